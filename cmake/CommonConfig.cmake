@@ -1,0 +1,66 @@
+# Settings every target of the project shares.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# Fast to build on two cores, still quick enough for the benchmarks.
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Dev CACHE STRING "Build type" FORCE)
+endif()
+set(CMAKE_CXX_FLAGS_DEV "-O1" CACHE STRING "")
+set(CMAKE_C_FLAGS_DEV "-O1" CACHE STRING "")
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+option(VESK_WERROR "Treat compiler warnings as errors" ON)
+
+add_library(vesk_common INTERFACE)
+target_compile_options(vesk_common INTERFACE -Wall -Wextra $<$<BOOL:${VESK_WERROR}>:-Werror>)
+target_compile_definitions(vesk_common INTERFACE
+  QT_NO_CAST_TO_ASCII
+  QT_DEPRECATED_WARNINGS
+  QT_USE_QSTRINGBUILDER)
+
+# Precompiled Qt headers, built once and shared by every target of one kind.
+# kind "core" (QtCore only) or "widgets" (QtCore, QtGui, QtWidgets); the target links what its
+# header needs. Always use the keyword form of target_link_libraries on these targets.
+function(vesk_use_pch target kind)
+  if(kind STREQUAL "widgets")
+    target_link_libraries(${target} PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
+    target_precompile_headers(${target} REUSE_FROM vesk_pch_widgets)
+  else()
+    target_link_libraries(${target} PUBLIC Qt5::Core)
+    target_precompile_headers(${target} REUSE_FROM vesk_pch_core)
+  endif()
+endfunction()
+
+# vesk_glob_library(<name> <core|widgets> [LIBS <libraries> ...])
+# One static library from every .cpp/.h/.qrc file of the current folder (not its sub-folders).
+# New files are picked up at the next build without editing this folder's CMakeLists.txt.
+function(vesk_glob_library name kind)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC vesk_common ${L_LIBS})
+  vesk_use_pch(${name} ${kind})
+endfunction()
+
+# vesk_program(<target> [<sub-folder>]): the program is built straight into the program folder.
+function(vesk_program target)
+  set(folder ${VESK_PROGRAM_FOLDER})
+  if(ARGC GREATER 1)
+    set(folder ${VESK_PROGRAM_FOLDER}/${ARGV1})
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
+  target_link_libraries(${target} PRIVATE vesk_common)
+endfunction()
