@@ -1,0 +1,143 @@
+// Encrypted text files, the password file and the default login password.
+#include "cryptfile.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include "platformconfig.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestCryptFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keyText()
+    {
+        QCOMPARE(qstrlen(keyPaddingConstant), 37u);
+        for (const char *c = keyPaddingConstant; *c; ++c)
+            QVERIFY2(*c >= 'a' && *c <= 'z', keyPaddingConstant);
+        // The password, then the constant from the position of the password's length on.
+        const QByteArray k = cryptKeyText(QStringLiteral("Geheim123"));
+        QCOMPARE(k.size(), 37);
+        QCOMPARE(k, QByteArray("Geheim123") + QByteArray(keyPaddingConstant).mid(9));
+        QCOMPARE(cryptKeyText(QString(40, QLatin1Char('p'))), QByteArray(40, 'p'));
+        QCOMPARE(cryptKeyText(QStringLiteral("Zürich")).left(6), QByteArray("Z\xfcrich"));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("1") << QStringLiteral("S");
+        QTest::newRow("15") << QStringLiteral("SQLite\nlocalho");
+        QTest::newRow("16") << QStringLiteral("SQLite\nlocalhos");
+        QTest::newRow("17") << QStringLiteral("SQLite\nlocalhost");
+        QString longText;
+        for (int i = 0; longText.size() < 1000; ++i)
+            longText += QStringLiteral("Zeile %1\n").arg(i);
+        QTest::newRow("1000") << longText.left(1000);
+        QTest::newRow("umlauts") << QStringLiteral("SQLite\nlocalhost\n/praxis/Müller & Söhne.db\nbenützer\nPaßwört\n0");
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, text);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("db_con"));
+        writeCryptFile(text, file, QStringLiteral("tramolix"));
+        const QByteArray stored = folder.read(QStringLiteral("db_con"));
+        QCOMPARE(stored.size(), text.size() + 16);
+        if (text.size() >= 15)
+            QVERIFY(!stored.contains(text.toLatin1()));
+        QCOMPARE(readCryptFile(file, QStringLiteral("tramolix")), text);
+    }
+
+    void wrongPassphraseGivesOtherText()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("backauto"));
+        const QString text = QStringLiteral("Sicherung\n/home/praxis/backup\n12:30:00");
+        writeCryptFile(text, file, QStringLiteral("richtig!"));
+        const QString wrong = readCryptFile(file, QStringLiteral("falsch!!"));
+        QCOMPARE(wrong.size(), text.size());
+        QVERIFY(wrong != text);
+    }
+
+    void missingEmptyAndUnwritableFiles()
+    {
+        TestSupport::TempProgramFolder folder;
+        QCOMPARE(readCryptFile(folder.file(QStringLiteral("fehlt")), QStringLiteral("x")), QString());
+        folder.write(QStringLiteral("leer"), QByteArray());
+        QCOMPARE(readCryptFile(folder.file(QStringLiteral("leer")), QStringLiteral("x")), QString());
+        // A truncated file gives no crash, just nothing.
+        folder.write(QStringLiteral("kurz"), QByteArray(7, 'k'));
+        QCOMPARE(readCryptFile(folder.file(QStringLiteral("kurz")), QStringLiteral("x")), QString());
+
+        // A write-protected file and a file in a missing folder stay as they were.
+        const QString file = folder.file(QStringLiteral("db_con"));
+        writeCryptFile(QStringLiteral("alt"), file, QStringLiteral("pw"));
+        const QByteArray before = folder.read(QStringLiteral("db_con"));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        writeCryptFile(QStringLiteral("neu"), file, QStringLiteral("pw"));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(folder.read(QStringLiteral("db_con")), before);
+        writeCryptFile(QStringLiteral("neu"), folder.file(QStringLiteral("fehlt/db_con")), QStringLiteral("pw"));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("fehlt/db_con"))));
+    }
+
+    // Digests computed independently; "Praxis39" has a zero digest byte at index 5 and
+    // "Praxis120" at index 0, so only 5 bytes and nothing at all are stored.
+    void passwordFile_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("full digest") << QStringLiteral("abc")
+                                     << QByteArray::fromHex("a9993e364706816aba3e25717850c26c9cd0d89d");
+        QTest::newRow("latin-1 bytes") << QStringLiteral("ä")
+                                       << QByteArray::fromHex("7e5c0f7aba32cf3e22fd30c4513a21e6d1c3aeff");
+        QTest::newRow("zero at 5") << QStringLiteral("Praxis39") << QByteArray::fromHex("c5c061c2c5");
+        QTest::newRow("zero at 0") << QStringLiteral("Praxis120") << QByteArray();
+    }
+    void passwordFile()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, stored);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("pwd"));
+        folder.write(QStringLiteral("pwd"), QByteArray("alter Inhalt, länger als zwanzig Zeichen"));
+        writePasswordHashFile(password, file);
+        QCOMPARE(folder.read(QStringLiteral("pwd")).toHex(), stored.toHex());
+        QVERIFY(checkPasswordHashFile(password, file));
+        QVERIFY(!checkPasswordHashFile(password + QLatin1Char('x'), file));
+        QVERIFY(!checkPasswordHashFile(password.toUpper() + QStringLiteral("Y"), file));
+    }
+
+    void passwordFileMissingOrProtected()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(!checkPasswordHashFile(QStringLiteral("abc"), folder.file(QStringLiteral("pwd"))));
+
+        const QString file = folder.file(QStringLiteral("pwd"));
+        writePasswordHashFile(QStringLiteral("erstes!!"), file);
+        QFile::setPermissions(file, QFile::ReadOwner);
+        writePasswordHashFile(QStringLiteral("zweites!"), file);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(checkPasswordHashFile(QStringLiteral("erstes!!"), file));
+    }
+
+    void defaultLoginPasswordFromPlatformSetting()
+    {
+        TestSupport::TempProgramFolder folder;
+        folder.write(QStringLiteral("platform.ini"), QByteArray("[Login]\r\nDefaultPassword = aus-der-ini\r\n"));
+        Platform::setConfigFolder(folder.path());
+        qunsetenv("VESK_DEFAULT_PASSWORD");
+        QCOMPARE(defaultLoginPassword(), QStringLiteral("aus-der-ini"));
+        qputenv("VESK_DEFAULT_PASSWORD", "aus-der-umgebung");
+        QCOMPARE(defaultLoginPassword(), QStringLiteral("aus-der-umgebung"));
+        qunsetenv("VESK_DEFAULT_PASSWORD");
+        Platform::setConfigFolder(QString());
+    }
+};
+
+VESK_TEST(TestCryptFile)
+#include "tst_cryptfile.moc"

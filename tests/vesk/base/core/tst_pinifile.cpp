@@ -1,0 +1,173 @@
+// The settings file class: reading, the written layout and when the file is touched.
+#include "pinifile.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+const QByteArray sample = "[Menus]\r\n"
+                          "Sprache = deutsch\r\n"
+                          "\r\n"
+                          "[Rechnung]\n"
+                          "  Kopf   =  Praxis # Zürich  \n"
+                          "Leer =\n"
+                          "Formel = a=b\n"
+                          "Liste = ,KVG,,UVG,\n"
+                          "ohne Gleichheitszeichen\n"
+                          "Zahl = 42\n";
+
+} // namespace
+
+class TestPIniFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsValuesAsStored()
+    {
+        TestSupport::TempProgramFolder folder;
+        folder.write(QStringLiteral("vesk.ini"), QByteArray(sample).replace("Zürich", "Z\xfcrich"));
+        PIniFile ini(folder.file(QStringLiteral("vesk.ini")));
+        QVERIFY(ini.isLoaded());
+        QCOMPARE(ini.readEntry(QStringLiteral("Sprache"), QStringLiteral("ohne Gruppe")),
+                 QStringLiteral("ohne Gruppe"));
+        ini.setGroup(QStringLiteral("Rechnung"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Kopf")), QStringLiteral("Praxis # Zürich"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Leer"), QStringLiteral("def")), QString(""));
+        QCOMPARE(ini.readEntry(QStringLiteral("Formel")), QStringLiteral("a=b"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Fehlt"), QStringLiteral("def")), QStringLiteral("def"));
+        QCOMPARE(ini.readListEntry(QStringLiteral("Liste"), QLatin1Char(',')),
+                 QStringList({QStringLiteral("KVG"), QStringLiteral("UVG")}));
+        QCOMPARE(ini.readListEntry(QStringLiteral("Fehlt"), QLatin1Char(',')), QStringList());
+        ini.setGroup(QStringLiteral("Menus"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));
+    }
+
+    void readBoolAndNum_data()
+    {
+        QTest::addColumn<QString>("value"); // "<missing>" leaves the key out
+        QTest::addColumn<bool>("boolDefaultFalse");
+        QTest::addColumn<bool>("boolDefaultTrue");
+        QTest::addColumn<int>("num"); // default -1
+        QTest::newRow("1") << "1" << true << true << 1;
+        QTest::newRow("0") << "0" << false << false << 0;
+        QTest::newRow("-3") << "-3" << true << true << -3;
+        QTest::newRow("on") << "on" << false << false << 0;
+        QTest::newRow("off") << "off" << false << false << 0;
+        QTest::newRow("true") << "true" << false << false << 0;
+        QTest::newRow("12abc") << "12abc" << false << false << 0;
+        QTest::newRow("empty") << "" << false << true << -1;
+        QTest::newRow("missing") << "<missing>" << false << true << -1;
+    }
+    void readBoolAndNum()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, boolDefaultFalse);
+        QFETCH(bool, boolDefaultTrue);
+        QFETCH(int, num);
+        TestSupport::TempProgramFolder folder;
+        QByteArray content("[G]\r\n");
+        if (value != QLatin1String("<missing>"))
+            content += "K = " + value.toLatin1() + "\r\n";
+        folder.write(QStringLiteral("a.ini"), content);
+        PIniFile ini(folder.file(QStringLiteral("a.ini")));
+        ini.setGroup(QStringLiteral("G"));
+        QCOMPARE(ini.readBoolEntry(QStringLiteral("K"), false), boolDefaultFalse);
+        QCOMPARE(ini.readBoolEntry(QStringLiteral("K"), true), boolDefaultTrue);
+        QCOMPARE(ini.readNumEntry(QStringLiteral("K"), -1), num);
+    }
+
+    void writesSortedLatin1CrLf()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        {
+            PIniFile ini(file);
+            QVERIFY(ini.isLoaded());
+            QVERIFY(QFileInfo::exists(file));
+            ini.writeEntry(QStringLiteral("vorher"), QStringLiteral("ohne Gruppe geht nichts"));
+            ini.setGroup(QStringLiteral("b"));
+            ini.writeEntry(QStringLiteral("z"), QStringLiteral("Müller # kein Kommentar"));
+            ini.writeEntry(QStringLiteral("a"), true);
+            ini.writeEntry(QStringLiteral("B"), false);
+            ini.setGroup(QStringLiteral("A"));
+            ini.writeEntry(QStringLiteral("liste"), QStringList({QStringLiteral("KVG"), QStringLiteral("UVG")}),
+                           QLatin1Char(','));
+            ini.writeEntry(QStringLiteral("acht"), "Bit");
+            ini.setGroup(QStringLiteral("a"));
+            ini.writeEntry(QStringLiteral("x"), QStringLiteral("1"));
+        }
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")),
+                 QByteArray("[A]\r\nacht = Bit\r\nliste = KVG,UVG,\r\n"
+                            "\r\n[a]\r\nx = 1\r\n"
+                            "\r\n[b]\r\nB = 0\r\na = 1\r\nz = M\xfcller # kein Kommentar\r\n"));
+        PIniFile again(file);
+        again.setGroup(QStringLiteral("b"));
+        QCOMPARE(again.readEntry(QStringLiteral("z")), QStringLiteral("Müller # kein Kommentar"));
+    }
+
+    // The file is touched only when something was written since loading or the last save.
+    void savesOnlyWhenWritten()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        const QByteArray original("[X]\nk=v\n"); // not in the written layout
+        folder.write(QStringLiteral("vesk.ini"), original);
+        {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("Neu")); // creating a group writes nothing
+            QCOMPARE(ini.readEntry(QStringLiteral("k")), QString());
+            QVERIFY(ini.save()); // unchanged: nothing written, still true
+        }
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), original);
+
+        {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("X"));
+            ini.writeEntry(QStringLiteral("k"), QStringLiteral("w"));
+            QVERIFY(ini.save());
+            QCOMPARE(folder.read(QStringLiteral("vesk.ini")), QByteArray("[X]\r\nk = w\r\n"));
+            // Saved, so the destructor must not write again over what someone else wrote since.
+            folder.write(QStringLiteral("vesk.ini"), "[X]\r\nk = von anderem Programm\r\n");
+        }
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), QByteArray("[X]\r\nk = von anderem Programm\r\n"));
+
+        // save(name) writes even without changes and moves the object to the new path.
+        {
+            PIniFile ini(file);
+            QVERIFY(ini.save(folder.file(QStringLiteral("kopie.ini"))));
+            QCOMPARE(ini.fileName(), folder.file(QStringLiteral("kopie.ini")));
+        }
+        QCOMPARE(folder.read(QStringLiteral("kopie.ini")), QByteArray("[X]\r\nk = von anderem Programm\r\n"));
+    }
+
+    void unwritableFileLeftAlone()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        folder.write(QStringLiteral("vesk.ini"), "[G]\r\nk = alt\r\n");
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup);
+        {
+            PIniFile ini(file);
+            QVERIFY(ini.isLoaded());
+            ini.setGroup(QStringLiteral("G"));
+            ini.writeEntry(QStringLiteral("k"), QStringLiteral("neu"));
+            QVERIFY(!ini.save());
+        } // the destructor tries again and fails quietly
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), QByteArray("[G]\r\nk = alt\r\n"));
+
+        // A file in a missing folder can be neither created nor loaded nor saved.
+        PIniFile missing(folder.file(QStringLiteral("fehlt/vesk.ini")));
+        QVERIFY(!missing.isLoaded());
+        missing.setGroup(QStringLiteral("G"));
+        missing.writeEntry(QStringLiteral("k"), QStringLiteral("v"));
+        QVERIFY(!missing.save());
+    }
+};
+
+VESK_TEST(TestPIniFile)
+#include "tst_pinifile.moc"

@@ -1,0 +1,268 @@
+// PSQLiteDatabase on real temporary database files.
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QRegularExpression>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// A database in its own temporary program folder, opened; closed and deleted with the fixture.
+struct Db {
+    TestSupport::TempProgramFolder folder;
+    std::unique_ptr<PSQLiteDatabase> db;
+    Db()
+        : db(new PSQLiteDatabase(folder.file(QStringLiteral("praxis.db"))))
+    {
+        db->open();
+    }
+    ~Db() { db->close(); }
+    PSQLiteDatabase *operator->() { return db.get(); }
+};
+
+} // namespace
+
+class TestPSQLiteDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { PSQLiteDatabase::setEchoSink(nullptr); }
+
+    // Values written as SQL text literals, the way the program writes them, come back as written
+    // where the column stores text, and in the documented number form where it stores numbers.
+    void valuesReadBack_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QStringList>("expected"); // INT4, INT8, FLOAT, DATE, CHAR, TEXT, VARCHAR
+        auto same = [](const QString &v) { return QStringList{v, v, v, v, v, v, v}; };
+        QTest::newRow("007") << "'007'" << QStringList{"7", "7", "7", "00000007", "007", "007", "007"};
+        QTest::newRow("1") << "'1'" << QStringList{"1", "1", "1", "00000001", "1", "1", "1"};
+        QTest::newRow("1.50") << "'1.50'" << QStringList{"1.5", "1.5", "1.5", "1.5", "1.50", "1.50", "1.50"};
+        QTest::newRow("empty") << "''" << same("");
+        QTest::newRow("NULL") << "NULL" << same("");
+        QTest::newRow("00000000") << "'00000000'"
+                                  << QStringList{"0", "0", "0", "00000000", "00000000", "00000000", "00000000"};
+        QTest::newRow("20240101") << "'20240101'" << same("20240101");
+        QTest::newRow("99999999") << "'99999999'" << same("99999999");
+        QTest::newRow("amount") << "'1234567.85'"
+                                << QStringList{"1234567.85", "1234567.85", "1234567.85", "1234567.85",
+                                               "1234567.85", "1234567.85", "1234567.85"};
+        QTest::newRow("text") << "'Müller AG'" << same("Müller AG");
+        QTest::newRow("2024-01-01") << "'2024-01-01'" << same("2024-01-01");
+    }
+    void valuesReadBack()
+    {
+        QFETCH(QString, literal);
+        QFETCH(QStringList, expected);
+        Db db;
+        QCOMPARE(db->exec("CREATE TABLE t (id INT4, i4 INT4, i8 INT8, f FLOAT, d DATE, c CHAR(10), "
+                          "tx TEXT, vc VARCHAR(20));"),
+                 0);
+        QCOMPARE(db->lastError(), QString());
+        db->exec(QStringLiteral("INSERT INTO t VALUES (1, %1, %1, %1, %1, %1, %1, %1);").arg(literal));
+        QCOMPARE(db->lastError(), QString());
+        QCOMPARE(db->exec("SELECT id, i4, i8, f, d, c, tx, vc FROM t;"), 1);
+        QCOMPARE(db->rows().first().mid(1), expected);
+    }
+
+    void numericOrderAndMaxOnIntColumns()
+    {
+        Db db;
+        db->exec("CREATE TABLE r (nr INT4, name CHAR(20));");
+        for (const char *nr : {"9", "100", "10"})
+            db->exec(QStringLiteral("INSERT INTO r VALUES ('%1', 'x');").arg(QLatin1String(nr)));
+        db->exec("SELECT nr FROM r ORDER BY nr;");
+        QCOMPARE(db->rows(), (Rows{{"9"}, {"10"}, {"100"}}));
+        db->exec("SELECT MAX(nr) FROM r;");
+        QCOMPARE(db->rows(), (Rows{{"100"}}));
+    }
+
+    void onlyFirstStatementRuns()
+    {
+        Db db;
+        db->exec("CREATE TABLE x (a INT4); INSERT INTO x VALUES (1);");
+        QVERIFY(db->tableExists("x"));
+        QCOMPARE(db->exec("SELECT * FROM x;"), 0);
+        db->exec("INSERT INTO x VALUES (1); INSERT INTO x VALUES (2);");
+        db->exec("SELECT a FROM x; DROP TABLE x;");
+        QCOMPARE(db->rows(), (Rows{{"1"}}));
+        QVERIFY(db->tableExists("x"));
+        // A text of white space or comments runs nothing and is no error.
+        QCOMPARE(db->exec("  -- nichts\n"), 0);
+        QCOMPARE(db->lastError(), QString());
+    }
+
+    void allNullRowsDroppedAndQueryKeepsRowZero()
+    {
+        Db db;
+        db->exec("CREATE TABLE p (a CHAR(5), b INT4);");
+        db->exec("INSERT INTO p VALUES (NULL, NULL);");
+        db->exec("INSERT INTO p VALUES ('x', NULL);");
+        db->exec("INSERT INTO p VALUES (NULL, 2);");
+        QCOMPARE(db->exec("SELECT a, b FROM p ORDER BY rowid;"), 2);
+        QCOMPARE(db->rows(), (Rows{{"x", ""}, {"", "2"}}));
+        QCOMPARE(db->rowCount(), 2);
+        QCOMPARE(db->columnCount(), 2);
+
+        // A maximum over no rows gives no row with exec, and row 0 of empty texts with query.
+        QCOMPARE(db->exec("SELECT MAX(b) FROM p WHERE b > 5;"), 0);
+        QCOMPARE(db->rows(), Rows());
+        QCOMPARE(db->query("SELECT MAX(b) FROM p WHERE b > 5;"), 1);
+        QCOMPARE(db->rows(), (Rows{{""}}));
+        QCOMPARE(db->query("SELECT a, b FROM p WHERE 0;"), 1);
+        QCOMPARE(db->rows(), (Rows{{"", ""}}));
+        QCOMPARE(db->columnNames(), (QStringList{"a", "b"}));
+        QCOMPARE(db->query("SELECT a, b FROM p ORDER BY rowid;"), 2);
+    }
+
+    void errors()
+    {
+        Db db;
+        db->exec("CREATE TABLE p (a CHAR(5), b INT4);");
+        db->exec("INSERT INTO p VALUES ('x', 1);");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^SQLite-Fehler in .*praxis\\.db$"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Befehl: SELECT a, b FROM fehlt;$"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Meldung: no such table: fehlt$"));
+        QCOMPARE(db->exec("SELECT a, b FROM fehlt;"), 0);
+        QCOMPARE(db->lastError(), QStringLiteral("no such table: fehlt"));
+        QCOMPARE(db->rows(), Rows());
+        QCOMPARE(db->rowCount(), 0);
+
+        // After a failed prepare, query keeps one empty text per item of the select list.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SQLite-Fehler"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Befehl"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Meldung"));
+        QCOMPARE(db->query("SELECT a, substr(b, 1, 2), 'x,y' FROM fehlt WHERE a IN (1, 2);"), 1);
+        QVERIFY(!db->lastError().isEmpty());
+        QCOMPARE(db->rows(), (Rows{{"", "", ""}}));
+
+        // The next statement clears the error.
+        QCOMPARE(db->exec("SELECT a FROM p;"), 1);
+        QCOMPARE(db->lastError(), QString());
+
+        // Not open: no crash, an error text.
+        PSQLiteDatabase closed(db.folder.file("praxis.db"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SQLite-Fehler"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Befehl"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Meldung"));
+        QCOMPARE(closed.exec("SELECT a FROM p;"), 0);
+        QVERIFY(!closed.lastError().isEmpty());
+        QVERIFY(!closed.tableExists("p"));
+    }
+
+    void byColumnsAndSimplified()
+    {
+        Db db;
+        db->exec("CREATE TABLE k (nr INT4, name CHAR(30));");
+        db->exec("INSERT INTO k VALUES (1, '  Anna   Muster ');");
+        db->exec("INSERT INTO k VALUES (2, 'Beat\tBrunner');");
+        QCOMPARE(db->exec("SELECT nr, name FROM k ORDER BY nr;", true), 2);
+        QCOMPARE(db->rows(), (Rows{{"1", "2"}, {"  Anna   Muster ", "Beat\tBrunner"}}));
+        QCOMPARE(db->execSimplified("SELECT nr, name FROM k ORDER BY nr;"), 2);
+        QCOMPARE(db->rows(), (Rows{{"1", "Anna Muster"}, {"2", "Beat Brunner"}}));
+        QCOMPARE(db->querySimplified("SELECT name FROM k WHERE nr = 3;"), 1);
+        QCOMPARE(db->rows(), (Rows{{""}}));
+        QCOMPARE(db->exec("SELECT nr AS Nummer, name FROM k WHERE 0;"), 0);
+        QCOMPARE(db->columnNames(), (QStringList{"Nummer", "name"}));
+    }
+
+    void boundParametersAndQuote_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("apostrophe") << QStringLiteral("O'Brien");
+        QTest::newRow("injection") << QStringLiteral("Müller'); DROP TABLE x; --");
+        QTest::newRow("quotes and question mark") << QStringLiteral("\"?\" ''");
+        QTest::newRow("leading zeros") << QStringLiteral("007");
+    }
+    void boundParametersAndQuote()
+    {
+        QFETCH(QString, value);
+        Db db;
+        db->exec("CREATE TABLE x (nr INT4, name CHAR(40));");
+        QCOMPARE(db->exec("INSERT INTO x VALUES (?, ?);", QVariantList{1, value}), 0);
+        QCOMPARE(db->lastError(), QString());
+        db->exec("INSERT INTO x VALUES (2, " + PSQLiteDatabase::quote(value) + ");");
+        QCOMPARE(db->lastError(), QString());
+        QVERIFY(db->tableExists("x"));
+        QCOMPARE(db->exec("SELECT name FROM x WHERE name = ? ORDER BY nr;", QVariantList{value}), 2);
+        QCOMPARE(db->rows(), (Rows{{value}, {value}}));
+    }
+
+    void boundParameterKinds()
+    {
+        QCOMPARE(PSQLiteDatabase::quote("O'Brien"), QStringLiteral("'O''Brien'"));
+        QCOMPARE(PSQLiteDatabase::quote(""), QStringLiteral("''"));
+        Db db;
+        db->exec("CREATE TABLE v (a INT4, b FLOAT, c CHAR(5), d CHAR(5));");
+        db->exec("INSERT INTO v VALUES (?, ?, ?, ?);", QVariantList{qint64(12), 2.5, QVariant(), QString("x")});
+        db->exec("SELECT a, b, c, d FROM v;");
+        QCOMPARE(db->rows(), (Rows{{"12", "2.5", "", "x"}}));
+        // A count of values that does not fit the placeholders is an error, not a NULL.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SQLite-Fehler"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Befehl"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Meldung"));
+        QCOMPARE(db->exec("INSERT INTO v (a, c) VALUES (?, ?);", QVariantList{1}), 0);
+        QVERIFY(!db->lastError().isEmpty());
+        db->exec("SELECT COUNT(*) FROM v;");
+        QCOMPARE(db->rows(), (Rows{{"1"}}));
+    }
+
+    void tableExistsOpenCloseAndEcho()
+    {
+        Db db;
+        QStringList echoed;
+        PSQLiteDatabase::setEchoSink([&echoed](const QString &sql) { echoed << sql; });
+        db->exec("CREATE TABLE a (x INT4);");
+        QVERIFY(db->tableExists("a"));
+        QVERIFY(!db->tableExists("b"));
+        QVERIFY(!db->tableExists("a' OR '1'='1"));
+        QCOMPARE(echoed.first(), QStringLiteral("CREATE TABLE a (x INT4);"));
+        QCOMPARE(echoed.size(), 4);
+
+        db->close();
+        QCOMPARE(db->rows(), Rows());
+        db->close();
+        QVERIFY(!db->tableExists("a"));
+        QVERIFY(db->open());
+        QVERIFY(db->tableExists("a"));
+
+        PSQLiteDatabase unnamed((QString()));
+        QVERIFY(!unnamed.open());
+        QVERIFY(!unnamed.lastError().isEmpty());
+        PSQLiteDatabase nowhere(db.folder.file("fehlt/praxis.db"));
+        QVERIFY(!nowhere.open());
+        QVERIFY(!nowhere.isOpen());
+    }
+
+    // Another process holding a write lock for a moment makes a write wait, not fail.
+    void waitsForAnotherWriter()
+    {
+        Db db;
+        db->exec("CREATE TABLE w (x INT4);");
+        PSQLiteDatabase other(db.folder.file("praxis.db"));
+        QVERIFY(other.open());
+        other.exec("BEGIN IMMEDIATE;");
+        other.exec("INSERT INTO w VALUES (1);");
+        QCOMPARE(other.lastError(), QString());
+        std::unique_ptr<QThread> releaser(QThread::create([&other] {
+            QThread::msleep(300);
+            other.exec("COMMIT;");
+        }));
+        releaser->start();
+        db->exec("INSERT INTO w VALUES (2);");
+        releaser->wait();
+        other.close();
+        QCOMPARE(db->lastError(), QString());
+        db->exec("SELECT COUNT(*) FROM w;");
+        QCOMPARE(db->rows(), (Rows{{"2"}}));
+    }
+};
+
+VESK_TEST(TestPSQLiteDatabase)
+#include "tst_psqlitedatabase.moc"

@@ -1,0 +1,32 @@
+// Encrypted text files (db_con, backauto), the password file (pwd) and the key text they share.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// 37 lower-case letters whose tail pads a password to its key text.
+extern const char keyPaddingConstant[];
+
+// The key text of a password: the password as Latin-1 followed by keyPaddingConstant from the
+// position equal to the password's length on. The AES key is its first 32 bytes.
+QByteArray cryptKeyText(const QString &passphrase);
+
+// Writes text (Latin-1) encrypted under passphrase: a fresh 16-byte IV, then the CBC-encrypted
+// text, 16 bytes longer than the text. A file that cannot be written stays as it was.
+void writeCryptFile(const QString &text, const QString &fileName, const QString &passphrase);
+// The decrypted text; "" when the file is missing or empty. The passphrase is not checked: a
+// wrong one yields unreadable text.
+QString readCryptFile(const QString &fileName, const QString &passphrase);
+
+// SHA-1 of the password's Latin-1 bytes, cut before the first zero byte of the digest.
+QByteArray passwordDigestText(const QString &password);
+// Writes passwordDigestText(password) as the whole content; nothing happens when the file cannot
+// be written.
+void writePasswordHashFile(const QString &password, const QString &fileName);
+// Whether the first 20 characters of the file equal passwordDigestText(password). False when the
+// file cannot be read.
+bool checkPasswordHashFile(const QString &password, const QString &fileName);
+
+// The default login password: the platform setting [Login] DefaultPassword (environment
+// VESK_DEFAULT_PASSWORD); the installation's platform.ini holds the value.
+QString defaultLoginPassword();

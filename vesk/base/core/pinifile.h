@@ -1,0 +1,62 @@
+// The settings file class of the practice program (vesk.ini, form and option files).
+#pragma once
+
+#include <QChar>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// One object per read or write operation on one INI file. The constructor creates a missing file
+// empty and loads it; writes stay in memory until save() or the destructor, which saves only
+// when something was written since loading or since the last save. The file is read and written
+// as Latin-1 with CR LF line ends; groups and keys are written in sorted order. There is no
+// comment syntax: a "#" belongs to the value. Not a QObject.
+class PIniFile
+{
+public:
+    explicit PIniFile(const QString &fileName);
+    ~PIniFile();
+
+    PIniFile(const PIniFile &) = delete;
+    PIniFile &operator=(const PIniFile &) = delete;
+
+    // True when the file could be read at construction.
+    bool isLoaded() const;
+    QString fileName() const;
+
+    // Selects the group; a missing group is created empty without marking the object modified.
+    void setGroup(const QString &group);
+
+    // The value in the selected group; the default when no group is selected or the key is missing.
+    QString readEntry(const QString &key, const QString &defaultValue = QString()) const;
+    // True exactly when the value reads as a decimal integer other than 0 ("on"/"true" read
+    // false); the default only for a missing or empty value.
+    bool readBoolEntry(const QString &key, bool defaultValue = false) const;
+    // Base-10 integer; the default only for a missing or empty value; a non-number gives 0.
+    int readNumEntry(const QString &key, int defaultValue = 0) const;
+    // The value split at sep with empty items dropped; empty for a missing key.
+    QStringList readListEntry(const QString &key, QChar separator = QLatin1Char(',')) const;
+
+    // Set the value in the selected group and mark the object modified; nothing happens while
+    // no group is selected.
+    void writeEntry(const QString &key, const QString &value);
+    void writeEntry(const QString &key, const char *value); // 8-bit (Latin-1) text
+    void writeEntry(const QString &key, bool value);        // "1" or "0"
+    // Every item, the last one included, followed by the separator.
+    void writeEntry(const QString &key, const QStringList &values, QChar separator = QLatin1Char(','));
+
+    // Writes all groups. A non-empty name becomes the object's path; with an empty name and no
+    // change since loading nothing is written and the result is true. False when the file cannot
+    // be written; the file then stays as it was. A successful save clears the modified flag.
+    bool save(const QString &fileName = QString());
+
+private:
+    bool load();
+
+    QString m_fileName;
+    QMap<QString, QMap<QString, QString>> m_groups;
+    QString m_group;
+    bool m_hasGroup = false;
+    bool m_loaded = false;
+    bool m_modified = false;
+};

@@ -1,0 +1,361 @@
+// PSQLiteDatabase on the sqlite3 C API.
+#include "psqlitedatabase.h"
+
+#include <QDebug>
+
+#include <sqlite3.h>
+
+namespace {
+
+std::function<void(const QString &)> &echoSink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+
+// Other processes (the transfer program, a second vesk) read the same files.
+constexpr int BusyTimeoutMs = 5000;
+
+// SQLite 3 stores values by the column's declared type. Read-back keeps the forms the program
+// wrote: integers as decimal text, dates of DATE columns as yyyyMMdd, amounts without ".0".
+QString columnText(sqlite3_stmt *stmt, int col, bool *isNull)
+{
+    *isNull = false;
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_NULL:
+        *isNull = true;
+        return QString();
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
+        const char *declType = sqlite3_column_decltype(stmt, col);
+        if (declType && v >= 0 && v <= 99999999
+            && QByteArray(declType).toUpper().contains("DATE"))
+            return QStringLiteral("%1").arg(v, 8, 10, QLatin1Char('0'));
+        return QString::number(v);
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(stmt, col);
+        if (v == 0.0)
+            return QStringLiteral("0");
+        return QString::number(v, 'g', 15);
+    }
+    case SQLITE_BLOB: {
+        // Byte for byte, so binary-encoded data comes back as it went in.
+        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
+        return QString::fromLatin1(data, sqlite3_column_bytes(stmt, col));
+    }
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
+    }
+    }
+}
+
+// The number of top-level items of a SELECT list, for the row that query() keeps after a
+// statement that could not even be prepared.
+int selectListItems(const QString &sql)
+{
+    const QString s = sql.trimmed();
+    if (!s.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+        return 1;
+    int depth = 0;
+    int items = 1;
+    QChar quote;
+    for (int i = 6; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            ++items;
+        } else if (c == QLatin1Char(';') && depth == 0) {
+            break;
+        } else if (depth == 0 && !s.at(i - 1).isLetterOrNumber() && s.at(i - 1) != QLatin1Char('_')
+                   && s.midRef(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0
+                   && (i + 4 == s.size() || !s.at(i + 4).isLetterOrNumber())) {
+            break;
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+PSQLiteDatabase::PSQLiteDatabase(const QString &fileName)
+    : m_fileName(fileName)
+{
+}
+
+PSQLiteDatabase::~PSQLiteDatabase()
+{
+    // Callers close first; closing here as well means a forgotten close() leaks no handle.
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+void PSQLiteDatabase::setDatabaseName(const QString &fileName)
+{
+    m_fileName = fileName;
+}
+
+QString PSQLiteDatabase::databaseName() const
+{
+    return m_fileName;
+}
+
+bool PSQLiteDatabase::open()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    if (m_fileName.isEmpty()) {
+        // SQLite would open a private temporary database and everything written would be lost.
+        m_lastError = QStringLiteral("Kein Datenbankname angegeben.");
+        return false;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(m_fileName.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        m_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                         : QString::fromUtf8(sqlite3_errstr(rc));
+        if (db)
+            sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    m_db = db;
+    return true;
+}
+
+bool PSQLiteDatabase::isOpen() const
+{
+    return m_db != nullptr;
+}
+
+void PSQLiteDatabase::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_rows.clear();
+    m_columnNames.clear();
+    m_rowCount = 0;
+    m_columnCount = 0;
+}
+
+void PSQLiteDatabase::clearResult()
+{
+    m_lastError.clear();
+    m_rows.clear();
+    m_columnNames.clear();
+    m_rowCount = 0;
+    m_columnCount = 0;
+}
+
+void PSQLiteDatabase::fail(const QString &sql, const QString &message)
+{
+    m_lastError = message;
+    m_rows.clear();
+    m_rowCount = 0;
+    qDebug().noquote() << "SQLite-Fehler in" << m_fileName;
+    qDebug().noquote() << "  Befehl:" << sql;
+    qDebug().noquote() << "  Meldung:" << message;
+}
+
+int PSQLiteDatabase::exec(const QString &sql, bool byColumns)
+{
+    return run(sql, nullptr, byColumns, false);
+}
+
+int PSQLiteDatabase::exec(const QString &sql, const QVariantList &params, bool byColumns)
+{
+    return run(sql, &params, byColumns, false);
+}
+
+int PSQLiteDatabase::execSimplified(const QString &sql, bool byColumns)
+{
+    return run(sql, nullptr, byColumns, true);
+}
+
+int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool byColumns,
+                         bool simplified)
+{
+    clearResult();
+    if (echoSink())
+        echoSink()(sql);
+
+    if (!m_db) {
+        fail(sql, QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE)));
+        return 0;
+    }
+
+    // Only the first statement runs; the tail is ignored.
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), text.size(), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_columnCount = selectListItems(sql);
+        fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (stmt)
+            sqlite3_finalize(stmt);
+        return 0;
+    }
+    if (!stmt) // only white space or comments
+        return 0;
+
+    m_columnCount = sqlite3_column_count(stmt);
+    for (int c = 0; c < m_columnCount; ++c)
+        m_columnNames << QString::fromUtf8(sqlite3_column_name(stmt, c));
+
+    if (params) {
+        const int expected = sqlite3_bind_parameter_count(stmt);
+        if (expected != params->size()) {
+            fail(sql, QStringLiteral("Der Befehl erwartet %1 Werte, übergeben wurden %2.")
+                          .arg(expected)
+                          .arg(params->size()));
+            sqlite3_finalize(stmt);
+            return 0;
+        }
+        for (int i = 0; i < params->size(); ++i) {
+            const QVariant &v = params->at(i);
+            int brc;
+            if (v.isNull()) {
+                brc = sqlite3_bind_null(stmt, i + 1);
+            } else if (v.type() == QVariant::ByteArray) {
+                const QByteArray b = v.toByteArray();
+                brc = sqlite3_bind_blob(stmt, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+            } else if (v.type() == QVariant::Int || v.type() == QVariant::LongLong
+                       || v.type() == QVariant::UInt || v.type() == QVariant::Bool) {
+                brc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            } else if (v.type() == QVariant::Double) {
+                brc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            } else {
+                const QByteArray t = v.toString().toUtf8();
+                brc = sqlite3_bind_text(stmt, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            }
+            if (brc != SQLITE_OK) {
+                fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
+                sqlite3_finalize(stmt);
+                return 0;
+            }
+        }
+    }
+
+    QList<QStringList> rows;
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QStringList row;
+        row.reserve(m_columnCount);
+        bool allNull = true;
+        for (int c = 0; c < m_columnCount; ++c) {
+            bool isNull;
+            QString value = columnText(stmt, c, &isNull);
+            allNull = allNull && isNull;
+            row << (simplified ? value.simplified() : value);
+        }
+        if (!allNull)
+            rows << row;
+    }
+    if (step != SQLITE_DONE) {
+        fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_finalize(stmt);
+        return 0;
+    }
+    sqlite3_finalize(stmt);
+
+    m_rowCount = rows.size();
+    if (byColumns) {
+        for (int c = 0; c < m_columnCount; ++c) {
+            QStringList column;
+            column.reserve(rows.size());
+            for (const QStringList &row : qAsConst(rows))
+                column << row.at(c);
+            m_rows << column;
+        }
+    } else {
+        m_rows = rows;
+    }
+    return m_rowCount;
+}
+
+int PSQLiteDatabase::query(const QString &sql)
+{
+    exec(sql);
+    keepRowZero();
+    return m_rowCount;
+}
+
+int PSQLiteDatabase::querySimplified(const QString &sql)
+{
+    execSimplified(sql);
+    keepRowZero();
+    return m_rowCount;
+}
+
+void PSQLiteDatabase::keepRowZero()
+{
+    if (!m_rows.isEmpty())
+        return;
+    // At least one text, so that callers reading value 0 of row 0 never read out of range.
+    m_rows << QStringList();
+    for (int c = 0; c < qMax(m_columnCount, 1); ++c)
+        m_rows.first() << QString();
+    m_rowCount = 1;
+}
+
+QList<QStringList> PSQLiteDatabase::rows() const
+{
+    return m_rows;
+}
+
+int PSQLiteDatabase::rowCount() const
+{
+    return m_rowCount;
+}
+
+int PSQLiteDatabase::columnCount() const
+{
+    return m_columnCount;
+}
+
+QStringList PSQLiteDatabase::columnNames() const
+{
+    return m_columnNames;
+}
+
+QString PSQLiteDatabase::lastError() const
+{
+    return m_lastError;
+}
+
+bool PSQLiteDatabase::tableExists(const QString &table)
+{
+    if (!m_db)
+        return false;
+    return exec(QStringLiteral("SELECT * FROM sqlite_master WHERE name = ") + quote(table)
+                + QLatin1Char(';'))
+        > 0;
+}
+
+QString PSQLiteDatabase::quote(const QString &value)
+{
+    QString q = value;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+void PSQLiteDatabase::setEchoSink(std::function<void(const QString &)> sink)
+{
+    echoSink() = std::move(sink);
+}

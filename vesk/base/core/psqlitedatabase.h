@@ -1,0 +1,86 @@
+// Connection and result holder for the practice program's SQLite database files.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One object per operation: construct on a file, open(), run statements, read their results,
+// close(), delete. Each statement's whole result is kept as texts: SQL NULL reads "", a row whose
+// values are all NULL is dropped (so a MAX over no rows gives no row), INTEGER values read as
+// decimal text (zero-padded to 8 digits in DATE columns), REAL values with up to 15 significant
+// digits and no trailing ".0". Only the first statement of a text runs. Errors are never thrown
+// or shown: they end up in lastError() and in three debug lines. Not a QObject.
+class PSQLiteDatabase
+{
+public:
+    explicit PSQLiteDatabase(const QString &fileName = QString());
+    // Frees the result. Callers close first; a handle still open is closed here as well.
+    ~PSQLiteDatabase();
+
+    PSQLiteDatabase(const PSQLiteDatabase &) = delete;
+    PSQLiteDatabase &operator=(const PSQLiteDatabase &) = delete;
+
+    void setDatabaseName(const QString &fileName);
+    QString databaseName() const;
+
+    // Closes an open handle, then opens the file (created when missing). The result is also the
+    // open flag.
+    bool open();
+    bool isOpen() const;
+    // Closes the handle and clears the kept result; a second call does nothing more.
+    void close();
+
+    // Runs the first statement of sql and returns the number of kept rows (0 on error, for an
+    // empty result and for statements without rows). With byColumns the result is kept as one
+    // list per result column, each holding that column's values in row order.
+    int exec(const QString &sql, bool byColumns = false);
+    // The same with "?" placeholders bound to params: use this for every value a user typed or a
+    // file brought in. Texts are bound as text, null variants as NULL.
+    int exec(const QString &sql, const QVariantList &params, bool byColumns = false);
+    // Like exec, every value white-space simplified.
+    int execSimplified(const QString &sql, bool byColumns = false);
+    // Like exec, but row 0 always exists: when no row came back (also after an error) one row of
+    // empty texts is kept. Returns the row count, at least 1; test lastError() for failures.
+    int query(const QString &sql);
+    int querySimplified(const QString &sql);
+
+    // The kept result as rows (or columns after a by-column run); empty after a failed statement.
+    QList<QStringList> rows() const;
+    // Data rows of the last result; 0 after an error and after a statement without rows.
+    int rowCount() const;
+    int columnCount() const;
+    // The result's column names as SQLite reports them, also when no row came back.
+    QStringList columnNames() const;
+    // The error text of the last statement; "" after success.
+    QString lastError() const;
+
+    // False when not open; else whether sqlite_master knows the name. Replaces the kept result.
+    bool tableExists(const QString &table);
+
+    // value with every "'" doubled, wrapped in single quotes: a safe SQL text literal.
+    static QString quote(const QString &value);
+
+    // Receives every statement any object runs (the SQL echo window); an empty function stops it.
+    static void setEchoSink(std::function<void(const QString &)> sink);
+
+private:
+    int run(const QString &sql, const QVariantList *params, bool byColumns, bool simplified);
+    void clearResult();
+    void keepRowZero();
+    void fail(const QString &sql, const QString &message);
+
+    QString m_fileName;
+    sqlite3 *m_db = nullptr;
+    QList<QStringList> m_rows;
+    QStringList m_columnNames;
+    QString m_lastError;
+    int m_rowCount = 0;
+    int m_columnCount = 0;
+};
