@@ -11,6 +11,11 @@ static SystemClock *g_clock = nullptr;
 
 bool SystemClock::setLocalTime(const QDateTime &local)
 {
+    // An invalid value would read as the epoch and move the clock to 1970.
+    if (!local.isValid()) {
+        qDebug() << "clock not set: invalid date and time";
+        return false;
+    }
     if (settingInt(QStringLiteral("Clock"), QStringLiteral("Allow"), "VESK_ALLOW_CLOCK", 1) == 0) {
         qDebug() << "clock setting refused by [Clock] Allow";
         return false;

@@ -11,7 +11,8 @@ class SystemClock
 {
 public:
     virtual ~SystemClock() = default;
-    // Sets local date and time (milliseconds as given); false when the system refused.
+    // Sets local date and time (milliseconds as given); false when the system refused or the
+    // value is invalid.
     virtual bool setLocalTime(const QDateTime &local);
 
     static SystemClock &instance();

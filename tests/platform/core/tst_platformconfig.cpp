@@ -1,0 +1,125 @@
+// platform.ini with environment overrides, and the program-name helpers.
+#include "platformconfig.h"
+#include "platformnames.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+class TestPlatformConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        qunsetenv("VESK_TEST_KEY");
+        Platform::setConfigFolder(QString());
+    }
+
+    void settingSources()
+    {
+        TestSupport::TempProgramFolder folder;
+        // Latin-1 bytes, CR LF ends, blanks around "=", an "=" inside the value, a key outside
+        // any section and the same key in two sections.
+        QVERIFY(folder.write(QStringLiteral("platform.ini"),
+                             "Orphan = before any section\r\n"
+                             "[Desktop]\r\n"
+                             "  OpenCommand   =  fake --x=1 %1  \r\n"
+                             "Broken line without equals\r\n"
+                             "Empty =\r\n"
+                             "[ Office ]\r\n"
+                             "Word = /opt/Gr\xfc\xdf" "e/writer\r\n"
+                             "OpenCommand = other\r\n"));
+        Platform::setConfigFolder(folder.path());
+
+        const QString section = QStringLiteral("Desktop");
+        const QString key = QStringLiteral("OpenCommand");
+        QCOMPARE(Platform::setting(section, key, "VESK_TEST_KEY", QStringLiteral("dflt")),
+                 QStringLiteral("fake --x=1 %1"));
+        QCOMPARE(Platform::setting(QStringLiteral("Office"), QStringLiteral("Word"), nullptr),
+                 QStringLiteral("/opt/Grüße/writer"));
+        QCOMPARE(Platform::setting(QStringLiteral("Office"), key, nullptr), QStringLiteral("other"));
+        QCOMPARE(Platform::setting(QString(), QStringLiteral("Orphan"), nullptr),
+                 QStringLiteral("before any section"));
+        // A key present with an empty value is empty, not the default.
+        QCOMPARE(Platform::setting(section, QStringLiteral("Empty"), nullptr, QStringLiteral("d")),
+                 QString());
+        QCOMPARE(Platform::setting(section, QStringLiteral("Missing"), nullptr, QStringLiteral("d")),
+                 QStringLiteral("d"));
+
+        // The environment wins over the file, even when empty.
+        qputenv("VESK_TEST_KEY", "from env");
+        QCOMPARE(Platform::setting(section, key, "VESK_TEST_KEY", QStringLiteral("dflt")),
+                 QStringLiteral("from env"));
+        qputenv("VESK_TEST_KEY", "");
+        QCOMPARE(Platform::setting(section, key, "VESK_TEST_KEY", QStringLiteral("dflt")), QString());
+
+        // A file written between reads is seen after reloadConfig().
+        QVERIFY(folder.write(QStringLiteral("platform.ini"), "[Desktop]\nGraceMs = 250\n"));
+        Platform::reloadConfig();
+        QCOMPARE(Platform::settingInt(section, QStringLiteral("GraceMs"), nullptr, 1500), 250);
+        QCOMPARE(Platform::setting(section, key, nullptr, QStringLiteral("dflt")), QStringLiteral("dflt"));
+    }
+
+    void settingIntFallsBackOnText()
+    {
+        qputenv("VESK_TEST_KEY", "12x");
+        QCOMPARE(Platform::settingInt(QStringLiteral("S"), QStringLiteral("K"), "VESK_TEST_KEY", 7), 7);
+        qputenv("VESK_TEST_KEY", " 42 ");
+        QCOMPARE(Platform::settingInt(QStringLiteral("S"), QStringLiteral("K"), "VESK_TEST_KEY", 7), 42);
+    }
+
+    void missingFileGivesDefaults()
+    {
+        TestSupport::TempProgramFolder folder;
+        Platform::setConfigFolder(folder.path());
+        QCOMPARE(Platform::setting(QStringLiteral("Desktop"), QStringLiteral("OpenCommand"), nullptr,
+                                   QStringLiteral("xdg-open %1")),
+                 QStringLiteral("xdg-open %1"));
+    }
+
+    void exeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("upper case") << QStringLiteral("VESK_CARD.EXE") << QStringLiteral("VESK_CARD");
+        QTest::newRow("lower case") << QStringLiteral("vesk_card.exe") << QStringLiteral("vesk_card");
+        QTest::newRow("mixed case") << QStringLiteral("AcroRd32.Exe") << QStringLiteral("AcroRd32");
+        QTest::newRow("backslash folder") << QStringLiteral("medidata\\mediPortAppl.exe")
+                                          << QStringLiteral("medidata/mediPortAppl");
+        QTest::newRow("absolute windows path")
+            << QStringLiteral("c:\\Programme\\Microsoft Office\\Office\\winword.exe")
+            << QStringLiteral("c:/Programme/Microsoft Office/Office/winword");
+        QTest::newRow("already linux") << QStringLiteral("vesk_transfer/vesk_validator")
+                                       << QStringLiteral("vesk_transfer/vesk_validator");
+        QTest::newRow("exe only inside") << QStringLiteral("my.exe.txt") << QStringLiteral("my.exe.txt");
+        QTest::newRow("only the last") << QStringLiteral("a.exe.exe") << QStringLiteral("a.exe");
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void exeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(Platform::exe(name), expected);
+    }
+
+    void windowsPaths()
+    {
+        QCOMPARE(Platform::fromWindowsPath(QStringLiteral("c:\\x\\y.pdf")), QStringLiteral("c:/x/y.pdf"));
+        QCOMPARE(Platform::fromWindowsPath(QStringLiteral("/a/b")), QStringLiteral("/a/b"));
+    }
+
+    void ansiRoundTripKeepsEveryByte()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(static_cast<char>(b));
+        QCOMPARE(Platform::toAnsi(Platform::fromAnsi(all)), all);
+        QCOMPARE(Platform::toAnsi(QStringLiteral("männlich")), QByteArray("m\xe4nnlich"));
+    }
+};
+
+VESK_TEST(TestPlatformConfig)
+#include "tst_platformconfig.moc"

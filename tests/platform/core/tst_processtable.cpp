@@ -1,0 +1,190 @@
+// The process list from /proc and ending processes by name, with the fake_sleeper program.
+#include "exitcode.h"
+#include "processtable.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Starts fake_sleeper copied under `name` and waits until its signal handling is in place.
+bool startSleeper(QProcess &process, const QString &folder, const QString &name, bool ignoreTerm)
+{
+    const QString program = folder + QLatin1Char('/') + name;
+    QFile::remove(program);
+    if (!QFile::copy(QStringLiteral(FAKE_SLEEPER), program)
+        || !QFile::setPermissions(program, QFile::permissions(QStringLiteral(FAKE_SLEEPER))))
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FAKE_SLEEPER_MAX_MS"), QStringLiteral("60000"));
+    if (ignoreTerm)
+        env.insert(QStringLiteral("FAKE_SLEEPER_IGNORE_TERM"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(program, QStringList());
+    return process.waitForStarted() && process.waitForReadyRead(10000)
+           && process.readAll().startsWith("ready");
+}
+
+Platform::ProcessInfo findPid(qint64 pid)
+{
+    const QList<Platform::ProcessInfo> all = Platform::ProcessTable::instance().snapshot();
+    for (const Platform::ProcessInfo &p : all)
+        if (p.pid == pid)
+            return p;
+    return {};
+}
+
+} // namespace
+
+class TestProcessTable : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    // Runs first: later cases leave short-lived waiter processes, forks of this one.
+    void ownProcessIsNeverEnded()
+    {
+        const Platform::ProcessInfo self = findPid(QCoreApplication::applicationPid());
+        QCOMPARE(self.pid, QCoreApplication::applicationPid());
+        const QString ownName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QCOMPARE(self.exeName, ownName);
+        QVERIFY(Platform::ProcessTable::matches(self, ownName.toUpper() + QStringLiteral(".EXE")));
+        QVERIFY(!Platform::ProcessTable::instance().killProcessByName(ownName));
+    }
+
+    void matches_data()
+    {
+        QTest::addColumn<QString>("exeName");
+        QTest::addColumn<QString>("argv0Name");
+        QTest::addColumn<QString>("comm");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("expected");
+        const QString a = QStringLiteral("AcroRd32");
+        QTest::newRow("exe, name with .EXE") << a << QString() << QString() << QStringLiteral("ACRORD32.EXE") << true;
+        QTest::newRow("argv0 only") << QString() << a << QString() << QStringLiteral("acrord32.exe") << true;
+        QTest::newRow("comm only") << QString() << QString() << a << QStringLiteral("AcroRd32") << true;
+        QTest::newRow("file named with .exe") << QStringLiteral("Acrobat.exe") << QString() << QString()
+                                              << QStringLiteral("acrobat.EXE") << true;
+        QTest::newRow("prefix is no match") << a << a << a << QStringLiteral("AcroRd3") << false;
+        QTest::newRow("longer is no match") << a << a << a << QStringLiteral("AcroRd32x.exe") << false;
+        QTest::newRow("empty name") << QString() << QString() << QString() << QString() << false;
+        QTest::newRow("only .exe") << QString() << QString() << QString() << QStringLiteral(".exe") << false;
+    }
+
+    void matches()
+    {
+        QFETCH(QString, exeName);
+        QFETCH(QString, argv0Name);
+        QFETCH(QString, comm);
+        QFETCH(QString, name);
+        QFETCH(bool, expected);
+        Platform::ProcessInfo p;
+        p.pid = 4711;
+        p.exeName = exeName;
+        p.argv0Name = argv0Name;
+        p.comm = comm;
+        QCOMPARE(Platform::ProcessTable::matches(p, name), expected);
+    }
+
+    void endsMatchingProcess()
+    {
+        QProcess sleeper;
+        QVERIFY(startSleeper(sleeper, m_dir.path(), QStringLiteral("AcroRd32"), false));
+        const Platform::ProcessInfo info = findPid(sleeper.processId());
+        QCOMPARE(info.exeName, QStringLiteral("AcroRd32"));
+        QCOMPARE(info.argv0Name, QStringLiteral("AcroRd32"));
+        QCOMPARE(info.comm, QStringLiteral("AcroRd32"));
+        QVERIFY(info.startTime > 0);
+
+        QVERIFY(Platform::ProcessTable::instance().killProcessByName(QStringLiteral("ACRORD32.EXE")));
+        QVERIFY(sleeper.waitForFinished(2000));
+        QCOMPARE(sleeper.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(Platform::normalisedExitCode(sleeper), -1);
+    }
+
+    void processIgnoringTermGetsKilled()
+    {
+        QProcess sleeper;
+        const QString name = QStringLiteral("vesk_noterm");
+        QVERIFY(startSleeper(sleeper, m_dir.path(), name, true));
+        // The program file removed after the start still gives the plain name.
+        QVERIFY(QFile::remove(m_dir.filePath(name)));
+        QCOMPARE(findPid(sleeper.processId()).exeName, name);
+
+        QVERIFY(Platform::ProcessTable::instance().killProcessByName(name));
+        QVERIFY2(!sleeper.waitForFinished(500), "SIGTERM should have been ignored");
+        QVERIFY2(sleeper.waitForFinished(5000), "no SIGKILL after the delay");
+        QCOMPARE(sleeper.exitStatus(), QProcess::CrashExit);
+    }
+
+    // vesk ends processes just before it may quit: the SIGKILL must not depend on the caller
+    // living on or running an event loop.
+    void killComesAfterTheCallerHasExited()
+    {
+        QProcess sleeper;
+        const QString name = QStringLiteral("vesk_noterm2");
+        QVERIFY(startSleeper(sleeper, m_dir.path(), name, true));
+        const pid_t caller = ::fork();
+        if (caller == 0) {
+            Platform::ProcessTable table;
+            ::_exit(table.killProcessByName(name) ? 0 : 1);
+        }
+        QVERIFY(caller > 0);
+        int status = -1;
+        QCOMPARE(::waitpid(caller, &status, 0), caller);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY2(!sleeper.waitForFinished(500), "SIGTERM should have been ignored");
+        QVERIFY2(sleeper.waitForFinished(5000), "no SIGKILL after the caller exited");
+    }
+
+    void endedProcessesDoNotCount()
+    {
+        QVERIFY(!Platform::ProcessTable::instance().killProcessByName(QStringLiteral("vesk-no-such-process.exe")));
+
+        // A child that has ended but is not yet collected (a zombie) is no running process.
+        QProcess sleeper;
+        const QString name = QStringLiteral("vesk_zombie");
+        QVERIFY(startSleeper(sleeper, m_dir.path(), name, false));
+        const qint64 pid = sleeper.processId();
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+        ::usleep(200 * 1000); // no event loop: QProcess does not collect it meanwhile
+        const Platform::ProcessInfo info = Platform::ProcessTable::read(pid);
+        if (info.pid != 0)
+            QVERIFY(info.zombie);
+        QVERIFY(!Platform::ProcessTable::instance().killProcessByName(name));
+        QVERIFY(sleeper.waitForFinished(2000));
+    }
+
+    void normalisedExitCodes_data()
+    {
+        QTest::addColumn<QByteArray>("exitCode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("0") << QByteArray("0") << 0;
+        QTest::newRow("3") << QByteArray("3") << 3;
+        QTest::newRow("254") << QByteArray("254") << 254;
+        QTest::newRow("255 is -1") << QByteArray("255") << -1;
+    }
+
+    void normalisedExitCodes()
+    {
+        QFETCH(QByteArray, exitCode);
+        QFETCH(int, expected);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FAKE_OPENER_EXIT"), QString::fromLatin1(exitCode));
+        env.remove(QStringLiteral("FAKE_OPENER_LOG"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(FAKE_OPENER), QStringList());
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(Platform::normalisedExitCode(p), expected);
+    }
+};
+
+VESK_TEST(TestProcessTable)
+#include "tst_processtable.moc"
