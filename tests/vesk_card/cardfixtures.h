@@ -1,0 +1,62 @@
+// Canned card-service answers and the output bytes the practice program expects for them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace CardFixtures {
+
+// Latin-1 bytes as the service sends them; line ends LF.
+inline QByteArray foundAnswer()
+{
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+           "<covercard statut=\"0\">\n"
+           "<ofac-id> 01509000 </ofac-id>\n"
+           "<agency nom=\"&quot;CSS&quot; \"Kranken\" AG\">CSS</agency>\n"
+           "<client assure-id=\"123.4567\" sex=\"1\" cardholderIdentifier=\" 7561234567897 \">\n"
+           "<last-name>M\xdcLLER-L\xdc" "DENSCHEID-NORD</last-name><first-name>\xe9MILE JEAN</first-name>\n"
+           "<birth-date>1970-03-09</birth-date>\n"
+           "<street>Bahnhofstrasse 1 </street><zip>8001</zip><city>Z\xfcrich</city><country>CH</country>\n"
+           "</client>\n"
+           "</covercard>\n";
+}
+
+inline QByteArray dataLine(const QByteArray &key, const QByteArray &value)
+{
+    return key + "\t \"" + value + "\" \r\n \r\n";
+}
+
+inline QByteArray foundData()
+{
+    return dataLine("Ofac ID", "1509") + dataLine("Versicherer Name", "&quot;CSS&quot; Kranken AG")
+           + dataLine("Client Name", "M\xfcller-L\xfc" "denscheid-nord") + dataLine("Client Vorname", "\xe9mile jean")
+           + dataLine("Client Geburtsdatum", "09.03.1970") + dataLine("Client Strasse", "Bahnhofstrasse 1 ")
+           + dataLine("Client PLZ", "8001") + dataLine("Client Ort", "Z\xfcrich") + dataLine("Client Staat", "CH")
+           + dataLine("Client Vers.Nr", "123.4567") + dataLine("Client Geschlecht", "m\xe4nnlich")
+           + dataLine("Client AHV", "756.1234.5678.97");
+}
+
+inline QByteArray crlf(QByteArray bytes)
+{
+    return bytes.replace("\n", "\r\n");
+}
+
+// The diagnostic lines of an answer that arrived without network error (the answer up to its
+// first zero byte).
+inline QByteArray diagnostics(const QString &server, const QString &number, QByteArray answer)
+{
+    const int zero = answer.indexOf('\0');
+    if (zero >= 0)
+        answer.truncate(zero);
+    return "replyFinished 0 QUrl(\"http://" + server.toLatin1()
+           + "/covercard/servlet/ch.ofac.ca.covercard.CaValidationHorizontale?type=XML&langue=1&carte="
+           + number.toLatin1() + "&ReturnType=STPLUS\") \r\n" + crlf(answer) + " <br> \r\n<br>result_str:  \""
+           + crlf(answer) + "\" <br><br> \r\n";
+}
+
+inline QByteArray statusAnswer(const QByteArray &status, const QByteArray &extra = QByteArray())
+{
+    return "<?xml version=\"1.0\"?>\n<covercard statut=\"" + status + "\">" + extra + "</covercard>\n";
+}
+
+} // namespace CardFixtures

@@ -1,0 +1,38 @@
+// The card service's answer: its status and the twelve values the practice program reads.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Reads the answer of the card-validation service. The answer is XML, but it is deliberately not
+// parsed: it is taken byte for byte as Latin-1 text and values are cut out by plain substring
+// search (first occurrence, case-sensitive), with entities passed on undecoded, because that is
+// what the practice program on the reading side expects.
+class CardAnswer
+{
+public:
+    enum Status {
+        UnknownInsured, // statut="60"
+        ApplicationProblem, // statut="67" without "gesperrt"
+        CardBlocked, // statut="67" with "gesperrt"
+        NotFound, // "error" and "not found" in any case
+        Found, // statut="0"
+        NoStatus // none of these: nothing is shown or written
+    };
+
+    using Values = QList<QPair<QString, QString>>; // key text, value
+
+    // The body up to its first zero byte, every byte one Latin-1 character.
+    static QString textFromBody(const QByteArray &body);
+
+    // The first status test that applies, in the order of the enumeration.
+    static Status status(const QString &answer);
+    // The German message of an error status (without the "FEHLER" head); empty for Found/NoStatus.
+    static QString statusMessage(Status status);
+
+    // The twelve data values of a found person, always all of them and in output order. A value
+    // whose element or attribute is missing from the answer is empty.
+    static Values extract(const QString &answer);
+};

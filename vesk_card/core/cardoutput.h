@@ -1,0 +1,32 @@
+// The standard output format of the card lookup program, which binds the practice program too.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// One output line as a debug message is built: every part is followed by one blank, and a text
+// value is enclosed in double quotes without any escaping inside. The line end is added when the
+// line is written (messageOutput).
+class DebugLine
+{
+public:
+    DebugLine &plain(const QString &part);
+    DebugLine &quoted(const QString &value);
+    QString text() const { return m_text; }
+
+    // A data line: key, TAB, the quoted value, then a line of one blank (the reader splits at the
+    // TAB and ignores the rest).
+    static DebugLine data(const QString &key, const QString &value);
+
+private:
+    QString m_text;
+};
+
+// The bytes a debug message becomes on standard output: Latin-1 (characters outside it become
+// "?"), every line feed written as CR LF, and a final CR LF.
+QByteArray encodeStandardOutputLine(const QString &message);
+
+// Handler of the toolkit's messages: debug to standard output as above, warnings, critical and
+// fatal messages to standard error with their prefix; a fatal message aborts the process.
+void messageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message);

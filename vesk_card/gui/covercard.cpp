@@ -1,0 +1,151 @@
+// The insurance-card lookup: number check, one request through the local proxy, the output lines.
+#include "covercard.h"
+
+#include "cardanswer.h"
+#include "cardnumber.h"
+#include "cardsettings.h"
+#include "p4message.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+const QString kErrorHead = QStringLiteral("FEHLER: <br><br>");
+constexpr int kNumberMessageMs = 5000;
+constexpr int kStatusMessageMs = 8000;
+constexpr int kNetworkMessageMs = 30000;
+
+// The requested address as the toolkit prints an address.
+QString addressText(const QUrl &url)
+{
+    return QStringLiteral("QUrl(\"") + url.toDisplayString() + QStringLiteral("\")");
+}
+
+} // namespace
+
+Covercard::Covercard()
+    : m_waiting(std::make_unique<P4::Message>())
+    , m_sink([](const QString &line) { qDebug().noquote().nospace() << line; })
+{
+    m_waiting->setButtons(0);
+    m_waiting->parseTags(QStringLiteral("Die Daten werden tranferiert.<br><br>Bitte warten ..."));
+    m_waiting->hide();
+    // Closing the waiting message (Escape, close button) gives up the lookup; hiding it does not.
+    connect(m_waiting.get(), &QDialog::finished, this, &Covercard::finish);
+}
+
+Covercard::~Covercard() = default;
+
+void Covercard::write(const DebugLine &line)
+{
+    m_sink(line.text());
+}
+
+void Covercard::finish()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    emit done();
+}
+
+void Covercard::showError(const QString &reason, int ms)
+{
+    auto message = std::make_unique<P4::Message>();
+    message->setButtons(0);
+    message->parseTags(kErrorHead + reason);
+    connect(message.get(), &QDialog::finished, this, &Covercard::finish);
+    m_lastMessageTime = ms;
+    message->showRaised(ms);
+    m_messages.push_back(std::move(message));
+}
+
+void Covercard::lookup(const QString &cardNumber)
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    const CardNumberCheck check = checkCardNumber(cardNumber);
+    if (!check.ok()) {
+        write(DebugLine().plain(QStringLiteral("Nummer ist falsch: ")).quoted(check.number));
+        showError(check.message(), kNumberMessageMs);
+        return;
+    }
+
+    const CardEndpoints endpoints = CardEndpoints::fromSettings();
+    m_manager = new QNetworkAccessManager(this);
+    m_manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, endpoints.proxyHost, endpoints.proxyPort));
+    connect(m_manager, &QNetworkAccessManager::finished, this, &Covercard::replyFinished);
+    connect(m_manager, &QNetworkAccessManager::sslErrors, this, &Covercard::sslErrors);
+    m_manager->get(QNetworkRequest(endpoints.requestUrl(check.number)));
+
+    m_waiting->show();
+    m_waiting->raise();
+    m_waiting->activateWindow();
+}
+
+void Covercard::sslErrors(QNetworkReply *reply, const QList<QSslError> &)
+{
+    if (m_ended)
+        return;
+    reply->ignoreSslErrors();
+    write(DebugLine()
+              .plain(QStringLiteral("replyFinished SSL"))
+              .plain(QString::number(int(reply->error())))
+              .plain(addressText(reply->url()))
+              .quoted(CardAnswer::textFromBody(reply->peek(reply->bytesAvailable())))
+              .plain(QStringLiteral("<br><br>")));
+    finish();
+}
+
+void Covercard::replyFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (m_ended)
+        return;
+
+    write(DebugLine()
+              .plain(QStringLiteral("replyFinished"))
+              .plain(QString::number(int(reply->error())))
+              .plain(addressText(reply->url())));
+    // Hidden, not closed: closing it would end the program.
+    m_waiting->hide();
+
+    if (reply->error() != QNetworkReply::NoError) {
+        write(DebugLine().quoted(reply->errorString()));
+        showError(reply->errorString()
+                      + QStringLiteral("<br><br>Ist der HIN Client gestartet ?<br>Sind Sie angemeldet bei HIN ?"),
+                  kNetworkMessageMs);
+        return;
+    }
+
+    const QString answer = CardAnswer::textFromBody(reply->readAll());
+    write(DebugLine().plain(answer).plain(QStringLiteral("<br>")));
+    write(DebugLine()
+              .plain(QStringLiteral("<br>result_str: "))
+              .quoted(answer)
+              .plain(QStringLiteral("<br><br>")));
+
+    const CardAnswer::Status status = CardAnswer::status(answer);
+    switch (status) {
+    case CardAnswer::Found: {
+        const CardAnswer::Values values = CardAnswer::extract(answer);
+        for (const auto &v : values)
+            write(DebugLine::data(v.first, v.second));
+        finish();
+        break;
+    }
+    case CardAnswer::NoStatus:
+        // Nothing to tell; the practice program acts once the process has ended.
+        finish();
+        break;
+    default:
+        showError(CardAnswer::statusMessage(status), kStatusMessageMs);
+        break;
+    }
+}

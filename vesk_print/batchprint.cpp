@@ -1,0 +1,89 @@
+// Splitting the print helper's argument text and printing one file with its timeout.
+#include "batchprint.h"
+
+#include "printcommand.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace BatchPrint {
+
+qint64 printTimeoutMinutes(qint64 sizeBytes)
+{
+    return sizeBytes / 1000000 + 1;
+}
+
+int printAll(const QByteArray &argumentText, const std::function<bool(const QByteArray &)> &print)
+{
+    const int folderEnd = argumentText.indexOf(';');
+    if (folderEnd < 0 || folderEnd == argumentText.size() - 1)
+        return 0;
+    const QByteArray folder = argumentText.left(folderEnd);
+
+    int count = 0;
+    QByteArray name;
+    int i = folderEnd + 1;
+    while (i < argumentText.size()) {
+        const char c = argumentText.at(i++);
+        if (c != ';') {
+            name += c;
+            continue;
+        }
+        print(folder + name);
+        ++count;
+        name.clear();
+        if (i < argumentText.size())
+            name += argumentText.at(i++);
+    }
+    return count;
+}
+
+bool printFile(const QByteArray &path, const PrintCommand &command, int tickMs)
+{
+    // The file must open as a file; the folder text alone (an empty name) does not.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool isFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const qint64 size = isFile ? qint64(::lseek(fd, 0, SEEK_END)) : 0;
+    ::close(fd);
+    if (!isFile)
+        return false;
+
+    const qint64 polls = printTimeoutMinutes(size) * 60;
+    const pid_t pid = command.start(path);
+    bool ended = false;
+    for (qint64 i = 0; i < polls; ++i) {
+        sleepMs(tickMs);
+        // Without a started command there is nothing to wait for.
+        if (pid <= 0 || PrintCommand::hasEnded(pid)) {
+            ended = true;
+            break;
+        }
+    }
+    // A command still running after the timeout is left running.
+    sleepMs(2 * qint64(tickMs));
+    return ended;
+}
+
+int tickMs()
+{
+    const char *value = std::getenv("VESK_PRINT_TICK_MS");
+    if (!value)
+        return 1000;
+    const int ms = std::atoi(value);
+    return ms > 0 ? ms : 1000;
+}
+
+void sleepMs(qint64 ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace BatchPrint
