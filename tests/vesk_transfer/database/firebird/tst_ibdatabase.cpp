@@ -1,0 +1,219 @@
+// The Firebird driver's connection, statements and value texts, on the test server and embedded.
+#include "databasefactory.h"
+#include "fbtestserver.h"
+#include "ibdatabase.h"
+#include "testregistry.h"
+
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <memory>
+
+using P5::IBDataBase;
+
+class IBDataBaseTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    bool m_server = false;
+    QTemporaryFile m_existing;
+
+    std::unique_ptr<IBDataBase> make(bool remote, const QString &stem)
+    {
+        if (remote)
+            return std::make_unique<IBDataBase>(FbTest::newDatabasePath(stem), FbTest::host(),
+                                                FbTest::user(), FbTest::password(), 0);
+        return std::make_unique<IBDataBase>(FbTest::embeddedFolder() + QLatin1Char('/') + stem
+                                                + QStringLiteral(".fdb"),
+                                            QString(), FbTest::user(), QString(), 0);
+    }
+
+    void modes()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("server") << true;
+        QTest::newRow("embedded") << false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        m_server = FbTest::serverAvailable(&why);
+        FbTest::embeddedFolder();
+        QVERIFY(m_existing.open());
+    }
+
+    void init()
+    {
+        if (QTest::currentDataTag() && qstrcmp(QTest::currentDataTag(), "server") == 0 && !m_server)
+            QSKIP("no Firebird test server");
+    }
+
+    // Built for a file that exists locally, so the constructor runs no statement; the texts are
+    // then taken from the changed parameters.
+    void connectionTexts_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("creation");
+        QTest::newRow("local") << QString() << QStringLiteral("/data/praxis.fdb") << QString() << QString()
+                               << QStringLiteral("/data/praxis.fdb")
+                               << QStringLiteral("CREATE DATABASE '/data/praxis.fdb'");
+        QTest::newRow("server and user") << QStringLiteral("srv") << QStringLiteral("C:/data/praxis.fdb")
+                                         << QStringLiteral("SYSDBA") << QStringLiteral("geheim")
+                                         << QStringLiteral("srv:C:/data/praxis.fdb")
+                                         << QStringLiteral("CREATE DATABASE 'srv:C:/data/praxis.fdb' USER 'SYSDBA' PASSWORD 'geheim'");
+        QTest::newRow("password without user") << QString() << QStringLiteral("/a.fdb") << QString()
+                                               << QStringLiteral("geheim") << QStringLiteral("/a.fdb")
+                                               << QStringLiteral("CREATE DATABASE '/a.fdb'");
+        QTest::newRow("host without name") << QStringLiteral("srv") << QString() << QString() << QString()
+                                           << QStringLiteral("srv:") << QStringLiteral("CREATE DATABASE 'srv:");
+        QTest::newRow("apostrophes doubled") << QString() << QStringLiteral("/tmp/o'neil.fdb")
+                                             << QStringLiteral("o'neil") << QStringLiteral("a'b")
+                                             << QStringLiteral("/tmp/o'neil.fdb")
+                                             << QStringLiteral("CREATE DATABASE '/tmp/o''neil.fdb' USER 'o''neil' PASSWORD 'a''b'");
+    }
+
+    void connectionTexts()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, name);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, connection);
+        QFETCH(QString, creation);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^---> createDbFileStr: ")));
+        IBDataBase db(m_existing.fileName(), QString(), QString(), QString(), 0);
+        db.setConnection(name, host, user, password, 0);
+        QCOMPARE(db.connectionString(), connection);
+        QCOMPARE(db.createStatement(), creation);
+        QVERIFY(!db.createStatement(false).contains(QStringLiteral("geheim")));
+    }
+
+    void neverOpenedObjectDoesNotClose()
+    {
+        IBDataBase db(m_existing.fileName(), QString(), QString(), QString(), 0);
+        QVERIFY(!db.isOpen());
+        QVERIFY(!db.close());
+        QCOMPARE(db.lastError(), QStringLiteral("Connection not closed. No connection."));
+        QVERIFY(!db.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")));
+        QVERIFY(db.tables().isEmpty());
+    }
+
+    void createOpenSelect_data() { modes(); }
+    void createOpenSelect()
+    {
+        QFETCH(bool, remote);
+        std::unique_ptr<IBDataBase> db = make(remote, QStringLiteral("select"));
+        QVERIFY2(db->open(), qPrintable(db->lastError()));
+        QVERIFY(db->exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")));
+        QCOMPARE(db->resultRows(), (QList<QStringList>{{QStringLiteral("1")}}));
+        QCOMPARE(db->columnCount(), 1);
+        QCOMPARE(db->rowCount(), 1);
+        QCOMPARE(db->columnNames(), QStringList{QStringLiteral("CONSTANT")});
+        // Opening again keeps a working connection.
+        QVERIFY(db->open());
+        QVERIFY(db->exec(QStringLiteral("SELECT 2 FROM RDB$DATABASE")));
+        QVERIFY(db->close());
+        QVERIFY(!db->isOpen());
+        // The file exists now: a second object opens it without creating anything.
+        const QString name = db->databaseName();
+        IBDataBase again(name, db->host(), FbTest::user(), FbTest::password(), 0);
+        QVERIFY(again.open());
+        QVERIFY(again.close());
+    }
+
+    void valueTexts_data() { modes(); }
+    void valueTexts()
+    {
+        QFETCH(bool, remote);
+        std::unique_ptr<IBDataBase> db = make(remote, QStringLiteral("values"));
+        QVERIFY2(db->open(), qPrintable(db->lastError()));
+        QVERIFY2(db->exec(QStringLiteral(
+                     "CREATE TABLE werte (c CHAR(5), v VARCHAR(5), i INTEGER, n NUMERIC(4,2), "
+                     "b NUMERIC(15,2), d DOUBLE PRECISION, dt DATE, t TIME, ts TIMESTAMP, "
+                     "tx BLOB SUB_TYPE TEXT, s SMALLINT)")),
+                 qPrintable(db->lastError()));
+        QVERIFY2(db->exec(QStringLiteral(
+                     "INSERT INTO werte VALUES ('ab', 'ab', 7, 12.34, -0.05, 0.1, '2024-03-01', "
+                     "'13:45:00', '2024-03-01 13:45:00', 'Grüezi', -3)")),
+                 qPrintable(db->lastError()));
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO werte (c, i) VALUES ('x', NULL)")));
+
+        QVERIFY(db->exec(QStringLiteral("SELECT * FROM werte ORDER BY c"), true));
+        QCOMPARE(db->rowCount(), 2);
+        QVERIFY(db->resultRows().isEmpty());
+        QCOMPARE(db->resultRawRows().value(0).value(0), QByteArray("ab   "));
+        QCOMPARE(db->resultRawRows().value(0).value(9), QByteArray("Grüezi"));
+
+        QVERIFY(db->exec(QStringLiteral("SELECT * FROM werte ORDER BY c")));
+        QVERIFY(db->resultRawRows().isEmpty());
+        const QList<QStringList> rows = db->resultRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), (QStringList{QStringLiteral("ab   "), QStringLiteral("ab"), QStringLiteral("7"),
+                                          QStringLiteral("12.34"), QStringLiteral("-0.05"), QStringLiteral("0.1"),
+                                          QStringLiteral("2024-03-01"), QStringLiteral("13:45:00"),
+                                          QStringLiteral("2024-03-01 13:45:00"), QStringLiteral("Grüezi"),
+                                          QStringLiteral("-3")}));
+        // A NULL after a row that held a value reads empty; every row has all its entries.
+        QCOMPARE(rows.at(1).size(), 11);
+        QCOMPARE(rows.at(1).at(0), QStringLiteral("x    "));
+        QCOMPARE(rows.at(1).at(2), QString());
+        QVERIFY(db->close());
+    }
+
+    void failures_data() { modes(); }
+    void failures()
+    {
+        QFETCH(bool, remote);
+        std::unique_ptr<IBDataBase> db = make(remote, QStringLiteral("failures"));
+        QVERIFY(db->open());
+        QVERIFY(db->exec(QStringLiteral("CREATE TABLE t (a INTEGER NOT NULL)")));
+        QVERIFY(!db->exec(QStringLiteral("UPDATE fehlt SET a = 1")));
+        QVERIFY(db->lastError().contains(QStringLiteral("FEHLT")));
+        // Executed, but refused by the server: reported as a failure, and the next one works.
+        QVERIFY(!db->exec(QStringLiteral("INSERT INTO t (a) VALUES (NULL)")));
+        QVERIFY(!db->lastError().isEmpty());
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO t (a) VALUES (1)")));
+        QVERIFY(db->lastError().isEmpty());
+        QVERIFY(db->exec(QStringLiteral("UPDATE t SET a = 2")));
+        QCOMPARE(db->columnCount(), 0);
+        QVERIFY(db->resultRows().isEmpty());
+        QVERIFY(db->close());
+    }
+
+    void wrongPasswordIsRefused()
+    {
+        if (!m_server)
+            QSKIP("no Firebird test server");
+        std::unique_ptr<IBDataBase> db = make(true, QStringLiteral("password"));
+        db->setPassword(QStringLiteral("falsch"));
+        QVERIFY(!db->open());
+        QVERIFY(!db->isOpen());
+        QVERIFY(!db->lastError().isEmpty());
+        QVERIFY(!db->lastError().contains(QStringLiteral("falsch")));
+    }
+
+    void defaultCredentialsWithoutUser()
+    {
+        if (!m_server)
+            QSKIP("no Firebird test server");
+        const QString path = FbTest::newDatabasePath(QStringLiteral("defaults"));
+        qputenv("ISC_USER", FbTest::user().toUtf8());
+        qputenv("ISC_PASSWORD", FbTest::password().toUtf8());
+        std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("FireBird"), path, FbTest::host()));
+        const bool opened = db->open();
+        qunsetenv("ISC_USER");
+        qunsetenv("ISC_PASSWORD");
+        QVERIFY2(opened, qPrintable(db->lastError()));
+        QVERIFY(db->close());
+    }
+};
+
+VESK_TEST(IBDataBaseTest)
+#include "tst_ibdatabase.moc"
