@@ -1,0 +1,542 @@
+// Connection, new database, start-up upgrades and the MediData partner import on real files.
+#include "messagesink.h"
+#include "pinifile.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "practiceschema.h"
+#include "practiceupgrades.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "upgradefeedback.h"
+
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(MediDataImport)
+
+namespace {
+
+const char *const kInvoiceTables[] = {"rechpos_1_vesk", "r_vesk", "r_pdf_vesk", "r_opt_vesk",
+                                      "r_therapeuten_1_vesk", "r_zahler_1_vesk",
+                                      "r_patienten_1_vesk"};
+
+// Table -> "name type, ..." of every table in the file, read back from SQLite itself.
+QMap<QString, QString> schemaOf(const QString &file)
+{
+    QMap<QString, QString> schema;
+    PSQLiteDatabase db(file);
+    if (!db.open())
+        return schema;
+    db.exec("SELECT name FROM sqlite_master WHERE type = 'table';");
+    const QList<QStringList> tables = db.rows();
+    for (const QStringList &table : tables) {
+        db.exec("PRAGMA table_info(" + table.value(0) + ");");
+        QStringList columns;
+        for (const QStringList &column : db.rows())
+            columns.append(column.value(1) + ' ' + column.value(2));
+        schema.insert(table.value(0), columns.join(", "));
+    }
+    db.close();
+    return schema;
+}
+
+QList<QStringList> select(const QString &file, const QString &sql)
+{
+    PSQLiteDatabase db(file);
+    if (!db.open())
+        return {};
+    db.exec(sql);
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    return rows;
+}
+
+bool run(PSQLiteDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    if (params.isEmpty())
+        db.exec(sql);
+    else
+        db.exec(sql, params);
+    if (!db.lastError().isEmpty())
+        qWarning() << sql << db.lastError();
+    return db.lastError().isEmpty();
+}
+
+// One payer row of zahler_2_vesk in column order.
+QVariantList payer(int nr, const QString &typ, const QString &name)
+{
+    QVariantList row = {nr, QString("76010000" + QString::number(nr)), "7601000000000", "0", "", name};
+    while (row.size() < 26)
+        row.append(QString());
+    row << "20090101" << "99991231" << typ;
+    return row;
+}
+
+bool insertPayer(PSQLiteDatabase &db, const QVariantList &row)
+{
+    QStringList marks;
+    for (int i = 0; i < row.size(); ++i)
+        marks.append("?");
+    return run(db, "INSERT INTO zahler_2_vesk (" + tableColumnList("zahler_2_vesk") + ") VALUES ("
+                       + marks.join(',') + ");",
+               row);
+}
+
+bool writeStamp(PSQLiteDatabase &db, const QString &stamp)
+{
+    return run(db, "CREATE TABLE UPDATE_MEDIDATA_VESK (update_datetime CHAR(14));")
+           && run(db, "INSERT INTO UPDATE_MEDIDATA_VESK VALUES (?);", {stamp});
+}
+
+const QString kQuoted = QStringLiteral("O'Brien Assurance");
+const QString kInjection = QStringLiteral("Müller'); DROP TABLE zahler_2_vesk; --");
+
+// medidata/medidata.db with `count` partners numbered from 33000; an empty stamp leaves the
+// stamp table out.
+bool makePartnerFile(const QString &folder, int count, const QString &stamp)
+{
+    QDir().mkpath(folder + "medidata");
+    PSQLiteDatabase db(folder + "medidata/medidata.db");
+    if (!db.open() || !run(db, createTableSql("zahler_2_vesk")))
+        return false;
+    for (int n = 0; n < count; ++n) {
+        const QString name = n == 1 ? kQuoted : n == 2 ? kInjection
+                                              : QStringLiteral("Partner %1").arg(n);
+        if (!insertPayer(db, payer(33000 + n, "2", name)))
+            return false;
+    }
+    return stamp.isEmpty() || writeStamp(db, stamp);
+}
+
+class RecordingFeedback : public UpgradeFeedback
+{
+public:
+    void begin(const QString &status, const QString &waiting) override
+    {
+        calls << "begin:" + status + '|' + waiting;
+    }
+    void end() override { calls << "end"; }
+    QStringList calls;
+};
+
+} // namespace
+
+class TstPracticeUpgrades : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void connectDatabase_data();
+    void connectDatabase();
+
+    void newDatabaseHoldsEveryTable();
+    void upgradesGiveTheSameSchemaTwice();
+    void interruptedUpgradeIsCompleted();
+    void conversionShowsWaitingOnlyWhenNeeded();
+    void failedConversionStepRecordsNoVersion();
+
+    void partnerImportReplacesPartners();
+    void partnerImportStamps_data();
+    void partnerImportStamps();
+    void partnerImportNeedsTenRows();
+    void partnerImportWithoutPartnerFile();
+    void partnerImportKeepsOldListWhenARowFails();
+
+    void patientFormFiltersCleared();
+
+private:
+    QString db() const { return m_folder->path() + "praxis.db"; }
+    void makeOldStyleDatabase(const QString &file);
+    void runAllUpgrades();
+
+    std::unique_ptr<TestSupport::TempProgramFolder> m_folder;
+    QList<Messages::Notice> m_notices;
+    Messages::Sink m_previousSink;
+};
+
+void TstPracticeUpgrades::init()
+{
+    m_folder.reset(new TestSupport::TempProgramFolder);
+    QVERIFY(m_folder->isValid());
+    setProgramFolder(m_folder->path());
+    connectionSettings = ConnectionSettings();
+    connectionSettings.databaseFile = "praxis.db";
+    m_notices.clear();
+    m_previousSink = Messages::setSink([this](const Messages::Notice &n) { m_notices << n; });
+}
+
+void TstPracticeUpgrades::cleanup()
+{
+    Messages::setSink(m_previousSink);
+    connectionSettings = ConnectionSettings();
+    m_folder.reset();
+}
+
+// An older practice file: everything but the invoice tables and metatarife_2_vesk, three
+// Metatarif positions in the older table and no version table.
+void TstPracticeUpgrades::makeOldStyleDatabase(const QString &file)
+{
+    QStringList skipped = {"metatarife_2_vesk"};
+    for (const char *table : kInvoiceTables)
+        skipped << table;
+    PSQLiteDatabase old(file);
+    QVERIFY(old.open());
+    for (const QString &table : practiceTableNames()) {
+        if (!skipped.contains(table))
+            QVERIFY(run(old, createTableSql(table)));
+    }
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(run(old, "INSERT INTO metatarife_1_vesk VALUES (?,?,?,?,?,?,?,?,?,?,?,?);",
+                    {"M1", "1", QString("00.00%1").arg(n), n == 2 ? "Arzt's Konsultation" : "Pos",
+                     "", "9.57", "8.19", "0.89", "0.89", "0", "15.80", "TarM"}));
+    old.close();
+}
+
+void TstPracticeUpgrades::runAllUpgrades()
+{
+    QVERIFY(createMissingInvoiceTables());
+    QVERIFY(convertDatabase());
+    completeInsurersAndPatientForms();
+}
+
+void TstPracticeUpgrades::connectDatabase_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("SQLite") << "SQLite" << "praxis.db" << true;
+    QTest::newRow("other driver") << "QIBASE" << "praxis.db" << false;
+    QTest::newRow("driver in other case") << "sqlite" << "praxis.db" << false;
+    QTest::newRow("no file name") << "SQLite" << "" << false;
+    QTest::newRow("folder, not a file") << "SQLite" << "medidata" << false;
+    QTest::newRow("folder missing") << "SQLite" << "fehlt/praxis.db" << false;
+}
+
+void TstPracticeUpgrades::connectDatabase()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, file);
+    QFETCH(bool, connected);
+    QDir().mkpath(m_folder->path() + "medidata");
+    connectionSettings.driver = driver;
+    connectionSettings.databaseFile = file;
+
+    PSQLiteDatabase db("vorher.db");
+    QCOMPARE(::connectDatabase(&db), connected);
+    if (connected) {
+        QVERIFY(db.isOpen());
+        QCOMPARE(db.databaseName(), m_folder->path() + file);
+        QVERIFY(m_notices.isEmpty());
+        db.close();
+    } else {
+        QCOMPARE(m_notices.size(), 1);
+        QCOMPARE(m_notices.first().text, QStringLiteral(" Datenbankverbindung nicht hergestellt! "));
+        QCOMPARE(m_notices.first().caption, QStringLiteral("Fehler"));
+        QCOMPARE(m_notices.first().ms, 2500);
+    }
+}
+
+void TstPracticeUpgrades::newDatabaseHoldsEveryTable()
+{
+    QVERIFY(createPracticeDatabase(db()));
+    const QMap<QString, QString> schema = schemaOf(db());
+    QCOMPARE(schema.size(), practiceTableNames().size() + 1);
+    for (const QString &table : practiceTableNames()) {
+        const QString sql = createTableSql(table);
+        QString definitions = sql.mid(sql.indexOf(" ( ") + 3).chopped(3);
+        // SQLite reports the key of zahler_2_vesk apart from its type.
+        definitions.replace(" PRIMARY KEY", "");
+        QCOMPARE(schema.value(table), definitions);
+    }
+    QCOMPARE(schema.value("KONVERT_DB_VESK"), QStringLiteral("version CHAR(20), datum DATE"));
+    const auto version = select(db(), "SELECT version, datum FROM KONVERT_DB_VESK;");
+    QCOMPARE(version.size(), 1);
+    QCOMPARE(version.first().value(0), QStringLiteral("107008"));
+    QCOMPARE(version.first().value(1), QDate::currentDate().toString("yyyyMMdd"));
+
+    // An existing file is never touched by it.
+    QVERIFY(!createPracticeDatabase(db()));
+    QCOMPARE(schemaOf(db()), schema);
+    QCOMPARE(select(db(), "SELECT version FROM KONVERT_DB_VESK;").size(), 1);
+}
+
+void TstPracticeUpgrades::upgradesGiveTheSameSchemaTwice()
+{
+    QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
+
+    QVERIFY(createPracticeDatabase(db()));
+    runAllUpgrades();
+    const QMap<QString, QString> fresh = schemaOf(db());
+    QVERIFY(fresh.contains("UPDATE_MEDIDATA_VESK"));
+    runAllUpgrades();
+    QCOMPARE(schemaOf(db()), fresh);
+
+    connectionSettings.databaseFile = "alt.db";
+    const QString old = m_folder->path() + "alt.db";
+    makeOldStyleDatabase(old);
+    for (int pass = 1; pass <= 2; ++pass) {
+        runAllUpgrades();
+        QCOMPARE(schemaOf(old), fresh);
+        const auto positions = select(old, "SELECT " + tableColumnList("metatarife_2_vesk")
+                                               + " FROM metatarife_2_vesk ORDER BY rowid;");
+        QCOMPARE(positions.size(), 3);
+        QCOMPARE(positions.at(1).value(3), QStringLiteral("Arzt's Konsultation"));
+        QCOMPARE(positions.at(1).value(4), QString()); // bezif
+        QCOMPARE(positions.at(1).value(12), QStringLiteral("TarM"));
+        QCOMPARE(select(old, "SELECT version FROM KONVERT_DB_VESK;").size(), 1);
+        QCOMPARE(select(old, "SELECT nr FROM zahler_2_vesk;").size(), 12);
+    }
+    QVERIFY(m_notices.isEmpty());
+}
+
+void TstPracticeUpgrades::interruptedUpgradeIsCompleted()
+{
+    // A run that stopped after the first invoice table and after creating the version table,
+    // before its row was written.
+    makeOldStyleDatabase(db());
+    {
+        PSQLiteDatabase half(db());
+        QVERIFY(half.open());
+        QVERIFY(run(half, createTableSql("rechpos_1_vesk")));
+        QVERIFY(run(half, "INSERT INTO rechpos_1_vesk (i, k_nr) VALUES ('1', '7');"));
+        QVERIFY(run(half, "CREATE TABLE KONVERT_DB_VESK ( version CHAR(20), datum DATE );"));
+        half.close();
+    }
+    runAllUpgrades();
+    runAllUpgrades();
+    const QMap<QString, QString> schema = schemaOf(db());
+    for (const char *table : kInvoiceTables)
+        QVERIFY2(schema.contains(table), table);
+    QVERIFY(schema.value("metatarife_2_vesk").contains("bezif CHAR(20)"));
+    QCOMPARE(select(db(), "SELECT k_nr FROM rechpos_1_vesk;"), QList<QStringList>({{"7"}}));
+    QCOMPARE(select(db(), "SELECT metaNr FROM metatarife_2_vesk;").size(), 3);
+    QCOMPARE(select(db(), "SELECT version FROM KONVERT_DB_VESK;"),
+             QList<QStringList>({{"107008"}}));
+}
+
+void TstPracticeUpgrades::conversionShowsWaitingOnlyWhenNeeded()
+{
+    makeOldStyleDatabase(db());
+    {
+        // A version at the limit still converts; only a later one counts as converted.
+        PSQLiteDatabase older(db());
+        QVERIFY(older.open());
+        QVERIFY(run(older, "CREATE TABLE KONVERT_DB_VESK ( version CHAR(20), datum DATE );"));
+        QVERIFY(run(older, "INSERT INTO KONVERT_DB_VESK VALUES ('105945', '20080101');"));
+        older.close();
+    }
+    RecordingFeedback feedback;
+    QVERIFY(convertDatabase(&feedback));
+    QCOMPARE(feedback.calls,
+             QStringList({"begin:Bitte warten, die Tabellen werden aktualisiert ...|"
+                          " Bitte warten, die Tabellen werden aktualisiert ... \n"
+                          " Es kann eventuell einige Minuten dauern. ",
+                          "end"}));
+    QCOMPARE(select(db(), "SELECT version FROM KONVERT_DB_VESK ORDER BY version;").size(), 2);
+
+    feedback.calls.clear();
+    QVERIFY(convertDatabase(&feedback));
+    QVERIFY(feedback.calls.isEmpty());
+    QCOMPARE(select(db(), "SELECT version FROM KONVERT_DB_VESK;").size(), 2);
+
+    completeInsurersAndPatientForms(&feedback);
+    QCOMPARE(feedback.calls, QStringList({"begin:| Bitte warten, die Versicherer werden ergänzt ... \n"
+                                          " Es kann eventuell eine Minute dauern. ",
+                                          "end"}));
+}
+
+void TstPracticeUpgrades::failedConversionStepRecordsNoVersion()
+{
+    makeOldStyleDatabase(db());
+    {
+        PSQLiteDatabase odd(db());
+        QVERIFY(odd.open());
+        QVERIFY(run(odd, "CREATE TABLE metatarife_2_vesk ( metaNr CHAR(20), nr CHAR(20) );"));
+        QVERIFY(run(odd, "INSERT INTO metatarife_2_vesk VALUES ('M9', '1');"));
+        odd.close();
+    }
+    QVERIFY(!convertDatabase());
+    QVERIFY(!schemaOf(db()).contains("KONVERT_DB_VESK"));
+    QCOMPARE(select(db(), "SELECT * FROM metatarife_2_vesk;"), QList<QStringList>({{"M9", "1"}}));
+
+    // Without a connection nothing runs and the connection notice is the only message.
+    connectionSettings.driver = "ODBC";
+    QVERIFY(!createMissingInvoiceTables());
+    QVERIFY(!convertDatabase());
+    QCOMPARE(m_notices.size(), 2);
+}
+
+void TstPracticeUpgrades::partnerImportReplacesPartners()
+{
+    QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(insertPayer(practice, payer(1, "1", "Eigene Kasse")));
+        QVERIFY(insertPayer(practice, payer(2, "", "Gemeinde")));
+        QVERIFY(insertPayer(practice, payer(30001, "MDP", "Alter Partner")));
+        QVERIFY(insertPayer(practice, payer(33050, "2", "Weggefallener Partner")));
+        QVERIFY(writeStamp(practice, "20230101120000"));
+        practice.close();
+    }
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+
+    const auto rows = select(db(), "SELECT nr, typ, firma_bez FROM zahler_2_vesk ORDER BY nr;");
+    QCOMPARE(rows.size(), 2 + 12);
+    QCOMPARE(rows.at(0), QStringList({"1", "1", "Eigene Kasse"}));
+    QCOMPARE(rows.at(1), QStringList({"2", "", "Gemeinde"}));
+    QCOMPARE(rows.at(2), QStringList({"33000", "2", "Partner 0"}));
+    QCOMPARE(rows.at(3).value(2), kQuoted);
+    QCOMPARE(rows.at(4).value(2), kInjection);
+    QCOMPARE(rows.last().value(0), QStringLiteral("33011"));
+    // Every column arrives, the dates included.
+    const auto full = select(db(), "SELECT " + tableColumnList("zahler_2_vesk")
+                                       + " FROM zahler_2_vesk WHERE nr = 33003;");
+    QCOMPARE(full.value(0).size(), 29);
+    QCOMPARE(full.value(0).value(1), QStringLiteral("7601000033003"));
+    QCOMPARE(full.value(0).value(26), QStringLiteral("20090101"));
+    QCOMPARE(select(db(), "SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;"),
+             QList<QStringList>({{"20240101120000"}}));
+
+    // Same stamp again: nothing to do, nothing changed.
+    QCOMPARE(addMediDataPayers(), MediDataImport::NotNeeded);
+    QCOMPARE(select(db(), "SELECT nr FROM zahler_2_vesk;").size(), 14);
+}
+
+void TstPracticeUpgrades::partnerImportStamps_data()
+{
+    QTest::addColumn<QString>("practiceStamp"); // empty: no stamp table
+    QTest::addColumn<QString>("partnerStamp");  // empty: no stamp table
+    QTest::addColumn<bool>("practiceHasPartners");
+    QTest::addColumn<MediDataImport>("result");
+    QTest::addColumn<QString>("storedStamp");
+
+    QTest::newRow("newer partner list") << "20230101120000" << "20240101120000" << true
+                                        << MediDataImport::Imported << "20240101120000";
+    QTest::newRow("same stamp") << "20240101120000" << "20240101120000" << true
+                                << MediDataImport::NotNeeded << "20240101120000";
+    QTest::newRow("older partner list") << "20240101120000" << "20230101120000" << true
+                                        << MediDataImport::NotNeeded << "20240101120000";
+    QTest::newRow("numbers, not texts: 10 > 9") << "9" << "10" << true << MediDataImport::Imported
+                                                << "10";
+    QTest::newRow("numbers, not texts: 9 < 10") << "10" << "9" << true << MediDataImport::NotNeeded
+                                                << "10";
+    QTest::newRow("no partners yet") << "20240101120000" << "20240101120000" << false
+                                     << MediDataImport::Imported << "20240101120000";
+    QTest::newRow("practice stamp missing") << "" << "20230101120000" << true
+                                            << MediDataImport::Imported << "20230101120000";
+    QTest::newRow("partner stamp missing") << "20240101120000" << "" << true
+                                           << MediDataImport::Imported << "0";
+}
+
+void TstPracticeUpgrades::partnerImportStamps()
+{
+    QFETCH(QString, practiceStamp);
+    QFETCH(QString, partnerStamp);
+    QFETCH(bool, practiceHasPartners);
+    QFETCH(MediDataImport, result);
+    QFETCH(QString, storedStamp);
+
+    QVERIFY(makePartnerFile(m_folder->path(), 12, partnerStamp));
+    QVERIFY(createPracticeDatabase(db()));
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        if (practiceHasPartners)
+            QVERIFY(insertPayer(practice, payer(33500, "2", "Bisheriger Partner")));
+        if (!practiceStamp.isEmpty())
+            QVERIFY(writeStamp(practice, practiceStamp));
+        practice.close();
+    }
+    QCOMPARE(addMediDataPayers(), result);
+    QCOMPARE(select(db(), "SELECT nr FROM zahler_2_vesk WHERE typ = '2';").size(),
+             result == MediDataImport::Imported ? 12 : 1);
+    QCOMPARE(select(db(), "SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;").value(0).value(0),
+             storedStamp);
+}
+
+void TstPracticeUpgrades::partnerImportNeedsTenRows()
+{
+    QVERIFY(makePartnerFile(m_folder->path(), 9, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(insertPayer(practice, payer(33500, "2", "Bisheriger Partner")));
+        QVERIFY(insertPayer(practice, payer(30001, "MDP", "Alter Partner")));
+        practice.close();
+    }
+    const QMap<QString, QString> schema = schemaOf(db());
+    QCOMPARE(addMediDataPayers(), MediDataImport::TooFewRows);
+    QCOMPARE(select(db(), "SELECT nr FROM zahler_2_vesk ORDER BY nr;"),
+             QList<QStringList>({{"30001"}, {"33500"}}));
+    QCOMPARE(schemaOf(db()), schema);
+}
+
+void TstPracticeUpgrades::partnerImportWithoutPartnerFile()
+{
+    QVERIFY(createPracticeDatabase(db()));
+    QCOMPARE(addMediDataPayers(), MediDataImport::NoPartnerFile);
+    QVERIFY(!QFile::exists(m_folder->path() + "medidata/medidata.db"));
+
+    // A partner file but no practice connection: the connection notice, nothing else.
+    QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
+    connectionSettings.driver = "QPSQL";
+    QCOMPARE(addMediDataPayers(), MediDataImport::NoConnection);
+    QCOMPARE(m_notices.size(), 1);
+}
+
+void TstPracticeUpgrades::partnerImportKeepsOldListWhenARowFails()
+{
+    QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    {
+        // An own payer numbered like a partner: that partner cannot be stored.
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(insertPayer(practice, payer(33005, "1", "Eigene Kasse")));
+        QVERIFY(insertPayer(practice, payer(33500, "2", "Bisheriger Partner")));
+        practice.close();
+    }
+    QCOMPARE(addMediDataPayers(), MediDataImport::Failed);
+    QCOMPARE(select(db(), "SELECT nr, typ FROM zahler_2_vesk ORDER BY nr;"),
+             QList<QStringList>({{"33005", "1"}, {"33500", "2"}}));
+    QVERIFY(!schemaOf(db()).contains("UPDATE_MEDIDATA_VESK"));
+}
+
+void TstPracticeUpgrades::patientFormFiltersCleared()
+{
+    QVERIFY(createPracticeDatabase(db()));
+    const QByteArray filtered = "[button_sql_1]\r\nsql=SELECT nr FROM patienten_1_vesk\r\n"
+                                "table_where=nr > 5\r\n";
+    QVERIFY(m_folder->write("config_1/patienten_1_vesk002.ini", filtered));
+    QVERIFY(m_folder->write("config_1/patienten_notw_1_vesk001.ini", "[Fenster]\r\nbreite=400\r\n"));
+    QVERIFY(m_folder->write("config_1/zahler_2_vesk002.ini", filtered));
+    QVERIFY(m_folder->write("config_1/patienten_1_vesk001.txt", filtered));
+    QVERIFY(m_folder->write("config_2/patienten_1_vesk002.ini", filtered));
+
+    completeInsurersAndPatientForms();
+    auto entry = [this](const QString &file, const QString &group, const QString &key) {
+        PIniFile ini(m_folder->file(file));
+        ini.setGroup(group);
+        return ini.readEntry(key, "(fehlt)");
+    };
+    QCOMPARE(entry("config_1/patienten_1_vesk002.ini", "button_sql_1", "table_where"), QString());
+    QCOMPARE(entry("config_1/patienten_1_vesk002.ini", "button_sql_1", "sql"),
+             QStringLiteral("SELECT nr FROM patienten_1_vesk"));
+    QCOMPARE(entry("config_1/patienten_notw_1_vesk001.ini", "button_sql_1", "table_where"), QString());
+    QCOMPARE(entry("config_1/patienten_notw_1_vesk001.ini", "Fenster", "breite"), QStringLiteral("400"));
+    QCOMPARE(m_folder->read("config_1/zahler_2_vesk002.ini"), filtered);
+    QCOMPARE(m_folder->read("config_1/patienten_1_vesk001.txt"), filtered);
+    QCOMPARE(m_folder->read("config_2/patienten_1_vesk002.ini"), filtered);
+}
+
+VESK_TEST(TstPracticeUpgrades)
+#include "tst_practiceupgrades.moc"

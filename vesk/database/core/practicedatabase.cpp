@@ -1,0 +1,74 @@
+// Connection to the practice database and creation of a new one.
+#include "practicedatabase.h"
+
+#include "messagesink.h"
+#include "practiceglobals.h"
+#include "practiceschema.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+namespace {
+
+void showConnectionFailure()
+{
+    Messages::Notice notice;
+    notice.text = QStringLiteral(" Datenbankverbindung nicht hergestellt! ");
+    notice.caption = QStringLiteral("Fehler");
+    notice.ms = 2500;
+    Messages::show(notice);
+}
+
+} // namespace
+
+bool connectDatabase(PSQLiteDatabase *db)
+{
+    if (!db)
+        return false;
+    if (connectionSettings.driver == QLatin1String("SQLite")
+        && !connectionSettings.databaseFile.trimmed().isEmpty()) {
+        const QString fileName = programFolder() + connectionSettings.databaseFile;
+        // SQLite accepts a folder name at open time and fails only at the first statement;
+        // the caller must learn now that there is no database.
+        if (!QFileInfo(fileName).isDir()) {
+            db->setDatabaseName(fileName);
+            if (db->open())
+                return true;
+        }
+    }
+    showConnectionFailure();
+    return false;
+}
+
+bool createPracticeDatabase(const QString &fileName)
+{
+    PSQLiteDatabase db(fileName);
+    if (!db.open())
+        return false;
+    db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table';"));
+    if (!db.lastError().isEmpty() || db.rowCount() > 0) {
+        db.close();
+        return false;
+    }
+    SqlTransaction transaction(&db);
+    bool ok = transaction.isActive();
+    const QStringList tables = practiceTableNames();
+    for (int i = 0; ok && i < tables.size(); ++i) {
+        db.exec(createTableSql(tables.at(i)));
+        ok = db.lastError().isEmpty();
+    }
+    if (ok) {
+        db.exec(QStringLiteral("CREATE TABLE KONVERT_DB_VESK ( version CHAR(20), datum DATE );"));
+        ok = db.lastError().isEmpty();
+    }
+    if (ok) {
+        db.exec(QStringLiteral("INSERT INTO KONVERT_DB_VESK (version, datum) VALUES (?, ?);"),
+                {programVersionNumber(), QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))});
+        ok = db.lastError().isEmpty();
+    }
+    // The transaction is rolled back before the connection closes when a step failed.
+    return ok && transaction.commit();
+}

@@ -1,0 +1,26 @@
+// The CREATE TABLE texts of the practice database and the column lists taken from them.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The CREATE TABLE text of one of the program's own tables, on one line:
+// "CREATE TABLE " + name + " ( " + definitions joined by ", " + " );". Names are matched exactly
+// and case-sensitively; "" for any other name. With the driver "QIBASE" in connectionSettings
+// the types INT4 and INT8 read INT.
+QString createTableSql(const QString &table);
+
+// The names createTableSql knows, in the order it tests them.
+QStringList practiceTableNames();
+
+// The column names of a CREATE TABLE text in table order, joined by "," without blanks: the text
+// after the first "(" is split at ",", each part stripped and cut before its first blank.
+QString columnListOfSql(const QString &createSql);
+
+// columnListOfSql(createTableSql(table)); "" for an unknown table.
+QString tableColumnList(const QString &table);
+// The number of columns of the table's text (its commas + 1); 0 for an unknown table.
+int tableColumnCount(const QString &table);
+// Pairs the table's column names with the row's values by position, up to the shorter list.
+QMap<QString, QString> columnValueMap(const QString &table, const QStringList &row);

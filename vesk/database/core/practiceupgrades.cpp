@@ -1,0 +1,255 @@
+// Start-up upgrades of the practice database: missing invoice tables, conversion of older files,
+// the MediData partners and the patient form files.
+#include "practiceupgrades.h"
+
+#include "pinifile.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "practiceschema.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+#include "upgradefeedback.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace {
+
+// Versions stored by the program since the current table layout; older files are converted.
+const qlonglong kConvertedVersion = 105945;
+
+bool ok(const PSQLiteDatabase &db)
+{
+    return db.lastError().isEmpty();
+}
+
+qlonglong stampNumber(const QString &text)
+{
+    return text.trimmed().toLongLong();
+}
+
+// The Metatarif positions moved from metatarife_1_vesk to metatarife_2_vesk, which has the
+// column bezif; the rows are copied once.
+bool convertMetatarifPositions(PSQLiteDatabase &db)
+{
+    db.exec(QStringLiteral("SELECT bezif FROM metatarife_2_vesk;"));
+    if (ok(db))
+        return true;
+    if (db.tableExists(QStringLiteral("metatarife_2_vesk"))) {
+        // A table of that name without bezif is no layout of ours; leave it for a person to
+        // look at rather than guess which rows are the valid ones.
+        qDebug() << "metatarife_2_vesk ohne Spalte bezif: keine Umwandlung";
+        return false;
+    }
+    SqlTransaction transaction(&db);
+    if (!transaction.isActive())
+        return false;
+    db.exec(createTableSql(QStringLiteral("metatarife_2_vesk")));
+    if (!ok(db))
+        return false;
+    if (db.tableExists(QStringLiteral("metatarife_1_vesk"))) {
+        const QString columns = tableColumnList(QStringLiteral("metatarife_1_vesk"));
+        db.exec(QLatin1String("INSERT INTO metatarife_2_vesk (") + columns
+                + QLatin1String(") SELECT ") + columns + QLatin1String(" FROM metatarife_1_vesk;"));
+        if (!ok(db))
+            return false;
+    }
+    return transaction.commit();
+}
+
+bool recordConversion(PSQLiteDatabase &db)
+{
+    SqlTransaction transaction(&db);
+    if (!transaction.isActive())
+        return false;
+    if (!db.tableExists(QStringLiteral("KONVERT_DB_VESK"))) {
+        db.exec(QStringLiteral("CREATE TABLE KONVERT_DB_VESK ( version CHAR(20), datum DATE );"));
+        if (!ok(db))
+            return false;
+    }
+    db.exec(QStringLiteral("INSERT INTO KONVERT_DB_VESK (version, datum) VALUES (?, ?);"),
+            {programVersionNumber(), QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))});
+    return ok(db) && transaction.commit();
+}
+
+bool alreadyConverted(PSQLiteDatabase &db)
+{
+    db.exec(QStringLiteral("SELECT version FROM KONVERT_DB_VESK;"));
+    if (!ok(db))
+        return false;
+    for (const QStringList &row : db.rows()) {
+        if (!row.isEmpty() && stampNumber(row.first()) > kConvertedVersion)
+            return true;
+    }
+    return false;
+}
+
+void clearPatientFormFilters()
+{
+    QDirIterator it(programFolder() + QLatin1String("config_1"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (!name.contains(QLatin1String("patienten")) || !name.endsWith(QLatin1String(".ini")))
+            continue;
+        PIniFile ini(path);
+        if (!ini.isLoaded())
+            continue;
+        ini.setGroup(QStringLiteral("button_sql_1"));
+        // A line break never stands in a value, so it tells a missing key from an empty one;
+        // files already cleared are not rewritten.
+        if (ini.readEntry(QStringLiteral("table_where"), QStringLiteral("\n")).isEmpty())
+            continue;
+        ini.writeEntry(QStringLiteral("table_where"), QString());
+        if (!ini.save())
+            qDebug() << "Formulardatei nicht gespeichert:" << path;
+    }
+}
+
+} // namespace
+
+bool createMissingInvoiceTables()
+{
+    static const char *const tables[] = {
+        "rechpos_1_vesk", "r_vesk", "r_pdf_vesk", "r_opt_vesk",
+        "r_therapeuten_1_vesk", "r_zahler_1_vesk", "r_patienten_1_vesk",
+    };
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return false;
+    bool allCreated = true;
+    for (const char *table : tables) {
+        const QString name = QLatin1String(table);
+        if (db.tableExists(name))
+            continue;
+        db.exec(createTableSql(name));
+        allCreated = allCreated && ok(db);
+    }
+    db.close();
+    return allCreated;
+}
+
+bool convertDatabase(UpgradeFeedback *feedback)
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return false;
+    if (alreadyConverted(db))
+        return true;
+
+    if (feedback)
+        feedback->begin(QStringLiteral("Bitte warten, die Tabellen werden aktualisiert ..."),
+                        QStringLiteral(" Bitte warten, die Tabellen werden aktualisiert ... \n"
+                                       " Es kann eventuell einige Minuten dauern. "));
+    // Only the Metatarif step has work left; the layouts the other steps once converted are
+    // created directly in their current form.
+    const std::function<bool(PSQLiteDatabase &)> steps[] = {convertMetatarifPositions};
+    bool allDone = true;
+    for (const auto &step : steps)
+        allDone = step(db) && allDone;
+    if (feedback)
+        feedback->end();
+
+    if (allDone)
+        allDone = recordConversion(db);
+    db.close();
+    return allDone;
+}
+
+void completeInsurersAndPatientForms(UpgradeFeedback *feedback)
+{
+    if (feedback)
+        feedback->begin(QString(), QStringLiteral(" Bitte warten, die Versicherer werden ergänzt ... \n"
+                                                  " Es kann eventuell eine Minute dauern. "));
+    addMediDataPayers();
+    clearPatientFormFilters();
+    if (feedback)
+        feedback->end();
+}
+
+MediDataImport addMediDataPayers()
+{
+    const QString partnerFile = programFolder() + QLatin1String("medidata/medidata.db");
+    // Opening would create a missing file; the partner file is only ever read here.
+    if (!QFileInfo(partnerFile).isFile())
+        return MediDataImport::NoPartnerFile;
+    PSQLiteDatabase partner(partnerFile);
+    if (!partner.open())
+        return MediDataImport::NoPartnerFile;
+    PSQLiteDatabase practice;
+    if (!connectDatabase(&practice))
+        return MediDataImport::NoConnection;
+
+    const QString stampSql = QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;");
+    partner.exec(stampSql);
+    const bool partnerStampRead = ok(partner) && partner.rowCount() > 0;
+    const QString partnerStamp = partnerStampRead ? partner.rows().first().value(0)
+                                                  : QStringLiteral("0");
+    practice.exec(stampSql);
+    const bool practiceStampRead = ok(practice) && practice.rowCount() > 0;
+    const QString practiceStamp = practiceStampRead ? practice.rows().first().value(0) : QString();
+    practice.exec(QStringLiteral("SELECT nr FROM zahler_2_vesk WHERE typ = '2' LIMIT 1;"));
+    const bool hasPartners = practice.rowCount() > 0;
+
+    // The stamps are yyyyMMddhhmmss: 14 digits, beyond int.
+    if (hasPartners && partnerStampRead && practiceStampRead
+        && stampNumber(partnerStamp) <= stampNumber(practiceStamp)) {
+        qDebug() << "MediData Versichererliste Update nicht notwendig.";
+        return MediDataImport::NotNeeded;
+    }
+
+    // The columns are named from our own layout, not taken from the partner file, so the file
+    // decides only values.
+    const QString columns = tableColumnList(QStringLiteral("zahler_2_vesk"));
+    const int columnCount = tableColumnCount(QStringLiteral("zahler_2_vesk"));
+    partner.exec(QLatin1String("SELECT ") + columns + QLatin1String(" FROM zahler_2_vesk;"));
+    const bool partnerRead = ok(partner);
+    const QList<QStringList> rows = partner.rows();
+    partner.close();
+    if (!partnerRead || rows.size() < 10)
+        return MediDataImport::TooFewRows;
+
+    SqlTransaction transaction(&practice);
+    if (!transaction.isActive())
+        return MediDataImport::Failed;
+    practice.exec(QStringLiteral("DELETE FROM zahler_2_vesk WHERE typ = '2' OR typ = 'MDP';"));
+    if (!ok(practice))
+        return MediDataImport::Failed;
+
+    QStringList placeholders;
+    for (int i = 0; i < columnCount; ++i)
+        placeholders.append(QStringLiteral("?"));
+    const QString insertSql = QLatin1String("INSERT INTO zahler_2_vesk (") + columns
+                              + QLatin1String(") VALUES (") + placeholders.join(QLatin1Char(','))
+                              + QLatin1String(");");
+    for (int n = 0; n < rows.size(); ++n) {
+        QVariantList values;
+        for (int c = 0; c < columnCount; ++c)
+            values.append(rows.at(n).value(c));
+        practice.exec(insertSql, values);
+        qDebug().noquote() << QStringLiteral("Insert: %1 von %2").arg(n + 1).arg(rows.size());
+        // One partner that cannot be stored would leave the list incomplete under a new stamp,
+        // never to be retried; keep the previous list instead.
+        if (!ok(practice))
+            return MediDataImport::Failed;
+    }
+
+    practice.exec(QStringLiteral("DROP TABLE IF EXISTS UPDATE_MEDIDATA_VESK;"));
+    if (!ok(practice))
+        return MediDataImport::Failed;
+    practice.exec(QStringLiteral("CREATE TABLE UPDATE_MEDIDATA_VESK (update_datetime CHAR(14));"));
+    if (!ok(practice))
+        return MediDataImport::Failed;
+    practice.exec(QStringLiteral("INSERT INTO UPDATE_MEDIDATA_VESK (update_datetime) VALUES (?);"),
+                  {partnerStamp});
+    if (!ok(practice) || !transaction.commit())
+        return MediDataImport::Failed;
+    qDebug() << "___________ENDE____________";
+    return MediDataImport::Imported;
+}

@@ -1,0 +1,39 @@
+// The start-up upgrades of the practice database, run in this order after the main window exists
+// and after each successful connection from the connection dialog: createMissingInvoiceTables,
+// convertDatabase, completeInsurersAndPatientForms. Each opens and closes its own connection and
+// may run any number of times: a second run changes nothing, and a run that was interrupted is
+// completed by the next one, because every step that writes does so in one transaction.
+#pragma once
+
+class UpgradeFeedback;
+
+// Creates each of rechpos_1_vesk, r_vesk, r_pdf_vesk, r_opt_vesk, r_therapeuten_1_vesk,
+// r_zahler_1_vesk and r_patienten_1_vesk that does not exist. False when the connection failed
+// (connectDatabase has shown its notice) or a table could not be created.
+bool createMissingInvoiceTables();
+
+// Converts an older practice database. Does nothing (true) when KONVERT_DB_VESK holds a version
+// number above 105945. Otherwise runs the conversion steps under the feedback's waiting message
+// and, only when all succeeded, records the program version without dots and today (yyyyMMdd)
+// in KONVERT_DB_VESK, creating it when missing. False when a step or the record failed.
+bool convertDatabase(UpgradeFeedback *feedback = nullptr);
+
+// Under the feedback's waiting message: imports the MediData partners (addMediDataPayers), then
+// writes an empty table_where into group button_sql_1 of every form file below config_1 of the
+// program folder whose file name contains "patienten" and ends with ".ini".
+void completeInsurersAndPatientForms(UpgradeFeedback *feedback = nullptr);
+
+// What addMediDataPayers did.
+enum class MediDataImport {
+    NoPartnerFile,  // medidata/medidata.db missing or not openable
+    NoConnection,   // the practice database could not be opened (connectDatabase's notice shown)
+    NotNeeded,      // the practice already holds partners of the same or a newer stamp
+    TooFewRows,     // the partner file has fewer than 10 partners (or none readable)
+    Failed,         // a statement failed; the practice database is unchanged
+    Imported,
+};
+
+// Replaces the MediData partners (typ "2" and "MDP") of the practice's zahler_2_vesk by the rows
+// of medidata/medidata.db and records the partner file's stamp in UPDATE_MEDIDATA_VESK. Reports
+// only on the debug output.
+MediDataImport addMediDataPayers();

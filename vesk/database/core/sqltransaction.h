@@ -1,0 +1,25 @@
+// A transaction guard on a PSQLiteDatabase connection.
+#pragma once
+
+class PSQLiteDatabase;
+
+// Begins a transaction on an open connection and rolls it back on destruction unless commit()
+// succeeded, so a step that stops half-way leaves the file as it was before the step.
+class SqlTransaction
+{
+public:
+    explicit SqlTransaction(PSQLiteDatabase *db);
+    ~SqlTransaction();
+
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    // False when BEGIN failed (then commit() fails too and nothing is rolled back).
+    bool isActive() const;
+    // True when COMMIT succeeded; afterwards the destructor does nothing.
+    bool commit();
+
+private:
+    PSQLiteDatabase *m_db;
+    bool m_active = false;
+};
