@@ -42,6 +42,22 @@ function(vesk_use_pch target kind)
   endif()
 endfunction()
 
+# Moc only rescans when one of its known inputs changes; a file added to a globbed folder is not
+# one of them. When the glob result differs from the last configure, moc's stamp is removed so it
+# runs again.
+function(vesk_autogen_tracks_sources target sources)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(REPLACE ";" "\n" content "${sources}")
+  set(old_content "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old_content)
+  endif()
+  if(NOT old_content STREQUAL "${content}\n")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${content}\n")
+  endif()
+endfunction()
+
 # vesk_glob_library(<name> <core|widgets> [LIBS <libraries> ...])
 # One static library from every .cpp/.h/.qrc file of the current folder (not its sub-folders).
 # New files are picked up at the next build without editing this folder's CMakeLists.txt.
@@ -50,6 +66,7 @@ function(vesk_glob_library name kind)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${sources})
+  vesk_autogen_tracks_sources(${name} "${sources}")
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC vesk_common ${L_LIBS})
   vesk_use_pch(${name} ${kind})

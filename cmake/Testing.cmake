@@ -2,6 +2,7 @@
 function(vesk_glob_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   vesk_add_test(${name} SOURCES ${sources} ${ARGN})
+  vesk_autogen_tracks_sources(${name} "${sources}")
 endfunction()
 
 # vesk_add_test(<name> [GUI] SOURCES ... LIBS ... [ENVIRONMENT VAR=VALUE ...] [FIXTURES ...])
