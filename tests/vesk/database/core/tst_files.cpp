@@ -1,0 +1,98 @@
+// Folder listings, removal of temporary files and ending a helper program by name.
+#include "files.h"
+
+#include "programfolder.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listFiles()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString dir = folder.path() + QStringLiteral("xml");
+        for (const char *name : {"b.xml", "A.xml", "a.XML", "c.txt", "sub.xml/inner.xml"})
+            QVERIFY(folder.write(QStringLiteral("xml/") + QLatin1String(name), "x"));
+        QVERIFY(QFile::link(dir + QStringLiteral("/b.xml"), dir + QStringLiteral("/link.xml")));
+
+        const auto abs = [&dir](const char *name) -> QString {
+            return dir + QLatin1Char('/') + QLatin1String(name);
+        };
+        QCOMPARE(::listFiles(dir, QStringLiteral(".xml")),
+                 QStringList({abs("A.xml"), abs("b.xml")}));
+        QCOMPARE(::listFiles(dir + QLatin1Char('/'), QString()),
+                 QStringList({abs("A.xml"), abs("a.XML"), abs("b.xml"), abs("c.txt")}));
+        QCOMPARE(::listFiles(dir, QStringLiteral("b.xml")), QStringList({abs("b.xml")}));
+        QCOMPARE(::listFiles(dir + QStringLiteral("/fehlt"), QString()), QStringList());
+        QCOMPARE(::listFiles(folder.path() + QStringLiteral("xml/b.xml"), QString()),
+                 QStringList());
+    }
+
+    void removeTempFiles()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QStringList removed = {"temp1.txt", "TEMPORAER", "Temp", "a.tmp", "b.TMP", ".x.tmp"};
+        const QStringList kept
+            = {"keep.txt", "tmp.keep", "atemp.txt", "x.tmpl", "tempdir/inner.txt"};
+        for (const QString &name : removed + kept)
+            QVERIFY(folder.write(name, "x"));
+
+        QString path = folder.path();
+        path.chop(1); // the missing "/" is added
+        ::removeTempFiles(path);
+
+        for (const QString &name : removed)
+            QVERIFY2(!QFile::exists(folder.file(name)), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(QFile::exists(folder.file(name)), qPrintable(name));
+        ::removeTempFiles(folder.path() + QStringLiteral("fehlt")); // no folder: nothing happens
+    }
+
+    void removeTempFilesInAppFolder()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(QStringLiteral("temp_druck.pdf"), "x"));
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), "x"));
+        const QString savedFolder = programFolder();
+        const QString savedCurrent = QDir::currentPath();
+        setProgramFolder(folder.path());
+        ::removeTempFilesInAppFolder();
+        const QString current = QDir::currentPath() + QLatin1Char('/');
+        QDir::setCurrent(savedCurrent);
+        setProgramFolder(savedFolder);
+        QCOMPARE(QFileInfo(current).canonicalFilePath(),
+                 QFileInfo(folder.path()).canonicalFilePath());
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("temp_druck.pdf"))));
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
+    }
+
+    // A real process under a name of its own ends when asked by its Windows-style name.
+    void killProcessByNameEndsARealProcess()
+    {
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (sleep.isEmpty())
+            QSKIP("no sleep program");
+        TestSupport::TempProgramFolder folder;
+        const QString program = folder.file(QStringLiteral("veskSchlaf"));
+        QVERIFY(QFile::copy(sleep, program));
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(sleep)));
+        QProcess child;
+        child.start(program, {QStringLiteral("30")});
+        QVERIFY(child.waitForStarted(5000));
+        QVERIFY(::killProcessByName(QStringLiteral("VESKSCHLAF.EXE")));
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit); // ended by a signal
+        QVERIFY(!::killProcessByName(QStringLiteral("veskSchlaf")));
+    }
+};
+
+VESK_TEST(TestFiles)
+#include "tst_files.moc"

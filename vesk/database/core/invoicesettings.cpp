@@ -1,0 +1,172 @@
+#include "invoicesettings.h"
+
+#include "pinifile.h"
+#include "programfolder.h"
+
+#include <QDate>
+
+namespace {
+
+// Stands for "key missing" in readEntry: no stored value can hold this character.
+const QString kMissing = QStringLiteral("\x01");
+
+QString iniPath()
+{
+    return programFolder() + QStringLiteral("vesk.ini");
+}
+
+// The value of [group] key, or kMissing when the file cannot be read or the key is missing.
+QString readSetting(const QString &group, const QString &key)
+{
+    PIniFile ini(iniPath());
+    if (!ini.isLoaded())
+        return kMissing;
+    ini.setGroup(group);
+    return ini.readEntry(key, kMissing);
+}
+
+bool isOffWord(const QString &value)
+{
+    const QString v = value.trimmed().toLower();
+    return v == QLatin1String("no") || v == QLatin1String("nein") || v == QLatin1String("off")
+           || v == QLatin1String("0");
+}
+
+bool isOnWord(const QString &value)
+{
+    const QString v = value.trimmed().toLower();
+    return v == QLatin1String("ein") || v == QLatin1String("ja") || v == QLatin1String("yes")
+           || v == QLatin1String("on");
+}
+
+enum class PeriodRule { ServiceDate, MonthLimit, Automatic };
+
+// Reads [Kalendarium] once for one limit (Monatsbeginn or Monatsende).
+PeriodRule periodRule(const QString &ownKey)
+{
+    PIniFile ini(iniPath());
+    QString monthly = QStringLiteral("0");
+    QString own = QStringLiteral("1");
+    if (ini.isLoaded()) {
+        ini.setGroup(QStringLiteral("Kalendarium"));
+        monthly = ini.readEntry(QStringLiteral("Monatsweise"), monthly);
+        own = ini.readEntry(ownKey, own);
+    }
+    own = own.trimmed();
+    if (isOnWord(monthly) || isOnWord(own) || own == QLatin1String("2"))
+        return PeriodRule::MonthLimit;
+    // The settings dialog offers "0" as its "Automatisieren" item, so it reads as "auto" too.
+    if (own.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0 || own == QLatin1String("0"))
+        return PeriodRule::Automatic;
+    return PeriodRule::ServiceDate;
+}
+
+// Applies the month limit to a dd.MM.yyyy or yyyyMMdd date and writes it back in its own form.
+QString monthLimit(const QString &date, bool end)
+{
+    const bool dotted = date.contains(QLatin1Char('.'));
+    const QString format = dotted ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("yyyyMMdd");
+    const QDate d = QDate::fromString(date.trimmed(), format);
+    if (!d.isValid())
+        return date;
+    const QDate limit
+        = end ? QDate(d.year(), d.month(), d.daysInMonth()) : QDate(d.year(), d.month(), 1);
+    return limit.toString(format);
+}
+
+QString periodLimit(const QString &date, const QString &invoiceKind, bool end)
+{
+    switch (periodRule(end ? QStringLiteral("Monatsende") : QStringLiteral("Monatsbeginn"))) {
+    case PeriodRule::MonthLimit:
+        return monthLimit(date, end);
+    case PeriodRule::Automatic: {
+        // A first invoice starts with its first service, a final invoice ends with its last one.
+        const QLatin1String marker = end ? QLatin1String("schluss") : QLatin1String("erste");
+        if (invoiceKind.contains(marker, Qt::CaseInsensitive))
+            return date;
+        return monthLimit(date, end);
+    }
+    case PeriodRule::ServiceDate:
+        break;
+    }
+    return date;
+}
+
+} // namespace
+
+QString therapistSetting(const QString &key, const QString &defaultValue)
+{
+    const QString value = readSetting(QStringLiteral("Therapeut"), key);
+    if (value == kMissing || value.trimmed().isEmpty())
+        return defaultValue;
+    return value;
+}
+
+int billPaymentPeriod(int defaultDays)
+{
+    const QString value = readSetting(QStringLiteral("Rechnung"), QStringLiteral("Zahlungsfrist"));
+    if (value == kMissing || value.trimmed().isEmpty())
+        return defaultDays;
+    return value.trimmed().toInt(); // a value that is no number gives 0
+}
+
+bool billPreviewMarkOn()
+{
+    return !isOffWord(readSetting(QStringLiteral("Rechnung"), QStringLiteral("Vorschauzeichen")));
+}
+
+bool billWatermarkCopyOn()
+{
+    return !isOffWord(
+        readSetting(QStringLiteral("Rechnung"), QStringLiteral("WasserzeichenKopie")));
+}
+
+bool billSupplementTLOn(bool defaultValue)
+{
+    const QString value
+        = readSetting(QStringLiteral("Rechnung"), QStringLiteral("NachforderungTL"));
+    if (value == kMissing)
+        return defaultValue;
+    return value.trimmed().toLower() == QLatin1String("ja");
+}
+
+QString billCalendarMonthStart(const QString &date, const QString &invoiceKind)
+{
+    return periodLimit(date, invoiceKind, false);
+}
+
+QString billCalendarMonthEnd(const QString &date, const QString &invoiceKind)
+{
+    return periodLimit(date, invoiceKind, true);
+}
+
+bool defaultDiagnosis(QString &catalogue, QString &code, QString &text, bool nameCatalogue)
+{
+    if (code.trimmed().isEmpty() && text.trimmed().isEmpty()) {
+        PIniFile ini(iniPath());
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("Standarddiagnose"));
+            const QString iniCatalogue
+                = ini.readEntry(QStringLiteral("Katalog"), QStringLiteral("0"));
+            const QString iniCode = ini.readEntry(QStringLiteral("Code"));
+            const QString iniText = ini.readEntry(QStringLiteral("Text"));
+            if (!iniCode.trimmed().isEmpty() || !iniText.trimmed().isEmpty()) {
+                catalogue = iniCatalogue;
+                code = iniCode;
+                text = iniText;
+            }
+        }
+    }
+
+    const bool present = !code.trimmed().isEmpty() || !text.trimmed().isEmpty();
+    if (nameCatalogue) {
+        static const char *const names[]
+            = {"ICD10", "Kt. V.", "Vertrag", "Freitext", "Geb.g.", "ICPC", ""};
+        const QString c = catalogue.trimmed();
+        if (!present)
+            catalogue.clear();
+        else if (c.size() == 1 && c.at(0) >= QLatin1Char('0') && c.at(0) <= QLatin1Char('6'))
+            catalogue = QLatin1String(names[c.at(0).unicode() - '0']);
+    }
+    return present;
+}

@@ -1,0 +1,150 @@
+#include "numbers.h"
+
+#include "messagesink.h"
+
+#include <cmath>
+
+namespace {
+
+// Count of steps (cents or 5-Rappen units) the magnitude rounds to, half up. The count is kept
+// in 64 bits so that large amounts do not wrap around.
+qint64 roundedSteps(double magnitude, double stepsPerFranc)
+{
+    return static_cast<qint64>(magnitude * stepsPerFranc + 0.5);
+}
+
+// Cents as "francs.cc", with "-" in front for negative amounts (a negative zero is not negative).
+QString centsText(qint64 cents, bool negative)
+{
+    const QString text = QString::number(cents / 100) + QLatin1Char('.')
+                         + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+MessageCursorHook &cursorHook()
+{
+    static MessageCursorHook hook;
+    return hook;
+}
+
+bool isDigitAt(const QString &s, int i)
+{
+    return s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9');
+}
+
+} // namespace
+
+int esrCheckDigit(const QString &digits)
+{
+    static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+    int carry = 0;
+    for (const QChar c : digits) {
+        // Callers pass digits only; anything else is skipped rather than indexing out of the table.
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            continue;
+        carry = table[(carry + (c.unicode() - '0')) % 10];
+    }
+    return (10 - carry) % 10;
+}
+
+QString digitsOnly(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            result += c;
+    return result;
+}
+
+double roundToCents(double amount)
+{
+    return roundToCentsText(amount).toDouble();
+}
+
+QString roundToCentsText(double amount)
+{
+    const bool negative = amount < 0;
+    return centsText(roundedSteps(std::fabs(amount), 100.0), negative);
+}
+
+QString roundTo5CentsText(double amount)
+{
+    const bool negative = amount < 0;
+    return centsText(roundedSteps(std::fabs(amount), 20.0) * 5, negative);
+}
+
+QString dateToDisplay(const QString &text)
+{
+    if (text.size() != 8)
+        return text;
+    return text.mid(6, 2) + QLatin1Char('.') + text.mid(4, 2) + QLatin1Char('.') + text.left(4);
+}
+
+QString checkAhvNumber(const QString &number, bool showMessage, bool *wrong)
+{
+    const QString s = number.trimmed();
+    if (s.isEmpty())
+        return QString();
+
+    QString digits;
+    if (s.size() == 13) {
+        digits = s;
+    } else if (s.size() == 16 && s.at(3) == QLatin1Char('.') && s.at(8) == QLatin1Char('.')
+               && s.at(13) == QLatin1Char('.')) {
+        digits = s.left(3) + s.mid(4, 4) + s.mid(9, 4) + s.mid(14, 2);
+    }
+    bool valid = digits.size() == 13 && digits.startsWith(QLatin1String("756"));
+    for (int i = 0; valid && i < digits.size(); ++i)
+        valid = isDigitAt(digits, i);
+
+    if (valid) {
+        if (wrong)
+            *wrong = false;
+        return digits.left(3) + QLatin1Char('.') + digits.mid(3, 4) + QLatin1Char('.')
+               + digits.mid(7, 4) + QLatin1Char('.') + digits.mid(11, 2);
+    }
+
+    if (wrong)
+        *wrong = true;
+    if (showMessage) {
+        Messages::Notice notice;
+        notice.text = QStringLiteral("Die AHV-Nummer ist nicht korrekt:\n") + s;
+        notice.caption = QStringLiteral("Prüfung der AHV-Nummer");
+        notice.ms = 10000;
+        const auto show = [&notice] { Messages::show(notice); };
+        if (cursorHook())
+            cursorHook()(show);
+        else
+            show();
+    }
+    return number;
+}
+
+MessageCursorHook setMessageCursorHook(MessageCursorHook hook)
+{
+    MessageCursorHook previous = cursorHook();
+    cursorHook() = std::move(hook);
+    return previous;
+}
+
+QString lawNameFromCode(const QString &code)
+{
+    static const char *const names[] = {"KVG", "UVG", "IVG", "MVG", "VVG", ""};
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    if (!ok || code.size() != 1 || n < 0 || n > 5)
+        return code;
+    return QLatin1String(names[n]);
+}
+
+QString treatmentReasonFromCode(const QString &code)
+{
+    static const char *const names[]
+        = {"Krankheit", "Unfall", "Mutterschaft", "Vorsorge", "Geburtsgebrechen"};
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    if (!ok || code.size() != 1 || n < 0 || n > 4)
+        return code;
+    return QLatin1String(names[n]);
+}
