@@ -1,0 +1,300 @@
+// PPdfView: owning the bytes, paging, zoom, search, text extraction and printing to a PDF file.
+#include "ppdfview.h"
+#include "progressbar.h"
+#include "testpdf.h"
+#include "testregistry.h"
+
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+
+class PdfViewTest : public QObject
+{
+    Q_OBJECT
+
+    QByteArray m_pdf;
+
+    // A shown view of the three-page document, loaded from a buffer the test has already wiped.
+    std::unique_ptr<PPdfView> shownView(int fit = PPdfView::FitWidth)
+    {
+        auto view = std::make_unique<PPdfView>();
+        view->resize(500, 600);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            qWarning("view not exposed");
+        QByteArray scratch = m_pdf;
+        scratch.detach();
+        view->setPdfData(scratch.constData(), uint(scratch.size()), fit);
+        std::memset(scratch.data(), 0, size_t(scratch.size()));
+        view->loadData();
+        return view;
+    }
+
+    static std::unique_ptr<QPrinter> pdfPrinter(const QString &file)
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        printer->setFullPage(true);
+        return printer;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_pdf = TestPdf::threePages();
+        QVERIFY(m_pdf.startsWith("%PDF"));
+    }
+
+    void ownsCopyOfBytesAndReplacesThem()
+    {
+        auto view = shownView();
+        QVERIFY(view->hasDocument());
+        QCOMPARE(view->pageCount(), 3);
+        QCOMPARE(view->currentPage(), 1);
+        QVERIFY(view->text(3).contains(QLatin1String("Gamma")));
+
+        // New bytes replace the old document; empty bytes leave no document.
+        const QByteArray one = TestPdf::make({QStringLiteral("Nur eine Seite")});
+        view->setPdfData(one.constData(), uint(one.size()), PPdfView::FitWidth);
+        view->loadData();
+        QCOMPARE(view->pageCount(), 1);
+        view->setPdfData(nullptr, 0, PPdfView::FitWidth);
+        view->loadData();
+        QVERIFY(!view->hasDocument());
+        QCOMPARE(view->currentPage(), 0);
+    }
+
+    void loadFromFile()
+    {
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("gut.pdf"));
+        const QString bad = dir.filePath(QStringLiteral("kaputt.pdf"));
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(m_pdf);
+        f.close();
+        QFile b(bad);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write("kein PDF, nur Text");
+        b.close();
+
+        PPdfView view;
+        QVERIFY(view.load(good));
+        QCOMPARE(view.pageCount(), 3);
+        // A failed load leaves no document behind, not the previous one.
+        QVERIFY(!view.load(bad));
+        QVERIFY(!view.hasDocument());
+        QVERIFY(view.load(good));
+        QVERIFY(!view.load(dir.filePath(QStringLiteral("fehlt.pdf"))));
+        QVERIFY(!view.hasDocument());
+    }
+
+    void pagingAndPageText()
+    {
+        auto view = shownView();
+        QSignalSpy texts(view.get(), &PPdfView::pageTextChanged);
+        view->nextPage();
+        QCOMPARE(view->currentPage(), 2);
+        QCOMPARE(view->pageText(), QStringLiteral(" Seite: 2"));
+        QCOMPARE(texts.last().at(0).toString(), QStringLiteral(" Seite: 2"));
+        view->nextPage();
+        view->nextPage(); // stays on the last page
+        QCOMPARE(view->currentPage(), 3);
+        view->prevPage();
+        QCOMPARE(view->currentPage(), 2);
+
+        // Scrolling by hand: the page under the middle of the view becomes the current page.
+        view->setContentsPos(0, 0);
+        QCOMPARE(view->currentPage(), 1);
+        view->setContentsPos(0, view->pageTop(2) + 5);
+        QCOMPARE(view->currentPage(), 2);
+        view->setContentsPos(0, view->contentsHeight()); // clamped to the end
+        QCOMPARE(view->currentPage(), 3);
+    }
+
+    void fitAndZoom()
+    {
+        auto view = shownView(PPdfView::FitWidth);
+        // Fit width: page width equals the free width of the view, also once the vertical
+        // scroll bar has come (it appears through the event loop and narrows the view).
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        QVERIFY(qAbs(view->contentsWidth() - view->visibleWidth()) <= 2);
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+
+        const int heightBefore = view->contentsHeight();
+        view->zoomIn();
+        QVERIFY(view->contentsHeight() > heightBefore);
+        QCOMPARE(view->fitMode(), int(PPdfView::FitNone));
+        view->zoomOut();
+        view->zoomOut();
+        QVERIFY(view->contentsHeight() < heightBefore);
+
+        // Fit size: a whole page is visible.
+        view->gotoPage(2);
+        view->setSizeFitHV();
+        QCOMPARE(view->currentPage(), 2);
+        QVERIFY(view->pageTop(3) - view->pageTop(2) <= view->visibleHeight());
+
+        // Fit modes follow the view's size.
+        view->setSizeFitWidth();
+        const int narrow = view->contentsWidth();
+        view->resize(700, 600);
+        QTRY_VERIFY(view->contentsWidth() > narrow);
+    }
+
+    void findText()
+    {
+        auto view = shownView();
+        QCOMPARE(view->findText(QStringLiteral("gamma")), 3);
+        QCOMPARE(view->currentPage(), 3);
+        QCOMPARE(view->findText(QStringLiteral("Beta")), 2);
+        QCOMPARE(view->findText(QStringLiteral("Beta"), 3), 0);
+        QCOMPARE(view->findText(QStringLiteral("gibtsnicht")), 0);
+    }
+
+    void extractText()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("text.txt"));
+        PPdfView empty;
+        QVERIFY(!empty.extractText(out));
+        QVERIFY(!QFile::exists(out));
+
+        auto view = shownView();
+        QVERIFY(view->extractText(out));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.indexOf(QLatin1String("Alpha")) < text.indexOf(QLatin1String("Beta")));
+        QVERIFY(text.indexOf(QLatin1String("Beta")) < text.indexOf(QLatin1String("Gamma")));
+    }
+
+    void greyScaleView()
+    {
+        auto view = shownView();
+        QColor c = TestPdf::blockColour(view->pageImage(1), 72 * view->zoom() * view->logicalDpiX() / 72.0);
+        QCOMPARE(TestPdf::pageOfColour(c), 1);
+        view->setColor(false);
+        c = TestPdf::blockColour(view->pageImage(1), 72 * view->zoom() * view->logicalDpiX() / 72.0);
+        QCOMPARE(c.red(), c.green());
+        QCOMPARE(c.green(), c.blue());
+    }
+
+    void printDataResults_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("printedPages");
+        QTest::addColumn<int>("firstPrinted");
+
+        const QByteArray pdf = TestPdf::threePages();
+        QTest::newRow("all pages") << pdf << -1 << QString() << 3 << 1;
+        QTest::newRow("page two only") << pdf << 2 << QString() << 1 << 2;
+        QTest::newRow("page beyond the end") << pdf << 4 << "Das Dokument hat die Seite 4 nicht." << 0 << 0;
+        QTest::newRow("page zero") << pdf << 0 << "Das Dokument hat die Seite 0 nicht." << 0 << 0;
+        QTest::newRow("no data") << QByteArray() << -1 << "Keine Daten zum drucken." << 0 << 0;
+        QTest::newRow("no pdf") << QByteArray("%PDF-1.4 Unsinn") << -1
+                                << "Daten zum Druck konnten nicht gelesen werden." << 0 << 0;
+    }
+
+    void printDataResults()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, page);
+        QFETCH(QString, result);
+        QFETCH(int, printedPages);
+        QFETCH(int, firstPrinted);
+
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("druck.pdf"));
+        auto printer = pdfPrinter(out);
+        PPdfView engine; // never shown: the print engine of the invoice code
+        const QString error = engine.printData(data.isEmpty() ? nullptr : data.constData(),
+                                               uint(data.size()), printer.get(), page, nullptr, true);
+        QCOMPARE(error, result);
+        if (printedPages == 0) {
+            QVERIFY(!QFile::exists(out));
+            return;
+        }
+        QCOMPARE(TestPdf::pageCount(out), printedPages);
+        QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(TestPdf::render(out, 1))), firstPrinted);
+        if (printedPages == 3)
+            QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(TestPdf::render(out, 3))), 3);
+    }
+
+    void printDataGreyAndLandscape()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("grau.pdf"));
+        auto printer = pdfPrinter(out);
+        PPdfView engine;
+        QCOMPARE(engine.printData(m_pdf.constData(), uint(m_pdf.size()), printer.get(), 1, nullptr,
+                                  false),
+                 QString());
+        const QColor c = TestPdf::blockColour(TestPdf::render(out, 1));
+        QCOMPARE(c.red(), c.green());
+        QVERIFY(c.red() < 200); // grey, not white: the block was printed
+    }
+
+    void printCancelledThroughProgressWindow()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("abbruch.pdf"));
+        auto printer = pdfPrinter(out);
+        PPdfView engine;
+        progressBar progress;
+        progress.show();
+        // The click arrives while the first page is being printed.
+        QTimer::singleShot(0, progress.cancelButton(), &QPushButton::click);
+        const QString error = engine.printData(m_pdf.constData(), uint(m_pdf.size()), printer.get(),
+                                               -1, &progress, true);
+        QCOMPARE(error, QStringLiteral("Druck wurde manuell unterbrochen."));
+        QVERIFY(TestPdf::pageCount(out) < 3);
+    }
+
+    void printWithDialogUsesChosenRange()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("dialog.pdf"));
+        int asked = 0;
+        QPageLayout::Orientation orientation = QPageLayout::Portrait;
+        QPair<int, int> offeredRange;
+        const auto previous = PPdfView::setPrintDialogHook([&](QPrinter &printer) {
+            ++asked;
+            orientation = printer.pageLayout().orientation();
+            offeredRange = qMakePair(printer.fromPage(), printer.toPage());
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out);
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(2, 2);
+            return true;
+        });
+
+        PPdfView empty;
+        empty.printWithDialog();
+        QCOMPARE(asked, 0); // nothing without a document
+
+        const QByteArray landscape =
+            TestPdf::make({QStringLiteral("quer erste"), QStringLiteral("zweite Seite")});
+        PPdfView view;
+        view.setPdfData(landscape.constData(), uint(landscape.size()), PPdfView::FitWidth);
+        view.loadData();
+        view.printWithDialog();
+        PPdfView::setPrintDialogHook(previous);
+
+        QCOMPARE(asked, 1);
+        QCOMPARE(orientation, QPageLayout::Landscape);
+        QCOMPARE(offeredRange, qMakePair(1, 2));
+        QCOMPARE(TestPdf::pageCount(out), 1);
+        QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(TestPdf::render(out, 1))), 2);
+    }
+};
+
+VESK_TEST(PdfViewTest)
+#include "tst_ppdfview.moc"

@@ -1,0 +1,55 @@
+// PTip: clamped times and the show/hide timers.
+#include "ptip.h"
+#include "testregistry.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+class TipTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lookAndClamping()
+    {
+        PTip tip(nullptr, QStringLiteral("Ungültiges Datum"));
+        QCOMPARE(tip.objectName(), QStringLiteral("PTip"));
+        QVERIFY(tip.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(tip.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(tip.duration(), 2000);
+        QCOMPARE(tip.delay(), 100);
+        tip.setDelay(-5);
+        QCOMPARE(tip.delay(), 0);
+        tip.setDuration(499);
+        QCOMPARE(tip.duration(), 500);
+        tip.setDuration(800);
+        QCOMPARE(tip.duration(), 800);
+    }
+
+    void showsLaterAndHidesAfterItsTime()
+    {
+        PTip tip(nullptr, QStringLiteral("Nur Ziffern"));
+        tip.setDuration(500);
+        tip.setDelay(0);
+        QElapsedTimer clock;
+        clock.start();
+        tip.showTip();
+        QVERIFY(!tip.isVisible()); // not at once
+        QTRY_VERIFY(tip.isVisible());
+        QVERIFY(clock.elapsed() >= PTip::kShowAfterMs - 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!tip.isVisible(), 2000);
+        QVERIFY(clock.elapsed() >= 490);
+
+        // Shown again while visible: the display time starts anew.
+        tip.showTip();
+        QTRY_VERIFY(tip.isVisible());
+        QTest::qWait(300);
+        tip.showTip();
+        QTest::qWait(350); // 650 ms after the first call, 350 ms after the second
+        QVERIFY(tip.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!tip.isVisible(), 2000);
+    }
+};
+
+VESK_TEST(TipTest)
+#include "tst_ptip.moc"

@@ -1,0 +1,583 @@
+// PPdfView: poppler rendering, page layout, fitting, search, text extraction and printing.
+#include "ppdfview.h"
+
+#include "messagesink.h"
+#include "progressbar.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStyle>
+#include <QScrollBar>
+#include <QTextStream>
+#include <poppler-qt5.h>
+
+namespace {
+
+constexpr int kGap = 10;         // room around and between pages, in pixels
+constexpr double kMinZoom = 0.1;
+constexpr double kMaxZoom = 8.0;
+constexpr double kZoomStep = 1.25;
+constexpr int kCachedPages = 8;
+// Printers report up to 1200 dpi; page images of that size would need hundreds of megabytes.
+constexpr int kMaxPrintDpi = 300;
+
+PPdfView::PrintDialogHook &printDialogHook()
+{
+    static PPdfView::PrintDialogHook hook;
+    return hook;
+}
+
+std::unique_ptr<Poppler::Document> openDocument(const QByteArray &data, const QString &owner,
+                                                const QString &user)
+{
+    if (data.isEmpty())
+        return nullptr;
+    // Passwords of PDF 1.x are byte strings; Latin-1 keeps every typed character one byte.
+    std::unique_ptr<Poppler::Document> doc(
+        Poppler::Document::loadFromData(data, owner.toLatin1(), user.toLatin1()));
+    if (!doc || doc->isLocked() || doc->numPages() < 1)
+        return nullptr;
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    doc->setRenderHint(Poppler::Document::TextHinting);
+    return doc;
+}
+
+QImage toGrey(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+PPdfView::PPdfView(QWidget *parent, const char *name, Qt::WindowFlags flags)
+    : QAbstractScrollArea(parent)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    if (flags)
+        setWindowFlags(flags);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Dark);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+    resize(580, 700);
+}
+
+PPdfView::~PPdfView() = default;
+
+void PPdfView::clearDocument()
+{
+    m_doc.reset();
+    m_pageSizes.clear();
+    m_pageRects.clear();
+    m_cache.clear();
+    m_contentsSize = QSize();
+    m_current = 0;
+    m_markPage = 0;
+}
+
+bool PPdfView::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_data.clear();
+        clearDocument();
+        updateView();
+        emit documentLoaded(false);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    setPdfData(bytes.constData(), uint(bytes.size()), m_fit, QString(), QString());
+    loadData();
+    return hasDocument();
+}
+
+void PPdfView::setPdfData(const char *data, uint len, int fit, const QString &ownerPassword,
+                          const QString &userPassword)
+{
+    // A deep copy: callers hand over buffers they free right after the call.
+    m_data = (data && len > 0) ? QByteArray(data, int(len)) : QByteArray();
+    m_fit = fit;
+    m_ownerPassword = ownerPassword;
+    m_userPassword = userPassword;
+    m_dataChanged = true;
+}
+
+void PPdfView::loadData()
+{
+    const int keepPage = m_dataChanged ? 1 : qMax(1, m_current);
+    clearDocument();
+    m_doc = openDocument(m_data, m_ownerPassword, m_userPassword);
+    m_dataChanged = false;
+    if (m_doc) {
+        for (int i = 0; i < m_doc->numPages(); ++i) {
+            std::unique_ptr<Poppler::Page> page(m_doc->page(i));
+            m_pageSizes.append(page ? page->pageSizeF() : QSizeF(595, 842));
+        }
+        applyFit();
+        layoutPages();
+        if (keepPage > 1)
+            gotoPage(qMin(keepPage, pageCount()));
+        else
+            setContentsPos(0, 0);
+    } else {
+        layoutPages();
+    }
+    updateView();
+    emit documentLoaded(hasDocument());
+}
+
+int PPdfView::pageCount() const
+{
+    return m_pageSizes.size();
+}
+
+QString PPdfView::pageText() const
+{
+    return QStringLiteral(" Seite: ") + QString::number(m_current);
+}
+
+double PPdfView::pixelsPerPoint() const
+{
+    return m_zoom * logicalDpiX() / 72.0;
+}
+
+void PPdfView::applyFit()
+{
+    if (m_pageSizes.isEmpty() || m_fit == FitNone)
+        return;
+    const QSizeF page = m_pageSizes.value(qMax(0, m_current - 1), m_pageSizes.first());
+    const double dpiScale = logicalDpiX() / 72.0;
+    // Leave room for the vertical scroll bar that several pages will need.
+    int free = viewport()->width();
+    if (!verticalScrollBar()->isVisible() && isVisible())
+        free -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int vw = qMax(50, free - 2 * kGap);
+    const int vh = qMax(50, viewport()->height() - 2 * kGap);
+    double zoom = vw / (page.width() * dpiScale);
+    if (m_fit == FitWidthHeight)
+        zoom = qMin(zoom, vh / (page.height() * dpiScale));
+    m_zoom = qBound(kMinZoom, zoom, kMaxZoom);
+}
+
+void PPdfView::layoutPages()
+{
+    m_pageRects.clear();
+    m_cache.clear();
+    const double ppp = pixelsPerPoint();
+    int y = kGap;
+    int maxWidth = 0;
+    for (const QSizeF &size : qAsConst(m_pageSizes)) {
+        const QSize px(qRound(size.width() * ppp), qRound(size.height() * ppp));
+        m_pageRects.append(QRect(QPoint(kGap, y), px));
+        y += px.height() + kGap;
+        maxWidth = qMax(maxWidth, px.width());
+    }
+    m_contentsSize = m_pageSizes.isEmpty() ? QSize() : QSize(maxWidth + 2 * kGap, y);
+    // Centre narrower pages.
+    for (QRect &r : m_pageRects)
+        r.moveLeft((m_contentsSize.width() - r.width()) / 2);
+
+    if (!qFuzzyCompare(m_shownZoom, m_zoom)) {
+        m_shownZoom = m_zoom;
+        emit zoomChanged(m_zoom);
+    }
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    verticalScrollBar()->setPageStep(viewport()->height());
+    horizontalScrollBar()->setRange(0, qMax(0, m_contentsSize.width() - viewport()->width()));
+    verticalScrollBar()->setRange(0, qMax(0, m_contentsSize.height() - viewport()->height()));
+}
+
+int PPdfView::contentsX() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int PPdfView::contentsY() const
+{
+    return verticalScrollBar()->value();
+}
+
+int PPdfView::visibleWidth() const
+{
+    return viewport()->width();
+}
+
+int PPdfView::visibleHeight() const
+{
+    return viewport()->height();
+}
+
+void PPdfView::setContentsPos(int x, int y)
+{
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+}
+
+int PPdfView::pageTop(int page) const
+{
+    if (page < 1 || page > m_pageRects.size())
+        return 0;
+    return m_pageRects.at(page - 1).top();
+}
+
+int PPdfView::pageAtContentsY(int y) const
+{
+    int page = m_pageRects.isEmpty() ? 0 : 1;
+    for (int i = 0; i < m_pageRects.size(); ++i) {
+        if (m_pageRects.at(i).top() - kGap <= y)
+            page = i + 1;
+        else
+            break;
+    }
+    return page;
+}
+
+void PPdfView::setCurrent(int page)
+{
+    if (page == m_current)
+        return;
+    m_current = page;
+    emit pageChanged(m_current);
+    emit pageTextChanged(pageText());
+}
+
+void PPdfView::updateView()
+{
+    if (m_pageRects.isEmpty()) {
+        setCurrent(0);
+    } else {
+        // The page under the middle of the view; at the end of the document the last page shown.
+        QScrollBar *v = verticalScrollBar();
+        int anchor = contentsY() + visibleHeight() / 2;
+        if (v->maximum() > 0 && v->value() >= v->maximum())
+            anchor = contentsY() + visibleHeight() - 1;
+        setCurrent(pageAtContentsY(anchor));
+    }
+    viewport()->update();
+    emit pageTextChanged(pageText());
+}
+
+void PPdfView::viewportExtent()
+{
+    if (m_fit == FitNone)
+        m_fit = FitWidth;
+    const int page = qMax(1, m_current);
+    applyFit();
+    layoutPages();
+    gotoPage(page);
+}
+
+void PPdfView::setSizeFitHV()
+{
+    m_fit = FitWidthHeight;
+    viewportExtent();
+}
+
+void PPdfView::setSizeFitWidth()
+{
+    m_fit = FitWidth;
+    viewportExtent();
+}
+
+void PPdfView::setZoom(double zoom)
+{
+    const int page = qMax(1, m_current);
+    m_fit = FitNone;
+    m_zoom = qBound(kMinZoom, zoom, kMaxZoom);
+    layoutPages();
+    if (hasDocument())
+        gotoPage(page);
+    viewport()->update();
+}
+
+void PPdfView::zoomIn()
+{
+    setZoom(m_zoom * kZoomStep);
+}
+
+void PPdfView::zoomOut()
+{
+    setZoom(m_zoom / kZoomStep);
+}
+
+void PPdfView::setColor(bool colour)
+{
+    if (colour == m_colour)
+        return;
+    m_colour = colour;
+    m_cache.clear();
+    viewport()->update();
+}
+
+void PPdfView::gotoPage(int page)
+{
+    if (m_pageRects.isEmpty())
+        return;
+    page = qBound(1, page, m_pageRects.size());
+    m_scrollingToPage = true;
+    verticalScrollBar()->setValue(m_pageRects.at(page - 1).top() - kGap);
+    m_scrollingToPage = false;
+    setCurrent(page);
+    viewport()->update();
+}
+
+void PPdfView::nextPage()
+{
+    gotoPage(m_current + 1);
+}
+
+void PPdfView::prevPage()
+{
+    gotoPage(m_current - 1);
+}
+
+QString PPdfView::text(int page) const
+{
+    if (!m_doc || page < 1 || page > pageCount())
+        return QString();
+    std::unique_ptr<Poppler::Page> p(m_doc->page(page - 1));
+    return p ? p->text(QRectF()) : QString();
+}
+
+int PPdfView::findText(const QString &text, int fromPage)
+{
+    if (!m_doc || text.isEmpty())
+        return 0;
+    for (int i = qMax(1, fromPage); i <= pageCount(); ++i) {
+        std::unique_ptr<Poppler::Page> p(m_doc->page(i - 1));
+        if (!p)
+            continue;
+        const QList<QRectF> hits = p->search(text, Poppler::Page::IgnoreCase);
+        if (hits.isEmpty())
+            continue;
+        m_markPage = i;
+        m_mark = hits.first();
+        gotoPage(i);
+        // Bring the hit into view when the page is taller than the view.
+        const int hitY = m_pageRects.at(i - 1).top() + qRound(m_mark.top() * pixelsPerPoint());
+        if (hitY > contentsY() + visibleHeight() - 40)
+            verticalScrollBar()->setValue(hitY - visibleHeight() / 3);
+        viewport()->update();
+        return i;
+    }
+    return 0;
+}
+
+bool PPdfView::extractText(const QString &path) const
+{
+    if (!m_doc)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    for (int i = 1; i <= pageCount(); ++i) {
+        out << text(i);
+        out << '\n';
+    }
+    out.flush();
+    return file.commit();
+}
+
+QImage PPdfView::renderPage(int page) const
+{
+    if (!m_doc || page < 1 || page > pageCount())
+        return QImage();
+    std::unique_ptr<Poppler::Page> p(m_doc->page(page - 1));
+    if (!p)
+        return QImage();
+    const double dpi = 72.0 * pixelsPerPoint();
+    QImage image = p->renderToImage(dpi, dpi);
+    return m_colour ? image : toGrey(image);
+}
+
+QImage PPdfView::pageImage(int page) const
+{
+    auto it = m_cache.constFind(page);
+    if (it != m_cache.constEnd())
+        return it.value();
+    return renderPage(page);
+}
+
+void PPdfView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    if (m_pageRects.isEmpty())
+        return;
+    const QPoint offset(contentsX(), contentsY());
+    const QRect visible = event->rect().translated(offset);
+    painter.translate(-offset);
+    // Start centred when the view is wider than the pages.
+    const int shift = qMax(0, (viewport()->width() - m_contentsSize.width()) / 2);
+    painter.translate(shift, 0);
+
+    for (int i = 0; i < m_pageRects.size(); ++i) {
+        const QRect r = m_pageRects.at(i);
+        if (!r.translated(shift, 0).intersects(visible))
+            continue;
+        const int page = i + 1;
+        if (!m_cache.contains(page)) {
+            if (m_cache.size() >= kCachedPages)
+                m_cache.clear();
+            m_cache.insert(page, renderPage(page));
+        }
+        painter.fillRect(r.translated(3, 3), QColor(40, 40, 40));
+        painter.fillRect(r, Qt::white);
+        const QImage &image = m_cache[page];
+        if (!image.isNull())
+            painter.drawImage(r, image);
+        if (page == m_markPage && !m_mark.isNull()) {
+            const double ppp = pixelsPerPoint();
+            const QRectF hit(r.left() + m_mark.left() * ppp, r.top() + m_mark.top() * ppp,
+                             m_mark.width() * ppp, m_mark.height() * ppp);
+            painter.fillRect(hit.adjusted(-2, -1, 2, 1), QColor(255, 220, 0, 110));
+        }
+    }
+}
+
+bool PPdfView::viewportEvent(QEvent *event)
+{
+    // The viewport also changes size when a scroll bar comes or goes, which the view's own
+    // resize event does not report; the fit follows the viewport.
+    if (event->type() == QEvent::Resize)
+        refit();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void PPdfView::refit()
+{
+    if (m_fitting || !hasDocument()) {
+        layoutPages();
+        return;
+    }
+    m_fitting = true;
+    const int page = qMax(1, m_current);
+    applyFit();
+    layoutPages();
+    if (m_fit != FitNone)
+        gotoPage(page);
+    m_fitting = false;
+}
+
+void PPdfView::scrollContentsBy(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+    if (!m_scrollingToPage)
+        updateView();
+}
+
+PPdfView::PrintDialogHook PPdfView::setPrintDialogHook(PrintDialogHook hook)
+{
+    PrintDialogHook previous = printDialogHook();
+    printDialogHook() = std::move(hook);
+    return previous;
+}
+
+namespace {
+
+// Renders pages from..to (1-based) of doc onto the printer as one job.
+QString printPages(Poppler::Document &doc, QPrinter *printer, int from, int to,
+                   progressBar *progress, bool colour)
+{
+    QPainter painter;
+    if (!painter.begin(printer))
+        return QStringLiteral("Start zum Drucken verfehlte.");
+    const int dpi = qMin(printer->resolution(), kMaxPrintDpi);
+    if (progress)
+        progress->setTotalSteps(to - from + 1);
+    for (int n = from; n <= to; ++n) {
+        if (progress) {
+            progress->setProgress(n - from);
+            QCoreApplication::processEvents();
+            if (progress->isCancelled()) {
+                printer->abort();
+                painter.end();
+                return PPdfView::printCancelledText();
+            }
+        }
+        if (n > from)
+            printer->newPage();
+        std::unique_ptr<Poppler::Page> page(doc.page(n - 1));
+        if (!page)
+            continue;
+        QImage image = page->renderToImage(dpi, dpi);
+        if (!colour)
+            image = toGrey(image);
+        const QRect area = painter.viewport();
+        const QSizeF pagePx = page->pageSizeF() * (printer->resolution() / 72.0);
+        QSizeF target = pagePx;
+        if (target.width() > area.width() || target.height() > area.height())
+            target.scale(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(QPointF(0, 0), target), image);
+    }
+    if (progress)
+        progress->setProgress(to - from + 1);
+    painter.end();
+    return QString();
+}
+
+} // namespace
+
+QString PPdfView::printData(const char *data, uint len, QPrinter *printer, int page,
+                            progressBar *progress, bool colour, const QString &ownerPassword,
+                            const QString &userPassword)
+{
+    if (!data || len == 0)
+        return QStringLiteral("Keine Daten zum drucken.");
+    if (progress && progress->isCancelled())
+        return printCancelledText();
+    std::unique_ptr<Poppler::Document> doc =
+        openDocument(QByteArray(data, int(len)), ownerPassword, userPassword);
+    if (!doc)
+        return QStringLiteral("Daten zum Druck konnten nicht gelesen werden.");
+    if (!printer)
+        return QStringLiteral("Start zum Drucken verfehlte.");
+    const int count = doc->numPages();
+    if (page != -1 && (page < 1 || page > count))
+        return QStringLiteral("Das Dokument hat die Seite ") + QString::number(page)
+               + QStringLiteral(" nicht.");
+    const int from = page == -1 ? 1 : page;
+    const int to = page == -1 ? count : page;
+    return printPages(*doc, printer, from, to, progress, colour);
+}
+
+void PPdfView::printWithDialog()
+{
+    if (!m_doc)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    const QSizeF first = m_pageSizes.first();
+    printer.setPageOrientation(first.width() > first.height() ? QPageLayout::Landscape
+                                                              : QPageLayout::Portrait);
+    printer.setFromTo(1, pageCount());
+    bool accepted = false;
+    if (printDialogHook()) {
+        accepted = printDialogHook()(printer);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, pageCount());
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return;
+    int from = 1;
+    int to = pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = qBound(1, printer.fromPage(), pageCount());
+        to = qBound(from, printer.toPage() > 0 ? printer.toPage() : from, pageCount());
+    }
+    const QString error = printPages(*m_doc, &printer, from, to, nullptr, m_colour);
+    if (!error.isEmpty())
+        Messages::show(error, 5000);
+}

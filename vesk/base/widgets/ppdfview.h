@@ -1,0 +1,141 @@
+// PPdfView: the scroll view that shows, searches and prints PDF documents held in memory.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class progressBar;
+
+namespace Poppler {
+class Document;
+}
+
+// Shows the pages of one PDF one below the other. The view owns a copy of the PDF bytes and the
+// document made from them; both go when new data arrives or the view is destroyed. Created without
+// parent and never shown it serves as a print engine (printData).
+class PPdfView : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    enum FitMode { FitNone = 0, FitWidth = 1, FitWidthHeight = 2 };
+
+    explicit PPdfView(QWidget *parent = nullptr, const char *name = nullptr,
+                      Qt::WindowFlags flags = Qt::WindowFlags());
+    ~PPdfView() override;
+
+    // Reads the file into memory and shows its first page; false (and no document) when the file
+    // cannot be read or is no PDF.
+    bool load(const QString &path);
+    // Copies len bytes for the next loadData(); the caller may free its buffer at once.
+    // fit: 1 fits the page width, 2 width and height, 0 keeps the zoom. Empty passwords mean none.
+    void setPdfData(const char *data, uint len, int fit = FitWidth,
+                    const QString &ownerPassword = QString(),
+                    const QString &userPassword = QString());
+    const QByteArray &pdfData() const { return m_data; }
+
+    bool hasDocument() const { return m_doc != nullptr; }
+    int pageCount() const;
+    int currentPage() const { return m_current; } // 1-based, 0 without document
+    QString pageText() const;                     // " Seite: " + current page
+
+    double zoom() const { return m_zoom; } // 1.0 shows a page at its printed size
+    void setZoom(double zoom);
+    int fitMode() const { return m_fit; }
+    bool isColor() const { return m_colour; }
+    void setColor(bool colour);
+
+    // Plain text of one page (1-based).
+    QString text(int page) const;
+    // Finds the text (case ignored) from page fromPage on, shows and marks the first hit and returns
+    // its page; 0 when it does not occur.
+    int findText(const QString &text, int fromPage = 1);
+    // Writes the text of all pages into the file; without a document nothing is written.
+    bool extractText(const QString &path) const;
+    // The page as shown (zoom and colour), for the picture of the marked page.
+    QImage pageImage(int page) const;
+
+    // Prints through a printer that is already set up: every page (page -1) or one page (>= 1),
+    // rendered as images, as one job. colour false prints grey. Returns "" or the German reason.
+    QString printData(const char *data, uint len, QPrinter *printer, int page, progressBar *progress,
+                      bool colour, const QString &ownerPassword = QString(),
+                      const QString &userPassword = QString());
+    // The print dialog (full page, pages 1 to the count, orientation of the first page), then
+    // printing; nothing without a document.
+    void printWithDialog();
+
+    // Replaces the print dialog: called with the set-up printer, returns whether to print. For
+    // tests and unattended runs; nullptr restores the dialog. Returns the previous hook.
+    using PrintDialogHook = std::function<bool(QPrinter &)>;
+    static PrintDialogHook setPrintDialogHook(PrintDialogHook hook);
+
+    // The scroll-view operations callers use, in contents coordinates.
+    int contentsWidth() const { return m_contentsSize.width(); }
+    int contentsHeight() const { return m_contentsSize.height(); }
+    int contentsX() const;
+    int contentsY() const;
+    int visibleWidth() const;
+    int visibleHeight() const;
+    void setContentsPos(int x, int y);
+    // Top of a page (1-based) in contents coordinates.
+    int pageTop(int page) const;
+
+    static QString printCancelledText() { return QStringLiteral("Druck wurde manuell unterbrochen."); }
+
+public slots:
+    void loadData();
+    void updateView();
+    void viewportExtent();
+    void setSizeFitHV();
+    void setSizeFitWidth();
+    void zoomIn();
+    void zoomOut();
+    void gotoPage(int page);
+    void nextPage();
+    void prevPage();
+
+signals:
+    void pageChanged(int page);
+    void pageTextChanged(const QString &text);
+    void documentLoaded(bool ok);
+    void zoomChanged(double zoom);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void clearDocument();
+    double pixelsPerPoint() const;
+    void applyFit();
+    void refit();
+    void layoutPages();
+    void setCurrent(int page);
+    int pageAtContentsY(int y) const;
+    QImage renderPage(int page) const;
+
+    QByteArray m_data;
+    QString m_ownerPassword;
+    QString m_userPassword;
+    std::unique_ptr<Poppler::Document> m_doc;
+    QList<QSizeF> m_pageSizes; // in points
+    QList<QRect> m_pageRects;  // in contents coordinates
+    QSize m_contentsSize;
+    int m_fit = FitWidth;
+    double m_zoom = 1.0;
+    bool m_colour = true;
+    int m_current = 0;
+    double m_shownZoom = 0; // the zoom last announced through zoomChanged
+    bool m_dataChanged = true;
+    bool m_fitting = false;
+    bool m_scrollingToPage = false;
+    int m_markPage = 0;
+    QRectF m_mark; // in points
+    mutable QHash<int, QImage> m_cache;
+};

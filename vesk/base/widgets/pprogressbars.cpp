@@ -1,0 +1,53 @@
+// PProgressBars: layout and the default cancel wiring.
+#include "pprogressbars.h"
+
+#include <QHBoxLayout>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+PProgressBars::PProgressBars(QWidget *parent, const char *name)
+    : QFrame(parent)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+
+    totalLabel = new QLabel(QStringLiteral("   Total:"), this);
+    totalBar = new QProgressBar(this);
+    totalBar->setRange(0, 0);
+    totalBar->setValue(0);
+    lcd = new QLCDNumber(this);
+    lcd->setMode(QLCDNumber::Dec);
+    fileLabel = new QLabel(QStringLiteral("   Datei:"), this);
+    fileBar = new QProgressBar(this);
+    fileBar->setRange(0, 0);
+    fileBar->setValue(0);
+    cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancelButton->setCursor(Qt::PointingHandCursor);
+
+    row->addWidget(totalLabel);
+    row->addWidget(totalBar, 1);
+    row->addWidget(lcd);
+    row->addWidget(fileLabel);
+    row->addWidget(fileBar, 1);
+    row->addWidget(cancelButton);
+
+    connect(cancelButton, &QPushButton::clicked, this,
+            [this] { QTimer::singleShot(kCloseDelayMs, this, &QWidget::close); });
+}
+
+void PProgressBars::setLabels(const QString &totalText, const QString &fileText)
+{
+    totalLabel->setText(totalText);
+    fileLabel->setText(fileText);
+}
+
+void PProgressBars::disconnectCancel()
+{
+    QObject::disconnect(cancelButton, &QPushButton::clicked, nullptr, nullptr);
+}

@@ -1,0 +1,32 @@
+// PProgressBars: a row with a total bar, a counter, a per-file bar and a cancel button.
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QLCDNumber;
+class QProgressBar;
+class QPushButton;
+
+// The progress row of download and send windows. Callers reach the bars, the counter display
+// and the button directly. Out of the box the button closes the row 10 s after a click; callers
+// that want their own handling call disconnectCancel() and connect the button themselves.
+class PProgressBars : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit PProgressBars(QWidget *parent = nullptr, const char *name = nullptr);
+
+    void setLabels(const QString &totalText, const QString &fileText);
+    // Removes every receiver of the button's clicked(), including the built-in delayed close.
+    void disconnectCancel();
+
+    QLabel *totalLabel;
+    QProgressBar *totalBar;
+    QLCDNumber *lcd;
+    QLabel *fileLabel;
+    QProgressBar *fileBar;
+    QPushButton *cancelButton;
+
+    static constexpr int kCloseDelayMs = 10000;
+};
