@@ -1,0 +1,274 @@
+// P5::IniFile: parsing, typed reads, sorted and aligned saving, and vesk.ini shared with PIniFile.
+#include "inifile.h"
+#include "pinifile.h"
+#include "testregistry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        f.write(content);
+        return path;
+    }
+
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void parsing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("comment");
+
+        QTest::newRow("comment after value") << QByteArray("[A]\nb = 1 # note\n") << "A" << "b" << "1" << "note";
+        QTest::newRow("hash without blanks") << QByteArray("[A]\nx = a#b\n") << "A" << "x" << "a" << "b";
+        QTest::newRow("colour is a comment") << QByteArray("[A]\nx = #ff0000\n") << "A" << "x" << "" << "ff0000";
+        QTest::newRow("second hash dropped") << QByteArray("[A]\nx = a # b # c\n") << "A" << "x" << "a" << "b";
+        QTest::newRow("trailing backslash kept") << QByteArray("[A]\r\np = C:\\data\\\r\n") << "A" << "p" << "C:\\data\\" << "";
+        QTest::newRow("continued line") << QByteArray("[A]\np = one \\\ntwo\n") << "A" << "p" << "one two" << "";
+        QTest::newRow("continued indented line") << QByteArray("[A]\np = one \\\n  two\n") << "A" << "p" << "one   two" << "";
+        QTest::newRow("continuation twice") << QByteArray("[A]\np = a \\\nb \\\nc\n") << "A" << "p" << "a b c" << "";
+        QTest::newRow("hash starts a key") << QByteArray("[A]\n# x = 1\n") << "A" << "# x" << "1" << "";
+        QTest::newRow("split at first equals") << QByteArray("[A]\nk = a=b\n") << "A" << "k" << "a=b" << "";
+        QTest::newRow("CR LF and umlaut in Latin-1") << QByteArray("[Menus]\r\nSprache = fran\xe7\x61is\r\n") << "Menus" << "Sprache" << QString::fromUtf8("français") << "";
+    }
+
+    void parsing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, comment);
+        P5::IniFile ini(write(QStringLiteral("p.ini"), content));
+        QVERIFY(ini.isLoaded());
+        ini.setGroup(section);
+        QCOMPARE(ini.readEntry(key, QStringLiteral("<missing>")), value);
+        QCOMPARE(ini.readComment(key, QStringLiteral("<missing>")), comment);
+    }
+
+    void sectionsAndStrayLines()
+    {
+        const QString path = write(QStringLiteral("s.ini"),
+                                   "k = v\n[A]\nk=1\nnoequals\n[B]\n[A]\nm=2\n=5\n");
+        {
+            P5::IniFile ini(path);
+            // The repeated header emptied A; the current section is the last header's.
+            QCOMPARE(ini.readEntry(QStringLiteral("m")), QStringLiteral("2"));
+            QCOMPARE(ini.readEntry(QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("-"));
+            ini.setGroup(QStringLiteral("  A  "));
+            QCOMPARE(ini.readEntry(QStringLiteral(" m "), QStringLiteral("-")), QStringLiteral("-"));
+            QVERIFY(ini.save(QString()));
+            QCOMPARE(read(path), QByteArray("k = v\n[A]\nk=1\nnoequals\n[B]\n[A]\nm=2\n=5\n")); // not modified
+            QVERIFY(ini.save(path));
+        }
+        QCOMPARE(read(path), QByteArray("[A]\r\nm = 2\r\n\r\n[B]\r\n"));
+
+        // A header with blanks inside the brackets keeps them; only the loaded file reaches it.
+        P5::IniFile blanks(write(QStringLiteral("b.ini"), "[ S ]\nk=v\n"));
+        QCOMPARE(blanks.readEntry(QStringLiteral("k")), QStringLiteral("v"));
+        blanks.setGroup(QStringLiteral(" S "));
+        QCOMPARE(blanks.readEntry(QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("-"));
+    }
+
+    void savingSortsAndAligns()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("w.ini"));
+        QFile::remove(path);
+        {
+            P5::IniFile ini(path);
+            QVERIFY(ini.isLoaded()); // created empty
+            ini.setGroup(QStringLiteral("alpha"));
+            ini.writeEntry(QStringLiteral("x"), QStringLiteral("1"));
+            ini.setGroup(QStringLiteral("Zeta"));
+            ini.writeEntry(QStringLiteral(" long "), QStringLiteral(" 22 "));
+            ini.writeEntry(QStringLiteral("a"), 1);
+            ini.writeComment(QStringLiteral("a"), QStringLiteral(" first "));
+            ini.writeComment(QStringLiteral("nokey"), QStringLiteral("ignored on save"));
+            ini.writeEntry(QStringLiteral("b"), QString());
+            ini.setGroup(QStringLiteral("Empty"));
+        }
+        QCOMPARE(read(path), QByteArray("[Empty]\r\n"
+                                        "\r\n"
+                                        "[Zeta]\r\n"
+                                        "a    = 1    # first\r\n"
+                                        "b    = \r\n"
+                                        "long = 22\r\n"
+                                        "\r\n"
+                                        "[alpha]\r\n"
+                                        "x = 1\r\n"));
+        // What was written reads back, comments included.
+        P5::IniFile again(path);
+        again.setGroup(QStringLiteral("Zeta"));
+        QCOMPARE(again.readEntry(QStringLiteral("a")), QStringLiteral("1"));
+        QCOMPARE(again.readComment(QStringLiteral("a")), QStringLiteral("first"));
+        QCOMPARE(again.readEntry(QStringLiteral("b"), QStringLiteral("-")), QString());
+    }
+
+    void typedValues()
+    {
+        P5::IniFile ini(m_dir.filePath(QStringLiteral("typed.ini")));
+        ini.setGroup(QStringLiteral("T"));
+        ini.writeEntry(QStringLiteral("d"), 0.1 + 0.2);
+        ini.writeEntry(QStringLiteral("big"), 1234567.0);
+        ini.writeEntry(QStringLiteral("neg"), -42);
+        ini.writeEntry(QStringLiteral("flag"), true);
+        ini.writeEntry(QStringLiteral("latin"), "Z\xfcrich");
+        ini.writeEntry(QStringLiteral("list"), QStringList{QStringLiteral("a"), QStringLiteral("b")}, QLatin1Char(';'));
+        QCOMPARE(ini.readEntry(QStringLiteral("d")), QStringLiteral("0.3"));
+        QCOMPARE(ini.readEntry(QStringLiteral("big")), QStringLiteral("1.23457e+06"));
+        QCOMPARE(ini.readNumEntry(QStringLiteral("neg")), -42);
+        QCOMPARE(ini.readEntry(QStringLiteral("flag")), QStringLiteral("1"));
+        QCOMPARE(ini.readEntry(QStringLiteral("latin")), QString::fromUtf8("Zürich"));
+        QCOMPARE(ini.readEntry(QStringLiteral("list")), QStringLiteral("a;b;"));
+        QCOMPARE(ini.readListEntry(QStringLiteral("list"), QLatin1Char(';')),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b"), QString()}));
+        QCOMPARE(ini.readListEntry(QStringLiteral("missing"), QLatin1Char(';')), QStringList());
+        QCOMPARE(ini.readEntry(QStringLiteral("missing"), 7), QStringLiteral("7"));
+        ini.writeEntry(QStringLiteral("text"), QStringLiteral("abc"));
+        ini.writeEntry(QStringLiteral("empty"), QString());
+        QCOMPARE(ini.readNumEntry(QStringLiteral("text"), 5), 0);
+        QCOMPARE(ini.readNumEntry(QStringLiteral("empty"), 5), 5);
+        QCOMPARE(ini.readDoubleEntry(QStringLiteral("text"), 2.5), 0.0);
+        QCOMPARE(ini.readDoubleEntry(QStringLiteral("d"), 2.5), 0.3);
+    }
+
+    void readBool_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("expected");
+        const char *trueValues[] = {"1", "10", "2", "yes", "Yes", "true", "t", "on", "ON"};
+        const char *falseValues[] = {"0", "05", "-1", "ja", "no", "off", "false"};
+        for (const char *v : trueValues)
+            QTest::newRow(v) << QString::fromLatin1(v) << true;
+        for (const char *v : falseValues)
+            QTest::newRow(v) << QString::fromLatin1(v) << false;
+    }
+
+    void readBool()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, expected);
+        P5::IniFile ini(m_dir.filePath(QStringLiteral("bool.ini")), false);
+        ini.setGroup(QStringLiteral("B"));
+        ini.writeEntry(QStringLiteral("k"), value);
+        QCOMPARE(ini.readBoolEntry(QStringLiteral("k"), !expected), expected);
+        ini.writeEntry(QStringLiteral("k"), QString());
+        QCOMPARE(ini.readBoolEntry(QStringLiteral("k"), true), true);
+    }
+
+    void noSectionAndFailedSave()
+    {
+        QTemporaryDir dir;
+        const QString missingFolder = dir.filePath(QStringLiteral("nofolder/x.ini"));
+        P5::IniFile ini(missingFolder);
+        QVERIFY(!ini.isLoaded());
+        QVERIFY(!QFile::exists(missingFolder));
+        ini.writeEntry(QStringLiteral("k"), QStringLiteral("v")); // no section: ignored
+        QCOMPARE(ini.readEntry(QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+        ini.setGroup(QStringLiteral("S"));
+        ini.writeEntry(QStringLiteral("k"), QStringLiteral("v"));
+        QVERIFY(!ini.save(QString()));
+        // The failed save left no section current.
+        ini.writeEntry(QStringLiteral("k"), QStringLiteral("changed"));
+        ini.setGroup(QStringLiteral("S"));
+        QCOMPARE(ini.readEntry(QStringLiteral("k")), QStringLiteral("v"));
+        ini.removeGroup(QStringLiteral("S"));
+        QCOMPARE(ini.readEntry(QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+    }
+
+    void readOnlyUseLeavesBytes()
+    {
+        const QByteArray original("[B]\nz=1\n[A]\ny = 2 # c\n");
+        const QString path = write(QStringLiteral("ro.ini"), original);
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("A"));
+            QCOMPARE(ini.readEntry(QStringLiteral("y")), QStringLiteral("2"));
+            ini.clearGroup();
+            ini.removeEntry(QStringLiteral("y"));
+        }
+        QCOMPARE(read(path), original);
+        // Written, saved explicitly, then changed on disk: the destructor writes once more.
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("A"));
+            ini.writeEntry(QStringLiteral("y"), 3);
+            QVERIFY(ini.save());
+            write(QStringLiteral("ro.ini"), "tampered");
+        }
+        QCOMPARE(read(path), QByteArray("[A]\r\ny = 3   # c\r\n\r\n[B]\r\nz = 1\r\n"));
+    }
+
+    // vesk and the transfer program both rewrite vesk.ini; the keys both use must survive
+    // either program's layout.
+    void sharedWithPracticeProgram_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("prefix") << "XML-Dateien" << "Prefix" << "Rechnung_";
+        QTest::newRow("role") << "XML-Dateien" << "Rolle" << QString::fromUtf8("Ärztin");
+        QTest::newRow("sender ean") << "XML-Dateien" << "EAN Sender" << "7601000000000";
+        QTest::newRow("intermediate ean") << "XML-Dateien" << "EAN Intermediate" << "7601001304307";
+        QTest::newRow("language") << "Menus" << "Sprache beim Start" << QString::fromUtf8("français");
+    }
+
+    void sharedWithPracticeProgram()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QString path = m_dir.filePath(QStringLiteral("vesk.ini"));
+        QFile::remove(path);
+        {
+            PIniFile vesk(path);
+            vesk.setGroup(QStringLiteral("Debug"));
+            vesk.writeEntry(QStringLiteral("SQL"), QStringLiteral("off"));
+            vesk.setGroup(section);
+            vesk.writeEntry(key, value);
+            vesk.writeEntry(QStringLiteral("a"), QStringLiteral("x"));
+        }
+        {
+            P5::IniFile transfer(path);
+            transfer.setGroup(section);
+            QCOMPARE(transfer.readEntry(key), value);
+            transfer.writeEntry(QStringLiteral("longer key than the others"), QStringLiteral("y"));
+        }
+        {
+            PIniFile vesk(path);
+            vesk.setGroup(section);
+            QCOMPARE(vesk.readEntry(key), value);
+            QCOMPARE(vesk.readEntry(QStringLiteral("a")), QStringLiteral("x"));
+            vesk.setGroup(QStringLiteral("Debug"));
+            QCOMPARE(vesk.readEntry(QStringLiteral("SQL")), QStringLiteral("off"));
+            vesk.setGroup(section);
+            vesk.writeEntry(key, value + QStringLiteral("2"));
+        }
+        P5::IniFile transfer(path);
+        transfer.setGroup(section);
+        QCOMPARE(transfer.readEntry(key), value + QStringLiteral("2"));
+        QCOMPARE(transfer.readEntry(QStringLiteral("longer key than the others")), QStringLiteral("y"));
+    }
+};
+
+VESK_TEST(TestIniFile)
+#include "tst_inifile.moc"

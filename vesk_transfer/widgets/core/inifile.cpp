@@ -1,0 +1,287 @@
+#include "inifile.h"
+
+#include "platformnames.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace P5 {
+
+IniFile::IniFile(const QString &fileName, bool createIfMissing)
+    : m_path(QFileInfo(fileName).absoluteFilePath())
+{
+    if (createIfMissing && !QFileInfo::exists(m_path)) {
+        QFile f(m_path);
+        if (f.open(QIODevice::WriteOnly))
+            f.close();
+    }
+    m_loaded = load();
+}
+
+IniFile::~IniFile()
+{
+    save(QString());
+}
+
+bool IniFile::load()
+{
+    if (!QFileInfo::exists(m_path)) {
+        qDebug().noquote() << QStringLiteral("'") + m_path + QStringLiteral("' doesn't exist");
+        return false;
+    }
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << QStringLiteral("could not open for reading '") + m_path + QLatin1Char('\'');
+        return false;
+    }
+    QTextStream in(&f);
+    in.setCodec(Platform::ansiCodec());
+    in.setAutoDetectUnicode(true);
+    const QStringList lines = in.readAll().split(QLatin1Char('\n'));
+
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i).trimmed();
+        // A backslash after white space continues the line (a path ending in "\" does not).
+        while (i + 1 < lines.size() && line.size() >= 2 && line.endsWith(QLatin1Char('\\'))
+               && line.at(line.size() - 2).isSpace()) {
+            line.chop(1);
+            line += lines.at(++i);
+            line = line.trimmed();
+        }
+        parseLine(line);
+    }
+    return true;
+}
+
+void IniFile::parseLine(const QString &raw)
+{
+    const QString line = raw.trimmed();
+    if (line.startsWith(QLatin1Char('['))) {
+        QString name = line.mid(1);
+        if (name.endsWith(QLatin1Char(']')))
+            name.chop(1);
+        m_values.insert(name, Section());
+        m_comments.insert(name, Section());
+        m_current = name;
+        m_hasCurrent = true;
+        return;
+    }
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0 || !m_hasCurrent)
+        return;
+    const QString key = line.left(eq).trimmed();
+    if (key.isEmpty())
+        return;
+    QString value = line.mid(eq + 1).trimmed();
+    QString comment;
+    if (value.contains(QLatin1Char('#'))) {
+        const QStringList fields = value.split(QLatin1Char('#'));
+        value = fields.at(0).trimmed();
+        comment = fields.at(1).trimmed();
+    }
+    m_values[m_current].insert(key, value);
+    m_comments[m_current].insert(key, comment);
+}
+
+bool IniFile::save(const QString &fileName)
+{
+    if (fileName.isEmpty()) {
+        if (!m_modified)
+            return true;
+    } else {
+        m_path = fileName;
+    }
+
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        m_hasCurrent = false;
+        return false;
+    }
+    QTextStream out(&f);
+    out.setCodec(Platform::ansiCodec());
+    const QString eol = QStringLiteral("\r\n");
+    bool first = true;
+    for (auto s = m_values.cbegin(); s != m_values.cend(); ++s) {
+        if (!first)
+            out << eol;
+        first = false;
+        out << QLatin1Char('[') << s.key() << QLatin1Char(']') << eol;
+        int keyWidth = 0;
+        int valueWidth = 0;
+        for (auto k = s->cbegin(); k != s->cend(); ++k) {
+            keyWidth = qMax(keyWidth, k.key().size());
+            valueWidth = qMax(valueWidth, k.value().size());
+        }
+        const Section comments = m_comments.value(s.key());
+        for (auto k = s->cbegin(); k != s->cend(); ++k) {
+            out << k.key().leftJustified(keyWidth) << QStringLiteral(" = ");
+            const QString comment = comments.value(k.key());
+            if (comment.trimmed().isEmpty())
+                out << k.value();
+            else
+                out << k.value().leftJustified(valueWidth) << QStringLiteral("   # ") << comment;
+            out << eol;
+        }
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !f.commit()) {
+        m_hasCurrent = false;
+        return false;
+    }
+    return true;
+}
+
+void IniFile::setGroup(const QString &name)
+{
+    const QString section = name.trimmed();
+    if (!m_values.contains(section))
+        m_values.insert(section, Section());
+    if (!m_comments.contains(section))
+        m_comments.insert(section, Section());
+    m_current = section;
+    m_hasCurrent = true;
+}
+
+void IniFile::removeGroup(const QString &name)
+{
+    m_values.remove(name);
+    m_comments.remove(name);
+    if (m_hasCurrent && m_current == name)
+        m_hasCurrent = false;
+}
+
+void IniFile::clearGroup()
+{
+    if (!m_hasCurrent)
+        return;
+    m_values[m_current].clear();
+    m_comments[m_current].clear();
+}
+
+const IniFile::Section *IniFile::currentValues() const
+{
+    if (!m_hasCurrent)
+        return nullptr;
+    auto it = m_values.constFind(m_current);
+    return it == m_values.constEnd() ? nullptr : &it.value();
+}
+
+QString IniFile::readEntry(const QString &key, const QString &defaultValue) const
+{
+    const Section *s = currentValues();
+    if (!s)
+        return defaultValue;
+    auto it = s->constFind(key);
+    return it == s->constEnd() ? defaultValue : it.value();
+}
+
+QString IniFile::readEntry(const QString &key, int defaultValue) const
+{
+    return readEntry(key, QString::number(defaultValue));
+}
+
+int IniFile::readNumEntry(const QString &key, int defaultValue) const
+{
+    const QString value = readEntry(key, QString());
+    if (value.isEmpty())
+        return defaultValue;
+    return value.toInt(nullptr, 10);
+}
+
+double IniFile::readDoubleEntry(const QString &key, double defaultValue) const
+{
+    const QString value = readEntry(key, QString());
+    if (value.isEmpty())
+        return defaultValue;
+    return value.toDouble();
+}
+
+bool IniFile::readBoolEntry(const QString &key, bool defaultValue) const
+{
+    const QString value = readEntry(key, QString());
+    if (value.isEmpty())
+        return defaultValue;
+    if (value.toLower() == QLatin1String("on"))
+        return true;
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const QChar c = trimmed.at(0).toLower();
+    if (c == QLatin1Char('y') || c == QLatin1Char('t'))
+        return true;
+    return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+}
+
+QStringList IniFile::readListEntry(const QString &key, QChar separator) const
+{
+    const QString value = readEntry(key, QString());
+    if (value.isEmpty())
+        return QStringList();
+    return value.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+}
+
+QString IniFile::readComment(const QString &key, const QString &defaultValue) const
+{
+    if (!m_hasCurrent)
+        return defaultValue;
+    const Section s = m_comments.value(m_current);
+    auto it = s.constFind(key);
+    return it == s.constEnd() ? defaultValue : it.value();
+}
+
+void IniFile::writeEntry(const QString &key, const QString &value)
+{
+    if (!m_hasCurrent)
+        return;
+    m_values[m_current].insert(key.trimmed(), value.trimmed());
+    m_modified = true;
+}
+
+void IniFile::writeEntry(const QString &key, const char *latin1Value)
+{
+    writeEntry(key, QString::fromLatin1(latin1Value));
+}
+
+void IniFile::writeEntry(const QString &key, int value)
+{
+    writeEntry(key, QString::number(value));
+}
+
+void IniFile::writeEntry(const QString &key, double value)
+{
+    writeEntry(key, QString::number(value, 'g', 6));
+}
+
+void IniFile::writeEntry(const QString &key, bool value)
+{
+    writeEntry(key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::writeEntry(const QString &key, const QStringList &values, QChar separator)
+{
+    QString joined;
+    for (const QString &item : values)
+        joined += item + separator;
+    writeEntry(key, joined);
+}
+
+void IniFile::writeComment(const QString &key, const QString &comment)
+{
+    if (!m_hasCurrent)
+        return;
+    m_comments[m_current].insert(key.trimmed(), comment.trimmed());
+    m_modified = true;
+}
+
+void IniFile::removeEntry(const QString &key)
+{
+    if (!m_hasCurrent)
+        return;
+    m_values[m_current].remove(key);
+    m_comments[m_current].remove(key);
+}
+
+} // namespace P5

@@ -1,0 +1,80 @@
+// P5::IniFile: the settings file class of the transfer and validator programs.
+#pragma once
+
+#include <QChar>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace P5 {
+
+// Reads a whole INI file into memory at construction, lets the caller select a section and read
+// or write typed values and per-key comments, and writes the whole file back, sections and keys
+// sorted by code unit, keys padded to the longest key of their section, a non-blank comment after
+// "   # ", CR LF line ends. One object per operation, usually on the stack: the destructor saves
+// when anything was written. A "#" in a value line starts the key's comment. Not a QObject.
+// The file is read and written in the 8-bit code page (Latin-1) unless a byte-order mark says
+// otherwise, so vesk's PIniFile reads the same values back.
+class IniFile
+{
+public:
+    // A relative name counts from the current directory. With createIfMissing a missing file is
+    // created empty first (silently nothing when that fails).
+    explicit IniFile(const QString &fileName, bool createIfMissing = true);
+    ~IniFile();
+
+    IniFile(const IniFile &) = delete;
+    IniFile &operator=(const IniFile &) = delete;
+
+    bool isLoaded() const { return m_loaded; }
+    QString path() const { return m_path; }
+
+    // Writes the whole file. An empty name writes only when something was written (the flag is
+    // never cleared); a non-empty name becomes the path and is always written. False, with no
+    // section current afterwards, when the file cannot be written.
+    bool save(const QString &fileName = QString());
+
+    // Selects the section (name trimmed), creating it empty when missing.
+    void setGroup(const QString &name);
+    void removeGroup(const QString &name);
+    void clearGroup();
+
+    // All readers look the key up untrimmed and give the default when no section is current.
+    QString readEntry(const QString &key, const QString &defaultValue = QString()) const;
+    QString readEntry(const QString &key, int defaultValue) const;
+    int readNumEntry(const QString &key, int defaultValue = 0) const;
+    double readDoubleEntry(const QString &key, double defaultValue = 0.0) const;
+    // "on" (any case), a first character y, t or 1-9 read true; an empty value the default.
+    bool readBoolEntry(const QString &key, bool defaultValue = false) const;
+    // Split at every separator, empty items kept; empty for a missing or empty value.
+    QStringList readListEntry(const QString &key, QChar separator) const;
+    QString readComment(const QString &key, const QString &defaultValue = QString()) const;
+
+    // Writers do nothing without a current section; each marks the object modified.
+    void writeEntry(const QString &key, const QString &value);
+    void writeEntry(const QString &key, const char *latin1Value);
+    void writeEntry(const QString &key, int value);
+    void writeEntry(const QString &key, double value);
+    void writeEntry(const QString &key, bool value);
+    // Every item followed by the separator, the last one included.
+    void writeEntry(const QString &key, const QStringList &values, QChar separator);
+    void writeComment(const QString &key, const QString &comment);
+    void removeEntry(const QString &key);
+
+private:
+    using Section = QMap<QString, QString>;
+
+    bool load();
+    void parseLine(const QString &line);
+    const Section *currentValues() const;
+
+    QMap<QString, Section> m_values;
+    QString m_current;
+    bool m_hasCurrent = false;
+    QMap<QString, Section> m_comments;
+    QString m_path;
+    bool m_loaded = false;
+    bool m_modified = false;
+};
+
+} // namespace P5
