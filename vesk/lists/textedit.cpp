@@ -1,0 +1,273 @@
+// TextEdit: the tabbed rich-text editor window of the exports.
+#include "textedit.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+
+namespace {
+const char *const kFileProperty = "vesk_file";
+}
+
+TextEdit::TextEdit(QWidget *parent, const char *name)
+    : QMainWindow(parent)
+    , m_tabs(new QTabWidget(this))
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    m_tabs->setDocumentMode(true);
+    setCentralWidget(m_tabs);
+    setupActions();
+}
+
+void TextEdit::setupActions()
+{
+    QMenu *file = menuBar()->addMenu(tr("&Datei"));
+    file->addAction(tr("&Neu"), this, &TextEdit::fileNew, QKeySequence::New);
+    file->addAction(tr("Ö&ffnen..."), this, &TextEdit::fileOpen, QKeySequence::Open);
+    file->addAction(tr("&Speichern"), this, &TextEdit::fileSave, QKeySequence::Save);
+    file->addAction(tr("Speichern &unter..."), this, &TextEdit::fileSaveAs);
+    file->addSeparator();
+    file->addAction(tr("&Drucken..."), this, &TextEdit::filePrint, QKeySequence::Print);
+    file->addSeparator();
+    file->addAction(tr("S&chliessen"), this, &TextEdit::fileClose, QKeySequence::Close);
+    file->addAction(tr("&Beenden"), this, &QWidget::close);
+
+    auto withEditor = [this](void (QTextEdit::*slot)()) {
+        return [this, slot]() {
+            if (QTextEdit *editor = currentEditor())
+                (editor->*slot)();
+        };
+    };
+    QMenu *edit = menuBar()->addMenu(tr("&Bearbeiten"));
+    edit->addAction(tr("&Rückgängig"), this, withEditor(&QTextEdit::undo), QKeySequence::Undo);
+    edit->addAction(tr("&Wiederholen"), this, withEditor(&QTextEdit::redo), QKeySequence::Redo);
+    edit->addSeparator();
+    edit->addAction(tr("&Ausschneiden"), this, withEditor(&QTextEdit::cut), QKeySequence::Cut);
+    edit->addAction(tr("&Kopieren"), this, withEditor(&QTextEdit::copy), QKeySequence::Copy);
+    edit->addAction(tr("&Einfügen"), this, withEditor(&QTextEdit::paste), QKeySequence::Paste);
+    edit->addAction(tr("Alles &markieren"), this, withEditor(&QTextEdit::selectAll),
+                    QKeySequence::SelectAll);
+
+    QMenu *format = menuBar()->addMenu(tr("&Format"));
+    QToolBar *bar = addToolBar(tr("Format"));
+    auto charFormat = [this](std::function<void(QTextCharFormat &, const QTextCharFormat &)> f) {
+        return [this, f]() {
+            QTextEdit *editor = currentEditor();
+            if (!editor)
+                return;
+            QTextCharFormat change;
+            f(change, editor->currentCharFormat());
+            QTextCursor cursor = editor->textCursor();
+            if (!cursor.hasSelection())
+                cursor.select(QTextCursor::WordUnderCursor);
+            cursor.mergeCharFormat(change);
+            editor->mergeCurrentCharFormat(change);
+        };
+    };
+    QAction *bold = format->addAction(tr("&Fett"), this,
+                                      charFormat([](QTextCharFormat &c, const QTextCharFormat &o) {
+                                          c.setFontWeight(o.fontWeight() > QFont::Normal
+                                                              ? QFont::Normal
+                                                              : QFont::Bold);
+                                      }),
+                                      QKeySequence::Bold);
+    QAction *italic = format->addAction(
+        tr("&Kursiv"), this,
+        charFormat([](QTextCharFormat &c, const QTextCharFormat &o) {
+            c.setFontItalic(!o.fontItalic());
+        }),
+        QKeySequence::Italic);
+    QAction *underline = format->addAction(
+        tr("&Unterstrichen"), this,
+        charFormat([](QTextCharFormat &c, const QTextCharFormat &o) {
+            c.setFontUnderline(!o.fontUnderline());
+        }),
+        QKeySequence::Underline);
+    bar->addAction(bold);
+    bar->addAction(italic);
+    bar->addAction(underline);
+    format->addSeparator();
+    auto align = [this](Qt::Alignment a) {
+        return [this, a]() {
+            if (QTextEdit *editor = currentEditor())
+                editor->setAlignment(a);
+        };
+    };
+    bar->addSeparator();
+    bar->addAction(format->addAction(tr("&Links"), this, align(Qt::AlignLeft)));
+    bar->addAction(format->addAction(tr("&Zentriert"), this, align(Qt::AlignHCenter)));
+    bar->addAction(format->addAction(tr("&Rechts"), this, align(Qt::AlignRight)));
+    bar->addAction(format->addAction(tr("&Blocksatz"), this, align(Qt::AlignJustify)));
+}
+
+QTextEdit *TextEdit::addPage(const QString &title)
+{
+    auto *editor = new QTextEdit(m_tabs);
+    const int page = m_tabs->addTab(editor, title);
+    m_tabs->setCurrentIndex(page);
+    connect(editor->document(), &QTextDocument::modificationChanged, this,
+            [this, editor]() { updateTitle(m_tabs->indexOf(editor)); });
+    editor->setFocus();
+    return editor;
+}
+
+void TextEdit::fileNew()
+{
+    addPage(tr("Neu %1").arg(++m_newCount));
+}
+
+QTextEdit *TextEdit::currentEditor() const
+{
+    return qobject_cast<QTextEdit *>(m_tabs->currentWidget());
+}
+
+QString TextEdit::fileName(int page) const
+{
+    QWidget *w = m_tabs->widget(page);
+    return w ? w->property(kFileProperty).toString() : QString();
+}
+
+void TextEdit::updateTitle(int page)
+{
+    auto *editor = qobject_cast<QTextEdit *>(m_tabs->widget(page));
+    if (!editor)
+        return;
+    QString title = m_tabs->tabText(page);
+    if (title.endsWith(QLatin1Char('*')))
+        title.chop(1);
+    m_tabs->setTabText(page, editor->document()->isModified() ? title + QLatin1Char('*') : title);
+}
+
+bool TextEdit::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(file.readAll());
+    QTextEdit *editor = addPage(QFileInfo(path).fileName());
+    if (Qt::mightBeRichText(text))
+        editor->setHtml(text);
+    else
+        editor->setPlainText(text);
+    editor->document()->setModified(false);
+    editor->setProperty(kFileProperty, path);
+    return true;
+}
+
+bool TextEdit::saveAs(const QString &path)
+{
+    QTextEdit *editor = currentEditor();
+    if (!editor || path.isEmpty())
+        return false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool html = suffix == QLatin1String("htm") || suffix == QLatin1String("html");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write((html ? editor->toHtml() : editor->toPlainText()).toUtf8());
+    if (!file.commit())
+        return false;
+    editor->setProperty(kFileProperty, path);
+    m_tabs->setTabText(m_tabs->currentIndex(), QFileInfo(path).fileName());
+    editor->document()->setModified(false);
+    return true;
+}
+
+void TextEdit::fileOpen()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Datei öffnen"), QString(),
+        tr("Texte (*.txt *.htm *.html);;Alle Dateien (*)"));
+    if (!path.isEmpty() && !load(path))
+        QMessageBox::warning(this, tr("Fehler:"),
+                             tr("Die Datei konnte nicht gelesen werden:\n%1").arg(path));
+}
+
+void TextEdit::fileSave()
+{
+    const QString path = fileName(m_tabs->currentIndex());
+    if (path.isEmpty()) {
+        fileSaveAs();
+        return;
+    }
+    if (!saveAs(path))
+        QMessageBox::warning(this, tr("Fehler:"),
+                             tr("Die Datei konnte nicht gespeichert werden:\n%1").arg(path));
+}
+
+void TextEdit::fileSaveAs()
+{
+    if (!currentEditor())
+        return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Speichern unter"), fileName(m_tabs->currentIndex()),
+        tr("HTML (*.htm *.html);;Text (*.txt)"));
+    if (!path.isEmpty() && !saveAs(path))
+        QMessageBox::warning(this, tr("Fehler:"),
+                             tr("Die Datei konnte nicht gespeichert werden:\n%1").arg(path));
+}
+
+void TextEdit::filePrint()
+{
+    QTextEdit *editor = currentEditor();
+    if (!editor)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        editor->print(&printer);
+}
+
+bool TextEdit::maybeSave(int page)
+{
+    auto *editor = qobject_cast<QTextEdit *>(m_tabs->widget(page));
+    if (!editor || !editor->document()->isModified())
+        return true;
+    m_tabs->setCurrentIndex(page);
+    const auto answer = QMessageBox::question(
+        this, tr("Achtung!"),
+        tr("Der Text \"%1\" wurde geändert.\nWollen Sie die Änderungen speichern?")
+            .arg(m_tabs->tabText(page)),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes) {
+        fileSave();
+        return !editor->document()->isModified();
+    }
+    return true;
+}
+
+bool TextEdit::fileClose()
+{
+    const int page = m_tabs->currentIndex();
+    if (page < 0 || !maybeSave(page))
+        return false;
+    QWidget *editor = m_tabs->widget(page);
+    m_tabs->removeTab(page);
+    delete editor;
+    return true;
+}
+
+void TextEdit::closeEvent(QCloseEvent *event)
+{
+    for (int page = 0; page < m_tabs->count(); ++page) {
+        if (!maybeSave(page)) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}

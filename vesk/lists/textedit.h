@@ -1,0 +1,49 @@
+// TextEdit: the tabbed rich-text editor window of the exports.
+#pragma once
+
+#include <QMainWindow>
+
+class QTabWidget;
+class QTextEdit;
+
+// A main window of editor pages, one QTextEdit per tab, with the ordinary file, edit and format
+// actions. The caller sets caption and size and fills the pages through currentEditor(). Pages
+// with unsaved changes are asked about before they close.
+class TextEdit : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TextEdit(QWidget *parent = nullptr, const char *name = nullptr);
+
+    // The current page's editor; nullptr when no page is open.
+    QTextEdit *currentEditor() const;
+    QTabWidget *tabs() const { return m_tabs; }
+    QString fileName(int page) const;
+
+    // Opens the file as a new page (HTML when it looks like rich text, otherwise plain text, both
+    // read as UTF-8); false when it cannot be read.
+    bool load(const QString &path);
+    // Saves the current page: HTML for ".htm"/".html", otherwise plain text, as UTF-8.
+    bool saveAs(const QString &path);
+
+public slots:
+    void fileNew();
+    void fileOpen();
+    void fileSave();
+    void fileSaveAs();
+    void filePrint();
+    // Closes the current page, asking first when it has unsaved changes.
+    bool fileClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QTextEdit *addPage(const QString &title);
+    bool maybeSave(int page);
+    void setupActions();
+    void updateTitle(int page);
+
+    QTabWidget *m_tabs;
+    int m_newCount = 0;
+};

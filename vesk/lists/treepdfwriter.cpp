@@ -1,0 +1,133 @@
+// TreePdfWriter: the A4 PDF list of a tree's columns and rows.
+#include "treepdfwriter.h"
+
+#include "pdfkitdocument.h"
+
+#include <QVector>
+
+namespace {
+
+const QString kA4 = QStringLiteral("0 0 595 842");
+const QString kHelvetica = QStringLiteral("Helvetica");
+const QString kHelveticaBold = QStringLiteral("Helvetica-Bold");
+const QString kEncoding = QStringLiteral("WinAnsiEncoding");
+constexpr double kPageWidth = 595, kPageHeight = 842;
+constexpr double kMargin = 40, kBottom = 45;
+constexpr double kFontSize = 9, kLineHeight = 12, kIndent = 10, kPadding = 6;
+
+QString fitted(const PdfKit::Document &pdf, const QString &text, double width)
+{
+    // The widths were measured with the same font; the margin absorbs rounding of the sums.
+    if (pdf.stringWidth(text) <= width + 0.01)
+        return text;
+    QString cut = text;
+    while (!cut.isEmpty() && pdf.stringWidth(cut) > width)
+        cut.chop(1);
+    return cut;
+}
+
+} // namespace
+
+TreePdfWriter::TreePdfWriter(const QString &title, const QStringList &columnTitles,
+                             const QList<Qt::Alignment> &alignments)
+    : m_title(title)
+    , m_columnTitles(columnTitles)
+    , m_alignments(alignments)
+{
+}
+
+void TreePdfWriter::addRow(int depth, const QStringList &texts)
+{
+    m_rows.append(Row{depth, texts});
+}
+
+QByteArray TreePdfWriter::pdf() const
+{
+    PdfKit::Document pdf;
+    pdf.setCompression(true);
+    pdf.init();
+    int page = 1;
+    pdf.pageInit(page, 0, kA4, kA4);
+
+    const int columns = m_columnTitles.size();
+    QVector<double> widths(columns, 0.0);
+    pdf.setFont(kHelveticaBold, kEncoding, kFontSize);
+    for (int c = 0; c < columns; ++c)
+        widths[c] = pdf.stringWidth(m_columnTitles.at(c));
+    pdf.setFont(kHelvetica, kEncoding, kFontSize);
+    for (const Row &row : m_rows) {
+        for (int c = 0; c < columns && c < row.texts.size(); ++c) {
+            const double indent = c == 0 ? row.depth * kIndent : 0;
+            widths[c] = qMax(widths[c], indent + pdf.stringWidth(row.texts.at(c)));
+        }
+    }
+    double total = 0;
+    for (double &w : widths) {
+        w += kPadding;
+        total += w;
+    }
+    const double available = kPageWidth - 2 * kMargin;
+    if (total > available) {
+        for (double &w : widths)
+            w *= available / total;
+    }
+
+    auto alignmentOf = [this](int c) {
+        return c < m_alignments.size() ? m_alignments.at(c) : Qt::Alignment(Qt::AlignLeft);
+    };
+    double y = 0;
+    // Right-aligned and centred texts are placed by the kit's aligned-text modes (2, 1).
+    auto drawCell = [&](double left, double baseline, int c, double indent, const QString &text) {
+        const double width = widths[c] - kPadding - indent;
+        if (width <= 0)
+            return;
+        const QString shown = fitted(pdf, text, width);
+        const Qt::Alignment a = alignmentOf(c);
+        if (a & Qt::AlignRight)
+            pdf.textAligned(left + indent + width, baseline, 0, 2, shown);
+        else if (a & Qt::AlignHCenter)
+            pdf.textAligned(left + indent + width / 2, baseline, 0, 1, shown);
+        else
+            pdf.text(left + indent, baseline, 0, shown);
+    };
+    auto startPage = [&]() {
+        pdf.beginText();
+        pdf.setFont(kHelveticaBold, kEncoding, 12);
+        pdf.text(kMargin, kPageHeight - kMargin - 12, 0, m_title);
+        pdf.setFont(kHelvetica, kEncoding, 8);
+        pdf.textAligned(kPageWidth / 2, 25, 0, 1, QStringLiteral("Seite %1").arg(page));
+        y = kPageHeight - kMargin - 36;
+        pdf.setFont(kHelveticaBold, kEncoding, kFontSize);
+        double left = kMargin;
+        for (int c = 0; c < columns; ++c) {
+            drawCell(left, y, c, 0, m_columnTitles.at(c));
+            left += widths[c];
+        }
+        pdf.endText();
+        pdf.setGrayFill(0);
+        pdf.rect(kMargin, y - 3, available, 0.5);
+        pdf.fill();
+        y -= kLineHeight + 2;
+        pdf.beginText();
+        pdf.setFont(kHelvetica, kEncoding, kFontSize);
+    };
+
+    startPage();
+    for (const Row &row : m_rows) {
+        if (y < kBottom) {
+            pdf.endText();
+            pdf.pageInit(++page, 0, kA4, kA4);
+            startPage();
+        }
+        double left = kMargin;
+        for (int c = 0; c < columns; ++c) {
+            if (c < row.texts.size())
+                drawCell(left, y, c, c == 0 ? row.depth * kIndent : 0, row.texts.at(c));
+            left += widths[c];
+        }
+        y -= kLineHeight;
+    }
+    pdf.endText();
+    pdf.finalizeAll();
+    return pdf.buffer();
+}
