@@ -1,0 +1,98 @@
+// The login dialog.
+#include "dialogpassword.h"
+
+#include "cryptfile.h"
+#include "passwordfields.h"
+#include "practiceglobals.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+int loginFailureCount = 0;
+
+namespace {
+const int kFailuresBeforeLock = 21;
+}
+
+dialogPassword::dialogPassword(QWidget *parent, const QString &pwdFilePath,
+                               const QString &userName)
+    : QDialog(parent)
+    , m_pwdFile(pwdFilePath)
+{
+    setModal(true);
+    setWindowTitle(QStringLiteral("Passworteingabe"));
+    PasswordFields::setWhiteBase(this);
+
+    m_user = new QLineEdit(userName, this);
+    m_password = PasswordFields::makePasswordEdit(this);
+
+    auto *fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("Benutzer: "), this), 0, 0);
+    fields->addWidget(m_user, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Passwort: "), this), 1, 0);
+    fields->addWidget(m_password, 1, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(PasswordFields::makeButtonRow(this, &m_ok, &m_cancel));
+
+    connect(m_ok, &QPushButton::clicked, this, &dialogPassword::check);
+    m_user->installEventFilter(this);
+    m_password->installEventFilter(this);
+
+    setMinimumSize(60, 60);
+    resize(220, 100);
+    m_password->setFocus();
+}
+
+void dialogPassword::check()
+{
+    // The counter lives for the whole run, so closing and reopening the dialog does not reset it.
+    if (loginFailureCount >= kFailuresBeforeLock) {
+        setWindowTitle(lockedText());
+        m_password->setText(lockedText());
+        m_password->setReadOnly(true);
+        m_password->setEchoMode(QLineEdit::Normal);
+        return;
+    }
+
+    const QString password = m_password->text().trimmed();
+    if (password.size() <= 7) {
+        setWindowTitle(QStringLiteral("Passwort zu kurz oder falsch!"));
+        ++loginFailureCount;
+        return;
+    }
+    if (!checkPasswordHashFile(password, m_pwdFile)) {
+        setWindowTitle(QStringLiteral("Falsches Passwort!"));
+        ++loginFailureCount;
+        return;
+    }
+    loginPassword = password;
+    accept();
+}
+
+bool dialogPassword::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (watched == m_user && (PasswordFields::isReturn(key) || key == Qt::Key_Down)) {
+        m_password->setFocus();
+        return true;
+    }
+    if (watched == m_password) {
+        if (key == Qt::Key_Up) {
+            m_user->setFocus();
+            return true;
+        }
+        if (PasswordFields::isReturn(key)) {
+            check();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
