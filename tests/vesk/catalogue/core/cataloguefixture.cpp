@@ -1,0 +1,95 @@
+// A temporary program folder with small tariff databases and a practice database.
+#include "cataloguefixture.h"
+
+#include "billingsettings.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "tariffschema.h"
+
+#include <QDebug>
+
+CatalogueFixture::CatalogueFixture()
+{
+    m_oldProgramFolder = programFolder();
+    m_oldBillingValues = billingValues;
+    m_oldCurrentLaw = currentLaw;
+    m_oldReduction = reductionFactorSwitch;
+    m_oldSink = Messages::setSink([this](const Messages::Notice &n) { notices.append(n); });
+
+    setProgramFolder(m_folder.path());
+    connectionSettings = ConnectionSettings();
+    connectionSettings.databaseFile = QStringLiteral("praxis.db");
+    billingValues = QStringList{"0.800", "0.970", "0.000", "0.000", "0.000",
+                                "0.000", "0.000", "1.000", "1.000", "1.000"};
+    currentLaw.clear();
+    reductionFactorSwitch = false;
+    m_valid
+        = m_folder.isValid() && createPracticeDatabase(m_folder.file(QStringLiteral("praxis.db")));
+}
+
+CatalogueFixture::~CatalogueFixture()
+{
+    setProgramFolder(m_oldProgramFolder);
+    connectionSettings = ConnectionSettings();
+    billingValues = m_oldBillingValues;
+    currentLaw = m_oldCurrentLaw;
+    reductionFactorSwitch = m_oldReduction;
+    Messages::setSink(m_oldSink);
+}
+
+bool CatalogueFixture::createTariffs()
+{
+    return createTariffDatabase(TariffDatabaseKind::Tariffs,
+                                m_folder.file(QStringLiteral("tariffs/tariffs.db")));
+}
+
+bool CatalogueFixture::createTarmed(const QString &relative)
+{
+    return createTariffDatabase(TariffDatabaseKind::Tarmed, m_folder.file(relative));
+}
+
+static bool insertRows(const QString &file, const QString &table, const QStringList &columns,
+                       const QList<QStringList> &rows)
+{
+    PSQLiteDatabase db(file);
+    if (!db.open())
+        return false;
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                        + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                        + marks.join(QLatin1Char(',')) + QStringLiteral(");");
+    for (const QStringList &row : rows) {
+        QVariantList values;
+        for (const QString &v : row)
+            values.append(v);
+        db.exec(sql, values);
+        if (!db.lastError().isEmpty()) {
+            qWarning() << table << db.lastError();
+            db.close();
+            return false;
+        }
+    }
+    db.close();
+    return true;
+}
+
+bool CatalogueFixture::insert(const QString &relative, const QString &table,
+                              const QStringList &columns, const QList<QStringList> &rows)
+{
+    return insertRows(m_folder.file(relative), table, columns, rows);
+}
+
+bool CatalogueFixture::insertPractice(const QString &table, const QStringList &columns,
+                                      const QList<QStringList> &rows)
+{
+    return insertRows(m_folder.file(QStringLiteral("praxis.db")), table, columns, rows);
+}
+
+bool CatalogueFixture::writeFile(const QString &relative, const QByteArray &content)
+{
+    return m_folder.write(relative, content);
+}

@@ -1,0 +1,549 @@
+// Pricing of medicaments, MiGeL, laboratory, physiotherapy and own tariffs by list code, number,
+// date, quantity and language, on small tariff and practice databases.
+#include "billingsettings.h"
+#include "cataloguefixture.h"
+#include "metatariffrow.h"
+#include "positionprice.h"
+#include "practiceglobals.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using ItemMap = QMap<int, QString>;
+Q_DECLARE_METATYPE(ItemMap)
+
+namespace {
+
+const QString tariffs = QStringLiteral("tariffs/tariffs.db");
+
+bool fillCatalogues(CatalogueFixture &f)
+{
+    const QStringList mediColumns
+        = {"BEZ_D", "PREIS", "PHARMACODE", "GRUPPE", "SM_NR", "DAT_VON", "DAT_BIS"};
+    const QList<QStringList> medi = {
+        {"Dafalgan  Tabl   500 mg", "3.90", "2180791", "01.01.10", "47505012", "20200101",
+         "20221231"},
+        {"Dafalgan Tabl 500 mg", "3.75", "2180791", "01.01.10", "47505012", "20230101", "20241231"},
+        {"Eigene Salbe", "12", "", "Eigene", "99000001", "20000101", "20241231"},
+        {"Eigene Kopie", "99", "1234567", "Eigene", "55555001", "20000101", "20241231"},
+        {"Offizielle Tropfen", "10", "1234567", "04.01", "55555001", "20000101", "20241231"},
+        {"Muster", "0", "7654321", "04.01", "66666001", "20000101", "20241231"},
+        {"Komma Sirup", "3,5", "", "04.01", "77777001", "20000101", "20241231"},
+        {"Drittel", "3.333", "", "04.01", "88888001", "20000101", "20241231"},
+        {"Achtstelliger Pharmacode", "5", "12345678", "04.01", "", "20000101", "20241231"},
+    };
+    const QStringList migelColumns
+        = {"DEPTH", "CODE", "NAME", "QUANTITY", "UNIT", "TP", "VALID_FROM", "VALID_TO", "LANGUAGE"};
+    const QList<QStringList> migel = {
+        {"2", "10.01.02.00.1", "Unterarmgehstützen, Kauf", "1", "Paar", "45", "20000101",
+         "20211231", "D"},
+        {"2", "10.01.02.00.1", "Unterarmgehstützen, Kauf", "1", "Paar", "42.80", "20220101",
+         "20231231", "D"},
+        {"2", "10.01.02.00.1", "Cannes anglaises, achat", "1", "paire", "42.80", "20220101",
+         "20231231", "F"},
+        {"2", "01.01.03.00.2", "Milchpumpe, Miete", "", "Miete/Tag", "2.3", "20000101", "20231231",
+         "D"},
+        {"2", "35.01.01.01.1", "Kompresse", "25", "", "6.6", "20000101", "20231231", "D"},
+        {"2", "21.01.01.00.1", "Blutzuckermessgerät", "", "", "", "20000101", "20231231", "D"},
+    };
+    const QStringList pointColumns = {"CODE", "NAME", "TP", "VALID_FROM", "VALID_TO", "LANGUAGE"};
+    const QList<QStringList> labor = {
+        {"1363.00", "Hämoglobin  A1c", "10.8", "20000101", "20090630", "D"},
+        {"1363.00", "Hämoglobin A1c", "9", "20090701", "20231231", "D"},
+        {"1356.00", "Glucose", "2.5", "20090701", "20231231", "F"},
+        {"9701.00", "Präsenztaxe", "24", "20090701", "20231231", "D"},
+        {"8001.00", "Probenahme", "", "20090701", "20231231", "D"},
+    };
+    const QList<QStringList> physio = {
+        {"7301", "Allgemeine   Physiotherapie", "48", "20180101", "20250630", "D"},
+        {"25.110", "Patientenbehandlung, pro 5 Min.", "10.03", "20250701", "20251231", "D"},
+    };
+    const QStringList tpwColumns = {"wert", "datum_von", "datum_bis", "nr"};
+    return f.createTariffs() && f.insert(tariffs, "MEDIKAMENTE", mediColumns, medi)
+           && f.insert(tariffs, "MIGEL", migelColumns, migel)
+           && f.insert(tariffs, "LABOR", pointColumns, labor)
+           && f.insert(tariffs, "PHYSIO", pointColumns, physio)
+           && f.insertPractice("tpw_labor_vesk", tpwColumns,
+                               {{"1.00", "00000000", "20221231", "1"},
+                                {"0.90", "20230101", "20231231", "2"},
+                                {"0.80", "20240101", "99999999", "3"}})
+           && f.insertPractice("tpw_physiotherapie_vesk", tpwColumns,
+                               {{"1.00", "00000000", "99999999", "1"}})
+           && f.insertPractice("tarife_vesk", {"nr", "text", "tp", "sfr"},
+                               {{"100", "Bericht an Versicherer", "", "25"},
+                                {"200", "Beratung", "10", ""},
+                                {"300", "Ohne Betrag", "", ""},
+                                {"400", "Komma", "", "12,5"}});
+}
+
+} // namespace
+
+class TstPositionPrice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_fixture.reset(); }
+
+    void pricesByListCode_data();
+    void pricesByListCode();
+    void unknownListCodesGiveEmptyRow_data();
+    void unknownListCodesGiveEmptyRow();
+    void fixedItemsOfEveryRow();
+    void ownTariffWithoutAmountsKeepsTheRowsValues();
+    void ownTariffTypeAndTaxPointValueFromSettings();
+    void missingDatabasesGiveEmptyRows();
+    void metatariffCellsFromRow();
+    void priceNormalisation_data();
+    void priceNormalisation();
+    void serviceDates();
+
+private:
+    std::unique_ptr<CatalogueFixture> m_fixture;
+};
+
+void TstPositionPrice::init()
+{
+    m_fixture = std::make_unique<CatalogueFixture>();
+    QVERIFY(m_fixture->isValid());
+    QVERIFY(fillCatalogues(*m_fixture));
+}
+
+void TstPositionPrice::pricesByListCode_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("vat");
+    QTest::addColumn<ItemMap>("expected");
+
+    const int N = PositionItem::Number, T = PositionItem::Text, PR = PositionItem::Price,
+              TP = PositionItem::TaxPointsAl, V = PositionItem::TaxPointValue,
+              TO = PositionItem::Total, TY = PositionItem::TariffType, D = PositionItem::Date,
+              VAT = PositionItem::Vat;
+    const QString noVat = QStringLiteral("0.000");
+
+    // Medicaments
+    QTest::newRow("Medi Swissmedic number, older price")
+        << "Medi"
+        << "47505012"
+        << "20210315"
+        << "1"
+        << "D" << noVat << ItemMap{{N, "47505012"}, {T, "Dafalgan Tabl 500 mg"},
+                                   {PR, "3.90"},    {TO, "3.90"},
+                                   {TY, "403"},     {D, "15.03.2021"}};
+    QTest::newRow("Medi newer price, dotted date")
+        << "Medi"
+        << "47505012"
+        << "15.03.2023"
+        << "2"
+        << "D" << noVat << ItemMap{{PR, "3.75"}, {TO, "7.50"}, {D, "15.03.2023"}};
+    QTest::newRow("Medi GTIN becomes Swissmedic number")
+        << "Medi"
+        << "7680475050123"
+        << "20230601"
+        << "1"
+        << "D" << noVat << ItemMap{{N, "47505012"}, {PR, "3.75"}, {TY, "403"}};
+    QTest::newRow("Medi after the catalogue end: newest version")
+        << "Medi"
+        << "47505012"
+        << "20250601"
+        << "1"
+        << "D" << noVat << ItemMap{{PR, "3.75"}, {TO, "3.75"}, {D, "01.06.2025"}};
+    QTest::newRow("Medi before any validity")
+        << "Medi"
+        << "47505012"
+        << "19990101"
+        << "1"
+        << "D" << noVat << ItemMap{{T, ""}, {PR, "0.00"}, {TO, "0.00"}, {TY, "403"}};
+    QTest::newRow("Medi pharmacode")
+        << "Medi"
+        << "2180791"
+        << "20230601"
+        << "1"
+        << "D" << noVat << ItemMap{{N, "2180791"}, {PR, "3.75"}, {TY, "400"}};
+    QTest::newRow("Medi own medicament found when alone")
+        << "Medi"
+        << "99000001"
+        << "20230601"
+        << "1"
+        << "D" << noVat << ItemMap{{T, "Eigene Salbe"}, {PR, "12.00"}};
+    QTest::newRow("Medi official wins by Swissmedic number")
+        << "Medi"
+        << "55555001"
+        << "20230601"
+        << "1"
+        << "D" << noVat << ItemMap{{T, "Offizielle Tropfen"}, {PR, "10.00"}};
+    QTest::newRow("Medi official wins by pharmacode")
+        << "Medi"
+        << "1234567"
+        << "20230601"
+        << "1"
+        << "D" << noVat << ItemMap{{T, "Offizielle Tropfen"}};
+    QTest::newRow("Medi zero price") << "Medi"
+                                     << "66666001"
+                                     << "20230601"
+                                     << "3"
+                                     << "D" << noVat << ItemMap{{PR, "0.00"}, {TO, "0.00"}};
+    QTest::newRow("Medi comma price") << "Medi"
+                                      << "77777001"
+                                      << "20230601"
+                                      << "2"
+                                      << "D" << noVat << ItemMap{{PR, "3.50"}, {TO, "7.00"}};
+    QTest::newRow("Medi price cut, total rounded")
+        << "Medi"
+        << "88888001"
+        << "20230601"
+        << "3"
+        << "D" << noVat << ItemMap{{PR, "3.33"}, {TO, "10.00"}};
+    QTest::newRow("Medi eight characters found as pharmacode")
+        << "Medi"
+        << "12345678"
+        << "20230601"
+        << "1"
+        << "D" << noVat << ItemMap{{T, "Achtstelliger Pharmacode"}, {TY, "403"}};
+    QTest::newRow("Medi 13 characters without 7680")
+        << "Medi"
+        << "1234567890123"
+        << "20230601"
+        << "1"
+        << "D" << noVat << ItemMap{{N, "1234567890123"}, {T, ""}, {TY, "402"}};
+    QTest::newRow("Medi VAT on the rounded amount")
+        << "Medi"
+        << "55555001"
+        << "20230601"
+        << "2"
+        << "D"
+        << "2.500" << ItemMap{{TO, "20.50"}, {VAT, "2.500"}, {V, "1.00"}};
+
+    // MiGeL
+    QTest::newRow("MiGe older price")
+        << "MiGe"
+        << "10.01.02.00.1"
+        << "20210101"
+        << "1"
+        << "D" << noVat
+        << ItemMap{
+               {T, "Unterarmgehstützen, Kauf: 1 Paar"}, {PR, "45.00"}, {TO, "45.00"}, {TY, "452"}};
+    QTest::newRow("MiGe newer price, two pieces")
+        << "MiGe"
+        << "10.01.02.00.1"
+        << "20220101"
+        << "2"
+        << "D" << noVat << ItemMap{{PR, "42.80"}, {TO, "85.60"}};
+    QTest::newRow("MiGe after the catalogue end")
+        << "MiGe"
+        << "10.01.02.00.1"
+        << "20240301"
+        << "1"
+        << "D" << noVat << ItemMap{{PR, "42.80"}, {D, "01.03.2024"}};
+    QTest::newRow("MiGe French") << "MiGe"
+                                 << "10.01.02.00.1"
+                                 << "20230101"
+                                 << "1"
+                                 << "F" << noVat
+                                 << ItemMap{{T, "Cannes anglaises, achat: 1 paire"}};
+    QTest::newRow("MiGe unit only, VAT")
+        << "MiGe"
+        << "01.01.03.00.2"
+        << "20230101"
+        << "10"
+        << ""
+        << "10.000"
+        << ItemMap{
+               {T, "Milchpumpe, Miete: Miete/Tag"}, {PR, "2.30"}, {TO, "25.30"}, {VAT, "10.000"}};
+    QTest::newRow("MiGe quantity only")
+        << "MiGe"
+        << "35.01.01.01.1"
+        << "20230101"
+        << "1"
+        << "D" << noVat << ItemMap{{T, "Kompresse: 25"}, {PR, "6.60"}};
+    QTest::newRow("MiGe neither, empty price")
+        << "MiGe"
+        << "21.01.01.00.1"
+        << "20230101"
+        << "1"
+        << "D" << noVat << ItemMap{{T, "Blutzuckermessgerät"}, {PR, "0.00"}, {TO, "0.00"}};
+    QTest::newRow("MiGe unknown code")
+        << "MiGe"
+        << "99.99.99.99.9"
+        << "20230101"
+        << "1"
+        << "D" << noVat << ItemMap{{T, ""}, {PR, "0.00"}, {TO, "0.00"}, {TY, "452"}};
+
+    // Laboratory: tax points times the tax-point value of "Labor" at the service date
+    QTest::newRow("Lab older points")
+        << "Lab"
+        << "1363.00"
+        << "20080101"
+        << "1"
+        << "D" << noVat << ItemMap{{T, "Hämoglobin A1c"}, {PR, ""},      {TP, "10.8"},
+                                   {V, "1.00"},           {TO, "10.80"}, {TY, "317"}};
+    QTest::newRow("Lab newer points, value 0.90")
+        << "Lab"
+        << "1363.00"
+        << "20230601"
+        << "2"
+        << "D" << noVat << ItemMap{{TP, "9"}, {V, "0.90"}, {TO, "16.20"}};
+    QTest::newRow("Lab after the catalogue end, value at service date")
+        << "Lab"
+        << "1363.00"
+        << "20240601"
+        << "1"
+        << "D" << noVat << ItemMap{{TP, "9"}, {V, "0.80"}, {TO, "7.20"}, {D, "01.06.2024"}};
+    QTest::newRow("Lab French") << "Lab"
+                                << "1356.00"
+                                << "20230601"
+                                << "1"
+                                << "F" << noVat << ItemMap{{T, "Glucose"}, {TP, "2.5"}};
+    QTest::newRow("Lab nine gives 316") << "Lab"
+                                        << "9701.00"
+                                        << "20200101"
+                                        << "1"
+                                        << "D" << noVat << ItemMap{{TY, "316"}, {TO, "24.00"}};
+    QTest::newRow("Lab eight gives 316, empty points")
+        << "Lab"
+        << "8001.00"
+        << "20200101"
+        << "1"
+        << "D" << noVat << ItemMap{{TY, "316"}, {TP, "0.00"}, {TO, "0.00"}};
+
+    // Physiotherapy
+    QTest::newRow("Phy session, nine times") << "Phy"
+                                             << "7301"
+                                             << "20200101"
+                                             << "9"
+                                             << "D" << noVat
+                                             << ItemMap{{T, "Allgemeine Physiotherapie"},
+                                                        {TP, "48"},
+                                                        {V, "1.00"},
+                                                        {TO, "432.00"},
+                                                        {TY, "311"}};
+    QTest::newRow("Phy ended position")
+        << "Phy"
+        << "7301"
+        << "20250801"
+        << "1"
+        << "D" << noVat << ItemMap{{T, ""}, {TP, "0.00"}, {TO, "0.00"}};
+    QTest::newRow("Phy time tariff, VAT")
+        << "Phy"
+        << "25.110"
+        << "20250801"
+        << "1"
+        << "D"
+        << "7.700" << ItemMap{{TP, "10.03"}, {TO, "10.80"}, {VAT, "7.700"}};
+
+    // Own tariffs (practice database)
+    QTest::newRow("Talt in francs") << "Talt"
+                                    << "100"
+                                    << "20230101"
+                                    << "2"
+                                    << "D" << noVat
+                                    << ItemMap{{T, "Bericht an Versicherer"},
+                                               {PR, "25.00"},
+                                               {TP, ""},
+                                               {V, "1.00"},
+                                               {TO, "50.00"},
+                                               {VAT, ""},
+                                               {TY, "999"}};
+    QTest::newRow("Talt comma francs") << "Talt"
+                                       << "400"
+                                       << "20230101"
+                                       << "1"
+                                       << "D" << noVat << ItemMap{{PR, "12.50"}, {TO, "12.50"}};
+}
+
+void TstPositionPrice::pricesByListCode()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, number);
+    QFETCH(QString, date);
+    QFETCH(QString, quantity);
+    QFETCH(QString, language);
+    QFETCH(QString, vat);
+    QFETCH(ItemMap, expected);
+
+    for (int i = int(BillingValue::VatServices); i <= int(BillingValue::VatPhysio); ++i)
+        billingValues[i] = vat;
+    QString message = QStringLiteral("unberührt");
+    const PositionRow row = lookupPositionPrice(language, &message, list, date, quantity, number,
+                                                QString(), QString(), QString(), QString(),
+                                                QStringLiteral("9.99"), QStringLiteral("KVG"));
+    QCOMPARE(row.size(), 34);
+    QCOMPARE(row.at(PositionItem::List), list);
+    QCOMPARE(row.at(PositionItem::Quantity), quantity);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(row.at(it.key()) == it.value(),
+                 qPrintable(QStringLiteral("item %1: \"%2\", expected \"%3\"")
+                                .arg(it.key())
+                                .arg(row.at(it.key()), it.value())));
+    }
+    QCOMPARE(message, QStringLiteral("unberührt"));
+}
+
+void TstPositionPrice::unknownListCodesGiveEmptyRow_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("empty") << "";
+    QTest::newRow("lower case") << "medi";
+    QTest::newRow("upper case") << "TARM";
+    QTest::newRow("Lab in other case") << "LAB";
+    QTest::newRow("other") << "Kant";
+}
+
+void TstPositionPrice::unknownListCodesGiveEmptyRow()
+{
+    QFETCH(QString, list);
+    QVERIFY(
+        lookupPositionPrice("D", nullptr, list, "20230101", "1", "47505012", "", "", "", "", "", "")
+            .isEmpty());
+}
+
+void TstPositionPrice::fixedItemsOfEveryRow()
+{
+    // Items the catalogues of this kind never fill stay empty; factors are 1.00.
+    const QStringList lists = {"Medi", "MiGe", "Lab", "Phy", "Talt"};
+    const QStringList numbers = {"47505012", "10.01.02.00.1", "1363.00", "7301", "200"};
+    for (int i = 0; i < lists.size(); ++i) {
+        const PositionRow row = lookupPositionPrice("D", nullptr, lists.at(i), "20230601", "1",
+                                                    numbers.at(i), "", "", "", "", "", "");
+        QCOMPARE(row.size(), 34);
+        for (int item :
+             {0, 1, 2, 9, 11, 14, 15, 16, 17, 19, 20, 22, 23, 24, 25, 26, 27, 28, 30, 32, 33})
+            QVERIFY2(row.at(item).isEmpty(), qPrintable(lists.at(i) + QString::number(item)));
+        QCOMPARE(row.at(PositionItem::FactorAl), QStringLiteral("1.00"));
+        QCOMPARE(row.at(PositionItem::FactorTl), QStringLiteral("1.00"));
+    }
+}
+
+void TstPositionPrice::ownTariffWithoutAmountsKeepsTheRowsValues()
+{
+    billingValues[int(BillingValue::OwnTariffTaxPoint)] = QStringLiteral("0.900");
+
+    // By points: the own-tariff tax-point value applies.
+    PositionRow row
+        = lookupPositionPrice("D", nullptr, "Talt", "20230101", "3", "200", "", "", "", "", "", "");
+    QCOMPARE(row.at(PositionItem::Price), QString());
+    QCOMPARE(row.at(PositionItem::TaxPointsAl), QStringLiteral("10.00"));
+    QCOMPARE(row.at(PositionItem::TaxPointValue), QStringLiteral("0.900"));
+    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("27.00"));
+    QCOMPARE(row.at(PositionItem::Vat), QString());
+
+    // A tariff without amounts takes the row's price, else its TP AL.
+    row = lookupPositionPrice("D", nullptr, "Talt", "20230101", "2", "300", "", "", "", "40", "",
+                              "");
+    QCOMPARE(row.at(PositionItem::Text), QStringLiteral("Ohne Betrag"));
+    QCOMPARE(row.at(PositionItem::Price), QStringLiteral("40.00"));
+    QCOMPARE(row.at(PositionItem::TaxPointValue), QStringLiteral("1.00"));
+    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("80.00"));
+    row = lookupPositionPrice("D", nullptr, "Talt", "20230101", "2", "300", "", "5", "", "", "",
+                              "");
+    QCOMPARE(row.at(PositionItem::TaxPointsAl), QStringLiteral("5.00"));
+    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("9.00"));
+
+    // Nothing anywhere: the position cannot be priced.
+    QVERIFY(
+        lookupPositionPrice("D", nullptr, "Talt", "20230101", "1", "300", "", "", "", "", "", "")
+            .isEmpty());
+    QVERIFY(lookupPositionPrice("D", nullptr, "Talt", "20230101", "1", "300", "", "0", "", "0.00",
+                                "", "")
+                .isEmpty());
+    QVERIFY(
+        lookupPositionPrice("D", nullptr, "Talt", "20230101", "1", "nope", "", "", "", "", "", "")
+            .isEmpty());
+    QVERIFY(m_fixture->notices.isEmpty());
+}
+
+void TstPositionPrice::ownTariffTypeAndTaxPointValueFromSettings()
+{
+    QVERIFY(m_fixture->writeFile("vesk.ini", "[Eigene Tarife]\r\nTariftyp = 590\r\n"));
+    billingValues[int(BillingValue::OwnTariffTaxPoint)] = QStringLiteral("0.000");
+    PositionRow row
+        = lookupPositionPrice("D", nullptr, "Talt", "20230101", "1", "200", "", "", "", "", "", "");
+    QCOMPARE(row.at(PositionItem::TariffType), QStringLiteral("590"));
+    // A zero tax-point value would price every position at nothing: 1.00 instead.
+    QCOMPARE(row.at(PositionItem::TaxPointValue), QStringLiteral("1.00"));
+    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("10.00"));
+
+    QVERIFY(m_fixture->writeFile("vesk.ini", "[Eigene Tarife]\r\nTariftyp =  \r\n"));
+    row = lookupPositionPrice("D", nullptr, "Talt", "20230101", "1", "200", "", "", "", "", "", "");
+    QCOMPARE(row.at(PositionItem::TariffType), QStringLiteral("999"));
+
+    // Practice database not reachable: empty row, and connectDatabase tells the user.
+    connectionSettings.databaseFile.clear();
+    QVERIFY(
+        lookupPositionPrice("D", nullptr, "Talt", "20230101", "1", "200", "", "", "", "", "", "")
+            .isEmpty());
+    QCOMPARE(m_fixture->notices.size(), 1);
+    QCOMPARE(m_fixture->notices.first().text,
+             QStringLiteral(" Datenbankverbindung nicht hergestellt! "));
+}
+
+void TstPositionPrice::missingDatabasesGiveEmptyRows()
+{
+    QVERIFY(QFile::remove(m_fixture->path() + tariffs));
+    for (const char *list : {"Medi", "MiGe", "Lab", "Phy"})
+        QVERIFY2(
+            lookupPositionPrice("D", nullptr, list, "20230101", "1", "7301", "", "", "", "", "", "")
+                .isEmpty(),
+            list);
+    // The lookup must not leave an empty database file behind.
+    QVERIFY(!QFile::exists(m_fixture->path() + tariffs));
+}
+
+void TstPositionPrice::metatariffCellsFromRow()
+{
+    PositionRow row;
+    for (int i = 0; i < 34; ++i)
+        row.append(QStringLiteral("i%1").arg(i));
+    QCOMPARE(metatariffCells(row),
+             QStringList({"i4", "i5", "i6", "i22", "i7", "i8", "i9", "i10", "i18", "i12", "i13"}));
+    QCOMPARE(metatariffCells(row.mid(0, 23)).size(), 11);
+    QVERIFY(metatariffCells(row.mid(0, 22)).isEmpty());
+    QVERIFY(metatariffCells(PositionRow()).isEmpty());
+}
+
+void TstPositionPrice::priceNormalisation_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("comma") << "3,5"
+                           << "3.50";
+    QTest::newRow("whole") << "12"
+                           << "12.00";
+    QTest::newRow("one decimal") << "2.3"
+                                 << "2.30";
+    QTest::newRow("two decimals") << "42.80"
+                                  << "42.80";
+    QTest::newRow("cut without rounding") << "3.339"
+                                          << "3.33";
+    QTest::newRow("empty") << ""
+                           << "0.00";
+    QTest::newRow("point only") << "."
+                                << "0.00";
+}
+
+void TstPositionPrice::priceNormalisation()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, expected);
+    QCOMPARE(normalizePrice(price), expected);
+}
+
+void TstPositionPrice::serviceDates()
+{
+    QCOMPARE(normalizeServiceDate("05.03.2024"), QStringLiteral("20240305"));
+    QCOMPARE(normalizeServiceDate("20240305"), QStringLiteral("20240305"));
+    QCOMPARE(normalizeServiceDate("5.3.2024"), QStringLiteral("5.3.2024"));
+    QCOMPARE(normalizeServiceDate("05.03.2024."), QStringLiteral("05.03.2024."));
+    QCOMPARE(serviceDateItem("20240305"), QStringLiteral("05.03.2024"));
+    QCOMPARE(serviceDateItem(""), QString());
+}
+
+VESK_TEST(TstPositionPrice)
+#include "tst_positionprice.moc"

@@ -1,0 +1,492 @@
+// TARMED pricing: database and tax-point value by law, amounts rounded per part, reduced AL
+// factor, reference positions and the derivation of a missing date.
+#include "billingsettings.h"
+#include "cataloguefixture.h"
+#include "positionprice.h"
+#include "practiceglobals.h"
+#include "tarmedlookup.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kvgFile = QStringLiteral("tariffs/tarmed_KVG.db");
+const QString uvgFile = QStringLiteral("tariffs/tarmed_UVG.db");
+
+const QStringList positionColumns = {"LNR",  "LEISTUNG_TYP", "TP_AL",       "TP_TL",      "F_AL",
+                                     "F_TL", "F_AL_R",       "GUELTIG_VON", "GUELTIG_BIS"};
+const QStringList textColumns = {"LNR", "SPRACHE", "BEZ_255", "GUELTIG_VON", "GUELTIG_BIS"};
+
+bool fillTarmed(CatalogueFixture &f)
+{
+    const QList<QStringList> kvg = {
+        {"00.0010", "H", "9.57", "8.19", "1", "1", "", "20040101", "20171231"},
+        {"00.0010", "H", "10.42", "8.19", "1", "1", "0.93", "20180101", "99991231"},
+        {"00.0015", "Z", "10.88", "0.00", "1", "1", "", "20141001", "99991231"},
+        {"00.0097", "H", "5", "5", "1", "1", "", "20040101", "20101231"},
+        {"00.0099", "Z", "5", "0", "0.5", "1", "", "20040101", "99991231"},
+        {"00.0200", "H", "0.125", "0.125", "1", "1", "", "20040101", "99991231"},
+        {"00.0300", "H", "3", "3", "1", "1", "", "20150101", "20161231"},
+        {"00.1345", "H", "0.00", "0.00", "1", "1", "", "20040101", "99991231"},
+        {"01.0000", "M", "1", "1", "1", "1", "", "20040101", "99991231"},
+        {"39.5015", "Z", "11.80", "0", "0.5", "1", "", "20040101", "99991231"},
+        {"39.5060", "H", "59.00", "227.84", "0.93", "1", "0.85", "20040101", "99991231"},
+    };
+    const QList<QStringList> uvg = {
+        {"00.0010", "H", "9.57", "8.19", "1", "1", "", "20040101", "99991231"},
+    };
+    const QList<QStringList> texts = {
+        {"00.0010", "D", "  Konsultation, erste 5 Min. (Grundkonsultation) ", "20040101",
+         "99991231"},
+        {"00.0010", "F", "Consultation, première période de 5 min", "20040101", "99991231"},
+    };
+    const QStringList tpwColumns = {"wert", "datum_von", "datum_bis", "nr"};
+    return f.createTarmed(kvgFile) && f.createTarmed(uvgFile)
+           && f.insert(kvgFile, "LEISTUNG", positionColumns, kvg)
+           && f.insert(uvgFile, "LEISTUNG", positionColumns, uvg)
+           && f.insert(kvgFile, "LEISTUNG_TEXT", textColumns, texts)
+           && f.insert(uvgFile, "LEISTUNG_TEXT", textColumns, texts)
+           && f.insertPractice("tpw_kvg_vesk", tpwColumns,
+                               {{"0.92", "00000000", "20171231", "1"},
+                                {"0.89", "20180101", "20201231", "2"},
+                                {"0.95", "20210101", "99999999", "3"}})
+           && f.insertPractice("tpw_uvg_vesk", tpwColumns, {{"0.86", "00000000", "99999999", "1"}});
+}
+
+} // namespace
+
+class TstTarmedLookup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_fixture.reset(); }
+
+    void lawChoosesDatabaseAndTaxPointValue_data();
+    void lawChoosesDatabaseAndTaxPointValue();
+    void amounts_data();
+    void amounts();
+    void rowItems();
+    void referenceNotValidGivesZeroRowAndMessage();
+    void dateDerivation_data();
+    void dateDerivation();
+    void unpriceablePositions_data();
+    void unpriceablePositions();
+    void missingDatabase();
+
+private:
+    PositionRow price(const QString &number, const QString &date, const QString &law,
+                      const QString &reference = QString(), const QString &quantity = "1",
+                      const QString &tpAl = QString(), const QString &tpTl = QString(),
+                      const QString &language = "D")
+    {
+        m_message = QStringLiteral("unberührt");
+        return lookupPositionPrice(language, &m_message, "TarM", date, quantity, number, reference,
+                                   tpAl, tpTl, "", "", law);
+    }
+
+    std::unique_ptr<CatalogueFixture> m_fixture;
+    QString m_message;
+};
+
+void TstTarmedLookup::init()
+{
+    m_fixture = std::make_unique<CatalogueFixture>();
+    QVERIFY(m_fixture->isValid());
+    QVERIFY(fillTarmed(*m_fixture));
+}
+
+void TstTarmedLookup::lawChoosesDatabaseAndTaxPointValue_data()
+{
+    QTest::addColumn<QString>("law");
+    QTest::addColumn<QString>("caseLaw");
+    QTest::addColumn<QString>("pointsAl"); // tells which database answered
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("total");
+
+    // 10.42 x 0.89 = 9.2738 -> 9.27; 8.19 x 0.89 = 7.2891 -> 7.29
+    QTest::newRow("KVG at the service date") << "KVG"
+                                             << ""
+                                             << "10.42"
+                                             << "0.89"
+                                             << "16.56";
+    QTest::newRow("UVG") << "UVG"
+                         << ""
+                         << "9.57"
+                         << "0.86"
+                         << "15.27";
+    QTest::newRow("ivg: UVG file, value 1") << "ivg"
+                                            << ""
+                                            << "9.57"
+                                            << "1"
+                                            << "17.76";
+    QTest::newRow("VVG: UVG file, value 1") << "VVG"
+                                            << ""
+                                            << "9.57"
+                                            << "1"
+                                            << "17.76";
+    QTest::newRow("kvg: KVG file, value 1") << "kvg"
+                                            << ""
+                                            << "10.42"
+                                            << "1"
+                                            << "18.61";
+    // The file is chosen before the open case's law fills in: 10.42 x 0.86 -> 8.96, 7.04
+    QTest::newRow("empty law, case UVG") << ""
+                                         << "UVG"
+                                         << "10.42"
+                                         << "0.86"
+                                         << "16.00";
+    // Today's KVG value, not the one at the service date: 9.899 -> 9.90, 7.7805 -> 7.78
+    QTest::newRow("no law anywhere") << ""
+                                     << ""
+                                     << "10.42"
+                                     << "0.95"
+                                     << "17.68";
+}
+
+void TstTarmedLookup::lawChoosesDatabaseAndTaxPointValue()
+{
+    QFETCH(QString, law);
+    QFETCH(QString, caseLaw);
+    QFETCH(QString, pointsAl);
+    QFETCH(QString, value);
+    QFETCH(QString, total);
+
+    currentLaw = caseLaw;
+    const PositionRow row = price("00.0010", "20190101", law);
+    QCOMPARE(row.size(), 34);
+    QCOMPARE(row.at(PositionItem::TaxPointsAl), pointsAl);
+    QCOMPARE(row.at(PositionItem::TaxPointValue), value);
+    QCOMPARE(row.at(PositionItem::TaxPointValueTl), value);
+    QCOMPARE(row.at(PositionItem::Total), total);
+}
+
+void TstTarmedLookup::amounts_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("law");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("tpAl");
+    QTest::addColumn<QString>("tpTl");
+    QTest::addColumn<bool>("reduction");
+    QTest::addColumn<QString>("factorAl");
+    QTest::addColumn<QString>("pointsAl");
+    QTest::addColumn<QString>("pointsTl");
+    QTest::addColumn<QString>("total");
+
+    // Each part is rounded on its own: 0.125 -> 0.13 twice, so 0.26 and not 0.25.
+    QTest::newRow("parts rounded before adding") << "00.0010"
+                                                 << "20190101"
+                                                 << "kvg"
+                                                 << ""
+                                                 << "1"
+                                                 << ""
+                                                 << "" << false << "1"
+                                                 << "10.42"
+                                                 << "8.19"
+                                                 << "18.61";
+    QTest::newRow("half cents of both parts") << "00.0200"
+                                              << "20190101"
+                                              << "kvg"
+                                              << ""
+                                              << "1"
+                                              << ""
+                                              << "" << false << "1"
+                                              << "0.125"
+                                              << "0.125"
+                                              << "0.26";
+    QTest::newRow("quantity") << "00.0010"
+                              << "20190101"
+                              << "KVG"
+                              << ""
+                              << "3"
+                              << ""
+                              << "" << false << "1"
+                              << "10.42"
+                              << "8.19"
+                              << "49.69"; // 27.8214 -> 27.82, 21.8673 -> 21.87
+    // Points typed into the row replace zero points of the catalogue.
+    QTest::newRow("points from the row") << "00.1345"
+                                         << "20190101"
+                                         << "KVG"
+                                         << ""
+                                         << "1"
+                                         << "12.5"
+                                         << "3" << false << "1"
+                                         << "12.5"
+                                         << "3"
+                                         << "13.80"; // 11.125 -> 11.13, 2.67
+    QTest::newRow("no points anywhere") << "00.1345"
+                                        << "20190101"
+                                        << "KVG"
+                                        << ""
+                                        << "1"
+                                        << "0"
+                                        << "" << false << "1"
+                                        << "0.00"
+                                        << "0.00"
+                                        << "0.00";
+    QTest::newRow("row points kept off fixed points") << "00.0010"
+                                                      << "20190101"
+                                                      << "kvg"
+                                                      << ""
+                                                      << "1"
+                                                      << "99"
+                                                      << "99" << false << "1"
+                                                      << "10.42"
+                                                      << "8.19"
+                                                      << "18.61";
+    // Reduced AL factor from 2018 on, with the switch only.
+    QTest::newRow("switch on, before 2018") << "00.0010"
+                                            << "20171231"
+                                            << "KVG"
+                                            << ""
+                                            << "1"
+                                            << ""
+                                            << "" << true << "1"
+                                            << "9.57"
+                                            << "8.19"
+                                            << "16.33"; // 8.8044 -> 8.80, 7.5348 -> 7.53
+    QTest::newRow("switch on, from 2018") << "00.0010"
+                                          << "20180101"
+                                          << "KVG"
+                                          << ""
+                                          << "1"
+                                          << ""
+                                          << "" << true << "0.93"
+                                          << "10.42"
+                                          << "8.19"
+                                          << "15.91"; // 8.624634 -> 8.62, 7.29
+    QTest::newRow("switch off, from 2018") << "00.0010"
+                                           << "20180101"
+                                           << "KVG"
+                                           << ""
+                                           << "1"
+                                           << ""
+                                           << "" << false << "1"
+                                           << "10.42"
+                                           << "8.19"
+                                           << "16.56";
+    QTest::newRow("switch on, no reduced factor stored") << "00.0015"
+                                                         << "20190101"
+                                                         << "KVG"
+                                                         << ""
+                                                         << "1"
+                                                         << ""
+                                                         << "" << true << "1"
+                                                         << "10.88"
+                                                         << "0.00"
+                                                         << "9.68";
+    // Surcharges with a factor other than 1 take the reference's factors (not its points):
+    // 0.93 x 0.5 x 11.80 x 0.89 = 4.88343
+    QTest::newRow("reference factors") << "39.5015"
+                                       << "20190101"
+                                       << "KVG"
+                                       << "39.5060"
+                                       << "1"
+                                       << ""
+                                       << "" << false << "0.5"
+                                       << "11.8"
+                                       << "0.00"
+                                       << "4.88";
+    QTest::newRow("reference factors, quantity 2") << "39.5015"
+                                                   << "20190101"
+                                                   << "KVG"
+                                                   << "39.5060"
+                                                   << "2"
+                                                   << ""
+                                                   << "" << false << "0.5"
+                                                   << "11.8"
+                                                   << "0.00"
+                                                   << "9.77";
+    // The reference's reduced factor: 0.85 x 0.5 x 11.80 x 0.89 = 4.46335
+    QTest::newRow("reference reduced factor") << "39.5015"
+                                              << "20190101"
+                                              << "KVG"
+                                              << "39.5060"
+                                              << "1"
+                                              << ""
+                                              << "" << true << "0.5"
+                                              << "11.8"
+                                              << "0.00"
+                                              << "4.46";
+    // Factors 1 and 1: the reference is not read, even one that is not valid.
+    QTest::newRow("surcharge with factors 1") << "00.0015"
+                                              << "20190101"
+                                              << "KVG"
+                                              << "00.0097"
+                                              << "1"
+                                              << ""
+                                              << "" << false << "1"
+                                              << "10.88"
+                                              << "0.00"
+                                              << "9.68";
+}
+
+void TstTarmedLookup::amounts()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, date);
+    QFETCH(QString, law);
+    QFETCH(QString, reference);
+    QFETCH(QString, quantity);
+    QFETCH(QString, tpAl);
+    QFETCH(QString, tpTl);
+    QFETCH(bool, reduction);
+    QFETCH(QString, factorAl);
+    QFETCH(QString, pointsAl);
+    QFETCH(QString, pointsTl);
+    QFETCH(QString, total);
+
+    reductionFactorSwitch = reduction;
+    const PositionRow row = price(number, date, law, reference, quantity, tpAl, tpTl);
+    QCOMPARE(row.size(), 34);
+    QCOMPARE(row.at(PositionItem::FactorAl), factorAl);
+    QCOMPARE(row.at(PositionItem::TaxPointsAl), pointsAl);
+    QCOMPARE(row.at(PositionItem::TaxPointsTl), pointsTl);
+    QCOMPARE(row.at(PositionItem::Total), total);
+    QCOMPARE(m_message, QStringLiteral("unberührt"));
+}
+
+void TstTarmedLookup::rowItems()
+{
+    billingValues[int(BillingValue::VatServices)] = QStringLiteral("3.000");
+    PositionRow row = price("00.0010", "05.03.2019", "KVG", "", "2");
+    PositionRow expected = emptyPositionRow();
+    expected[3] = "05.03.2019";
+    expected[4] = "2";
+    expected[5] = "00.0010";
+    expected[6] = "Konsultation, erste 5 Min. (Grundkonsultation)";
+    expected[8] = "10.42";
+    expected[9] = "8.19";
+    expected[10] = expected[11] = "0.89";
+    expected[12] = "33.13"; // 18.5476 -> 18.55, 14.5782 -> 14.58; no VAT added
+    expected[13] = "TarM";
+    expected[18] = "3.000";
+    expected[21] = "001";
+    expected[29] = expected[31] = "1";
+    QCOMPARE(row, expected);
+
+    QCOMPARE(price("00.0010", "20190101", "KVG", "", "1", "", "", "F").at(PositionItem::Text),
+             QStringLiteral("Consultation, première période de 5 min"));
+    QCOMPARE(price("00.0010", "20190101", "KVG", "", "1", "", "", "").at(PositionItem::Text),
+             QStringLiteral("Konsultation, erste 5 Min. (Grundkonsultation)"));
+    QCOMPARE(price("00.0010", "20190101", "KVG", "", "1", "", "", "I").at(PositionItem::Text),
+             QString());
+    QCOMPARE(price("39.5015", "20190101", "KVG", "39.5060").at(PositionItem::Reference),
+             QStringLiteral("39.5060"));
+}
+
+void TstTarmedLookup::referenceNotValidGivesZeroRowAndMessage()
+{
+    PositionRow row = price("00.0099", "20190101", "KVG", "00.0097");
+    QCOMPARE(row.size(), 34);
+    QCOMPARE(row.at(PositionItem::TaxPointsAl), QStringLiteral("0.00"));
+    QCOMPARE(row.at(PositionItem::TaxPointsTl), QStringLiteral("0.00"));
+    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("0.00"));
+    QCOMPARE(
+        m_message,
+        QStringLiteral(
+            "Die Bezugsziffer 00.0097 konnte nicht zum Datum vom 01.01.2019 gefunden werden."));
+
+    // Without a receiver the row is the same.
+    QCOMPARE(
+        lookupTarmedPosition("D", nullptr, "20190101", "1", "00.0099", "00.0097", "KVG", "", ""),
+        row);
+}
+
+void TstTarmedLookup::dateDerivation_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("dateItem");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("message");
+
+    const QString untouched = QStringLiteral("unberührt");
+    QTest::newRow("start of the newest version") << "00.0010"
+                                                 << ""
+                                                 << "01.01.2018"
+                                                 << "16.56" << untouched;
+    // 2015-2016 overlaps the reference's 2004-2017 version: the earlier end, at value 0.92.
+    QTest::newRow("end of the common period") << "00.0300"
+                                              << "00.0010"
+                                              << "31.12.2016"
+                                              << "5.52" << untouched;
+    QTest::newRow("reference ended before")
+        << "00.0300"
+        << "00.0097"
+        << ""
+        << ""
+        << "Die Ziffer 00.0300 und die Bezugsziffer 00.0097 konnten nicht zu einem selben Zeitraum "
+           "gefunden werden.";
+    QTest::newRow("reference unknown") << "00.0300"
+                                       << "99.9999"
+                                       << ""
+                                       << ""
+                                       << "Die Ziffer 00.0300 und die Bezugsziffer 99.9999 konnten "
+                                          "nicht zu einem selben Zeitraum gefunden werden.";
+    QTest::newRow("number unknown") << "99.9999"
+                                    << ""
+                                    << ""
+                                    << "" << untouched;
+}
+
+void TstTarmedLookup::dateDerivation()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, reference);
+    QFETCH(QString, dateItem);
+    QFETCH(QString, total);
+    QFETCH(QString, message);
+
+    const PositionRow row = price(number, "", "KVG", reference);
+    if (dateItem.isEmpty()) {
+        QVERIFY(row.isEmpty());
+    } else {
+        QCOMPARE(row.at(PositionItem::Date), dateItem);
+        QCOMPARE(row.at(PositionItem::Total), total);
+    }
+    QCOMPARE(m_message, message);
+}
+
+void TstTarmedLookup::unpriceablePositions_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("unknown number") << "12.3456"
+                                    << "20190101";
+    QTest::newRow("chapter row only") << "01.0000"
+                                      << "20190101";
+    QTest::newRow("before the validity") << "00.0300"
+                                         << "20141231";
+    QTest::newRow("after the validity") << "00.0300"
+                                        << "20170101";
+    QTest::newRow("date not understood") << "00.0010"
+                                         << "1.1.2019";
+}
+
+void TstTarmedLookup::unpriceablePositions()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, date);
+    QVERIFY(price(number, date, "KVG").isEmpty());
+    QCOMPARE(m_message, QStringLiteral("unberührt"));
+}
+
+void TstTarmedLookup::missingDatabase()
+{
+    QVERIFY(QFile::remove(m_fixture->path() + uvgFile));
+    QVERIFY(price("00.0010", "20190101", "UVG").isEmpty());
+    QVERIFY(!QFile::exists(m_fixture->path() + uvgFile));
+    QCOMPARE(price("00.0010", "20190101", "KVG").size(), 34);
+}
+
+VESK_TEST(TstTarmedLookup)
+#include "tst_tarmedlookup.moc"

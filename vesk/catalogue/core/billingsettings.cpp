@@ -1,0 +1,12 @@
+// The program-wide values that pricing reads.
+#include "billingsettings.h"
+
+#include "practiceglobals.h"
+
+bool reductionFactorSwitch = false;
+QString currentLaw;
+
+QString billingValue(BillingValue which)
+{
+    return billingValues.value(static_cast<int>(which));
+}

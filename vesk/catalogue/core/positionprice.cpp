@@ -1,0 +1,303 @@
+// The one pricing function of service positions and its lookups per catalogue.
+#include "positionprice.h"
+
+#include "billingsettings.h"
+#include "numbers.h"
+#include "pinifile.h"
+#include "practicedatabase.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "tarmedlookup.h"
+#include "taxpoints.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Opens tariffs/tariffs.db of the program folder; false (no message) when it is missing or
+// does not open. A missing file must not be created by the open.
+bool openTariffs(PSQLiteDatabase &db)
+{
+    const QString path = programFolder() + QStringLiteral("tariffs/tariffs.db");
+    if (!QFileInfo(path).isFile())
+        return false;
+    db.setDatabaseName(path);
+    return db.open();
+}
+
+// The first row of the statement's result; empty when there is none or the statement failed.
+QStringList firstRow(PSQLiteDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    if (db.exec(sql, params) < 1)
+        return QStringList();
+    return db.rows().value(0);
+}
+
+// A service dated after the end of the loaded catalogue is priced with its last version.
+QString clampedQueryDate(PSQLiteDatabase &db, const QString &maxSql, const QString &date)
+{
+    const QString newest = firstRow(db, maxSql).value(0);
+    if (newest.toLongLong() < date.toLongLong())
+        return newest;
+    return date;
+}
+
+// The row items every lookup of this file fills alike.
+PositionRow baseRow(const QString &date, const QString &quantity, const QString &number,
+                    const QString &list)
+{
+    PositionRow row = emptyPositionRow();
+    row[PositionItem::Date] = serviceDateItem(date);
+    row[PositionItem::Quantity] = quantity;
+    row[PositionItem::Number] = number;
+    row[PositionItem::List] = list;
+    row[PositionItem::FactorAl] = QStringLiteral("1.00");
+    row[PositionItem::FactorTl] = QStringLiteral("1.00");
+    return row;
+}
+
+// Selection by code, language and validity as MiGeL, PHYSIO and LABOR share it: the language
+// condition is left out for an empty language, the validity for an empty date.
+QStringList catalogueRow(PSQLiteDatabase &db, const QString &select, const QString &number,
+                         const QString &language, const QString &date)
+{
+    QString sql = select + QStringLiteral(" WHERE CODE = ?");
+    QVariantList params{number};
+    if (!language.isEmpty()) {
+        sql += QStringLiteral(" AND LANGUAGE = ?");
+        params.append(language);
+    }
+    if (!date.isEmpty()) {
+        sql += QStringLiteral(" AND VALID_FROM <= ? AND VALID_TO >= ?");
+        params << date << date;
+    }
+    return firstRow(db, sql + QLatin1Char(';'), params);
+}
+
+// Laboratory and physiotherapy: one design, two tables.
+PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
+                                 const QString &taxPointList, BillingValue vat,
+                                 const QString &language, const QString &date,
+                                 const QString &quantity, const QString &number)
+{
+    const QString serviceDate = normalizeServiceDate(date);
+    PSQLiteDatabase db;
+    if (!openTariffs(db))
+        return PositionRow();
+    const QString queryDate = clampedQueryDate(
+        db, QStringLiteral("SELECT MAX(VALID_TO) FROM ") + table + QLatin1Char(';'), serviceDate);
+    const QStringList found = catalogueRow(db, QStringLiteral("SELECT NAME,TP FROM ") + table,
+                                           number, language, queryDate);
+    db.close();
+
+    QString points = found.value(1);
+    if (isEmptyOrZero(points))
+        points = QStringLiteral("0.00");
+    const QString value = taxPointValue(serviceDate, taxPointList);
+
+    PositionRow row = baseRow(serviceDate, quantity, number, listCode);
+    row[PositionItem::Text] = found.value(0).simplified();
+    row[PositionItem::TaxPointsAl] = points;
+    row[PositionItem::TaxPointValue] = value;
+    row[PositionItem::Total]
+        = totalWithVat(amountOf(quantity) * amountOf(points) * amountOf(value), billingValue(vat));
+    row[PositionItem::Vat] = billingValue(vat);
+    return row;
+}
+
+} // namespace
+
+PositionRow lookupPositionPrice(const QString &language, QString *message, const QString &list,
+                                const QString &date, const QString &quantity, const QString &number,
+                                const QString &reference, const QString &tpAl, const QString &tpTl,
+                                const QString &price, const QString &taxPointValue,
+                                const QString &law)
+{
+    if (list == QLatin1String("TarM"))
+        return lookupTarmedPosition(language, message, date, quantity, number, reference, law, tpAl,
+                                    tpTl);
+    if (list == QLatin1String("Medi"))
+        return lookupMedicamentPosition(language, message, date, quantity, number);
+    if (list == QLatin1String("MiGe"))
+        return lookupMigelPosition(language, message, date, quantity, number);
+    if (list == QLatin1String("Lab"))
+        return lookupLaborPosition(language, message, date, quantity, number);
+    if (list == QLatin1String("Phy"))
+        return lookupPhysioPosition(language, message, date, quantity, number);
+    if (list == QLatin1String("Talt"))
+        return lookupOwnTariffPosition(language, message, date, quantity, number, reference, tpAl,
+                                       price, taxPointValue);
+    return PositionRow();
+}
+
+PositionRow lookupMedicamentPosition(const QString &, QString *, const QString &date,
+                                     const QString &quantity, const QString &number)
+{
+    // A GTIN carries the Swissmedic number with package code in the 8 digits after "7680".
+    QString code = number;
+    if (code.startsWith(QLatin1String("7680")) && code.size() >= 12)
+        code = code.mid(4, 8);
+
+    const QString serviceDate = normalizeServiceDate(date);
+    PSQLiteDatabase db;
+    if (!openTariffs(db))
+        return PositionRow();
+    QString queryDate = clampedQueryDate(
+        db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"), serviceDate);
+    if (queryDate.isEmpty())
+        queryDate = QStringLiteral("99991230");
+
+    const bool isPharmacode = code.size() >= 3 && code.size() <= 7;
+    const QString byCode = isPharmacode ? QStringLiteral("PHARMACODE") : QStringLiteral("SM_NR");
+    // Official medicaments first; the practice's own ("Eigene") only when none matches.
+    const struct
+    {
+        QString column;
+        bool officialOnly;
+    } attempts[] = {{byCode, true},
+                    {byCode, false},
+                    {QStringLiteral("PHARMACODE"), true},
+                    {QStringLiteral("PHARMACODE"), false}};
+    QStringList found;
+    for (const auto &attempt : attempts) {
+        const QString sql
+            = QStringLiteral("SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE ") + attempt.column
+              + QStringLiteral(" = ?")
+              + (attempt.officialOnly ? QStringLiteral(" AND GRUPPE != 'Eigene'") : QString())
+              + QStringLiteral(" AND DAT_VON <= ? AND DAT_BIS >= ?;");
+        found = firstRow(db, sql, {code, queryDate, queryDate});
+        if (!found.isEmpty())
+            break;
+    }
+    db.close();
+
+    QString price = found.value(1).trimmed();
+    if (isEmptyOrZero(price))
+        price = QStringLiteral("0.00");
+    const QString vat = billingValue(BillingValue::VatMedicaments);
+
+    PositionRow row = baseRow(serviceDate, quantity, code, QStringLiteral("Medi"));
+    row[PositionItem::Text] = found.value(0).simplified();
+    row[PositionItem::Price] = normalizePrice(price);
+    row[PositionItem::TaxPointValue] = QStringLiteral("1.00");
+    row[PositionItem::Total] = totalWithVat(amountOf(price) * amountOf(quantity), vat);
+    row[PositionItem::Vat] = vat;
+    row[PositionItem::TariffType] = code.size() == 8    ? QStringLiteral("403")
+                                    : code.size() == 13 ? QStringLiteral("402")
+                                                        : QStringLiteral("400");
+    return row;
+}
+
+PositionRow lookupMigelPosition(const QString &language, QString *, const QString &date,
+                                const QString &quantity, const QString &number)
+{
+    const QString serviceDate = normalizeServiceDate(date);
+    PSQLiteDatabase db;
+    if (!openTariffs(db))
+        return PositionRow();
+    const QString queryDate
+        = clampedQueryDate(db, QStringLiteral("SELECT MAX(VALID_TO) FROM MIGEL;"), serviceDate);
+    const QStringList found = catalogueRow(
+        db, QStringLiteral("SELECT NAME,TP,QUANTITY,UNIT FROM MIGEL"), number, language, queryDate);
+    db.close();
+
+    const QString name = found.value(0);
+    const QString amount = found.value(2);
+    const QString unit = found.value(3);
+    QString text = name;
+    if (!amount.isEmpty() && !unit.isEmpty())
+        text = name + QStringLiteral(": ") + amount + QLatin1Char(' ') + unit;
+    else if (!amount.isEmpty())
+        text = name + QStringLiteral(": ") + amount;
+    else if (!unit.isEmpty())
+        text = name + QStringLiteral(": ") + unit;
+
+    QString price = found.value(1).trimmed();
+    if (isEmptyOrZero(price))
+        price = QStringLiteral("0.00");
+    const QString vat = billingValue(BillingValue::VatMigel);
+
+    PositionRow row = baseRow(serviceDate, quantity, number, QStringLiteral("MiGe"));
+    row[PositionItem::Text] = text;
+    row[PositionItem::Price] = normalizePrice(price);
+    row[PositionItem::TaxPointValue] = QStringLiteral("1.00");
+    row[PositionItem::Total] = totalWithVat(amountOf(price) * amountOf(quantity), vat);
+    row[PositionItem::Vat] = vat;
+    row[PositionItem::TariffType] = QStringLiteral("452");
+    return row;
+}
+
+PositionRow lookupLaborPosition(const QString &language, QString *, const QString &date,
+                                const QString &quantity, const QString &number)
+{
+    PositionRow row = lookupPointsPosition(QStringLiteral("LABOR"), QStringLiteral("Lab"),
+                                           QStringLiteral("Labor"), BillingValue::VatLaboratory,
+                                           language, date, quantity, number);
+    if (!row.isEmpty()) {
+        const QString code = number.trimmed();
+        const bool presence
+            = code.startsWith(QLatin1Char('9')) || code.startsWith(QLatin1Char('8'));
+        row[PositionItem::TariffType] = presence ? QStringLiteral("316") : QStringLiteral("317");
+    }
+    return row;
+}
+
+PositionRow lookupPhysioPosition(const QString &language, QString *, const QString &date,
+                                 const QString &quantity, const QString &number)
+{
+    PositionRow row = lookupPointsPosition(
+        QStringLiteral("PHYSIO"), QStringLiteral("Phy"), QStringLiteral("Physiotherapie"),
+        BillingValue::VatPhysio, language, date, quantity, number);
+    if (!row.isEmpty())
+        row[PositionItem::TariffType] = QStringLiteral("311");
+    return row;
+}
+
+PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &date,
+                                    const QString &quantity, const QString &number, const QString &,
+                                    const QString &tpAl, const QString &price, const QString &)
+{
+    QString tariffType = QStringLiteral("999");
+    {
+        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("Eigene Tarife"));
+            const QString value = ini.readEntry(QStringLiteral("Tariftyp")).trimmed();
+            if (!value.isEmpty())
+                tariffType = value;
+        }
+    }
+
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return PositionRow();
+    const QStringList found = firstRow(
+        db, QStringLiteral("SELECT text,tp,sfr FROM tarife_vesk WHERE nr = ?;"), {number});
+    db.close();
+
+    QString points = found.value(1);
+    QString francs = found.value(2);
+    // A tariff without amounts keeps what the row already holds.
+    if (francs.trimmed().isEmpty() && points.trimmed().isEmpty()) {
+        francs = price;
+        points = tpAl;
+    }
+    const bool inFrancs = !isEmptyOrZero(francs);
+    const QString unit = (inFrancs ? francs : points).trimmed();
+    if (!inFrancs && isEmptyOrZero(unit))
+        return PositionRow();
+
+    QString value = billingValue(BillingValue::OwnTariffTaxPoint);
+    if (inFrancs || isEmptyOrZero(value))
+        value = QStringLiteral("1.00");
+
+    const QString serviceDate = normalizeServiceDate(date);
+    PositionRow row = baseRow(serviceDate, quantity, number, QStringLiteral("Talt"));
+    row[PositionItem::Text] = found.value(0);
+    row[inFrancs ? PositionItem::Price : PositionItem::TaxPointsAl] = normalizePrice(unit);
+    row[PositionItem::TaxPointValue] = value;
+    row[PositionItem::Total]
+        = roundToCentsText(amountOf(quantity) * amountOf(unit) * amountOf(value));
+    row[PositionItem::TariffType] = tariffType;
+    return row;
+}

@@ -1,0 +1,45 @@
+// The one pricing function of service positions and its lookups per catalogue.
+#pragma once
+
+#include "positionrow.h"
+
+#include <QString>
+
+// Prices one position: dispatches by list code, compared exactly, to the TARMED ("TarM"),
+// medicament ("Medi"), MiGeL ("MiGe"), laboratory ("Lab"), physiotherapy ("Phy") and own-tariff
+// ("Talt") lookup. Any other code gives an empty row. The date is yyyyMMdd or dd.MM.yyyy;
+// language is "D", "F" or "I". message receives a German explanation from the TARMED lookup
+// only and may be null. taxPointValue is accepted for the callers' sake and used by no lookup.
+// Keeps no state and writes nothing.
+PositionRow lookupPositionPrice(const QString &language, QString *message, const QString &list,
+                                const QString &date, const QString &quantity, const QString &number,
+                                const QString &reference, const QString &tpAl, const QString &tpTl,
+                                const QString &price, const QString &taxPointValue,
+                                const QString &law);
+
+// Medicaments of tariffs/tariffs.db by Swissmedic number (also from a 13-digit GTIN beginning
+// "7680") or pharmacode; the practice's own medicaments only when no official one matches.
+// Empty row only when the database is missing or cannot be opened.
+PositionRow lookupMedicamentPosition(const QString &language, QString *message, const QString &date,
+                                     const QString &quantity, const QString &number);
+
+// MiGeL items of tariffs/tariffs.db; text with quantity and unit, price in francs.
+PositionRow lookupMigelPosition(const QString &language, QString *message, const QString &date,
+                                const QString &quantity, const QString &number);
+
+// Laboratory analyses (LABOR) priced by points and the tax-point value of "Labor".
+PositionRow lookupLaborPosition(const QString &language, QString *message, const QString &date,
+                                const QString &quantity, const QString &number);
+
+// Physiotherapy positions (PHYSIO) priced by points and the tax-point value of "Physiotherapie".
+PositionRow lookupPhysioPosition(const QString &language, QString *message, const QString &date,
+                                 const QString &quantity, const QString &number);
+
+// The practice's own tariffs (tarife_vesk of the practice database), priced in francs or by
+// points with the own-tariff tax-point value; without VAT. When the tariff has neither, the
+// row's current price and TP AL are used; empty row when those are empty too, or when the
+// practice database cannot be reached (connectDatabase shows its own notice then).
+PositionRow lookupOwnTariffPosition(const QString &language, QString *message, const QString &date,
+                                    const QString &quantity, const QString &number,
+                                    const QString &reference, const QString &tpAl,
+                                    const QString &price, const QString &taxPointValue);

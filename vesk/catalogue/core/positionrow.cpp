@@ -1,0 +1,66 @@
+// The position row and the small text rules the lookups share.
+#include "positionrow.h"
+
+#include "numbers.h"
+
+PositionRow emptyPositionRow()
+{
+    PositionRow row;
+    row.reserve(PositionItem::Count);
+    for (int i = 0; i < PositionItem::Count; ++i)
+        row.append(QString());
+    return row;
+}
+
+QString normalizeServiceDate(const QString &date)
+{
+    if (date.size() == 10 && date.count(QLatin1Char('.')) == 2)
+        return date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2);
+    return date;
+}
+
+QString serviceDateItem(const QString &date)
+{
+    if (date.isEmpty())
+        return QString();
+    return date.right(2) + QLatin1Char('.') + date.mid(4, 2) + QLatin1Char('.') + date.left(4);
+}
+
+QString normalizePrice(const QString &price)
+{
+    QString p = price;
+    p.replace(QLatin1Char(','), QLatin1Char('.'));
+    const int point = p.indexOf(QLatin1Char('.'));
+    if (point < 0) {
+        p += QStringLiteral(".00");
+    } else {
+        const int decimals = p.size() - point - 1;
+        if (decimals == 0)
+            p += QStringLiteral("00");
+        else if (decimals == 1)
+            p += QLatin1Char('0');
+        else if (decimals > 2)
+            p.truncate(point + 3);
+    }
+    if (p == QLatin1String(".00"))
+        p = QStringLiteral("0.00");
+    return p;
+}
+
+double amountOf(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble();
+}
+
+bool isEmptyOrZero(const QString &text)
+{
+    return text.trimmed().isEmpty() || amountOf(text) == 0.0;
+}
+
+QString totalWithVat(double baseAmount, const QString &vatRate)
+{
+    const double t = roundToCentsText(baseAmount).toDouble();
+    return QString::number(t + t * amountOf(vatRate) * 0.01, 'f', 2);
+}

@@ -1,0 +1,230 @@
+// Pricing of one TARMED position from the TARMED database of the law.
+#include "tarmedlookup.h"
+
+#include "billingsettings.h"
+#include "numbers.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "taxpoints.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QStringList firstRow(PSQLiteDatabase &db, const QString &sql, const QVariantList &params)
+{
+    if (db.exec(sql, params) < 1)
+        return QStringList();
+    return db.rows().value(0);
+}
+
+// The validity periods (from, to) of a position, newest first.
+QList<QStringList> periodsOf(PSQLiteDatabase &db, const QString &number)
+{
+    db.exec(QStringLiteral("SELECT DISTINCT GUELTIG_VON,GUELTIG_BIS FROM LEISTUNG WHERE LNR = ? "
+                           "ORDER BY GUELTIG_VON DESC;"),
+            {number});
+    return db.rows();
+}
+
+// The last day of the first period of the position that overlaps one of the reference's, the
+// earlier of the two ends; "" when none overlaps. Dates compare as yyyyMMdd texts.
+QString commonDate(PSQLiteDatabase &db, const QString &number, const QString &reference)
+{
+    const QList<QStringList> own = periodsOf(db, number);
+    const QList<QStringList> ref = periodsOf(db, reference);
+    for (const QStringList &p : own) {
+        for (const QStringList &r : ref) {
+            const QString pFrom = p.value(0), pTo = p.value(1);
+            const QString rFrom = r.value(0), rTo = r.value(1);
+            if (pTo >= rFrom && rTo >= pFrom)
+                return qMin(pTo, rTo);
+        }
+    }
+    return QString();
+}
+
+// Stored points and factors: SQLite keeps FLOAT columns as numbers, so "0.00" reads back as
+// "0"; what counts is the value.
+bool isStoredZero(const QString &text)
+{
+    return !text.trimmed().isEmpty() && amountOf(text) == 0.0;
+}
+
+// Factors are tested as whole numbers: a text with a decimal point reads as 0.
+bool isWholeOne(const QString &factor)
+{
+    return factor.trimmed().toInt() == 1;
+}
+
+QString zeroAsText(const QString &text)
+{
+    const QString t = text.trimmed();
+    return isEmptyOrZero(t) ? QStringLiteral("0.00") : t;
+}
+
+// The reduced AL factor of the position at the date, or "" when it has none.
+QString reducedFactor(PSQLiteDatabase &db, const QString &number, const QString &date,
+                      bool excludeChapters)
+{
+    const QString sql = QStringLiteral("SELECT F_AL_R FROM LEISTUNG WHERE LNR = ?")
+                        + (excludeChapters ? QStringLiteral(" AND LEISTUNG_TYP != 'M'") : QString())
+                        + QStringLiteral(" AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;");
+    return firstRow(db, sql, {number, date, date}).value(0).trimmed();
+}
+
+QString displayDate(const QString &date)
+{
+    return date.size() == 8 ? dateToDisplay(date) : date;
+}
+
+} // namespace
+
+PositionRow lookupTarmedPosition(const QString &language, QString *message, const QString &date,
+                                 const QString &quantity, const QString &number,
+                                 const QString &reference, const QString &law, const QString &tpAl,
+                                 const QString &tpTl)
+{
+    QString serviceDate = normalizeServiceDate(date);
+
+    // The file follows the law argument alone, before an empty law is completed below.
+    const bool kvgFile
+        = law.isEmpty() || law.compare(QLatin1String("kvg"), Qt::CaseInsensitive) == 0;
+    const QString path = programFolder()
+                         + (kvgFile ? QStringLiteral("tariffs/tarmed_KVG.db")
+                                    : QStringLiteral("tariffs/tarmed_UVG.db"));
+    if (!QFileInfo(path).isFile())
+        return PositionRow();
+    PSQLiteDatabase db(path);
+    if (!db.open())
+        return PositionRow();
+
+    if (serviceDate.isEmpty()) {
+        if (reference.trimmed().isEmpty()) {
+            serviceDate
+                = firstRow(db,
+                           QStringLiteral("SELECT MAX(GUELTIG_VON) FROM LEISTUNG WHERE LNR = ?;"),
+                           {number})
+                      .value(0);
+        } else {
+            serviceDate = commonDate(db, number, reference);
+            if (serviceDate.isEmpty() && message)
+                *message
+                    = QStringLiteral("Die Ziffer ") + number
+                      + QStringLiteral(" und die Bezugsziffer ") + reference
+                      + QStringLiteral(" konnten nicht zu einem selben Zeitraum gefunden werden.");
+        }
+        if (serviceDate.isEmpty()) {
+            db.close();
+            return PositionRow();
+        }
+    }
+
+    const QStringList position = firstRow(
+        db,
+        QStringLiteral(
+            "SELECT LEISTUNG_TYP,SEITE,SEX,TP_AL,TP_TL,F_AL,F_TL FROM LEISTUNG "
+            "WHERE LNR = ? AND LEISTUNG_TYP != 'M' AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+        {number, serviceDate, serviceDate});
+    const QString type = position.value(0).trimmed();
+    if (position.isEmpty() || type.isEmpty() || type == QLatin1String("M")) {
+        db.close();
+        return PositionRow();
+    }
+    QString pointsAl = position.value(3);
+    QString pointsTl = position.value(4);
+    QString factorAl = position.value(5);
+    const QString factorTl = position.value(6);
+
+    // Positions without fixed points take the points typed into the row.
+    if (isStoredZero(pointsAl) && isStoredZero(pointsTl)) {
+        if (amountOf(tpAl) > 0)
+            pointsAl = tpAl;
+        if (amountOf(tpTl) > 0)
+            pointsTl = tpTl;
+    }
+
+    const QString textLanguage = language.isEmpty() ? QStringLiteral("D") : language;
+    const QString text
+        = firstRow(db,
+                   QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
+                                  "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                   {number, textLanguage, serviceDate, serviceDate})
+              .value(0)
+              .trimmed();
+
+    const QString lawUsed = law.isEmpty() ? currentLaw : law;
+    QString value;
+    if (lawUsed.isEmpty())
+        value = lookupTaxPointValue(serviceDate, QStringLiteral("KVG"), true);
+    else if (lawUsed == QLatin1String("KVG") || lawUsed == QLatin1String("UVG")
+             || lawUsed == QLatin1String("IVG") || lawUsed == QLatin1String("MVG"))
+        value = taxPointValue(serviceDate, lawUsed);
+    else
+        value = QStringLiteral("1");
+    value = QString::number(amountOf(value), 'g', 6);
+
+    const bool reduced = reductionFactorSwitch && serviceDate.toLongLong() >= 20180101;
+    if (reduced) {
+        // An empty reduced factor would price the AL part at nothing; the normal one stays then.
+        const QString r = reducedFactor(db, number, serviceDate, true);
+        if (!r.isEmpty())
+            factorAl = r;
+    }
+
+    QString referenceAl = QStringLiteral("1");
+    QString referenceTl = QStringLiteral("1");
+    const bool relative = type == QLatin1String("Z") || type == QLatin1String("B");
+    if (relative && !(isWholeOne(factorAl) && isWholeOne(factorTl))) {
+        const QStringList ref
+            = firstRow(db,
+                       QStringLiteral("SELECT TP_AL,TP_TL,F_AL,F_TL FROM LEISTUNG WHERE LNR = ? "
+                                      "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                       {reference, serviceDate, serviceDate});
+        if (!ref.isEmpty()) {
+            referenceAl = ref.value(2);
+            referenceTl = ref.value(3);
+            if (reduced) {
+                const QString r = reducedFactor(db, reference, serviceDate, false);
+                if (!r.isEmpty())
+                    referenceAl = r;
+            }
+        } else {
+            pointsAl = pointsTl = referenceAl = referenceTl = QStringLiteral("0.00");
+            if (message)
+                *message = QStringLiteral("Die Bezugsziffer ") + reference
+                           + QStringLiteral(" konnte nicht zum Datum vom ")
+                           + displayDate(serviceDate) + QStringLiteral(" gefunden werden.");
+        }
+    }
+    db.close();
+
+    pointsAl = zeroAsText(pointsAl);
+    pointsTl = zeroAsText(pointsTl);
+    referenceAl = zeroAsText(referenceAl);
+    referenceTl = zeroAsText(referenceTl);
+    const double count = amountOf(quantity);
+    const double pointValue = amountOf(value);
+    const QString amountAl = roundToCentsText(amountOf(referenceAl) * amountOf(factorAl)
+                                              * amountOf(pointsAl) * count * pointValue);
+    const QString amountTl = roundToCentsText(amountOf(referenceTl) * amountOf(factorTl)
+                                              * amountOf(pointsTl) * count * pointValue);
+
+    PositionRow row = emptyPositionRow();
+    row[PositionItem::Date] = serviceDateItem(serviceDate);
+    row[PositionItem::Quantity] = quantity;
+    row[PositionItem::Number] = number;
+    row[PositionItem::Text] = text;
+    row[PositionItem::TaxPointsAl] = pointsAl;
+    row[PositionItem::TaxPointsTl] = pointsTl;
+    row[PositionItem::TaxPointValue] = value;
+    row[PositionItem::TaxPointValueTl] = value;
+    row[PositionItem::Total] = QString::number(amountAl.toDouble() + amountTl.toDouble(), 'f', 2);
+    row[PositionItem::List] = QStringLiteral("TarM");
+    row[PositionItem::Vat] = billingValue(BillingValue::VatServices);
+    row[PositionItem::TariffType] = QStringLiteral("001");
+    row[PositionItem::Reference] = reference;
+    row[PositionItem::FactorAl] = factorAl;
+    row[PositionItem::FactorTl] = factorTl;
+    return row;
+}
