@@ -112,8 +112,29 @@ void PWorkBox::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
+bool PWorkBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+        parentWidget()->removeEventFilter(this);
+    else if (event->type() == QEvent::ParentChange && qobject_cast<QMdiSubWindow *>(parentWidget()))
+        parentWidget()->installEventFilter(this);
+    return QFrame::event(event);
+}
+
+bool PWorkBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == parentWidget() && !m_closingThroughParent) {
+        m_frameClosing = true;
+        // Cleared again should the frame refuse before it asks the box.
+        QTimer::singleShot(0, this, [this] { m_frameClosing = false; });
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void PWorkBox::closeEvent(QCloseEvent *event)
 {
+    const bool frameClosing = m_frameClosing;
+    m_frameClosing = false;
     if (m_emitClosed && !m_closingThroughParent) {
         emit closed();
         emit closed(this);
@@ -123,6 +144,12 @@ void PWorkBox::closeEvent(QCloseEvent *event)
         return;
     }
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (frameClosing) {
+        // The frame's close button (or a close of the frame) asks the box: answer for the box
+        // itself; asking the frame again would be refused, as it is already closing.
+        QFrame::closeEvent(event);
+        return;
+    }
     if (m_inWorkspace && sub && !m_closingThroughParent) {
         // Close the frame around the box; it asks the box again, which then closes for real.
         event->ignore();

@@ -43,6 +43,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Widgets added as children take their place in the box's column.
     void childEvent(QChildEvent *event) override;
 
@@ -55,4 +57,5 @@ private:
     bool m_closeForbidden = false;
     bool m_inWorkspace = false;
     bool m_closingThroughParent = false;
+    bool m_frameClosing = false; // the sub-window's own close is asking the box
 };

@@ -105,6 +105,27 @@ private slots:
         QCOMPARE(area.subWindowList().size(), 0);
     }
 
+    void workspaceChildClosesByItsFrameButton()
+    {
+        // The frame's own close (its title-bar button) must close a workspace box that allows it.
+        QMdiArea area;
+        area.resize(600, 400);
+        area.show();
+        auto *box = new PWorkBox(nullptr, "imArbeitsbereich");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow *sub = area.addSubWindow(box);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        box->setInWorkspace();
+        box->setEmitClosed(true);
+        sub->show();
+        QSignalSpy closed(box, qOverload<>(&PWorkBox::closed));
+        QPointer<QMdiSubWindow> frame(sub);
+        QVERIFY(sub->close());
+        QCOMPARE(closed.count(), 1);
+        QTRY_VERIFY(frame.isNull());
+        QCOMPARE(area.subWindowList().size(), 0);
+    }
+
     void childrenStackInOneColumn()
     {
         PWorkBox box(nullptr, "box");
