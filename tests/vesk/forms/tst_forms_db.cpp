@@ -1,0 +1,556 @@
+// Tests of a form bound to a table of a real SQLite file: table creation from the field-definition
+// file, new keys, save (insert and update), load by key, the unsaved-changes question, search,
+// stepping through found records, and values with quotes that must stay plain text.
+#include "messagewindow.h"
+#include "pcomboin.h"
+#include "pdatalist.h"
+#include "pinputlines.h"
+#include "plinein.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const char kTable[] = "patienten_1_vesk";
+
+// Header, a comment behind blanks, an empty line; key nr, two text columns, an index choice,
+// a text-storing choice and a birth date; name and vorname are search fields.
+QByteArray definitionFile()
+{
+    return QByteArray(
+        "Name\tKey\tTyp\tGroesse\tGruppe\tLabel\tArt\tRO\tx\tDefault\tSuche\tListe\tItems\n"
+        "nr\t1\tVARCHAR\t10\tPerson\tNummer\tNumber\t1\t\t\t\t1\t\n"
+        "  # a comment line\tignored\n"
+        "\n"
+        "name\t\tCHAR\t60\tPerson\tName\tText\t\t\t\t1\t2\t\n"
+        "vorname\t\tCHAR\t60\tPerson\tVorname\tText\t\t\tHans\t2\t3\t\n"
+        "geschlecht\t\tCHAR\t2\tDetails\tGeschlecht\tCombo\t\t\t1\t\t\tm,w\n"
+        "ort\t\tCHAR\t40\tDetails\tOrt\tCombo\t\t\tZürich\t\t\tBern,Zürich,Basel;<text>\n"
+        "gebdat\t\tCHAR\t8\tDetails\tGeburtsdatum\tBirth\t\t\t\t\t\t\n")
+        .replace("Zürich", QString::fromUtf8("Zürich").toLatin1());
+}
+
+using Rows = QList<QStringList>;
+
+Rows query(const QString &file, const QString &sql)
+{
+    PSQLiteDatabase db(file);
+    if (!db.open())
+        return {};
+    db.exec(sql);
+    const Rows rows = db.rows();
+    db.close();
+    return rows;
+}
+
+void exec(const QString &file, const QString &sql, const QVariantList &params = {})
+{
+    PSQLiteDatabase db(file);
+    QVERIFY(db.open());
+    db.exec(sql, params);
+    QCOMPARE(db.lastError(), QString());
+    db.close();
+}
+
+// Runs handle on the next modal dialog as soon as it is up (the dialog may process events
+// before its own event loop starts, so a single-shot timer could fire too early).
+void onNextModalDialog(QObject *context, const std::function<void(QDialog *)> &handle)
+{
+    auto *timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, handle]() {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        handle(dialog);
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+class TestFormsDb : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_db;
+    QString m_def;
+    int m_asked = 0;
+
+    // A fresh database file and a form bound to the patient table (created when missing).
+    void bind(PInputLines &form, const QStringList &keyCols = {}, const QStringList &keyVals = {})
+    {
+        QVERIFY(form.setDatabase(QStringLiteral("sqlite"), m_db, QString(), 0, QString(), QString()));
+        form.loadTable(QLatin1String(kTable), m_def, keyCols, keyVals);
+        form.setUnmodified();
+    }
+    void answerWith(int answer)
+    {
+        PInputLines::setUnsavedChangesAsker([this, answer](const QString &) {
+            ++m_asked;
+            return answer;
+        });
+    }
+    void insertPatient(const QString &nr, const QString &name, const QString &vorname = QString())
+    {
+        exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?);"),
+             {nr, name, vorname, QStringLiteral("0"), QStringLiteral("Bern"), QString()});
+    }
+    void createTable()
+    {
+        PInputLines form;
+        bind(form);
+    }
+
+private slots:
+    void init()
+    {
+        static int n = 0;
+        m_db = m_dir.filePath(QStringLiteral("practice%1.db").arg(++n));
+        m_def = m_dir.filePath(QStringLiteral("patienten.txt"));
+        QFile f(m_def);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(definitionFile());
+        f.close();
+        m_asked = 0;
+        PInputLines::setUnsavedChangesAsker([this](const QString &) { ++m_asked; return 2; });
+    }
+    void cleanup() { PInputLines::setUnsavedChangesAsker({}); }
+
+    void bindingCreatesTableAndStartsNewRecord();
+    void definitionFilesThatBindNothing_data();
+    void definitionFilesThatBindNothing();
+    void newKeyFromLargestKey_data();
+    void newKeyFromLargestKey();
+    void saveInsertsThenUpdatesAndLoadsByKey();
+    void quotesAndSqlTextsStayPlainText_data();
+    void quotesAndSqlTextsStayPlainText();
+    void unsavedChangesQuestionOnNewRecord();
+    void searchWithPartialTextsAndBrowse();
+    void searchSingleAndNoHit();
+    void browsingAnsweredWithCancelDoesNotLoad();
+    void selectRecordByKey();
+    void choiceListLoadsChosenRecord();
+    void choiceListWithoutColumnsShowsNothing();
+    void unboundFormDoesNothing();
+};
+
+void TestFormsDb::bindingCreatesTableAndStartsNewRecord()
+{
+    PInputLines form;
+    QSignalSpy captions(&form, &PInputLines::newCaption);
+    form.setCaptionTemplates(QStringLiteral("Patient <nr>"), QStringLiteral("Neuer Patient <nr>"));
+    bind(form);
+
+    const Rows master = query(m_db, QStringLiteral(
+        "SELECT sql FROM sqlite_master WHERE name='patienten_1_vesk';"));
+    QCOMPARE(master.value(0).value(0),
+             QStringLiteral("CREATE TABLE patienten_1_vesk ( nr VARCHAR(10), name CHAR(60), "
+                            "vorname CHAR(60), geschlecht CHAR(2), ort CHAR(40), gebdat CHAR(8) )"));
+    // Six input lines under two titles; the comment and the empty line give nothing.
+    QCOMPARE(form.lineCount(), 6);
+    QCOMPARE(form.keyColumns(), QStringList{QStringLiteral("nr")});
+    QCOMPARE(form.text(QStringLiteral("nr")), QStringLiteral("1"));
+    QVERIFY(form.isLineReadOnly(0));
+    // Positional defaults after the new key.
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Hans"));
+    QCOMPARE(form.text(QStringLiteral("geschlecht"), true), QStringLiteral("1"));
+    QCOMPARE(form.text(QStringLiteral("ort")), QString::fromUtf8("Zürich"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Neuer Patient 1"));
+    QCOMPARE(captions.count(), 1);
+}
+
+void TestFormsDb::definitionFilesThatBindNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray("  \n");
+    QTest::newRow("header only") << QByteArray("nr\t1\tCHAR\n");
+    QTest::newRow("only comments") << QByteArray("head\n#nr\t1\tCHAR\n   #x\n");
+    // One column: the select statement shows none, so the table exists but no line is built.
+    QTest::newRow("single column") << QByteArray("head\nnr\t1\tCHAR\t\t\tNr\tText\n");
+}
+
+void TestFormsDb::definitionFilesThatBindNothing()
+{
+    QFETCH(QByteArray, content);
+    QFile f(m_def);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    PInputLines form;
+    bind(form);
+    QCOMPARE(form.lineCount(), 0);
+    const bool single = QByteArray(QTest::currentDataTag()) == "single column";
+    QCOMPARE(form.tableName().isEmpty(), !single);
+    QCOMPARE(query(m_db, QStringLiteral("SELECT name FROM sqlite_master;")).size(), single ? 1 : 0);
+}
+
+void TestFormsDb::newKeyFromLargestKey_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty table") << QStringList() << QString() << QStringLiteral("1");
+    QTest::newRow("leading zeros dropped") << QStringList{QStringLiteral("041")} << QString()
+                                           << QStringLiteral("42");
+    QTest::newRow("blank keys ignored") << QStringList{QStringLiteral("7"), QStringLiteral(" ")}
+                                        << QString() << QStringLiteral("8");
+    QTest::newRow("non-numeric maximum") << QStringList{QStringLiteral("12"), QStringLiteral("abc")}
+                                         << QString() << QStringLiteral("1");
+    QTest::newRow("below the limit") << QStringList{QStringLiteral("4711"), QStringLiteral("6000")}
+                                     << QStringLiteral("5000") << QStringLiteral("4712");
+}
+
+void TestFormsDb::newKeyFromLargestKey()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, limit);
+    QFETCH(QString, expected);
+    createTable();
+    for (const QString &k : keys)
+        insertPatient(k, QStringLiteral("X"));
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("none")});
+    form.setNewKeyLimit(limit);
+    form.setNew();
+    QCOMPARE(form.text(QStringLiteral("nr")), expected);
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Hans"));
+    QVERIFY(!form.isModified());
+}
+
+void TestFormsDb::saveInsertsThenUpdatesAndLoadsByKey()
+{
+    MessageWindow::Recorder messages;
+    {
+        PInputLines form;
+        bind(form);
+        QSignalSpy saved(&form, &PInputLines::saveSuccess);
+        form.setText(QStringLiteral("name"), QString::fromUtf8("Müller"));
+        form.setText(QStringLiteral("ort"), QStringLiteral("Basel"));
+        form.setText(QStringLiteral("gebdat"), QStringLiteral("03.02.1961"));
+        QVERIFY(form.isModified());
+        form.save();
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(!form.isModified());
+        // The text-storing choice stores its text, the other one its index; dates yyyyMMdd.
+        QCOMPARE(query(m_db, QStringLiteral("SELECT * FROM patienten_1_vesk;")),
+                 Rows({{QStringLiteral("1"), QString::fromUtf8("Müller"), QStringLiteral("Hans"),
+                        QStringLiteral("1"), QStringLiteral("Basel"), QStringLiteral("19610203")}}));
+
+        // Saving unchanged texts: the message again, no saveSuccess.
+        form.save();
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(messages.texts().count(QStringLiteral(" Speichern war erfolgreich. ")), 2);
+
+        form.setText(QStringLiteral("vorname"), QStringLiteral("Anna"));
+        form.save();
+        QCOMPARE(saved.count(), 2);
+        const Rows rows = query(m_db, QStringLiteral("SELECT nr, vorname FROM patienten_1_vesk;"));
+        QCOMPARE(rows, Rows({{QStringLiteral("1"), QStringLiteral("Anna")}}));
+    }
+
+    PInputLines loaded;
+    loaded.setCaptionTemplates(QStringLiteral("Patient <name>, <vorname>"), QString());
+    bind(loaded, {QStringLiteral("nr")}, {QStringLiteral(" 1 ")});
+    QCOMPARE(loaded.text(QStringLiteral("name")), QString::fromUtf8("Müller"));
+    QCOMPARE(loaded.text(QStringLiteral("ort")), QStringLiteral("Basel"));
+    QCOMPARE(loaded.text(QStringLiteral("geschlecht"), true), QStringLiteral("1"));
+    QCOMPARE(loaded.text(QStringLiteral("gebdat")), QStringLiteral("19610203"));
+    QCOMPARE(loaded.windowTitle(), QString::fromUtf8("Patient Müller, Anna"));
+    QVERIFY(loaded.selectStatement().endsWith(QLatin1String("patienten_1_vesk WHERE nr = ?;")));
+}
+
+void TestFormsDb::quotesAndSqlTextsStayPlainText_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("apostrophe") << QStringLiteral("O'Brien");
+    QTest::newRow("always true") << QStringLiteral("x' OR '1'='1");
+    QTest::newRow("drop table") << QString::fromUtf8("Müller'); DROP TABLE patienten_1_vesk; --");
+}
+
+void TestFormsDb::quotesAndSqlTextsStayPlainText()
+{
+    QFETCH(QString, value);
+    MessageWindow::Recorder messages;
+    createTable();
+    insertPatient(QStringLiteral("1"), QStringLiteral("Anderer"));
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    form.setNew();
+    form.setText(QStringLiteral("name"), value);
+    form.save();
+    form.setText(QStringLiteral("vorname"), value); // now an UPDATE with the same text
+    form.save();
+    QVERIFY(!messages.texts().contains(QStringLiteral(" Speichern war nicht erfolgreich! ")));
+
+    QCOMPARE(query(m_db, QStringLiteral("SELECT nr, name, vorname FROM patienten_1_vesk ORDER BY nr;")),
+             Rows({{QStringLiteral("1"), QStringLiteral("Anderer"), QString()},
+                   {QStringLiteral("2"), value, value}}));
+
+    // Searching with the whole text finds exactly that record; a text that would widen the
+    // condition if it became SQL finds nothing.
+    form.setNew();
+    auto *name = bar.findChild<PLineIn *>(QStringLiteral("name"));
+    QVERIFY(name);
+    name->setText(value);
+    form.search();
+    QCOMPARE(form.foundCount(), 1);
+    QCOMPARE(form.text(QStringLiteral("nr")), QStringLiteral("2"));
+    name->setText(QStringLiteral("x' OR '1'='1' OR name LIKE '"));
+    form.search();
+    QCOMPARE(form.foundCount(), 0);
+    QVERIFY(messages.texts().contains(QStringLiteral(" Keine Daten gefunden. ")));
+
+    // Loading by a key value with quotes finds nothing and changes nothing.
+    form.selectRecord({QStringLiteral("nr")}, {QStringLiteral("1' OR '1'='1")});
+    QCOMPARE(form.foundCount(), 0);
+    QCOMPARE(query(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
+             Rows({{QStringLiteral("2")}}));
+}
+
+void TestFormsDb::unsavedChangesQuestionOnNewRecord()
+{
+    PInputLines form;
+    bind(form);
+    form.setNew(); // unmodified: nobody is asked
+    QCOMPARE(m_asked, 0);
+
+    form.setText(QStringLiteral("name"), QStringLiteral("Meier"));
+    answerWith(2); // Abbrechen
+    form.setNew();
+    QCOMPARE(m_asked, 1);
+    QCOMPARE(form.text(QStringLiteral("name")), QStringLiteral("Meier"));
+    QVERIFY(form.isModified());
+
+    answerWith(1); // Nein: the changes are dropped
+    form.setNew();
+    QCOMPARE(form.text(QStringLiteral("name")), QString());
+    QCOMPARE(query(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
+             Rows({{QStringLiteral("0")}}));
+
+    MessageWindow::Recorder messages;
+    form.setText(QStringLiteral("name"), QStringLiteral("Meier"));
+    answerWith(0); // Ja: saved first, then the next key
+    form.setNew();
+    QCOMPARE(query(m_db, QStringLiteral("SELECT nr, name FROM patienten_1_vesk;")),
+             Rows({{QStringLiteral("1"), QStringLiteral("Meier")}}));
+    QCOMPARE(form.text(QStringLiteral("nr")), QStringLiteral("2"));
+
+    // The question can be switched off.
+    form.setWarnUnsaved(false);
+    m_asked = 0;
+    form.setText(QStringLiteral("name"), QStringLiteral("Zaugg"));
+    form.setNew();
+    QCOMPARE(m_asked, 0);
+}
+
+void TestFormsDb::searchWithPartialTextsAndBrowse()
+{
+    createTable();
+    insertPatient(QStringLiteral("1"), QString::fromUtf8("Müller"), QStringLiteral("Beat"));
+    insertPatient(QStringLiteral("2"), QStringLiteral("Meyer"), QStringLiteral("Anna"));
+    insertPatient(QStringLiteral("3"), QString::fromUtf8("Müller-Graf"), QStringLiteral("Carla"));
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("2")});
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    QCOMPARE(form.searchWidgets().size(), 2);
+    QCOMPARE(form.searchWidgets().at(0)->objectName(), QStringLiteral("name"));
+    QVERIFY(bar.findChild<QPushButton *>(QStringLiteral("Suchen")));
+
+    // Only the filled field takes part in the condition; both order the result.
+    auto *name = bar.findChild<PLineIn *>(QStringLiteral("name"));
+    name->setText(QString::fromUtf8("Mü"));
+    form.search();
+    QVERIFY(form.foundStatement().endsWith(
+        QLatin1String("FROM patienten_1_vesk WHERE name LIKE ? ORDER BY name ASC,vorname ASC;")));
+    QCOMPARE(form.foundCount(), 2);
+    QCOMPARE(form.foundPosition(), 0);
+    // Several hits leave the lines as they were and offer the arrows.
+    QCOMPARE(form.text(QStringLiteral("name")), QStringLiteral("Meyer"));
+    QVERIFY(form.prevButton() && form.nextButton() && form.listButton());
+    QVERIFY(!form.prevButton()->isHidden());
+    QVERIFY(!form.prevButton()->isEnabled());
+    QVERIFY(form.nextButton()->isEnabled());
+
+    form.nextData();
+    QCOMPARE(form.text(QStringLiteral("name")), QString::fromUtf8("Müller-Graf"));
+    QCOMPARE(form.foundPosition(), 1);
+    QVERIFY(form.prevButton()->isEnabled());
+    QVERIFY(!form.nextButton()->isEnabled());
+    form.nextData(); // at the last record: nothing loads
+    QCOMPARE(form.foundPosition(), 1);
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Carla"));
+    form.prevData();
+    QCOMPARE(form.text(QStringLiteral("name")), QString::fromUtf8("Müller"));
+    QCOMPARE(form.text(QStringLiteral("ort")), QStringLiteral("Bern"));
+    QVERIFY(!form.isModified());
+}
+
+void TestFormsDb::searchSingleAndNoHit()
+{
+    MessageWindow::Recorder messages;
+    createTable();
+    insertPatient(QStringLiteral("1"), QString::fromUtf8("Müller"), QStringLiteral("Beat"));
+    insertPatient(QStringLiteral("2"), QStringLiteral("Meyer"), QStringLiteral("Anna"));
+    PInputLines form;
+    form.setCaptionTemplates(QStringLiteral("Patient <name>"), QString());
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    auto *vorname = bar.findChild<PLineIn *>(QStringLiteral("vorname"));
+    vorname->setText(QStringLiteral("An"));
+    form.search();
+    QCOMPARE(form.foundCount(), 1);
+    QCOMPARE(form.text(QStringLiteral("name")), QStringLiteral("Meyer"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Patient Meyer"));
+    QVERIFY(!form.prevButton());
+
+    vorname->setText(QStringLiteral("Zz"));
+    form.search();
+    QCOMPARE(form.foundCount(), 0);
+    QCOMPARE(form.text(QStringLiteral("name")), QStringLiteral("Meyer"));
+    QCOMPARE(messages.shown.last().text, QStringLiteral(" Keine Daten gefunden. "));
+    QCOMPARE(messages.shown.last().ms, 1600);
+}
+
+void TestFormsDb::browsingAnsweredWithCancelDoesNotLoad()
+{
+    createTable();
+    insertPatient(QStringLiteral("1"), QStringLiteral("Aebi"));
+    insertPatient(QStringLiteral("2"), QStringLiteral("Aeschbacher"));
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    bar.findChild<PLineIn *>(QStringLiteral("name"))->setText(QStringLiteral("Ae"));
+    form.search();
+    QCOMPARE(form.foundCount(), 2);
+    form.setText(QStringLiteral("vorname"), QStringLiteral("geändert"));
+    answerWith(2);
+    form.nextData();
+    QCOMPARE(m_asked, 1);
+    QCOMPARE(form.foundPosition(), 1);
+    QCOMPARE(form.text(QStringLiteral("name")), QStringLiteral("Aebi"));
+    answerWith(1);
+    form.prevData();
+    QCOMPARE(form.text(QStringLiteral("name")), QStringLiteral("Aebi"));
+    QCOMPARE(form.text(QStringLiteral("vorname")), QString());
+}
+
+void TestFormsDb::selectRecordByKey()
+{
+    MessageWindow::Recorder messages;
+    createTable();
+    insertPatient(QStringLiteral("5"), QStringLiteral("Zbinden"), QStringLiteral("Urs"));
+    PInputLines form;
+    QSignalSpy captions(&form, &PInputLines::newCaption);
+    bind(form);
+    QCOMPARE(form.text(QStringLiteral("name")), QString());
+    form.selectRecord({QStringLiteral("nr")}, {QStringLiteral("5")});
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Urs"));
+    QCOMPARE(form.foundCount(), 1);
+    QCOMPARE(captions.count(), 2);
+    form.selectRecord({QStringLiteral("nr")}, {QStringLiteral("6")});
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Urs"));
+    QCOMPARE(messages.texts().last(), QStringLiteral(" Keine Daten gefunden. "));
+}
+
+void TestFormsDb::unboundFormDoesNothing()
+{
+    MessageWindow::Recorder messages;
+    PInputLines form;
+    QVERIFY(!form.setDatabase(QStringLiteral("SQLite"), m_dir.filePath(QStringLiteral("no/such/dir/x.db")),
+                              QString(), 0, QString(), QString()));
+    QVERIFY(!form.isBoundToDatabase());
+    form.loadTable(QLatin1String(kTable), m_def, {}, {});
+    QCOMPARE(form.lineCount(), 0);
+    form.save();
+    form.setNew();
+    form.search();
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestFormsDb::choiceListLoadsChosenRecord()
+{
+    createTable();
+    insertPatient(QStringLiteral("1"), QString::fromUtf8("Müller"), QStringLiteral("Beat"));
+    insertPatient(QStringLiteral("2"), QString::fromUtf8("Müller-Graf"), QStringLiteral("Carla"));
+    insertPatient(QStringLiteral("3"), QStringLiteral("Mueller"), QStringLiteral("Anna"));
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    form.setSearchSortCols({2, 1}); // list positions: nr, name, vorname -> by vorname, then name
+    bar.findChild<PLineIn *>(QStringLiteral("name"))->setText(QStringLiteral("M"));
+    form.search();
+    QCOMPARE(form.foundCount(), 3);
+    QVERIFY(form.foundStatement().endsWith(QLatin1String("ORDER BY name ASC,vorname ASC;")));
+
+    QStringList shownNames;
+    QString caption;
+    onNextModalDialog(this, [&shownNames, &caption](QDialog *dialog) {
+        caption = dialog->windowTitle();
+        auto *list = dialog->findChild<PDataList *>();
+        if (list) {
+            for (int r = 0; r < list->numRows(); ++r)
+                shownNames << list->cellText(r, 1);
+            list->setCurrentLine(list->findLine(1, QString::fromUtf8("Müller-Graf")));
+        }
+        dialog->accept();
+    });
+    form.listData();
+    QCOMPARE(caption, QStringLiteral("Auswahl"));
+    // The list is sorted by first names; the chosen row still loads its own record.
+    QCOMPARE(shownNames, QStringList({QStringLiteral("Mueller"), QString::fromUtf8("Müller"),
+                                      QString::fromUtf8("Müller-Graf")}));
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Carla"));
+    QCOMPARE(form.foundPosition(), 2);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestFormsDb::choiceListWithoutColumnsShowsNothing()
+{
+    QFile f(m_def);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("head\nnr\t1\tCHAR\t\t\tNr\tText\nname\t\tCHAR\t\t\tName\tText\t\t\t\t1\n");
+    f.close();
+    createTable();
+    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES ('1','A');"));
+    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES ('2','B');"));
+    PInputLines form;
+    bind(form);
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    form.search();
+    QCOMPARE(form.foundCount(), 2);
+    bool shown = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&shown]() {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->close();
+        }
+    });
+    watcher.start(10);
+    form.listData();
+    QTest::qWait(30);
+    QVERIFY(!shown);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+VESK_TEST(TestFormsDb)
+#include "tst_forms_db.moc"

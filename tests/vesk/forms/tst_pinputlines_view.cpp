@@ -1,0 +1,508 @@
+// Tests of the input form's view and editing: columns, object names that steer the form, hidden
+// lines, title navigation, the line clipboard between forms, erasing, the undo history, the
+// shared colours and the form language.
+#include "inputcolors.h"
+#include "pfieldwidgets.h"
+#include "pinputlines.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "translation.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+// Three groups of four text lines each, keyed k0 .. k11.
+void buildGroups(PInputLines &form, int groups = 3, int perGroup = 4)
+{
+    for (int g = 0; g < groups; ++g) {
+        form.addTitle(QStringLiteral("Gruppe %1").arg(g + 1));
+        for (int i = 0; i < perGroup; ++i) {
+            const int n = g * perGroup + i;
+            form.addLine(QStringLiteral("Feld %1").arg(n), QString());
+            form.setLineKey(QStringLiteral("k%1").arg(n));
+        }
+    }
+}
+
+void showForm(PInputLines &form, int w, int h)
+{
+    form.resize(w, h);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(20);
+}
+
+QSet<int> columnsOf(const PInputLines &form)
+{
+    QSet<int> xs;
+    for (QWidget *row : form.visibleRows())
+        xs.insert(form.rowPosition(row).x());
+    return xs;
+}
+
+} // namespace
+
+class TestPInputLinesView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void threeColumnsAndOneColumn();
+    void verticalFormatPlansColumns();
+    void dialogAndNoTitleNames();
+    void hiddenLinesFromRowConfigurationFile();
+    void hidingLastLineOfGroupDropsItsTitle();
+    void keyboardMovesBetweenLinesAndGroups();
+    void undoBackToUnmodifiedSnapshot();
+    void historyDropsOldestBeyondMaximum();
+    void copyPasteBetweenForms();
+    void pasteFromSystemClipboardLines();
+    void forbiddenCopyPasteKeepsText();
+    void erasingSkipsReadOnlyLines();
+    void coloursFromSettingsFile();
+    void languageAndLabelTranslation();
+    void sharedToolBarMovesBottomBox();
+};
+
+void TestPInputLinesView::init()
+{
+    inputColors() = InputColors::defaults();
+    PInputLines::lineBuffer().clear();
+}
+
+void TestPInputLinesView::threeColumnsAndOneColumn()
+{
+    PInputLines form;
+    buildGroups(form);
+    showForm(form, 900, 6 * 22 + 30);
+    form.setColumnWidth(true, 290);
+    form.adjustLines();
+    // Horizontal format: 16 rows in columns of at most 6 rows.
+    QVERIFY(columnsOf(form).size() >= 3);
+    // No column begins with a spacer; a title at a column top hides under the strip.
+    for (QWidget *row : form.visibleRows()) {
+        const QPoint p = form.rowPosition(row);
+        if (row->objectName() == QLatin1String("EmptyField"))
+            QVERIFY(p.y() != 0);
+    }
+    form.setOneColumn();
+    QCOMPARE(columnsOf(form).size(), 1);
+    QVERIFY(form.isOneColumn());
+    // Rows follow one another by the row height.
+    const QList<QWidget *> rows = form.visibleRows();
+    QCOMPARE(form.rowPosition(rows.at(2)).y() - form.rowPosition(rows.at(1)).y(), form.rowHeight());
+
+    // Without a tab bar the views button alternates between several columns and one column.
+    QPushButton views;
+    form.setViewsButton(&views);
+    QCOMPARE(form.viewState(), PInputLines::ViewSeveralColumns);
+    form.setViews();
+    QCOMPARE(form.viewState(), PInputLines::ViewOneColumn);
+    QCOMPARE(views.toolTip(), QStringLiteral("Alle Gruppen anzeigen"));
+    form.setViews();
+    QCOMPARE(form.viewState(), PInputLines::ViewSeveralColumns);
+    QVERIFY(!form.isOneColumn());
+}
+
+void TestPInputLinesView::verticalFormatPlansColumns()
+{
+    PInputLines form(nullptr, QStringLiteral("NoTitle"));
+    for (int i = 0; i < 10; ++i)
+        form.addLine(QStringLiteral("L%1").arg(i), QString());
+    form.setFrameStyle(QFrame::NoFrame);
+    showForm(form, 900, 400);
+    form.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form.setColumnWidth(false, 300);
+    form.setFormatHV(); // horizontal -> vertical
+    QVERIFY(!form.isHorizontal());
+    QCOMPARE(form.viewport()->width(), 900);
+    // 900 / 300 + 1 = 4 columns of ceil(10 / 4) = 3 rows.
+    QCOMPARE(columnsOf(form).size(), 4);
+    QCOMPARE(form.rowPosition(form.visibleRows().at(3)), QPoint(225, 0));
+    form.setRowHeight(0);
+    QCOMPARE(form.rowHeight(), 22);
+}
+
+void TestPInputLinesView::dialogAndNoTitleNames()
+{
+    PInputLines dialog(nullptr, QStringLiteral("Dialog"));
+    buildGroups(dialog, 2, 2);
+    dialog.enableHistory(true);
+    showForm(dialog, 600, 300);
+    QTRY_VERIFY(dialog.isOneColumn());
+    QVERIFY(dialog.forbidPopup());
+    QVERIFY(dialog.forbidCopyPaste());
+    QVERIFY(dialog.forbidHiding());
+    QVERIFY(!dialog.historyEnabled());
+    QCOMPARE(dialog.objectName(), QStringLiteral("PInputLinesDialog"));
+    QCOMPARE(dialog.topMargin(), 22);
+    dialog.hideLine(1);
+    QVERIFY(!dialog.isLineHidden(1));
+
+    PInputLines noTitle(nullptr, QStringLiteral("NoTitle"));
+    buildGroups(noTitle, 1, 2);
+    QCOMPARE(noTitle.topMargin(), 0);
+    QVERIFY(!noTitle.repeatTitle());
+    PInputLines plain;
+    QCOMPARE(plain.objectName(), QStringLiteral("PInputLines"));
+    QVERIFY(plain.repeatTitle());
+}
+
+void TestPInputLinesView::hiddenLinesFromRowConfigurationFile()
+{
+    TestSupport::TempProgramFolder folder;
+    QVERIFY(folder.write(QStringLiteral("rows.txt"), QByteArray("1\t0\t")));
+    PInputLines form;
+    form.addLine(QStringLiteral("A"), QString());
+    form.addLine(QStringLiteral("B"), QString());
+    form.addLine(QStringLiteral("C"), QString());
+    form.setConfRowsFile(folder.file(QStringLiteral("rows.txt")));
+    showForm(form, 500, 300);
+    QTRY_VERIFY(form.isLineHidden(1));
+    QVERIFY(!form.isLineHidden(0));
+    QVERIFY(!form.isLineHidden(2));
+    QVERIFY(form.data().label(0)->isMarked());
+    QCOMPARE(form.visibleRows().size(), 2);
+
+    // A double click on the marked label shows the hidden line below; saving writes 1 1 1.
+    form.showLine(0);
+    QVERIFY(!form.isLineHidden(1));
+    QVERIFY(!form.data().label(0)->isMarked());
+    form.hideLine(2);
+    form.saveConfRows();
+    QCOMPARE(folder.read(QStringLiteral("rows.txt")), QByteArray("1\t1\t0\t"));
+    // showLine on an unmarked label shows the line above it.
+    form.showLine(2); // line 1 is shown: nothing to do
+    QVERIFY(form.isLineHidden(2));
+    form.showLine(1); // line 1's label is marked: shows line 2
+    QVERIFY(!form.isLineHidden(2));
+
+    PInputLines missing;
+    missing.addLine(QStringLiteral("A"), QString());
+    missing.setConfRowsFile(folder.file(QStringLiteral("none.txt")));
+    missing.loadConfRows();
+    QVERIFY(!missing.isLineHidden(0));
+}
+
+void TestPInputLinesView::hidingLastLineOfGroupDropsItsTitle()
+{
+    PInputLines form;
+    buildGroups(form, 3, 1);
+    showForm(form, 500, 300);
+    const int rowsBefore = form.visibleRows().size(); // T1 a S T2 b S T3 c
+    QCOMPARE(rowsBefore, 8);
+    form.hideLine(1);
+    QCOMPARE(form.visibleRows().size(), 5);
+    for (QWidget *row : form.visibleRows()) {
+        if (auto *title = qobject_cast<LabelField *>(row))
+            QVERIFY(title->text() != QStringLiteral("Gruppe 2"));
+    }
+    form.showLine(0);
+    QCOMPARE(form.visibleRows().size(), 8);
+}
+
+void TestPInputLinesView::keyboardMovesBetweenLinesAndGroups()
+{
+    PInputLines form;
+    buildGroups(form);
+    form.setLineReadOnly(2, true);
+    showForm(form, 900, 400);
+    QVERIFY(form.setFocusLine(0));
+    QTest::qWait(10);
+    QCOMPARE(form.currentLine(), 0);
+    QCOMPARE(form.currentGroup(), QStringLiteral("Gruppe 1"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(form.data().focusedLine(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // skips read-only line 2
+    QCOMPARE(form.data().focusedLine(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(form.data().focusedLine(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QCOMPARE(form.data().focusedLine(), 4);
+    QCOMPARE(form.currentGroup(), QStringLiteral("Gruppe 2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown); // last group: stays
+    QCOMPARE(form.data().focusedLine(), 8);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    QCOMPARE(form.data().focusedLine(), 4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp); // first group: stays
+    QCOMPARE(form.data().focusedLine(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); // first line: nothing
+    QCOMPARE(form.data().focusedLine(), 0);
+
+    QSignalSpy last(&form, &PInputLines::signalLastRowReturn);
+    QSignalSpy escape(&form, &PInputLines::pressedEscapeKey);
+    form.setFocusLine(11);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(last.count(), 1);
+    QCOMPARE(escape.count(), 1);
+    // The current line's label and group wear the current colours.
+    QCOMPARE(form.data().label(11)->palette().color(QPalette::Active, QPalette::WindowText),
+             inputColors().colorMarkText_Sel);
+    QCOMPARE(form.data().widget(11)->parentWidget()->palette().color(QPalette::Window),
+             inputColors().colorBoxBG_Sel);
+    QCOMPARE(form.data().widget(0)->parentWidget()->palette().color(QPalette::Window),
+             inputColors().colorBoxBG);
+}
+
+void TestPInputLinesView::undoBackToUnmodifiedSnapshot()
+{
+    PInputLines form;
+    buildGroups(form, 1, 3);
+    form.enableHistory(true);
+    showForm(form, 500, 300);
+    const QString unmodified = form.textsOfAllLines();
+    QCOMPARE(form.historyEntries().size(), 1);
+
+    for (int i = 0; i < 3; ++i) {
+        form.setFocusLine(i);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("v%1").arg(i));
+    }
+    form.setFocusLine(0); // focus change records the last edit
+    QVERIFY(form.isModified());
+    QCOMPARE(form.historyEntries().size(), 4);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.textsOfAllLines(), QStringLiteral("v0\tv1\t\t"));
+    // The entry carries the line that was current when it was recorded: line 1, where v1 was typed.
+    QCOMPARE(form.data().focusedLine(), 1);
+    QVERIFY(form.canUndo());
+    QVERIFY(form.canRedo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier); // stays at 0
+    QCOMPARE(form.textsOfAllLines(), unmodified);
+    QVERIFY(!form.isModified());
+    QVERIFY(!form.canUndo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(form.textsOfAllLines(), QStringLiteral("v0\t\t\t"));
+
+    // A change after an undo is appended behind all entries.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+    form.recordHistory();
+    QCOMPARE(form.historyEntries().size(), 5);
+    QCOMPARE(form.historyPosition(), 4);
+}
+
+void TestPInputLinesView::historyDropsOldestBeyondMaximum()
+{
+    PInputLines form;
+    form.addLine(QStringLiteral("A"), QString());
+    form.enableHistory(true);
+    form.restartHistory();
+    form.setHistoryMaximum(3);
+    for (int i = 1; i <= 5; ++i) {
+        form.setText(0, QString::number(i));
+        form.recordHistory();
+    }
+    QCOMPARE(form.historyEntries().size(), 3);
+    QCOMPARE(form.historyPosition(), 2);
+    form.undoLines();
+    QCOMPARE(form.text(0), QStringLiteral("4"));
+
+
+    // With the maximum 0 every recording drops the oldest entry: only the newest state is kept
+    // and undo restores the current state.
+    PInputLines none;
+    none.addLine(QStringLiteral("A"), QString());
+    none.enableHistory(true);
+    none.setHistoryMaximum(0);
+    none.restartHistory();
+    none.setText(0, QStringLiteral("x"));
+    none.recordHistory();
+    QCOMPARE(none.historyEntries().size(), 1);
+    none.undoLines();
+    QCOMPARE(none.text(0), QStringLiteral("x"));
+}
+
+void TestPInputLinesView::copyPasteBetweenForms()
+{
+    PInputLines source;
+    PInputLines target;
+    for (int i = 0; i < 6; ++i) {
+        source.addLine(QStringLiteral("L%1").arg(i), QStringLiteral("s%1").arg(i));
+        target.addLine(QStringLiteral("L%1").arg(i), QString());
+    }
+    target.setLineReadOnly(3, true);
+    showForm(source, 500, 300);
+    source.setFocusLine(2);
+    QTest::qWait(10);
+    // Shift+Down twice from line 2 marks lines 2 .. 4.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(source.selectionStart(), 2);
+    QCOMPARE(source.selectionEnd(), 4);
+    QVERIFY(source.isLineSelected(3));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s2\ns3\ns4\n"));
+    QCOMPARE(PInputLines::lineBuffer(), QStringLiteral("NO_PASSWORD\t2\t4\ts2\ts3\ts4\t"));
+    // Any other key unmarks the lines.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(!source.hasSelection());
+    QVERIFY(!source.isLineSelected(3));
+
+    showForm(target, 500, 300);
+    target.pasteAuto(); // back to lines 2 .. 4; read-only line 3 stays
+    QCOMPARE(target.textsOfAllLines(), QStringLiteral("\t\ts2\t\ts4\t\t"));
+    target.clearLines();
+    target.setFocusLine(0);
+    QTest::qWait(10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(target.textsOfAllLines(), QStringLiteral("s2\ts3\ts4\t\t\t\t"));
+
+    // A buffer with another marker is ignored.
+    PInputLines::lineBuffer() = QStringLiteral("OTHER\t0\t1\tx\ty\t");
+    target.clearLines();
+    target.pasteAuto();
+    QCOMPARE(target.textsOfAllLines(), QStringLiteral("\t\t\t\t\t\t"));
+}
+
+void TestPInputLinesView::pasteFromSystemClipboardLines()
+{
+    PInputLines form;
+    for (int i = 0; i < 9; ++i)
+        form.addLine(QStringLiteral("L%1").arg(i), QString());
+    form.setLineReadOnly(6, true);
+    showForm(form, 500, 300);
+    QApplication::clipboard()->setText(QStringLiteral(" a \nb\nc"));
+    PInputLines::lineBuffer().clear();
+    form.setFocusLine(5);
+    QTest::qWait(10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.text(5), QStringLiteral("a"));
+    QCOMPARE(form.text(6), QString());
+    QCOMPARE(form.text(7), QStringLiteral("c"));
+}
+
+void TestPInputLinesView::forbiddenCopyPasteKeepsText()
+{
+    PInputLines form;
+    form.addLine(QStringLiteral("A"), QStringLiteral("Text"));
+    form.setForbidCopyPaste(true);
+    showForm(form, 400, 200);
+    form.setFocusLine(0);
+    auto *edit = form.lineEdit(0);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Text"));
+    QCOMPARE(form.text(0), QStringLiteral("Text"));
+}
+
+void TestPInputLinesView::erasingSkipsReadOnlyLines()
+{
+    PInputLines form;
+    buildGroups(form, 2, 2);
+    form.addComboLine(QStringLiteral("Wahl"), {QStringLiteral("A"), QStringLiteral("B")}, 1);
+    for (int i = 0; i < 4; ++i)
+        form.setText(i, QStringLiteral("x"));
+    form.setLineReadOnly(1, true);
+    form.eraseCurrentLine(); // no line had the focus yet
+    QCOMPARE(form.textsOfAllLines(), QStringLiteral("x\tx\tx\tx\tB\t"));
+    showForm(form, 500, 300);
+    form.setFocusLine(0);
+    QTest::qWait(10);
+    form.eraseTitelGroup();
+    QCOMPARE(form.textsOfAllLines(), QStringLiteral("\tx\tx\tx\tB\t"));
+    form.eraseAll();
+    QCOMPARE(form.textsOfAllLines(), QStringLiteral("\tx\t\t\tA\t"));
+}
+
+void TestPInputLinesView::coloursFromSettingsFile()
+{
+    TestSupport::TempProgramFolder folder;
+    const QString ini = folder.file(QStringLiteral("vesk.ini"));
+    QVERIFY(!loadInputColors(ini));
+    QVERIFY(!QFile::exists(ini)); // loading never creates the file
+    QVERIFY(folder.write(QStringLiteral("vesk.ini"),
+                         "[colors_input]\r\ncolorBoxBG=#102030\r\ncolorBoxBG_Sel=#405060\r\n"
+                         "title_Bold=0\r\n[other]\r\ncolorTriangle=#ffffff\r\n"));
+    QVERIFY(loadInputColors(ini));
+    QCOMPARE(inputColors().colorBoxBG, QColor(0x10, 0x20, 0x30));
+    QCOMPARE(inputColors().colorTriangle, QColor(96, 0, 0));
+    QVERIFY(!inputColors().title_Bold);
+
+    PInputLines form;
+    buildGroups(form, 2, 2);
+    showForm(form, 500, 300);
+    form.setFocusLine(2);
+    QTest::qWait(10);
+    form.updateColors();
+    QCOMPARE(form.data().widget(0)->parentWidget()->palette().color(QPalette::Window),
+             QColor(0x10, 0x20, 0x30));
+    QCOMPARE(form.data().widget(2)->parentWidget()->palette().color(QPalette::Window),
+             QColor(0x40, 0x50, 0x60));
+
+    inputColors().colorMarkText_Sel = QColor(1, 2, 3);
+    QVERIFY(saveInputColors(ini));
+    inputColors() = InputColors::defaults();
+    QVERIFY(loadInputColors(ini));
+    QCOMPARE(inputColors().colorMarkText_Sel, QColor(1, 2, 3));
+    QCOMPARE(inputColors().colorBoxBG, QColor(0x10, 0x20, 0x30));
+    QVERIFY(folder.read(QStringLiteral("vesk.ini")).contains("colorMarkText_Sel = #010203"));
+}
+
+void TestPInputLinesView::languageAndLabelTranslation()
+{
+    TestSupport::TempProgramFolder folder;
+    PInputLines form;
+    QVERIFY(folder.write(QStringLiteral("vesk.ini"), "[Menus]\r\nSprache=Deutsch\r\n"));
+    form.loadLanguage(folder.path());
+    QCOMPARE(form.language(), QString());
+    QVERIFY(folder.write(QStringLiteral("vesk.ini"), "[Menus]\r\nSprache=francais\r\n"));
+    form.loadLanguage(folder.path());
+    QCOMPARE(form.language(), QStringLiteral("francais"));
+
+    const TranslationDictionary saved = menuDictionary;
+    TranslationEntry entry;
+    entry.setFromList({QStringLiteral("Nom"), QStringLiteral("Cognome")});
+    menuDictionary.insert(QStringLiteral("Name"), entry);
+    QCOMPARE(form.translate(QStringLiteral("Name")), QStringLiteral("Nom"));
+    QCOMPARE(form.translate(QStringLiteral("Unbekannt")), QStringLiteral("Unbekannt"));
+    form.setLanguage(QString());
+    QCOMPARE(form.translate(QStringLiteral("Name")), QStringLiteral("Name"));
+    menuDictionary = saved;
+}
+
+void TestPInputLinesView::sharedToolBarMovesBottomBox()
+{
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    auto *first = new PInputLines;
+    auto *second = new PInputLines;
+    for (PInputLines *f : {first, second}) {
+        f->addLine(QStringLiteral("A"), QString());
+        f->bottomBox()->layout()->addWidget(new QPushButton(QStringLiteral("OK")));
+    }
+    QMdiSubWindow *w1 = area->addSubWindow(first);
+    QMdiSubWindow *w2 = area->addSubWindow(second);
+    main.show();
+    first->bottomToToolBarOn(&main, area);
+    QVERIFY(PInputLines::sharedToolBar());
+    QCOMPARE(PInputLines::sharedToolBar()->objectName(), QStringLiteral("Eingabefenster"));
+    QCOMPARE(first->bottomBox()->parentWidget(), PInputLines::sharedToolBar());
+    second->bottomToToolBarOn(&main, area);
+    QCOMPARE(second->bottomBox()->parentWidget(), PInputLines::sharedToolBar());
+    QCOMPARE(first->bottomBox()->parentWidget(), first);
+    QCOMPARE(PInputLines::attachedFormCount(), 2);
+    first->setToolBar(w1);
+    second->setToolBar(w1);
+    QCOMPARE(first->bottomBox()->parentWidget(), PInputLines::sharedToolBar());
+    QCOMPARE(PInputLines::sharedToolBarForm(), first);
+    Q_UNUSED(w2);
+    delete first; // a destroyed form detaches itself
+    QCOMPARE(PInputLines::attachedFormCount(), 1);
+    second->bottomToToolBarOff();
+    QCOMPARE(PInputLines::attachedFormCount(), 0);
+    QCOMPARE(second->bottomBox()->parentWidget(), second);
+}
+
+VESK_TEST(TestPInputLinesView)
+#include "tst_pinputlines_view.moc"

@@ -1,0 +1,503 @@
+// PInputLines: binding a form to one database table (table creation, load, save, new record) and
+// the unsaved-changes question.
+#include "pinputlines.h"
+
+#include "comboitems.h"
+#include "fielddefinitionfile.h"
+#include "messagewindow.h"
+#include "psqlitedatabase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kTextMarker = QStringLiteral(";<text>");
+
+// Definition-row columns the binding reads.
+enum {
+    DefName = 0,
+    DefKey = 1,
+    DefType = 2,
+    DefSize = 3,
+    DefGroup = 4,
+    DefLabel = 5,
+    DefKind = 6,
+    DefReadOnly = 7,
+    DefDefault = 9,
+    DefItems = 12
+};
+
+QString field(const QStringList &row, int column)
+{
+    return fieldDefinitionField(row, column);
+}
+
+PInputLines::UnsavedChangesAsker &installedAsker()
+{
+    static PInputLines::UnsavedChangesAsker asker;
+    return asker;
+}
+
+void showNotice(const QString &text, const QString &caption, int ms)
+{
+    auto *window = new MessageWindow(text, nullptr);
+    if (!caption.isEmpty())
+        window->setCaption(caption);
+    window->showCentered(ms);
+}
+
+QString mapDriver(const QString &driver)
+{
+    const QString d = driver.toLower();
+    if (d == QLatin1String("ibase"))
+        return QStringLiteral("QIBASE");
+    if (d == QLatin1String("mysql"))
+        return QStringLiteral("QMYSQL3");
+    if (d == QLatin1String("odbc"))
+        return QStringLiteral("QODBC3");
+    if (d == QLatin1String("postgressql") || d == QLatin1String("psql"))
+        return QStringLiteral("QPSQL7");
+    return driver;
+}
+
+// The maximum of a key column read as an unsigned number; empty and non-numeric count as 0.
+QString incrementedKey(const QList<QStringList> &rows)
+{
+    const QString max = rows.isEmpty() ? QString() : rows.first().value(0).trimmed();
+    bool ok = false;
+    const qulonglong n = max.toULongLong(&ok);
+    return QString::number((ok ? n : 0) + 1);
+}
+
+} // namespace
+
+// ---- names and shown columns ------------------------------------------------------------------
+
+bool PInputLines::isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+bool PInputLines::isColumnShownIn(const QString &statement, const QString &column)
+{
+    return statement.contains(QLatin1Char(',') + column + QLatin1Char(','))
+        || statement.contains(QLatin1Char(' ') + column + QLatin1Char(','))
+        || statement.contains(QLatin1Char(',') + column + QLatin1Char(' '));
+}
+
+bool PInputLines::isColumnShown(const QString &column) const
+{
+    return isColumnShownIn(m_selectStatement, column);
+}
+
+bool PInputLines::storesItemText(const QStringList &definition)
+{
+    return field(definition, DefKind).toLower() == QLatin1String("combo")
+        && field(definition, DefItems).endsWith(kTextMarker, Qt::CaseInsensitive);
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+bool PInputLines::setDatabase(const QString &driver, const QString &database, const QString &host,
+                              int port, const QString &user, const QString &password)
+{
+    const QString mapped = mapDriver(driver);
+    bool opened = false;
+    {
+        PSQLiteDatabase db(database);
+        opened = db.open();
+        db.close();
+    }
+    if (!opened)
+        return false;
+    m_dbDriver = mapped;
+    m_dbName = database;
+    m_dbHost = host;
+    m_dbPort = port;
+    m_dbUser = user;
+    m_dbPassword = password;
+    return true;
+}
+
+void PInputLines::setCaptionTemplates(const QString &caption, const QString &captionForNew)
+{
+    m_captionTemplate = caption;
+    m_captionForNewTemplate = captionForNew;
+}
+
+void PInputLines::setPrintTitleTemplates(const QString &printTitle,
+                                         const QString &printTitleForNew)
+{
+    m_printTitleTemplate = printTitle;
+    m_printTitleForNewTemplate = printTitleForNew;
+}
+
+void PInputLines::setCaptionFrom(const QString &templateText)
+{
+    QWidget *target = parentWidget() ? parentWidget() : this;
+    target->setWindowTitle(expandKeys(templateText));
+}
+
+// ---- binding ----------------------------------------------------------------------------------
+
+void PInputLines::loadTable(const QString &table, const QString &definitionFile,
+                            const QStringList &keyColumns, const QStringList &keyValues)
+{
+    const QList<QStringList> definitions = readFieldDefinitionFile(definitionFile);
+    QStringList names;
+    QStringList keyConditions;
+    for (const QStringList &row : definitions) {
+        names << field(row, DefName);
+        if (field(row, DefKey) == QLatin1String("1"))
+            keyConditions << field(row, DefName) + QLatin1String("='1'");
+    }
+    const QString select = QLatin1String("SELECT ") + names.join(QLatin1Char(','))
+        + QLatin1String(" FROM ") + table + QLatin1String(" WHERE ")
+        + keyConditions.join(QLatin1String(" AND ")) + QLatin1Char(';');
+    bindTable(table, select, definitions, keyColumns, keyValues);
+}
+
+void PInputLines::loadTableWithSelect(const QString &table, const QString &select,
+                                      const QString &definitionFile,
+                                      const QStringList &keyColumns, const QStringList &keyValues)
+{
+    bindTable(table, select, readFieldDefinitionFile(definitionFile), keyColumns, keyValues);
+}
+
+QList<QStringList> PInputLines::runQuery(PSQLiteDatabase &db, const QString &sql,
+                                         const QVariantList &params, bool *ok) const
+{
+    db.exec(sql, params);
+    const bool success = db.lastError().isEmpty();
+    if (ok)
+        *ok = success;
+    return success ? db.rows() : QList<QStringList>();
+}
+
+QString PInputLines::nextKey(PSQLiteDatabase &db, const QString &limit) const
+{
+    if (m_keyColumns.isEmpty())
+        return QStringLiteral("1");
+    const QString key = m_keyColumns.first();
+    QString sql = QLatin1String("SELECT MAX(") + key + QLatin1String(") FROM ") + m_tableName
+        + QLatin1String(" WHERE ") + key + QLatin1String(" != '' AND ") + key
+        + QLatin1String(" != ' '");
+    QVariantList params;
+    if (!limit.isEmpty()) {
+        sql += QLatin1String(" AND ") + key + QLatin1String(" < ?");
+        params << limit;
+    }
+    sql += QLatin1Char(';');
+    bool ok = false;
+    const QList<QStringList> rows = runQuery(db, sql, params, &ok);
+    return ok ? incrementedKey(rows) : QStringLiteral("1");
+}
+
+void PInputLines::bindTable(const QString &table, const QString &select,
+                            const QList<QStringList> &definitions, const QStringList &keyColumns,
+                            const QStringList &keyValues)
+{
+    if (definitions.isEmpty())
+        return;
+
+    // Names become part of the statements, so only plain identifiers are accepted.
+    QStringList badNames;
+    if (!isPlainIdentifier(table))
+        badNames << table;
+    for (const QStringList &row : definitions) {
+        if (!isPlainIdentifier(field(row, DefName)))
+            badNames << field(row, DefName);
+    }
+    for (const QString &key : keyColumns) {
+        if (!isPlainIdentifier(key.trimmed()))
+            badNames << key;
+    }
+    if (!badNames.isEmpty()) {
+        qWarning() << "PInputLines::bindTable: invalid table or column names" << badNames;
+        showNotice(QLatin1String(" Ungültiger Tabellen- oder Spaltenname: ")
+                       + badNames.join(QLatin1String(", ")) + QLatin1Char(' '),
+                   QString(), 60000);
+        return;
+    }
+
+    QStringList columnTexts;
+    QStringList definitionKeys;
+    for (const QStringList &row : definitions) {
+        QString column = field(row, DefName) + QLatin1Char(' ') + field(row, DefType);
+        if (!field(row, DefSize).isEmpty())
+            column += QLatin1Char('(') + field(row, DefSize) + QLatin1Char(')');
+        columnTexts << column;
+        if (field(row, DefKey) == QLatin1String("1"))
+            definitionKeys << field(row, DefName);
+    }
+    const QString create = QLatin1String("CREATE TABLE ") + table + QLatin1String(" ( ")
+        + columnTexts.join(QLatin1String(", ")) + QLatin1String(" );");
+
+    if (!isBoundToDatabase())
+        return;
+    PSQLiteDatabase db(m_dbName);
+    if (!db.open())
+        return;
+
+    QString statement = select;
+    QStringList values;
+    bool found = false;
+    if (db.tableExists(table)) {
+        QVariantList params;
+        const int at = statement.toLower().indexOf(table.toLower());
+        if (!keyColumns.isEmpty() && keyColumns.size() == keyValues.size() && at >= 0) {
+            QStringList conditions;
+            for (int i = 0; i < keyColumns.size(); ++i) {
+                conditions << keyColumns.at(i).trimmed() + QLatin1String(" = ?");
+                params << keyValues.at(i).trimmed();
+            }
+            statement = statement.left(at) + table + QLatin1String(" WHERE ")
+                + conditions.join(QLatin1String(" AND ")) + QLatin1Char(';');
+        }
+        bool ok = false;
+        const QList<QStringList> rows = runQuery(db, statement, params, &ok);
+        if (!ok) {
+            const QString error = db.lastError();
+            db.close();
+            showNotice(QLatin1String("SQL-Abfrage FEHLER:\n\n") + error, QString(), 60000);
+            return;
+        }
+        if (!rows.isEmpty() && !rows.first().isEmpty()) {
+            found = true;
+            const QStringList &row = rows.first();
+            for (int i = 0; i < db.columnCount() && i < row.size(); ++i)
+                values << row.at(i).trimmed();
+        }
+    } else {
+        db.exec(create);
+        // The key columns are needed for the new key before the binding is stored.
+        const QStringList previousKeys = m_keyColumns;
+        const QString previousTable = m_tableName;
+        m_keyColumns = definitionKeys;
+        m_tableName = table;
+        const QString key = nextKey(db, QString());
+        m_keyColumns = previousKeys;
+        m_tableName = previousTable;
+        if (definitionKeys.size() == 1)
+            values << key;
+        else if (definitionKeys.size() == 2)
+            values << key << QStringLiteral("1");
+        for (int i = values.size(); i < definitions.size(); ++i)
+            values << field(definitions.at(i), DefDefault);
+    }
+
+    int counter = -1;
+    QString previousGroup;
+    const ComboItems::Query query = [&db](const QString &sql) {
+        db.exec(sql);
+        return db.lastError().isEmpty() ? db.rows() : QList<QStringList>();
+    };
+    for (const QStringList &row : definitions) {
+        const QString name = field(row, DefName);
+        if (!isColumnShownIn(select, name))
+            continue;
+        ++counter;
+        const QString value = values.value(counter).trimmed();
+        QString group = field(row, DefGroup);
+        QString label = field(row, DefLabel);
+        if (!m_language.isEmpty()) {
+            group = translate(group);
+            label = translate(label);
+        }
+        if (!group.isEmpty() && group != previousGroup)
+            addLine(LineTitle, group, QStringList(group), 0, -1, QString(), false, 2);
+        previousGroup = group;
+
+        const QString kind = field(row, DefKind);
+        const bool readOnly = field(row, DefReadOnly) == QLatin1String("1");
+        const QString size = field(row, DefSize);
+        if (kind == QLatin1String("Text")) {
+            const int max = size.toInt();
+            addLine(LineText, label, value, max > 0 ? max : -1, name, readOnly, 2);
+        } else if (kind == QLatin1String("Number")) {
+            addLine(LineNumber, label, value, size.isEmpty() ? -1 : size.toInt(), name, readOnly, 2);
+        } else if (kind == QLatin1String("Date")) {
+            addLine(LineDate, label, value, -1, name, readOnly, 2);
+        } else if (kind == QLatin1String("Birth")) {
+            addLine(LineBirthDate, label, value, -1, name, readOnly, 2);
+        } else if (kind == QLatin1String("Time")) {
+            addLine(LineTime, label, value, -1, name, readOnly, 2);
+        } else if (kind == QLatin1String("Combo")) {
+            const ComboItems combo = ComboItems::parse(field(row, DefItems), query);
+            int current = -1;
+            if (combo.storesText && !combo.items.isEmpty())
+                current = combo.items.indexOf(value);
+            if (current < 0)
+                current = value.toInt();
+            addLine(LineChoice, label, combo.items, current, -1, name, readOnly, 2);
+        }
+    }
+    db.close();
+
+    m_tableName = table;
+    m_keyColumns = definitionKeys;
+    m_selectStatement = statement;
+    m_definitions = definitions;
+
+    setCaptionFrom(found ? m_captionTemplate : m_captionForNewTemplate);
+    m_printTitle = found ? m_printTitleTemplate : m_printTitleForNewTemplate;
+    emit newCaption();
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+void PInputLines::save()
+{
+    if (m_keyColumns.isEmpty())
+        return;
+    const QString first = m_keyColumns.value(0);
+    const QString second = m_keyColumns.value(1);
+    QString condition = QStringLiteral(" WHERE ");
+    QVariantList keyParams;
+    if (!first.isEmpty()) {
+        condition += first + QLatin1String(" = ?");
+        keyParams << text(first);
+    }
+    if (!second.isEmpty()) {
+        condition += QLatin1String(" AND ") + second + QLatin1String(" = ?");
+        keyParams << text(second);
+    }
+    condition += QLatin1Char(';');
+
+    if (!isBoundToDatabase())
+        return;
+
+    PSQLiteDatabase db(m_dbName);
+    QString error;
+    if (db.open()) {
+        bool probeOk = false;
+        const QList<QStringList> existing = runQuery(
+            db, QLatin1String("SELECT * FROM ") + m_tableName + condition, keyParams, &probeOk);
+        QString sql;
+        QVariantList params;
+        if (!existing.isEmpty()) {
+            QStringList assignments;
+            for (const QStringList &row : qAsConst(m_definitions)) {
+                const QString name = field(row, DefName);
+                if (!isColumnShown(name) || name == first || name == second)
+                    continue;
+                assignments << name + QLatin1String(" = ?");
+                params << text(name, !storesItemText(row));
+            }
+            sql = QLatin1String("UPDATE ") + m_tableName + QLatin1String(" SET ")
+                + assignments.join(QLatin1String(", ")) + condition;
+            params += keyParams;
+        } else {
+            QStringList marks;
+            for (const QStringList &row : qAsConst(m_definitions)) {
+                marks << QStringLiteral("?");
+                params << text(field(row, DefName), !storesItemText(row));
+            }
+            sql = QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" VALUES (")
+                + marks.join(QLatin1Char(',')) + QLatin1String(");");
+        }
+        db.exec(sql, params);
+        error = db.lastError();
+        db.close();
+    } else {
+        error = QStringLiteral("not open");
+    }
+
+    if (!error.isEmpty()) {
+        showNotice(QStringLiteral(" Speichern war nicht erfolgreich! "), QString(), 3000);
+        return;
+    }
+    const QString current = textsOfAllLines();
+    const bool changed = current != m_snapshot;
+    m_snapshot = current;
+    m_snapshotTaken = true;
+    m_ready = true;
+    if (changed)
+        emit saveSuccess();
+    showNotice(QStringLiteral(" Speichern war erfolgreich. "), QStringLiteral("Speichern"), 1600);
+}
+
+// ---- new record -------------------------------------------------------------------------------
+
+void PInputLines::setNew()
+{
+    if (!isBoundToDatabase())
+        return;
+    if (!confirmUnsavedChanges())
+        return;
+    PSQLiteDatabase db(m_dbName);
+    if (!db.open())
+        return;
+    const QString key = nextKey(db, m_newKeyLimit);
+
+    clearLines();
+    const QString first = m_keyColumns.value(0);
+    const QString second = m_keyColumns.value(1);
+    if (!first.isEmpty())
+        setText(first, key, true);
+    if (!second.isEmpty())
+        setText(second, QStringLiteral("1"), true);
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        const QString name = field(row, DefName);
+        if (name.isEmpty() || name == first || name == second)
+            continue;
+        setText(name, field(row, DefDefault));
+    }
+    db.close();
+
+    restartHistory();
+    m_ready = true;
+    setFocusFirstLine();
+    setCaptionFrom(m_captionForNewTemplate);
+    m_printTitle = m_printTitleForNewTemplate;
+    emit newCaption();
+}
+
+// ---- the unsaved-changes question -------------------------------------------------------------
+
+PInputLines::UnsavedChangesAsker PInputLines::setUnsavedChangesAsker(UnsavedChangesAsker asker)
+{
+    UnsavedChangesAsker previous = installedAsker();
+    installedAsker() = std::move(asker);
+    return previous;
+}
+
+int PInputLines::askUnsavedChanges(const QString &title)
+{
+    if (installedAsker())
+        return installedAsker()(title);
+    QMessageBox box(QMessageBox::Warning, title,
+                    QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
+                                   "Sollen diese jetzt gespeichert werden?"),
+                    QMessageBox::NoButton, nullptr);
+    // No button carries a reject or no role, so the box has no escape button: Escape and the
+    // close button do nothing, the user has to choose.
+    QAbstractButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::AcceptRole);
+    QAbstractButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::ActionRole);
+    box.addButton(QStringLiteral("Abbrechen"), QMessageBox::ActionRole);
+    box.setDefaultButton(static_cast<QPushButton *>(yes));
+    box.exec();
+    if (box.clickedButton() == yes)
+        return 0;
+    if (box.clickedButton() == no)
+        return 1;
+    return 2;
+}
+
+bool PInputLines::confirmUnsavedChanges()
+{
+    if (!m_warnUnsaved || !isModified())
+        return true;
+    const int answer = askUnsavedChanges(window()->windowTitle());
+    if (answer == 0) {
+        save();
+        return true;
+    }
+    return answer == 1;
+}

@@ -1,0 +1,926 @@
+// PInputLines: the form's event filter (keyboard navigation, current line, selection by keys
+// and mouse), the line clipboard, erasing, the undo history and the line context menu.
+#include "pinputlines.h"
+
+#include "inputcolors.h"
+#include "labeltriangle.h"
+#include "pfieldwidgets.h"
+#include "ptitlestrip.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+QString &PInputLines::lineBuffer()
+{
+    static QString buffer;
+    return buffer;
+}
+
+namespace {
+
+bool isShiftArrow(const QKeyEvent *k)
+{
+    const int key = k->key();
+    return (k->modifiers() & Qt::ShiftModifier)
+        && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp
+            || key == Qt::Key_PageDown);
+}
+
+bool isCtrl(const QKeyEvent *k, int key)
+{
+    return k->key() == key && (k->modifiers() & Qt::ControlModifier);
+}
+
+} // namespace
+
+// ---- current line ----------------------------------------------------------------------------------
+
+int PInputLines::focusedRowIndex(const QList<QWidget *> &rows) const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        QWidget *row = rows.at(i);
+        if (isTitleRow(row) || isSpacerRow(row))
+            continue;
+        if (editWidget(row) == focus || row == focus)
+            return i;
+    }
+    return -1;
+}
+
+void PInputLines::currentLineHandling()
+{
+    updateGotoTitelButton();
+    if (m_historyOn && !m_history.isEmpty() && !m_recordingPaused) {
+        recordHistory();
+        updateHistoryActions();
+    }
+    const QList<QWidget *> rows = layoutRows().isEmpty() ? m_allRows : layoutRows();
+    const int rowIndex = focusedRowIndex(rows);
+    if (rowIndex < 0)
+        return;
+    QWidget *w = rows.at(rowIndex);
+    m_currentWidget = w;
+    moveTriangleTo(w);
+
+    const int line = m_data.focusedLine();
+    const QString g = m_data.groupOfLine(line);
+    if (g != m_currentGroup) {
+        applyCurrentGroupColors(g);
+        viewport()->update();
+    }
+    if (line != m_lastHighlighted) {
+        m_data.setLabelColor(line, inputColors().colorMarkText_Sel);
+        if (m_lastHighlighted >= 0)
+            m_data.setLabelColor(m_lastHighlighted, inputColors().colorMarkText);
+        actualizeTab(line);
+        m_lastHighlighted = line;
+        emit lineChanged(line);
+    }
+    QWidget *box = rowBoxOf(w);
+    QPalette p = m_endFiller->palette();
+    p.setColor(QPalette::Window, g == lastRowGroup() && box
+                                     ? box->palette().color(QPalette::Window)
+                                     : inputColors().colorBoxBG);
+    m_endFiller->setPalette(p);
+}
+
+bool PInputLines::navigate(bool forward, bool isTab)
+{
+    const QList<QWidget *> rows = layoutRows().isEmpty() ? m_allRows : layoutRows();
+    const int i = focusedRowIndex(rows);
+    if (i < 0)
+        return true;
+    auto qualifies = [this](QWidget *row) {
+        if (isTitleRow(row) || isSpacerRow(row))
+            return false;
+        if (qobject_cast<QComboBox *>(row))
+            return true;
+        auto *edit = qobject_cast<QLineEdit *>(editWidget(row));
+        return edit && !edit->isReadOnly();
+    };
+    QWidget *target = nullptr;
+    if (!forward) {
+        for (int j = i - 1; j >= 0 && !target; --j) {
+            if (qualifies(rows.at(j)))
+                target = rows.at(j);
+        }
+    } else {
+        if (i == rows.size() - 1 && isTab)
+            return false;
+        for (int j = i + 1; j < rows.size() && !target; ++j) {
+            if (qualifies(rows.at(j)))
+                target = rows.at(j);
+        }
+    }
+    if (!target)
+        return true;
+    moveTriangleTo(target);
+    QWidget *box = rowBoxOf(target);
+    const int y = box->y() + (box->height() - m_triangle->height()) / 2;
+    const int x = forward ? box->x() + qMin(target->width(), visibleWidth()) : box->x();
+    ensureVisible(x, y, 0, m_rowHeight);
+    target->setFocus(isTab ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    if (isTab && forward && !qobject_cast<QComboBox *>(target)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(editWidget(target)))
+            edit->selectAll();
+    }
+    return true;
+}
+
+// ---- event filter ------------------------------------------------------------------------------------
+
+bool PInputLines::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    auto *watchedWidget = qobject_cast<QWidget *>(watched);
+
+    if (type == QEvent::ContextMenu && watchedWidget && watchedWidget != horizontalScrollBar()
+        && watchedWidget != verticalScrollBar()) {
+        showLineMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+
+    // Keys that a field does not take travel up to the contents and the viewport; the form
+    // handles each key once, where it was typed.
+    const bool fromField = watchedWidget && watched != widget() && watched != viewport()
+        && watched != horizontalScrollBar() && watched != verticalScrollBar();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && !fromField)
+        return false;
+
+    if (type == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const int key = k->key();
+        // selection part
+        if (key == Qt::Key_Delete && !m_noSelection) {
+            eraseSelectedLines();
+        } else if (isShiftArrow(k)) {
+            if (m_forbidCopyPaste || !m_currentWidget)
+                return false;
+            if (m_noSelection) {
+                m_selStart = m_selEnd = m_selAnchor = currentLine();
+                selectLine(m_selStart, true);
+                m_noSelection = false;
+            }
+        } else if (!m_noSelection && key != Qt::Key_Shift && key != Qt::Key_Control
+                   && key != Qt::Key_Alt && !isCtrl(k, Qt::Key_C) && !isCtrl(k, Qt::Key_X)) {
+            unselectAll();
+        }
+
+        // commands
+        if (key == Qt::Key_PageDown && !(k->modifiers() & Qt::ShiftModifier)) {
+            gotoTitelDown();
+            return true;
+        }
+        if (key == Qt::Key_PageUp && !(k->modifiers() & Qt::ShiftModifier)) {
+            gotoTitelUp();
+            return true;
+        }
+        if (isCtrl(k, Qt::Key_F)) {
+            gotoTitelPopup(QPoint(-50000, -50000));
+            return true;
+        }
+        if (isCtrl(k, Qt::Key_Z)) {
+            if (m_historyOn)
+                undoLines();
+            return true;
+        }
+        if (isCtrl(k, Qt::Key_Y)) {
+            if (m_historyOn)
+                redoLines();
+            return true;
+        }
+        if (isCtrl(k, Qt::Key_P)) {
+            emit printRequested();
+            return false;
+        }
+        const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (key == Qt::Key_Return && watchedWidget) {
+            const QString n = watchedWidget->objectName();
+            if (n == QLatin1String("Input_PDateDiagIn") || n == QLatin1String("Input_PNumberIn")
+                || n == QLatin1String("Input_PPriceIn") || n == QLatin1String("Input_LineEdit")) {
+                if (auto *field = qobject_cast<PLineIn *>(QApplication::focusWidget())) {
+                    if (field->text().trimmed().isEmpty() && !field->defaultText().isEmpty())
+                        field->setText(field->defaultText());
+                }
+            }
+        }
+        if (isReturn) {
+            QWidget *last = m_data.lastEditableWidget();
+            QWidget *focus = QApplication::focusWidget();
+            if (last && focus && (focus == last || focus == editWidget(last)))
+                emit signalLastRowReturn();
+        }
+        if (key == Qt::Key_Escape) {
+            emit pressedEscapeKey();
+            return false;
+        }
+        if (isCtrl(k, Qt::Key_C) || isCtrl(k, Qt::Key_X)) {
+            QLineEdit *edit = m_data.lineEdit(currentLine());
+            if (m_forbidCopyPaste) {
+                if (edit && edit->hasSelectedText())
+                    QApplication::clipboard()->setText(edit->selectedText());
+                return true;
+            }
+            if (!m_noSelection && m_selStart >= 0 && m_selEnd >= 0 && m_selStart != m_selEnd) {
+                if (key == Qt::Key_C)
+                    copySelectedLines();
+                else
+                    cutSelectedLines();
+                return true;
+            }
+            if (edit && edit->hasSelectedText())
+                QApplication::clipboard()->setText(edit->selectedText());
+            lineBuffer().clear();
+            return false;
+        }
+        if (isCtrl(k, Qt::Key_V)) {
+            if (m_forbidCopyPaste) {
+                const int line = currentLine();
+                if (!isLineReadOnly(line)) {
+                    if (QLineEdit *edit = m_data.lineEdit(line))
+                        edit->paste();
+                }
+            } else {
+                pasteAtCurrent();
+            }
+            return true;
+        }
+        if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier)))
+            return navigate(false, true);
+        if (key == Qt::Key_Tab)
+            return navigate(true, true);
+        if (isReturn || (key == Qt::Key_Down && !(k->modifiers() & Qt::ShiftModifier)))
+            return navigate(true, false);
+        if (key == Qt::Key_Up && !(k->modifiers() & Qt::ShiftModifier))
+            return navigate(false, false);
+        if (isShiftArrow(k)) {
+            // Shift+Up/Down extend the selection; the move itself is the plain navigation.
+            if (key == Qt::Key_Down)
+                return navigate(true, false);
+            if (key == Qt::Key_Up)
+                return navigate(false, false);
+            return true;
+        }
+        return false;
+    }
+
+    if (type == QEvent::FocusIn) {
+        currentLineHandling();
+        return false;
+    }
+
+    if (type == QEvent::KeyRelease) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const int key = k->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || isCtrl(k, Qt::Key_Z)
+            || isCtrl(k, Qt::Key_Y))
+            return true;
+        if (isShiftArrow(k)) {
+            if (m_forbidCopyPaste || !m_currentWidget)
+                return false;
+            QWidget *focus = QApplication::focusWidget();
+            const int l = m_data.focusedLine();
+            if (focus && l >= 0
+                && (focus->objectName().contains(QLatin1String("Input_"))
+                    || (focus->parentWidget()
+                        && focus->parentWidget()->objectName().contains(QLatin1String("Input_"))))) {
+                selectLine(l, true);
+                const int start = qMin(m_selAnchor, l);
+                const int end = qMax(m_selAnchor, l);
+                for (int i = 0; i < m_data.lineCount(); ++i)
+                    selectLine(i, false);
+                m_selStart = start;
+                m_selEnd = end;
+                if (start != end) {
+                    for (int i = start; i <= end; ++i)
+                        selectLine(i, true);
+                    m_noSelection = false;
+                } else {
+                    m_noSelection = true;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+    if (type == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        m_dragging = false;
+        return false;
+    }
+
+    if (type == QEvent::MouseButtonPress && watchedWidget
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        QWidget *field = watchedWidget;
+        if (!field->objectName().contains(QLatin1String("Input_")) && field->parentWidget()
+            && field->parentWidget()->objectName().contains(QLatin1String("Input_")))
+            field = field->parentWidget();
+        if (field->objectName().contains(QLatin1String("Input_"))) {
+            if (!m_noSelection && m_selStart >= 0 && m_selEnd >= 0)
+                unselectAll();
+            m_dragging = true;
+            setMouseWidget(field);
+        }
+        return false;
+    }
+
+    if (type == QEvent::MouseMove && m_dragging && watchedWidget) {
+        dragSelection(static_cast<QMouseEvent *>(event)->pos(), watchedWidget);
+        return false;
+    }
+    return false;
+}
+
+void PInputLines::dragSelection(const QPoint &posInWidget, QWidget *source)
+{
+    if (m_forbidCopyPaste || !m_currentWidget)
+        return;
+    const int c = currentLine();
+    if (c < 0)
+        return;
+    QWidget *cw = m_currentWidget;
+    QWidget *cbox = rowBoxOf(cw);
+    const QPoint widgetPoint(cbox->x() + cw->x() + 1, cbox->y() + cw->y() + 1);
+    // The mouse in contents coordinates, wherever the event came from.
+    const QPoint mouse = source->mapTo(widget(), posInWidget);
+
+    QRect drag;
+    int right = mouse.x();
+    if (mouse.x() < widgetPoint.x()) {
+        right = widgetPoint.x();
+    } else if (!m_columnBreaks.isEmpty() || m_columnLabelWidths.size() > 1) {
+        int labelWidth = m_columnLabelWidths.isEmpty() ? 0 : m_columnLabelWidths.last();
+        for (int i = 0; i < m_columnBreaks.size(); ++i) {
+            if (m_columnBreaks.at(i) >= c) {
+                labelWidth = m_columnLabelWidths.value(i);
+                break;
+            }
+        }
+        right = mouse.x() + labelWidth + 2 * m_leftDistance + m_triangle->width() + m_rightDistance;
+    }
+    const int left = qMin(mouse.x(), widgetPoint.x());
+    int top = widgetPoint.y();
+    int bottom = mouse.y();
+    if (mouse.y() < widgetPoint.y()) {
+        top = mouse.y();
+        bottom = widgetPoint.y();
+    }
+    drag = QRect(QPoint(left, top), QPoint(right, bottom)).normalized();
+
+    auto lineRect = [this](int i) {
+        QWidget *w = m_data.widget(i);
+        QWidget *box = rowBoxOf(w);
+        if (!w || !box || !m_data.isShown(i))
+            return QRect();
+        return QRect(box->x() + w->x(), box->y() + w->y(), w->width(), w->height());
+    };
+    int start = m_selStart < 0 ? c : m_selStart;
+    int end = m_selEnd < 0 ? c : m_selEnd;
+    const bool down = mouse.y() >= widgetPoint.y();
+    const int n = m_data.lineCount();
+    if (mouse.x() >= widgetPoint.x()) {
+        if (down) {
+            for (int i = n - 1; i >= 0; --i) {
+                if (lineRect(i).intersects(drag)) {
+                    end = i;
+                    start = c;
+                    break;
+                }
+            }
+        } else {
+            bool found = false;
+            for (int i = n - 1; i >= 0; --i) {
+                const bool hit = lineRect(i).intersects(drag);
+                if (hit)
+                    found = true;
+                else if (found) {
+                    end = i + 1;
+                    start = c;
+                    break;
+                }
+                if (i == 0 && found) {
+                    end = 0;
+                    start = c;
+                }
+            }
+        }
+    } else {
+        if (!down) {
+            for (int i = 0; i < n; ++i) {
+                if (lineRect(i).intersects(drag)) {
+                    start = i;
+                    end = c;
+                    break;
+                }
+            }
+        } else {
+            bool found = false;
+            for (int i = 0; i < n; ++i) {
+                const bool hit = lineRect(i).intersects(drag);
+                if (hit)
+                    found = true;
+                else if (found) {
+                    start = i - 1;
+                    end = c;
+                    break;
+                }
+            }
+        }
+    }
+    if (start == 1 && drag.top() < m_rowHeight)
+        start = 0;
+    const QPoint inViewport = widget()->mapTo(viewport(), mouse);
+    if (inViewport.x() < 0 || inViewport.x() > visibleWidth() || inViewport.y() < 0
+        || inViewport.y() > visibleHeight())
+        ensureLineVisible(start != c ? start : end);
+    if (start > end)
+        std::swap(start, end);
+    start = qMax(0, start);
+    end = qMin(n - 1, end);
+    for (int i = 0; i < n; ++i)
+        selectLine(i, false);
+    m_selStart = start;
+    m_selEnd = end;
+    if (start == end) {
+        m_noSelection = true;
+        return;
+    }
+    for (int i = start; i <= end; ++i)
+        selectLine(i, true);
+    m_noSelection = false;
+}
+
+// ---- marking ---------------------------------------------------------------------------------------
+
+void PInputLines::selectLine(int index, bool selected)
+{
+    QWidget *w = m_data.widget(index);
+    if (!w)
+        return;
+    if (auto *combo = qobject_cast<PComboIn *>(w))
+        combo->setSelected(selected);
+    else if (auto *lb = qobject_cast<PLineButtonIn *>(w))
+        lb->lineEdit()->setSelected(selected);
+    else if (auto *line = qobject_cast<PLineIn *>(w))
+        line->setSelected(selected);
+}
+
+bool PInputLines::isLineSelected(int index) const
+{
+    QWidget *w = m_data.widget(index);
+    if (auto *combo = qobject_cast<PComboIn *>(w))
+        return combo->isSelected();
+    if (auto *lb = qobject_cast<PLineButtonIn *>(w))
+        return lb->lineEdit()->isSelected();
+    if (auto *line = qobject_cast<PLineIn *>(w))
+        return line->isSelected();
+    return false;
+}
+
+void PInputLines::unselectAll()
+{
+    for (int i = 0; i < m_data.lineCount(); ++i)
+        selectLine(i, false);
+    m_noSelection = true;
+}
+
+void PInputLines::selectAllLines()
+{
+    if (m_data.lineCount() == 0)
+        return;
+    m_selStart = 0;
+    m_selEnd = m_data.lineCount() - 1;
+    for (int i = 0; i <= m_selEnd; ++i)
+        selectLine(i, true);
+    m_noSelection = false;
+}
+
+QList<int> PInputLines::groupLines(const QString &group) const
+{
+    QList<int> lines;
+    const int first = m_data.groupFirstLine(group);
+    if (group.isEmpty()) {
+        for (int i = 0; i < m_data.lineCount() && m_data.groupOfLine(i).isEmpty(); ++i)
+            lines << i;
+        return lines;
+    }
+    for (int i = qMax(0, first); first >= 0 && i < m_data.lineCount()
+                                 && m_data.groupOfLine(i) == group; ++i)
+        lines << i;
+    return lines;
+}
+
+void PInputLines::selectGroup()
+{
+    if (!m_currentWidget)
+        return;
+    for (int i : groupLines(m_data.groupOfWidget(m_currentWidget))) {
+        if (!isLineReadOnly(i))
+            selectLine(i, true);
+    }
+}
+
+// ---- clipboard -------------------------------------------------------------------------------------
+
+QString PInputLines::clipboardText() const
+{
+    QClipboard *cb = QApplication::clipboard();
+    if (cb->supportsSelection()) {
+        const QString selection = cb->text(QClipboard::Selection);
+        if (!selection.isEmpty())
+            return selection;
+    }
+    return cb->text();
+}
+
+void PInputLines::copySelectedLines()
+{
+    if (m_forbidCopyPaste)
+        return;
+    int start = m_selStart;
+    int end = m_selEnd;
+    if (start > end)
+        std::swap(start, end);
+    if (start < 0)
+        return;
+    QString t;
+    for (int i = start; i <= end; ++i)
+        t += text(i) + QLatin1Char('\t');
+    QString clip = start == end ? text(start) : QString(t).replace(QLatin1Char('\t'), QLatin1Char('\n'));
+    QClipboard *cb = QApplication::clipboard();
+    cb->setText(clip);
+    if (cb->supportsSelection())
+        cb->setText(clip, QClipboard::Selection);
+    lineBuffer() = m_copyMarker + QLatin1Char('\t') + QString::number(start) + QLatin1Char('\t')
+        + QString::number(end) + QLatin1Char('\t') + t;
+}
+
+void PInputLines::cutSelectedLines()
+{
+    copySelectedLines();
+    eraseSelectedLines();
+}
+
+void PInputLines::afterPaste()
+{
+    if (m_historyOn && !m_history.isEmpty()) {
+        recordHistory();
+        updateHistoryActions();
+    }
+}
+
+void PInputLines::pasteAuto()
+{
+    if (m_forbidCopyPaste || lineBuffer().isEmpty())
+        return;
+    const QStringList parts = lineBuffer().split(QLatin1Char('\t'));
+    if (parts.size() < 3 || parts.at(0) != m_copyMarker)
+        return;
+    bool okA = false;
+    bool okB = false;
+    const int a = parts.at(1).toInt(&okA);
+    const int b = parts.at(2).toInt(&okB);
+    if (!okA || !okB || a < 0 || b < 0)
+        return;
+    const int from = qMin(a, b);
+    for (int i = from; i <= qMax(a, b); ++i) {
+        if (i >= m_data.lineCount() || 3 + (i - from) >= parts.size())
+            break;
+        if (!isLineReadOnly(i))
+            setText(i, parts.at(3 + (i - from)));
+    }
+    afterPaste();
+}
+
+void PInputLines::pasteIntoEditable(int index)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(m_data.widget(index))) {
+        if (combo->isEditable() && combo->lineEdit())
+            combo->lineEdit()->paste();
+        return;
+    }
+    if (QLineEdit *edit = m_data.lineEdit(index))
+        edit->insert(clipboardText());
+}
+
+void PInputLines::pasteAtCurrent()
+{
+    if (m_forbidCopyPaste || !m_currentWidget)
+        return;
+    const int c = currentLine();
+    if (lineBuffer().isEmpty()) {
+        const QString clip = clipboardText();
+        if (clip.contains(QLatin1Char('\n')) && !clip.contains(QLatin1Char('\t'))) {
+            const QStringList parts = clip.split(QLatin1Char('\n'));
+            for (int k = 0; k < parts.size() && c + k < m_data.lineCount(); ++k) {
+                if (!isLineReadOnly(c + k))
+                    setText(c + k, parts.at(k).trimmed());
+            }
+        } else if (!isLineReadOnly(c)) {
+            pasteIntoEditable(c);
+        }
+    } else {
+        const QStringList parts = lineBuffer().split(QLatin1Char('\t'));
+        if (parts.size() < 3 || parts.at(0) != m_copyMarker)
+            return;
+        const int a = parts.at(1).toInt();
+        const int b = parts.at(2).toInt();
+        if (a == b) {
+            if (m_selStart >= 0 && !m_data.isChoice(m_selStart) && !isLineReadOnly(c))
+                pasteIntoEditable(c);
+        } else {
+            const int count = qAbs(b - a) + 1;
+            for (int k = 0; k < count && c + k < m_data.lineCount() && 3 + k < parts.size(); ++k) {
+                if (!isLineReadOnly(c + k))
+                    setText(c + k, parts.at(3 + k));
+            }
+        }
+    }
+    afterPaste();
+}
+
+// ---- erasing ---------------------------------------------------------------------------------------
+
+void PInputLines::eraseLines(const QList<int> &lines)
+{
+    for (int i : lines) {
+        if (i >= 0 && i < m_data.lineCount() && !isLineReadOnly(i))
+            setText(i, QString(), true);
+    }
+    afterPaste();
+}
+
+void PInputLines::eraseSelectedLines()
+{
+    QList<int> lines;
+    const int start = qMin(m_selStart, m_selEnd);
+    const int end = qMax(m_selStart, m_selEnd);
+    for (int i = qMax(0, start); start >= 0 && i <= end; ++i)
+        lines << i;
+    eraseLines(lines);
+}
+
+void PInputLines::eraseCurrentLine()
+{
+    const int c = currentLine();
+    eraseLines(c >= 0 ? QList<int>{c} : QList<int>());
+}
+
+void PInputLines::eraseTitelGroup()
+{
+    if (!m_currentWidget)
+        return;
+    eraseLines(groupLines(m_data.groupOfWidget(m_currentWidget)));
+}
+
+void PInputLines::eraseAll()
+{
+    QList<int> lines;
+    for (int i = 0; i < m_data.lineCount(); ++i)
+        lines << i;
+    eraseLines(lines);
+}
+
+void PInputLines::erasePopup(const QPoint &pos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Aktuelles Eingabefeld leeren"), this,
+                    &PInputLines::eraseCurrentLine);
+    menu->addAction(QStringLiteral("Eingabefelder unter dem Titel leeren"), this,
+                    &PInputLines::eraseTitelGroup);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Alle Eingabefelder leeren"), this, &PInputLines::eraseAll);
+    menu->popup(pos);
+}
+
+// ---- history ---------------------------------------------------------------------------------------
+
+void PInputLines::enableHistory(bool on)
+{
+    m_historyOn = on;
+}
+
+static QString stateOf(const QString &entry)
+{
+    const int lf = entry.indexOf(QLatin1Char('\n'));
+    return lf < 0 ? entry : entry.left(lf);
+}
+
+void PInputLines::recordHistory()
+{
+    if (!m_historyOn || m_recordingPaused)
+        return;
+    const QString state = textsOfAllLines();
+    const QString at = (m_historyPos >= 0 && m_historyPos < m_history.size())
+        ? stateOf(m_history.at(m_historyPos))
+        : QString();
+    if (state.trimmed() == at.trimmed())
+        return;
+    m_history.append(state + QLatin1Char('\n') + QString::number(currentLine()));
+    m_historyPos = m_history.size() - 1;
+    if (m_history.size() > m_historyMax) {
+        m_history.removeFirst();
+        m_historyPos = qMax(0, m_historyPos - 1);
+    }
+}
+
+void PInputLines::updateHistoryActions()
+{
+    if (!m_historyOn)
+        return;
+    const int n = m_history.size();
+    if (n <= 1) {
+        m_canUndo = m_canRedo = false;
+    } else if (m_historyPos <= 0) {
+        m_canUndo = false;
+        m_canRedo = true;
+    } else if (m_historyPos < n - 1) {
+        m_canUndo = m_canRedo = true;
+    } else {
+        m_canUndo = true;
+        m_canRedo = false;
+    }
+    if (m_undoButton)
+        m_undoButton->setEnabled(m_canUndo);
+    if (m_redoButton)
+        m_redoButton->setEnabled(m_canRedo);
+    if (m_lineMenu) {
+        for (QAction *a : m_lineMenu->actions()) {
+            if (a->data().toInt() == 101)
+                a->setEnabled(m_canUndo);
+            else if (a->data().toInt() == 102)
+                a->setEnabled(m_canRedo);
+        }
+    }
+}
+
+void PInputLines::setHistoryButtons(QAbstractButton *undo, QAbstractButton *redo)
+{
+    m_undoButton = undo;
+    m_redoButton = redo;
+    updateHistoryActions();
+}
+
+void PInputLines::restoreHistoryEntry(const QString &entry)
+{
+    if (entry.isEmpty())
+        return;
+    const QStringList parts = entry.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return;
+    setTextsFromTabs(parts.at(0));
+    const int line = parts.value(1).toInt();
+    m_recordingPaused = true;
+    setFocusLine(line);
+    m_recordingPaused = false;
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ensureLineVisible(line);
+}
+
+void PInputLines::undoLines()
+{
+    if (!m_historyOn || m_history.isEmpty())
+        return;
+    recordHistory();
+    m_historyPos = qMax(0, m_historyPos - 1);
+    restoreHistoryEntry(m_history.value(m_historyPos));
+    updateHistoryActions();
+}
+
+void PInputLines::redoLines()
+{
+    if (!m_historyOn || m_history.isEmpty())
+        return;
+    recordHistory();
+    m_historyPos = qMin(m_history.size() - 1, m_historyPos + 1);
+    restoreHistoryEntry(m_history.value(m_historyPos));
+    updateHistoryActions();
+}
+
+void PInputLines::restartHistory()
+{
+    m_snapshot = textsOfAllLines();
+    m_snapshotTaken = true;
+    m_history.clear();
+    m_historyPos = -1;
+    if (m_historyOn) {
+        m_history.append(m_snapshot + QLatin1Char('\n') + QString::number(currentLine()));
+        m_historyPos = 0;
+        updateHistoryActions();
+    }
+}
+
+// ---- context menu ----------------------------------------------------------------------------------
+
+void PInputLines::showLineMenu(const QPoint &globalPos)
+{
+    if (m_forbidPopup)
+        return;
+    if (!m_lineMenu)
+        m_lineMenu = new QMenu(this);
+    QMenu *menu = m_lineMenu;
+    menu->clear();
+    for (QMenu *old : menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+
+    QMenu *gotoMenu = menu->addMenu(QStringLiteral("Gehe zu"));
+    m_gotoMenu = gotoMenu;
+    QString last;
+    int id = 0;
+    bool first = true;
+    for (int i = 0; i < m_data.lineCount(); ++i) {
+        const QString g = m_data.groupOfLine(i);
+        if (!first && g == last)
+            continue;
+        first = false;
+        last = g;
+        QAction *a = gotoMenu->addAction(g);
+        const int itemId = id++;
+        a->setData(itemId);
+        connect(a, &QAction::triggered, this, [this, itemId]() { gotoTitelByMenu(itemId); });
+    }
+
+    auto addEntry = [](QMenu *m, const QString &text, int id, const QKeySequence &keys,
+                       QObject *receiver, auto slot) {
+        QAction *a = m->addAction(text);
+        a->setData(id);
+        if (!keys.isEmpty())
+            a->setShortcut(keys);
+        QObject::connect(a, &QAction::triggered, receiver, slot);
+        return a;
+    };
+
+    if (m_historyOn) {
+        menu->addSeparator();
+        addEntry(menu, QStringLiteral("Rückgängig"), 101, QKeySequence(QStringLiteral("Ctrl+Z")),
+                 this, [this]() { undoLines(); });
+        addEntry(menu, QStringLiteral("Wiederherstellen"), 102,
+                 QKeySequence(QStringLiteral("Ctrl+Y")), this, [this]() { redoLines(); });
+        recordHistory();
+        updateHistoryActions();
+    }
+    if (!m_forbidCopyPaste) {
+        menu->addSeparator();
+        const bool selection = !m_noSelection;
+        addEntry(menu, QStringLiteral("Ausschneiden"), 222, QKeySequence(QStringLiteral("Ctrl+X")),
+                 this, [this]() { cutSelectedLines(); })->setEnabled(selection);
+        addEntry(menu, QStringLiteral("Kopieren"), 333, QKeySequence(QStringLiteral("Ctrl+C")),
+                 this, [this]() { copySelectedLines(); })->setEnabled(selection);
+        const bool canPaste = !clipboardText().trimmed().isEmpty()
+            || !lineBuffer().trimmed().isEmpty();
+        QMenu *paste = menu->addMenu(QStringLiteral("Einfügen"));
+        paste->menuAction()->setData(666);
+        paste->menuAction()->setEnabled(canPaste);
+        addEntry(paste, QStringLiteral("Ab aktuellem Eingabefeld"), 444,
+                 QKeySequence(QStringLiteral("Ctrl+V")), this, [this]() { pasteAtCurrent(); })
+            ->setEnabled(canPaste);
+        addEntry(paste, QStringLiteral("Automatische Plazierung"), 555, QKeySequence(), this,
+                 [this]() { pasteAuto(); })
+            ->setEnabled(canPaste);
+        menu->addSeparator();
+        QMenu *mark = menu->addMenu(QStringLiteral("Markieren"));
+        mark->addAction(QStringLiteral("Zeilengruppe"), this, &PInputLines::selectGroup);
+        mark->addAction(QStringLiteral("Alle Zeilen"), this, &PInputLines::selectAllLines);
+    }
+    if (!m_confRowsFile.isEmpty()) {
+        menu->addSeparator();
+        QMenu *rows = menu->addMenu(QStringLiteral("Zeilenanzeige"));
+        rows->addAction(QStringLiteral("Konfig. speichern"), this, &PInputLines::saveConfRows);
+        rows->addAction(QStringLiteral("Zeilengruppe anzeigen"), this,
+                        &PInputLines::showLinesActiveGroup);
+        rows->addAction(QStringLiteral("Alle Zeilen anzeigen"), this, &PInputLines::showAllLines);
+        if (QFile::exists(m_confRowsFile))
+            rows->addAction(QStringLiteral("Zeilen gemäss Konf. ausblenden"), this,
+                            &PInputLines::loadConfRows);
+    }
+    menu->addSeparator();
+    QMenu *erase = menu->addMenu(QStringLiteral("Leeren"));
+    erase->addAction(QStringLiteral("Markierte Felder"), this, &PInputLines::eraseSelectedLines);
+    erase->addAction(QStringLiteral("Aktuelles Feld"), this, &PInputLines::eraseCurrentLine);
+    erase->addAction(QStringLiteral("Felder unter dem Titel"), this, &PInputLines::eraseTitelGroup);
+    erase->addAction(QStringLiteral("Alle Felder"), this, &PInputLines::eraseAll);
+    menu->popup(globalPos);
+}
+
+void PInputLines::scrollMe(QEvent *event)
+{
+    if (event && event->type() == QEvent::Wheel)
+        wheelEvent(static_cast<QWheelEvent *>(event));
+}
+
+void PInputLines::textChanged(const QString &text)
+{
+    emit textChanged(text, m_data.focusedLine());
+}

@@ -1,0 +1,599 @@
+// PInputLines: the search row, selecting a record by its keys, stepping through the found records
+// and the choice list of the found records.
+#include "pinputlines.h"
+
+#include "comboitems.h"
+#include "dialoglist.h"
+#include "fielddefinitionfile.h"
+#include "messagewindow.h"
+#include "pbutton.h"
+#include "pbuttonrep.h"
+#include "pbuttonsunken.h"
+#include "pcomboin.h"
+#include "pdatalist.h"
+#include "pdirin.h"
+#include "pfilein.h"
+#include "pinifile.h"
+#include "plistedit.h"
+#include "plinein.h"
+#include "pnumberin.h"
+#include "psqlitedatabase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDebug>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMap>
+#include <QPainter>
+
+namespace {
+
+enum { DefName = 0, DefLabel = 5, DefKind = 6, DefSearchPos = 10, DefListPos = 11, DefItems = 12 };
+
+QString field(const QStringList &row, int column)
+{
+    return fieldDefinitionField(row, column);
+}
+
+const QColor kBarColor(185, 180, 180);
+
+void setBarBackground(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, kBarColor);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QBoxLayout *boxLayoutOf(QWidget *box)
+{
+    if (auto *layout = qobject_cast<QBoxLayout *>(box->layout()))
+        return layout;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    return layout;
+}
+
+// A comma-separated list of column names from [default] of the form configuration file;
+// a missing file counts as an empty key (it is not created here).
+QStringList configuredColumns(const QString &configFile, const QString &key)
+{
+    QStringList columns;
+    if (configFile.isEmpty() || !QFileInfo::exists(configFile))
+        return columns;
+    PIniFile ini(configFile);
+    ini.setGroup(QStringLiteral("default"));
+    const QStringList parts = ini.readEntry(key).split(QLatin1Char(','));
+    for (const QString &part : parts) {
+        if (!part.trimmed().isEmpty())
+            columns << part.trimmed();
+    }
+    return columns;
+}
+
+const QStringList *definitionOf(const QList<QStringList> &definitions, const QString &name)
+{
+    for (const QStringList &row : definitions) {
+        if (field(row, DefName) == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+void showNotice(const QString &text, const QString &caption, int ms)
+{
+    auto *window = new MessageWindow(text, nullptr);
+    if (!caption.isEmpty())
+        window->setCaption(caption);
+    window->showCentered(ms);
+}
+
+QPixmap listIcon()
+{
+    QPixmap pixmap(22, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(80, 0, 0));
+    for (int y = 2; y < 14; y += 4) {
+        p.fillRect(2, y, 2, 2, QColor(80, 0, 0));
+        p.drawLine(6, y, 19, y);
+        p.drawLine(6, y + 1, 19, y + 1);
+    }
+    return pixmap;
+}
+
+// Clears a flag when the operation ends, whichever way it leaves.
+struct FlagGuard {
+    bool &flag;
+    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+
+} // namespace
+
+QStringList PInputLines::orderedColumns(int definitionColumn) const
+{
+    // Rows sharing a position: the later row's column takes every place of that number.
+    QMap<int, QString> byPosition;
+    QList<int> positions;
+    for (const QStringList &row : m_definitions) {
+        const QString position = field(row, definitionColumn);
+        if (position.isEmpty())
+            continue;
+        positions << position.toInt();
+        byPosition.insert(position.toInt(), field(row, DefName));
+    }
+    std::sort(positions.begin(), positions.end());
+    QStringList columns;
+    for (int p : qAsConst(positions))
+        columns << byPosition.value(p);
+    return columns;
+}
+
+QString PInputLines::searchHead() const
+{
+    const int at = m_selectStatement.toLower().indexOf(m_tableName.toLower());
+    if (at < 0 || m_tableName.isEmpty())
+        return QString();
+    return m_selectStatement.left(at) + m_tableName;
+}
+
+// ---- the search row ---------------------------------------------------------------------------
+
+void PInputLines::makeSearchFields(QWidget *box)
+{
+    if (!box)
+        return;
+    m_searchBox = box;
+    box->setMinimumWidth(10);
+    setBarBackground(box);
+
+    QStringList columns = configuredColumns(m_configFile, QStringLiteral("searchfields_dbname"));
+    if (columns.isEmpty())
+        columns = orderedColumns(DefSearchPos);
+    // The widget names become column names of the search statement.
+    for (int i = columns.size() - 1; i >= 0; --i) {
+        if (!isPlainIdentifier(columns.at(i))) {
+            qWarning() << "PInputLines::makeSearchFields: invalid column name" << columns.at(i);
+            columns.removeAt(i);
+        }
+    }
+    if (columns.isEmpty())
+        return;
+
+    QBoxLayout *layout = boxLayoutOf(box);
+    PSQLiteDatabase db(m_dbName);
+    const bool open = isBoundToDatabase() && db.open();
+    const ComboItems::Query query = [&db, open](const QString &sql) {
+        if (!open)
+            return QList<QStringList>();
+        db.exec(sql);
+        return db.lastError().isEmpty() ? db.rows() : QList<QStringList>();
+    };
+
+    for (const QString &column : qAsConst(columns)) {
+        const QStringList *row = definitionOf(m_definitions, column);
+        const QString label = row ? field(*row, DefLabel) : QString();
+        const QString kind = row ? field(*row, DefKind) : QString();
+        const QString items = row ? field(*row, DefItems) : QString();
+
+        const QString labelText = QLatin1Char(' ') + label + QLatin1Char(':');
+        auto *labelWidget = new QLabel(labelText, box);
+        labelWidget->setFixedWidth(labelWidget->fontMetrics().horizontalAdvance(labelText));
+        setBarBackground(labelWidget);
+        layout->addWidget(labelWidget);
+
+        QWidget *input = nullptr;
+        if (kind == QLatin1String("Number")) {
+            auto *number = new PNumberIn(box);
+            connect(number, &PLineIn::pressedReturnKey, this, &PInputLines::search);
+            input = number;
+        } else if (kind == QLatin1String("Combo")) {
+            QString definition = items;
+            if (definition.endsWith(QLatin1String(";<text>"), Qt::CaseInsensitive))
+                definition.chop(7);
+            const bool fromSql = definition.startsWith(QLatin1String("<sql>;"), Qt::CaseInsensitive);
+            auto *combo = new PComboIn(box);
+            combo->setObjectName(column);
+            layout->addWidget(combo);
+            combo->show();
+            m_searchWidgets.append(combo);
+            // Unbound forms cannot fill items from SQL: the row ends with this empty field.
+            if (fromSql && !isBoundToDatabase())
+                return;
+            combo->addItems(ComboItems::parse(definition, query).items);
+            continue;
+        } else {
+            auto *line = new PLineIn(box);
+            connect(line, &PLineIn::pressedReturnKey, this, &PInputLines::search);
+            input = line;
+        }
+        input->setObjectName(column);
+        layout->addWidget(input);
+        input->show();
+        m_searchWidgets.append(input);
+    }
+    db.close();
+
+    auto *button = new PButton(QStringLiteral("Suchen"), box);
+    button->setObjectName(QStringLiteral("Suchen"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("x  Suchen  x")));
+    connect(button, &QPushButton::clicked, this, &PInputLines::search);
+    layout->addWidget(button);
+}
+
+// ---- searching --------------------------------------------------------------------------------
+
+void PInputLines::search()
+{
+    const QString head = searchHead();
+    if (head.isEmpty())
+        return;
+    QStringList conditions;
+    QVariantList params;
+    QStringList allNames;
+    for (QWidget *w : qAsConst(m_searchWidgets)) {
+        QString value;
+        bool takesPart = false;
+        if (auto *combo = qobject_cast<PComboIn *>(w)) {
+            value = QString::number(combo->currentIndex());
+            takesPart = true;
+        } else if (auto *file = qobject_cast<PLineButtonIn *>(w)) {
+            value = file->text().trimmed();
+        } else if (auto *line = qobject_cast<QLineEdit *>(w)) {
+            value = line->text().trimmed();
+        }
+        takesPart = takesPart || !value.isEmpty();
+        allNames << w->objectName() + QLatin1String(" ASC");
+        if (!takesPart)
+            continue;
+        conditions << w->objectName() + QLatin1String(" LIKE ?");
+        params << QString(value + QLatin1Char('%'));
+    }
+    QString sql = head;
+    if (!conditions.isEmpty())
+        sql += QLatin1String(" WHERE ") + conditions.join(QLatin1String(" AND "));
+    if (!m_searchSortCols.isEmpty()) {
+        if (m_definitions.isEmpty())
+            return;
+        const QStringList listColumns = orderedColumns(DefListPos);
+        QStringList used;
+        for (int i = 0; i < listColumns.size(); ++i) {
+            if (m_searchSortCols.contains(i))
+                used << listColumns.at(i) + QLatin1String(" ASC");
+        }
+        if (!used.isEmpty())
+            sql += QLatin1String(" ORDER BY ") + used.join(QLatin1Char(','));
+    } else if (!conditions.isEmpty()) {
+        sql += QLatin1String(" ORDER BY ") + allNames.join(QLatin1Char(','));
+    }
+    sql += QLatin1Char(';');
+
+    if (!isBoundToDatabase())
+        return;
+    {
+        PSQLiteDatabase probe(m_dbName);
+        if (!probe.open())
+            return;
+    }
+    if (!confirmUnsavedChanges())
+        return;
+
+    PSQLiteDatabase db(m_dbName);
+    if (!db.open())
+        return;
+    bool ok = false;
+    const QList<QStringList> rows = runQuery(db, sql, params, &ok);
+    db.close();
+    if (!ok)
+        return;
+
+    if (rows.size() == 1)
+        fillFromRow(rows.first());
+    m_ready = true;
+    m_foundStatement = sql;
+    m_foundParams = params;
+    m_foundCount = rows.size();
+    m_foundPosition = 0;
+    if (rows.isEmpty())
+        showNotice(QStringLiteral(" Keine Daten gefunden. "), QStringLiteral("Datensuche"), 1600);
+    if (rows.size() == 1) {
+        setCaptionFrom(m_captionTemplate);
+        emit newCaption();
+    }
+    if (rows.size() >= 2) {
+        showDataButtons(true);
+        updateDataButtons();
+        if (isVisible())
+            listData();
+    } else {
+        showDataButtons(false);
+    }
+}
+
+void PInputLines::fillFromRow(const QStringList &values)
+{
+    clearLines();
+    int counter = 0;
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        const QString name = field(row, DefName);
+        if (!isColumnShown(name))
+            continue;
+        // Text-storing choices select their item by text, all others by index.
+        setText(name, values.value(counter++), !storesItemText(row));
+    }
+    restartHistory();
+    m_ready = true;
+}
+
+void PInputLines::selectRecord(const QStringList &keyColumns, const QStringList &keyValues)
+{
+    if (keyColumns.isEmpty() || keyColumns.size() != keyValues.size())
+        return;
+    QStringList conditions;
+    QVariantList params;
+    for (int i = 0; i < keyColumns.size(); ++i) {
+        const QString name = keyColumns.at(i).trimmed();
+        if (!isPlainIdentifier(name)) {
+            qWarning() << "PInputLines::selectRecord: invalid column name" << name;
+            return;
+        }
+        conditions << name + QLatin1String(" = ?");
+        params << keyValues.at(i).trimmed();
+    }
+    const QString head = searchHead();
+    if (head.isEmpty() || !isBoundToDatabase())
+        return;
+    const QString sql = head + QLatin1String(" WHERE ") + conditions.join(QLatin1String(" AND "))
+        + QLatin1Char(';');
+    if (!confirmUnsavedChanges())
+        return;
+    PSQLiteDatabase db(m_dbName);
+    if (!db.open())
+        return;
+    bool ok = false;
+    const QList<QStringList> rows = runQuery(db, sql, params, &ok);
+    db.close();
+    if (!ok)
+        return;
+    if (!rows.isEmpty())
+        fillFromRow(rows.first());
+    m_ready = true;
+    m_foundStatement = sql;
+    m_foundParams = params;
+    m_foundCount = rows.size();
+    m_foundPosition = 0;
+    showDataButtons(rows.size() >= 2);
+    if (rows.size() >= 2)
+        updateDataButtons();
+    if (rows.isEmpty()) {
+        showNotice(QStringLiteral(" Keine Daten gefunden. "), QStringLiteral("Datensuche"), 1600);
+        return;
+    }
+    setCaptionFrom(m_captionTemplate);
+    emit newCaption();
+}
+
+// ---- stepping ---------------------------------------------------------------------------------
+
+void PInputLines::makeDataButtons()
+{
+    if (m_prevButton || !m_searchBox)
+        return;
+    QBoxLayout *layout = boxLayoutOf(m_searchBox);
+    m_prevButton = new PButtonRep(m_searchBox);
+    m_prevButton->setText(QStringLiteral("<<"));
+    m_prevButton->setFocusPolicy(Qt::NoFocus);
+    m_prevButton->setFixedWidth(m_prevButton->fontMetrics().horizontalAdvance(QStringLiteral("  <<  ")));
+    connect(m_prevButton.data(), &PButtonRep::downHolded, this, &PInputLines::prevData);
+    layout->addWidget(m_prevButton);
+
+    m_nextButton = new PButtonRep(m_searchBox);
+    m_nextButton->setText(QStringLiteral(">>"));
+    m_nextButton->setFocusPolicy(Qt::NoFocus);
+    m_nextButton->setFixedWidth(m_nextButton->fontMetrics().horizontalAdvance(QStringLiteral("  >>  ")));
+    connect(m_nextButton.data(), &PButtonRep::downHolded, this, &PInputLines::nextData);
+    layout->addWidget(m_nextButton);
+
+    const QPixmap icon = listIcon();
+    m_listButton = new PButton(QIcon(icon), QString(), m_searchBox);
+    m_listButton->setIconSize(icon.size());
+    m_listButton->setFocusPolicy(Qt::NoFocus);
+    m_listButton->setFixedWidth(icon.width() + 4);
+    connect(m_listButton.data(), &QPushButton::clicked, this, &PInputLines::listData);
+    layout->addWidget(m_listButton);
+}
+
+void PInputLines::showDataButtons(bool show)
+{
+    if (show)
+        makeDataButtons();
+    for (QWidget *b : {static_cast<QWidget *>(m_prevButton.data()),
+                       static_cast<QWidget *>(m_nextButton.data()),
+                       static_cast<QWidget *>(m_listButton.data())}) {
+        if (b)
+            b->setVisible(show);
+    }
+}
+
+void PInputLines::updateDataButtons()
+{
+    if (!m_prevButton || !m_nextButton)
+        return;
+    if (m_foundPosition <= 0) {
+        m_prevButton->setEnabled(false);
+        m_nextButton->setEnabled(true);
+    } else if (m_foundPosition < m_foundCount - 1) {
+        m_prevButton->setEnabled(true);
+        m_nextButton->setEnabled(true);
+    } else {
+        m_prevButton->setEnabled(true);
+        m_nextButton->setEnabled(false);
+    }
+}
+
+void PInputLines::prevData()
+{
+    if (!isBoundToDatabase())
+        return;
+    if (m_foundPosition > 0) {
+        --m_foundPosition;
+        showFoundRecord();
+    } else {
+        m_foundPosition = 0;
+    }
+}
+
+void PInputLines::nextData()
+{
+    if (!isBoundToDatabase())
+        return;
+    if (m_foundPosition < m_foundCount - 1) {
+        ++m_foundPosition;
+        showFoundRecord();
+    } else {
+        m_foundPosition = qMax(0, m_foundCount - 1);
+    }
+}
+
+void PInputLines::showFoundRecord()
+{
+    if (!isBoundToDatabase() || m_foundPosition < 0 || m_foundPosition >= m_foundCount)
+        return;
+    if (!isReady()) {
+        qDebug("Not ready!");
+        return;
+    }
+    if (m_warnUnsaved && isModified()) {
+        // Held arrow buttons keep stepping; a step that arrives while the question is open
+        // must find the form busy.
+        FlagGuard busy(m_loadingRecord);
+        if (m_prevButton)
+            m_prevButton->stopRepeat();
+        if (m_nextButton)
+            m_nextButton->stopRepeat();
+        QApplication::processEvents();
+        const int answer = askUnsavedChanges(window()->windowTitle());
+        if (answer == 2)
+            return;
+        m_loadingRecord = false;
+        if (answer == 0)
+            save();
+    }
+
+    PSQLiteDatabase db(m_dbName);
+    if (!db.open())
+        return;
+    bool ok = false;
+    const QList<QStringList> rows = runQuery(db, m_foundStatement, m_foundParams, &ok);
+    db.close();
+    if (!ok)
+        return;
+    if (!rows.isEmpty()) {
+        // Records may have gone since the search: a position past the end shows the last one.
+        m_foundPosition = qMin(m_foundPosition, rows.size() - 1);
+        FlagGuard busy(m_loadingRecord);
+        fillFromRow(rows.at(m_foundPosition));
+    }
+    m_foundCount = rows.size();
+    showDataButtons(m_foundCount >= 2);
+    updateDataButtons();
+    if (rows.isEmpty()) {
+        showNotice(QStringLiteral(" Keine Daten gefunden. "), QStringLiteral("Datensuche"), 1600);
+        return;
+    }
+    setCaptionFrom(m_captionTemplate);
+    emit newCaption();
+}
+
+// ---- the choice list --------------------------------------------------------------------------
+
+void PInputLines::listData()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorGuard {
+        bool active = true;
+        void release()
+        {
+            if (active)
+                QApplication::restoreOverrideCursor();
+            active = false;
+        }
+        ~CursorGuard() { release(); }
+    } cursor;
+
+    dialogList chooser(nullptr, nullptr, false);
+    if (!windowIcon().isNull())
+        chooser.setWindowIcon(windowIcon());
+    chooser.setWindowTitle(QStringLiteral("Auswahl"));
+    chooser.buttonOk->setText(QStringLiteral("Auswählen"));
+    PListEdit *list = chooser.list;
+    list->setSignalReturn(true);
+    connect(list, &PDataList::doubleClicked, &chooser, &QDialog::accept);
+    connect(list, &PDataList::signalReturn, &chooser, &QDialog::accept);
+    connect(list, &PDataList::pressedSpaceBar, &chooser, &QDialog::accept);
+
+    QStringList columns = configuredColumns(m_configFile, QStringLiteral("search_list_column_dbname"));
+    if (columns.isEmpty())
+        columns = orderedColumns(DefListPos);
+    for (int i = columns.size() - 1; i >= 0; --i) {
+        if (!isPlainIdentifier(columns.at(i))) {
+            qWarning() << "PInputLines::listData: invalid column name" << columns.at(i);
+            columns.removeAt(i);
+        }
+    }
+    if (columns.isEmpty())
+        return;
+    QStringList titles;
+    for (const QString &column : qAsConst(columns)) {
+        const QStringList *row = definitionOf(m_definitions, column);
+        titles << (row ? field(*row, DefLabel) : QString());
+    }
+    list->setColumnTitles(titles);
+
+    if (!isBoundToDatabase())
+        return;
+    PSQLiteDatabase db(m_dbName);
+    if (!db.open())
+        return;
+    const int from = m_foundStatement.indexOf(QLatin1String("FROM"));
+    const QString sql = QLatin1String("SELECT ") + columns.join(QLatin1Char(',')) + QLatin1Char(' ')
+        + (from < 0 ? QString() : m_foundStatement.mid(from));
+    bool ok = false;
+    const QList<QStringList> rows = runQuery(db, sql, m_foundParams, &ok);
+    if (ok) {
+        m_foundCount = rows.size();
+        list->setDatabase(m_dbDriver, m_dbName, m_dbHost, m_dbPort, m_dbUser, m_dbPassword);
+        list->addLinesWithComboTexts(columns, m_definitions, rows);
+    }
+    db.close();
+
+    QAbstractButton *fit = list->setButtonAdjustCols(chooser.buttonBox);
+    if (auto *layout = qobject_cast<QBoxLayout *>(chooser.buttonBox->layout()))
+        layout->addWidget(fit);
+    fit->setFixedHeight(qMax(1, fit->height() - 4));
+    cursor.release();
+    chooser.adjustToList();
+
+    if (!m_searchSortCols.isEmpty()) {
+        list->setLetterCol(m_searchSortCols.first());
+        for (int dc = 0; dc < columns.size(); ++dc)
+            list->setColSortText(dc);
+        for (int i = m_searchSortCols.size() - 1; i >= 0; --i)
+            list->sortColumn(m_searchSortCols.at(i) + 2, true, true);
+    }
+    if (list->numRows() > 0)
+        list->setCurrentLine(0);
+
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    const int row = list->currentRow();
+    if (row < 0)
+        return;
+    m_foundPosition = list->text(row, 0).toInt();
+    showFoundRecord();
+}

@@ -1,0 +1,461 @@
+// The line container of an input form and the date conversions between shown and stored text.
+#include "pinputlinesdata.h"
+
+#include "labelfield.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPalette>
+
+namespace {
+
+// The inner line edit of a folder or file line (named "edit"), or the widget when it is a line
+// edit itself; null for a choice.
+QLineEdit *textEditOf(QWidget *w)
+{
+    if (!w)
+        return nullptr;
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit;
+    if (qobject_cast<QComboBox *>(w))
+        return nullptr;
+    return w->findChild<QLineEdit *>(QStringLiteral("edit"), Qt::FindDirectChildrenOnly);
+}
+
+bool isDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- date texts -----------------------------------------------------------------------------
+
+QString normaliseFormDate(const QString &input, bool birthDate, const QDate &today)
+{
+    QString t = input;
+    const QString currentYear = QString::number(today.year()).rightJustified(4, QLatin1Char('0'));
+    // A birth date without century lies in the previous one: in 2024 "24" means 1924.
+    const QString year = birthDate
+        ? QString::number(today.year() / 100 - 1) + currentYear.right(2)
+        : currentYear;
+
+    if (t.length() == 8 && !t.contains(QLatin1Char('.')))
+        t = t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4);
+    if (t == QLatin1String(".") || t == QLatin1String(".."))
+        return QString();
+    if (t.contains(QLatin1Char('.'))) {
+        if (t.indexOf(QLatin1Char('.')) == 1)
+            t.prepend(QLatin1Char('0'));
+        const int first = t.indexOf(QLatin1Char('.'));
+        if (t.lastIndexOf(QLatin1Char('.')) == first + 2)
+            t = t.left(2) + QLatin1String(".0") + t.mid(3);
+    }
+    t.remove(QLatin1Char('.'));
+    const int len = t.length();
+    if (len <= 3)
+        return QString();
+    QString digits;
+    switch (len) {
+    case 4: digits = t + year; break;
+    case 5: digits = t.left(4) + year.left(2) + QLatin1Char('0') + t.right(1); break;
+    case 6: digits = t.left(4) + year.left(2) + t.right(2); break;
+    case 7: digits = t.left(4) + year.left(1) + t.right(3); break;
+    default: digits = t.left(8); break;
+    }
+    if (!isDigits(digits))
+        return QString();
+    const QDate d(digits.right(4).toInt(), digits.mid(2, 2).toInt(), digits.left(2).toInt());
+    if (!d.isValid())
+        return QString();
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString storedFormDate(const QString &shown, bool birthDate, const QDate &today)
+{
+    if (shown.count(QLatin1Char('.')) != 2)
+        return shown;
+    QString c = shown;
+    if (c.length() > 1 && c.at(1) == QLatin1Char('.'))
+        c.prepend(QLatin1Char('0'));
+    if (c.length() > 4 && c.at(4) == QLatin1Char('.'))
+        c.insert(3, QLatin1Char('0'));
+    // A date line completes a two-digit year with the current century; a birth-date line keeps
+    // dd.MM.yy as shown because its century cannot be told from the text.
+    if (c.length() == 8 && !birthDate)
+        c.insert(6, QString::number(today.year()).left(2));
+    if (c.length() == 10 && c.at(2) == QLatin1Char('.') && c.at(5) == QLatin1Char('.'))
+        return c.mid(6, 4) + c.mid(3, 2) + c.left(2);
+    return shown;
+}
+
+// ---- container ------------------------------------------------------------------------------
+
+const PInputLineRecord *PInputLinesData::record(int i) const
+{
+    if (i < 0 || i >= m_lines.size())
+        return nullptr;
+    return &m_lines.at(i);
+}
+
+void PInputLinesData::append(const PInputLineRecord &r)
+{
+    m_lines.append(r);
+    m_keyIndex.insert(r.key, r.index);
+    m_widgetIndex.insert(r.widget, r.index);
+    m_widgetLabel.insert(r.widget, r.label);
+    if (!r.group.isEmpty() && !m_groupFirstLine.contains(r.group)) {
+        m_groupFirstLine.insert(r.group, r.number);
+        ++m_groupCounter;
+        m_groupNumber.insert(r.group, m_groupCounter);
+        if (r.titleRow)
+            m_groupTitleRow.insert(r.group, r.titleRow);
+    }
+}
+
+void PInputLinesData::setLineKey(const QString &key)
+{
+    if (m_lines.isEmpty())
+        return;
+    PInputLineRecord &r = m_lines.last();
+    if (m_keyIndex.value(r.key, -1) == r.index)
+        m_keyIndex.remove(r.key);
+    r.key = key;
+    m_keyIndex.insert(key, r.index);
+}
+
+int PInputLinesData::focusedLine() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return -1;
+    for (const PInputLineRecord &r : m_lines) {
+        if (r.kind == LineFolder || r.kind == LineFile) {
+            if (textEditOf(r.widget) == focus)
+                return r.index;
+        } else if (r.widget == focus) {
+            return r.index;
+        }
+    }
+    return -1;
+}
+
+QString PInputLinesData::groupOfLine(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    return r ? r->group : QString();
+}
+
+QString PInputLinesData::keyOfLine(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    return r ? r->key : QString();
+}
+
+int PInputLinesData::kind(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    return r ? r->kind : -1;
+}
+
+QWidget *PInputLinesData::widget(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    return r ? r->widget : nullptr;
+}
+
+LabelField *PInputLinesData::label(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    return r ? r->label : nullptr;
+}
+
+QString PInputLinesData::labelText(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    return r && r->label ? r->label->text() : QString();
+}
+
+int PInputLinesData::lineOfWidget(QWidget *w) const
+{
+    return m_widgetIndex.value(w, 0);
+}
+
+LabelField *PInputLinesData::labelOfWidget(QWidget *w) const
+{
+    return m_widgetLabel.value(w, nullptr);
+}
+
+QString PInputLinesData::groupOfWidget(QWidget *w) const
+{
+    return m_widgetGroup.value(w);
+}
+
+int PInputLinesData::lineOfKey(const QString &key) const
+{
+    const QString k = key.trimmed();
+    if (k.isEmpty())
+        return -1;
+    return m_keyIndex.value(k, -1);
+}
+
+int PInputLinesData::groupFirstLine(const QString &g) const
+{
+    return m_groupFirstLine.value(g, -1);
+}
+
+int PInputLinesData::groupLastLine(const QString &g) const
+{
+    return m_groupLastLine.value(g, 0);
+}
+
+int PInputLinesData::groupNumber(const QString &g) const
+{
+    return m_groupNumber.value(g, -1);
+}
+
+QWidget *PInputLinesData::groupTitleRow(const QString &g) const
+{
+    return m_groupTitleRow.value(g, nullptr);
+}
+
+QWidget *PInputLinesData::groupSpacer(const QString &g) const
+{
+    return m_groupSpacer.value(g, nullptr);
+}
+
+bool PInputLinesData::isReadOnly(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    if (!r || !r->widget)
+        return true;
+    if (r->kind == LineChoice)
+        return false;
+    QLineEdit *edit = textEditOf(r->widget);
+    return edit ? edit->isReadOnly() : true;
+}
+
+void PInputLinesData::setReadOnly(int i, bool readOnly)
+{
+    const PInputLineRecord *r = record(i);
+    if (!r || r->kind == LineChoice)
+        return;
+    if (QLineEdit *edit = textEditOf(r->widget))
+        edit->setReadOnly(readOnly);
+}
+
+void PInputLinesData::setLabelColor(int i, const QColor &color)
+{
+    LabelField *l = label(i);
+    if (!l)
+        return;
+    QPalette p = l->palette();
+    p.setColor(QPalette::Active, QPalette::WindowText, color);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, color);
+    l->setPalette(p);
+}
+
+QLineEdit *PInputLinesData::lineEdit(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    if (!r || !r->widget)
+        return nullptr;
+    if (auto *combo = qobject_cast<QComboBox *>(r->widget))
+        return combo->isEditable() ? combo->lineEdit() : nullptr;
+    return textEditOf(r->widget);
+}
+
+QWidget *PInputLinesData::widgetByKey(const QString &key) const
+{
+    return widget(lineOfKey(key));
+}
+
+QLineEdit *PInputLinesData::lineEditByKey(const QString &key) const
+{
+    return lineEdit(lineOfKey(key));
+}
+
+bool PInputLinesData::isShown(int i) const
+{
+    QWidget *w = widget(i);
+    if (!w)
+        return false;
+    // Hidden lines have a row box of height 0; before the first layout the widget may not have
+    // its final size yet, so the row box decides.
+    QWidget *row = w->parentWidget();
+    if (row && (row->isHidden() || row->maximumHeight() < 2))
+        return false;
+    return true;
+}
+
+int PInputLinesData::firstShownEditableLine() const
+{
+    for (int i = 0; i < lineCount(); ++i) {
+        if (isShown(i) && isEditable(i))
+            return i;
+    }
+    return lineCount();
+}
+
+QWidget *PInputLinesData::focusFirstShownEditableLine() const
+{
+    if (m_lines.isEmpty())
+        return nullptr;
+    int i = firstShownEditableLine();
+    if (i >= lineCount())
+        i = lineCount() - 1;
+    QWidget *w = widget(i);
+    w->setFocus(Qt::OtherFocusReason);
+    w->show();
+    return w;
+}
+
+QWidget *PInputLinesData::focusLineAt(int i) const
+{
+    QWidget *w = widget(i);
+    if (!w || !isShown(i))
+        return nullptr;
+    w->setFocus(Qt::OtherFocusReason);
+    w->show();
+    return w;
+}
+
+QWidget *PInputLinesData::focusLineByKey(const QString &key) const
+{
+    return focusLineAt(lineOfKey(key));
+}
+
+int PInputLinesData::groupEnd(const QString &g, int from) const
+{
+    int i = from;
+    while (i < lineCount() && m_lines.at(i).group == g)
+        ++i;
+    return i;
+}
+
+int PInputLinesData::firstEditableLineOfGroup(const QString &g) const
+{
+    const int first = groupFirstLine(g);
+    if (first < 0)
+        return -1;
+    for (int i = first, end = groupEnd(g, first); i < end; ++i) {
+        if (isEditable(i))
+            return i;
+    }
+    return -1;
+}
+
+int PInputLinesData::firstShownEditableLineOfGroup(const QString &g) const
+{
+    const int first = groupFirstLine(g);
+    if (first < 0)
+        return -1;
+    for (int i = first, end = groupEnd(g, first); i < end; ++i) {
+        if (isEditable(i) && isShown(i))
+            return i;
+    }
+    return -1;
+}
+
+QWidget *PInputLinesData::focusFirstShownEditableFrom(const QString &g) const
+{
+    const int first = groupFirstLine(g);
+    if (first < 0)
+        return nullptr;
+    for (int i = first; i < lineCount(); ++i) {
+        if (isEditable(i) && isShown(i)) {
+            QWidget *w = widget(i);
+            w->setFocus(Qt::OtherFocusReason);
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *PInputLinesData::focusGroupOrPrevious(const QString &g) const
+{
+    const int first = groupFirstLine(g);
+    if (first < 0)
+        return nullptr;
+    const int last = groupEnd(g, first) - 1;
+    for (int i = last; i >= 0; --i) {
+        if (isEditable(i) && isShown(i))
+            return focusFirstShownEditableFrom(groupOfLine(i));
+    }
+    return nullptr;
+}
+
+QWidget *PInputLinesData::lastEditableWidget() const
+{
+    if (m_lines.isEmpty())
+        return nullptr;
+    for (int i = lineCount() - 1; i >= 0; --i) {
+        if (isEditable(i))
+            return widget(i);
+    }
+    return widget(0);
+}
+
+// ---- text access ----------------------------------------------------------------------------
+
+void PInputLinesData::setText(int i, const QString &text, bool asIndex)
+{
+    const PInputLineRecord *r = record(i);
+    if (!r || !r->widget)
+        return;
+    if (auto *combo = qobject_cast<QComboBox *>(r->widget)) {
+        if (asIndex) {
+            bool ok = false;
+            const int n = text.trimmed().toInt(&ok);
+            combo->setCurrentIndex(ok ? n : 0);
+            return;
+        }
+        const int found = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (found >= 0) {
+            combo->setCurrentIndex(found);
+            return;
+        }
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (ok && n >= 0 && n < combo->count())
+            combo->setCurrentIndex(n);
+        return;
+    }
+    QString value = text;
+    if (r->kind == LineDate || r->kind == LineBirthDate)
+        value = normaliseFormDate(text, r->kind == LineBirthDate, QDate::currentDate());
+    QApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (QLineEdit *edit = textEditOf(r->widget))
+        edit->setText(value);
+}
+
+QString PInputLinesData::text(int i, bool asIndex) const
+{
+    const PInputLineRecord *r = record(i);
+    if (!r || !r->widget)
+        return QString();
+    if (auto *combo = qobject_cast<QComboBox *>(r->widget))
+        return asIndex ? QString::number(combo->currentIndex()) : combo->currentText();
+    QLineEdit *edit = textEditOf(r->widget);
+    QString t = edit ? edit->text() : QString();
+    if (r->kind == LineDate || r->kind == LineBirthDate)
+        t = storedFormDate(t, r->kind == LineBirthDate, QDate::currentDate());
+    return t.isNull() ? QString(QLatin1String("")) : t;
+}
+
+int PInputLinesData::comboIndex(int i) const
+{
+    const PInputLineRecord *r = record(i);
+    if (!r || r->kind != LineChoice)
+        return -1;
+    auto *combo = qobject_cast<QComboBox *>(r->widget);
+    return combo ? combo->currentIndex() : -1;
+}

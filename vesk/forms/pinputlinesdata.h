@@ -1,0 +1,137 @@
+// The line model of an input form: one record per input line and the container that finds lines
+// by index, key, widget and group.
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QDate;
+class QLineEdit;
+class QWidget;
+class LabelField;
+
+// Kind codes of form lines; 0 is a title, all others are input lines.
+enum PInputLineKind {
+    LineTitle = 0,
+    LineText = 1,
+    LineNumber = 2,
+    LinePrice = 3,
+    LineDate = 4,
+    LineBirthDate = 5,
+    LineTime = 6,
+    LineFolder = 7,
+    LineFile = 8,
+    LineChoice = 9
+};
+
+// One input line of a form. Titles are not records; they only set group and title row.
+struct PInputLineRecord
+{
+    QString group;             // title above the line, empty before the first title
+    int number = -1;           // 0-based index among the input lines
+    LabelField *label = nullptr;
+    QWidget *widget = nullptr; // the input widget (object name "Input_...")
+    QWidget *titleRow = nullptr; // row box of the group's title, null before the first title
+    int kind = -1;
+    int index = -1;            // same as number: position in the container
+    QString key;               // usually the table column
+};
+
+// The container of a form's input lines. It owns no widget; the widgets belong to their rows.
+// Every index outside 0 .. lineCount() - 1 gives an empty or null result.
+class PInputLinesData
+{
+public:
+    int lineCount() const { return m_lines.size(); }
+    int groupCounter() const { return m_groupCounter; }
+    const QList<PInputLineRecord> &lines() const { return m_lines; }
+    const PInputLineRecord *record(int i) const;
+
+    void append(const PInputLineRecord &record);
+    // Renames the key of the last line; nothing without lines.
+    void setLineKey(const QString &key);
+
+    int focusedLine() const;
+    QString groupOfLine(int i) const;
+    QString groupOfFirstLine() const { return groupOfLine(0); }
+    QString groupOfLastLine() const { return groupOfLine(lineCount() - 1); }
+    QString keyOfLine(int i) const;
+    int kind(int i) const;
+    QWidget *widget(int i) const;
+    LabelField *label(int i) const;
+    QString labelText(int i) const;
+    int lineOfWidget(QWidget *w) const;         // 0 for an unknown widget
+    LabelField *labelOfWidget(QWidget *w) const;
+    QString groupOfWidget(QWidget *w) const;
+    int lineOfKey(const QString &key) const;    // -1 for a blank or unknown key (stripped)
+
+    int groupFirstLine(const QString &g) const; // -1 when unknown
+    int groupLastLine(const QString &g) const;  // 0 when not recorded (the last group)
+    int groupNumber(const QString &g) const;    // -1 when unknown
+    QWidget *groupTitleRow(const QString &g) const;
+    QWidget *groupSpacer(const QString &g) const;
+    bool hasGroup(const QString &g) const { return m_groupFirstLine.contains(g); }
+
+    bool isChoice(int i) const { return kind(i) == LineChoice; }
+    bool isDate(int i) const { return kind(i) == LineDate || kind(i) == LineBirthDate; }
+    bool isReadOnly(int i) const;
+    void setReadOnly(int i, bool readOnly);
+    void setLabelColor(int i, const QColor &color);
+
+    // The editable part: the line edit of a choice (null when not editable), the inner line
+    // edit of a folder or file line, the widget itself otherwise.
+    QLineEdit *lineEdit(int i) const;
+    QWidget *widgetByKey(const QString &key) const;
+    QLineEdit *lineEditByKey(const QString &key) const;
+
+    // A line counts as shown when its widget is more than one pixel high, as editable when it
+    // is a choice or not read-only.
+    bool isShown(int i) const;
+    bool isEditable(int i) const { return isChoice(i) || !isReadOnly(i); }
+    int firstShownEditableLine() const;
+    QWidget *focusFirstShownEditableLine() const;
+    QWidget *focusLineAt(int i) const;
+    QWidget *focusLineByKey(const QString &key) const;
+    int firstEditableLineOfGroup(const QString &g) const;
+    int firstShownEditableLineOfGroup(const QString &g) const;
+    QWidget *focusFirstShownEditableFrom(const QString &g) const;
+    QWidget *focusGroupOrPrevious(const QString &g) const;
+    QWidget *lastEditableWidget() const;
+
+    // Text access with the conversions of the stored form (dates yyyyMMdd, choices by item).
+    void setText(int i, const QString &text, bool asIndex = false);
+    QString text(int i, bool asIndex = false) const;
+    int comboIndex(int i) const;
+
+    // Bookkeeping written while the form builds its rows.
+    void recordWidgetGroup(QWidget *w, const QString &group) { m_widgetGroup.insert(w, group); }
+    void recordGroupSpacer(const QString &g, QWidget *spacer) { m_groupSpacer.insert(g, spacer); }
+    void recordGroupLastLine(const QString &g, int line) { m_groupLastLine.insert(g, line); }
+
+private:
+    int groupEnd(const QString &g, int from) const;
+
+    QList<PInputLineRecord> m_lines;
+    int m_groupCounter = -1;
+    QHash<QString, int> m_groupFirstLine;
+    QHash<QString, int> m_groupLastLine;
+    QHash<QString, int> m_groupNumber;
+    QHash<QString, QWidget *> m_groupSpacer;
+    QHash<QString, QWidget *> m_groupTitleRow;
+    QHash<QWidget *, QString> m_widgetGroup;
+    QHash<QString, int> m_keyIndex;
+    QHash<QWidget *, int> m_widgetIndex;
+    QHash<QWidget *, LabelField *> m_widgetLabel;
+};
+
+// Completes a date text as the form sets it into a date line (yyyyMMdd, ddMM, d.M.yy ...) and
+// returns it as dd.MM.yyyy, or empty for a text that gives no valid date. For a birth date the
+// two-digit years go to the previous century. `today` fixes the current year.
+QString normaliseFormDate(const QString &text, bool birthDate, const QDate &today);
+
+// The stored form of a date line's text: dd.MM.yyyy (also d.M.yyyy, and dd.MM.yy for a date
+// line) becomes yyyyMMdd; everything else comes back as shown.
+QString storedFormDate(const QString &shown, bool birthDate, const QDate &today);

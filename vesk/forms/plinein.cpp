@@ -1,0 +1,83 @@
+// PLineIn: key, mouse and menu handling and the selection colours.
+#include "plinein.h"
+
+#include "inputcolors.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
+PLineIn::PLineIn(QWidget *parent, const QString &name)
+    : QLineEdit(parent)
+{
+    setObjectName(name);
+}
+
+PLineIn::PLineIn(const QString &text, QWidget *parent, const QString &name)
+    : QLineEdit(text, parent)
+{
+    setObjectName(name);
+}
+
+void PLineIn::setSelected(bool selected)
+{
+    QPalette pal = palette();
+    if (selected) {
+        deselect();
+        pal.setColor(QPalette::Base, inputColors().colorInputBG_Sel);
+        if (isReadOnly())
+            pal.setColor(QPalette::Window, inputColors().colorInputBG_Sel);
+    } else if (isReadOnly()) {
+        pal.setColor(QPalette::Base, inputColors().colorInputBG_ReadOnly);
+        pal.setColor(QPalette::Window, inputColors().colorInputBG_ReadOnly);
+    } else {
+        pal.setColor(QPalette::Base, Qt::white);
+    }
+    setPalette(pal);
+    m_selected = selected;
+}
+
+bool PLineIn::isReturn(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void PLineIn::insertAtCursor(const QString &character)
+{
+    const int pos = cursorPosition();
+    QString t = text();
+    t.insert(pos, character);
+    setText(t);
+    setCursorPosition(pos + character.size());
+}
+
+void PLineIn::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    emit sendThis(this);
+}
+
+void PLineIn::keyPressEvent(QKeyEvent *event)
+{
+    if (isReturn(event)) {
+        emit pressedReturnKey();
+        QLineEdit::keyPressEvent(event);
+        // The line edit lets Return travel on to the parents; in a dialog that would press the
+        // default button, and the form has seen the key already.
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void PLineIn::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit popupSignal(event);
+}
+
+void PLineIn::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Opening a menu over the field is no end of the input.
+    if (event->reason() != Qt::PopupFocusReason)
+        emit lostFocus();
+}

@@ -1,0 +1,49 @@
+// PLineIn: the plain text field of a form line, base of the number, price, date and time fields.
+#pragma once
+
+#include <QLineEdit>
+
+class QContextMenuEvent;
+
+// A line edit that reports Return, mouse presses and context-menu requests to the form instead of
+// acting on them itself, keeps the line's default text and paints itself as selected or not in the
+// shared form colours. It knows nothing else of the form.
+class PLineIn : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit PLineIn(QWidget *parent = nullptr, const QString &name = QString());
+    PLineIn(const QString &text, QWidget *parent, const QString &name = QString());
+
+    // The text the form puts into an empty field when Return is pressed in it.
+    void setDefaultText(const QString &text) { m_defaultText = text; }
+    QString defaultText() const { return m_defaultText; }
+
+    // Selected: colorInputBG_Sel as base (and background when read-only), text selection removed.
+    // Not selected: colorInputBG_ReadOnly for a read-only field, white otherwise.
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+
+signals:
+    void pressedReturnKey();
+    // Instead of the line edit's own menu; the form shows its line menu.
+    void popupSignal(QContextMenuEvent *event);
+    // After every mouse press in the field, with the field itself.
+    void sendThis(QWidget *field);
+    // The field lost the keyboard focus.
+    void lostFocus();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    static bool isReturn(const QKeyEvent *event);
+    // Places a typed digit or "." at the cursor, replacing nothing; the cursor moves behind it.
+    void insertAtCursor(const QString &character);
+
+private:
+    QString m_defaultText;
+    bool m_selected = false;
+};
