@@ -1,13 +1,40 @@
-// The practice program. Its start-up and main window are not built yet; until they are,
-// the program says so instead of pretending to run.
-#include <QCoreApplication>
+// The practice program: fixes its program folder, logs in and runs the main window.
+#include "mainwindow.h"
+#include "messagewindow.h"
+#include "startup.h"
+#include "windowhooks.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimer>
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "vesk: Das Hauptfenster ist noch nicht gebaut. "
-                           "Der Programmordner ist angelegt: "
-                        << QCoreApplication::applicationDirPath() << "\n";
-    return 1;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QApplication app(argc, argv);
+    MessageWindow::installAsMessageSink();
+    installDatabaseWindowHooks();
+
+    // The program file as called keeps the path through a linked vesk0000 folder; a bare name
+    // found on the search path says nothing about the folder.
+    QString programPath = argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString();
+    if (!programPath.contains(QLatin1Char('/')))
+        programPath = QCoreApplication::applicationFilePath();
+
+    std::unique_ptr<mainWindow> window(Startup::start(programPath));
+    if (!window)
+        return 0;
+
+    // Start-up benchmark: report and end as soon as the window has been shown.
+    if (qgetenv("VESK_BENCH_QUIT_WHEN_SHOWN") == "1") {
+        QTimer::singleShot(0, &app, [&] {
+            QTextStream(stdout) << "shown after " << sinceStart.elapsed() << " ms" << Qt::endl;
+            QCoreApplication::quit();
+        });
+    }
+    return app.exec();
 }

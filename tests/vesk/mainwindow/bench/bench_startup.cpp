@@ -1,0 +1,103 @@
+// Start-up benchmark: times vesk (login skipped through [Debug] Start, quitting as soon as the
+// main window is shown) and the bare baseline window, both on the same practice database in a
+// temporary program folder, over several runs.
+#include "practicedatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+const int kRuns = 7;
+
+// Milliseconds from the start of the process to its line "shown after"; -1 when it failed.
+qint64 timeToShown(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESK_BENCH_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    QByteArray out;
+    while (!out.contains("shown after")) {
+        if (!process.waitForReadyRead(30000))
+            return -1;
+        out += process.readAllStandardOutput();
+    }
+    const qint64 elapsed = timer.elapsed();
+    process.waitForFinished(30000);
+    return elapsed;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i)
+        args[i] = QFileInfo(args.at(i)).absoluteFilePath(); // the runs change the working folder
+    if (args.size() != 4) {
+        out << "usage: bench_startup <vesk> <bench_bare_window> <platform.ini>\n";
+        return 2;
+    }
+    QTemporaryDir temp;
+    const QString folder = temp.path() + QStringLiteral("/vesk0000/");
+    QDir().mkpath(folder);
+    const QString vesk = folder + QStringLiteral("vesk");
+    if (!QFile::copy(args.at(1), vesk) || !QFile::copy(args.at(3), folder + QStringLiteral("platform.ini"))) {
+        out << "bench_startup: could not lay out " << folder << "\n";
+        return 1;
+    }
+    QFile::setPermissions(vesk, QFile::permissions(args.at(1)));
+    QFile ini(folder + QStringLiteral("vesk.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[Debug]\r\nStart = tiwela\r\n\r\n[VESK_TYPE]\r\nBUTTONSWORKSPACE = ON\r\n");
+    ini.close();
+    const QString database = folder + QStringLiteral("praxis.db");
+    if (!createPracticeDatabase(database)) {
+        out << "bench_startup: could not create " << database << "\n";
+        return 1;
+    }
+
+    // The first start writes the settings files and converts the database; it is not timed.
+    if (timeToShown(vesk, {}, folder) < 0) {
+        out << "bench_startup: vesk did not show its main window\n";
+        return 1;
+    }
+    QList<qint64> veskTimes, bareTimes;
+    for (int i = 0; i < kRuns; ++i) {
+        veskTimes << timeToShown(vesk, {}, folder);
+        bareTimes << timeToShown(args.at(2), {database}, folder);
+    }
+    const qint64 v = median(veskTimes);
+    const qint64 b = median(bareTimes);
+    out << "start-up to the shown main window, median of " << kRuns << " runs:\n"
+        << "  vesk:             " << v << " ms\n"
+        << "  bare Qt window:   " << b << " ms\n"
+        << "  ratio:            " << QString::number(b > 0 ? double(v) / double(b) : 0.0, 'f', 2)
+        << " (goal: at most 1.50)\n";
+    return 0;
+}

@@ -1,0 +1,197 @@
+// The conversion of old settings files into vesk.ini and config_1/.
+#include "pinifile.h"
+#include "programfolder.h"
+#include "settingsmigration.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestMigration : public QObject
+{
+    Q_OBJECT
+
+    static QString value(const TestSupport::TempProgramFolder &folder, const QString &group,
+                         const QString &key)
+    {
+        PIniFile ini(folder.file(QStringLiteral("vesk.ini")));
+        ini.setGroup(group);
+        return ini.readEntry(key, QStringLiteral("<missing>"));
+    }
+
+private slots:
+    void singleFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("keysAndValues");
+        QTest::addColumn<QByteArray>("copy"); // "<stays>": the old file is not converted
+
+        QTest::newRow("riconOn 1") << "riconOn" << QByteArray("1\r\n") << "Rechnung"
+                                   << QStringList{"Logo", "YES"} << QByteArray("YES");
+        QTest::newRow("riconOn yes") << "riconOn" << QByteArray("yes") << "Rechnung"
+                                     << QStringList{"Logo", "NO"} << QByteArray("NO");
+        QTest::newRow("riconOn empty") << "riconOn" << QByteArray() << "Rechnung"
+                                       << QStringList{"Logo", "NO"} << QByteArray("NO");
+        QTest::newRow("radresxy two lines")
+            << "radresxy" << QByteArray("110.5\n42.25\n") << "Rechnung"
+            << QStringList{"Xpos", "110.5", "Ypos", "42.25", "TP_Orig", "0", "TP_Kopie", "0",
+                           "TG_Orig", "1", "TG_Beleg", "1", "Vormund_Patient", "0"}
+            << QByteArray("110.5\n42.25\n0\n0\n1\n1\n0");
+        QTest::newRow("radresxy seven lines keep fixed flags")
+            << "radresxy" << QByteArray("100\n50\n1\n1\n1\n1\n1") << "Rechnung"
+            << QStringList{"TP_Orig", "0", "TP_Kopie", "0", "TG_Orig", "1", "Vormund_Patient", "1"}
+            << QByteArray("100\n50\n1\n1\n1\n1\n1");
+        QTest::newRow("radresxy five lines: defaults")
+            << "radresxy" << QByteArray("1\n2\n3\n4\n5") << "Rechnung"
+            << QStringList{"Xpos", "107.50", "Ypos", "40.00", "Vormund_Patient", "0"}
+            << QByteArray("107.50\n40.00\n0\n0\n1\n1\n0");
+        QTest::newRow("r_datum auto") << "r_datum" << QByteArray(" auto \n") << "Rechnung"
+                                      << QStringList{"Datum", "auto"} << QByteArray("auto");
+        QTest::newRow("r_datum text date")
+            << "r_datum" << QByteArray("Sat May 20 1995") << "Rechnung"
+            << QStringList{"Datum", "1995-05-20"} << QByteArray("1995-05-20");
+        QTest::newRow("r_datum no date") << "r_datum" << QByteArray("gestern") << "Rechnung"
+                                         << QStringList{"Datum", ""} << QByteArray();
+        QTest::newRow("birth") << "birth" << QByteArray("7\n") << "Geburtstagsanzeige"
+                               << QStringList{"Vorwarnzeit(Tage)", "7"} << QByteArray("7");
+        QTest::newRow("birth empty stays") << "birth" << QByteArray("  \n") << "Geburtstagsanzeige"
+                                           << QStringList{"Vorwarnzeit(Tage)", "<missing>"}
+                                           << QByteArray("<stays>");
+        QTest::newRow("rinter") << "rinter" << QByteArray("30") << "Rechnung"
+                                << QStringList{"Zahlungsfrist", "30"} << QByteArray("30");
+        QTest::newRow("rcopy") << "rcopy" << QByteArray("NO") << "Rechnung"
+                               << QStringList{"WasserzeichenKopie", "NO"} << QByteArray("NO");
+        QTest::newRow("rpreview") << "rpreview" << QByteArray("0") << "Rechnung"
+                                  << QStringList{"Vorschauzeichen", "0"} << QByteArray("0");
+        QTest::newRow("rdiagnos") << "rdiagnos" << QByteArray("1\n J45 \nAsthma\n")
+                                  << "Standarddiagnose"
+                                  << QStringList{"Katalog", "1", "Code", "J45", "Text", "Asthma"}
+                                  << QByteArray("1\n J45 \nAsthma\n");
+        QTest::newRow("rdiagnos blank first lines stay")
+            << "rdiagnos" << QByteArray(" \n \nText\n") << "Standarddiagnose"
+            << QStringList{"Text", "<missing>"} << QByteArray("<stays>");
+        QTest::newRow("chefNrLe") << "chefNrLe" << QByteArray(" 3 \n") << "Therapeut"
+                                  << QStringList{"chefNrLe", "3"} << QByteArray("3");
+        QTest::newRow("chefNrCopy") << "chefNrCopy" << QByteArray("2") << "Therapeut"
+                                    << QStringList{"chefNrCopy", "2"} << QByteArray("2");
+    }
+
+    void singleFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, group);
+        QFETCH(QStringList, keysAndValues);
+        QFETCH(QByteArray, copy);
+
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write(file, content));
+        SettingsMigration::run();
+
+        for (int i = 0; i + 1 < keysAndValues.size(); i += 2)
+            QCOMPARE(value(folder, group, keysAndValues.at(i)), keysAndValues.at(i + 1));
+        if (copy == "<stays>") {
+            QVERIFY(QFile::exists(folder.file(file)));
+            QVERIFY(!QFile::exists(folder.file("ini.old/" + file)));
+        } else {
+            QVERIFY(!QFile::exists(folder.file(file)));
+            QCOMPARE(folder.read("ini.old/" + file), copy);
+        }
+    }
+
+    void backupFolders()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write("backstor", "/data/quelle\n"));
+        SettingsMigration::run();
+        const QString above = folder.path().left(folder.path().size() - 9);
+        QCOMPARE(value(folder, "Backup", "1. Zielordner"), above);
+        QVERIFY(above.endsWith('/'));
+        // The standard installation keeps its own source folder.
+        QCOMPARE(value(folder, "Backup", "Eigener Quellordner"), QStringLiteral("<missing>"));
+        QCOMPARE(folder.read("ini.old/backstor"), QByteArray("/data/quelle"));
+
+        TestSupport::TempProgramFolder expert;
+        setProgramFolder(expert.path());
+        QVERIFY(expert.write("vesk.ini", "[VESK_TYPE]\r\nVESK_DEFAULT=OFF\r\n"));
+        QVERIFY(expert.write("backstor", "/data/quelle\n/mnt/ziel\n"));
+        SettingsMigration::run();
+        QCOMPARE(value(expert, "Backup", "1. Zielordner"), QStringLiteral("/mnt/ziel"));
+        QCOMPARE(value(expert, "Backup", "Eigener Quellordner"), QStringLiteral("/data/quelle"));
+    }
+
+    void hiddenLineLists()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QByteArray old;
+        for (char c = 'a'; c <= 'u'; ++c)
+            old += QByteArray(1, c) + "\t";
+        QVERIFY(folder.write("hideL_ga.cf", "\n" + old + "\t\n"));
+        QVERIFY(folder.write("hideL_th.cf", "   \n"));
+        SettingsMigration::run();
+
+        QCOMPARE(folder.read("config_1/hideL_ga.cf"), QByteArray("b\tc\tf\tg\tj\tk\tl\tm\tn\to\tp\tq\tr\ts\t"));
+        QCOMPARE(folder.read("ini.old/hideL_ga.cf"), "\n" + old + "\t\n");
+        QVERIFY(!QFile::exists(folder.file("hideL_ga.cf")));
+        // Without content there is no new list, but the old file is retired all the same.
+        QVERIFY(!QFile::exists(folder.file("config_1/hideL_th.cf")));
+        QVERIFY(!QFile::exists(folder.file("hideL_th.cf")));
+        QVERIFY(QFile::exists(folder.file("ini.old/hideL_th.cf")));
+
+        // Positions beyond the end are skipped; each position counts in the old list.
+        QCOMPARE(SettingsMigration::convertHiddenLines("x0\tx1\tx2\tx3", {0, 2, 40}),
+                 QStringLiteral("x1\tx3\t"));
+    }
+
+    void secondRunChangesNothing()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write("riconOn", "1"));
+        QVERIFY(folder.write("radresxy", ""));
+        QVERIFY(folder.write("chefNr", "4"));
+        QVERIFY(folder.write("hideL_kd.cf", "a\tb\t"));
+        SettingsMigration::run();
+        const QByteArray ini = folder.read("vesk.ini");
+        const QByteArray copy = folder.read("ini.old/radresxy");
+        QVERIFY(ini.contains("chefNr=4") || ini.contains("chefNr = 4"));
+        SettingsMigration::run();
+        QCOMPARE(folder.read("vesk.ini"), ini);
+        QCOMPARE(folder.read("ini.old/radresxy"), copy);
+    }
+
+    void unwritableSettingsKeepOldFiles()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        // A folder in the place of vesk.ini cannot be loaded.
+        QVERIFY(QDir().mkpath(folder.file("vesk.ini")));
+        QVERIFY(folder.write("rinter", "30"));
+        QVERIFY(folder.write("chefNrEZ", "2"));
+        SettingsMigration::run();
+        QVERIFY(QFile::exists(folder.file("rinter")));
+        QVERIFY(QFile::exists(folder.file("chefNrEZ")));
+        QVERIFY(!QFile::exists(folder.file("ini.old/rinter")));
+    }
+
+    void unwritableCopyKeepsOldFile()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        // A folder in the place of the copy: the key is written, the old file stays for next time.
+        QVERIFY(QDir().mkpath(folder.file("ini.old/rcopy")));
+        QVERIFY(folder.write("rcopy", "YES"));
+        SettingsMigration::run();
+        QCOMPARE(value(folder, "Rechnung", "WasserzeichenKopie"), QStringLiteral("YES"));
+        QVERIFY(QFile::exists(folder.file("rcopy")));
+    }
+};
+
+VESK_TEST(TestMigration)
+#include "tst_migration.moc"

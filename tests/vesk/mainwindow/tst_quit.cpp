@@ -1,0 +1,213 @@
+// Quitting the program: clean-up, the question, the veto of a child window; and the start of the
+// medical-history program.
+#include "fakeprocesstable.h"
+#include "mainwindow.h"
+#include "messagewindow.h"
+#include "pinifile.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "pworkspace.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A workspace window that refuses to close while `refuse` is set, as a form does when the user
+// answers "Abbrechen" to its unsaved-changes question.
+class RefusingWindow : public QWidget
+{
+public:
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (refuse) {
+            mainWindowInstance->doNotQuit();
+            event->ignore();
+        } else {
+            event->accept();
+        }
+    }
+};
+
+void answerQuestion(const QString &answer, QString *caption = nullptr, int triesLeft = 250)
+{
+    QTimer::singleShot(20, [=] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (triesLeft > 0)
+                answerQuestion(answer, caption, triesLeft - 1);
+            return;
+        }
+        if (caption)
+            *caption = modal->windowTitle();
+        for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
+            if (b->text() == answer) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        }
+    });
+}
+
+// Runs the event loop around quitMain(): 0 when the program was told to quit, 42 when it goes on.
+int runQuit(const std::function<void()> &quit)
+{
+    QTimer goesOn;
+    goesOn.setSingleShot(true);
+    QObject::connect(&goesOn, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    QTimer::singleShot(0, [&] {
+        quit();
+        goesOn.start(0);
+    });
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+class TestQuit : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TempProgramFolder> m_folder;
+    std::unique_ptr<mainWindow> m_window;
+    Platform::FakeProcessTable m_processes;
+
+    bool toolbarSettingsWritten() const
+    {
+        return m_folder->read("vesk.ini").contains("[Symbolleiste]");
+    }
+
+private slots:
+    void init()
+    {
+        m_folder.reset(new TestSupport::TempProgramFolder);
+        setProgramFolder(m_folder->path());
+        QDir::setCurrent(m_folder->path());
+        loginPassword = QStringLiteral("tramolix");
+        connectionSettings = ConnectionSettings();
+        connectionSettings.databaseFile.clear(); // no question about a database file
+        Platform::ProcessTable::setInstance(&m_processes);
+        m_processes.killed.clear();
+        m_window.reset(new mainWindow);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        Platform::ProcessTable::setInstance(nullptr);
+        m_folder.reset();
+    }
+
+    void answerNoCleansButStays()
+    {
+        Platform::ProcessInfo reader;
+        reader.pid = 4711;
+        reader.exeName = QStringLiteral("AcroRd32");
+        Platform::ProcessInfo messages;
+        messages.pid = 4712;
+        messages.exeName = QStringLiteral("vesk_mes2");
+        m_processes.processes = {reader, messages};
+
+        for (const char *name : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
+                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp", "medidata/temp_R/antwort.xml",
+                                 "tempfolder/inside.txt", "notes.txt"})
+            QVERIFY(m_folder->write(name, "x"));
+
+        QString caption;
+        answerQuestion(QStringLiteral("Nein"), &caption);
+        QCOMPARE(runQuit([this] { m_window->quitMain(); }), 42);
+
+        QCOMPARE(caption, QStringLiteral(" VESK beenden"));
+        QCOMPARE(m_processes.killed,
+                 QStringList({"AcroRd32", "Acrobat", "vesk_mes2", "vesk_mes"}));
+        QVERIFY(m_processes.processes.isEmpty());
+        for (const char *gone : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
+                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp"})
+            QVERIFY2(!QFile::exists(m_folder->file(gone)), gone);
+        for (const char *kept : {"medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+            QVERIFY2(QFile::exists(m_folder->file(kept)), kept);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!toolbarSettingsWritten());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void answerYesQuits()
+    {
+        answerQuestion(QStringLiteral("Ja"));
+        QCOMPARE(runQuit([this] { m_window->quitMain(); }), 0);
+        QVERIFY(toolbarSettingsWritten());
+    }
+
+    void refusingChildStopsTheQuit()
+    {
+        auto *form = new RefusingWindow;
+        form->setObjectName(QStringLiteral("childForm"));
+        m_window->workspace()->addSubWindow(form)->show();
+        auto *other = new QWidget;
+        other->setObjectName(QStringLiteral("childList"));
+        m_window->workspace()->addSubWindow(other)->show();
+
+        answerQuestion(QStringLiteral("Ja"));
+        QCOMPARE(runQuit([this] { m_window->quitMain(); }), 42);
+        QVERIFY(!m_window->quitVetoed()); // cleared, so the next quit starts afresh
+        QVERIFY(!toolbarSettingsWritten());
+        QVERIFY(form->isVisible());
+
+        // The next quit asks again; now the form lets go.
+        form->refuse = false;
+        answerQuestion(QStringLiteral("Ja"));
+        QCOMPARE(runQuit([this] { m_window->quitMain(); }), 0);
+        QVERIFY(toolbarSettingsWritten());
+    }
+
+    void closeBoxAsksTheSameQuestion()
+    {
+        QString caption;
+        answerQuestion(QStringLiteral("Nein"), &caption);
+        QCOMPARE(runQuit([this] { m_window->close(); }), 42);
+        QCOMPARE(caption, QStringLiteral(" VESK beenden"));
+        QVERIFY(m_window->isVisible());
+    }
+
+    void medicalHistoryProgramMissing()
+    {
+        MessageWindow::Recorder notices;
+        m_window->kgVerlauf();
+        QCOMPARE(notices.texts(), QStringList({" Der Programm konnte nicht gefunden werden. ",
+                                               " Der Programm KG konnte nicht gestartet werden. "}));
+        QCOMPARE(notices.shown.at(0).ms, 5000);
+    }
+
+    void medicalHistoryProgramGetsTheDatabase()
+    {
+        const QString log = m_folder->file("kg_arguments.txt");
+        QVERIFY(m_folder->write("veskplus/vesk_kg",
+                                "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + log.toUtf8() + "'\n"));
+        QFile::setPermissions(m_folder->file("veskplus/vesk_kg"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        connectionSettings.databaseFile = QStringLiteral("meine praxis.db");
+        MessageWindow::Recorder notices;
+        m_window->kgVerlauf();
+        QTRY_VERIFY(QFile::exists(log));
+        QTRY_COMPARE(m_folder->read("kg_arguments.txt"),
+                     "1\n" + m_folder->path().toUtf8() + "meine praxis.db\n");
+        QVERIFY(notices.shown.isEmpty());
+    }
+};
+
+VESK_TEST(TestQuit)
+#include "tst_quit.moc"

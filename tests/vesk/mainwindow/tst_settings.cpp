@@ -1,0 +1,256 @@
+// The start-up settings readers: small files of the program folder and keys of vesk.ini.
+#include "cryptfile.h"
+#include "mainsettings.h"
+#include "pinifile.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartWritesOnlyWhatItMust()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        loginPassword = QStringLiteral("geheimnis1");
+        connectionSettings = ConnectionSettings();
+
+        QVERIFY(MainSettings::readConnectionFile());
+        MainSettings::readBillingValues();
+        MainSettings::readSlipLayout();
+        MainSettings::readInvoiceTitles();
+        MainSettings::readBankAccount();
+
+        QCOMPARE(readCryptFile(folder.file("db_con"), loginPassword),
+                 QStringLiteral("SQLite\n\npraxis.db\n\n\n0"));
+        QCOMPARE(folder.read("rwerte"), QByteArray("0.800\n0.970\n0.000\n0.000\n0.000\n0.000\n"
+                                                   "0.000\n1.000\n1.000\n1.000"));
+        QCOMPARE(billingValues.size(), 10);
+        for (const char *name : {"pmargins", "rtitle", "pkonto"})
+            QVERIFY2(!QFile::exists(folder.file(name)), name);
+        QCOMPARE(slipLayout.esrPitch, double(2.54f)); // single precision, as the file is read
+        QCOMPARE(slipLayout.esrY, 278.5);
+        QCOMPARE(invoiceTitles.value(1), QStringLiteral("Rückforderungsbeleg"));
+    }
+
+    void existingFilesAreRead()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        loginPassword = QStringLiteral("geheimnis1");
+        writeCryptFile(QStringLiteral("Firebird\nserver\nkunden.fdb\nsysdba\nmasterkey\n3050"),
+                       folder.file("db_con"), loginPassword);
+        QVERIFY(folder.write("rwerte", "0.8\n0.97\nabc\n\n7.6\n0\n0\n1\n1\n1\n9.99\n"));
+        QVERIFY(folder.write("pmargins", "20\n12.5\n01-12345-6\nx\n200\n270\nTC01"));
+        QVERIFY(folder.write("rtitle", "A\nB\n C \n"));
+        QVERIFY(folder.write("pkonto", "Bank AG\n\n8000 Z\xfcrich\n 01-2345-6 \n"));
+        bankAccount.address2 = QStringLiteral("kept");
+
+        QVERIFY(MainSettings::readConnectionFile());
+        MainSettings::readBillingValues();
+        MainSettings::readSlipLayout();
+        MainSettings::readInvoiceTitles();
+        MainSettings::readBankAccount();
+
+        QCOMPARE(connectionSettings.driver, QStringLiteral("Firebird"));
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("kunden.fdb"));
+        QCOMPARE(connectionSettings.port, 3050);
+        // Normalised in memory, the file keeps what the user wrote; line 11 is ignored.
+        QCOMPARE(billingValues, QStringList({"0.800", "0.970", "0.000", "0.000", "7.600", "0.000",
+                                             "0.000", "1.000", "1.000", "1.000"}));
+        QVERIFY(folder.read("rwerte").startsWith("0.8\n0.97\n"));
+        QCOMPARE(slipLayout.leftMargin, 20.0);
+        QCOMPARE(slipLayout.esrParticipant, QStringLiteral("01-12345-6"));
+        QCOMPARE(slipLayout.esrFontSize, 0.0); // no number
+        QCOMPARE(slipLayout.trustCentre, QStringLiteral("TC01"));
+        QCOMPARE(slipLayout.esrPitch, 2.54);   // seven lines only
+        QCOMPARE(invoiceTitles, QStringList({"A", "B", " C ", "", "M", "M"}));
+        QCOMPARE(bankAccount.address1, QStringLiteral("Bank AG"));
+        QCOMPARE(bankAccount.address2, QStringLiteral("kept"));
+        QCOMPARE(bankAccount.address3, QStringLiteral("8000 Zürich"));
+        QCOMPARE(bankAccount.accountNumber, QStringLiteral("01-2345-6"));
+    }
+
+    void listFontLimits_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("2") << 2 << 8 << true;
+        QTest::newRow("4") << 4 << 4 << false;
+        QTest::newRow("29") << 29 << 29 << false;
+        QTest::newRow("35") << 35 << 8 << true;
+    }
+
+    void listFontLimits()
+    {
+        QFETCH(int, size);
+        QFETCH(int, expected);
+        QFETCH(bool, rewritten);
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QFont font(QStringLiteral("Sans"), size);
+        const QByteArray stored = font.toString().toLatin1();
+        QVERIFY(folder.write("font", stored));
+        MainSettings::readListFont(QFont(QStringLiteral("Serif"), 12));
+        QCOMPARE(listFont().pointSize(), expected);
+        QCOMPARE(folder.read("font") != stored, rewritten);
+        if (rewritten) {
+            QFont back;
+            back.fromString(QString::fromLatin1(folder.read("font")));
+            QCOMPARE(back.pointSize(), 8);
+        }
+    }
+
+    void listFontWithoutFile()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        MainSettings::readListFont(QFont(QStringLiteral("Serif"), 12));
+        QCOMPARE(listFont().pointSize(), 12);
+        QVERIFY(folder.write("font", ""));
+        MainSettings::readListFont(QFont(QStringLiteral("Serif"), 7));
+        QCOMPARE(listFont().pointSize(), 12); // an empty file changes nothing
+    }
+
+    void logoFlag_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("YES") << "YES" << true;
+        QTest::newRow("no") << "no" << false;
+        QTest::newRow(" Nein ") << " Nein " << false;
+        QTest::newRow("OFF") << "OFF" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("00") << "00" << true;
+        QTest::newRow("empty") << "" << true;
+    }
+
+    void logoFlag()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, on);
+        QCOMPARE(MainSettings::logoFlagFromValue(value), on);
+    }
+
+    void tarmedDateFolder_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("31.12.2008") << QDate(2008, 12, 31) << "20080101/";
+        QTest::newRow("1.1.2006") << QDate(2006, 1, 1) << "20070101/";
+        QTest::newRow("2.1.2010") << QDate(2010, 1, 2) << "20090101/";
+        QTest::newRow("1.1.2008") << QDate(2008, 1, 1) << "20080101/";
+    }
+
+    void tarmedDateFolder()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, chosen);
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        for (const char *name : {"20070101", "20080101", "20090101", "old"})
+            QVERIFY(QDir().mkpath(folder.file(QStringLiteral("tariffs/tar_list/deutsch/") + name)));
+        QCOMPARE(MainSettings::chooseTarmedDateFolder(QStringLiteral("deutsch/"), today), chosen);
+    }
+
+    void tarmedSettingsFromIni()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(QDir().mkpath(folder.file("tariffs/tar_list/franz/20100101UVG")));
+        QVERIFY(folder.write("vesk.ini", "[Tarmed]\r\nSprache=franz/\r\nKapitel=05\r\n"));
+        QCOMPARE(MainSettings::chooseTarmedDateFolder(QStringLiteral("deutsch/"), QDate(2011, 1, 1)),
+                 QString());
+        PIniFile ini(folder.file("vesk.ini"));
+        MainSettings::readTarmedSettings(ini, QDate(2011, 1, 1));
+        MainSettings::setTarmedListFiles();
+        QCOMPARE(tarmedListSettings.dateFolder, QStringLiteral("20100101KVG/"));
+        QCOMPARE(tarmedListSettings.chapterListFile,
+                 folder.file("tariffs/tar_list/franz/20100101KVG/lists/05.txt"));
+        QCOMPARE(tarmedListSettings.physioListFile, folder.file("physio_list/deutsch.txt"));
+    }
+
+    void windowSize_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(1400, 900);
+        QTest::newRow("1024x768") << QSize(1024, 768) << QSize(624, 468);
+        QTest::newRow("800x600") << QSize(800, 600) << QSize(400, 300);
+        QTest::newRow("2560x1440") << QSize(2560, 1440) << QSize(1700, 1240);
+        QTest::newRow("1280x1024") << QSize(1280, 1024) << QSize(1200, 900);
+        QTest::newRow("tiny") << QSize(320, 240) << QSize(200, 200);
+    }
+
+    void windowSize()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, window);
+        QCOMPARE(MainSettings::mainWindowSize(screen), window);
+    }
+
+    void serverMessagesDue_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("6 Jan") << QByteArray("LetzteAbruf=20240101\r\nNachrichten=5\r\n")
+                               << QDate(2024, 1, 6) << true;
+        QTest::newRow("5 Jan") << QByteArray("LetzteAbruf=20240101\r\nNachrichten=5\r\n")
+                               << QDate(2024, 1, 5) << false;
+        QTest::newRow("defaults") << QByteArray() << QDate(2024, 1, 5) << true;
+        QTest::newRow("switched off") << QByteArray("LetzteAbruf=19990101\r\nNachrichten=Ausschalten\r\n")
+                                      << QDate(2024, 1, 6) << false;
+        QTest::newRow("empty date") << QByteArray("LetzteAbruf=\r\n") << QDate(2024, 1, 6) << false;
+    }
+
+    void serverMessagesDue()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QDate, today);
+        QFETCH(bool, due);
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write("vesk.ini", "[vesk_webserver]\r\n" + section));
+        QCOMPARE(MainSettings::serverMessagesDue(today), due);
+    }
+
+    void moduleSwitchesAndMarks()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write("vesk.ini",
+                             "[Berichtsmeldungen]\r\nAnzeige=EIN\r\n[DavUzodo]\r\nReduktionsfaktor=ja\r\n"
+                             "[Labor]\r\nZuschlag=Ein\r\n[Validatoren]\r\nVESK=Aus\r\n"
+                             "[Geburtstagsanzeige]\r\nVorwarnzeit(Tage)=3\r\n"
+                             "[Rechnung]\r\nDatum=2024-02-30\r\nNummer=17\r\n"
+                             "[Tariflisten]\r\nAnzeige=manuell\r\n"));
+        QVERIFY(folder.write("_reporting.txt", "1\t00.0010\n"));
+        bool validator = true, birthday = false;
+        MainSettings::readModuleSwitches(&validator, &birthday);
+        QVERIFY(reportingOn);
+        QCOMPARE(reportingList, QStringList({"1", "00.0010"}));
+        QVERIFY(!reductionFactorOn);
+        QVERIFY(labSupplementOn);
+        QVERIFY(!rfeCodesOn);
+        QVERIFY(!validator);
+        QVERIFY(birthday);
+
+        const MainSettings::ChoiceMarks marks = MainSettings::readChoiceMarks();
+        QVERIFY(!marks.billDateManual); // 30 February is no date
+        QVERIFY(marks.billNumberManual);
+        QVERIFY(marks.tariffDateKept);
+    }
+};
+
+VESK_TEST(TestSettings)
+#include "tst_settings.moc"

@@ -1,0 +1,353 @@
+// The start-up sequence in a temporary program folder: folder, password file, login, connection
+// test, missing database file, and the whole road to the shown main window.
+#include "cryptfile.h"
+#include "dialogpassword.h"
+#include "mainwindow.h"
+#include "messagewindow.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "splashscreen.h"
+#include "sqllogwindow.h"
+#include "startup.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char kDefault[] = "tramolix";
+
+// Each test function has its own generation; a poller left over from an earlier test (its dialog
+// never came) stops instead of acting on a later test's dialog with references to a gone frame.
+int g_generation = 0;
+
+// Runs action on the next modal dialog that opens (polled from the event loop).
+void onNextModal(std::function<void(QWidget *)> action, int triesLeft = 250, int generation = -1)
+{
+    if (generation < 0)
+        generation = g_generation;
+    QTimer::singleShot(20, [action, triesLeft, generation] {
+        if (generation != g_generation)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal)
+            action(modal);
+        else if (triesLeft > 0)
+            onNextModal(action, triesLeft - 1, generation);
+    });
+}
+
+void typePassword(QWidget *dialog, const QString &text)
+{
+    auto *login = qobject_cast<dialogPassword *>(dialog);
+    QVERIFY(login);
+    login->passwordEdit()->clear();
+    QTest::keyClicks(login->passwordEdit(), text);
+    QTest::keyClick(login->passwordEdit(), Qt::Key_Return);
+}
+
+void clickButton(QWidget *dialog, const QString &text)
+{
+    const auto buttons = dialog->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons) {
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable("no button " + text));
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    QString m_oldCurrent;
+
+private slots:
+    void initTestCase()
+    {
+        m_oldCurrent = QDir::currentPath();
+        qputenv("VESK_DEFAULT_PASSWORD", kDefault);
+    }
+
+    void cleanup()
+    {
+        ++g_generation;
+        QDir::setCurrent(m_oldCurrent);
+        loginFailureCount = 0;
+        connectionSettings = ConnectionSettings();
+        delete mainWindowInstance;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<SplashScreen *>(w))
+                delete w;
+        }
+    }
+
+    void programFolderFromProgramPath()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(QDir().mkpath(folder.file("bin")));
+        MessageWindow::Recorder notices;
+        bool fallback = true;
+        const QString found = Startup::locateProgramFolder(folder.file("bin/vesk"), &fallback);
+        QVERIFY(!fallback);
+        QCOMPARE(found, QDir(folder.path()).canonicalPath() + '/');
+        QCOMPARE(programFolder(), found);
+        QCOMPARE(QDir::currentPath() + '/', found);
+        QVERIFY(notices.shown.isEmpty());
+    }
+
+    void programFolderInCapitalsFallsBack()
+    {
+        QTemporaryDir outside;
+        QVERIFY(QDir().mkpath(outside.path() + "/VESK0000"));
+        const QString fallbackFolder = outside.path() + "/standard/vesk0000/";
+        qputenv("VESK_DEFAULT_FOLDER", fallbackFolder.toLocal8Bit());
+        MessageWindow::Recorder notices;
+        bool fallback = false;
+        const QString found = Startup::locateProgramFolder(outside.path() + "/VESK0000/vesk", &fallback);
+        qunsetenv("VESK_DEFAULT_FOLDER");
+        QVERIFY(fallback);
+        QVERIFY(QDir(fallbackFolder).exists());
+        QCOMPARE(found, QDir(fallbackFolder).canonicalPath() + '/');
+        QCOMPARE(notices.shown.size(), 1);
+        QCOMPARE(notices.shown.at(0).caption.trimmed(), QStringLiteral("Information"));
+        QCOMPARE(notices.shown.at(0).ms, 25000);
+        QVERIFY(notices.shown.at(0).text.contains("nicht im Ordner 'vesk0000'"));
+        // The window names the folder actually used.
+        QVERIFY(notices.shown.at(0).text.contains(fallbackFolder.chopped(1)));
+    }
+
+    void firstStartWritesPasswordFileAndAcceptsDefault()
+    {
+        TestSupport::TempProgramFolder folder;
+        Startup::locateProgramFolder(folder.file("vesk"));
+        Startup::ensurePasswordFile();
+        QVERIFY(checkPasswordHashFile(kDefault, folder.file("pwd")));
+
+        QString captionAfterWrong;
+        onNextModal([&](QWidget *dialog) {
+            // vesk.ini exists before the dialog asks.
+            QVERIFY(QFile::exists(folder.file("vesk.ini")));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("VESK - Passworteingabe"));
+            typePassword(dialog, "falsches1");
+            captionAfterWrong = dialog->windowTitle();
+            typePassword(dialog, kDefault);
+        });
+        loginPassword.clear();
+        QVERIFY(Startup::login());
+        QCOMPARE(captionAfterWrong, QStringLiteral("Falsches Passwort!"));
+        QCOMPARE(loginPassword, QString::fromLatin1(kDefault));
+
+        // An existing password file is never touched.
+        const QByteArray pwd = folder.read("pwd");
+        writePasswordHashFile("anderes99", folder.file("pwd"));
+        Startup::ensurePasswordFile();
+        QVERIFY(checkPasswordHashFile("anderes99", folder.file("pwd")));
+        QVERIFY(pwd != folder.read("pwd"));
+    }
+
+    void twentyOneFailuresLockTheLogin()
+    {
+        TestSupport::TempProgramFolder folder;
+        Startup::locateProgramFolder(folder.file("vesk"));
+        Startup::ensurePasswordFile();
+        bool locked = false;
+        onNextModal([&](QWidget *dialog) {
+            for (int i = 0; i < 21; ++i)
+                typePassword(dialog, "falsch" + QString::number(100 + i));
+            typePassword(dialog, kDefault);
+            locked = dialog->windowTitle() == dialogPassword::lockedText();
+            clickButton(dialog, "Abbrechen");
+        });
+        QVERIFY(!Startup::login());
+        QVERIFY(locked);
+    }
+
+    void cancelledLoginStartsNothing()
+    {
+        TestSupport::TempProgramFolder folder;
+        onNextModal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
+        QVERIFY(!window);
+        QVERIFY(QFile::exists(folder.file("pwd")));
+        QVERIFY(!QFile::exists(folder.file("db_con")));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<SplashScreen *>(w));
+    }
+
+    void debugStartSkipsLogin_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("tiwela") << QByteArray("tiwela") << true;
+        QTest::newRow("TIWELA") << QByteArray("TIWELA") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void debugStartSkipsLogin()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, skipped);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=" + value + "\r\n"));
+        Startup::locateProgramFolder(folder.file("vesk"));
+        // Whatever pwd holds: the skipped login reads the files with the default password.
+        writePasswordHashFile("anderes99", folder.file("pwd"));
+        bool asked = false;
+        onNextModal([&](QWidget *dialog) {
+            asked = true;
+            clickButton(dialog, "Abbrechen");
+        });
+        loginPassword.clear();
+        QCOMPARE(Startup::login(), skipped);
+        if (skipped)
+            QCOMPARE(loginPassword, QString::fromLatin1(kDefault));
+        QTest::qWait(100);
+        QCOMPARE(asked, !skipped);
+    }
+
+    void connectionTest_data()
+    {
+        QTest::addColumn<QString>("content"); // "<none>": no db_con
+        QTest::addColumn<bool>("databaseExists");
+        QTest::addColumn<int>("result");
+        using T = Startup::ConnectionTest;
+        QTest::newRow("missing db_con") << "<none>" << true << int(T::NotTested);
+        QTest::newRow("sqlite ok") << "SQLite\n\npraxis.db\n\n\n0" << true << int(T::Succeeded);
+        QTest::newRow("database missing") << "SQLite\n\npraxis.db\n\n\n0" << false << int(T::Failed);
+        QTest::newRow("firebird") << "Firebird\nserver\npraxis.db\nsysdba\nkey\n3050" << true
+                                  << int(T::Failed);
+        QTest::newRow("empty driver") << "\n\npraxis.db\n\n\n0" << true << int(T::Failed);
+        QTest::newRow("empty content") << "" << true << int(T::Failed);
+    }
+
+    void connectionTest()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, databaseExists);
+        QFETCH(int, result);
+        TestSupport::TempProgramFolder folder;
+        Startup::locateProgramFolder(folder.file("vesk"));
+        loginPassword = QString::fromLatin1(kDefault);
+        if (databaseExists) {
+            PSQLiteDatabase db(folder.file("praxis.db"));
+            QVERIFY(db.open());
+            db.close();
+        }
+        if (content == "<none>")
+            ;
+        else if (content.isEmpty())
+            QVERIFY(folder.write("db_con", QByteArray()));
+        else
+            writeCryptFile(content, folder.file("db_con"), loginPassword);
+
+        connectionSettings.host = QStringLiteral("before");
+        QCOMPARE(int(Startup::testConnection()), result);
+        if (result == int(Startup::ConnectionTest::Failed)) {
+            QCOMPARE(connectionSettings.driver, QStringLiteral("SQLite"));
+            QCOMPARE(connectionSettings.host, QStringLiteral("localhost"));
+            QCOMPARE(connectionSettings.databaseFile, QString());
+        } else {
+            QCOMPARE(connectionSettings.host, QStringLiteral("before"));
+        }
+    }
+
+    void sqlEcho_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("On") << QByteArray("On") << true;
+        QTest::newRow("ON") << QByteArray("ON") << true;
+        QTest::newRow("yes") << QByteArray("yes") << false;
+        QTest::newRow("1") << QByteArray("1") << false;
+    }
+
+    void sqlEcho()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, open);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nSQL=" + value + "\r\n"));
+        Startup::locateProgramFolder(folder.file("vesk"));
+        Startup::applySqlEcho();
+        QCOMPARE(sqlLogWindow() != nullptr, open);
+        showSqlLog(false);
+    }
+
+    // The road of make run: a fresh folder, the database created on the question, the window
+    // shown; the next start finds everything and reports the connection.
+    void startToTheMainWindow()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
+        MessageWindow::Recorder notices;
+        QString question;
+        onNextModal([&](QWidget *box) {
+            question = qobject_cast<QMessageBox *>(box) ? qobject_cast<QMessageBox *>(box)->text()
+                                                        : QString::fromLatin1(box->metaObject()->className());
+            clickButton(box, "Ja");
+        });
+        std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(question.contains("praxis.db\n\nexistiert nicht!"));
+        QVERIFY(QFile::exists(folder.file("praxis.db")));
+        QVERIFY(QFile::exists(folder.file("db_con")));
+        QVERIFY(notices.texts().contains(" Neue Datenbankdatei angelegt. "));
+        QVERIFY(!notices.texts().contains(" Datenbankverbindung erfolgreich! "));
+        PSQLiteDatabase db(folder.file("praxis.db"));
+        QVERIFY(db.open());
+        QVERIFY(db.exec("SELECT name FROM sqlite_master WHERE name = 'rechpos_1_vesk'") == 1);
+        db.close();
+        QVERIFY(!QApplication::overrideCursor());
+        window.reset();
+
+        notices.shown.clear();
+        window.reset(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QVERIFY(!window->databaseDeclined());
+        const auto shown = notices.shown;
+        auto success = std::find_if(shown.begin(), shown.end(), [](const MessageWindow::Shown &s) {
+            return s.text == QLatin1String(" Datenbankverbindung erfolgreich! ");
+        });
+        QVERIFY(success != shown.end());
+        QCOMPARE(success->ms, 1400);
+        QCOMPARE(success->y, -140);
+        QCOMPARE(success->caption.trimmed(), QStringLiteral("Test der Datenbankverbindung"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void declinedDatabaseSkipsTheRest()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n[Symbolleiste]\r\nKrypt=false\r\n"));
+        onNextModal([](QWidget *box) { clickButton(box, "Nein"); });
+        std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QVERIFY(window->databaseDeclined());
+        QVERIFY(connectionSettings.databaseFile.isEmpty());
+        QVERIFY(!QFile::exists(folder.file("praxis.db")));
+        // The tool-bar settings were not applied: every tool bar stays visible.
+        for (QToolBar *bar : window->findChildren<QToolBar *>())
+            QVERIFY2(!bar->isHidden(), qPrintable(bar->objectName()));
+    }
+};
+
+VESK_TEST(TestStartup)
+#include "tst_startup.moc"

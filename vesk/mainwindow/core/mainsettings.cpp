@@ -1,0 +1,438 @@
+// Readers of the start-up settings of the practice program.
+#include "mainsettings.h"
+
+#include "codelists.h"
+#include "cryptfile.h"
+#include "officelauncher.h"
+#include "pinifile.h"
+#include "platformnames.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString wordPath;
+QString excelPath;
+SlipLayout slipLayout;
+QStringList invoiceTitles;
+BankAccount bankAccount;
+TarmedListSettings tarmedListSettings;
+bool reportingOn = false;
+bool reductionFactorOn = false;
+bool rfeCodesOn = false;
+bool medicamentEanOn = false;
+bool labSupplementOn = false;
+
+QFont &listFont()
+{
+    static QFont font;
+    return font;
+}
+
+namespace {
+
+const char kWordDefault[] = "c:\\Programme\\Microsoft Office\\Office\\winword.exe";
+const char kExcelDefault[] = "c:\\Programme\\Microsoft Office\\Office\\excel.exe";
+
+QString inFolder(const QString &name)
+{
+    return programFolder() + name;
+}
+
+// The whole file in the 8-bit code page; *opened tells a missing or unreadable file apart from an
+// empty one.
+QString readText(const QString &name, bool *opened = nullptr)
+{
+    QFile file(inFolder(name));
+    const bool ok = file.open(QIODevice::ReadOnly);
+    if (opened)
+        *opened = ok;
+    return ok ? Platform::fromAnsi(file.readAll()) : QString();
+}
+
+bool writeText(const QString &name, const QString &text)
+{
+    QSaveFile file(inFolder(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(Platform::toAnsi(text));
+    return file.commit();
+}
+
+// Lines at LF with empty lines kept; a CR before the LF (a file edited on Windows) is dropped.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+QString lineAt(const QStringList &lines, int i)
+{
+    return i < lines.size() ? lines.at(i) : QString();
+}
+
+double numberOrZero(const QString &text)
+{
+    bool ok = false;
+    const float value = text.trimmed().toFloat(&ok);
+    return ok ? double(value) : 0.0;
+}
+
+// The value of the key when vesk.ini is loaded, else the default; one settings object per read.
+QString iniValue(const QString &group, const QString &key, const QString &defaultValue)
+{
+    PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
+    if (!ini.isLoaded())
+        return defaultValue;
+    ini.setGroup(group);
+    return ini.readEntry(key, defaultValue);
+}
+
+bool switchOn(const QString &group, const QString &key)
+{
+    return iniValue(group, key, QStringLiteral("Aus")).toLower() == QLatin1String("ein");
+}
+
+QString chooseCandidate(QString path, const QStringList &candidates)
+{
+    Platform::OfficeLauncher &launcher = Platform::OfficeLauncher::instance();
+    for (const QString &candidate : candidates) {
+        if (launcher.exists(path))
+            break;
+        path = candidate;
+    }
+    return path;
+}
+
+const QStringList &defaultBillingValues()
+{
+    static const QStringList values = {
+        QStringLiteral("0.80"), QStringLiteral("0.97"), QStringLiteral("0.00"),
+        QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00"),
+        QStringLiteral("0.00"), QStringLiteral("1.00"), QStringLiteral("1.00"),
+        QStringLiteral("1.00")};
+    return values;
+}
+
+QString threeDecimals(const QString &value)
+{
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    return QString::number(ok ? number : 0.0, 'f', 3);
+}
+
+} // namespace
+
+namespace MainSettings {
+
+bool logoFlagFromValue(const QString &value)
+{
+    const QString v = value.trimmed();
+    const QString lower = v.toLower();
+    return !(lower == QLatin1String("no") || lower == QLatin1String("nein")
+             || lower == QLatin1String("off") || v == QLatin1String("0"));
+}
+
+void readOfficePaths()
+{
+    wordPath = QString::fromLatin1(kWordDefault);
+    excelPath = QString::fromLatin1(kExcelDefault);
+    bool opened = false;
+    const QStringList lines = splitLines(readText(QStringLiteral("wordexcel"), &opened));
+    if (opened) {
+        wordPath = lineAt(lines, 0).trimmed();
+        excelPath = lineAt(lines, 1).trimmed();
+    }
+    wordPath = chooseCandidate(wordPath, Platform::OfficeLauncher::wordCandidates());
+    excelPath = chooseCandidate(excelPath, Platform::OfficeLauncher::excelCandidates());
+}
+
+void readListFont(const QFont &fallback)
+{
+    bool opened = false;
+    const QString text = readText(QStringLiteral("font"), &opened);
+    if (!opened) {
+        listFont() = fallback;
+        return;
+    }
+    if (text.trimmed().isEmpty())
+        return;
+    QFont font = listFont();
+    font.fromString(text.trimmed());
+    if (font.pointSize() > 29 || font.pointSize() < 4) {
+        font.setPointSize(8);
+        listFont() = font;
+        writeText(QStringLiteral("font"), font.toString());
+    } else {
+        listFont() = font;
+    }
+}
+
+QString connectionFileText()
+{
+    const ConnectionSettings &c = connectionSettings;
+    return QStringList{c.driver, c.host, c.databaseFile, c.user, c.password,
+                       QString::number(c.port)}.join(QLatin1Char('\n'));
+}
+
+bool readConnectionFile()
+{
+    const QString path = inFolder(QStringLiteral("db_con"));
+    QFile file(path);
+    if (!file.exists()) {
+        writeCryptFile(connectionFileText(), path, loginPassword);
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    file.close();
+    const QStringList lines = readCryptFile(path, loginPassword).split(QLatin1Char('\n'));
+    connectionSettings.driver = lineAt(lines, 0);
+    connectionSettings.host = lineAt(lines, 1);
+    connectionSettings.databaseFile = lineAt(lines, 2);
+    connectionSettings.user = lineAt(lines, 3);
+    connectionSettings.password = lineAt(lines, 4);
+    connectionSettings.port = lineAt(lines, 5).trimmed().toInt();
+    return true;
+}
+
+QString defaultFileText(const QString &name)
+{
+    if (name == QLatin1String("rwerte")) {
+        QStringList normalised;
+        for (const QString &v : defaultBillingValues())
+            normalised << threeDecimals(v);
+        return normalised.join(QLatin1Char('\n'));
+    }
+    if (name == QLatin1String("pmargins"))
+        return QStringLiteral("15.0\n10.0\n\n11.5\n202.0\n278.5\n\n2.54");
+    if (name == QLatin1String("rtitle")) {
+        return QStringList{QStringLiteral("Arztrechnung"), QStringLiteral("Rückforderungsbeleg"),
+                           QStringLiteral("Arztrechnung"), QStringLiteral("Arztrechnung"),
+                           QStringLiteral("M"), QStringLiteral("M")}.join(QLatin1Char('\n'));
+    }
+    return QString();
+}
+
+void readBillingValues()
+{
+    QFile file(inFolder(QStringLiteral("rwerte")));
+    if (!file.exists()) {
+        billingValues = defaultFileText(QStringLiteral("rwerte")).split(QLatin1Char('\n'));
+        writeText(QStringLiteral("rwerte"), billingValues.join(QLatin1Char('\n')));
+        return;
+    }
+    QStringList values = defaultBillingValues();
+    bool opened = false;
+    const QStringList lines = splitLines(readText(QStringLiteral("rwerte"), &opened));
+    if (!opened) {
+        billingValues = values;
+        return;
+    }
+    for (int i = 0; i < values.size() && i < lines.size(); ++i)
+        values[i] = lines.at(i);
+    for (QString &v : values)
+        v = threeDecimals(v);
+    billingValues = values;
+}
+
+void readSlipLayout()
+{
+    QString text = readText(QStringLiteral("pmargins"));
+    if (text.isEmpty())
+        text = defaultFileText(QStringLiteral("pmargins"));
+    const QStringList lines = splitLines(text);
+    // Lines the file lacks keep their defaults; the program's own writer always writes eight.
+    SlipLayout layout;
+    auto number = [&](int i, double fallback) {
+        return i < lines.size() ? numberOrZero(lines.at(i)) : fallback;
+    };
+    layout.leftMargin = number(0, layout.leftMargin);
+    layout.topMargin = number(1, layout.topMargin);
+    layout.esrParticipant = lineAt(lines, 2);
+    layout.esrFontSize = number(3, layout.esrFontSize);
+    layout.esrX = number(4, layout.esrX);
+    layout.esrY = number(5, layout.esrY);
+    layout.trustCentre = lineAt(lines, 6);
+    layout.esrPitch = lines.size() < 8 ? 2.54 : numberOrZero(lines.at(7));
+    slipLayout = layout;
+}
+
+void readInvoiceTitles()
+{
+    QString text = readText(QStringLiteral("rtitle"));
+    if (text.isEmpty())
+        text = defaultFileText(QStringLiteral("rtitle"));
+    const QStringList defaults = defaultFileText(QStringLiteral("rtitle")).split(QLatin1Char('\n'));
+    const QStringList lines = splitLines(text);
+    invoiceTitles = defaults;
+    for (int i = 0; i < 6 && i < lines.size(); ++i)
+        invoiceTitles[i] = lines.at(i);
+}
+
+void readBankAccount()
+{
+    QStringList lines = splitLines(readText(QStringLiteral("pkonto")));
+    while (lines.size() < 6)
+        lines << QString();
+    QString *values[6] = {&bankAccount.address1, &bankAccount.address2, &bankAccount.address3,
+                          &bankAccount.accountNumber, &bankAccount.layoutCode,
+                          &bankAccount.customerNumber};
+    for (int i = 0; i < 6; ++i) {
+        if (!lines.at(i).isEmpty())
+            *values[i] = lines.at(i).trimmed();
+    }
+}
+
+QString chooseTarmedDateFolder(const QString &languageFolder, const QDate &today)
+{
+    QDir dir(inFolder(QStringLiteral("tariffs/tar_list/") + languageFolder));
+    QStringList names;
+    const QStringList all = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : all) {
+        if (name.size() > 7)
+            names << name;
+    }
+    if (names.isEmpty())
+        return QString();
+    const int todayNumber = today.toString(QStringLiteral("yyyyMMdd")).toInt();
+    QString chosen = names.first();
+    int chosenNumber = -1;
+    for (const QString &name : names) {
+        const int number = name.toInt();
+        if (number <= todayNumber && number > chosenNumber) {
+            chosen = name;
+            chosenNumber = number;
+        }
+    }
+    chosen += QLatin1Char('/');
+    chosen.replace(QLatin1String("UVG"), QLatin1String("KVG"));
+    return chosen;
+}
+
+void readTarmedSettings(PIniFile &ini, const QDate &today)
+{
+    if (!ini.isLoaded())
+        return;
+    ini.setGroup(QStringLiteral("Tarmed"));
+    TarmedListSettings &t = tarmedListSettings;
+    t.languageFolder = ini.readEntry(QStringLiteral("Sprache"), QStringLiteral("deutsch/"));
+    t.dateFolder = ini.readEntry(QStringLiteral("Datum"));
+    t.chapter = ini.readEntry(QStringLiteral("Kapitel"), QStringLiteral("02"));
+    t.lastPosition = ini.readEntry(QStringLiteral("LetztePosition"));
+    t.lastPositionG = ini.readEntry(QStringLiteral("LetztePositionG"));
+    if (t.dateFolder.isEmpty())
+        t.dateFolder = chooseTarmedDateFolder(t.languageFolder, today);
+}
+
+void setTarmedListFiles()
+{
+    TarmedListSettings &t = tarmedListSettings;
+    const QString lists = inFolder(QStringLiteral("tariffs/tar_list/")) + t.languageFolder
+                          + t.dateFolder + QStringLiteral("lists/");
+    t.chapterListFile = lists + t.chapter + QStringLiteral(".txt");
+    t.chapter00ListFile = lists + QStringLiteral("00.txt");
+    t.migelListFile = inFolder(QStringLiteral("migel_list/deutsch.txt"));
+    t.laborListFile = inFolder(QStringLiteral("labor_list/deutsch.txt"));
+    t.physioListFile = inFolder(QStringLiteral("physio_list/deutsch.txt"));
+    t.searchText.clear();
+}
+
+void readModuleSwitches(bool *validatorMarked, bool *birthdayMarked)
+{
+    const QString validator = iniValue(QStringLiteral("Validatoren"), QStringLiteral("VESK"),
+                                       QStringLiteral("EIN"));
+    const QString lower = validator.toLower();
+    if (validatorMarked) {
+        *validatorMarked = !(lower == QLatin1String("aus") || lower == QLatin1String("off")
+                             || validator == QLatin1String("0"));
+    }
+    reportingOn = switchOn(QStringLiteral("Berichtsmeldungen"), QStringLiteral("Anzeige"));
+    if (reportingOn)
+        loadReportingFile();
+    reductionFactorOn = switchOn(QStringLiteral("DavUzodo"), QStringLiteral("Reduktionsfaktor"));
+    rfeCodesOn = switchOn(QStringLiteral("Medkey-RFE-Code"), QStringLiteral("Anzeige"));
+    if (rfeCodesOn)
+        readRfeCodes();
+    medicamentEanOn = switchOn(QStringLiteral("Medikamente"), QStringLiteral("EAN"));
+    labSupplementOn = switchOn(QStringLiteral("Labor"), QStringLiteral("Zuschlag"));
+    const QString warning = iniValue(QStringLiteral("Geburtstagsanzeige"),
+                                     QStringLiteral("Vorwarnzeit(Tage)"), QStringLiteral("-"));
+    if (birthdayMarked)
+        *birthdayMarked = warning != QLatin1String("-");
+}
+
+ChoiceMarks readChoiceMarks()
+{
+    ChoiceMarks marks;
+    if (!QFile::exists(inFolder(QStringLiteral("vesk.ini"))))
+        return marks;
+    PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
+    ini.setGroup(QStringLiteral("Rechnung"));
+    const QString date = ini.readEntry(QStringLiteral("Datum"), QStringLiteral("auto"));
+    if (date != QLatin1String("auto") && !date.isEmpty()
+        && QDate::fromString(date, Qt::ISODate).isValid())
+        marks.billDateManual = true;
+    const QString number = ini.readEntry(QStringLiteral("Nummer"), QStringLiteral("auto"));
+    if (number.toInt() > 0 && number != QLatin1String("auto") && !number.isEmpty())
+        marks.billNumberManual = true;
+    ini.setGroup(QStringLiteral("Tariflisten"));
+    const QString display = ini.readEntry(QStringLiteral("Anzeige"), QStringLiteral("heute"));
+    if (display != QLatin1String("heute") && !display.isEmpty())
+        marks.tariffDateKept = true;
+    return marks;
+}
+
+QSize mainWindowSize(const QSize &screen)
+{
+    const int w = screen.width();
+    const int h = screen.height();
+    int width = qMax(200, w - 400);
+    if (w > 2000)
+        width = 1700;
+    else if (w > 1500)
+        width = 1400;
+    else if (w > 1200)
+        width = 1200;
+    else if (w > 1100)
+        width = 1100;
+    int height = qMax(200, h - 300);
+    if (h > 1400)
+        height = 1240;
+    else if (h > 1020)
+        height = 900;
+    return QSize(width, height);
+}
+
+bool serverMessagesDue(const QDate &today)
+{
+    const QString iniPath = inFolder(QStringLiteral("vesk.ini"));
+    QString days = iniValue(QStringLiteral("vesk_webserver"), QStringLiteral("Nachrichten"),
+                            QStringLiteral("5"));
+    {
+        PIniFile probe(iniPath);
+        if (!probe.isLoaded() || days == QLatin1String("Ausschalten"))
+            return false;
+    }
+    QString last = QStringLiteral("19800101");
+    if (QFile::exists(iniPath)) {
+        PIniFile ini(iniPath);
+        ini.setGroup(QStringLiteral("vesk_webserver"));
+        last = ini.readEntry(QStringLiteral("LetzteAbruf"), QStringLiteral("19800101"));
+        days = ini.readEntry(QStringLiteral("Nachrichten"), QStringLiteral("5"));
+    }
+    if (last.isEmpty())
+        return false;
+    const QDate lastFetch(last.left(4).toInt(), last.mid(4, 2).toInt(), last.right(2).toInt());
+    const int due = lastFetch.addDays(days.toInt()).toString(QStringLiteral("yyyyMMdd")).toInt();
+    return due <= today.toString(QStringLiteral("yyyyMMdd")).toInt();
+}
+
+} // namespace MainSettings

@@ -1,0 +1,133 @@
+// Process-wide settings that the main window takes at start-up from the small settings files of
+// the program folder and from vesk.ini, with the readers that fill them. Logic only: each reader
+// works on programFolder() and can be run by a test without a window.
+#pragma once
+
+#include <QDate>
+#include <QFont>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class PIniFile;
+
+// Paths of the Word and Excel programs ("wordexcel").
+extern QString wordPath;
+extern QString excelPath;
+
+// Font of the list and form windows ("font"); the zoom slots change and store it.
+QFont &listFont();
+
+// Payment-slip layout ("pmargins"): page margins, ESR participant, ESR reference line.
+struct SlipLayout
+{
+    double leftMargin = 15.0;   // mm
+    double topMargin = 10.0;    // mm
+    QString esrParticipant;
+    double esrFontSize = 11.5;  // points
+    double esrX = 202.0;        // mm, right edge of the reference line
+    double esrY = 278.5;        // mm from the top
+    QString trustCentre;
+    double esrPitch = 2.54;     // mm per character
+};
+extern SlipLayout slipLayout;
+
+// The six invoice titles ("rtitle"): left TG original and copy, left TP original and copy,
+// right original and copy.
+extern QStringList invoiceTitles;
+
+// Bank data ("pkonto").
+struct BankAccount
+{
+    QString address1, address2, address3;
+    QString accountNumber;
+    QString layoutCode;
+    QString customerNumber;
+};
+extern BankAccount bankAccount;
+
+// Section [Tarmed] of vesk.ini and the list files derived from it (paths with programFolder()).
+struct TarmedListSettings
+{
+    QString languageFolder = QStringLiteral("deutsch/");
+    QString dateFolder;
+    QString chapter = QStringLiteral("02");
+    QString lastPosition;
+    QString lastPositionG;
+    QString chapterListFile;
+    QString chapter00ListFile;
+    QString migelListFile;
+    QString laborListFile;
+    QString physioListFile;
+    QString searchText; // the tariff windows' last search; emptied at start
+};
+extern TarmedListSettings tarmedListSettings;
+
+// Module switches of the menu "Einstellungen".
+extern bool reportingOn;
+extern bool reductionFactorOn;
+extern bool rfeCodesOn;
+extern bool medicamentEanOn;
+extern bool labSupplementOn;
+
+namespace MainSettings {
+
+// [Rechnung] Logo as read (blank-stripped): off for "no", "nein", "off" (any case) or exactly "0".
+bool logoFlagFromValue(const QString &value);
+
+// wordexcel, then the first existing Windows candidate; the last candidate when none exists.
+// Also used for Excel. Fills wordPath and excelPath.
+void readOfficePaths();
+
+// font: a size outside 4..29 becomes 8 and the file is rewritten. A missing file gives
+// fallback; an empty file leaves listFont() as it is.
+void readListFont(const QFont &fallback);
+
+// db_con under loginPassword into connectionSettings; written from connectionSettings when
+// missing. Returns false when the file exists but cannot be opened (nothing changed).
+bool readConnectionFile();
+// The six lines of connectionSettings as db_con holds them.
+QString connectionFileText();
+
+// rwerte into billingValues (ten texts with three decimals); written from the defaults when
+// missing.
+void readBillingValues();
+void readSlipLayout();
+void readInvoiceTitles();
+void readBankAccount();
+
+// The date folder ("yyyyMMdd/") of tariffs/tar_list/<languageFolder> for today: the newest one
+// not after today, else the oldest; "" without folders. "UVG" in the name becomes "KVG".
+QString chooseTarmedDateFolder(const QString &languageFolder, const QDate &today);
+// Section [Tarmed] of the loaded settings file (nothing when not loaded), the date folder chosen
+// when empty.
+void readTarmedSettings(PIniFile &ini, const QDate &today);
+// The derived list files of tarmedListSettings; empties the tariff windows' search text.
+void setTarmedListFiles();
+
+// Reads the five module switches from vesk.ini; loads the reporting list and the reason-for-
+// encounter codes when their switch is on. validatorMarked and birthdayMarked receive the
+// check marks of "Validator" and "Geburtstagsanzeige".
+void readModuleSwitches(bool *validatorMarked, bool *birthdayMarked);
+
+// Check marks of the three choice menus: true means the second entry ("minimales einstellen",
+// "minimale einstellen", "manuell gewähltes Datum beibehalten") is marked.
+struct ChoiceMarks
+{
+    bool billDateManual = false;
+    bool billNumberManual = false;
+    bool tariffDateKept = false;
+};
+ChoiceMarks readChoiceMarks();
+
+// The window size for a screen of that size (never below 200 by 200).
+QSize mainWindowSize(const QSize &screen);
+
+// Whether the server messages are due at a start on today ([vesk_webserver]).
+bool serverMessagesDue(const QDate &today);
+
+// The default text of the named settings file where it has one ("rwerte", "pmargins",
+// "rtitle"); the lines joined by line feeds.
+QString defaultFileText(const QString &name);
+
+} // namespace MainSettings

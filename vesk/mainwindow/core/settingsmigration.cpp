@@ -1,0 +1,270 @@
+// Conversion of the settings files of earlier releases.
+#include "settingsmigration.h"
+
+#include "pinifile.h"
+#include "platformnames.h"
+#include "programfolder.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString inFolder(const QString &name)
+{
+    return programFolder() + name;
+}
+
+// The whole file in the 8-bit code page; an unreadable file counts as empty.
+QString readOld(const QString &name)
+{
+    QFile file(inFolder(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return Platform::fromAnsi(file.readAll());
+}
+
+bool writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(Platform::toAnsi(text));
+    return true;
+}
+
+// The copy in ini.old/ first; only when it exists is the old file removed, so nothing is lost.
+void retire(const QString &name, const QString &copyText)
+{
+    if (writeFile(inFolder(QStringLiteral("ini.old/") + name), copyText))
+        QFile::remove(inFolder(name));
+}
+
+QStringList linesOf(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+QString lineAt(const QStringList &lines, int i)
+{
+    return i < lines.size() ? lines.at(i) : QString();
+}
+
+using Keys = QList<QPair<QString, QString>>;
+
+// Writes the keys into the group of vesk.ini; false when the file could not be loaded or saved.
+bool writeKeys(const QString &group, const Keys &keys)
+{
+    PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
+    if (!ini.isLoaded())
+        return false;
+    ini.setGroup(group);
+    for (const auto &key : keys)
+        ini.writeEntry(key.first, key.second);
+    return ini.save();
+}
+
+// Qt's text form of a date, "Sat May 20 1995", read with English names whatever the locale.
+QString isoFromTextDate(const QString &value)
+{
+    const QStringList parts = value.simplified().split(QLatin1Char(' '));
+    QDate date;
+    if (parts.size() == 4)
+        date = QLocale::c().toDate(parts.mid(1).join(QLatin1Char(' ')), QStringLiteral("MMM d yyyy"));
+    if (!date.isValid())
+        date = QLocale::c().toDate(value.simplified(), QStringLiteral("ddd MMM d yyyy"));
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+QString radresxyValue(const QString &value)
+{
+    QString v = value;
+    if (v.isEmpty() || v.split(QLatin1Char('\n')).size() < 2)
+        v = QStringLiteral("107.50\n40.00");
+    if (v.split(QLatin1Char('\n')).size() < 3)
+        v += QStringLiteral("\n0\n0\n1\n1\n0");
+    if (v.split(QLatin1Char('\n')).size() != 7)
+        v = QStringLiteral("107.50\n40.00\n0\n0\n1\n1\n0");
+    return v;
+}
+
+void migrateListFiles()
+{
+    struct ListFile {
+        const char *name;
+        QList<int> removed;
+    };
+    const QList<ListFile> files = {
+        {"hideL_kd.cf", {0, 4, 5, 21, 22, 31, 32, 39, 40, 45, 46, 51, 52, 57, 58, 80, 81, 102, 103,
+                         108, 109, 113, 114, 116, 117, 139, 140, 158, 159}},
+        {"hideL_ga.cf", {0, 3, 4, 7, 8, 19, 20}},
+        {"hideL_th.cf", {0, 6, 7, 13, 14, 21, 22, 27, 28, 32, 33}},
+    };
+    for (const ListFile &f : files) {
+        const QString name = QString::fromLatin1(f.name);
+        if (!QFile::exists(inFolder(name)))
+            continue;
+        const QString text = readOld(name);
+        if (!text.trimmed().isEmpty()) {
+            writeFile(inFolder(QStringLiteral("config_1/") + name),
+                      SettingsMigration::convertHiddenLines(text, f.removed));
+        }
+        retire(name, text);
+    }
+}
+
+// One old single-setting file: its group, keys and the text of its copy; no keys means the
+// file's condition does not hold and it stays.
+struct Conversion {
+    QString group;
+    Keys keys;
+    QString copy;
+};
+
+Conversion convert(const QString &name, const QString &text)
+{
+    const QString value = text.trimmed();
+    const QStringList lines = linesOf(value);
+    Conversion c;
+    c.copy = value;
+    auto single = [&](const char *group, const char *key) {
+        if (!value.isEmpty()) {
+            c.group = QString::fromLatin1(group);
+            c.keys = {{QString::fromLatin1(key), value}};
+        }
+    };
+    if (name == QLatin1String("backstor")) {
+        if (value.isEmpty())
+            return c;
+        c.group = QStringLiteral("Backup");
+        QString target = lineAt(lines, 1);
+        if (target.trimmed().isEmpty())
+            target = programFolder().left(programFolder().size() - 9);
+        c.keys = {{QStringLiteral("1. Zielordner"), target}};
+        if (getVESK_Type(QStringLiteral("VESK_DEFAULT")).isEmpty()) {
+            QString source = lineAt(lines, 0);
+            if (source.trimmed().isEmpty()) {
+                source = programFolder();
+                source.chop(1);
+            }
+            c.keys << qMakePair(QStringLiteral("Eigener Quellordner"), source);
+        }
+    } else if (name == QLatin1String("birth")) {
+        single("Geburtstagsanzeige", "Vorwarnzeit(Tage)");
+    } else if (name == QLatin1String("r_datum")) {
+        if (value.isEmpty())
+            return c;
+        c.copy = value == QLatin1String("auto") ? value : isoFromTextDate(value);
+        c.group = QStringLiteral("Rechnung");
+        c.keys = {{QStringLiteral("Datum"), c.copy}};
+    } else if (name == QLatin1String("rdiagnos")) {
+        const QStringList raw = linesOf(text);
+        if (text.isEmpty()
+            || (lineAt(raw, 0).trimmed().isEmpty() && lineAt(raw, 1).trimmed().isEmpty()))
+            return c;
+        c.group = QStringLiteral("Standarddiagnose");
+        c.keys = {{QStringLiteral("Katalog"), lineAt(raw, 0)},
+                  {QStringLiteral("Code"), lineAt(raw, 1)},
+                  {QStringLiteral("Text"), lineAt(raw, 2)}};
+        c.copy = text;
+    } else if (name == QLatin1String("rinter")) {
+        single("Rechnung", "Zahlungsfrist");
+    } else if (name == QLatin1String("rcopy")) {
+        single("Rechnung", "WasserzeichenKopie");
+    } else if (name == QLatin1String("rpreview")) {
+        single("Rechnung", "Vorschauzeichen");
+    } else if (name == QLatin1String("riconOn")) {
+        c.copy = value == QLatin1String("1") ? QStringLiteral("YES") : QStringLiteral("NO");
+        c.group = QStringLiteral("Rechnung");
+        c.keys = {{QStringLiteral("Logo"), c.copy}};
+    } else if (name == QLatin1String("radresxy")) {
+        c.copy = radresxyValue(value);
+        const QStringList v = c.copy.split(QLatin1Char('\n'));
+        c.group = QStringLiteral("Rechnung");
+        c.keys = {{QStringLiteral("Xpos"), v.at(0)},          {QStringLiteral("Ypos"), v.at(1)},
+                  {QStringLiteral("TP_Orig"), QStringLiteral("0")},
+                  {QStringLiteral("TP_Kopie"), QStringLiteral("0")},
+                  {QStringLiteral("TG_Orig"), QStringLiteral("1")},
+                  {QStringLiteral("TG_Beleg"), QStringLiteral("1")},
+                  {QStringLiteral("Vormund_Patient"), v.at(6)}};
+    }
+    return c;
+}
+
+void migrateSingleFiles()
+{
+    const char *const names[] = {"backstor", "birth",    "r_datum", "rdiagnos", "rinter",
+                                 "rcopy",    "rpreview", "riconOn", "radresxy"};
+    for (const char *n : names) {
+        const QString name = QString::fromLatin1(n);
+        if (!QFile::exists(inFolder(name)))
+            continue;
+        const Conversion c = convert(name, readOld(name));
+        if (c.keys.isEmpty())
+            continue;
+        if (!writeKeys(c.group, c.keys))
+            continue;
+        retire(name, c.copy);
+    }
+}
+
+void migrateTherapistFiles()
+{
+    const char *const names[] = {"chefNr", "chefNrCopy", "chefNrEZ", "chefNrLe", "chefNrLeCopy"};
+    QStringList values;
+    for (const char *n : names)
+        values << readOld(QString::fromLatin1(n)).trimmed();
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        if (values.at(i).isEmpty())
+            continue;
+        QFile copy(inFolder(QStringLiteral("ini.old/") + name));
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            continue;
+        if (!writeKeys(QStringLiteral("Therapeut"), {{name, values.at(i)}}))
+            continue;
+        copy.write(Platform::toAnsi(values.at(i)));
+        copy.close();
+        QFile::remove(inFolder(name));
+    }
+}
+
+} // namespace
+
+QString SettingsMigration::convertHiddenLines(const QString &oldText, const QList<int> &removed)
+{
+    QStringList entries = oldText.trimmed().split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+    QList<int> positions = removed;
+    std::sort(positions.begin(), positions.end(), std::greater<int>());
+    for (int p : positions) {
+        if (p >= 0 && p < entries.size())
+            entries.removeAt(p);
+    }
+    QString result;
+    for (const QString &e : entries)
+        result += e + QLatin1Char('\t');
+    return result;
+}
+
+void SettingsMigration::run()
+{
+    QDir folder(programFolder());
+    folder.mkpath(QStringLiteral("ini.old"));
+    folder.mkpath(QStringLiteral("config_1"));
+    if (!QFile::exists(inFolder(QStringLiteral("vesk.ini"))))
+        PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
+    migrateListFiles();
+    migrateSingleFiles();
+    migrateTherapistFiles();
+}

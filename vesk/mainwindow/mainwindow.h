@@ -1,0 +1,157 @@
+// mainWindow: the one main window of the practice program, and the process-wide pointer to it.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class PWorkspace;
+class MainMenus;
+class ManualWindow;
+class WorkspaceManager;
+class QMenu;
+class QCloseEvent;
+class QMouseEvent;
+class QResizeEvent;
+class QLabel;
+class QMovie;
+class QWidget;
+
+// The frame through which every subsystem of vesk is reached. The constructor reads the settings
+// files of the program folder into the process-wide values (see mainsettings.h), builds status
+// line, menus, tool bars and workspace, sizes and shows the window, asks for a missing database
+// file and arms the start-up timers. Menu slots hand over to the subsystem that owns the action;
+// slots of subsystems not built yet are not declared, so their menu entries stay disabled.
+// Owns its widgets; lives until the application quits (quitMain()).
+class mainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    mainWindow();
+    ~mainWindow() override;
+
+    PWorkspace *workspace() const { return m_workspace; }
+
+    // Busy note in the status line: a non-empty text is shown bold in #CC5555 with the animation
+    // running (animate) or paused on its first frame; an empty text hides the note.
+    void showBusyMessage(const QString &text, bool animate);
+    // "Bereit" in the status line, the busy note hidden, the topmost override cursor removed.
+    void clearBusyMessage();
+
+    // Whether invoices print the practice logo ([Rechnung] Logo).
+    bool logoOn() const { return m_logoOn; }
+    void setLogoOn(bool on) { m_logoOn = on; }
+
+    // True when the user declined to create the missing database file at construction; the
+    // tool-bar settings, the automatic backup and the server messages were skipped then.
+    bool databaseDeclined() const { return m_databaseDeclined; }
+    // Set by doNotQuit(); read and cleared by childsClose() and quitMain().
+    bool quitVetoed() const { return m_quitVeto; }
+
+public slots:
+    // Ends helper programs, removes temporary files, asks "Wollen Sie das Programm verlassen?"
+    // and, on "Ja", closes all child windows and quits unless one of them refused.
+    void quitMain();
+    // Starts the medical-history program veskplus/vesk_kg on the practice database, unwaited.
+    void kgVerlauf();
+
+    // ---- menus, workspace and help -------------------------------------------------------------
+    // Defined in mainwindow_menus.cpp, mainwindow_workspace.cpp and mainwindow_help.cpp.
+public:
+    // What MenuBuilder made for this window (kept menus, marked entries, tool bars, the
+    // status-line menu box); null before the constructor built the menus.
+    MainMenus *menus() const { return m_menus; }
+    // [Symbolleiste] of vesk.ini: show or hide / store the five tool bars.
+    void readToolbarSettings();
+    void saveToolbarSettings();
+    // The arrangements and close-all on the workspace; made at first use.
+    WorkspaceManager *workspaceManager();
+
+signals:
+    // A mouse press on the main window, its close request, or listWindowsInMenu().
+    void mouseClick();
+
+public slots:
+    void childsCascade();
+    void childsTile();
+    void childsMinimize();
+    void childsSetV();
+    void childsSetH();
+    void childsActiveSetV();
+    void childsActiveSetH();
+    void childCenter();
+    void childExtendInV();
+    void childExtendInPlace();
+    void childsClose();
+    void doNotQuit();
+    void listWindowsInMenu();
+    void zoomIn();
+    void zoomOut();
+    void updateGarantList();
+    void updateTherapeutList();
+    void updateTarifeList();
+    void startFuncWorkspaceButtons(int button);
+    void financePlanImport();
+
+    void info();
+    void tarmedHelp();
+    void printTarmedHelp();
+    void veskStartHelp();
+    void printStartHelp();
+    void veskHelp();
+    void setSrcHelp(const QString &link);
+    void printHelp();
+    void zoomInHelp();
+    void zoomOutHelp();
+    void zoomStdHelp();
+    void pageBackward();
+    void pageForward();
+    void openVESK0000();
+    void browseVESK();
+    void browseTarmedOnline();
+    void releaseNotes();
+
+protected:
+    // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.
+    void mousePressEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // The status-line menu box follows the width.
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    MainMenus *m_menus = nullptr;
+    WorkspaceManager *m_workspaceManager = nullptr;
+    ManualWindow *m_manual = nullptr; // the manual window opened last; null once it is gone
+public:
+    // ---- end of menus, workspace and help ------------------------------------------------------
+
+private:
+    void buildStatusLine();
+    void placeOnScreen();
+    bool askForMissingDatabase();
+    void armServerMessages();
+    // Calls a slot of a later subsystem when this window has it (queued after ms when ms >= 0).
+    bool invokeIfPresent(const char *slotName, int ms = -1);
+
+    PWorkspace *m_workspace = nullptr;
+
+    QWidget *m_busyBox = nullptr;
+    QLabel *m_animationLabel = nullptr;
+    QLabel *m_busyLabel = nullptr;
+    QMovie *m_animation = nullptr;
+
+    bool m_logoOn = true;
+    bool m_databaseDeclined = false;
+
+    bool m_quitVeto = false;
+    bool m_windowListMark = false;
+    bool m_arrangeHorizontal = false;
+    QString m_serverMessageNote;
+
+    bool m_tariffToolsCancel = false;
+    bool m_backupBusy = false;
+    bool m_invoiceBatchBusy = false;
+    bool m_mediDataSending = true;
+};
+
+// The main window once its constructor has started; null before and after it lives.
+extern mainWindow *mainWindowInstance;

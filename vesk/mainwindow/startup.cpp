@@ -1,0 +1,241 @@
+// The start-up sequence of the practice program.
+#include "startup.h"
+
+#include "cryptfile.h"
+#include "dialogpassword.h"
+#include "mainwidget.h"
+#include "mainwindow.h"
+#include "messagewindow.h"
+#include "pdftext.h"
+#include "piconfactory.h"
+#include "pinifile.h"
+#include "platformconfig.h"
+#include "practiceglobals.h"
+#include "practiceupgrades.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "splashscreen.h"
+#include "sqllogwindow.h"
+#include "translation.h"
+#include "windowupgradefeedback.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QTimer>
+#include <QTranslator>
+
+namespace {
+
+QString iniPath()
+{
+    return programFolder() + QStringLiteral("vesk.ini");
+}
+
+// Tool tips appear at once.
+class ImmediateToolTipStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void installQtTranslation()
+{
+    auto *translator = new QTranslator(qApp);
+    translator->load(programFolder() + QStringLiteral("qt_de.qm"));
+    QCoreApplication::installTranslator(translator);
+}
+
+} // namespace
+
+void Startup::setWhiteBase()
+{
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Base, QColor(255, 255, 255));
+    QApplication::setPalette(palette);
+}
+
+QString Startup::locateProgramFolder(const QString &programPath, bool *fallback)
+{
+    const QString marker = QStringLiteral("vesk0000");
+    QString path = QDir::fromNativeSeparators(QFileInfo(programPath).absoluteFilePath());
+    const int at = path.lastIndexOf(marker);
+    if (at >= 0)
+        QDir::setCurrent(path.left(at + marker.size()) + QLatin1Char('/'));
+
+    const QString current = QDir::currentPath();
+    const bool inside = current.right(9).contains(marker);
+    if (fallback)
+        *fallback = !inside;
+    if (!inside) {
+        QString folder = Platform::setting(QStringLiteral("Paths"),
+                                           QStringLiteral("DefaultProgramFolder"),
+                                           "VESK_DEFAULT_FOLDER",
+                                           QDir::homePath() + QStringLiteral("/vesk0000/"));
+        folder = QDir::fromNativeSeparators(folder);
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        QDir().mkpath(folder);
+        QString shown = folder;
+        shown.chop(1);
+        auto *notice = new MessageWindow(
+            QStringLiteral(" Das Vesk-Programm befindet sich nicht im Ordner 'vesk0000'. ")
+            + QStringLiteral("\n\n")
+            + QStringLiteral(" Das Program wird allenfalls nicht korrekt arbeiten können. ")
+            + QStringLiteral("\n\n")
+            + QStringLiteral(" Es greift auf den Ordner %1 zu und nicht mehr auf den "
+                             "Standardordner! ").arg(shown));
+        notice->setCaption(QStringLiteral("Information"));
+        QApplication::beep();
+        notice->showCentered(25000);
+        QDir::setCurrent(folder);
+    }
+    setProgramFolder(QDir::currentPath());
+    Platform::setConfigFolder(programFolder());
+    return programFolder();
+}
+
+void Startup::ensurePasswordFile()
+{
+    const QString pwd = programFolder() + QStringLiteral("pwd");
+    if (!QFile::exists(pwd))
+        writePasswordHashFile(defaultLoginPassword(), pwd);
+}
+
+bool Startup::loginSkipped()
+{
+    PIniFile ini(iniPath());
+    if (!ini.isLoaded())
+        return false;
+    ini.setGroup(QStringLiteral("Debug"));
+    return ini.readEntry(QStringLiteral("Start")) == QLatin1String("tiwela");
+}
+
+bool Startup::login()
+{
+    if (loginSkipped()) {
+        loginPassword = defaultLoginPassword();
+        return true;
+    }
+    dialogPassword dialog(nullptr, programFolder() + QStringLiteral("pwd"), QStringLiteral("demo"));
+    dialog.setWindowTitle(QStringLiteral("VESK - Passworteingabe"));
+    dialog.setWindowIcon(QIcon(PIconFactory(QStringLiteral("vesk"))));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+SplashScreen *Startup::showSplashScreen()
+{
+    QPixmap picture(400, 220);
+    picture.fill(Qt::white);
+    auto *splash = new SplashScreen(picture);
+    QFont font(QStringLiteral("Helvetica"), 10);
+    font.setBold(true);
+    splash->setFont(font);
+    splash->message(QStringLiteral("VESK\n\nVersion %1\n\nAdministration für Arzt- und "
+                                   "Therapiepraxen\n\nDas Programm wird gestartet ...")
+                        .arg(versionString),
+                    68, QColor(60, 25, 90));
+    splash->show();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    return splash;
+}
+
+void Startup::applySqlEcho()
+{
+    PIniFile ini(iniPath());
+    if (!ini.isLoaded())
+        return;
+    ini.setGroup(QStringLiteral("Debug"));
+    const QString value = ini.readEntry(QStringLiteral("SQL"), QStringLiteral("off"));
+    showSqlLog(value.toLower() == QLatin1String("on"));
+}
+
+Startup::ConnectionTest Startup::testConnection()
+{
+    const QString path = programFolder() + QStringLiteral("db_con");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return ConnectionTest::NotTested;
+    }
+    bool ok = false;
+    const QString text = readCryptFile(path, loginPassword);
+    if (!text.isEmpty()) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const QString driver = lines.value(0);
+        const QString databaseFile = lines.value(2);
+        if (!databaseFile.isEmpty() && QFileInfo(programFolder() + databaseFile).isFile()
+            && driver == QLatin1String("SQLite")) {
+            PSQLiteDatabase db(programFolder() + databaseFile);
+            ok = db.open();
+            db.close();
+        }
+    }
+    if (!ok) {
+        connectionSettings = ConnectionSettings::resetValues();
+        return ConnectionTest::Failed;
+    }
+    return ConnectionTest::Succeeded;
+}
+
+void Startup::runUpgrades(mainWindow *window)
+{
+    WindowUpgradeFeedback feedback(window);
+    createMissingInvoiceTables();
+    convertDatabase(&feedback);
+    completeInsurersAndPatientForms(&feedback);
+    setupOcrbFont();
+}
+
+mainWindow *Startup::start(const QString &programPath)
+{
+    setWhiteBase();
+    locateProgramFolder(programPath);
+    ensurePasswordFile();
+    if (!login())
+        return nullptr;
+
+    SplashScreen *splash = showSplashScreen();
+
+    loadTranslationDictionaries();
+    installQtTranslation();
+    QApplication::setStyle(new ImmediateToolTipStyle);
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+
+    applySqlEcho();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ConnectionTest test = testConnection();
+
+    auto *window = new mainWindow;
+    QCoreApplication::processEvents();
+    runUpgrades(window);
+    // The constructor may already have lifted the wait cursor for its question.
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    setApplicationMainWidget(window);
+    window->show();
+
+    QTimer::singleShot(3000, splash, &SplashScreen::finish);
+    if (test == ConnectionTest::Succeeded) {
+        auto *message = new MessageWindow(QStringLiteral(" Datenbankverbindung erfolgreich! "));
+        message->setCaption(QStringLiteral("Test der Datenbankverbindung"));
+        QApplication::beep();
+        message->showCentered(1400, 0, -140);
+    }
+    // The birthday reminder belongs to the settings subsystem; it runs once that slot exists.
+    if (window->metaObject()->indexOfSlot("alarmBirthdays()") >= 0)
+        QTimer::singleShot(1000, window, SLOT(alarmBirthdays()));
+    return window;
+}

@@ -1,0 +1,56 @@
+// The start-up sequence of the practice program, from the program folder to the running main
+// window.
+#pragma once
+
+#include <QString>
+
+class MessageWindow;
+class SplashScreen;
+class mainWindow;
+
+// What main runs before the event loop. Each step is a function of its own so that tests can run
+// the sequence, or a part of it, in a temporary program folder.
+class Startup
+{
+public:
+    // The result of the connection test of db_con.
+    enum class ConnectionTest {
+        NotTested, // db_con missing or unreadable: connectionSettings unchanged
+        Succeeded,
+        Failed,    // connectionSettings reset to SQLite on localhost without a file
+    };
+
+    // Steps 1 to 12: after the login the main window exists and is shown, and the splash screen,
+    // the success message and the birthday reminder are armed. Returns null when the login was
+    // not accepted; nothing else has happened then. The caller owns the window.
+    static mainWindow *start(const QString &programPath);
+
+    // The application palette with a white base colour.
+    static void setWhiteBase();
+
+    // Makes the folder holding the program's vesk0000 folder the current folder and programFolder
+    // (with "/"). A program outside such a folder works in [Paths] DefaultProgramFolder, which is
+    // created, and the information window says so for 25 s; *fallback tells which it was.
+    static QString locateProgramFolder(const QString &programPath, bool *fallback = nullptr);
+
+    // Writes pwd from the default password when it is missing.
+    static void ensurePasswordFile();
+
+    // [Debug] Start of vesk.ini is exactly "tiwela": no login dialog.
+    static bool loginSkipped();
+    // The login: loginPassword becomes the default password when the dialog is skipped, else the
+    // password entered. False when the dialog ends other than accepted.
+    static bool login();
+
+    // The splash screen with the program text, shown; it closes itself through finish().
+    static SplashScreen *showSplashScreen();
+
+    // [Debug] SQL of vesk.ini, lower-cased, is "on": the SQL echo window opens.
+    static void applySqlEcho();
+
+    // Tests db_con under loginPassword (see ConnectionTest).
+    static ConnectionTest testConnection();
+
+    // The upgrades of the practice database with the main window's feedback, then the OCR-B font.
+    static void runUpgrades(mainWindow *window);
+};
