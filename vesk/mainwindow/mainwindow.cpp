@@ -7,6 +7,7 @@
 #include "menubuilder.h"
 #include "messagewindow.h"
 #include "pdatalist.h"
+#include "pinputlines.h"
 #include "piconfactory.h"
 #include "pinifile.h"
 #include "platformnames.h"
@@ -106,6 +107,8 @@ mainWindow::mainWindow()
     // Office programs, list font, list and form colours
     MainSettings::readOfficePaths();
     PDataList::setOfficePaths(wordPath, excelPath);
+    PInputLines::wordPath() = wordPath;
+    PInputLines::excelPath() = excelPath;
     MainSettings::readListFont(QApplication::font());
     listColors() = standardListColors();
     loadListColors(listColorFileName());

@@ -1,5 +1,6 @@
 // The start-up settings readers: small files of the program folder and keys of vesk.ini.
 #include "cryptfile.h"
+#include "billingsettings.h"
 #include "mainsettings.h"
 #include "pinifile.h"
 #include "practiceglobals.h"
@@ -245,6 +246,17 @@ private slots:
         QVERIFY(!validator);
         QVERIFY(birthday);
 
+        // The price lookup reads the same reduction-factor switch the menu shows.
+        QVERIFY(folder.write("vesk.ini", "[DavUzodo]\r\nReduktionsfaktor=EIN\r\n"));
+        MainSettings::readModuleSwitches(&validator, &birthday);
+        QVERIFY(reductionFactorOn);
+        QVERIFY(reductionFactorSwitch);
+        reductionFactorOn = false;
+        QVERIFY(!reductionFactorSwitch);
+
+        QVERIFY(folder.write("vesk.ini",
+                             "[Rechnung]\r\nDatum=2024-02-30\r\nNummer=17\r\n"
+                             "[Tariflisten]\r\nAnzeige=manuell\r\n"));
         const MainSettings::ChoiceMarks marks = MainSettings::readChoiceMarks();
         QVERIFY(!marks.billDateManual); // 30 February is no date
         QVERIFY(marks.billNumberManual);

@@ -1,6 +1,7 @@
 // Readers of the start-up settings of the practice program.
 #include "mainsettings.h"
 
+#include "billingsettings.h"
 #include "codelists.h"
 #include "cryptfile.h"
 #include "officelauncher.h"
@@ -21,7 +22,7 @@ QStringList invoiceTitles;
 BankAccount bankAccount;
 TarmedListSettings tarmedListSettings;
 bool reportingOn = false;
-bool reductionFactorOn = false;
+bool &reductionFactorOn = reductionFactorSwitch;
 bool rfeCodesOn = false;
 bool medicamentEanOn = false;
 bool labSupplementOn = false;

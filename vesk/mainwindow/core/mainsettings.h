@@ -65,7 +65,8 @@ extern TarmedListSettings tarmedListSettings;
 
 // Module switches of the menu "Einstellungen".
 extern bool reportingOn;
-extern bool reductionFactorOn;
+// The same switch the price lookup reads (reductionFactorSwitch): one value, two names.
+extern bool &reductionFactorOn;
 extern bool rfeCodesOn;
 extern bool medicamentEanOn;
 extern bool labSupplementOn;
