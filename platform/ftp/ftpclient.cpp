@@ -28,6 +28,12 @@ QString quoted(const QString &name)
 } // namespace
 
 struct FtpClient::Cmd {
+    explicit Cmd(Command commandType, const QString &argument = QString())
+        : type(commandType)
+        , arg(argument)
+    {
+    }
+
     int id = 0;
     Command type = None;
     QString arg;      // host, user, folder or file name
@@ -80,61 +86,45 @@ int FtpClient::enqueue(Cmd *cmd)
 
 int FtpClient::connectToHost(const QString &host, quint16 port)
 {
-    auto *c = new Cmd;
-    c->type = ConnectToHost;
-    c->arg = host;
+    auto *c = new Cmd(ConnectToHost, host);
     c->port = port;
     return enqueue(c);
 }
 
 int FtpClient::login(const QString &user, const QString &password)
 {
-    auto *c = new Cmd;
-    c->type = Login;
-    c->arg = user.isEmpty() ? QStringLiteral("anonymous") : user;
+    auto *c = new Cmd(Login, user.isEmpty() ? QStringLiteral("anonymous") : user);
     c->password = user.isEmpty() && password.isEmpty() ? QStringLiteral("anonymous@") : password;
     return enqueue(c);
 }
 
 int FtpClient::list(const QString &dir)
 {
-    auto *c = new Cmd;
-    c->type = List;
-    c->arg = dir;
-    return enqueue(c);
+    return enqueue(new Cmd(List, dir));
 }
 
 int FtpClient::cd(const QString &dir)
 {
-    auto *c = new Cmd;
-    c->type = Cd;
-    c->arg = dir;
-    return enqueue(c);
+    return enqueue(new Cmd(Cd, dir));
 }
 
 int FtpClient::get(const QString &file, QIODevice *dev)
 {
-    auto *c = new Cmd;
-    c->type = Get;
-    c->arg = file;
+    auto *c = new Cmd(Get, file);
     c->device = dev;
     return enqueue(c);
 }
 
 int FtpClient::put(QIODevice *dev, const QString &file)
 {
-    auto *c = new Cmd;
-    c->type = Put;
-    c->arg = file;
+    auto *c = new Cmd(Put, file);
     c->device = dev;
     return enqueue(c);
 }
 
 int FtpClient::put(const QByteArray &data, const QString &file)
 {
-    auto *c = new Cmd;
-    c->type = Put;
-    c->arg = file;
+    auto *c = new Cmd(Put, file);
     c->ownBuffer = new QBuffer;
     c->ownBuffer->setData(data);
     c->ownBuffer->open(QIODevice::ReadOnly);
@@ -144,17 +134,12 @@ int FtpClient::put(const QByteArray &data, const QString &file)
 
 int FtpClient::modificationTime(const QString &file)
 {
-    auto *c = new Cmd;
-    c->type = ModificationTime;
-    c->arg = file;
-    return enqueue(c);
+    return enqueue(new Cmd(ModificationTime, file));
 }
 
 int FtpClient::close()
 {
-    auto *c = new Cmd;
-    c->type = Close;
-    return enqueue(c);
+    return enqueue(new Cmd(Close));
 }
 
 void FtpClient::clearPendingCommands()
@@ -490,15 +475,20 @@ void FtpClient::onControlReadyRead()
     }
 }
 
-void FtpClient::onControlError()
+bool FtpClient::readLastReplies()
 {
     if (!m_control)
-        return;
+        return false;
     m_peerGone = true;
-    // A last reply may have come with the close.
     if (m_control->bytesAvailable() > 0)
         onControlReadyRead();
-    if (!m_control)
+    return m_control;
+}
+
+void FtpClient::onControlError()
+{
+    // A last reply may have come with the close.
+    if (!readLastReplies())
         return;
     const QAbstractSocket::SocketError err = m_control->error();
     const QString detail = m_control->errorString();
@@ -531,13 +521,8 @@ void FtpClient::onControlError()
 
 void FtpClient::onControlDisconnected()
 {
-    if (!m_control)
-        return;
-    m_peerGone = true;
     // Replies that came with the close (the 221 to QUIT, a 421) are still to be read.
-    if (m_control->bytesAvailable() > 0)
-        onControlReadyRead();
-    if (!m_control)
+    if (!readLastReplies())
         return;
     if (m_current && m_current->type != Close && m_current->type != ConnectToHost) {
         failAndDrop(UnknownError, QStringLiteral("Der FTP-Server hat die Verbindung unerwartet beendet."));
@@ -636,21 +621,16 @@ void FtpClient::handleStepReply(int code, const QString &text)
         }
         return;
     case StepUser:
-        if (code == 230 || code == 202) {
-            m_step = StepType;
-            sendCommand("TYPE I");
-        } else if (code == 331) {
+        if (code == 331) {
             m_step = StepPass;
             QByteArray line = "PASS " + c->password.toUtf8();
             c->password.fill(QLatin1Char(' '));
             c->password.clear();
             sendCommand(line);
             line.fill(' ');
-        } else {
-            failAndDrop(UnknownError, QStringLiteral("Die Anmeldung am FTP-Server wurde abgelehnt.")
-                                          + replyDetail(code, text));
+            return;
         }
-        return;
+        [[fallthrough]]; // logged in without a password, or refused
     case StepPass:
         if (code == 230 || code == 202) {
             m_step = StepType;
@@ -676,26 +656,23 @@ void FtpClient::handleStepReply(int code, const QString &text)
         startPassive();
         return;
     case StepPassive: {
+        uint port = 0;
         if (code == 229) {
             static const QRegularExpression re(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
             const QRegularExpressionMatch m = re.match(text);
-            const uint port = m.hasMatch() ? m.captured(2).toUInt() : 0;
-            if (port > 0 && port < 65536) {
-                openDataConnection(quint16(port));
-                return;
-            }
+            port = m.hasMatch() ? m.captured(2).toUInt() : 0;
         } else if (code == 227) {
             static const QRegularExpression re(
                 QStringLiteral("(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
             const QRegularExpressionMatch m = re.match(text);
-            const uint port = m.hasMatch() ? m.captured(5).toUInt() * 256 + m.captured(6).toUInt() : 0;
-            if (port > 0 && port < 65536) {
-                openDataConnection(quint16(port));
-                return;
-            }
+            port = m.hasMatch() ? m.captured(5).toUInt() * 256 + m.captured(6).toUInt() : 0;
         } else if (kind == 5 && !m_noEpsv) {
             m_noEpsv = true;
             sendCommand("PASV");
+            return;
+        }
+        if (port > 0 && port < 65536) {
+            openDataConnection(quint16(port));
             return;
         }
         fail(UnknownError, QStringLiteral("Der FTP-Server bietet keine passive Datenverbindung an.")

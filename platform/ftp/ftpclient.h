@@ -119,6 +119,9 @@ private:
     void sendCommand(const QByteArray &line);
     void kick();
     void onControlReadyRead();
+    // The peer has gone: reads the replies that came with the close; false when there is no
+    // control connection (any more) afterwards.
+    bool readLastReplies();
     void onControlError();
     void onControlDisconnected();
     void onSocketStateChanged(int socketState);

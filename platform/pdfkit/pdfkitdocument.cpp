@@ -56,6 +56,12 @@ bool parseBox(const QString &text, HPDF_Box *box)
     return true;
 }
 
+// A colour component, held to 0 to 1.
+HPDF_REAL colourPart(double value)
+{
+    return static_cast<HPDF_REAL>(qBound(0.0, value, 1.0));
+}
+
 } // namespace
 
 struct Document::Private
@@ -514,32 +520,28 @@ void Document::setGrayFill(double gray)
 {
     const Private::Guard guard(d.get());
     if (d->page)
-        HPDF_Page_SetGrayFill(d->page, static_cast<HPDF_REAL>(qBound(0.0, gray, 1.0)));
+        HPDF_Page_SetGrayFill(d->page, colourPart(gray));
 }
 
 void Document::setGrayStroke(double gray)
 {
     const Private::Guard guard(d.get());
     if (d->page)
-        HPDF_Page_SetGrayStroke(d->page, static_cast<HPDF_REAL>(qBound(0.0, gray, 1.0)));
+        HPDF_Page_SetGrayStroke(d->page, colourPart(gray));
 }
 
 void Document::setRgbFill(double r, double g, double b)
 {
     const Private::Guard guard(d.get());
     if (d->page)
-        HPDF_Page_SetRGBFill(d->page, static_cast<HPDF_REAL>(qBound(0.0, r, 1.0)),
-                             static_cast<HPDF_REAL>(qBound(0.0, g, 1.0)),
-                             static_cast<HPDF_REAL>(qBound(0.0, b, 1.0)));
+        HPDF_Page_SetRGBFill(d->page, colourPart(r), colourPart(g), colourPart(b));
 }
 
 void Document::setRgbStroke(double r, double g, double b)
 {
     const Private::Guard guard(d.get());
     if (d->page)
-        HPDF_Page_SetRGBStroke(d->page, static_cast<HPDF_REAL>(qBound(0.0, r, 1.0)),
-                               static_cast<HPDF_REAL>(qBound(0.0, g, 1.0)),
-                               static_cast<HPDF_REAL>(qBound(0.0, b, 1.0)));
+        HPDF_Page_SetRGBStroke(d->page, colourPart(r), colourPart(g), colourPart(b));
 }
 
 void Document::setTextRenderMode(int mode)

@@ -24,6 +24,12 @@ void Database::setConnection(const QString &databaseName, const QString &host,
     m_port = port;
 }
 
+bool Database::exec(const QString &sql, bool raw, const QString &resultEncoding,
+                    const QString &sqlEncoding)
+{
+    return execBound(sql, QVariantList(), raw, resultEncoding, sqlEncoding);
+}
+
 bool Database::open(const QString &user, const QString &password, bool readOnly)
 {
     m_user = user;

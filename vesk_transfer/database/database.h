@@ -35,10 +35,11 @@ public:
     virtual bool open(bool readOnly = false) = 0;
     virtual bool close() = 0;
     // Runs one statement and keeps its whole result: text rows (raw false) or raw rows (raw
-    // true); NULL reads as an empty text or empty byte string.
+    // true); NULL reads as an empty text or empty byte string. Unless a driver overrides it,
+    // execBound() without values.
     virtual bool exec(const QString &sql, bool raw = false,
                       const QString &resultEncoding = QString(),
-                      const QString &sqlEncoding = QString()) = 0;
+                      const QString &sqlEncoding = QString());
     // The same with "?" placeholders bound to values. Use it for every value a user typed or a
     // file brought in. A null QVariant binds NULL, a QByteArray its bytes, anything else its text.
     virtual bool execBound(const QString &sql, const QVariantList &values, bool raw = false,

@@ -242,6 +242,20 @@ bool IBDataBase::execBound(const QString &sql, const QVariantList &values, bool 
     return run(sql, &values, raw);
 }
 
+XSQLDA *IBDataBase::describeStatement(DescribeCall describe, const QString &context)
+{
+    XSQLDA *da = newDescriptor(1);
+    if (describe(m_status, &m_stmt, SQLDA_VERSION1, da))
+        reportError(context);
+    if (da->sqld > da->sqln) {
+        const int n = da->sqld;
+        std::free(da);
+        da = newDescriptor(n);
+        describe(m_status, &m_stmt, SQLDA_VERSION1, da);
+    }
+    return da;
+}
+
 bool IBDataBase::run(const QString &sql, const QVariantList *values, bool raw)
 {
     clearResult();
@@ -292,15 +306,7 @@ bool IBDataBase::run(const QString &sql, const QVariantList *values, bool raw)
     std::vector<QByteArray> inputs;
     std::vector<short> inputNulls;
     if (values && !values->isEmpty()) {
-        in = newDescriptor(1);
-        if (isc_dsql_describe_bind(m_status, &m_stmt, SQLDA_VERSION1, in))
-            reportError(QStringLiteral("isc_dsql_describe_bind"));
-        if (in->sqld > in->sqln) {
-            const int n = in->sqld;
-            std::free(in);
-            in = newDescriptor(n);
-            isc_dsql_describe_bind(m_status, &m_stmt, SQLDA_VERSION1, in);
-        }
+        in = describeStatement(isc_dsql_describe_bind, QStringLiteral("isc_dsql_describe_bind"));
         inputs.resize(static_cast<size_t>(in->sqld));
         inputNulls.assign(static_cast<size_t>(in->sqld), 0);
         for (int i = 0; i < in->sqld; ++i) {
@@ -337,15 +343,7 @@ bool IBDataBase::run(const QString &sql, const QVariantList *values, bool raw)
         return ok;
     }
 
-    m_out = newDescriptor(1);
-    if (isc_dsql_describe(m_status, &m_stmt, SQLDA_VERSION1, m_out))
-        reportError(QStringLiteral("isc_dsql_describe"));
-    if (m_out->sqld > m_out->sqln) {
-        const int n = m_out->sqld;
-        std::free(m_out);
-        m_out = newDescriptor(n);
-        isc_dsql_describe(m_status, &m_stmt, SQLDA_VERSION1, m_out);
-    }
+    m_out = describeStatement(isc_dsql_describe, QStringLiteral("isc_dsql_describe"));
     for (int i = 0; i < m_out->sqld; ++i) {
         const XSQLVAR &var = m_out->sqlvar[i];
         m_columnNames << QString::fromUtf8(var.sqlname, var.sqlname_length);

@@ -63,6 +63,11 @@ public:
 
 private:
     bool run(const QString &sql, const QVariantList *values, bool raw);
+    using DescribeCall = decltype(&isc_dsql_describe);
+    // The placeholders (isc_dsql_describe_bind) or result columns (isc_dsql_describe) of the
+    // prepared statement, in a descriptor grown to hold them all; a failed first call is reported
+    // under context.
+    XSQLDA *describeStatement(DescribeCall describe, const QString &context);
     // Writes the report of the status vector; returns the column the server names, or -1.
     int reportError(const QString &context);
     QStringList nameList(const QString &sql, int entry, const QVariantList &values = {});

@@ -121,12 +121,6 @@ QString SQLite2Database::failureText(const QString &sql, const QString &message)
            + QStringLiteral("\nERROR: ") + message;
 }
 
-bool SQLite2Database::exec(const QString &sql, bool raw, const QString &resultEncoding,
-                           const QString &sqlEncoding)
-{
-    return execBound(sql, QVariantList(), raw, resultEncoding, sqlEncoding);
-}
-
 bool SQLite2Database::execBound(const QString &sql, const QVariantList &values, bool raw,
                                 const QString &resultEncoding, const QString &sqlEncoding)
 {

@@ -27,8 +27,6 @@ public:
     bool open(bool readOnly = false) override;
     // False with "ERROR: database did not close." when the library refuses.
     bool close() override;
-    bool exec(const QString &sql, bool raw = false, const QString &resultEncoding = QString(),
-              const QString &sqlEncoding = QString()) override;
     bool execBound(const QString &sql, const QVariantList &values, bool raw = false,
                    const QString &resultEncoding = QString(),
                    const QString &sqlEncoding = QString()) override;

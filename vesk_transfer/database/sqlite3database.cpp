@@ -81,12 +81,6 @@ bool SQLite3Database::close()
     return true;
 }
 
-bool SQLite3Database::exec(const QString &sql, bool raw, const QString &resultEncoding,
-                           const QString &sqlEncoding)
-{
-    return execBound(sql, QVariantList(), raw, resultEncoding, sqlEncoding);
-}
-
 bool SQLite3Database::execBound(const QString &sql, const QVariantList &values, bool raw,
                                 const QString &resultEncoding, const QString &sqlEncoding)
 {

@@ -23,8 +23,6 @@ public:
     bool isOpen() const override { return m_open; }
     bool open(bool readOnly = false) override;
     bool close() override;
-    bool exec(const QString &sql, bool raw = false, const QString &resultEncoding = QString(),
-              const QString &sqlEncoding = QString()) override;
     bool execBound(const QString &sql, const QVariantList &values, bool raw = false,
                    const QString &resultEncoding = QString(),
                    const QString &sqlEncoding = QString()) override;

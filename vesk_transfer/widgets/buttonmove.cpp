@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTimer>
 
 namespace P5 {
 
@@ -111,41 +110,22 @@ void ButtonPopup::mouseReleaseEvent(QMouseEvent *event)
 
 ButtonRep::ButtonRep(QWidget *parent)
     : ButtonMove(parent)
-    , m_timer(new QTimer(this))
+    , m_repeat(new HoldRepeat(this))
 {
     setCursor(Qt::PointingHandCursor);
+    connect(m_repeat, &HoldRepeat::repeat, this, &ButtonRep::downHolded);
 }
 
 void ButtonRep::mousePressEvent(QMouseEvent *event)
 {
-    m_stopped = false;
     ButtonMove::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        emit downHolded();
-        connect(m_timer, &QTimer::timeout, this, &ButtonRep::repeateSignal, Qt::UniqueConnection);
-        m_timer->setSingleShot(false);
-        m_timer->start(m_interval);
-    }
-}
-
-void ButtonRep::repeateSignal()
-{
-    if (!m_stopped)
-        emit downHolded();
-}
-
-void ButtonRep::stopRepeating()
-{
-    m_stopped = true;
-    disconnect(m_timer, &QTimer::timeout, this, &ButtonRep::repeateSignal);
-    m_timer->stop();
-    m_timer->deleteLater();
-    m_timer = new QTimer(this);
+    if (event->button() == Qt::LeftButton)
+        m_repeat->begin();
 }
 
 void ButtonRep::mouseReleaseEvent(QMouseEvent *event)
 {
-    stopRepeating();
+    m_repeat->stop();
     ButtonMove::mouseReleaseEvent(event);
 }
 
@@ -153,7 +133,7 @@ void ButtonRep::setEnabled(bool enabled)
 {
     QPushButton::setEnabled(enabled);
     if (!enabled) {
-        stopRepeating();
+        m_repeat->stop();
         setDown(false);
     }
 }

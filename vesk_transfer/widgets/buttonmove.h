@@ -1,9 +1,9 @@
 // P5::ButtonMove and its subclasses P5::ButtonPopup and P5::ButtonRep.
 #pragma once
 
-#include <QPushButton>
+#include "holdrepeat.h"
 
-class QTimer;
+#include <QPushButton>
 
 namespace P5 {
 
@@ -74,7 +74,7 @@ class ButtonRep : public ButtonMove
 public:
     explicit ButtonRep(QWidget *parent = nullptr);
     // Used from the next press on.
-    void setRepeatInterval(int ms) { m_interval = ms; }
+    void setRepeatInterval(int ms) { m_repeat->setInterval(ms); }
 
 signals:
     void downHolded();
@@ -86,15 +86,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
-private slots:
-    void repeateSignal();
-
 private:
-    void stopRepeating();
-
-    QTimer *m_timer;
-    int m_interval = 200;
-    bool m_stopped = false;
+    HoldRepeat *m_repeat;
 };
 
 } // namespace P5

@@ -1,9 +1,9 @@
 // P5::ToolButtonRep: a tool button that repeats a signal while held down.
 #pragma once
 
-#include <QToolButton>
+#include "holdrepeat.h"
 
-class QTimer;
+#include <QToolButton>
 
 namespace P5 {
 
@@ -14,7 +14,7 @@ class ToolButtonRep : public QToolButton
     Q_OBJECT
 public:
     explicit ToolButtonRep(QWidget *parent = nullptr);
-    void setRepeatInterval(int ms) { m_interval = ms; }
+    void setRepeatInterval(int ms) { m_repeat->setInterval(ms); }
 
 signals:
     void downHolded();
@@ -26,15 +26,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
-private slots:
-    void repeateSignal();
-
 private:
-    void stopRepeating();
-
-    QTimer *m_timer;
-    int m_interval = 200;
-    bool m_stopped = false;
+    HoldRepeat *m_repeat;
 };
 
 } // namespace P5

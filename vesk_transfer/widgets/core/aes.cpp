@@ -76,67 +76,36 @@ constexpr uint32_t rotl32(uint32_t x, int s)
 
 using Table = std::array<std::array<uint32_t, 256>, 4>;
 
-// Words hold state columns little-endian: byte 0 of a column is its lowest byte.
-constexpr Table makeForward()
+// Words hold state columns little-endian: byte 0 of a column is its lowest byte. Table r holds
+// column(i) rotated by r bytes, so one lookup per state row gives a whole round column.
+template <typename Column>
+constexpr Table rotatedTable(Column column)
 {
     Table t{};
     for (int i = 0; i < 256; ++i) {
-        const uint8_t s = kSbox[i];
-        const uint32_t w = word(gmul(s, 2), s, s, gmul(s, 3));
+        const uint32_t w = column(static_cast<uint8_t>(i));
         for (int r = 0; r < 4; ++r)
             t[r][i] = rotl32(w, 8 * r);
     }
     return t;
 }
 
-constexpr Table makeForwardLast()
+constexpr uint32_t mixColumn(uint8_t s)
 {
-    Table t{};
-    for (int i = 0; i < 256; ++i)
-        for (int r = 0; r < 4; ++r)
-            t[r][i] = uint32_t(kSbox[i]) << (8 * r);
-    return t;
+    return word(gmul(s, 2), s, s, gmul(s, 3));
 }
 
-constexpr Table makeInverse()
+constexpr uint32_t invMixColumn(uint8_t s)
 {
-    Table t{};
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t s = kInvSbox[i];
-        const uint32_t w = word(gmul(s, 14), gmul(s, 9), gmul(s, 13), gmul(s, 11));
-        for (int r = 0; r < 4; ++r)
-            t[r][i] = rotl32(w, 8 * r);
-    }
-    return t;
+    return word(gmul(s, 14), gmul(s, 9), gmul(s, 13), gmul(s, 11));
 }
 
-constexpr Table makeInverseLast()
-{
-    Table t{};
-    for (int i = 0; i < 256; ++i)
-        for (int r = 0; r < 4; ++r)
-            t[r][i] = uint32_t(kInvSbox[i]) << (8 * r);
-    return t;
-}
-
+constexpr Table kFwd = rotatedTable([](uint8_t i) { return mixColumn(kSbox[i]); });
+constexpr Table kFwdLast = rotatedTable([](uint8_t i) { return word(kSbox[i], 0, 0, 0); });
+constexpr Table kInv = rotatedTable([](uint8_t i) { return invMixColumn(kInvSbox[i]); });
+constexpr Table kInvLast = rotatedTable([](uint8_t i) { return word(kInvSbox[i], 0, 0, 0); });
 // InvMixColumns of a round-key word, for the equivalent inverse cipher.
-constexpr Table makeInvMix()
-{
-    Table t{};
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t s = static_cast<uint8_t>(i);
-        const uint32_t w = word(gmul(s, 14), gmul(s, 9), gmul(s, 13), gmul(s, 11));
-        for (int r = 0; r < 4; ++r)
-            t[r][i] = rotl32(w, 8 * r);
-    }
-    return t;
-}
-
-constexpr Table kFwd = makeForward();
-constexpr Table kFwdLast = makeForwardLast();
-constexpr Table kInv = makeInverse();
-constexpr Table kInvLast = makeInverseLast();
-constexpr Table kInvMix = makeInvMix();
+constexpr Table kInvMix = rotatedTable(invMixColumn);
 
 inline uint32_t load32(const unsigned char *p)
 {
@@ -197,6 +166,64 @@ bool validRounds(uint8_t info0)
     return info0 == 160 || info0 == 192 || info0 == 224;
 }
 
+// Row r of output column c is read from state column c + shift[r] (mod 4).
+constexpr int kShiftRows[4] = {0, 1, 2, 3};
+constexpr int kInvShiftRows[4] = {0, 3, 2, 1};
+
+// The rounds of either direction: middle for all but the last round, last for the last one.
+void runRounds(const unsigned char *in, unsigned char *out, const uint32_t *k, int rounds,
+               const Table &middle, const Table &last, const int (&shift)[4])
+{
+    uint32_t s[4], t[4];
+    for (int c = 0; c < 4; ++c)
+        s[c] = load32(in + 4 * c) ^ k[c];
+    for (int r = 1; r <= rounds; ++r) {
+        const Table &T = r < rounds ? middle : last;
+        k += 4;
+        for (int c = 0; c < 4; ++c) {
+            t[c] = k[c];
+            for (int row = 0; row < 4; ++row)
+                t[c] ^= T[row][byteOf(s[(c + shift[row]) & 3], row)];
+        }
+        std::memcpy(s, t, sizeof s);
+    }
+    for (int c = 0; c < 4; ++c)
+        store32(out + 4 * c, s[c]);
+}
+
+template <typename Context>
+using BlockFunction = int (*)(const unsigned char *, unsigned char *, const Context *);
+
+template <typename Context>
+int ecbBlocks(const unsigned char *in, unsigned char *out, int length, const Context *ctx,
+              BlockFunction<Context> block)
+{
+    if (length < 0 || length % 16)
+        return 1;
+    for (int i = 0; i < length; i += 16)
+        if (block(in + i, out + i, ctx))
+            return 1;
+    return 0;
+}
+
+// CFB and OFB: the feedback block iv is encrypted in place whenever a fresh key-stream block is
+// due; step(i, b) then handles byte i against iv[b].
+template <typename Step>
+int feedbackBytes(int length, unsigned char iv[16], AesEncryptContext *ctx, Step step)
+{
+    if (length < 0 || !ctx)
+        return 1;
+    int b = ctx->info[2];
+    for (int i = 0; i < length; ++i) {
+        if (b == 0 && aesEncryptBlock(iv, iv, ctx))
+            return 1;
+        step(i, b);
+        b = (b + 1) & 15;
+    }
+    ctx->info[2] = uint8_t(b);
+    return 0;
+}
+
 } // namespace
 
 int aesInit()
@@ -241,21 +268,7 @@ int aesEncryptBlock(const unsigned char *in, unsigned char *out, const AesEncryp
 {
     if (!ctx || !validRounds(ctx->info[0]))
         return 1;
-    const int rounds = ctx->info[0] / 16;
-    const uint32_t *k = ctx->ks;
-    uint32_t s[4], t[4];
-    for (int c = 0; c < 4; ++c)
-        s[c] = load32(in + 4 * c) ^ k[c];
-    for (int r = 1; r <= rounds; ++r) {
-        const Table &T = r < rounds ? kFwd : kFwdLast;
-        k += 4;
-        for (int c = 0; c < 4; ++c)
-            t[c] = T[0][byteOf(s[c], 0)] ^ T[1][byteOf(s[(c + 1) & 3], 1)]
-                   ^ T[2][byteOf(s[(c + 2) & 3], 2)] ^ T[3][byteOf(s[(c + 3) & 3], 3)] ^ k[c];
-        std::memcpy(s, t, sizeof s);
-    }
-    for (int c = 0; c < 4; ++c)
-        store32(out + 4 * c, s[c]);
+    runRounds(in, out, ctx->ks, ctx->info[0] / 16, kFwd, kFwdLast, kShiftRows);
     return 0;
 }
 
@@ -263,42 +276,18 @@ int aesDecryptBlock(const unsigned char *in, unsigned char *out, const AesDecryp
 {
     if (!ctx || !validRounds(ctx->info[0]))
         return 1;
-    const int rounds = ctx->info[0] / 16;
-    const uint32_t *k = ctx->ks;
-    uint32_t s[4], t[4];
-    for (int c = 0; c < 4; ++c)
-        s[c] = load32(in + 4 * c) ^ k[c];
-    for (int r = 1; r <= rounds; ++r) {
-        const Table &T = r < rounds ? kInv : kInvLast;
-        k += 4;
-        for (int c = 0; c < 4; ++c)
-            t[c] = T[0][byteOf(s[c], 0)] ^ T[1][byteOf(s[(c + 3) & 3], 1)]
-                   ^ T[2][byteOf(s[(c + 2) & 3], 2)] ^ T[3][byteOf(s[(c + 1) & 3], 3)] ^ k[c];
-        std::memcpy(s, t, sizeof s);
-    }
-    for (int c = 0; c < 4; ++c)
-        store32(out + 4 * c, s[c]);
+    runRounds(in, out, ctx->ks, ctx->info[0] / 16, kInv, kInvLast, kInvShiftRows);
     return 0;
 }
 
 int aesEcbEncrypt(const unsigned char *in, unsigned char *out, int length, const AesEncryptContext *ctx)
 {
-    if (length < 0 || length % 16)
-        return 1;
-    for (int i = 0; i < length; i += 16)
-        if (aesEncryptBlock(in + i, out + i, ctx))
-            return 1;
-    return 0;
+    return ecbBlocks(in, out, length, ctx, aesEncryptBlock);
 }
 
 int aesEcbDecrypt(const unsigned char *in, unsigned char *out, int length, const AesDecryptContext *ctx)
 {
-    if (length < 0 || length % 16)
-        return 1;
-    for (int i = 0; i < length; i += 16)
-        if (aesDecryptBlock(in + i, out + i, ctx))
-            return 1;
-    return 0;
+    return ecbBlocks(in, out, length, ctx, aesDecryptBlock);
 }
 
 int aesCbcEncrypt(const unsigned char *in, unsigned char *out, int length, unsigned char iv[16],
@@ -336,52 +325,26 @@ int aesCbcDecrypt(const unsigned char *in, unsigned char *out, int length, unsig
 int aesCfbEncrypt(const unsigned char *in, unsigned char *out, int length, unsigned char iv[16],
                   AesEncryptContext *ctx)
 {
-    if (length < 0 || !ctx)
-        return 1;
-    int b = ctx->info[2];
-    for (int i = 0; i < length; ++i) {
-        if (b == 0 && aesEncryptBlock(iv, iv, ctx))
-            return 1;
+    return feedbackBytes(length, iv, ctx, [&](int i, int b) {
         iv[b] ^= in[i];
         out[i] = iv[b];
-        b = (b + 1) & 15;
-    }
-    ctx->info[2] = uint8_t(b);
-    return 0;
+    });
 }
 
 int aesCfbDecrypt(const unsigned char *in, unsigned char *out, int length, unsigned char iv[16],
                   AesEncryptContext *ctx)
 {
-    if (length < 0 || !ctx)
-        return 1;
-    int b = ctx->info[2];
-    for (int i = 0; i < length; ++i) {
-        if (b == 0 && aesEncryptBlock(iv, iv, ctx))
-            return 1;
+    return feedbackBytes(length, iv, ctx, [&](int i, int b) {
         const unsigned char c = in[i];
         out[i] = iv[b] ^ c;
         iv[b] = c;
-        b = (b + 1) & 15;
-    }
-    ctx->info[2] = uint8_t(b);
-    return 0;
+    });
 }
 
 int aesOfbCrypt(const unsigned char *in, unsigned char *out, int length, unsigned char iv[16],
                 AesEncryptContext *ctx)
 {
-    if (length < 0 || !ctx)
-        return 1;
-    int b = ctx->info[2];
-    for (int i = 0; i < length; ++i) {
-        if (b == 0 && aesEncryptBlock(iv, iv, ctx))
-            return 1;
-        out[i] = in[i] ^ iv[b];
-        b = (b + 1) & 15;
-    }
-    ctx->info[2] = uint8_t(b);
-    return 0;
+    return feedbackBytes(length, iv, ctx, [&](int i, int b) { out[i] = in[i] ^ iv[b]; });
 }
 
 int aesCtrCrypt(const unsigned char *in, unsigned char *out, int length, unsigned char counter[16],

@@ -74,6 +74,33 @@ int parseHexKey(const char *text, Key &key)
     return 0;
 }
 
+// The key of a file call: 0, or the error code, already reported.
+int fileKey(const char *hexKey, Key &key)
+{
+    if (!hexKey)
+        return report(-2, true);
+    return report(parseHexKey(hexKey, key), true);
+}
+
+// The key of a stream call, the stream checked between the two key checks.
+int streamKey(const char *hexKey, QDataStream *stream, Key &key)
+{
+    if (!hexKey)
+        return report(-2, false);
+    if (!stream) {
+        say("The stream could not be opened");
+        return -5;
+    }
+    return report(parseHexKey(hexKey, key), false);
+}
+
+int writeToStream(QDataStream *stream, const QByteArray &bytes)
+{
+    if (stream->writeRawData(bytes.constData(), bytes.size()) != bytes.size())
+        return -8;
+    return 0;
+}
+
 // Zeroes a key schedule when it goes out of scope.
 template <typename Context>
 struct Wiped {
@@ -223,10 +250,8 @@ void fillRandomBytes(unsigned char *buffer, int count)
 int encryptDataToFile(const char *data, qint64 length, const QString &fileName, const char *hexKey)
 {
     Key key;
-    if (!hexKey)
-        return report(-2, true);
-    if (const int rc = parseHexKey(hexKey, key))
-        return report(rc, true);
+    if (const int rc = fileKey(hexKey, key))
+        return rc;
     QFile out(fileName);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         say("The output file could not be opened");
@@ -243,10 +268,8 @@ int encryptDataToFile(const char *data, qint64 length, const QString &fileName, 
 int decryptFileToString(QString &text, const QString &fileName, const char *hexKey)
 {
     Key key;
-    if (!hexKey)
-        return report(-2, true);
-    if (const int rc = parseHexKey(hexKey, key))
-        return report(rc, true);
+    if (const int rc = fileKey(hexKey, key))
+        return rc;
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly)) {
         say("The input file could not be opened");
@@ -264,38 +287,21 @@ int decryptFileToString(QString &text, const QString &fileName, const char *hexK
 
 int encryptDataToStream(const QByteArray &data, QDataStream *stream, const char *hexKey)
 {
-    if (!hexKey)
-        return report(-2, false);
-    if (!stream) {
-        say("The stream could not be opened");
-        return -5;
-    }
     Key key;
-    if (const int rc = parseHexKey(hexKey, key))
-        return report(rc, false);
-    const QByteArray cipher = encryptWithKey(data, key);
-    if (stream->writeRawData(cipher.constData(), cipher.size()) != cipher.size())
-        return -8;
-    return 0;
+    if (const int rc = streamKey(hexKey, stream, key))
+        return rc;
+    return writeToStream(stream, encryptWithKey(data, key));
 }
 
 int decryptDataToStream(const QByteArray &data, QDataStream *stream, const char *hexKey)
 {
-    if (!hexKey)
-        return report(-2, false);
-    if (!stream) {
-        say("The stream could not be opened");
-        return -5;
-    }
     Key key;
-    if (const int rc = parseHexKey(hexKey, key))
-        return report(rc, false);
+    if (const int rc = streamKey(hexKey, stream, key))
+        return rc;
     QByteArray plain;
     if (const int rc = decryptWithKey(data, key, plain))
         return report(rc, false);
-    if (stream->writeRawData(plain.constData(), plain.size()) != plain.size())
-        return -8;
-    return 0;
+    return writeToStream(stream, plain);
 }
 
 QByteArray keyFromPassword(const QString &password)
@@ -324,22 +330,29 @@ QString decryptFileToText(const QString &fileName, const QString &password)
     return text;
 }
 
-QByteArray encryptBytes(const QByteArray &data, const QString &password)
+namespace {
+
+using StreamCrypt = int (*)(const QByteArray &, QDataStream *, const char *);
+
+QByteArray cryptBytes(StreamCrypt crypt, const QByteArray &data, const QString &password)
 {
     QByteArray result;
     QDataStream stream(&result, QIODevice::WriteOnly);
-    if (encryptDataToStream(data, &stream, keyFromPassword(password).constData()) != 0)
+    if (crypt(data, &stream, keyFromPassword(password).constData()) != 0)
         return QByteArray();
     return result;
 }
 
+} // namespace
+
+QByteArray encryptBytes(const QByteArray &data, const QString &password)
+{
+    return cryptBytes(encryptDataToStream, data, password);
+}
+
 QByteArray decryptBytes(const QByteArray &data, const QString &password)
 {
-    QByteArray result;
-    QDataStream stream(&result, QIODevice::WriteOnly);
-    if (decryptDataToStream(data, &stream, keyFromPassword(password).constData()) != 0)
-        return QByteArray();
-    return result;
+    return cryptBytes(decryptDataToStream, data, password);
 }
 
 QString passwordDigest(const QString &password)

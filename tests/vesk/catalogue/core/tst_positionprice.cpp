@@ -16,6 +16,13 @@ Q_DECLARE_METATYPE(ItemMap)
 
 namespace {
 
+void priceRow(const char *name, const QString &list, const QString &number, const QString &date,
+              const QString &quantity, const QString &language, const QString &vat,
+              const ItemMap &expected)
+{
+    QTest::newRow(name) << list << number << date << quantity << language << vat << expected;
+}
+
 const QString tariffs = QStringLiteral("tariffs/tariffs.db");
 
 bool fillCatalogues(CatalogueFixture &f)
@@ -129,233 +136,95 @@ void TstPositionPrice::pricesByListCode_data()
     const QString noVat = QStringLiteral("0.000");
 
     // Medicaments
-    QTest::newRow("Medi Swissmedic number, older price")
-        << "Medi"
-        << "47505012"
-        << "20210315"
-        << "1"
-        << "D" << noVat << ItemMap{{N, "47505012"}, {T, "Dafalgan Tabl 500 mg"},
-                                   {PR, "3.90"},    {TO, "3.90"},
-                                   {TY, "403"},     {D, "15.03.2021"}};
-    QTest::newRow("Medi newer price, dotted date")
-        << "Medi"
-        << "47505012"
-        << "15.03.2023"
-        << "2"
-        << "D" << noVat << ItemMap{{PR, "3.75"}, {TO, "7.50"}, {D, "15.03.2023"}};
-    QTest::newRow("Medi GTIN becomes Swissmedic number")
-        << "Medi"
-        << "7680475050123"
-        << "20230601"
-        << "1"
-        << "D" << noVat << ItemMap{{N, "47505012"}, {PR, "3.75"}, {TY, "403"}};
-    QTest::newRow("Medi after the catalogue end: newest version")
-        << "Medi"
-        << "47505012"
-        << "20250601"
-        << "1"
-        << "D" << noVat << ItemMap{{PR, "3.75"}, {TO, "3.75"}, {D, "01.06.2025"}};
-    QTest::newRow("Medi before any validity")
-        << "Medi"
-        << "47505012"
-        << "19990101"
-        << "1"
-        << "D" << noVat << ItemMap{{T, ""}, {PR, "0.00"}, {TO, "0.00"}, {TY, "403"}};
-    QTest::newRow("Medi pharmacode")
-        << "Medi"
-        << "2180791"
-        << "20230601"
-        << "1"
-        << "D" << noVat << ItemMap{{N, "2180791"}, {PR, "3.75"}, {TY, "400"}};
-    QTest::newRow("Medi own medicament found when alone")
-        << "Medi"
-        << "99000001"
-        << "20230601"
-        << "1"
-        << "D" << noVat << ItemMap{{T, "Eigene Salbe"}, {PR, "12.00"}};
-    QTest::newRow("Medi official wins by Swissmedic number")
-        << "Medi"
-        << "55555001"
-        << "20230601"
-        << "1"
-        << "D" << noVat << ItemMap{{T, "Offizielle Tropfen"}, {PR, "10.00"}};
-    QTest::newRow("Medi official wins by pharmacode")
-        << "Medi"
-        << "1234567"
-        << "20230601"
-        << "1"
-        << "D" << noVat << ItemMap{{T, "Offizielle Tropfen"}};
-    QTest::newRow("Medi zero price") << "Medi"
-                                     << "66666001"
-                                     << "20230601"
-                                     << "3"
-                                     << "D" << noVat << ItemMap{{PR, "0.00"}, {TO, "0.00"}};
-    QTest::newRow("Medi comma price") << "Medi"
-                                      << "77777001"
-                                      << "20230601"
-                                      << "2"
-                                      << "D" << noVat << ItemMap{{PR, "3.50"}, {TO, "7.00"}};
-    QTest::newRow("Medi price cut, total rounded")
-        << "Medi"
-        << "88888001"
-        << "20230601"
-        << "3"
-        << "D" << noVat << ItemMap{{PR, "3.33"}, {TO, "10.00"}};
-    QTest::newRow("Medi eight characters found as pharmacode")
-        << "Medi"
-        << "12345678"
-        << "20230601"
-        << "1"
-        << "D" << noVat << ItemMap{{T, "Achtstelliger Pharmacode"}, {TY, "403"}};
-    QTest::newRow("Medi 13 characters without 7680")
-        << "Medi"
-        << "1234567890123"
-        << "20230601"
-        << "1"
-        << "D" << noVat << ItemMap{{N, "1234567890123"}, {T, ""}, {TY, "402"}};
-    QTest::newRow("Medi VAT on the rounded amount")
-        << "Medi"
-        << "55555001"
-        << "20230601"
-        << "2"
-        << "D"
-        << "2.500" << ItemMap{{TO, "20.50"}, {VAT, "2.500"}, {V, "1.00"}};
+    priceRow("Medi Swissmedic number, older price", "Medi", "47505012", "20210315", "1", "D", noVat,
+             {{N, "47505012"},
+              {T, "Dafalgan Tabl 500 mg"},
+              {PR, "3.90"},
+              {TO, "3.90"},
+              {TY, "403"},
+              {D, "15.03.2021"}});
+    priceRow("Medi newer price, dotted date", "Medi", "47505012", "15.03.2023", "2", "D", noVat,
+             {{PR, "3.75"}, {TO, "7.50"}, {D, "15.03.2023"}});
+    priceRow("Medi GTIN becomes Swissmedic number", "Medi", "7680475050123", "20230601", "1", "D",
+             noVat, {{N, "47505012"}, {PR, "3.75"}, {TY, "403"}});
+    priceRow("Medi after the catalogue end: newest version", "Medi", "47505012", "20250601", "1",
+             "D", noVat, {{PR, "3.75"}, {TO, "3.75"}, {D, "01.06.2025"}});
+    priceRow("Medi before any validity", "Medi", "47505012", "19990101", "1", "D", noVat,
+             {{T, ""}, {PR, "0.00"}, {TO, "0.00"}, {TY, "403"}});
+    priceRow("Medi pharmacode", "Medi", "2180791", "20230601", "1", "D", noVat,
+             {{N, "2180791"}, {PR, "3.75"}, {TY, "400"}});
+    priceRow("Medi own medicament found when alone", "Medi", "99000001", "20230601", "1", "D",
+             noVat, {{T, "Eigene Salbe"}, {PR, "12.00"}});
+    priceRow("Medi official wins by Swissmedic number", "Medi", "55555001", "20230601", "1", "D",
+             noVat, {{T, "Offizielle Tropfen"}, {PR, "10.00"}});
+    priceRow("Medi official wins by pharmacode", "Medi", "1234567", "20230601", "1", "D", noVat,
+             {{T, "Offizielle Tropfen"}});
+    priceRow("Medi zero price", "Medi", "66666001", "20230601", "3", "D", noVat,
+             {{PR, "0.00"}, {TO, "0.00"}});
+    priceRow("Medi comma price", "Medi", "77777001", "20230601", "2", "D", noVat,
+             {{PR, "3.50"}, {TO, "7.00"}});
+    priceRow("Medi price cut, total rounded", "Medi", "88888001", "20230601", "3", "D", noVat,
+             {{PR, "3.33"}, {TO, "10.00"}});
+    priceRow("Medi eight characters found as pharmacode", "Medi", "12345678", "20230601", "1", "D",
+             noVat, {{T, "Achtstelliger Pharmacode"}, {TY, "403"}});
+    priceRow("Medi 13 characters without 7680", "Medi", "1234567890123", "20230601", "1", "D",
+             noVat, {{N, "1234567890123"}, {T, ""}, {TY, "402"}});
+    priceRow("Medi VAT on the rounded amount", "Medi", "55555001", "20230601", "2", "D", "2.500",
+             {{TO, "20.50"}, {VAT, "2.500"}, {V, "1.00"}});
 
     // MiGeL
-    QTest::newRow("MiGe older price")
-        << "MiGe"
-        << "10.01.02.00.1"
-        << "20210101"
-        << "1"
-        << "D" << noVat
-        << ItemMap{
-               {T, "Unterarmgehstützen, Kauf: 1 Paar"}, {PR, "45.00"}, {TO, "45.00"}, {TY, "452"}};
-    QTest::newRow("MiGe newer price, two pieces")
-        << "MiGe"
-        << "10.01.02.00.1"
-        << "20220101"
-        << "2"
-        << "D" << noVat << ItemMap{{PR, "42.80"}, {TO, "85.60"}};
-    QTest::newRow("MiGe after the catalogue end")
-        << "MiGe"
-        << "10.01.02.00.1"
-        << "20240301"
-        << "1"
-        << "D" << noVat << ItemMap{{PR, "42.80"}, {D, "01.03.2024"}};
-    QTest::newRow("MiGe French") << "MiGe"
-                                 << "10.01.02.00.1"
-                                 << "20230101"
-                                 << "1"
-                                 << "F" << noVat
-                                 << ItemMap{{T, "Cannes anglaises, achat: 1 paire"}};
-    QTest::newRow("MiGe unit only, VAT")
-        << "MiGe"
-        << "01.01.03.00.2"
-        << "20230101"
-        << "10"
-        << ""
-        << "10.000"
-        << ItemMap{
-               {T, "Milchpumpe, Miete: Miete/Tag"}, {PR, "2.30"}, {TO, "25.30"}, {VAT, "10.000"}};
-    QTest::newRow("MiGe quantity only")
-        << "MiGe"
-        << "35.01.01.01.1"
-        << "20230101"
-        << "1"
-        << "D" << noVat << ItemMap{{T, "Kompresse: 25"}, {PR, "6.60"}};
-    QTest::newRow("MiGe neither, empty price")
-        << "MiGe"
-        << "21.01.01.00.1"
-        << "20230101"
-        << "1"
-        << "D" << noVat << ItemMap{{T, "Blutzuckermessgerät"}, {PR, "0.00"}, {TO, "0.00"}};
-    QTest::newRow("MiGe unknown code")
-        << "MiGe"
-        << "99.99.99.99.9"
-        << "20230101"
-        << "1"
-        << "D" << noVat << ItemMap{{T, ""}, {PR, "0.00"}, {TO, "0.00"}, {TY, "452"}};
+    priceRow("MiGe older price", "MiGe", "10.01.02.00.1", "20210101", "1", "D", noVat,
+             {{T, "Unterarmgehstützen, Kauf: 1 Paar"}, {PR, "45.00"}, {TO, "45.00"}, {TY, "452"}});
+    priceRow("MiGe newer price, two pieces", "MiGe", "10.01.02.00.1", "20220101", "2", "D", noVat,
+             {{PR, "42.80"}, {TO, "85.60"}});
+    priceRow("MiGe after the catalogue end", "MiGe", "10.01.02.00.1", "20240301", "1", "D", noVat,
+             {{PR, "42.80"}, {D, "01.03.2024"}});
+    priceRow("MiGe French", "MiGe", "10.01.02.00.1", "20230101", "1", "F", noVat,
+             {{T, "Cannes anglaises, achat: 1 paire"}});
+    priceRow("MiGe unit only, VAT", "MiGe", "01.01.03.00.2", "20230101", "10", "", "10.000",
+             {{T, "Milchpumpe, Miete: Miete/Tag"}, {PR, "2.30"}, {TO, "25.30"}, {VAT, "10.000"}});
+    priceRow("MiGe quantity only", "MiGe", "35.01.01.01.1", "20230101", "1", "D", noVat,
+             {{T, "Kompresse: 25"}, {PR, "6.60"}});
+    priceRow("MiGe neither, empty price", "MiGe", "21.01.01.00.1", "20230101", "1", "D", noVat,
+             {{T, "Blutzuckermessgerät"}, {PR, "0.00"}, {TO, "0.00"}});
+    priceRow("MiGe unknown code", "MiGe", "99.99.99.99.9", "20230101", "1", "D", noVat,
+             {{T, ""}, {PR, "0.00"}, {TO, "0.00"}, {TY, "452"}});
 
     // Laboratory: tax points times the tax-point value of "Labor" at the service date
-    QTest::newRow("Lab older points")
-        << "Lab"
-        << "1363.00"
-        << "20080101"
-        << "1"
-        << "D" << noVat << ItemMap{{T, "Hämoglobin A1c"}, {PR, ""},      {TP, "10.8"},
-                                   {V, "1.00"},           {TO, "10.80"}, {TY, "317"}};
-    QTest::newRow("Lab newer points, value 0.90")
-        << "Lab"
-        << "1363.00"
-        << "20230601"
-        << "2"
-        << "D" << noVat << ItemMap{{TP, "9"}, {V, "0.90"}, {TO, "16.20"}};
-    QTest::newRow("Lab after the catalogue end, value at service date")
-        << "Lab"
-        << "1363.00"
-        << "20240601"
-        << "1"
-        << "D" << noVat << ItemMap{{TP, "9"}, {V, "0.80"}, {TO, "7.20"}, {D, "01.06.2024"}};
-    QTest::newRow("Lab French") << "Lab"
-                                << "1356.00"
-                                << "20230601"
-                                << "1"
-                                << "F" << noVat << ItemMap{{T, "Glucose"}, {TP, "2.5"}};
-    QTest::newRow("Lab nine gives 316") << "Lab"
-                                        << "9701.00"
-                                        << "20200101"
-                                        << "1"
-                                        << "D" << noVat << ItemMap{{TY, "316"}, {TO, "24.00"}};
-    QTest::newRow("Lab eight gives 316, empty points")
-        << "Lab"
-        << "8001.00"
-        << "20200101"
-        << "1"
-        << "D" << noVat << ItemMap{{TY, "316"}, {TP, "0.00"}, {TO, "0.00"}};
+    priceRow(
+        "Lab older points", "Lab", "1363.00", "20080101", "1", "D", noVat,
+        {{T, "Hämoglobin A1c"}, {PR, ""}, {TP, "10.8"}, {V, "1.00"}, {TO, "10.80"}, {TY, "317"}});
+    priceRow("Lab newer points, value 0.90", "Lab", "1363.00", "20230601", "2", "D", noVat,
+             {{TP, "9"}, {V, "0.90"}, {TO, "16.20"}});
+    priceRow("Lab after the catalogue end, value at service date", "Lab", "1363.00", "20240601",
+             "1", "D", noVat, {{TP, "9"}, {V, "0.80"}, {TO, "7.20"}, {D, "01.06.2024"}});
+    priceRow("Lab French", "Lab", "1356.00", "20230601", "1", "F", noVat,
+             {{T, "Glucose"}, {TP, "2.5"}});
+    priceRow("Lab nine gives 316", "Lab", "9701.00", "20200101", "1", "D", noVat,
+             {{TY, "316"}, {TO, "24.00"}});
+    priceRow("Lab eight gives 316, empty points", "Lab", "8001.00", "20200101", "1", "D", noVat,
+             {{TY, "316"}, {TP, "0.00"}, {TO, "0.00"}});
 
     // Physiotherapy
-    QTest::newRow("Phy session, nine times") << "Phy"
-                                             << "7301"
-                                             << "20200101"
-                                             << "9"
-                                             << "D" << noVat
-                                             << ItemMap{{T, "Allgemeine Physiotherapie"},
-                                                        {TP, "48"},
-                                                        {V, "1.00"},
-                                                        {TO, "432.00"},
-                                                        {TY, "311"}};
-    QTest::newRow("Phy ended position")
-        << "Phy"
-        << "7301"
-        << "20250801"
-        << "1"
-        << "D" << noVat << ItemMap{{T, ""}, {TP, "0.00"}, {TO, "0.00"}};
-    QTest::newRow("Phy time tariff, VAT")
-        << "Phy"
-        << "25.110"
-        << "20250801"
-        << "1"
-        << "D"
-        << "7.700" << ItemMap{{TP, "10.03"}, {TO, "10.80"}, {VAT, "7.700"}};
+    priceRow(
+        "Phy session, nine times", "Phy", "7301", "20200101", "9", "D", noVat,
+        {{T, "Allgemeine Physiotherapie"}, {TP, "48"}, {V, "1.00"}, {TO, "432.00"}, {TY, "311"}});
+    priceRow("Phy ended position", "Phy", "7301", "20250801", "1", "D", noVat,
+             {{T, ""}, {TP, "0.00"}, {TO, "0.00"}});
+    priceRow("Phy time tariff, VAT", "Phy", "25.110", "20250801", "1", "D", "7.700",
+             {{TP, "10.03"}, {TO, "10.80"}, {VAT, "7.700"}});
 
     // Own tariffs (practice database)
-    QTest::newRow("Talt in francs") << "Talt"
-                                    << "100"
-                                    << "20230101"
-                                    << "2"
-                                    << "D" << noVat
-                                    << ItemMap{{T, "Bericht an Versicherer"},
-                                               {PR, "25.00"},
-                                               {TP, ""},
-                                               {V, "1.00"},
-                                               {TO, "50.00"},
-                                               {VAT, ""},
-                                               {TY, "999"}};
-    QTest::newRow("Talt comma francs") << "Talt"
-                                       << "400"
-                                       << "20230101"
-                                       << "1"
-                                       << "D" << noVat << ItemMap{{PR, "12.50"}, {TO, "12.50"}};
+    priceRow("Talt in francs", "Talt", "100", "20230101", "2", "D", noVat,
+             {{T, "Bericht an Versicherer"},
+              {PR, "25.00"},
+              {TP, ""},
+              {V, "1.00"},
+              {TO, "50.00"},
+              {VAT, ""},
+              {TY, "999"}});
+    priceRow("Talt comma francs", "Talt", "400", "20230101", "1", "D", noVat,
+             {{PR, "12.50"}, {TO, "12.50"}});
 }
 
 void TstPositionPrice::pricesByListCode()

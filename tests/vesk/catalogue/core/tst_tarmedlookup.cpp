@@ -56,6 +56,27 @@ bool fillTarmed(CatalogueFixture &f)
            && f.insertPractice("tpw_uvg_vesk", tpwColumns, {{"0.86", "00000000", "99999999", "1"}});
 }
 
+void lawRow(const char *name, const QString &law, const QString &caseLaw, const QString &pointsAl,
+            const QString &value, const QString &total)
+{
+    QTest::newRow(name) << law << caseLaw << pointsAl << value << total;
+}
+
+void amountRow(const char *name, const QString &number, const QString &date, const QString &law,
+               const QString &reference, const QString &quantity, const QString &tpAl,
+               const QString &tpTl, bool reduction, const QString &factorAl,
+               const QString &pointsAl, const QString &pointsTl, const QString &total)
+{
+    QTest::newRow(name) << number << date << law << reference << quantity << tpAl << tpTl
+                        << reduction << factorAl << pointsAl << pointsTl << total;
+}
+
+void dateRow(const char *name, const QString &number, const QString &reference,
+             const QString &dateItem, const QString &total, const QString &message)
+{
+    QTest::newRow(name) << number << reference << dateItem << total << message;
+}
+
 } // namespace
 
 class TstTarmedLookup : public QObject
@@ -109,43 +130,15 @@ void TstTarmedLookup::lawChoosesDatabaseAndTaxPointValue_data()
     QTest::addColumn<QString>("total");
 
     // 10.42 x 0.89 = 9.2738 -> 9.27; 8.19 x 0.89 = 7.2891 -> 7.29
-    QTest::newRow("KVG at the service date") << "KVG"
-                                             << ""
-                                             << "10.42"
-                                             << "0.89"
-                                             << "16.56";
-    QTest::newRow("UVG") << "UVG"
-                         << ""
-                         << "9.57"
-                         << "0.86"
-                         << "15.27";
-    QTest::newRow("ivg: UVG file, value 1") << "ivg"
-                                            << ""
-                                            << "9.57"
-                                            << "1"
-                                            << "17.76";
-    QTest::newRow("VVG: UVG file, value 1") << "VVG"
-                                            << ""
-                                            << "9.57"
-                                            << "1"
-                                            << "17.76";
-    QTest::newRow("kvg: KVG file, value 1") << "kvg"
-                                            << ""
-                                            << "10.42"
-                                            << "1"
-                                            << "18.61";
+    lawRow("KVG at the service date", "KVG", "", "10.42", "0.89", "16.56");
+    lawRow("UVG", "UVG", "", "9.57", "0.86", "15.27");
+    lawRow("ivg: UVG file, value 1", "ivg", "", "9.57", "1", "17.76");
+    lawRow("VVG: UVG file, value 1", "VVG", "", "9.57", "1", "17.76");
+    lawRow("kvg: KVG file, value 1", "kvg", "", "10.42", "1", "18.61");
     // The file is chosen before the open case's law fills in: 10.42 x 0.86 -> 8.96, 7.04
-    QTest::newRow("empty law, case UVG") << ""
-                                         << "UVG"
-                                         << "10.42"
-                                         << "0.86"
-                                         << "16.00";
+    lawRow("empty law, case UVG", "", "UVG", "10.42", "0.86", "16.00");
     // Today's KVG value, not the one at the service date: 9.899 -> 9.90, 7.7805 -> 7.78
-    QTest::newRow("no law anywhere") << ""
-                                     << ""
-                                     << "10.42"
-                                     << "0.95"
-                                     << "17.68";
+    lawRow("no law anywhere", "", "", "10.42", "0.95", "17.68");
 }
 
 void TstTarmedLookup::lawChoosesDatabaseAndTaxPointValue()
@@ -181,152 +174,41 @@ void TstTarmedLookup::amounts_data()
     QTest::addColumn<QString>("total");
 
     // Each part is rounded on its own: 0.125 -> 0.13 twice, so 0.26 and not 0.25.
-    QTest::newRow("parts rounded before adding") << "00.0010"
-                                                 << "20190101"
-                                                 << "kvg"
-                                                 << ""
-                                                 << "1"
-                                                 << ""
-                                                 << "" << false << "1"
-                                                 << "10.42"
-                                                 << "8.19"
-                                                 << "18.61";
-    QTest::newRow("half cents of both parts") << "00.0200"
-                                              << "20190101"
-                                              << "kvg"
-                                              << ""
-                                              << "1"
-                                              << ""
-                                              << "" << false << "1"
-                                              << "0.125"
-                                              << "0.125"
-                                              << "0.26";
-    QTest::newRow("quantity") << "00.0010"
-                              << "20190101"
-                              << "KVG"
-                              << ""
-                              << "3"
-                              << ""
-                              << "" << false << "1"
-                              << "10.42"
-                              << "8.19"
-                              << "49.69"; // 27.8214 -> 27.82, 21.8673 -> 21.87
+    amountRow("parts rounded before adding", "00.0010", "20190101", "kvg", "", "1", "", "", false,
+              "1", "10.42", "8.19", "18.61");
+    amountRow("half cents of both parts", "00.0200", "20190101", "kvg", "", "1", "", "", false, "1",
+              "0.125", "0.125", "0.26");
+    // 27.8214 -> 27.82, 21.8673 -> 21.87
+    amountRow("quantity", "00.0010", "20190101", "KVG", "", "3", "", "", false, "1", "10.42",
+              "8.19", "49.69");
     // Points typed into the row replace zero points of the catalogue.
-    QTest::newRow("points from the row") << "00.1345"
-                                         << "20190101"
-                                         << "KVG"
-                                         << ""
-                                         << "1"
-                                         << "12.5"
-                                         << "3" << false << "1"
-                                         << "12.5"
-                                         << "3"
-                                         << "13.80"; // 11.125 -> 11.13, 2.67
-    QTest::newRow("no points anywhere") << "00.1345"
-                                        << "20190101"
-                                        << "KVG"
-                                        << ""
-                                        << "1"
-                                        << "0"
-                                        << "" << false << "1"
-                                        << "0.00"
-                                        << "0.00"
-                                        << "0.00";
-    QTest::newRow("row points kept off fixed points") << "00.0010"
-                                                      << "20190101"
-                                                      << "kvg"
-                                                      << ""
-                                                      << "1"
-                                                      << "99"
-                                                      << "99" << false << "1"
-                                                      << "10.42"
-                                                      << "8.19"
-                                                      << "18.61";
+    amountRow("points from the row", "00.1345", "20190101", "KVG", "", "1", "12.5", "3", false, "1",
+              "12.5", "3", "13.80"); // 11.125 -> 11.13, 2.67
+    amountRow("no points anywhere", "00.1345", "20190101", "KVG", "", "1", "0", "", false, "1",
+              "0.00", "0.00", "0.00");
+    amountRow("row points kept off fixed points", "00.0010", "20190101", "kvg", "", "1", "99", "99",
+              false, "1", "10.42", "8.19", "18.61");
     // Reduced AL factor from 2018 on, with the switch only.
-    QTest::newRow("switch on, before 2018") << "00.0010"
-                                            << "20171231"
-                                            << "KVG"
-                                            << ""
-                                            << "1"
-                                            << ""
-                                            << "" << true << "1"
-                                            << "9.57"
-                                            << "8.19"
-                                            << "16.33"; // 8.8044 -> 8.80, 7.5348 -> 7.53
-    QTest::newRow("switch on, from 2018") << "00.0010"
-                                          << "20180101"
-                                          << "KVG"
-                                          << ""
-                                          << "1"
-                                          << ""
-                                          << "" << true << "0.93"
-                                          << "10.42"
-                                          << "8.19"
-                                          << "15.91"; // 8.624634 -> 8.62, 7.29
-    QTest::newRow("switch off, from 2018") << "00.0010"
-                                           << "20180101"
-                                           << "KVG"
-                                           << ""
-                                           << "1"
-                                           << ""
-                                           << "" << false << "1"
-                                           << "10.42"
-                                           << "8.19"
-                                           << "16.56";
-    QTest::newRow("switch on, no reduced factor stored") << "00.0015"
-                                                         << "20190101"
-                                                         << "KVG"
-                                                         << ""
-                                                         << "1"
-                                                         << ""
-                                                         << "" << true << "1"
-                                                         << "10.88"
-                                                         << "0.00"
-                                                         << "9.68";
+    amountRow("switch on, before 2018", "00.0010", "20171231", "KVG", "", "1", "", "", true, "1",
+              "9.57", "8.19", "16.33"); // 8.8044 -> 8.80, 7.5348 -> 7.53
+    amountRow("switch on, from 2018", "00.0010", "20180101", "KVG", "", "1", "", "", true, "0.93",
+              "10.42", "8.19", "15.91"); // 8.624634 -> 8.62, 7.29
+    amountRow("switch off, from 2018", "00.0010", "20180101", "KVG", "", "1", "", "", false, "1",
+              "10.42", "8.19", "16.56");
+    amountRow("switch on, no reduced factor stored", "00.0015", "20190101", "KVG", "", "1", "", "",
+              true, "1", "10.88", "0.00", "9.68");
     // Surcharges with a factor other than 1 take the reference's factors (not its points):
     // 0.93 x 0.5 x 11.80 x 0.89 = 4.88343
-    QTest::newRow("reference factors") << "39.5015"
-                                       << "20190101"
-                                       << "KVG"
-                                       << "39.5060"
-                                       << "1"
-                                       << ""
-                                       << "" << false << "0.5"
-                                       << "11.8"
-                                       << "0.00"
-                                       << "4.88";
-    QTest::newRow("reference factors, quantity 2") << "39.5015"
-                                                   << "20190101"
-                                                   << "KVG"
-                                                   << "39.5060"
-                                                   << "2"
-                                                   << ""
-                                                   << "" << false << "0.5"
-                                                   << "11.8"
-                                                   << "0.00"
-                                                   << "9.77";
+    amountRow("reference factors", "39.5015", "20190101", "KVG", "39.5060", "1", "", "", false,
+              "0.5", "11.8", "0.00", "4.88");
+    amountRow("reference factors, quantity 2", "39.5015", "20190101", "KVG", "39.5060", "2", "", "",
+              false, "0.5", "11.8", "0.00", "9.77");
     // The reference's reduced factor: 0.85 x 0.5 x 11.80 x 0.89 = 4.46335
-    QTest::newRow("reference reduced factor") << "39.5015"
-                                              << "20190101"
-                                              << "KVG"
-                                              << "39.5060"
-                                              << "1"
-                                              << ""
-                                              << "" << true << "0.5"
-                                              << "11.8"
-                                              << "0.00"
-                                              << "4.46";
+    amountRow("reference reduced factor", "39.5015", "20190101", "KVG", "39.5060", "1", "", "",
+              true, "0.5", "11.8", "0.00", "4.46");
     // Factors 1 and 1: the reference is not read, even one that is not valid.
-    QTest::newRow("surcharge with factors 1") << "00.0015"
-                                              << "20190101"
-                                              << "KVG"
-                                              << "00.0097"
-                                              << "1"
-                                              << ""
-                                              << "" << false << "1"
-                                              << "10.88"
-                                              << "0.00"
-                                              << "9.68";
+    amountRow("surcharge with factors 1", "00.0015", "20190101", "KVG", "00.0097", "1", "", "",
+              false, "1", "10.88", "0.00", "9.68");
 }
 
 void TstTarmedLookup::amounts()
@@ -410,32 +292,18 @@ void TstTarmedLookup::dateDerivation_data()
     QTest::addColumn<QString>("message");
 
     const QString untouched = QStringLiteral("unberührt");
-    QTest::newRow("start of the newest version") << "00.0010"
-                                                 << ""
-                                                 << "01.01.2018"
-                                                 << "16.56" << untouched;
+    dateRow("start of the newest version", "00.0010", "", "01.01.2018", "16.56", untouched);
     // 2015-2016 overlaps the reference's 2004-2017 version: the earlier end, at value 0.92.
-    QTest::newRow("end of the common period") << "00.0300"
-                                              << "00.0010"
-                                              << "31.12.2016"
-                                              << "5.52" << untouched;
-    QTest::newRow("reference ended before")
-        << "00.0300"
-        << "00.0097"
-        << ""
-        << ""
-        << "Die Ziffer 00.0300 und die Bezugsziffer 00.0097 konnten nicht zu einem selben Zeitraum "
-           "gefunden werden.";
-    QTest::newRow("reference unknown") << "00.0300"
-                                       << "99.9999"
-                                       << ""
-                                       << ""
-                                       << "Die Ziffer 00.0300 und die Bezugsziffer 99.9999 konnten "
-                                          "nicht zu einem selben Zeitraum gefunden werden.";
-    QTest::newRow("number unknown") << "99.9999"
-                                    << ""
-                                    << ""
-                                    << "" << untouched;
+    dateRow("end of the common period", "00.0300", "00.0010", "31.12.2016", "5.52", untouched);
+    dateRow(
+        "reference ended before", "00.0300", "00.0097", "", "",
+        "Die Ziffer 00.0300 und die Bezugsziffer 00.0097 konnten nicht zu einem selben Zeitraum "
+        "gefunden werden.");
+    dateRow(
+        "reference unknown", "00.0300", "99.9999", "", "",
+        "Die Ziffer 00.0300 und die Bezugsziffer 99.9999 konnten nicht zu einem selben Zeitraum "
+        "gefunden werden.");
+    dateRow("number unknown", "99.9999", "", "", "", untouched);
 }
 
 void TstTarmedLookup::dateDerivation()
