@@ -1,6 +1,8 @@
 // dialog: pointer placement and the keys of the bare dialog.
 #include "dialog.h"
 
+#include "dialogparts.h"
+
 #include <QCursor>
 #include <QKeyEvent>
 
@@ -24,10 +26,6 @@ void dialog::showEvent(QShowEvent *event)
 
 void dialog::keyPressEvent(QKeyEvent *event)
 {
-    // Only Escape has a meaning here; Return must not press a default button.
-    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!DialogParts::closeOnEscape(this, event))
+        QWidget::keyPressEvent(event);
 }

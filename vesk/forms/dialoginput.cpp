@@ -2,6 +2,7 @@
 #include "dialoginput.h"
 
 #include "dialogpalette.h"
+#include "dialogparts.h"
 #include "labeltriangle.h"
 #include "messagewindow.h"
 #include "pbutton.h"
@@ -10,9 +11,7 @@
 #include "ptitlesbar.h"
 #include "pupdown.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -72,13 +71,7 @@ dialogInput::dialogInput(QWidget *parent, const char *name)
 PButton *dialogInput::addExtension(QWidget *w)
 {
     extension = w;
-    w->setParent(mainBox);
-    w->move(0, 0);
-    mainBox->layout()->addWidget(w);
-    w->hide();
-    moreText = buttonMore->text();
-    buttonMore->show();
-    buttonMore->setCheckable(true);
+    DialogParts::addExtension(mainBox, w, buttonMore, moreText);
     connect(buttonMore, &QPushButton::toggled, this, &dialogInput::showExtens, Qt::UniqueConnection);
     // The toggle button is now the last button: tabbing past it leads back into the form.
     disconnect(buttonCancel, &PButton::lostFocus, inputLines, &PInputLines::setFocusFirstLine);
@@ -89,27 +82,8 @@ PButton *dialogInput::addExtension(QWidget *w)
 
 void dialogInput::showExtens(bool show)
 {
-    if (!extension)
-        return;
-    if (show) {
-        moreText = buttonMore->text();
-        buttonMore->setText(QStringLiteral("Weniger <<<"));
-        inputLines->setFixedHeight(inputLines->height());
-        extensionShown = true;
-        extension->show();
-        QApplication::processEvents(QEventLoop::AllEvents, 150);
-        extension->setFixedHeight(extension->sizeHint().height() + 150);
-        QApplication::processEvents(QEventLoop::AllEvents, 150);
-        resize(width(), height() + extension->height());
-    } else {
-        buttonMore->setText(moreText);
-        inputLines->setMinimumHeight(10);
-        inputLines->setMaximumHeight(9000);
-        extensionShown = false;
-        extension->hide();
-        QApplication::processEvents(QEventLoop::AllEvents, 150);
-        resize(width(), height() - extension->height() - 5);
-    }
+    DialogParts::showExtension(this, inputLines, extension, buttonMore, moreText, extensionShown,
+                               show);
 }
 
 void dialogInput::showEvent(QShowEvent *event)
@@ -195,10 +169,6 @@ void dialogInput::resizeEvent(QResizeEvent *event)
 
 void dialogInput::keyPressEvent(QKeyEvent *event)
 {
-    // Only Escape has a meaning here; Return must not press a default button.
-    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!DialogParts::closeOnEscape(this, event))
+        QWidget::keyPressEvent(event);
 }

@@ -2,6 +2,7 @@
 #include "dialoglist.h"
 
 #include "dialogpalette.h"
+#include "dialogparts.h"
 #include "pbutton.h"
 #include "plistedit.h"
 
@@ -138,40 +139,15 @@ void dialogList::hideAllEmptyCols()
 PButton *dialogList::addExtension(QWidget *w)
 {
     extension = w;
-    w->setParent(mainBox);
-    w->move(0, 0);
-    mainBox->layout()->addWidget(w);
-    w->hide();
-    moreText = buttonMore->text();
-    buttonMore->show();
-    buttonMore->setCheckable(true);
+    DialogParts::addExtension(mainBox, w, buttonMore, moreText);
     connect(buttonMore, &QPushButton::toggled, this, &dialogList::showExtens, Qt::UniqueConnection);
     return buttonMore;
 }
 
 void dialogList::showExtens(bool show)
 {
-    if (!extension)
-        return;
-    if (show) {
-        moreText = buttonMore->text();
-        buttonMore->setText(QStringLiteral("Weniger <<<"));
-        list->setFixedHeight(list->height());
-        extensionShown = true;
-        extension->show();
-        QApplication::processEvents(QEventLoop::AllEvents, 150);
-        extension->setFixedHeight(extension->sizeHint().height() + 150);
-        QApplication::processEvents(QEventLoop::AllEvents, 150);
-        resize(width(), height() + extension->height());
-    } else {
-        buttonMore->setText(moreText);
-        list->setMinimumHeight(10);
-        list->setMaximumHeight(9000);
-        extensionShown = false;
-        extension->hide();
-        QApplication::processEvents(QEventLoop::AllEvents, 150);
-        resize(width(), height() - extension->height() - 5);
-    }
+    DialogParts::showExtension(this, list, extension, buttonMore, moreText, extensionShown,
+                               show);
 }
 
 QRect dialogList::listGeometry(int columnsWidth, int captionWidth, const QSize &screen)
@@ -223,10 +199,6 @@ void dialogList::resizeEvent(QResizeEvent *event)
 
 void dialogList::keyPressEvent(QKeyEvent *event)
 {
-    // Only Escape has a meaning here; Return must not press a default button.
-    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!DialogParts::closeOnEscape(this, event))
+        QWidget::keyPressEvent(event);
 }

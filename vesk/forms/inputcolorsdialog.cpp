@@ -53,6 +53,22 @@ PButton *dialogButton(const QString &text, QWidget *parent)
     return button;
 }
 
+// The layout of a row of buttons: 10 pixels apart, 5 from the edges.
+QHBoxLayout *buttonRowLayout(QWidget *row)
+{
+    auto *layout = new QHBoxLayout(row);
+    layout->setSpacing(10);
+    layout->setContentsMargins(5, 5, 5, 5);
+    return layout;
+}
+
+// Sets every form colour to its value in from.
+void setAllColors(const InputColors &from)
+{
+    for (int i = 0; i < InputColors::keyCount; ++i)
+        inputColors().colorByIndex(i) = from.colorByIndex(i);
+}
+
 } // namespace
 
 QString colorDialogForPInputLines::objectText(int index)
@@ -187,9 +203,7 @@ colorDialogForPInputLines::colorDialogForPInputLines(QWidget *parent, const Inpu
 
     // Button rows.
     auto *row1 = new QWidget(mainBox);
-    auto *row1Layout = new QHBoxLayout(row1);
-    row1Layout->setSpacing(10);
-    row1Layout->setContentsMargins(5, 5, 5, 5);
+    QHBoxLayout *row1Layout = buttonRowLayout(row1);
     buttonBack = dialogButton(QStringLiteral("Zurück"), row1);
     buttonBackAll = dialogButton(QStringLiteral("Alle zurück"), row1);
     buttonStandard = dialogButton(QStringLiteral("Standard"), row1);
@@ -198,9 +212,7 @@ colorDialogForPInputLines::colorDialogForPInputLines(QWidget *parent, const Inpu
     for (QPushButton *b : {buttonBack, buttonBackAll, buttonStandard, buttonStandardAll, buttonSunken})
         row1Layout->addWidget(b);
     auto *row2 = new QWidget(mainBox);
-    auto *row2Layout = new QHBoxLayout(row2);
-    row2Layout->setSpacing(10);
-    row2Layout->setContentsMargins(5, 5, 5, 5);
+    QHBoxLayout *row2Layout = buttonRowLayout(row2);
     buttonOk = dialogButton(QStringLiteral("OK"), row2);
     buttonCancel = dialogButton(QStringLiteral("Abbrechen"), row2);
     row2Layout->addWidget(buttonOk);
@@ -342,8 +354,7 @@ void colorDialogForPInputLines::backObj()
 
 void colorDialogForPInputLines::backAll()
 {
-    for (int i = 0; i < InputColors::keyCount; ++i)
-        inputColors().colorByIndex(i) = m_startColors.colorByIndex(i);
+    setAllColors(m_startColors);
     restored();
 }
 
@@ -355,8 +366,7 @@ void colorDialogForPInputLines::standardObj()
 
 void colorDialogForPInputLines::standardAll()
 {
-    for (int i = 0; i < InputColors::keyCount; ++i)
-        inputColors().colorByIndex(i) = m_standardColors.colorByIndex(i);
+    setAllColors(m_standardColors);
     restored();
 }
 
@@ -373,8 +383,7 @@ void colorDialogForPInputLines::okay()
 
 void colorDialogForPInputLines::cancel()
 {
-    for (int i = 0; i < InputColors::keyCount; ++i)
-        inputColors().colorByIndex(i) = m_startColors.colorByIndex(i);
+    setAllColors(m_startColors);
     if (m_result)
         *m_result = 0;
     reject();

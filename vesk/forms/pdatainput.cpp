@@ -99,6 +99,24 @@ int measured(const SizeValue &v, int total)
     return v.number;
 }
 
+// One axis of the workspace geometry: a position containing "center" centres the window on the
+// axis, or fills it when the window does not fit; a length of 80 or less fills the axis.
+void placeOnAxis(const QString &position, const QString &size, int total, int *start, int *length)
+{
+    *start = position.toInt();
+    *length = measured(sizeValue(size), total);
+    if (position.contains(QLatin1String("center"), Qt::CaseInsensitive)) {
+        if (*length < total) {
+            *start = (total - *length) / 2;
+        } else {
+            *start = 0;
+            *length = total;
+        }
+    }
+    if (*length <= 80)
+        *length = total;
+}
+
 } // namespace
 
 PDataInput::PDataInput(QWidget *parent, const QString &name)
@@ -368,32 +386,12 @@ QRect PDataInput::workspaceGeometry(const QString &x, const QString &y, const QS
                                     const QString &height, int workspaceWidth,
                                     int workspaceHeight)
 {
-    const bool centerX = x.contains(QLatin1String("center"), Qt::CaseInsensitive);
-    const bool centerY = y.contains(QLatin1String("center"), Qt::CaseInsensitive);
-    int left = x.toInt();
-    int top = y.toInt();
-    int w = measured(sizeValue(width), workspaceWidth);
-    int h = measured(sizeValue(height), workspaceHeight);
-    if (centerX) {
-        if (w < workspaceWidth) {
-            left = (workspaceWidth - w) / 2;
-        } else {
-            left = 0;
-            w = workspaceWidth;
-        }
-    }
-    if (centerY) {
-        if (h < workspaceHeight) {
-            top = (workspaceHeight - h) / 2;
-        } else {
-            top = 0;
-            h = workspaceHeight;
-        }
-    }
-    if (w <= 80)
-        w = workspaceWidth;
-    if (h <= 80)
-        h = workspaceHeight;
+    int left = 0;
+    int top = 0;
+    int w = 0;
+    int h = 0;
+    placeOnAxis(x, width, workspaceWidth, &left, &w);
+    placeOnAxis(y, height, workspaceHeight, &top, &h);
     return QRect(left, top, w, h);
 }
 

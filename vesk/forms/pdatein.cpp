@@ -70,8 +70,9 @@ PDateIn::PDateIn(QWidget *parent, const QString &name)
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
-    connect(this, &PLineIn::lostFocus, this, &PDateIn::controlDate);
+    // Hide the weekday tip first: leaving the field may raise a warning tip that must stay.
     connect(this, &PLineIn::lostFocus, m_tip, &QWidget::hide);
+    connect(this, &PLineIn::lostFocus, this, &PDateIn::controlDate);
 }
 
 PDateIn::~PDateIn()
@@ -304,8 +305,7 @@ void PDateIn::keyPressEvent(QKeyEvent *event)
     }
     if (typed == QLatin1String(".") && current.count(QLatin1Char('.')) >= 2)
         return;
-    const bool digit = typed.size() == 1 && typed.at(0) >= QLatin1Char('0')
-        && typed.at(0) <= QLatin1Char('9');
+    const bool digit = isDigitText(typed);
     if ((digit || typed == QLatin1String(".")) && current.size() < 12) {
         current.insert(cursor, typed);
         setText(current);

@@ -4,6 +4,7 @@
 #include "inputcolors.h"
 #include "labeltriangle.h"
 #include "pfieldwidgets.h"
+#include "pinputlines_parts.h"
 #include "ptitlestrip.h"
 
 #include <QApplication>
@@ -14,13 +15,7 @@
 
 namespace {
 
-void setBackground(QWidget *w, const QColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, color);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
+using PInputLinesParts::setBackground;
 
 // Row boxes lay their children out edge to edge; the form sets the widths.
 QHBoxLayout *tightLayout(QWidget *row)
@@ -85,7 +80,7 @@ PInputLines::PInputLines(QWidget *parent, const QString &name)
     auto *bottomLayout = new QHBoxLayout(m_bottomBox);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     bottomLayout->setSpacing(0);
-    setBackground(m_bottomBox, QColor(185, 180, 180));
+    setBackground(m_bottomBox, PInputLinesParts::barColor());
     m_bottomBox->hide();
 
     m_triangle = new LabelTriangle(contents);

@@ -453,6 +453,9 @@ private:
     int visibleWidth() const;
     int visibleHeight() const;
     int columnStep(int totalWidth, int columns) const;
+    // The columns of the multi-column layout for n shown rows: their number, the width they share
+    // and the height of one; false when the horizontal format has room for fewer than two rows.
+    bool columnGrid(int n, int *count, int *totalWidth, int *columnHeight) const;
     void parkDecor();
     void setMultiColumnScrollBars();
     void makeCurrentVisible();
@@ -460,6 +463,8 @@ private:
     void parkRowBox(QWidget *rowBox);
     void hideRowOfLine(int index);
     void relayoutAfterHiding();
+    // The first line after line that is neither hidden nor read-only; -1 when there is none.
+    int nextEditableShownLine(int line) const;
     void applyViewsButton();
     void setControlsEnabled(bool enabled);
     void updateMargins();
@@ -570,10 +575,18 @@ private:
     void setCaptionFrom(const QString &templateText);
     QList<QStringList> runQuery(PSQLiteDatabase &db, const QString &sql, const QVariantList &params,
                                 bool *ok) const;
+    // Runs sql on the bound database into rows; false when the database does not open or the
+    // statement fails.
+    bool queryBound(const QString &sql, const QVariantList &params, QList<QStringList> *rows) const;
     QString nextKey(PSQLiteDatabase &db, const QString &limit) const;
     QString searchHead() const;
     QStringList orderedColumns(int definitionColumn) const;
+    // The columns named under key in the form configuration file, else those ordered by
+    // definitionColumn; names that are no plain identifiers are dropped with a warning from caller.
+    QStringList searchColumns(const QString &key, int definitionColumn, const char *caller) const;
     void makeDataButtons();
+    // After a record was looked up: the caption of the found record, or the notice that none was.
+    void announceFound(bool found);
     void showDataButtons(bool show);
     QString m_dbDriver;
     QString m_dbName;
@@ -612,6 +625,13 @@ private:
     QPointer<PButton> m_newRecordButton;
     QPointer<PButton> m_toolBarButton;
     QString m_fillConfigFile;
-    QList<QPair<QPointer<PButton>, int>> m_sqlFillButtons;
-    QList<QPair<QPointer<PButton>, int>> m_textFillButtons;
+    using FillButtons = QList<QPair<QPointer<PButton>, int>>;
+    // Buttons for the sections groupPrefix + n (n = 1 to 10) that [bottom_bar] switches on with
+    // flagPrefix + n = 1 and that have a caption; clicking one calls fill.
+    QList<PButton *> makeFillButtons(QWidget *bar, const QString &configFile,
+                                     const QString &flagPrefix, const QString &groupPrefix,
+                                     FillButtons &buttons,
+                                     void (PInputLines::*fill)(QPushButton *));
+    FillButtons m_sqlFillButtons;
+    FillButtons m_textFillButtons;
 };

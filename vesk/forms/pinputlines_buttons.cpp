@@ -5,7 +5,6 @@
 
 #include "dialoglist.h"
 #include "fielddefinitionfile.h"
-#include "messagewindow.h"
 #include "pbutton.h"
 #include "pbuttondblclick.h"
 #include "pbuttonrep.h"
@@ -13,6 +12,7 @@
 #include "pdatalist.h"
 #include "piconfactory.h"
 #include "pinifile.h"
+#include "pinputlines_parts.h"
 #include "plistedit.h"
 #include "psqlitedatabase.h"
 
@@ -64,6 +64,14 @@ std::unique_ptr<PIniFile> openConfig(const QString &fileName)
     if (!ini->isLoaded())
         return nullptr;
     return ini;
+}
+
+QList<QPair<PButton *, int>> plainButtons(const QList<QPair<QPointer<PButton>, int>> &buttons)
+{
+    QList<QPair<PButton *, int>> plain;
+    for (const auto &entry : buttons)
+        plain.append({entry.first.data(), entry.second});
+    return plain;
 }
 
 int sectionOf(const QList<QPair<QPointer<PButton>, int>> &buttons, QPushButton *button)
@@ -225,44 +233,30 @@ PButton *PInputLines::makeViewsButton(QWidget *bar)
 
 QList<QPair<PButton *, int>> PInputLines::sqlFillButtons() const
 {
-    QList<QPair<PButton *, int>> buttons;
-    for (const auto &entry : m_sqlFillButtons)
-        buttons.append({entry.first.data(), entry.second});
-    return buttons;
+    return plainButtons(m_sqlFillButtons);
 }
 
 QList<QPair<PButton *, int>> PInputLines::textFillButtons() const
 {
-    QList<QPair<PButton *, int>> buttons;
-    for (const auto &entry : m_textFillButtons)
-        buttons.append({entry.first.data(), entry.second});
-    return buttons;
+    return plainButtons(m_textFillButtons);
 }
 
 QList<PButton *> PInputLines::makeSqlButtons(QWidget *bar, const QString &configFile)
 {
-    m_fillConfigFile = configFile;
-    QList<PButton *> made;
-    std::unique_ptr<PIniFile> ini = openConfig(configFile);
-    if (!ini)
-        return made;
-    for (int n = 1; n <= 10; ++n) {
-        ini->setGroup(QStringLiteral("bottom_bar"));
-        if (ini->readEntry(QStringLiteral("sql_") + QString::number(n)).trimmed() != QLatin1String("1"))
-            continue;
-        ini->setGroup(QStringLiteral("button_sql_") + QString::number(n));
-        const QString caption = ini->readEntry(QStringLiteral("caption")).trimmed();
-        if (caption.isEmpty())
-            continue;
-        PButton *button = textButton(bar, caption);
-        m_sqlFillButtons.append({button, n});
-        connect(button, qOverload<QPushButton *>(&PButton::clicked), this, &PInputLines::fillSQLdata);
-        made.append(button);
-    }
-    return made;
+    return makeFillButtons(bar, configFile, QStringLiteral("sql_"), QStringLiteral("button_sql_"),
+                           m_sqlFillButtons, &PInputLines::fillSQLdata);
 }
 
 QList<PButton *> PInputLines::makeTextButtons(QWidget *bar, const QString &configFile)
+{
+    return makeFillButtons(bar, configFile, QStringLiteral("button_"), QStringLiteral("button_"),
+                           m_textFillButtons, &PInputLines::fillTEXTdata);
+}
+
+QList<PButton *> PInputLines::makeFillButtons(QWidget *bar, const QString &configFile,
+                                              const QString &flagPrefix, const QString &groupPrefix,
+                                              FillButtons &buttons,
+                                              void (PInputLines::*fill)(QPushButton *))
 {
     m_fillConfigFile = configFile;
     QList<PButton *> made;
@@ -271,15 +265,15 @@ QList<PButton *> PInputLines::makeTextButtons(QWidget *bar, const QString &confi
         return made;
     for (int n = 1; n <= 10; ++n) {
         ini->setGroup(QStringLiteral("bottom_bar"));
-        if (ini->readEntry(QStringLiteral("button_") + QString::number(n)).trimmed() != QLatin1String("1"))
+        if (ini->readEntry(flagPrefix + QString::number(n)).trimmed() != QLatin1String("1"))
             continue;
-        ini->setGroup(QStringLiteral("button_") + QString::number(n));
+        ini->setGroup(groupPrefix + QString::number(n));
         const QString caption = ini->readEntry(QStringLiteral("caption")).trimmed();
         if (caption.isEmpty())
             continue;
         PButton *button = textButton(bar, caption);
-        m_textFillButtons.append({button, n});
-        connect(button, qOverload<QPushButton *>(&PButton::clicked), this, &PInputLines::fillTEXTdata);
+        buttons.append({button, n});
+        connect(button, qOverload<QPushButton *>(&PButton::clicked), this, fill);
         made.append(button);
     }
     return made;
@@ -368,12 +362,9 @@ void PInputLines::fillSQLdata(QPushButton *button)
     if (!db.lastError().isEmpty())
         return;
     if (found == 0) {
-        auto *message = new MessageWindow(QLatin1Char(' ')
-                                              + entry("list_error", QStringLiteral("Keine Daten gefunden"))
-                                              + QLatin1Char(' '),
-                                          nullptr);
-        message->setCaption(QStringLiteral("Datensuche"));
-        message->showCentered(1600);
+        const QString error = entry("list_error", QStringLiteral("Keine Daten gefunden"));
+        PInputLinesParts::showNotice(QLatin1Char(' ') + error + QLatin1Char(' '),
+                                     QStringLiteral("Datensuche"), 1600);
         return;
     }
     const QList<QStringList> rows = db.rows();
@@ -432,10 +423,7 @@ void PInputLines::fillSQLdata(QPushButton *button)
         auto colourLabel = [deep](QLabel *label) {
             if (!deep)
                 return;
-            label->setAutoFillBackground(true);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::Window, QColor(185, 180, 180));
-            label->setPalette(palette);
+            PInputLinesParts::setBackground(label, PInputLinesParts::barColor());
         };
         auto *head = new QLabel(QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"),
                                 chooser.topBox);

@@ -6,6 +6,7 @@
 #include "labeltriangle.h"
 #include "pfieldwidgets.h"
 #include "pinifile.h"
+#include "pinputlines_parts.h"
 #include "ptitlestrip.h"
 #include "translation.h"
 
@@ -19,13 +20,7 @@
 
 namespace {
 
-void setBackground(QWidget *w, const QColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, color);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
+using PInputLinesParts::setBackground;
 
 struct SharedToolBar
 {

@@ -4,7 +4,7 @@
 
 #include "comboitems.h"
 #include "fielddefinitionfile.h"
-#include "messagewindow.h"
+#include "pinputlines_parts.h"
 #include "psqlitedatabase.h"
 
 #include <QAbstractButton>
@@ -14,41 +14,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+using namespace PInputLinesParts;
+
 namespace {
 
 const QString kTextMarker = QStringLiteral(";<text>");
-
-// Definition-row columns the binding reads.
-enum {
-    DefName = 0,
-    DefKey = 1,
-    DefType = 2,
-    DefSize = 3,
-    DefGroup = 4,
-    DefLabel = 5,
-    DefKind = 6,
-    DefReadOnly = 7,
-    DefDefault = 9,
-    DefItems = 12
-};
-
-QString field(const QStringList &row, int column)
-{
-    return fieldDefinitionField(row, column);
-}
 
 PInputLines::UnsavedChangesAsker &installedAsker()
 {
     static PInputLines::UnsavedChangesAsker asker;
     return asker;
-}
-
-void showNotice(const QString &text, const QString &caption, int ms)
-{
-    auto *window = new MessageWindow(text, nullptr);
-    if (!caption.isEmpty())
-        window->setCaption(caption);
-    window->showCentered(ms);
 }
 
 QString mapDriver(const QString &driver)
@@ -178,6 +153,18 @@ QList<QStringList> PInputLines::runQuery(PSQLiteDatabase &db, const QString &sql
     if (ok)
         *ok = success;
     return success ? db.rows() : QList<QStringList>();
+}
+
+bool PInputLines::queryBound(const QString &sql, const QVariantList &params,
+                             QList<QStringList> *rows) const
+{
+    PSQLiteDatabase db(m_dbName);
+    if (!db.open())
+        return false;
+    bool ok = false;
+    *rows = runQuery(db, sql, params, &ok);
+    db.close();
+    return ok;
 }
 
 QString PInputLines::nextKey(PSQLiteDatabase &db, const QString &limit) const

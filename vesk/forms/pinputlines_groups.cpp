@@ -5,6 +5,7 @@
 #include "inputcolors.h"
 #include "labeltriangle.h"
 #include "pfieldwidgets.h"
+#include "pinputlines_parts.h"
 #include "ptitlestrip.h"
 #include "pupdown.h"
 
@@ -122,6 +123,15 @@ void PInputLines::relayoutAfterHiding()
     }
 }
 
+int PInputLines::nextEditableShownLine(int line) const
+{
+    for (int i = line + 1; i < m_data.lineCount(); ++i) {
+        if (!isLineHidden(i) && !isLineReadOnly(i))
+            return i;
+    }
+    return -1;
+}
+
 void PInputLines::hideLine(int index)
 {
     if (m_forbidHiding || m_oneGroup || !m_data.widget(index))
@@ -130,11 +140,7 @@ void PInputLines::hideLine(int index)
     updateVisibleRows();
     const int current = currentLine();
     if (current >= 0 && isLineHidden(current)) {
-        int target = -1;
-        for (int i = current + 1; i < m_data.lineCount() && target < 0; ++i) {
-            if (!isLineHidden(i) && !isLineReadOnly(i))
-                target = i;
-        }
+        int target = nextEditableShownLine(current);
         for (int i = current - 1; i >= 0 && target < 0; --i) {
             if (!isLineHidden(i))
                 target = i;
@@ -267,11 +273,7 @@ void PInputLines::loadConfRows()
     updateVisibleRows();
     const int current = currentLine();
     if (current >= 0 && isLineHidden(current)) {
-        int target = -1;
-        for (int i = current + 1; i < m_data.lineCount() && target < 0; ++i) {
-            if (!isLineHidden(i) && !isLineReadOnly(i))
-                target = i;
-        }
+        const int target = nextEditableShownLine(current);
         if (target >= 0)
             setFocusLine(target);
         else
@@ -468,10 +470,7 @@ void PInputLines::updateGotoTitelButton()
 PTitlesBar *PInputLines::makeTabBar(QWidget *parent)
 {
     auto *bar = new PTitlesBar(parent);
-    QPalette p = bar->palette();
-    p.setColor(QPalette::Window, QColor(185, 180, 180));
-    bar->setPalette(p);
-    bar->setAutoFillBackground(true);
+    PInputLinesParts::setBackground(bar, PInputLinesParts::barColor());
     for (QWidget *row : qAsConst(m_allRows)) {
         if (isTitleRow(row)) {
             if (auto *label = qobject_cast<LabelField *>(row))

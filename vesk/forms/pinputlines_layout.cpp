@@ -7,6 +7,7 @@
 #include "pfieldwidgets.h"
 #include "piconfactory.h"
 #include "pinifile.h"
+#include "pinputlines_parts.h"
 #include "pplusminus.h"
 #include "ptitlestrip.h"
 
@@ -21,17 +22,20 @@
 
 namespace {
 
-void setBackground(QWidget *w, const QColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, color);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
+using PInputLinesParts::setBackground;
 
 QColor backgroundOf(const QWidget *w)
 {
     return w->palette().color(QPalette::Window);
+}
+
+// The filler below the last row: in that row's colour, fixed to the size of geometry.
+void placeFiller(QWidget *filler, const QWidget *lastRowBox, const QRect &geometry)
+{
+    setBackground(filler, backgroundOf(lastRowBox));
+    filler->setFixedHeight(geometry.height());
+    filler->setFixedWidth(geometry.width());
+    filler->move(geometry.topLeft());
 }
 
 } // namespace
@@ -93,6 +97,26 @@ int PInputLines::columnStep(int totalWidth, int columns) const
     QWidget *first = m_visibleRows.isEmpty() ? nullptr : rowBoxOf(m_visibleRows.first());
     const int firstX = first ? qMax(0, first->x()) : 0;
     return qMax(50, (totalWidth - firstX) / qMax(1, columns));
+}
+
+bool PInputLines::columnGrid(int n, int *count, int *totalWidth, int *columnHeight) const
+{
+    const int rh = m_rowHeight;
+    const int vw = visibleWidth();
+    const int vh = visibleHeight();
+    if (m_horizontal) {
+        const int perColumn = vh / rh;
+        if (perColumn < 2)
+            return false;
+        *count = rowCount() / perColumn + 1;
+        *totalWidth = m_colWidthH * *count;
+        *columnHeight = vh;
+    } else {
+        *count = vw / qMax(1, m_colWidthV) + 1;
+        *totalWidth = vw;
+        *columnHeight = rh * int(std::ceil(double(n) / *count));
+    }
+    return true;
 }
 
 void PInputLines::setColumnWidth(bool horizontalFormat, int width)
@@ -415,10 +439,7 @@ void PInputLines::arrangeLines(bool oneColumn)
         y += m_rowHeight;
     }
     if (!isSpacerRow(rows.last())) {
-        setBackground(m_endFiller, backgroundOf(rowBoxOf(rows.last())));
-        m_endFiller->setFixedHeight(m_rowHeight);
-        m_endFiller->setFixedWidth(vw);
-        m_endFiller->move(0, y);
+        placeFiller(m_endFiller, rowBoxOf(rows.last()), QRect(0, y, vw, m_rowHeight));
     }
     m_columnLabelWidths.clear();
     m_columnBreaks.clear();
@@ -455,10 +476,7 @@ void PInputLines::adjustLines()
             y = box->y() + rh;
         }
         if (!isSpacerRow(rows.last())) {
-            setBackground(m_endFiller, backgroundOf(rowBoxOf(rows.last())));
-            m_endFiller->setFixedHeight(rh);
-            m_endFiller->setFixedWidth(vw);
-            m_endFiller->move(0, y);
+            placeFiller(m_endFiller, rowBoxOf(rows.last()), QRect(0, y, vw, rh));
         }
         widget()->resize(widget()->width(), qMax(1, total));
         m_strip->update();
@@ -479,19 +497,8 @@ void PInputLines::adjustLines()
     int k = 1;
     int totalWidth = vw;
     int columnHeight = vh;
-    if (m_horizontal) {
-        const int perColumn = vh / rh;
-        if (perColumn < 2)
-            return;
-        k = rowCount() / perColumn + 1;
-        totalWidth = m_colWidthH * k;
-        columnHeight = vh;
-    } else {
-        totalWidth = vw;
-        k = totalWidth / qMax(1, m_colWidthV) + 1;
-        const int perColumn = int(std::ceil(double(n) / k));
-        columnHeight = rh * perColumn;
-    }
+    if (!columnGrid(n, &k, &totalWidth, &columnHeight))
+        return;
     parkDecor();
     const int s = columnStep(totalWidth, k);
     m_lastColumnStep = s;
@@ -574,10 +581,7 @@ void PInputLines::adjustLines()
         lastBox = box;
     }
     if (lastBox) {
-        setBackground(m_endFiller, backgroundOf(lastBox));
-        m_endFiller->setFixedHeight(rh + 1);
-        m_endFiller->setFixedWidth(s - 3);
-        m_endFiller->move(lastX, lastBox->y() + rh);
+        placeFiller(m_endFiller, lastBox, QRect(lastX, lastBox->y() + rh, s - 3, rh + 1));
     }
     for (int i = 0; i < m_separators.size(); ++i) {
         QWidget *sep = m_separators.at(i);
@@ -608,16 +612,8 @@ void PInputLines::setDecorWidgets()
     int k = 1;
     int totalWidth = vw;
     int columnHeight = vh;
-    if (m_horizontal) {
-        const int perColumn = vh / rh;
-        if (perColumn < 2)
-            return;
-        k = rowCount() / perColumn + 1;
-        totalWidth = m_colWidthH * k;
-    } else {
-        k = totalWidth / qMax(1, m_colWidthV) + 1;
-        columnHeight = rh * int(std::ceil(double(rows.size()) / k));
-    }
+    if (!columnGrid(rows.size(), &k, &totalWidth, &columnHeight))
+        return;
     parkDecor();
     m_endFiller->move(-1000, -1000);
     const int s = columnStep(totalWidth, k);
@@ -648,10 +644,7 @@ void PInputLines::setDecorWidgets()
         }
     }
     if (y != 0) {
-        setBackground(m_endFiller, backgroundOf(rowBoxOf(rows.last())));
-        m_endFiller->setFixedHeight(rh);
-        m_endFiller->setFixedWidth(s - 3);
-        m_endFiller->move(x, y);
+        placeFiller(m_endFiller, rowBoxOf(rows.last()), QRect(x, y, s - 3, rh));
     }
 }
 

@@ -5,7 +5,6 @@
 #include "comboitems.h"
 #include "dialoglist.h"
 #include "fielddefinitionfile.h"
-#include "messagewindow.h"
 #include "pbutton.h"
 #include "pbuttonrep.h"
 #include "pbuttonsunken.h"
@@ -14,6 +13,7 @@
 #include "pdirin.h"
 #include "pfilein.h"
 #include "pinifile.h"
+#include "pinputlines_parts.h"
 #include "plistedit.h"
 #include "plinein.h"
 #include "pnumberin.h"
@@ -28,24 +28,9 @@
 #include <QMap>
 #include <QPainter>
 
+using namespace PInputLinesParts;
+
 namespace {
-
-enum { DefName = 0, DefLabel = 5, DefKind = 6, DefSearchPos = 10, DefListPos = 11, DefItems = 12 };
-
-QString field(const QStringList &row, int column)
-{
-    return fieldDefinitionField(row, column);
-}
-
-const QColor kBarColor(185, 180, 180);
-
-void setBarBackground(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, kBarColor);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 QBoxLayout *boxLayoutOf(QWidget *box)
 {
@@ -83,12 +68,9 @@ const QStringList *definitionOf(const QList<QStringList> &definitions, const QSt
     return nullptr;
 }
 
-void showNotice(const QString &text, const QString &caption, int ms)
+void showNothingFound()
 {
-    auto *window = new MessageWindow(text, nullptr);
-    if (!caption.isEmpty())
-        window->setCaption(caption);
-    window->showCentered(ms);
+    showNotice(QStringLiteral(" Keine Daten gefunden. "), QStringLiteral("Datensuche"), 1600);
 }
 
 QPixmap listIcon()
@@ -133,6 +115,22 @@ QStringList PInputLines::orderedColumns(int definitionColumn) const
     return columns;
 }
 
+QStringList PInputLines::searchColumns(const QString &key, int definitionColumn,
+                                       const char *caller) const
+{
+    QStringList columns = configuredColumns(m_configFile, key);
+    if (columns.isEmpty())
+        columns = orderedColumns(definitionColumn);
+    const QByteArray warning = QByteArray(caller) + ": invalid column name";
+    for (int i = columns.size() - 1; i >= 0; --i) {
+        if (!isPlainIdentifier(columns.at(i))) {
+            qWarning() << warning.constData() << columns.at(i);
+            columns.removeAt(i);
+        }
+    }
+    return columns;
+}
+
 QString PInputLines::searchHead() const
 {
     const int at = m_selectStatement.toLower().indexOf(m_tableName.toLower());
@@ -149,18 +147,11 @@ void PInputLines::makeSearchFields(QWidget *box)
         return;
     m_searchBox = box;
     box->setMinimumWidth(10);
-    setBarBackground(box);
+    setBackground(box, barColor());
 
-    QStringList columns = configuredColumns(m_configFile, QStringLiteral("searchfields_dbname"));
-    if (columns.isEmpty())
-        columns = orderedColumns(DefSearchPos);
     // The widget names become column names of the search statement.
-    for (int i = columns.size() - 1; i >= 0; --i) {
-        if (!isPlainIdentifier(columns.at(i))) {
-            qWarning() << "PInputLines::makeSearchFields: invalid column name" << columns.at(i);
-            columns.removeAt(i);
-        }
-    }
+    const QStringList columns = searchColumns(QStringLiteral("searchfields_dbname"), DefSearchPos,
+                                              "PInputLines::makeSearchFields");
     if (columns.isEmpty())
         return;
 
@@ -183,7 +174,7 @@ void PInputLines::makeSearchFields(QWidget *box)
         const QString labelText = QLatin1Char(' ') + label + QLatin1Char(':');
         auto *labelWidget = new QLabel(labelText, box);
         labelWidget->setFixedWidth(labelWidget->fontMetrics().horizontalAdvance(labelText));
-        setBarBackground(labelWidget);
+        setBackground(labelWidget, barColor());
         layout->addWidget(labelWidget);
 
         QWidget *input = nullptr;
@@ -283,13 +274,8 @@ void PInputLines::search()
     if (!confirmUnsavedChanges())
         return;
 
-    PSQLiteDatabase db(m_dbName);
-    if (!db.open())
-        return;
-    bool ok = false;
-    const QList<QStringList> rows = runQuery(db, sql, params, &ok);
-    db.close();
-    if (!ok)
+    QList<QStringList> rows;
+    if (!queryBound(sql, params, &rows))
         return;
 
     if (rows.size() == 1)
@@ -300,7 +286,7 @@ void PInputLines::search()
     m_foundCount = rows.size();
     m_foundPosition = 0;
     if (rows.isEmpty())
-        showNotice(QStringLiteral(" Keine Daten gefunden. "), QStringLiteral("Datensuche"), 1600);
+        showNothingFound();
     if (rows.size() == 1) {
         setCaptionFrom(m_captionTemplate);
         emit newCaption();
@@ -352,13 +338,8 @@ void PInputLines::selectRecord(const QStringList &keyColumns, const QStringList 
         + QLatin1Char(';');
     if (!confirmUnsavedChanges())
         return;
-    PSQLiteDatabase db(m_dbName);
-    if (!db.open())
-        return;
-    bool ok = false;
-    const QList<QStringList> rows = runQuery(db, sql, params, &ok);
-    db.close();
-    if (!ok)
+    QList<QStringList> rows;
+    if (!queryBound(sql, params, &rows))
         return;
     if (!rows.isEmpty())
         fillFromRow(rows.first());
@@ -370,12 +351,7 @@ void PInputLines::selectRecord(const QStringList &keyColumns, const QStringList 
     showDataButtons(rows.size() >= 2);
     if (rows.size() >= 2)
         updateDataButtons();
-    if (rows.isEmpty()) {
-        showNotice(QStringLiteral(" Keine Daten gefunden. "), QStringLiteral("Datensuche"), 1600);
-        return;
-    }
-    setCaptionFrom(m_captionTemplate);
-    emit newCaption();
+    announceFound(!rows.isEmpty());
 }
 
 // ---- stepping ---------------------------------------------------------------------------------
@@ -485,13 +461,8 @@ void PInputLines::showFoundRecord()
             save();
     }
 
-    PSQLiteDatabase db(m_dbName);
-    if (!db.open())
-        return;
-    bool ok = false;
-    const QList<QStringList> rows = runQuery(db, m_foundStatement, m_foundParams, &ok);
-    db.close();
-    if (!ok)
+    QList<QStringList> rows;
+    if (!queryBound(m_foundStatement, m_foundParams, &rows))
         return;
     if (!rows.isEmpty()) {
         // Records may have gone since the search: a position past the end shows the last one.
@@ -502,8 +473,13 @@ void PInputLines::showFoundRecord()
     m_foundCount = rows.size();
     showDataButtons(m_foundCount >= 2);
     updateDataButtons();
-    if (rows.isEmpty()) {
-        showNotice(QStringLiteral(" Keine Daten gefunden. "), QStringLiteral("Datensuche"), 1600);
+    announceFound(!rows.isEmpty());
+}
+
+void PInputLines::announceFound(bool found)
+{
+    if (!found) {
+        showNothingFound();
         return;
     }
     setCaptionFrom(m_captionTemplate);
@@ -537,15 +513,8 @@ void PInputLines::listData()
     connect(list, &PDataList::signalReturn, &chooser, &QDialog::accept);
     connect(list, &PDataList::pressedSpaceBar, &chooser, &QDialog::accept);
 
-    QStringList columns = configuredColumns(m_configFile, QStringLiteral("search_list_column_dbname"));
-    if (columns.isEmpty())
-        columns = orderedColumns(DefListPos);
-    for (int i = columns.size() - 1; i >= 0; --i) {
-        if (!isPlainIdentifier(columns.at(i))) {
-            qWarning() << "PInputLines::listData: invalid column name" << columns.at(i);
-            columns.removeAt(i);
-        }
-    }
+    const QStringList columns = searchColumns(QStringLiteral("search_list_column_dbname"),
+                                              DefListPos, "PInputLines::listData");
     if (columns.isEmpty())
         return;
     QStringList titles;

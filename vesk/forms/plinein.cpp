@@ -41,6 +41,33 @@ bool PLineIn::isReturn(const QKeyEvent *event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+bool PLineIn::isDigitText(const QString &text)
+{
+    return text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
+}
+
+bool PLineIn::handleCursorKey(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool moveKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home
+        || key == Qt::Key_End;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ShiftModifier && moveKey) {
+        QLineEdit::keyPressEvent(event);
+        return true;
+    }
+    event->accept();
+    switch (key) {
+    case Qt::Key_Left: cursorBackward(false); return true;
+    case Qt::Key_Right: cursorForward(false); return true;
+    case Qt::Key_Home: home(false); return true;
+    case Qt::Key_End: end(false); return true;
+    case Qt::Key_Delete: del(); return true;
+    case Qt::Key_Backspace: backspace(); return true;
+    default: return false;
+    }
+}
+
 void PLineIn::insertAtCursor(const QString &character)
 {
     const int pos = cursorPosition();

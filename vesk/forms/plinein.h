@@ -40,6 +40,13 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
     static bool isReturn(const QKeyEvent *event);
+    // One typed character, a digit 0 to 9.
+    static bool isDigitText(const QString &text);
+    // The cursor keys of the number and price fields: Shift with Left, Right, Home or End goes to
+    // the line edit (it selects); without Shift these four move and Delete and Backspace delete,
+    // none of them selecting. Returns whether the key was one of them; any other key comes back
+    // accepted, for the field's own filter.
+    bool handleCursorKey(QKeyEvent *event);
     // Places a typed digit or "." at the cursor, replacing nothing; the cursor moves behind it.
     void insertAtCursor(const QString &character);
 

@@ -3,15 +3,6 @@
 
 #include <QKeyEvent>
 
-namespace {
-
-bool isDigitKey(const QString &t)
-{
-    return t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
-}
-
-} // namespace
-
 PNumberIn::PNumberIn(QWidget *parent, const QString &name)
     : PLineIn(parent, name)
 {
@@ -19,24 +10,8 @@ PNumberIn::PNumberIn(QWidget *parent, const QString &name)
 
 void PNumberIn::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    const bool moveKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home
-        || key == Qt::Key_End;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::ShiftModifier && moveKey) {
-        QLineEdit::keyPressEvent(event);
+    if (handleCursorKey(event))
         return;
-    }
-    event->accept();
-    switch (key) {
-    case Qt::Key_Left: cursorBackward(false); return;
-    case Qt::Key_Right: cursorForward(false); return;
-    case Qt::Key_Home: home(false); return;
-    case Qt::Key_End: end(false); return;
-    case Qt::Key_Delete: del(); return;
-    case Qt::Key_Backspace: backspace(); return;
-    default: break;
-    }
 
     const QString t = event->text();
     if (t == QLatin1String("+")) {
@@ -56,7 +31,7 @@ void PNumberIn::keyPressEvent(QKeyEvent *event)
             setText(QString::number(n - 1));
         return;
     }
-    const bool digit = isDigitKey(t);
+    const bool digit = isDigitText(t);
     if (digit && hasSelectedText())
         del();
     if (isReturn(event)) {

@@ -30,24 +30,8 @@ void PPriceIn::controlPrice()
 
 void PPriceIn::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    const bool moveKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home
-        || key == Qt::Key_End;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::ShiftModifier && moveKey) {
-        QLineEdit::keyPressEvent(event);
+    if (handleCursorKey(event))
         return;
-    }
-    event->accept();
-    switch (key) {
-    case Qt::Key_Left: cursorBackward(false); return;
-    case Qt::Key_Right: cursorForward(false); return;
-    case Qt::Key_Home: home(false); return;
-    case Qt::Key_End: end(false); return;
-    case Qt::Key_Delete: del(); return;
-    case Qt::Key_Backspace: backspace(); return;
-    default: break;
-    }
 
     if (isReturn(event)) {
         emit pressedReturnKey();
@@ -55,7 +39,7 @@ void PPriceIn::keyPressEvent(QKeyEvent *event)
     }
     const QString t = event->text();
     const bool point = t == QLatin1String(".");
-    const bool digit = t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
+    const bool digit = isDigitText(t);
     if ((digit || point) && hasSelectedText())
         del();
     const QString current = text();

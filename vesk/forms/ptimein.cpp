@@ -50,7 +50,7 @@ void PTimeIn::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QString t = event->text();
-    if (t.size() != 1 || t.at(0) < QLatin1Char('0') || t.at(0) > QLatin1Char('9'))
+    if (!isDigitText(t))
         return;
     const QChar d = t.at(0);
     bool accepted = false;

@@ -213,33 +213,13 @@ void PDataTree::enableSorting()
     setSortingEnabled(true);
 }
 
-void PDataTree::setColSortNumber(int col)
+void PDataTree::setColSortKind(int col, SortKind kind)
 {
     if (col < 0 || col >= MaxColumns)
         return;
     while (m_sortKinds.size() <= col)
         m_sortKinds << SortPlain;
-    m_sortKinds[col] = SortNumber;
-    enableSorting();
-}
-
-void PDataTree::setColSortText(int col)
-{
-    if (col < 0 || col >= MaxColumns)
-        return;
-    while (m_sortKinds.size() <= col)
-        m_sortKinds << SortPlain;
-    m_sortKinds[col] = SortText;
-    enableSorting();
-}
-
-void PDataTree::setColSortKey(int col)
-{
-    if (col < 0 || col >= MaxColumns)
-        return;
-    while (m_sortKinds.size() <= col)
-        m_sortKinds << SortPlain;
-    m_sortKinds[col] = SortKey;
+    m_sortKinds[col] = kind;
     enableSorting();
 }
 

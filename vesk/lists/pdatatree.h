@@ -43,9 +43,9 @@ public:
     void setRenameColumns(const QList<int> &columns);
 
     // Sorting by a click on the header is off until a column gets a sort kind.
-    void setColSortNumber(int col);
-    void setColSortText(int col);
-    void setColSortKey(int col);
+    void setColSortNumber(int col) { setColSortKind(col, SortNumber); }
+    void setColSortText(int col) { setColSortKind(col, SortText); }
+    void setColSortKey(int col) { setColSortKind(col, SortKey); }
     SortKind sortKind(int col) const;
 
     void setDoubleClickWithPixmap(bool on) { m_doubleClickWithPixmap = on; }
@@ -146,6 +146,7 @@ private:
     PSearchField *addSearchField(QWidget *parent, int col, bool caseSensitive, bool contains);
     void applyColours();
     void enableSorting();
+    void setColSortKind(int col, SortKind kind);
 
     QStringList m_titles;
     QList<Qt::Alignment> m_alignments;

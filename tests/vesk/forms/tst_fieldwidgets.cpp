@@ -3,6 +3,7 @@
 
 #include "inputcolors.h"
 #include "labelfield.h"
+#include "modalwatch.h"
 #include "pcalendar.h"
 #include "pcalendardialog.h"
 #include "pcomboin.h"
@@ -76,19 +77,11 @@ void typeScript(QWidget *w, const QString &script)
 template <typename Action>
 void whenModalOpens(Action action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!modal)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    onNextModal([action](QDialog *modal) {
         action(modal);
         if (modal->isVisible())
             modal->reject();
     });
-    timer->start();
 }
 
 // Stands for the form behind a title bar: counts the calls of its slot gotoTitel().

@@ -1,6 +1,7 @@
 // Fill buttons of input forms: which buttons a configuration file makes, filling lines from a row
 // chosen in the list of a real SQLite table, the empty-list notice, and fixed-text buttons.
 #include "messagewindow.h"
+#include "modalwatch.h"
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pinputlines.h"
@@ -14,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <functional>
 
 namespace {
 
@@ -73,24 +72,6 @@ erase_all=1
 fill=sex
 sex=weiblich
 )";
-
-// Runs `action` on the next modal dialog that opens inside exec(). Deleting the returned timer
-// withdraws the action.
-QTimer *onNextModal(std::function<void(QDialog *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
-    return timer;
-}
 
 PButton *buttonWithText(const QList<PButton *> &buttons, const QString &text)
 {

@@ -3,6 +3,7 @@
 // tab-separated text files read back into another form.
 #include "formoutput.h"
 #include "listboxes.h"
+#include "modalwatch.h"
 #include "pinputlines.h"
 #include "ppdfviewer.h"
 #include "testregistry.h"
@@ -19,7 +20,6 @@
 
 #include <poppler-qt5.h>
 
-#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(FormOutputLine)
@@ -61,22 +61,6 @@ void fillPatientForm(PInputLines &form, bool withValues)
     form.addLine(LineText, QStringLiteral("Ort"), v("Zürich"), -1, QStringLiteral("ort"), false, 0);
     form.addLine(LineDate, QStringLiteral("Eintritt"), v("03.02.2021"), -1, QStringLiteral("ein"), false, 0);
     form.addLine(LineText, QStringLiteral("Nr"), v("77"), -1, QStringLiteral("nr"), true, 0);
-}
-
-// Runs `action` on the next modal dialog that opens (polling, as the dialog opens inside exec()).
-void onNextModal(std::function<void(QDialog *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
 }
 
 QStringList pageTexts(Poppler::Document &doc)

@@ -2,6 +2,7 @@
 // value bar, RGB fields, back and standard buttons, OK and Abbrechen, and the colours saved to
 // vesk.ini and read back.
 #include "inputcolorsdialog.h"
+#include "modalwatch.h"
 #include "pcoloredit.h"
 #include "pcolorluminancepicker.h"
 #include "pcolorpicker.h"
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <functional>
 
 namespace {
 
@@ -38,23 +37,6 @@ void dragPicker(colorDialogForPInputLines &d, const QPoint &from, const QPoint &
                      Qt::NoModifier);
     QApplication::sendEvent(d.picker, &move);
     QTest::mouseRelease(d.picker, Qt::LeftButton, {}, to);
-}
-
-// Runs `action` on the colour dialog once it runs modally (polling: building the dialog
-// already processes events).
-void onDialog(std::function<void(colorDialogForPInputLines *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-        auto *d = qobject_cast<colorDialogForPInputLines *>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(d);
-    });
-    timer->start();
 }
 
 void typeInto(PColorEdit *edit, const QString &text)
@@ -223,7 +205,7 @@ void TestInputColorsDialog::okSavesToSettingsAndReadsBack()
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("vesk.ini"));
-    onDialog([](colorDialogForPInputLines *d) {
+    onNextModal<colorDialogForPInputLines>([](colorDialogForPInputLines *d) {
         chooseObject(*d, 7); // "Text (Titel)"
         typeInto(d->editRed, QStringLiteral("12"));
         typeInto(d->editGreen, QStringLiteral("34"));
@@ -245,7 +227,7 @@ void TestInputColorsDialog::okSavesToSettingsAndReadsBack()
     QVERIFY(inputColors() == edited);
 
     // Abbrechen through the command: 0, nothing kept.
-    onDialog([](colorDialogForPInputLines *d) {
+    onNextModal<colorDialogForPInputLines>([](colorDialogForPInputLines *d) {
         QTest::mouseClick(d->buttonStandardAll, Qt::LeftButton);
         QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
     });

@@ -29,4 +29,12 @@ Key classify(const QKeyEvent *event)
     }
 }
 
+QKeyEvent *tabPress(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return nullptr;
+    auto *key = static_cast<QKeyEvent *>(event);
+    return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ? key : nullptr;
+}
+
 } // namespace CellEditorKeys

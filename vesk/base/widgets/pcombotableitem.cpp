@@ -22,43 +22,20 @@ bool PComboTableItem::handleLeavingKey(QKeyEvent *event)
 {
     // Up and Down belong to the list while it is open; Alt+Down opens it.
     const bool listOpen = view() && view()->isVisible();
-    switch (CellEditorKeys::classify(event)) {
-    case CellEditorKeys::Escape:
-        emit pressedEscapeKey();
-        break;
-    case CellEditorKeys::Down:
-        if (listOpen || event->modifiers() & Qt::AltModifier)
-            return false;
-        emit pressedDownKey();
-        break;
-    case CellEditorKeys::Up:
-        if (listOpen || event->modifiers() & Qt::AltModifier)
-            return false;
-        emit pressedUpKey();
-        break;
-    case CellEditorKeys::OnlyTab:
-        emit pressedOnlyTabKey();
-        break;
-    case CellEditorKeys::OnlyReturn:
-        emit pressedOnlyReturnKey();
-        break;
-    case CellEditorKeys::ShiftTab:
-        emit pressedShiftTabKey();
-        break;
-    case CellEditorKeys::None:
+    const CellEditorKeys::Key key = CellEditorKeys::classify(event);
+    if ((key == CellEditorKeys::Down || key == CellEditorKeys::Up)
+        && (listOpen || event->modifiers() & Qt::AltModifier))
         return false;
-    }
+    if (!CellEditorKeys::emitLeavingSignal(this, key))
+        return false;
     event->accept();
     return true;
 }
 
 bool PComboTableItem::event(QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(e);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && handleLeavingKey(key))
-            return true;
-    }
+    if (QKeyEvent *tab = CellEditorKeys::tabPress(e); tab && handleLeavingKey(tab))
+        return true;
     return QComboBox::event(e);
 }
 

@@ -22,28 +22,11 @@ bool PLineEdit::acceptsCharacter(QChar) const
 
 bool PLineEdit::handleLeavingKey(QKeyEvent *event)
 {
-    switch (CellEditorKeys::classify(event)) {
-    case CellEditorKeys::Escape:
-        emit pressedEscapeKey();
-        break;
-    case CellEditorKeys::Down:
-        emit pressedDownKey();
-        break;
-    case CellEditorKeys::Up:
-        emit pressedUpKey();
-        break;
-    case CellEditorKeys::OnlyTab:
-        emit pressedOnlyTabKey();
-        break;
-    case CellEditorKeys::OnlyReturn:
-        emit pressedOnlyReturnKey();
-        return false; // returnPressed()/editingFinished() of the line edit still come
-    case CellEditorKeys::ShiftTab:
-        emit pressedShiftTabKey();
-        break;
-    case CellEditorKeys::None:
+    const CellEditorKeys::Key key = CellEditorKeys::classify(event);
+    if (!CellEditorKeys::emitLeavingSignal(this, key))
         return false;
-    }
+    if (key == CellEditorKeys::OnlyReturn)
+        return false; // returnPressed()/editingFinished() of the line edit still come
     event->accept();
     return true;
 }
@@ -51,13 +34,8 @@ bool PLineEdit::handleLeavingKey(QKeyEvent *event)
 bool PLineEdit::event(QEvent *e)
 {
     // Tab and Shift+Tab never reach keyPressEvent: the focus chain takes them first.
-    if (e->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(e);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            if (handleLeavingKey(key))
-                return true;
-        }
-    }
+    if (QKeyEvent *tab = CellEditorKeys::tabPress(e); tab && handleLeavingKey(tab))
+        return true;
     return QLineEdit::event(e);
 }
 

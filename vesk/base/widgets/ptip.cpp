@@ -31,6 +31,21 @@ void PTip::setDuration(int ms)
     m_duration = qMax(500, ms);
 }
 
+void PTip::setVisible(bool visible)
+{
+    // A tip hidden before it came up, e.g. because the user left the field, stays hidden.
+    if (!visible)
+        m_showTimer->stop();
+    QLabel::setVisible(visible);
+}
+
+void PTip::closeEvent(QCloseEvent *event)
+{
+    // close() does not go through setVisible() while the tip has not come up yet.
+    m_showTimer->stop();
+    QLabel::closeEvent(event);
+}
+
 void PTip::showTip()
 {
     // A tip shown again while visible starts its display time anew.

@@ -7,6 +7,7 @@ class QTimer;
 
 // A frameless stay-on-top label in tool-tip colours. showTip() shows it 100 ms later and hides it
 // after the display time plus the extra time. The caller sets text, position and size first.
+// Hiding the tip (hide(), close()) before it has come up cancels the pending show.
 class PTip : public QLabel
 {
     Q_OBJECT
@@ -21,6 +22,11 @@ public:
     int duration() const { return m_duration; }
 
     static constexpr int kShowAfterMs = 100;
+
+    void setVisible(bool visible) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 public slots:
     void showTip();

@@ -52,6 +52,19 @@ const char kPatientColumns[] =
     "zahl_kanton CHAR(9), zahl_tel CHAR(25), zahl_tel2 CHAR(25), zahl_tel3 CHAR(25), "
     "zahl_fax CHAR(25), zahl_fax2 CHAR(25), zahl_email CHAR(70), zahl_nr INT4";
 
+// The 33 columns every invoice row starts with; the newer invoice table adds the copies of the
+// patient, therapist, payer, referrer and guarantor data after them.
+const char kInvoiceHeadColumns[] =
+    "nr INT4, esr CHAR(60), storno CHAR(1), protect CHAR(1), release CHAR(8), "
+    "mahnung CHAR(1), ref INT8, datum_uhr CHAR(22), art CHAR(3), kopie CHAR(1), "
+    "vergart CHAR(2), pat_nr INT4, pat_fallnr INT4, gesamt_betrag CHAR(10), "
+    "anz_betrag CHAR(10), anz_datum CHAR(10), tarmed_al_betrag FLOAT, "
+    "tarmed_tl_betrag FLOAT, kantonal_betrag FLOAT, uebrige_betrag FLOAT, "
+    "labor_betrag FLOAT, migel_betrag FLOAT, physio_betrag FLOAT, medi_betrag FLOAT, "
+    "npfl_betrag FLOAT, tarmed_al_tpsum FLOAT, tarmed_tl_tpsum FLOAT, mwst1 FLOAT, "
+    "mwst2 FLOAT, mwst3 FLOAT, bezahlt_betrag CHAR(10), bezahlt_datum CHAR(10), "
+    "bezahlt_ok CHAR(1)";
+
 // The 20 columns of an insurer of the older table; the archive copy puts r_nr in front.
 const char kInsurerColumns[] =
     "nr INT4, ean CHAR(20), gesetz CHAR(6), bemerk CHAR(60), firma_bez CHAR(100), "
@@ -117,17 +130,7 @@ const QVector<TableText> &tableTexts()
         {QStringLiteral("tpw_ivg_vesk"), QLatin1String(kTaxPointValueColumns)},
         {QStringLiteral("tpw_mvg_vesk"), QLatin1String(kTaxPointValueColumns)},
         {QStringLiteral("tpw_vvg_vesk"), QLatin1String(kTaxPointValueColumns)},
-        {QStringLiteral("r_vesk"),
-         QLatin1String(
-             "nr INT4, esr CHAR(60), storno CHAR(1), protect CHAR(1), release CHAR(8), "
-             "mahnung CHAR(1), ref INT8, datum_uhr CHAR(22), art CHAR(3), kopie CHAR(1), "
-             "vergart CHAR(2), pat_nr INT4, pat_fallnr INT4, gesamt_betrag CHAR(10), "
-             "anz_betrag CHAR(10), anz_datum CHAR(10), tarmed_al_betrag FLOAT, "
-             "tarmed_tl_betrag FLOAT, kantonal_betrag FLOAT, uebrige_betrag FLOAT, "
-             "labor_betrag FLOAT, migel_betrag FLOAT, physio_betrag FLOAT, medi_betrag FLOAT, "
-             "npfl_betrag FLOAT, tarmed_al_tpsum FLOAT, tarmed_tl_tpsum FLOAT, mwst1 FLOAT, "
-             "mwst2 FLOAT, mwst3 FLOAT, bezahlt_betrag CHAR(10), bezahlt_datum CHAR(10), "
-             "bezahlt_ok CHAR(1)")},
+        {QStringLiteral("r_vesk"), QLatin1String(kInvoiceHeadColumns)},
         {QStringLiteral("r_pdf_vesk"),
          QLatin1String(
              "nr INT4, seiten CHAR(3), orig_len INT4, orig_pdf TEXT, orig_esr_len INT4, "
@@ -198,16 +201,8 @@ const QVector<TableText> &tableTexts()
         {QStringLiteral("patienten_1_vesk"), QLatin1String(kPatientColumns)},
         {QStringLiteral("r_patienten_1_vesk"), QLatin1String("r_nr INT4, ") + QLatin1String(kPatientColumns)},
         {QStringLiteral("rechnung_1_vesk"),
-         QLatin1String(
-             "nr INT4, esr CHAR(60), storno CHAR(1), protect CHAR(1), release CHAR(8), "
-             "mahnung CHAR(1), ref INT8, datum_uhr CHAR(22), art CHAR(3), kopie CHAR(1), "
-             "vergart CHAR(2), pat_nr INT4, pat_fallnr INT4, gesamt_betrag CHAR(10), "
-             "anz_betrag CHAR(10), anz_datum CHAR(10), tarmed_al_betrag FLOAT, "
-             "tarmed_tl_betrag FLOAT, kantonal_betrag FLOAT, uebrige_betrag FLOAT, "
-             "labor_betrag FLOAT, migel_betrag FLOAT, physio_betrag FLOAT, medi_betrag FLOAT, "
-             "npfl_betrag FLOAT, tarmed_al_tpsum FLOAT, tarmed_tl_tpsum FLOAT, mwst1 FLOAT, "
-             "mwst2 FLOAT, mwst3 FLOAT, bezahlt_betrag CHAR(10), bezahlt_datum CHAR(10), "
-             "bezahlt_ok CHAR(1), pat_anrede CHAR(35), pat_titel CHAR(35), pat_name CHAR(35), "
+         QLatin1String(kInvoiceHeadColumns) + QLatin1String(
+             ", pat_anrede CHAR(35), pat_titel CHAR(35), pat_name CHAR(35), "
              "pat_vorname CHAR(35), pat_geb CHAR(14), pat_geschlecht CHAR(1), pat_postf CHAR(35), "
              "pat_strasse CHAR(35), pat_plz CHAR(12), pat_ort CHAR(35), pat_kanton CHAR(9), "
              "pat_land CHAR(3), pat_telP CHAR(25), pat_gesetz_grund CHAR(1), "

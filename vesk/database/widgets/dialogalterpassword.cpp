@@ -6,8 +6,6 @@
 #include "practiceglobals.h"
 
 #include <QGridLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,13 +27,10 @@ dialogAlterPassword::dialogAlterPassword(QWidget *parent, const QString &pwdFile
     m_old = PasswordFields::makePasswordEdit(this);
     m_new = PasswordFields::makePasswordEdit(this);
     m_repeat = PasswordFields::makePasswordEdit(this);
-    auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Altes Passwort: "), this), 0, 0);
-    fields->addWidget(m_old, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Neues Passwort: "), this), 1, 0);
-    fields->addWidget(m_new, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Nochmals neues Passwort: "), this), 2, 0);
-    fields->addWidget(m_repeat, 2, 1);
+    QGridLayout *fields = PasswordFields::makeFieldGrid(
+        this, {{QStringLiteral("Altes Passwort: "), m_old},
+               {QStringLiteral("Neues Passwort: "), m_new},
+               {QStringLiteral("Nochmals neues Passwort: "), m_repeat}});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -78,15 +73,10 @@ void dialogAlterPassword::check()
         ++alterPasswordFailureCount;
         return;
     }
-    const QString password = m_new->text().trimmed();
-    if (password.size() < 8) {
-        setWindowTitle(QStringLiteral("Neues Passwort zu kurz!"));
+    const QString password = PasswordFields::confirmedNewPassword(
+        this, m_new, m_repeat, QStringLiteral("Neues Passwort zu kurz!"));
+    if (password.isEmpty())
         return;
-    }
-    if (password != m_repeat->text().trimmed()) {
-        setWindowTitle(QStringLiteral("Neue Passwörter nicht identisch!"));
-        return;
-    }
 
     writePasswordHashFile(password, m_pwdFile);
     // A password file that could not be written still holds the old digest; accepting now would
@@ -101,20 +91,7 @@ void dialogAlterPassword::check()
 
 bool dialogAlterPassword::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress
-        && PasswordFields::isReturn(static_cast<QKeyEvent *>(event)->key())) {
-        if (watched == m_old) {
-            m_new->setFocus();
-            return true;
-        }
-        if (watched == m_new) {
-            m_repeat->setFocus();
-            return true;
-        }
-        if (watched == m_repeat) {
-            check();
-            return true;
-        }
-    }
+    if (PasswordFields::handleReturn(watched, event, {m_old, m_new, m_repeat}, [this] { check(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }

@@ -6,8 +6,6 @@
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,11 +19,9 @@ dialogControlPassword::dialogControlPassword(QWidget *parent)
 
     m_password = PasswordFields::makePasswordEdit(this);
     m_repeat = PasswordFields::makePasswordEdit(this);
-    auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Passwort: "), this), 0, 0);
-    fields->addWidget(m_password, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Passwort wiederholen: "), this), 1, 0);
-    fields->addWidget(m_repeat, 1, 1);
+    QGridLayout *fields = PasswordFields::makeFieldGrid(
+        this, {{QStringLiteral("Passwort: "), m_password},
+               {QStringLiteral("Passwort wiederholen: "), m_repeat}});
 
     m_extension = new QFrame(this);
 
@@ -49,16 +45,11 @@ void dialogControlPassword::setPassword(const QString &text)
 
 void dialogControlPassword::check()
 {
-    const QString password = m_password->text().trimmed();
-    if (password.size() < 8) {
-        setWindowTitle(QStringLiteral("Passwort zu kurz!"));
-        return;
-    }
     // The stripped password is the one used, so blanks around the repetition do not count.
-    if (password != m_repeat->text().trimmed()) {
-        setWindowTitle(QStringLiteral("Neue Passwörter nicht identisch!"));
+    const QString password = PasswordFields::confirmedNewPassword(
+        this, m_password, m_repeat, QStringLiteral("Passwort zu kurz!"));
+    if (password.isEmpty())
         return;
-    }
     confirmedPassword = password;
     storeAccepted();
     accept();
@@ -66,16 +57,7 @@ void dialogControlPassword::check()
 
 bool dialogControlPassword::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress
-        && PasswordFields::isReturn(static_cast<QKeyEvent *>(event)->key())) {
-        if (watched == m_password) {
-            m_repeat->setFocus();
-            return true;
-        }
-        if (watched == m_repeat) {
-            check();
-            return true;
-        }
-    }
+    if (PasswordFields::handleReturn(watched, event, {m_password, m_repeat}, [this] { check(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }

@@ -5,7 +5,6 @@
 #include "practiceglobals.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,15 +50,11 @@ void dialogOnlyPassword::check()
 
 bool dialogOnlyPassword::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_password && event->type() == QEvent::KeyPress) {
-        if (PasswordFields::isReturn(static_cast<QKeyEvent *>(event)->key())) {
-            check();
-            return true;
-        }
-        if (m_complaining) {
-            setWindowTitle(m_caption);
-            m_complaining = false;
-        }
+    if (PasswordFields::handleReturn(watched, event, {m_password}, [this] { check(); }))
+        return true;
+    if (watched == m_password && event->type() == QEvent::KeyPress && m_complaining) {
+        setWindowTitle(m_caption);
+        m_complaining = false;
     }
     return QDialog::eventFilter(watched, event);
 }

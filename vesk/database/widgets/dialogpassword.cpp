@@ -7,7 +7,6 @@
 
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,11 +29,8 @@ dialogPassword::dialogPassword(QWidget *parent, const QString &pwdFilePath,
     m_user = new QLineEdit(userName, this);
     m_password = PasswordFields::makePasswordEdit(this);
 
-    auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Benutzer: "), this), 0, 0);
-    fields->addWidget(m_user, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Passwort: "), this), 1, 0);
-    fields->addWidget(m_password, 1, 1);
+    QGridLayout *fields = PasswordFields::makeFieldGrid(
+        this, {{QStringLiteral("Benutzer: "), m_user}, {QStringLiteral("Passwort: "), m_password}});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);

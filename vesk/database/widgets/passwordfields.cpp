@@ -4,7 +4,10 @@
 #include "pbutton.h"
 
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -44,6 +47,51 @@ void setWhiteBase(QWidget *widget)
 bool isReturn(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+QGridLayout *makeFieldGrid(QWidget *parent,
+                           std::initializer_list<std::pair<QString, QWidget *>> rows)
+{
+    auto *grid = new QGridLayout;
+    int row = 0;
+    for (const auto &[label, field] : rows) {
+        grid->addWidget(new QLabel(label, parent), row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    }
+    return grid;
+}
+
+bool handleReturn(QObject *watched, QEvent *event, std::initializer_list<QLineEdit *> chain,
+                  const std::function<void()> &atLast)
+{
+    if (event->type() != QEvent::KeyPress || !isReturn(static_cast<QKeyEvent *>(event)->key()))
+        return false;
+    for (auto it = chain.begin(); it != chain.end(); ++it) {
+        if (*it != watched)
+            continue;
+        if (it + 1 == chain.end())
+            atLast();
+        else
+            (*(it + 1))->setFocus();
+        return true;
+    }
+    return false;
+}
+
+QString confirmedNewPassword(QDialog *dialog, const QLineEdit *edit, const QLineEdit *repeat,
+                             const QString &tooShortCaption)
+{
+    const QString password = edit->text().trimmed();
+    if (password.size() < 8) {
+        dialog->setWindowTitle(tooShortCaption);
+        return QString();
+    }
+    if (password != repeat->text().trimmed()) {
+        dialog->setWindowTitle(QStringLiteral("Neue Passwörter nicht identisch!"));
+        return QString();
+    }
+    return password;
 }
 
 } // namespace PasswordFields

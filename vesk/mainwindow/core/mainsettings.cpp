@@ -8,7 +8,7 @@
 #include "pinifile.h"
 #include "platformnames.h"
 #include "practiceglobals.h"
-#include "programfolder.h"
+#include "settingsfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,24 +35,10 @@ QFont &listFont()
 
 namespace {
 
+using namespace SettingsFiles;
+
 const char kWordDefault[] = "c:\\Programme\\Microsoft Office\\Office\\winword.exe";
 const char kExcelDefault[] = "c:\\Programme\\Microsoft Office\\Office\\excel.exe";
-
-QString inFolder(const QString &name)
-{
-    return programFolder() + name;
-}
-
-// The whole file in the 8-bit code page; *opened tells a missing or unreadable file apart from an
-// empty one.
-QString readText(const QString &name, bool *opened = nullptr)
-{
-    QFile file(inFolder(name));
-    const bool ok = file.open(QIODevice::ReadOnly);
-    if (opened)
-        *opened = ok;
-    return ok ? Platform::fromAnsi(file.readAll()) : QString();
-}
 
 bool writeText(const QString &name, const QString &text)
 {
@@ -61,22 +47,6 @@ bool writeText(const QString &name, const QString &text)
         return false;
     file.write(Platform::toAnsi(text));
     return file.commit();
-}
-
-// Lines at LF with empty lines kept; a CR before the LF (a file edited on Windows) is dropped.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return lines;
-}
-
-QString lineAt(const QStringList &lines, int i)
-{
-    return i < lines.size() ? lines.at(i) : QString();
 }
 
 double numberOrZero(const QString &text)

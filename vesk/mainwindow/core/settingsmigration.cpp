@@ -4,6 +4,7 @@
 #include "pinifile.h"
 #include "platformnames.h"
 #include "programfolder.h"
+#include "settingsfiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -16,19 +17,7 @@
 
 namespace {
 
-QString inFolder(const QString &name)
-{
-    return programFolder() + name;
-}
-
-// The whole file in the 8-bit code page; an unreadable file counts as empty.
-QString readOld(const QString &name)
-{
-    QFile file(inFolder(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return Platform::fromAnsi(file.readAll());
-}
+using namespace SettingsFiles;
 
 bool writeFile(const QString &path, const QString &text)
 {
@@ -44,21 +33,6 @@ void retire(const QString &name, const QString &copyText)
 {
     if (writeFile(inFolder(QStringLiteral("ini.old/") + name), copyText))
         QFile::remove(inFolder(name));
-}
-
-QStringList linesOf(const QString &text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return lines;
-}
-
-QString lineAt(const QStringList &lines, int i)
-{
-    return i < lines.size() ? lines.at(i) : QString();
 }
 
 using Keys = QList<QPair<QString, QString>>;
@@ -115,7 +89,7 @@ void migrateListFiles()
         const QString name = QString::fromLatin1(f.name);
         if (!QFile::exists(inFolder(name)))
             continue;
-        const QString text = readOld(name);
+        const QString text = readText(name);
         if (!text.trimmed().isEmpty()) {
             writeFile(inFolder(QStringLiteral("config_1/") + name),
                       SettingsMigration::convertHiddenLines(text, f.removed));
@@ -135,7 +109,7 @@ struct Conversion {
 Conversion convert(const QString &name, const QString &text)
 {
     const QString value = text.trimmed();
-    const QStringList lines = linesOf(value);
+    const QStringList lines = splitLines(value);
     Conversion c;
     c.copy = value;
     auto single = [&](const char *group, const char *key) {
@@ -169,7 +143,7 @@ Conversion convert(const QString &name, const QString &text)
         c.group = QStringLiteral("Rechnung");
         c.keys = {{QStringLiteral("Datum"), c.copy}};
     } else if (name == QLatin1String("rdiagnos")) {
-        const QStringList raw = linesOf(text);
+        const QStringList raw = splitLines(text);
         if (text.isEmpty()
             || (lineAt(raw, 0).trimmed().isEmpty() && lineAt(raw, 1).trimmed().isEmpty()))
             return c;
@@ -210,7 +184,7 @@ void migrateSingleFiles()
         const QString name = QString::fromLatin1(n);
         if (!QFile::exists(inFolder(name)))
             continue;
-        const Conversion c = convert(name, readOld(name));
+        const Conversion c = convert(name, readText(name));
         if (c.keys.isEmpty())
             continue;
         if (!writeKeys(c.group, c.keys))
@@ -224,7 +198,7 @@ void migrateTherapistFiles()
     const char *const names[] = {"chefNr", "chefNrCopy", "chefNrEZ", "chefNrLe", "chefNrLeCopy"};
     QStringList values;
     for (const char *n : names)
-        values << readOld(QString::fromLatin1(n)).trimmed();
+        values << readText(QString::fromLatin1(n)).trimmed();
     for (int i = 0; i < 5; ++i) {
         const QString name = QString::fromLatin1(names[i]);
         if (values.at(i).isEmpty())

@@ -49,6 +49,25 @@ private slots:
         QVERIFY(tip.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!tip.isVisible(), 2000);
     }
+
+    void hidingBeforeItComesUpCancelsTheShow()
+    {
+        PTip tip(nullptr, QStringLiteral("Ungültiges Datum"));
+        tip.setDelay(0);
+        tip.setDuration(2000);
+        tip.showTip();
+        tip.hide(); // the user left the field within the first 100 ms
+        QTest::qWait(3 * PTip::kShowAfterMs);
+        QVERIFY(!tip.isVisible());
+
+        // The same through close(), and a later showTip() still shows the tip.
+        tip.showTip();
+        tip.close();
+        QTest::qWait(3 * PTip::kShowAfterMs);
+        QVERIFY(!tip.isVisible());
+        tip.showTip();
+        QTRY_VERIFY(tip.isVisible());
+    }
 };
 
 VESK_TEST(TipTest)

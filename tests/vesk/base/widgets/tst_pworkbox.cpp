@@ -16,6 +16,21 @@ class WorkBoxTest : public QObject
 {
     Q_OBJECT
 
+    // Shows area and puts a new box into a frame of it: in the workspace, signalling closed(), the
+    // box and its frame deleted on close. The frame is not shown yet.
+    static QMdiSubWindow *addWorkspaceBox(QMdiArea &area)
+    {
+        area.resize(600, 400);
+        area.show();
+        auto *box = new PWorkBox(nullptr, "imArbeitsbereich");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow *sub = area.addSubWindow(box);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        box->setInWorkspace();
+        box->setEmitClosed(true);
+        return sub;
+    }
+
 private slots:
     void numberedAndNamed()
     {
@@ -79,14 +94,8 @@ private slots:
     void workspaceChildClosesItsFrame()
     {
         QMdiArea area;
-        area.resize(600, 400);
-        area.show();
-        auto *box = new PWorkBox(nullptr, "imArbeitsbereich");
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        QMdiSubWindow *sub = area.addSubWindow(box);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        box->setInWorkspace();
-        box->setEmitClosed(true);
+        QMdiSubWindow *sub = addWorkspaceBox(area);
+        auto *box = static_cast<PWorkBox *>(sub->widget());
         box->forbidClose();
         sub->show();
         QSignalSpy closed(box, qOverload<>(&PWorkBox::closed));
@@ -109,14 +118,8 @@ private slots:
     {
         // The frame's own close (its title-bar button) must close a workspace box that allows it.
         QMdiArea area;
-        area.resize(600, 400);
-        area.show();
-        auto *box = new PWorkBox(nullptr, "imArbeitsbereich");
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        QMdiSubWindow *sub = area.addSubWindow(box);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        box->setInWorkspace();
-        box->setEmitClosed(true);
+        QMdiSubWindow *sub = addWorkspaceBox(area);
+        auto *box = static_cast<PWorkBox *>(sub->widget());
         sub->show();
         QSignalSpy closed(box, qOverload<>(&PWorkBox::closed));
         QPointer<QMdiSubWindow> frame(sub);
