@@ -486,19 +486,19 @@ void PInputLines::adjustLines()
     const QList<QWidget *> rows = m_visibleRows;
     if (rows.isEmpty())
         return;
-    m_rowPositions.clear();
-    m_columnLabelWidths.clear();
-    m_columnBreaks.clear();
-    m_columnTops.clear();
-
     const int vw = visibleWidth();
     const int vh = visibleHeight();
     const int n = rows.size();
     int k = 1;
     int totalWidth = vw;
     int columnHeight = vh;
+    // Too low for two rows in the horizontal format: the last layout stays as it is.
     if (!columnGrid(n, &k, &totalWidth, &columnHeight))
         return;
+    m_rowPositions.clear();
+    m_columnLabelWidths.clear();
+    m_columnBreaks.clear();
+    m_columnTops.clear();
     parkDecor();
     const int s = columnStep(totalWidth, k);
     m_lastColumnStep = s;
