@@ -115,6 +115,8 @@ private slots:
         QTest::newRow("3: three") << 3 << QList<bool>{true, true, true} << 2
                                   << QStringList{QString(), "Anderes", "Abbrechen"};
         QTest::newRow("4: changes nothing") << 4 << QList<bool>{false, false, false} << -1 << QStringList{};
+        QTest::newRow("-1: every button visible, nothing else")
+            << -1 << QList<bool>{true, true, true} << -1 << QStringList{};
     }
 
     void buttonSets()

@@ -55,7 +55,8 @@ Message::Message(QWidget *parent)
 
 void Message::setButtons(int code)
 {
-    if (code < 0 || code > 3)
+    // Only codes above 3 are ignored; any other code first makes every button visible again.
+    if (code > 3)
         return;
     const QList<QPushButton *> all = findChildren<QPushButton *>();
     for (QPushButton *b : all)

@@ -20,8 +20,8 @@ class Message : public QMessageBox
 public:
     explicit Message(QWidget *parent = nullptr);
 
-    // Button sets 0 (none), 1 (OK), 2 (OK, Abbrechen), 3 (OK, Anderes, Abbrechen); other codes
-    // change nothing.
+    // Button sets 0 (none), 1 (OK), 2 (OK, Abbrechen), 3 (OK, Anderes, Abbrechen); codes above 3
+    // change nothing, a negative code only makes every button visible.
     void setButtons(int code);
     void parseTags(const QString &text);
 
