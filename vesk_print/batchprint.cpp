@@ -45,15 +45,17 @@ int printAll(const QByteArray &argumentText, const std::function<bool(const QByt
 
 bool printFile(const QByteArray &path, const PrintCommand &command, int tickMs)
 {
-    // The file must open as a file; the folder text alone (an empty name) does not.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // The file must open as a file; the folder text alone (an empty name) does not, although a
+    // folder opens for reading here. Anything else that opens is printed (a pipe must not block
+    // the opening); its size is its end position, none where it has no end.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
-    const bool isFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const qint64 size = isFile ? qint64(::lseek(fd, 0, SEEK_END)) : 0;
+    const bool isFolder = ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode);
+    const qint64 size = isFolder ? 0 : qMax<qint64>(0, ::lseek(fd, 0, SEEK_END));
     ::close(fd);
-    if (!isFile)
+    if (isFolder)
         return false;
 
     const qint64 polls = printTimeoutMinutes(size) * 60;

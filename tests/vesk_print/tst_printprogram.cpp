@@ -171,6 +171,15 @@ private slots:
         QCOMPARE(paths(readLog(log)), QStringList{dir.file(QStringLiteral("a.pdf"))});
     }
 
+    // Whatever opens for reading and is no folder is handed over, e.g. a device file.
+    void deviceFileIsPrinted()
+    {
+        TestSupport::TempProgramFolder dir;
+        const QString log = dir.file(QStringLiteral("print.log"));
+        QCOMPARE(runToEnd(QStringLiteral(VESK_PRINT_PROGRAM), {QStringLiteral("/dev/;null;")}, variables(log)), 1);
+        QCOMPARE(paths(readLog(log)), QStringList{QStringLiteral("/dev/null")});
+    }
+
     void commandThatCannotStart()
     {
         TestSupport::TempProgramFolder dir;
