@@ -144,8 +144,7 @@ bool PInputLines::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     auto *watchedWidget = qobject_cast<QWidget *>(watched);
 
-    if (type == QEvent::ContextMenu && watchedWidget && watchedWidget != horizontalScrollBar()
-        && watchedWidget != verticalScrollBar()) {
+    if (type == QEvent::ContextMenu && watchedWidget) {
         showLineMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
