@@ -38,6 +38,48 @@ void placeFiller(QWidget *filler, const QWidget *lastRowBox, const QRect &geomet
     filler->move(geometry.topLeft());
 }
 
+// The placement rule both layout walks follow: rows stand one below the other in columns of the
+// given height and step; a column never starts with a spacer, a title at a column top sits under
+// the repeated-title strip, and a title too low in a column moves to the next one.
+struct ColumnWalk {
+    int rowHeight;
+    int columnHeight;
+    int step;
+    int x = 0;
+    int y = 0;
+
+    // Before a row: where it starts. True when a title broke to the next column.
+    bool startRow(bool title, bool spacer)
+    {
+        if (y == 0) {
+            if (title)
+                y = -rowHeight;
+            else if (spacer)
+                y = -2 * rowHeight;
+        }
+        if (y > columnHeight - 2 * rowHeight && title) {
+            x += step;
+            y = -rowHeight;
+            return true;
+        }
+        return false;
+    }
+
+    // After a row: true when the column is full; (x, y) is then just below its last row and
+    // nextColumn() moves on.
+    bool endRow()
+    {
+        y += rowHeight;
+        return y > columnHeight - rowHeight;
+    }
+
+    void nextColumn()
+    {
+        x += step;
+        y = 0;
+    }
+};
+
 } // namespace
 
 // ---- row helpers ------------------------------------------------------------------------------
@@ -505,46 +547,35 @@ void PInputLines::adjustLines()
 
     // First walk: positions, column breaks and the widest label per column.
     QList<int> columnOfRow;
-    int x = 0;
-    int y = 0;
+    ColumnWalk walk{rh, columnHeight, s};
     int m = 0;
     int column = 0;
     int fillersUsed = 0;
     for (int i = 0; i < n; ++i) {
         QWidget *row = rows.at(i);
-        if (y == 0) {
-            if (isTitleRow(row))
-                y = -rh;
-            else if (isSpacerRow(row))
-                y = -2 * rh;
-        }
-        if (y > columnHeight - 2 * rh && isTitleRow(row)) {
-            x += s;
+        if (walk.startRow(isTitleRow(row), isSpacerRow(row))) {
             m_columnLabelWidths.append(m);
             m_columnBreaks.append(i);
             m = 0;
             ++column;
-            y = -rh;
         }
-        m_rowPositions.insert(row, QPoint(x, y));
+        m_rowPositions.insert(row, QPoint(walk.x, walk.y));
         columnOfRow.append(column);
-        if (y == 0)
+        if (walk.y == 0)
             m_columnTops.append(i);
         if (!isTitleRow(row) && !isSpacerRow(row)) {
             if (LabelField *l = rowLabel(row))
                 m = qMax(m, QFontMetrics(l->font()).horizontalAdvance(l->text()));
         }
-        y += rh;
-        if (y > columnHeight - rh) {
+        if (walk.endRow()) {
             QWidget *box = rowBoxOf(row);
             if (fillersUsed < m_fillers.size() && box
                 && backgroundOf(box) == inputColors().colorBoxBG_Sel && !isSpacerRow(row)) {
                 QWidget *filler = m_fillers.at(fillersUsed++);
                 setBackground(filler, inputColors().colorBoxBG_Sel);
-                filler->setGeometry(x, y, s - 3, vh);
+                filler->setGeometry(walk.x, walk.y, s - 3, vh);
             }
-            x += s;
-            y = 0;
+            walk.nextColumn();
             m_columnLabelWidths.append(m);
             m_columnBreaks.append(i);
             m = 0;
@@ -617,34 +648,22 @@ void PInputLines::setDecorWidgets()
     parkDecor();
     m_endFiller->move(-1000, -1000);
     const int s = columnStep(totalWidth, k);
-    int x = 0;
-    int y = 0;
+    ColumnWalk walk{rh, columnHeight, s};
     int fillersUsed = 0;
     for (QWidget *row : rows) {
-        if (y == 0) {
-            if (isTitleRow(row))
-                y = -rh;
-            else if (isSpacerRow(row))
-                y = -2 * rh;
-        }
-        if (y > columnHeight - 2 * rh && isTitleRow(row)) {
-            x += s;
-            y = -rh;
-        }
-        y += rh;
-        if (y > columnHeight - rh) {
+        walk.startRow(isTitleRow(row), isSpacerRow(row));
+        if (walk.endRow()) {
             QWidget *box = rowBoxOf(row);
             if (fillersUsed < m_fillers.size() && backgroundOf(box) == inputColors().colorBoxBG_Sel
                 && !isSpacerRow(row)) {
                 QWidget *filler = m_fillers.at(fillersUsed++);
-                filler->setGeometry(x, y, s - 3, vh);
+                filler->setGeometry(walk.x, walk.y, s - 3, vh);
             }
-            x += s;
-            y = 0;
+            walk.nextColumn();
         }
     }
-    if (y != 0) {
-        placeFiller(m_endFiller, rowBoxOf(rows.last()), QRect(x, y, s - 3, rh));
+    if (walk.y != 0) {
+        placeFiller(m_endFiller, rowBoxOf(rows.last()), QRect(walk.x, walk.y, s - 3, rh));
     }
 }
 
