@@ -111,6 +111,12 @@ PInputLines::PInputLines(QWidget *parent, const QString &name)
     contents->installEventFilter(this);
     horizontalScrollBar()->installEventFilter(this);
     verticalScrollBar()->installEventFilter(this);
+    // The scroll area lays its bars out over the full height; they are fitted to the bottom bar
+    // whenever it moves or resizes them.
+    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        if (bar->parentWidget() && bar->parentWidget() != this)
+            bar->parentWidget()->installEventFilter(this);
+    }
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
             [this]() { viewport()->update(); m_strip->update(); });
     // Ctrl+P in a line prints the form.
@@ -230,7 +236,7 @@ void PInputLines::addSpacerRow()
     spacerRow->setObjectName(QStringLiteral("hbox"));
     setBackground(spacerRow, inputColors().colorBoxBG);
     spacerRow->setFixedHeight(m_rowHeight + 1);
-    auto *spacer = new LabelHR(spacerRow, QStringLiteral("EmptyField"), m_inputCounter + 1);
+    auto *spacer = new LabelHR(spacerRow, QStringLiteral("EmptyField"), m_inputCounter);
     spacer->setObjectName(QStringLiteral("EmptyField"));
     setBackground(spacer, inputColors().colorBoxBG);
     spacer->setFocusPolicy(Qt::NoFocus);

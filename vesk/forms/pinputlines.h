@@ -468,6 +468,7 @@ private:
     void applyViewsButton();
     void setControlsEnabled(bool enabled);
     void updateMargins();
+    void fitScrollBars();
     QString viewsTooltip(ViewState state) const;
     // editing helpers
     void currentLineHandling();
@@ -508,6 +509,7 @@ private:
     int m_rightDistance = 5;
     int m_topMargin = 22;
     int m_bottomMargin = 0;
+    bool m_fittingScrollBars = false;
     bool m_repeatTitle = true;
     bool m_horizontal = true;
     bool m_oneColumn = false;

@@ -144,15 +144,25 @@ bool PInputLines::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     auto *watchedWidget = qobject_cast<QWidget *>(watched);
 
+    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show
+         || type == QEvent::Hide)
+        && (watched == horizontalScrollBar()->parentWidget()
+            || watched == verticalScrollBar()->parentWidget())) {
+        fitScrollBars();
+        return false;
+    }
+
     if (type == QEvent::ContextMenu && watchedWidget) {
         showLineMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
 
     // Keys that a field does not take travel up to the contents and the viewport; the form
-    // handles each key once, where it was typed.
+    // handles each key once, where it was typed. A field that hands its focus to an inner edit
+    // (folder and file lines) only sees keys that travelled up from that edit.
     const bool fromField = watchedWidget && watched != widget() && watched != viewport()
-        && watched != horizontalScrollBar() && watched != verticalScrollBar();
+        && watched != horizontalScrollBar() && watched != verticalScrollBar()
+        && !watchedWidget->focusProxy();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && !fromField)
         return false;
 
@@ -176,11 +186,12 @@ bool PInputLines::eventFilter(QObject *watched, QEvent *event)
         }
 
         // commands
-        if (key == Qt::Key_PageDown && !(k->modifiers() & Qt::ShiftModifier)) {
+        // With Shift too: the move is group-wise, the key release extends the selection.
+        if (key == Qt::Key_PageDown) {
             gotoTitelDown();
             return true;
         }
-        if (key == Qt::Key_PageUp && !(k->modifiers() & Qt::ShiftModifier)) {
+        if (key == Qt::Key_PageUp) {
             gotoTitelUp();
             return true;
         }
@@ -264,11 +275,7 @@ bool PInputLines::eventFilter(QObject *watched, QEvent *event)
             return navigate(false, false);
         if (isShiftArrow(k)) {
             // Shift+Up/Down extend the selection; the move itself is the plain navigation.
-            if (key == Qt::Key_Down)
-                return navigate(true, false);
-            if (key == Qt::Key_Up)
-                return navigate(false, false);
-            return true;
+            return navigate(key == Qt::Key_Down, false);
         }
         return false;
     }

@@ -176,13 +176,42 @@ void PInputLines::updateMargins()
     m_strip->setGeometry(fw, fw, width() - 2 * fw, m_topMargin);
     m_strip->setVisible(m_topMargin > 0);
     if (bottomShown) {
+        // The bottom bar takes the form's lowest 32 pixels; the scroll bars sit above it.
         m_bottomBox->setFixedHeight(32);
-        m_bottomBox->setGeometry(fw, height() - fw - 32 - (horizontalScrollBar()->isVisible()
-                                                               ? horizontalScrollBar()->height() : 0),
-                                 width() - 2 * fw, 32);
+        m_bottomBox->setGeometry(fw, height() - fw - 32, width() - 2 * fw, 32);
         m_bottomBox->show();
         m_bottomBox->raise();
     }
+    fitScrollBars();
+}
+
+void PInputLines::fitScrollBars()
+{
+    if (m_fittingScrollBars || m_bottomMargin <= 0)
+        return;
+    m_fittingScrollBars = true;
+    // The widgets that carry the bars (the scroll area's bar containers).
+    QWidget *h = horizontalScrollBar();
+    QWidget *v = verticalScrollBar();
+    if (h->parentWidget() != this)
+        h = h->parentWidget();
+    if (v->parentWidget() != this)
+        v = v->parentWidget();
+    const int bottom = height() - frameWidth() - m_bottomMargin; // first row of the bottom bar
+    const bool hShown = !h->isHidden();
+    if (hShown) {
+        QRect g = h->geometry();
+        g.moveBottom(bottom - 1);
+        if (g != h->geometry())
+            h->setGeometry(g);
+    }
+    if (!v->isHidden()) {
+        QRect g = v->geometry();
+        g.setBottom(bottom - 1 - (hShown ? h->height() : 0));
+        if (g != v->geometry())
+            v->setGeometry(g);
+    }
+    m_fittingScrollBars = false;
 }
 
 void PInputLines::setRowHeight(int height)

@@ -17,8 +17,8 @@ QString spreadsheetHtml(const PDataListModel &model, const QString &caption, con
     QString table = model.htmlTable(QStringLiteral("border=1"));
     // The header already opens the table; keep only what follows the table tag.
     table = table.mid(table.indexOf(QLatin1Char('>')) + 1);
-    return QStringLiteral("<html><body><p><b>") + caption + QStringLiteral(" vom ") + date
-           + QStringLiteral("</b></p><table border=1>") + table + QStringLiteral("</body></html>");
+    return QStringLiteral("<html><body><p><b>") + caption.toHtmlEscaped() + QStringLiteral(" vom ")
+           + date + QStringLiteral("</b></p><table border=1>") + table + QStringLiteral("</body></html>");
 }
 
 QString printHtml(const PDataListModel &model, const QString &title)

@@ -101,16 +101,13 @@ PDataList::PDataList(QWidget *parent, bool, const char *name)
         scheduleAutoAdjust();
     });
 
-    // [Debug] DataList "on" shows the key column.
-    bool showKeys = false;
+    // [Debug] DataList "on" shows the key column; otherwise it stays hidden from the start.
     if (!programFolder().isEmpty() && QFileInfo::exists(programFolder() + QStringLiteral("vesk.ini"))) {
         PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
         ini.setGroup(QStringLiteral("Debug"));
-        showKeys = ini.readEntry(QStringLiteral("DataList")) == QLatin1String("on");
+        m_keysShown = ini.readEntry(QStringLiteral("DataList")) == QLatin1String("on");
     }
     setColumnTitles(QStringList());
-    if (showKeys)
-        showColumn(1);
 }
 
 PDataList::~PDataList() = default;
@@ -188,11 +185,10 @@ void PDataList::setColumnMovingEnabled(bool on)
 
 void PDataList::setColumnTitles(const QStringList &titles)
 {
-    const bool keysShown = numCols() > 1 && !isColumnHidden(1);
     m_model->setColumnTitles(titles);
     m_sortCol = -1;
     setColumnHidden(0, !m_model->lineNumbersShown());
-    setColumnHidden(1, !keysShown);
+    setColumnHidden(1, !m_keysShown);
     const QFontMetrics fm = horizontalHeader()->fontMetrics();
     for (int dc = 0; dc < titles.size(); ++dc) {
         setColumnHidden(dc + 2, false);

@@ -204,6 +204,7 @@ protected:
     int m_popupRow = -1;
     int m_popupCol = -1;
     int m_sortCol = -1;
+    bool m_keysShown = false; // [Debug] DataList "on"
     bool m_sortAscending = true;
     QString m_driver, m_database, m_host, m_user, m_password;
     int m_port = 0;

@@ -70,13 +70,14 @@ QString ReleaseNotesWindow::headerText(const QString &version, const QString &fo
                 + QStringLiteral("</font> (Windows)</td></tr>"
                                  "<tr><td align=right>Aktueller Ordner, auf den VESK zugreift:</td>"
                                  "<td><font color=blue>")
-                + folder.left(folder.size() - 1)
+                + folder.left(folder.size() - 1).toHtmlEscaped()
                 + QStringLiteral("</font></td></tr>"
                                  "<tr><td align=right>Aktuelle Datenbankdatei, auf die VESK zugreift:</td>");
     if (databaseFile.trimmed().isEmpty())
         t += QStringLiteral("<td><font color=blue>Keine Datenbankverbindung!</font></td></tr></table><hr>");
     else
-        t += QStringLiteral("<td><font color=blue>") + databaseFile + QStringLiteral("</font> (") + driver
+        t += QStringLiteral("<td><font color=blue>") + databaseFile.toHtmlEscaped() + QStringLiteral("</font> (")
+             + driver.toHtmlEscaped()
              + QStringLiteral(")</td></tr></table><hr>");
     return t;
 }

@@ -164,6 +164,7 @@ private slots:
     void entriesDoWhatTheySay();
     void copyByMenuPastesIntoAnotherForm();
     void gotoEntryFocusesGroup();
+    void groupOfSpacerIsTheGroupItCloses();
 };
 
 void TestPInputLinesMouse::init()
@@ -640,6 +641,36 @@ void TestPInputLinesMouse::gotoEntryFocusesGroup()
     QTRY_COMPARE(form.currentLine(), 4);
     QVERIFY(chooseEntry(form, 4, QStringLiteral("Gehe zu/Gruppe 2")));
     QTRY_COMPARE(form.currentLine(), 2);
+}
+
+void TestPInputLinesMouse::groupOfSpacerIsTheGroupItCloses()
+{
+    PInputLines form;
+    buildGroups(form, 3, 3);
+    QVERIFY(showForm(form));
+    form.hideLine(1);
+    form.hideLine(4);
+    QVERIFY(form.isLineHidden(1) && form.isLineHidden(4));
+    // The first spacer closes group 1: "Zeilengruppe anzeigen" over it shows group 1 again.
+    QList<QWidget *> spacers;
+    for (QWidget *row : form.visibleRows()) {
+        if (row->objectName() == QLatin1String("EmptyField"))
+            spacers.append(row);
+    }
+    QCOMPARE(spacers.size(), 2);
+    // A press on a spacer names its line (the label itself leaves the event unaccepted).
+    const auto pressOn = [](QWidget *spacer) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPoint(5, 5), spacer->mapToGlobal(QPoint(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(spacer, &press);
+    };
+    pressOn(spacers.first());
+    form.showLinesActiveGroup();
+    QVERIFY(!form.isLineHidden(1));
+    QVERIFY(form.isLineHidden(4));
+    pressOn(spacers.last());
+    form.showLinesActiveGroup();
+    QVERIFY(!form.isLineHidden(4));
 }
 
 VESK_TEST(TestPInputLinesMouse)

@@ -10,6 +10,9 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -57,6 +60,10 @@ private slots:
     void hiddenLinesFromRowConfigurationFile();
     void hidingLastLineOfGroupDropsItsTitle();
     void keyboardMovesBetweenLinesAndGroups();
+    void keysInFolderAndFileLinesHandledOnce();
+    void shiftPageKeysMarkGroupWise();
+    void scrollBarsStopAboveBottomBar_data();
+    void scrollBarsStopAboveBottomBar();
     void undoBackToUnmodifiedSnapshot();
     void historyDropsOldestBeyondMaximum();
     void copyPasteBetweenForms();
@@ -250,6 +257,93 @@ void TestPInputLinesView::keyboardMovesBetweenLinesAndGroups()
              inputColors().colorBoxBG_Sel);
     QCOMPARE(form.data().widget(0)->parentWidget()->palette().color(QPalette::Window),
              inputColors().colorBoxBG);
+}
+
+void TestPInputLinesView::keysInFolderAndFileLinesHandledOnce()
+{
+    PInputLines form;
+    form.addLine(QStringLiteral("Text"), QString());
+    form.addDirLine(QStringLiteral("Ordner"), QString());
+    form.addFileLine(QStringLiteral("Datei"), QString());
+    // Counted without opening the print dialog.
+    QObject::disconnect(&form, &PInputLines::printRequested, &form, &PInputLines::print);
+    showForm(form, 500, 300);
+    QSignalSpy escape(&form, &PInputLines::pressedEscapeKey);
+    QSignalSpy print(&form, &PInputLines::printRequested);
+    for (int line = 0; line < 3; ++line) {
+        QVERIFY(form.setFocusLine(line));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(escape.count(), line + 1);
+        QCOMPARE(print.count(), line + 1);
+    }
+}
+
+void TestPInputLinesView::shiftPageKeysMarkGroupWise()
+{
+    PInputLines form;
+    buildGroups(form);
+    showForm(form, 900, 400);
+    QVERIFY(form.setFocusLine(1));
+    QTest::qWait(10);
+    auto marked = [&form]() {
+        QString s;
+        for (int i = 0; i < form.data().lineCount(); ++i)
+            s += form.isLineSelected(i) ? QLatin1Char('x') : QLatin1Char('.');
+        return s;
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(form.data().focusedLine(), 4);
+    QCOMPARE(marked(), QStringLiteral(".xxxx......."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(form.data().focusedLine(), 8);
+    QCOMPARE(marked(), QStringLiteral(".xxxxxxxx..."));
+    QCOMPARE(form.selectionStart(), 1);
+    QCOMPARE(form.selectionEnd(), 8);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ShiftModifier);
+    QCOMPARE(form.data().focusedLine(), 4);
+    QCOMPARE(marked(), QStringLiteral(".xxxx......."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ShiftModifier);
+    QCOMPARE(form.data().focusedLine(), 0);
+    QCOMPARE(marked(), QStringLiteral("xx.........."));
+}
+
+void TestPInputLinesView::scrollBarsStopAboveBottomBar_data()
+{
+    QTest::addColumn<int>("view"); // 0 several columns (horizontal), 1 one column, 2 vertical
+    QTest::newRow("horizontal format") << 0;
+    QTest::newRow("one column") << 1;
+    QTest::newRow("vertical format") << 2;
+}
+
+void TestPInputLinesView::scrollBarsStopAboveBottomBar()
+{
+    QFETCH(int, view);
+    PInputLines form;
+    buildGroups(form, 6, 6);
+    form.bottomBox()->layout()->addWidget(new QPushButton(QStringLiteral("OK")));
+    showForm(form, 400, 260);
+    if (view == 1)
+        form.setOneColumn();
+    else if (view == 2)
+        form.setFormatHV();
+    form.resize(420, 280); // the bars are laid out again on a resize
+    QTest::qWait(50);
+
+    QScrollBar *bar = view == 0 ? form.horizontalScrollBar() : form.verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QWidget *box = form.bottomBox();
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->geometry().bottom(), form.height() - form.frameWidth() - 1);
+    const QRect barRect(bar->mapTo(&form, QPoint(0, 0)), bar->size());
+    QVERIFY2(!barRect.intersects(box->geometry()),
+             qPrintable(QStringLiteral("bar %1,%2 %3x%4, box top %5")
+                            .arg(barRect.x()).arg(barRect.y()).arg(barRect.width())
+                            .arg(barRect.height()).arg(box->y())));
+    QCOMPARE(barRect.bottom() + 1, box->y());
+    // The bars and the lines leave each other room too.
+    QVERIFY(!barRect.intersects(form.viewport()->geometry()));
+    QVERIFY(!box->geometry().intersects(form.viewport()->geometry()));
 }
 
 void TestPInputLinesView::undoBackToUnmodifiedSnapshot()

@@ -249,6 +249,27 @@ private slots:
         QVERIFY(!single.isLineHidden(0));
     }
 
+    void keyColumnHiddenUnlessDebugSwitch()
+    {
+        const QString previousFolder = programFolder();
+        for (const bool debug : {false, true}) {
+            TestSupport::TempProgramFolder folder;
+            if (debug)
+                QVERIFY(folder.write("vesk.ini", "[Debug]\nDataList=on\n"));
+            setProgramFolder(folder.path());
+            PDataList list;
+            QCOMPARE(list.isColumnHidden(1), !debug);
+            setUpColumns(list);
+            fill(list);
+            QCOMPARE(list.isColumnHidden(1), !debug);
+            list.setColumnTitles({"Andere", "Titel"}); // a second set of titles keeps it so
+            QCOMPARE(list.isColumnHidden(1), !debug);
+            list.showAllCols();
+            QCOMPARE(list.isColumnHidden(1), !debug);
+        }
+        setProgramFolder(previousFolder);
+    }
+
     void qt3TableApi()
     {
         PDataList list;
@@ -359,7 +380,7 @@ private slots:
         ListBoxes::setAsker([&boxes](const ListBoxes::Box &b) { boxes.append(b); return 0; });
 
         PDataList list;
-        list.setCaption("Offene Posten");
+        list.setCaption("Offene Posten <Meier & Co>");
         list.setColumnTitles({"Name", "Betrag"});
         list.setColAlignment(1, 2, 2);
         list.addLine({"M<ller & Co", "12.50"});
@@ -372,7 +393,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString html = QString::fromLatin1(file.readAll());
         const QString today = QLocale(QLocale::German, QLocale::Switzerland).toString(QDate::currentDate(), "d. MMMM yyyy");
-        QVERIFY2(html.startsWith("<html><body><p><b>Offene Posten vom " + today + "</b></p><table border=1>"), qPrintable(html));
+        QVERIFY2(html.startsWith("<html><body><p><b>Offene Posten &lt;Meier &amp; Co&gt; vom " + today + "</b></p><table border=1>"), qPrintable(html));
         QVERIFY(html.contains("<td>M&lt;ller &amp; Co</td><td align=right>12.50</td>"));
         QVERIFY(html.endsWith("</table>\n</body></html>"));
         QVERIFY(boxes.isEmpty());

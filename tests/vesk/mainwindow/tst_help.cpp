@@ -264,26 +264,35 @@ private slots:
     void releaseNotesHeader_data()
     {
         QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no database") << "1.070.08" << "  " << "SQLite"
+        const QString folder = QStringLiteral("/p/vesk0000/");
+        QTest::newRow("no database") << "1.070.08" << folder << "  " << "SQLite"
                                      << "<td><font color=blue>Keine Datenbankverbindung!</font></td></tr></table><hr>";
-        QTest::newRow("database") << "1.070.08" << "praxis.db" << "SQLite"
+        QTest::newRow("database") << "1.070.08" << folder << "praxis.db" << "SQLite"
                                   << "<td><font color=blue>praxis.db</font> (SQLite)</td></tr></table><hr>";
-        QTest::newRow("version without points") << "107008" << "praxis.db" << "SQLite" << "Release 1.070.08</font>";
-        QTest::newRow("folder without its slash") << "1.070.08" << "" << ""
+        QTest::newRow("version without points") << "107008" << folder << "praxis.db" << "SQLite" << "Release 1.070.08</font>";
+        QTest::newRow("folder without its slash") << "1.070.08" << folder << "" << ""
                                                   << "<td><font color=blue>/p/vesk0000</font></td>";
+        // Folder and file names are text, not markup.
+        QTest::newRow("folder with markup") << "1.070.08" << "/p/<b>Praxis & Co</b>/" << "" << ""
+                                            << "<td><font color=blue>/p/&lt;b&gt;Praxis &amp; Co&lt;/b&gt;</font></td>";
+        QTest::newRow("file with markup") << "1.070.08" << folder << "/d/<i>a&b</i>.db" << "SQLite"
+                                          << "<td><font color=blue>/d/&lt;i&gt;a&amp;b&lt;/i&gt;.db</font> (SQLite)</td>";
     }
 
     void releaseNotesHeader()
     {
         QFETCH(QString, version);
+        QFETCH(QString, folder);
         QFETCH(QString, file);
         QFETCH(QString, driver);
         QFETCH(QString, expected);
-        const QString header = ReleaseNotesWindow::headerText(version, QStringLiteral("/p/vesk0000/"), file, driver);
+        const QString header = ReleaseNotesWindow::headerText(version, folder, file, driver);
         QVERIFY2(header.contains(expected), qPrintable(header));
+        QVERIFY(!header.contains(QStringLiteral("<b>")) && !header.contains(QStringLiteral("<i>")));
         QVERIFY(header.contains(QStringLiteral("Release 1.070.08</font> (Windows)")));
     }
 

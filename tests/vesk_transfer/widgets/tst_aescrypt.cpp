@@ -113,6 +113,30 @@ private slots:
         }
     }
 
+    // Below 16 bytes: the first L bytes of the vector, then one block E(the vector's last 16 - L
+    // bytes, then the plaintext xor the vector's first L bytes).
+    void shortPayloadKnownAnswer()
+    {
+        const QByteArray plain("Praxis");
+        // Vector f0 .. ff, made with an independent AES implementation.
+        const QByteArray known = QByteArray::fromHex("f0f1f2f3f4f535fde8c0744bd75fb2ce252257f73227");
+        QCOMPARE(decryptRaw(known, kHexKey), plain);
+
+        // Encrypting draws its own vector: the block decrypts to its tail and the masked text.
+        const QByteArray cipher = encryptRaw(plain, kHexKey);
+        QCOMPARE(cipher.size(), 6 + 16);
+        const QByteArray key = QByteArray::fromHex(kHexKey);
+        P5::AesDecryptContext d;
+        P5::aesExpandDecryptKey(reinterpret_cast<const unsigned char *>(key.constData()), key.size(), &d);
+        QByteArray block(16, '\0');
+        P5::aesDecryptBlock(reinterpret_cast<const unsigned char *>(cipher.constData()) + 6,
+                            reinterpret_cast<unsigned char *>(block.data()), &d);
+        QByteArray masked(6, '\0');
+        for (int i = 0; i < 6; ++i)
+            masked[i] = char(plain[i] ^ cipher[i]);
+        QCOMPARE(block.mid(10).toHex(), masked.toHex());
+    }
+
     void keyParsing_data()
     {
         QTest::addColumn<QByteArray>("key");

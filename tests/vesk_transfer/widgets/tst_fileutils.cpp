@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -140,14 +144,40 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("outside/keep")))); // a link is not followed
         QCOMPARE(QApplication::overrideCursor(), nullptr);
 
-        if (getuid() == 0)
-            QSKIP("root may write read-only files; the read-only rule cannot be seen");
+        // A folder with a file that may not be written is left whole.
         const QString guarded = dir.filePath(QStringLiteral("guarded"));
         touch(guarded + QStringLiteral("/ro"));
         touch(guarded + QStringLiteral("/rw"));
         QFile::setPermissions(guarded + QStringLiteral("/ro"), QFile::ReadOwner);
-        QTest::ignoreMessage(QtDebugMsg, "Es können nicht alle Dateien gelöscht werden");
-        P5::removeFolder(guarded);
+        const auto removeGuarded = [&guarded]() {
+            QTest::ignoreMessage(QtDebugMsg, "Es können nicht alle Dateien gelöscht werden");
+            P5::removeFolder(guarded);
+            return QFile::exists(guarded + QStringLiteral("/rw"));
+        };
+        if (getuid() != 0) {
+            QVERIFY(removeGuarded());
+            return;
+        }
+        // Root may write every file: the rule is seen as user nobody, in a child process.
+        const passwd *nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        const QStringList owned{dir.path(), guarded, guarded + QStringLiteral("/ro"),
+                                guarded + QStringLiteral("/rw")};
+        for (const QString &path : owned)
+            QCOMPARE(chown(QFile::encodeName(path).constData(), uid, gid), 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || getuid() == 0)
+                _exit(3);
+            _exit(removeGuarded() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
         QVERIFY(QFile::exists(guarded + QStringLiteral("/rw")));
     }
 };

@@ -181,6 +181,19 @@ private slots:
         QCOMPARE(aesEncryptPayload(plain20, enc, bytes(iv)).toHex(), expected.toHex());
     }
 
+    // 1 to 16 bytes: the first P bytes of the IV, then E((the bytes padded with zeros) XOR IV);
+    // the answer was made with an independent AES implementation.
+    void shortPayloadKnownAnswer()
+    {
+        const QByteArray key = hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+        const QByteArray iv = hex("000102030405060708090a0b0c0d0e0f");
+        const QByteArray known = hex("000102030405ae64ff3c7f72ba14ab0c5268da6986bc");
+        QCOMPARE(aesEncryptPayload("Praxis", encryptKey(key), bytes(iv)).toHex(), known.toHex());
+        bool ok = false;
+        QCOMPARE(aesDecryptPayload(known, decryptKey(key), &ok), QByteArray("Praxis"));
+        QVERIFY(ok);
+    }
+
     void payloadFreshIvAndTooShort()
     {
         const AesContext enc = encryptKey(QByteArray(32, 'a'));

@@ -9,6 +9,7 @@
 #include "testregistry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -162,12 +163,23 @@ private slots:
         PButtonRep b;
         b.show();
         QSignalSpy held(&b, &PButtonRep::downHolded);
+        QElapsedTimer clock;
+        QList<qint64> times;
+        connect(&b, &PButtonRep::downHolded, this, [&] { times.append(clock.elapsed()); });
+        clock.start();
         QTest::mousePress(&b, Qt::LeftButton);
         QCOMPARE(held.count(), 1); // at once
-        QTRY_VERIFY_WITH_TIMEOUT(held.count() >= 3, 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(held.count() >= 4, 3000);
         QTest::mouseRelease(&b, Qt::LeftButton);
+        // Every 200 ms: three repeats take at least 3 x 200 ms (a coarse timer may fire up to 5 %
+        // early), and the shortest step stays near 200 ms.
+        QVERIFY2(times.at(3) - times.at(0) >= 3 * 190 - 5, qPrintable(QString::number(times.at(3))));
+        qint64 shortest = times.at(1) - times.at(0);
+        for (int i = 2; i < 4; ++i)
+            shortest = qMin(shortest, times.at(i) - times.at(i - 1));
+        QVERIFY2(shortest <= 350, qPrintable(QString::number(shortest)));
         const int afterRelease = held.count();
-        QTest::qWait(3 * PButtonRep::kRepeatMs);
+        QTest::qWait(600);
         QCOMPARE(held.count(), afterRelease);
 
         // stopRepeat and disabling end a running repetition too.
@@ -175,14 +187,14 @@ private slots:
         b.stopRepeat();
         QVERIFY(!b.isDown());
         int count = held.count();
-        QTest::qWait(2 * PButtonRep::kRepeatMs);
+        QTest::qWait(400);
         QCOMPARE(held.count(), count);
         QTest::mouseRelease(&b, Qt::LeftButton);
 
         QTest::mousePress(&b, Qt::LeftButton);
         b.setEnabled(false);
         count = held.count();
-        QTest::qWait(2 * PButtonRep::kRepeatMs);
+        QTest::qWait(400);
         QCOMPARE(held.count(), count);
     }
 

@@ -128,8 +128,8 @@ private slots:
         QTest::qWait(500);
         QVERIFY(standard.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!standard.isVisible(), 12000);
-        // A timer this long is a coarse one: Qt may fire it up to 5 % early.
-        QVERIFY2(clock.elapsed() >= PProgressBars::kCloseDelayMs * 95 / 100 - 50,
+        // 10 s; a timer this long is a coarse one: Qt may fire it up to 5 % early.
+        QVERIFY2(clock.elapsed() >= 10000 * 95 / 100 - 50,
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(rewired.isVisible());
         QCOMPARE(rewiredClicks, 1);

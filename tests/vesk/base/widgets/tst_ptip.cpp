@@ -36,7 +36,7 @@ private slots:
         tip.showTip();
         QVERIFY(!tip.isVisible()); // not at once
         QTRY_VERIFY(tip.isVisible());
-        QVERIFY(clock.elapsed() >= PTip::kShowAfterMs - 10);
+        QVERIFY(clock.elapsed() >= 100 * 95 / 100 - 5); // 100 ms later (a coarse timer)
         QTRY_VERIFY_WITH_TIMEOUT(!tip.isVisible(), 2000);
         QVERIFY(clock.elapsed() >= 490);
 
@@ -57,13 +57,13 @@ private slots:
         tip.setDuration(2000);
         tip.showTip();
         tip.hide(); // the user left the field within the first 100 ms
-        QTest::qWait(3 * PTip::kShowAfterMs);
+        QTest::qWait(300);
         QVERIFY(!tip.isVisible());
 
         // The same through close(), and a later showTip() still shows the tip.
         tip.showTip();
         tip.close();
-        QTest::qWait(3 * PTip::kShowAfterMs);
+        QTest::qWait(300);
         QVERIFY(!tip.isVisible());
         tip.showTip();
         QTRY_VERIFY(tip.isVisible());

@@ -171,6 +171,12 @@ void TstPositionPrice::pricesByListCode_data()
              noVat, {{N, "1234567890123"}, {T, ""}, {TY, "402"}});
     priceRow("Medi VAT on the rounded amount", "Medi", "55555001", "20230601", "2", "D", "2.500",
              {{TO, "20.50"}, {VAT, "2.500"}, {V, "1.00"}});
+    // A base below the cent: VAT is added to the amount rounded to cents (3.333 -> 3.33 -> 3.41;
+    // VAT on the unrounded base would give 3.42, and 7.33 in the second row).
+    priceRow("Medi VAT on a sub-cent base rounded first", "Medi", "88888001", "20230601", "1", "D",
+             "2.500", {{PR, "3.33"}, {TO, "3.41"}, {VAT, "2.500"}});
+    priceRow("Medi VAT on a sub-cent base, two pieces", "Medi", "88888001", "20230601", "2", "D",
+             "10.000", {{TO, "7.34"}, {VAT, "10.000"}});
 
     // MiGeL
     priceRow("MiGe older price", "MiGe", "10.01.02.00.1", "20210101", "1", "D", noVat,
