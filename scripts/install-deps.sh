@@ -29,16 +29,14 @@ echo "Installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-# The Firebird server asks for its SYSDBA password on first install; the tests
-# start their own server and use this test password (see tests/support/firebird).
-FB_TEST_PASSWORD="${VESK_FB_PASSWORD:-vesktest}"
-echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $FB_TEST_PASSWORD" | $SUDO debconf-set-selections
-echo "firebird3.0-server shared/firebird/sysdba_password/new_password password $FB_TEST_PASSWORD" | $SUDO debconf-set-selections
-
-export DEBIAN_FRONTEND=noninteractive
-if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# Nothing may ask a question. The Firebird server package then gives the machine's own SYSDBA
+# a random password of its own; the tests never use that server: firebird-server.sh starts a
+# private one with its own security database and sets the test password there.
+# (sudo drops the environment, so the setting goes on the command line.)
+APT=($SUDO env DEBIAN_FRONTEND=noninteractive apt-get)
+if ! "${APT[@]}" install -y --no-install-recommends "${missing[@]}"; then
+  "${APT[@]}" update -qq
+  "${APT[@]}" install -y --no-install-recommends "${missing[@]}"
 fi
 # The package starts the server through its init script where one runs; the
 # tests run their own instance, so a server left running by the install is stopped.

@@ -267,17 +267,25 @@ bool IBDataBase::run(const QString &sql, const QVariantList *values, bool raw)
         reportError(QStringLiteral("BBB isc_dsql_allocate_statement"));
 
     // Ends the statement and its transaction; every path out of exec passes here, so no
-    // transaction stays open between calls.
+    // transaction stays open between calls. False when the commit fails: the server checks some
+    // statements only then (a unique index over duplicate rows, deferred constraints), and such
+    // a statement took no effect.
     auto finish = [this]() {
         if (m_stmt && isc_dsql_free_statement(m_status, &m_stmt, DSQL_drop))
             reportError(QStringLiteral("isc_dsql_free_statement"));
         m_stmt = 0;
+        bool committed = true;
         if (m_tr && isc_commit_transaction(m_status, &m_tr)) {
             reportError(QStringLiteral("isc_commit_transaction"));
+            // An earlier failure of the same statement keeps its own text.
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("ERROR: ") + m_lastReport;
+            committed = false;
             // A transaction that cannot commit must not block the next statement.
             isc_rollback_transaction(m_status, &m_tr);
         }
         m_tr = 0;
+        return committed;
     };
 
     const QByteArray statement = sql.toUtf8();
@@ -339,8 +347,8 @@ bool IBDataBase::run(const QString &sql, const QVariantList *values, bool raw)
             ok = false;
         }
         std::free(in);
-        finish();
-        return ok;
+        const bool committed = finish();
+        return ok && committed;
     }
 
     m_out = describeStatement(isc_dsql_describe, QStringLiteral("isc_dsql_describe"));
@@ -473,11 +481,11 @@ bool IBDataBase::run(const QString &sql, const QVariantList *values, bool raw)
         ok = false;
     }
 
-    finish();
+    const bool committed = finish();
     std::free(in);
     std::free(m_out);
     m_out = nullptr;
-    return ok;
+    return ok && committed;
 }
 
 int IBDataBase::reportError(const QString &context)

@@ -35,6 +35,13 @@ QByteArray valueText(sqlite3_stmt *st, int col)
     }
 }
 
+bool isUtf8(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
 // The old ISO 8859 library handed text out as the 8-bit bytes the practice program had stored.
 // The practice program now stores its texts (among them the binary-encoded PDFs) as UTF-8, so a
 // raw TEXT value that is valid UTF-8 and fits into ISO 8859-1 is given back in that 8-bit form;
@@ -50,16 +57,45 @@ QByteArray rawText(const QByteArray &stored)
     }
     if (ascii)
         return stored;
-    QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(stored.constData(),
-                                                                       stored.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
+    if (!isUtf8(stored))
         return stored;
+    const QString text = QString::fromUtf8(stored);
     for (const QChar ch : text) {
         if (ch.unicode() > 0xff)
             return stored;
     }
     return text.toLatin1();
+}
+
+// The old library kept what an ISO 8859-1 statement sent as its own 8-bit text, and both
+// programs read it back as the same characters. The sqlite3 API keeps text as UTF-8: the
+// characters of ISO 8859-1 (the others became question marks then and do now) are handed to it
+// in that form, so the practice program reads them unchanged.
+QByteArray libraryBytes(const QString &text, bool utf8)
+{
+    return utf8 ? text.toUtf8() : QString::fromLatin1(text.toLatin1()).toUtf8();
+}
+
+QVariantList libraryValues(const QVariantList &values, bool utf8)
+{
+    if (utf8)
+        return values;
+    QVariantList sent = values;
+    for (QVariant &v : sent) {
+        if (v.type() == QVariant::String && !v.isNull())
+            v = QString::fromLatin1(v.toString().toLatin1());
+    }
+    return sent;
+}
+
+// A TEXT value read in ISO 8859-1: what the practice program stored comes as UTF-8 and reads as
+// the characters it wrote; bytes that are no UTF-8 (8-bit text of an older writer) are taken
+// as ISO 8859-1.
+QString isoText(const QByteArray &bytes, bool storedAsText)
+{
+    if (storedAsText && isUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
 }
 
 } // namespace
@@ -138,13 +174,13 @@ bool SQLite2Database::execBound(const QString &sql, const QVariantList &values, 
     const bool resultUtf8 = resultEncoding.isEmpty()
                                 ? !libraryEncoding().toLower().contains(QLatin1String("iso"))
                                 : TextEncoding::namesUtf8(resultEncoding);
-    const QByteArray statementBytes = TextEncoding::encode(sql, sqlUtf8);
+    const QByteArray statementBytes = libraryBytes(sql, sqlUtf8);
 
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(m_db, statementBytes.constData(), statementBytes.size(), &st,
                                 nullptr);
     if (rc == SQLITE_OK && st)
-        rc = bindSqliteValues(st, values, sqlUtf8);
+        rc = bindSqliteValues(st, libraryValues(values, sqlUtf8), true);
     if (rc != SQLITE_OK) {
         m_error = failureText(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
         qDebug().noquote() << QStringLiteral("--- SQLite2Database::exec() ERROR:") << m_error;
@@ -173,12 +209,16 @@ bool SQLite2Database::execBound(const QString &sql, const QVariantList &values, 
         } else {
             QStringList row;
             for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+                const int type = sqlite3_column_type(st, c);
+                if (type == SQLITE_NULL) {
                     row << QString();
                     continue;
                 }
                 const QByteArray bytes = valueText(st, c);
-                row << TextEncoding::decode(bytes.constData(), bytes.size(), resultUtf8);
+                if (resultUtf8)
+                    row << TextEncoding::decode(bytes.constData(), bytes.size(), true);
+                else
+                    row << isoText(bytes, type == SQLITE_TEXT);
             }
             rows << row;
         }

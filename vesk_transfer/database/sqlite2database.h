@@ -11,8 +11,10 @@ namespace P5 {
 // Those files are SQLite 3 files here, so the driver works through the sqlite3 C API and gives
 // the results the practice program's own database class reads: every value as text, INTEGER
 // values in decimal (zero-padded to 8 digits in DATE-declared columns when between 0 and
-// 99999999), REAL values with up to 15 significant digits. Runs only the first statement of a
-// text. Catalogue operations other than tables() give empty results.
+// 99999999), REAL values with up to 15 significant digits. Texts reach the file in UTF-8, as the
+// practice program writes them, also when the statement is sent in ISO 8859-1 (which only limits
+// the characters); read in ISO 8859-1 they come back as the characters stored. Runs only the
+// first statement of a text. Catalogue operations other than tables() give empty results.
 class SQLite2Database : public Database
 {
 public:

@@ -92,7 +92,11 @@ cp "$fbroot_system/firebird.conf" "$root/firebird.conf"
 cp "$fbroot_system/plugins.conf" "$root/plugins.conf"
 [ -f "$fbroot_system/firebird.msg" ] && cp "$fbroot_system/firebird.msg" "$root/"
 ln -s "$fbroot_system/plugins" "$root/plugins"
-ln -s "$fbroot_system/intl" "$root/intl"
+# The character sets (ISO8859_1 and the like) live in the intl module, which the server loads
+# from $(root)/intl only when the file really lies there: through a linked folder or file it
+# reports every such set as "not installed". So the module and its configuration are copied.
+mkdir -p "$root/intl"
+cp -L "$fbroot_system"/intl/* "$root/intl/"
 [ -d "$fbroot_system/UDF" ] && ln -s "$fbroot_system/UDF" "$root/UDF"
 cat >> "$root/firebird.conf" <<CONF
 

@@ -123,14 +123,19 @@ private slots:
         QVERIFY(db.exec(QStringLiteral("CREATE TABLE n (id INTEGER, name TEXT)")));
         // Empty names: the library's own encoding, UTF-8, both ways.
         QVERIFY(db.exec(QStringLiteral("INSERT INTO n VALUES (1, 'Jörg')")));
-        // ISO 8859-1 by name: "ä" goes out as the one byte 0xE4.
+        // ISO 8859-1 by name: "ä" is one of its characters and reaches the file as the library
+        // keeps text, in UTF-8.
         QVERIFY(db.exec(QStringLiteral("INSERT INTO n VALUES (2, 'Bär')"), false, QString(), QStringLiteral("iso8859-1")));
         QVERIFY(db.exec(QStringLiteral("SELECT name FROM n WHERE id = 1")));
         QCOMPARE(db.resultRows().value(0).value(0), QStringLiteral("Jörg"));
         QVERIFY(db.exec(QStringLiteral("SELECT name FROM n WHERE id = 2"), false, QStringLiteral("ISO8859-1")));
         QCOMPARE(db.resultRows().value(0).value(0), QStringLiteral("Bär"));
         QVERIFY(db.exec(QStringLiteral("SELECT CAST(name AS BLOB) FROM n WHERE id = 2"), true));
-        QCOMPARE(db.resultRawRows().value(0).value(0), QByteArray("B\xE4r"));
+        QCOMPARE(db.resultRawRows().value(0).value(0), QByteArray("B\xC3\xA4r"));
+        // 8-bit text an older writer left (the byte 0xE4) reads as "ä" in ISO 8859-1.
+        writeDirect(file, "INSERT INTO n VALUES (3, ?)", {QByteArray("K\xE4se")});
+        QVERIFY(db.exec(QStringLiteral("SELECT name FROM n WHERE id = 3"), false, QStringLiteral("iso8859-1")));
+        QCOMPARE(db.resultRows().value(0).value(0), QStringLiteral("Käse"));
         QVERIFY(db.exec(QStringLiteral("SELECT name FROM n WHERE id = 1"), false, QStringLiteral("UTF-8")));
         QCOMPARE(db.resultRows().value(0).value(0), QStringLiteral("Jörg"));
         // Outside ISO 8859-1 a character becomes a question mark.

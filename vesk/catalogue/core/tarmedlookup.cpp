@@ -51,10 +51,16 @@ bool isStoredZero(const QString &text)
     return !text.trimmed().isEmpty() && amountOf(text) == 0.0;
 }
 
-// Factors are tested as whole numbers: a text with a decimal point reads as 0.
-bool isWholeOne(const QString &factor)
+// Factors are tested as whole numbers on their stored text: a text with a decimal point reads
+// as 0. The exports write them with decimals ("1.00"). A FLOAT column keeps them as
+// floating-point numbers, whose stored text always has a decimal point ("1.0"), while the
+// values read back through the database class drop it ("1"); a factor a file keeps as text is
+// tested as written.
+bool isWholeOne(const QString &storedFactor)
 {
-    return factor.trimmed().toInt() == 1;
+    bool ok = false;
+    const int value = storedFactor.trimmed().toInt(&ok);
+    return ok && value == 1;
 }
 
 QString zeroAsText(const QString &text)
@@ -123,7 +129,8 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     const QStringList position = firstRow(
         db,
         QStringLiteral(
-            "SELECT LEISTUNG_TYP,SEITE,SEX,TP_AL,TP_TL,F_AL,F_TL FROM LEISTUNG "
+            "SELECT LEISTUNG_TYP,SEITE,SEX,TP_AL,TP_TL,F_AL,F_TL,"
+            "CAST(F_AL AS TEXT),CAST(F_TL AS TEXT) FROM LEISTUNG "
             "WHERE LNR = ? AND LEISTUNG_TYP != 'M' AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
         {number, serviceDate, serviceDate});
     const QString type = position.value(0).trimmed();
@@ -135,6 +142,9 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     QString pointsTl = position.value(4);
     QString factorAl = position.value(5);
     const QString factorTl = position.value(6);
+    // The factors as the file stores them, for the test of the reference factors.
+    QString storedAl = position.value(7);
+    const QString storedTl = position.value(8);
 
     // Positions without fixed points take the points typed into the row.
     if (isStoredZero(pointsAl) && isStoredZero(pointsTl)) {
@@ -169,13 +179,13 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
         // An empty reduced factor would price the AL part at nothing; the normal one stays then.
         const QString r = reducedFactor(db, number, serviceDate, true);
         if (!r.isEmpty())
-            factorAl = r;
+            factorAl = storedAl = r;
     }
 
     QString referenceAl = QStringLiteral("1");
     QString referenceTl = QStringLiteral("1");
     const bool relative = type == QLatin1String("Z") || type == QLatin1String("B");
-    if (relative && !(isWholeOne(factorAl) && isWholeOne(factorTl))) {
+    if (relative && !(isWholeOne(storedAl) && isWholeOne(storedTl))) {
         const QStringList ref
             = firstRow(db,
                        QStringLiteral("SELECT TP_AL,TP_TL,F_AL,F_TL FROM LEISTUNG WHERE LNR = ? "

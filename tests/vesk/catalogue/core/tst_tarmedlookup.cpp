@@ -4,6 +4,8 @@
 #include "cataloguefixture.h"
 #include "positionprice.h"
 #include "practiceglobals.h"
+#include "psqlitedatabase.h"
+#include "tariffschema.h"
 #include "tarmedlookup.h"
 #include "testregistry.h"
 
@@ -91,6 +93,8 @@ private slots:
     void lawChoosesDatabaseAndTaxPointValue();
     void amounts_data();
     void amounts();
+    void referenceFactorsByWrittenForm_data();
+    void referenceFactorsByWrittenForm();
     void rowItems();
     void referenceNotValidGivesZeroRowAndMessage();
     void dateDerivation_data();
@@ -195,8 +199,8 @@ void TstTarmedLookup::amounts_data()
               "10.42", "8.19", "15.91"); // 8.624634 -> 8.62, 7.29
     amountRow("switch off, from 2018", "00.0010", "20180101", "KVG", "", "1", "", "", false, "1",
               "10.42", "8.19", "16.56");
-    amountRow("switch on, no reduced factor stored", "00.0015", "20190101", "KVG", "", "1", "", "",
-              true, "1", "10.88", "0.00", "9.68");
+    amountRow("switch on, no reduced factor stored", "00.0200", "20190101", "KVG", "", "1", "", "",
+              true, "1", "0.125", "0.125", "0.22"); // 0.11125 -> 0.11 twice
     // Surcharges with a factor other than 1 take the reference's factors (not its points):
     // 0.93 x 0.5 x 11.80 x 0.89 = 4.88343
     amountRow("reference factors", "39.5015", "20190101", "KVG", "39.5060", "1", "", "", false,
@@ -206,9 +210,6 @@ void TstTarmedLookup::amounts_data()
     // The reference's reduced factor: 0.85 x 0.5 x 11.80 x 0.89 = 4.46335
     amountRow("reference reduced factor", "39.5015", "20190101", "KVG", "39.5060", "1", "", "",
               true, "0.5", "11.8", "0.00", "4.46");
-    // Factors 1 and 1: the reference is not read, even one that is not valid.
-    amountRow("surcharge with factors 1", "00.0015", "20190101", "KVG", "00.0097", "1", "", "",
-              false, "1", "10.88", "0.00", "9.68");
 }
 
 void TstTarmedLookup::amounts()
@@ -234,6 +235,67 @@ void TstTarmedLookup::amounts()
     QCOMPARE(row.at(PositionItem::TaxPointsTl), pointsTl);
     QCOMPARE(row.at(PositionItem::Total), total);
     QCOMPARE(m_message, QStringLiteral("unberührt"));
+}
+
+// Whether a surcharge reads its reference depends on how its factors are written: "1" is the
+// whole number 1, "1.00" (as the exports write it) has a decimal point and reads as 0. A FLOAT
+// column keeps floating-point numbers, so there every factor counts as written with decimals; a
+// file that keeps the texts (CHAR columns) is read as written.
+void TstTarmedLookup::referenceFactorsByWrittenForm_data()
+{
+    QTest::addColumn<bool>("keepsText");
+    QTest::addColumn<QString>("factor");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("message");
+
+    const QString untouched = QStringLiteral("unberührt");
+    // The reference's AL factor 0.93 applies: 0.93 x 1.00 x 11.80 x 0.89 = 9.766 -> 9.77.
+    QTest::newRow("FLOAT, written 1.00") << false << "1.00" << "39.5060" << "9.77" << untouched;
+    QTest::newRow("FLOAT, written 1") << false << "1" << "39.5060" << "9.77" << untouched;
+    QTest::newRow("text, written 1.00") << true << "1.00" << "39.5060" << "9.77" << untouched;
+    // Not read: 11.80 x 0.89 = 10.502 -> 10.50, also with a reference that is not valid.
+    QTest::newRow("text, written 1") << true << "1" << "39.5060" << "10.50" << untouched;
+    QTest::newRow("text, written 1, reference not valid")
+        << true << "1" << "00.0097" << "10.50" << untouched;
+    QTest::newRow("FLOAT, written 1.00, reference not valid")
+        << false << "1.00" << "00.0097" << "0.00"
+        << "Die Bezugsziffer 00.0097 konnte nicht zum Datum vom 01.01.2019 gefunden werden.";
+}
+
+void TstTarmedLookup::referenceFactorsByWrittenForm()
+{
+    QFETCH(bool, keepsText);
+    QFETCH(QString, factor);
+    QFETCH(QString, reference);
+    QFETCH(QString, total);
+    QFETCH(QString, message);
+
+    QList<QStringList> rows = {
+        {"39.5020", "Z", "11.80", "0", factor, factor, "", "20040101", "99991231"}};
+    if (keepsText) {
+        // The same catalogue in a file whose columns keep every value as written.
+        PSQLiteDatabase db(m_fixture->path() + kvgFile);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DROP TABLE LEISTUNG;"));
+        QStringList columns;
+        for (const QString &c : tarmedTableColumns(QStringLiteral("LEISTUNG")))
+            columns.append(c + QStringLiteral(" CHAR(255)"));
+        db.exec(QStringLiteral("CREATE TABLE LEISTUNG (") + columns.join(QStringLiteral(", "))
+                + QStringLiteral(");"));
+        QVERIFY2(db.lastError().isEmpty(), qPrintable(db.lastError()));
+        db.close();
+        rows.append({"39.5060", "H", "59.00", "227.84", "0.93", "1", "0.85", "20040101", "99991231"});
+        rows.append({"00.0097", "H", "5", "5", "1", "1", "", "20040101", "20101231"});
+    }
+    QVERIFY(m_fixture->insert(kvgFile, "LEISTUNG", positionColumns, rows));
+
+    const PositionRow row = price("39.5020", "20190101", "KVG", reference);
+    QCOMPARE(row.size(), 34);
+    QCOMPARE(row.at(PositionItem::Total), total);
+    // The row shows the factor as the database hands it back.
+    QCOMPARE(row.at(PositionItem::FactorAl), keepsText ? factor : QStringLiteral("1"));
+    QCOMPARE(m_message, message);
 }
 
 void TstTarmedLookup::rowItems()

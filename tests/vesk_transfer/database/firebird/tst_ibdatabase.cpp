@@ -187,6 +187,54 @@ private slots:
         QVERIFY(db->close());
     }
 
+    // Some statements are checked only when their transaction commits: the refusal is a failure
+    // with the server's text, the statement took no effect, and the next one runs.
+    void failureAtCommit_data() { modes(); }
+    void failureAtCommit()
+    {
+        QFETCH(bool, remote);
+        std::unique_ptr<IBDataBase> db = make(remote, QStringLiteral("commit"));
+        QVERIFY(db->open());
+        QVERIFY(db->exec(QStringLiteral("CREATE TABLE d (a INTEGER)")));
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO d VALUES (1)")));
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO d VALUES (1)")));
+        QVERIFY(!db->exec(QStringLiteral("CREATE UNIQUE INDEX d_a ON d (a)")));
+        QVERIFY2(db->lastError().startsWith(QStringLiteral("ERROR: "))
+                     && db->lastError().contains(QStringLiteral("duplicate")),
+                 qPrintable(db->lastError()));
+        QVERIFY(db->exec(
+            QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'D_A'")));
+        QCOMPARE(db->resultRows(), (QList<QStringList>{{QStringLiteral("0")}}));
+        QVERIFY(db->lastError().isEmpty());
+        QVERIFY(db->close());
+    }
+
+    // A column in ISO 8859-1: umlauts are stored one byte each and compare and convert as
+    // characters. The connection names no character set, so the column's own bytes come back.
+    void isoColumnKeepsUmlauts_data() { modes(); }
+    void isoColumnKeepsUmlauts()
+    {
+        QFETCH(bool, remote);
+        std::unique_ptr<IBDataBase> db = make(remote, QStringLiteral("iso"));
+        QVERIFY(db->open());
+        QVERIFY2(db->exec(QStringLiteral(
+                     "CREATE TABLE namen (nr INTEGER, name VARCHAR(20) CHARACTER SET ISO8859_1)")),
+                 qPrintable(db->lastError()));
+        QVERIFY2(db->exec(QStringLiteral("INSERT INTO namen VALUES (1, _UTF8 'Müller-Lüdenscheid')")),
+                 qPrintable(db->lastError()));
+        QVERIFY(db->exec(QStringLiteral("INSERT INTO namen VALUES (2, _UTF8 'Muller')")));
+        QVERIFY(db->exec(QStringLiteral(
+            "SELECT nr, OCTET_LENGTH(name), CHAR_LENGTH(name), "
+            "CAST(name AS VARCHAR(20) CHARACTER SET UTF8) FROM namen "
+            "WHERE name = _UTF8 'Müller-Lüdenscheid'")));
+        QCOMPARE(db->resultRows(),
+                 (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("18"), QStringLiteral("18"),
+                                      QStringLiteral("Müller-Lüdenscheid")}}));
+        QVERIFY(db->exec(QStringLiteral("SELECT name FROM namen WHERE nr = 1"), true));
+        QCOMPARE(db->resultRawRows().value(0).value(0), QByteArray("M\xFCller-L\xFC" "denscheid"));
+        QVERIFY(db->close());
+    }
+
     void wrongPasswordIsRefused()
     {
         if (!m_server)
