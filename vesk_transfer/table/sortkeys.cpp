@@ -45,12 +45,40 @@ QString textKey(int type, const QString &text, int row, int digits)
         return QString(qMax(0, 40 - p), QLatin1Char('0')) + t
                + QString(qMax(0, 40 - (t.size() - p)), QLatin1Char('0')) + rowSuffix(row, digits);
     }
+    return foldedText(text).leftJustified(200, QLatin1Char(' ')) + rowSuffix(row, digits);
+}
+
+QString foldedText(const QString &text)
+{
     QString t = text.left(200).toLower();
-    t.replace(QChar(0xe4), QLatin1Char('a'));
-    t.replace(QChar(0xf6), QLatin1Char('o'));
-    t.replace(QChar(0xfc), QLatin1Char('u'));
-    t.replace(QChar(0xdf), QLatin1Char('s'));
-    return t.left(200).leftJustified(200, QLatin1Char(' ')) + rowSuffix(row, digits);
+    QChar *c = t.data();
+    for (const QChar *end = c + t.size(); c != end; ++c) {
+        switch (c->unicode()) {
+        case 0xe4: *c = QLatin1Char('a'); break;
+        case 0xf6: *c = QLatin1Char('o'); break;
+        case 0xfc: *c = QLatin1Char('u'); break;
+        case 0xdf: *c = QLatin1Char('s'); break;
+        default: break;
+        }
+    }
+    return t.size() > 200 ? t.left(200) : t;
+}
+
+int compareFolded(const QString &a, const QString &b)
+{
+    const int n = qMin(a.size(), b.size());
+    const int c = QStringRef(&a, 0, n).compare(QStringRef(&b, 0, n), Qt::CaseSensitive);
+    if (c != 0)
+        return c;
+    // The rest of the longer text against the blanks the shorter one is padded with.
+    const QString &longer = a.size() > b.size() ? a : b;
+    const int sign = a.size() > b.size() ? 1 : -1;
+    for (int i = n; i < longer.size(); ++i) {
+        const ushort u = longer.at(i).unicode();
+        if (u != ' ')
+            return u > ' ' ? sign : -sign;
+    }
+    return 0;
 }
 
 QString normalizedDate(const QString &text, int currentYear)

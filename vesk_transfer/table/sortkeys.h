@@ -11,6 +11,11 @@ enum SortType { DateSort = 3, BirthdaySort = 4, WholeNumberSort = 5, DecimalSort
 
 bool comparesAsNumber(int sortType); // dates and birthdays
 
+// Text sort: the first 200 characters, lower-cased, with ä, ö, ü and ß folded to a, o, u and s.
+QString foldedText(const QString &text);
+// Compares two folded texts as if both were padded with blanks to 200 characters.
+int compareFolded(const QString &a, const QString &b);
+
 // Key of the cell text of data row `row` for sort type `type`; `digits` is the number of decimal
 // digits of the table's row count. Equal cell texts get keys in data row order.
 QString textKey(int type, const QString &text, int row, int digits);

@@ -431,13 +431,26 @@ void TableData::buildSortIndex(int column, int sortType)
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         for (int p = 0; p < rows; ++p)
             index[p] = keys[size_t(p)].second;
-    } else {
+    } else if (sortType == SortKeys::WholeNumberSort || sortType == SortKeys::DecimalSort) {
         std::vector<std::pair<QString, int>> keys;
         keys.reserve(rows);
         for (int i = 0; i < rows; ++i)
             keys.emplace_back(SortKeys::textKey(sortType, value(i, column), i, digits), i);
         std::sort(keys.begin(), keys.end(),
                   [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (int p = 0; p < rows; ++p)
+            index[p] = keys[size_t(p)].second;
+    } else {
+        // The order of the padded keys of textKey, without building them: folded texts compared
+        // as if padded with blanks, equal texts in data row order.
+        std::vector<std::pair<QString, int>> keys;
+        keys.reserve(rows);
+        for (int i = 0; i < rows; ++i)
+            keys.emplace_back(SortKeys::foldedText(value(i, column)), i);
+        std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+            const int c = SortKeys::compareFolded(a.first, b.first);
+            return c != 0 ? c < 0 : a.second < b.second;
+        });
         for (int p = 0; p < rows; ++p)
             index[p] = keys[size_t(p)].second;
     }

@@ -93,6 +93,21 @@ private slots:
         QCOMPARE(shown(m, 1), QStringLiteral("2|1|0"));
     }
 
+    void textOrderIsThatOfThePaddedKeys()
+    {
+        // Blanks, tabs (below the blank), prefixes and texts longer than 200 characters.
+        const QString longA = QString(200, QLatin1Char('x')) + QLatin1Char('b');
+        const QString longB = QString(200, QLatin1Char('x')) + QLatin1Char('a');
+        const QStringList cells = {"arzt", "arzt ", "arzt\t", "arzte", "", " ", "\t", "Arzt",
+                                   longA, longB, "ärzt", "b", "a b", "a\tb", "ab"};
+        const auto d = rows(cells);
+        d->buildSortIndex(0, 2);
+        QMap<QString, int> keys;
+        for (int i = 0; i < cells.size(); ++i)
+            keys.insert(P5::SortKeys::textKey(2, cells.at(i), i, 2), i);
+        QCOMPARE(d->sortIndex(0).toList(), keys.values());
+    }
+
     void dateNormalisation_data()
     {
         QTest::addColumn<QString>("text");
