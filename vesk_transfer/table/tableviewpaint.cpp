@@ -53,6 +53,9 @@ int TableView::layoutColumns()
                 m_colWidths[c] = 0;
                 continue;
             }
+            // A column that never had a width (-1) gets the equal share, as setColumnWidth gives it.
+            if (m_colWidths.at(c) < 0)
+                m_colWidths[c] = avail / n;
             if (m_colWidths.at(c) < m_minColWidth)
                 m_colWidths[c] = m_minColWidth;
             sum += m_colWidths.at(c);

@@ -248,6 +248,88 @@ private slots:
         QVERIFY(view.optimizeColumnWidth(5, 0) == -1);
     }
 
+    void panes_data()
+    {
+        QTest::addColumn<bool>("sideFirst");
+        QTest::addColumn<QRect>("side");
+        QTest::addColumn<QRect>("stacked");
+        QTest::newRow("side by side first") << true << QRect(200, 0, 200, 300) << QRect(0, 150, 200, 150);
+        QTest::newRow("stacked first") << false << QRect(200, 0, 200, 150) << QRect(0, 150, 400, 150);
+    }
+
+    void panes()
+    {
+        QFETCH(bool, sideFirst);
+        QFETCH(QRect, side);
+        QFETCH(QRect, stacked);
+        Fixture f(5, 2, 400, 300);
+        if (sideFirst) {
+            f.view->setVerticalMultiView();
+            f.view->setHorizontalMultiView();
+        } else {
+            f.view->setHorizontalMultiView();
+            f.view->setVerticalMultiView();
+        }
+        f.view->setVerticalMultiView(); // a third pane is refused
+        const QList<TableView *> panes = f.view->multiViews();
+        QCOMPARE(panes.size(), 2);
+        TableView *sidePane = panes.at(sideFirst ? 0 : 1);
+        TableView *stackedPane = panes.at(sideFirst ? 1 : 0);
+        QCOMPARE(sidePane->geometry(), side);
+        QCOMPARE(stackedPane->geometry(), stacked);
+        QCOMPARE(sidePane->tableModel(), f.view->tableModel());
+        QCOMPARE(stackedPane->cellText(4, 1), QStringLiteral("r4c1"));
+        f.view->resetMultiView();
+        QVERIFY(f.view->multiViews().isEmpty());
+        QCOMPARE(f.view->paneWidth(), 0);
+        QCOMPARE(f.view->cellText(4, 1), QStringLiteral("r4c1")); // the model outlives the panes
+    }
+
+    void contextMenuSignalNamesTheCell()
+    {
+        Fixture f(5, 2);
+        QSignalSpy menu(f.view, &TableView::contextMenu);
+        const QPoint p = f.cellPoint(3, 1);
+        f.move(p);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, p, f.view->mapToGlobal(p));
+        QApplication::sendEvent(f.view, &e);
+        QCOMPARE(menu.count(), 1);
+        QCOMPARE(menu.first().at(1).toInt(), 3);
+        QCOMPARE(menu.first().at(2).toInt(), 1);
+        QCOMPARE(f.view->currentColumn(), 1);
+    }
+
+    void draggingAColumnBorder()
+    {
+        Fixture f(3, 3, 300, 200);
+        f.view->show();
+        QApplication::setActiveWindow(f.view);
+        f.view->setFocus();
+        QTRY_VERIFY(f.view->hasFocus());
+        f.view->grab();
+        const int border = f.view->columnWidth(0);
+        const int y = f.view->rowTops().first() + 3;
+        f.move(QPoint(border - 2, y));
+        QMouseEvent press(QEvent::MouseButtonPress, QPoint(border - 2, y), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.view, &press);
+        auto drag = [&](int x) {
+            QMouseEvent e(QEvent::MouseMove, QPoint(x, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.view, &e);
+        };
+        drag(60);
+        QCOMPARE(f.view->columnWidth(0), 60);
+        QVERIFY(!f.view->equalWidths());
+        drag(15); // narrower than 21: the last width above 20 stays
+        QCOMPARE(f.view->columnWidth(0), 60);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPoint(15, y), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(f.view, &release);
+        QCOMPARE(f.view->currentRow(), -2); // a resize is no selection
+        f.view->grab();
+        QCOMPARE(f.view->columnWidth(0), 60);
+    }
+
     void paintsRowsGridAndCurrentRow()
     {
         Fixture f(4, 2, 300, 300);
