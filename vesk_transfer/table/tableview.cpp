@@ -129,10 +129,10 @@ void TableView::setModel(TableModel *model, bool firstRowIsHeader)
         return;
     if (m_model) {
         modelsInUse().removeOne(m_model);
-        if (!modelsInUse().contains(m_model)) {
+        // The model handed in again is taken back below, not deleted under our feet.
+        if (m_model != model && !modelsInUse().contains(m_model))
             delete m_model;
-            m_model = nullptr;
-        }
+        m_model = nullptr;
     }
     const bool firstModel = !m_hadModel;
     m_hadModel = true;

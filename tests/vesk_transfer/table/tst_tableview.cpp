@@ -184,6 +184,8 @@ private slots:
         second.setModel(model, false);
         delete first;
         QCOMPARE(second.tableModel(), model);
+        second.setModel(model, false); // the same model again is kept, not deleted
+        QCOMPARE(second.cellText(0, 0), QStringLiteral("a"));
         QCOMPARE(second.cellText(1, 0), QStringLiteral("b")); // still alive
         QCOMPARE(data.rowCount(), 2);                          // data is never deleted by views
     }
