@@ -8,6 +8,7 @@
 #include "tablemodel.h"
 #include "tableview.h"
 #include "testregistry.h"
+#include "tip.h"
 
 #include <QClipboard>
 #include <QPointer>
@@ -299,6 +300,25 @@ private slots:
         QCOMPARE(menu.first().at(1).toInt(), 3);
         QCOMPARE(menu.first().at(2).toInt(), 1);
         QCOMPARE(f.view->currentColumn(), 1);
+    }
+
+    void cellTips()
+    {
+        Fixture f(3, 2);
+        f.view->setColumnTips(0, {{QStringLiteral("r1c0"), QStringLiteral("Hinweis")}});
+        TableView::setTipEnabled(true);
+        P5::Tip *tip = TableView::tip();
+        QVERIFY(tip);
+        QSignalSpy over(f.view, &TableView::mouseOverRowCol);
+        f.move(f.cellPoint(1, 0));
+        QCOMPARE(over.count(), 1);
+        QCOMPARE(over.first().at(0).toInt(), 1);
+        QCOMPARE(tip->text(), QStringLiteral("Hinweis"));
+        QTRY_VERIFY(tip->isVisible());
+        f.move(f.cellPoint(2, 0)); // no tip for this text
+        QVERIFY(!tip->isVisible());
+        TableView::setTipEnabled(false);
+        QVERIFY(!TableView::tip());
     }
 
     void draggingAColumnBorder()
