@@ -1,0 +1,254 @@
+// P5::TableData and P5::TableModel: table text in and out, amounts, HTML, clipboard, row buffer,
+// row operations and the row mapping of the model.
+#include "tabledata.h"
+#include "tablemodel.h"
+#include "tabletext.h"
+#include "testregistry.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using P5::TableData;
+using P5::TableModel;
+
+namespace {
+
+std::unique_ptr<TableData> data(const QString &text, bool keepEmpty = false, const QList<int> &amounts = {})
+{
+    return std::unique_ptr<TableData>(TableData::fromText(text, keepEmpty, amounts));
+}
+
+QString column(TableData &d, int col)
+{
+    QStringList out;
+    for (int r = 0; r < d.rowCount(); ++r)
+        out << d.value(r, col);
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class TestTableData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TableData::clearRowBuffer();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void readingText()
+    {
+        const auto d = data(QStringLiteral("a\tb\r\nc\n\rd\te\tf"));
+        QCOMPARE(d->rowCount(), 3);
+        QCOMPARE(d->columnCount(), 2);
+        QCOMPARE(d->row(1), QStringList({"c", ""}));       // padded to the first line's count
+        QCOMPARE(d->row(2), QStringList({"d", "e", "f"})); // a longer row keeps its cells
+        QCOMPARE(d->value(2, 2), QString());                // beyond the column count
+        QCOMPARE(d->value(-1, 0), QString());
+
+        const auto kept = data(QStringLiteral("a\tb\n\nc\td"), true);
+        QCOMPARE(kept->rowCount(), 3);
+        QCOMPARE(kept->row(1), QStringList({"", ""}));
+        QCOMPARE(data(QStringLiteral("a\tb\n\nc\td"))->rowCount(), 2);
+        QCOMPARE(data(QString())->rowCount(), 0);
+    }
+
+    void amountForm_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("whole") << "12" << "12.00";
+        QTest::newRow("thousands and comma") << "1'234,5" << "1234.50";
+        QTest::newRow("bare point") << "12." << "12.00";
+        QTest::newRow("zero") << "0" << "0.00";
+        QTest::newRow("minus zero") << "-0" << "-0.00";
+        QTest::newRow("negative whole") << "-5" << "-5";
+        QTest::newRow("negative one decimal") << "-5.5" << "-5.50";
+        QTest::newRow("three decimals") << "12.345" << "12.345";
+        QTest::newRow("word") << "Betrag" << "Betrag";
+        QTest::newRow("blanks around") << " 7 " << "7.00";
+        QTest::newRow("complete keeps blanks") << " 7.50 " << " 7.50 ";
+        QTest::newRow("complete with comma") << "7,50" << "7.50";
+        QTest::newRow("blank") << "  " << "  ";
+    }
+
+    void amountForm()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, amount);
+        QCOMPARE(P5::TableText::amountForm(cell), amount);
+        const auto d = data(QStringLiteral("x\t") + cell, false, {1});
+        QCOMPARE(d->value(0, 1), amount);
+        QCOMPARE(d->value(0, 0), QStringLiteral("x"));
+    }
+
+    void writingText()
+    {
+        const auto d = data(QStringLiteral("A\tB\n 1 \t2\n \t \n3\t4\n\t"), true);
+        QCOMPARE(d->toText({"A", "B"}, false), QStringLiteral("A\tB\r\n1\t2\r\n3\t4\r\n"));
+        QCOMPARE(d->toText({}, true), QStringLiteral("A\tB\r\n1\t2\r\n\t\r\n3\t4\r\n\t"));
+        QCOMPARE(d->toText({" X ", "Y", "Z"}, false),
+                 QStringLiteral("X\tY\r\nA\tB\r\n1\t2\r\n3\t4\r\n"));
+        QCOMPARE(TableData().toText({"A"}, true), QString());
+    }
+
+    void textFileIsLatin1()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.txt"));
+        const auto d = data(QStringLiteral("Müller\tGröße\nß\t€"));
+        QString error;
+        QVERIFY(d->writeTextFile(path, {}, false, &error));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("M\xfcller\tGr\xf6\xdf" "e\r\n\xdf\t?"));
+        f.close();
+
+        const std::unique_ptr<TableData> back(TableData::fromFile(path, false));
+        QCOMPARE(back->value(0, 0), QStringLiteral("Müller"));
+
+        QVERIFY(!d->writeTextFile(dir.filePath(QStringLiteral("no/such/dir/t.txt")), {}, false, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(std::unique_ptr<TableData>(TableData::fromFile(dir.filePath(QStringLiteral("none")), false))->rowCount(), 0);
+    }
+
+    void html()
+    {
+        const auto d = data(QStringLiteral("Name\tBetrag\n<b>A&B</b>\t 5 \n\t"));
+        QCOMPARE(d->toHtml({"Name", "Betrag"}, false),
+                 QStringLiteral("<table><tr><td>Name</td><td>Betrag</td></tr><tr>"
+                                "<td>&lt;b&gt;A&amp;B&lt;/b&gt;</td><td>5</td></tr></table>"));
+        QCOMPARE(TableData().toHtml({}, false), QStringLiteral("<table><tr></tr></table>"));
+    }
+
+    void clipboard()
+    {
+        QClipboard *cb = QGuiApplication::clipboard();
+        const auto d = data(QStringLiteral("a\tb\tc\nd\te\tf"));
+        d->copyRowToClipboard(1);
+        QCOMPARE(cb->text(), QStringLiteral("d\te\tf"));
+        d->copyCellToClipboard(0, 2);
+        QCOMPARE(cb->text(), QStringLiteral("c"));
+        d->copyCellToClipboard(0, 3); // no such cell: clipboard unchanged
+        QCOMPARE(cb->text(), QStringLiteral("c"));
+
+        cb->setText(QStringLiteral("x\ty\r\nz"));
+        d->pasteCell(0, 0);
+        QCOMPARE(d->value(0, 0), QStringLiteral("x\ty\r\nz"));
+        d->pasteCellPlain(0, 1);
+        QCOMPARE(d->value(0, 1), QStringLiteral("xyz"));
+        cb->setText(QStringLiteral("\r\n"));
+        d->pasteCellPlain(1, 1);
+        QCOMPARE(d->value(1, 1), QString());
+        cb->clear();
+        d->pasteCell(1, 0);
+        QCOMPARE(d->value(1, 0), QStringLiteral("d"));
+    }
+
+    void rowBuffer()
+    {
+        const auto d = data(QStringLiteral("a\tb\nc\td"));
+        const auto other = data(QStringLiteral("1\t2\t3"));
+        d->copyRowToBuffer(0);
+        QCOMPARE(TableData::rowBuffer(), QStringList({"a", "b"}));
+        other->insertBufferRow(0); // three columns: the two-cell buffer does not fit
+        QCOMPARE(other->rowCount(), 1);
+        d->insertBufferRowAfter(1);
+        QCOMPARE(column(*d, 0), QStringLiteral("a,c,a"));
+        d->cutRow(1);
+        QCOMPARE(column(*d, 0), QStringLiteral("a,a"));
+        QCOMPARE(TableData::rowBuffer(), QStringList({"c", "d"}));
+        d->insertBufferRow(3); // past the end
+        QCOMPARE(d->rowCount(), 2);
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\r\n"));
+        TableData::bufferFromClipboard();
+        QCOMPARE(TableData::rowBuffer(), QStringList({"p", "q\r\n"}));
+    }
+
+    void moveRow_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("0 to 2") << 0 << 2 << "B,A,C";
+        QTest::newRow("2 to 0") << 2 << 0 << "C,A,B";
+        QTest::newRow("0 to 1") << 0 << 1 << "A,B,C";
+        QTest::newRow("1 to 0") << 1 << 0 << "B,A,C";
+        QTest::newRow("out of range") << 0 << 3 << "A,B,C";
+    }
+
+    void moveRow()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, order);
+        const auto d = data(QStringLiteral("A\nB\nC"));
+        d->moveRow(from, to);
+        QCOMPARE(column(*d, 0), order);
+    }
+
+    void rowOperations()
+    {
+        const auto d = data(QStringLiteral("a\tb\nc\td\ne\tf"));
+        d->insertEmptyRow(3);
+        QCOMPARE(d->rowCount(), 4);
+        QCOMPARE(d->row(3), QStringList({"", ""}));
+        d->insertEmptyRow(5);
+        QCOMPARE(d->rowCount(), 4);
+        d->appendRow({});
+        QCOMPARE(d->rowCount(), 4);
+        d->appendValues({"x"});
+        QCOMPARE(d->rowCount(), 1);
+        QCOMPARE(d->row(0), QStringList({"a", "b", "x"}));
+        QCOMPARE(d->recordMark(), 1);
+
+        TableData empty;
+        empty.appendEmptyRow(0);
+        QCOMPARE(empty.rowCount(), 0);
+        empty.appendEmptyRow(3);
+        QCOMPARE(empty.row(0), QStringList({"", "", ""}));
+
+        TableData values;
+        const QString utf8AsLatin1 = QString::fromLatin1(QStringLiteral("Zürich").toUtf8());
+        values.setRowsFromValues({{utf8AsLatin1, 12}}, QStringLiteral("UTF-8"));
+        QCOMPARE(values.row(0), QStringList({"Zürich", "12"}));
+        values.appendValueRow({utf8AsLatin1}, QStringLiteral("latin1"));
+        QCOMPARE(values.value(1, 0), utf8AsLatin1);
+    }
+
+    void modelHeaderAndHiding()
+    {
+        const auto d = data(QStringLiteral("Kopf1\tKopf2\na\tb"));
+        TableModel m;
+        QCOMPARE(m.value(0, 0), QString());
+        m.setData(d.get());
+        QCOMPARE(m.headerTexts(), QStringList({"Kopf1", "Kopf2"}));
+        m.setHeaderTexts({"X"});
+        QCOMPARE(m.headerTexts(), QStringList({"X"}));
+        m.hideRow(7);
+        m.hideRow(2);
+        m.hideRow(5);
+        m.hideRow(5);
+        QCOMPARE(m.hiddenRows(), QList<int>({2, 5, 7}));
+        QCOMPARE(m.visibleRowCount(), -1);
+        m.setData(d.get());
+        QVERIFY(m.hiddenRows().isEmpty());
+        QVERIFY(m.headerTexts() == QStringList({"Kopf1", "Kopf2"}));
+
+        TableData none;
+        m.setData(&none);
+        m.hideColumn(1);
+        QCOMPARE(m.visibleColumnCount(), -1);
+    }
+};
+
+VESK_TEST(TestTableData)
+#include "tst_tabledata.moc"
