@@ -10,6 +10,7 @@
 
 #include "testregistry.h"
 
+#include <QImage>
 #include <QtTest>
 
 using namespace PdfReadBack;
@@ -354,6 +355,45 @@ private slots:
         r.invoiceData[QStringLiteral("NIF_IV")] = QString();
         result = writeInvoiceDocuments(r, f.settings());
         QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("Z123456")), 2);
+    }
+
+    void logoAndFixedLabels()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        QImage logo(104, 56, QImage::Format_RGB32);
+        logo.fill(Qt::darkBlue);
+        QVERIFY(logo.save(f.folder().file(QStringLiteral("logo0000.jpg")), "JPG"));
+        InvoiceWriterSettings s = f.settings();
+        s.logoOn = true;
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        r.positions[0].pos_text = QString(130, QLatin1Char('x'));
+        InvoiceWriteResult result = writeInvoiceDocuments(r, s);
+        QVERIFY(result.ok);
+
+        // The logo case: document 1 of a TG invoice, logo in the box, no release label, the page
+        // label moved left.
+        const Pdf original(result.documents.original);
+        QVERIFY(result.documents.original.contains("/Subtype /Image"));
+        QVERIFY(!original.text(0).contains(QLatin1String("Release 4.0")));
+        QVERIFY(qAbs(find(original.words(0), QStringLiteral("Seite")).left - (15 + 114.5)) < 0.3);
+        QVERIFY(!result.documents.copy.contains("/Subtype /Image"));
+        QVERIFY(Pdf(result.documents.copy).text(0).contains(QLatin1String("Release 4.0")));
+
+        // A 130-character text keeps 122 characters and "..."; empty fax and e-mail keep their
+        // labels.
+        const QList<Word> copyWords = Pdf(result.documents.copy).words(0);
+        QVERIFY(!find(copyWords, QString(122, QLatin1Char('x')) + QStringLiteral("...")).text.isEmpty());
+        QCOMPARE(count(copyWords, QStringLiteral("Fax:")), 2);
+        QCOMPARE(count(copyWords, QStringLiteral("E-mail:")), 2);
+
+        // A TP invoice never takes the logo layout.
+        r.invoiceData[QStringLiteral("verguetungArt")] = QStringLiteral("TP");
+        result = writeInvoiceDocuments(r, s);
+        QVERIFY(!result.documents.original.contains("/Subtype /Image"));
+        QVERIFY(Pdf(result.documents.original).text(0).contains(QLatin1String("Release 4.0")));
+        QVERIFY(!Pdf(result.documents.original).text(0).contains(QLatin1String("Zahlung innert")));
     }
 
     void slipLayoutFile()
