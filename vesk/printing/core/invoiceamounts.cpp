@@ -13,7 +13,10 @@ QString InvoiceAmounts::totalText() const
 
 QString InvoiceAmounts::dueText() const
 {
-    return due == 0.0 ? totalText() : roundTo5CentsText(due);
+    // A fully paid invoice owes nothing: its slip must not ask for the total a second time
+    // (the payment may match the rounded total, a Rappen more than the positions add up to).
+    const QString text = roundTo5CentsText(due);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
 
 double amountValue(const QString &text)

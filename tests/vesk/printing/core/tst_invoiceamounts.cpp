@@ -81,9 +81,9 @@ private slots:
         const QList<ServicePosition> one = {position("Talt", "1", "20.00")};
         QCOMPARE(computeInvoiceAmounts(one, QStringLiteral("5.00")).dueText(),
                  QStringLiteral("15.00"));
-        // A due of exactly 0 shows the total.
+        // Paid in full: nothing is due (the slip must not ask for the total again).
         QCOMPARE(computeInvoiceAmounts(one, QStringLiteral("20.00")).dueText(),
-                 QStringLiteral("20.00"));
+                 QStringLiteral("0.00"));
         QCOMPARE(computeInvoiceAmounts(one, QStringLiteral("25")).dueText(),
                  QStringLiteral("-5.00"));
     }

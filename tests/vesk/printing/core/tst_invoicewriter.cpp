@@ -281,6 +281,13 @@ private slots:
         QVERIFY(result.documents.codingLine01.startsWith(QLatin1String("010000003440")));
         QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("20.00")), 1);
 
+        // Paid in full: nothing is due, and the slip does not ask for the total again.
+        r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("54.40");
+        result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.documents.dueText, QStringLiteral("0.00"));
+        QVERIFY(result.documents.codingLine01.startsWith(QLatin1String("010000000000")));
+
         // More paid than owed: no slip can carry a negative amount; nothing is drawn or stored.
         r.noStore = false;
         r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("60");
