@@ -1,0 +1,133 @@
+// Reading PDFs back with poppler.
+#include "pdfreadback.h"
+
+#include <poppler-qt5.h>
+
+namespace PdfReadBack {
+
+namespace {
+constexpr double kMm = 2.8346457;
+}
+
+Pdf::Pdf(const QByteArray &bytes)
+    : m_doc(Poppler::Document::loadFromData(bytes))
+{
+}
+
+Pdf::~Pdf() = default;
+
+bool Pdf::isValid() const
+{
+    return m_doc && !m_doc->isLocked();
+}
+
+int Pdf::pages() const
+{
+    return m_doc ? m_doc->numPages() : 0;
+}
+
+QList<Word> Pdf::words(int page) const
+{
+    QList<Word> out;
+    if (!m_doc)
+        return out;
+    std::unique_ptr<Poppler::Page> p(m_doc->page(page));
+    if (!p)
+        return out;
+    const double height = p->pageSizeF().height();
+    const QList<Poppler::TextBox *> boxes = p->textList();
+    for (Poppler::TextBox *b : boxes) {
+        const QRectF r = b->boundingBox();
+        out.append({b->text(), r.left() / kMm, r.right() / kMm, (height - r.bottom()) / kMm,
+                    (height - r.top()) / kMm});
+        delete b;
+    }
+    return out;
+}
+
+QString Pdf::text(int page) const
+{
+    if (!m_doc)
+        return QString();
+    std::unique_ptr<Poppler::Page> p(m_doc->page(page));
+    return p ? p->text(QRectF()) : QString();
+}
+
+QString Pdf::stripText(int page, double bottom, double top) const
+{
+    QString out;
+    for (const Word &w : words(page)) {
+        const double mid = (w.bottom + w.top) / 2;
+        if (mid >= bottom && mid <= top)
+            out += w.text;
+    }
+    return out;
+}
+
+QStringList Pdf::fonts() const
+{
+    QStringList out;
+    if (!m_doc)
+        return out;
+    for (const Poppler::FontInfo &f : m_doc->fonts())
+        out << f.name() + QLatin1Char('|') + (f.isEmbedded() ? QStringLiteral("embedded")
+                                                              : QStringLiteral("base"))
+                   + QLatin1Char('|') + f.typeName();
+    return out;
+}
+
+bool Pdf::hasEmbeddedOcrb() const
+{
+    if (!m_doc)
+        return false;
+    for (const Poppler::FontInfo &f : m_doc->fonts()) {
+        if (f.name().contains(QLatin1String("OCR"), Qt::CaseInsensitive) && f.isEmbedded())
+            return true;
+    }
+    return false;
+}
+
+QByteArray contentStreams(const QByteArray &pdf)
+{
+    QByteArray out;
+    int pos = 0;
+    while ((pos = pdf.indexOf("stream", pos)) >= 0) {
+        int start = pos + 6;
+        if (pdf.mid(start, 2) == "\r\n")
+            start += 2;
+        else if (pdf.at(start) == '\n')
+            start += 1;
+        else {
+            pos = start;
+            continue;
+        }
+        const int end = pdf.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        // qUncompress wants the expected size in front; it grows its buffer when that is short.
+        QByteArray packed("\0\0\x10\0", 4);
+        packed += pdf.mid(start, end - start);
+        out += qUncompress(packed);
+        pos = end + 9;
+    }
+    return out;
+}
+
+Word find(const QList<Word> &words, const QString &text)
+{
+    for (const Word &w : words) {
+        if (w.text == text)
+            return w;
+    }
+    return {QString(), 0, 0, 0, 0};
+}
+
+int count(const QList<Word> &words, const QString &text)
+{
+    int n = 0;
+    for (const Word &w : words)
+        n += w.text == text ? 1 : 0;
+    return n;
+}
+
+} // namespace PdfReadBack

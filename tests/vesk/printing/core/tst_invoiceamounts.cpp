@@ -1,0 +1,131 @@
+// Amounts, page plan and table texts of invoices.
+#include "invoiceamounts.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+ServicePosition position(const char *list, const char *count, const char *tpal,
+                         const char *tptl = "", const char *tpw = "", const char *pflicht = "",
+                         const char *vat = "")
+{
+    ServicePosition p;
+    p.liste = QLatin1String(list);
+    p.anzahl = QLatin1String(count);
+    p.tpal = QLatin1String(tpal);
+    p.tptl = QLatin1String(tptl);
+    p.tpw = QLatin1String(tpw);
+    p.pflicht = QLatin1String(pflicht);
+    p.mwst = QLatin1String(vat);
+    p.is_al = QStringLiteral("1");
+    p.is_tl = QStringLiteral("1");
+    return p;
+}
+
+} // namespace
+
+class TestInvoiceAmounts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tarmedPartsAreRoundedApart()
+    {
+        // 10.42 * 0.89 = 9.2738 and 8.19 * 0.89 = 7.2891: 9.27 + 7.29, not round(16.5629).
+        const InvoiceAmounts a = computeInvoiceAmounts(
+            {position("TarM", "1", "10.42", "8.19", "0.89"),
+             position("TarM", "2", "10.42", "8.19", "0.89"), position("Medi", "2", "2.35")},
+            QString());
+        QCOMPARE(a.amount.at(0), 16.56);
+        QCOMPARE(a.amount.at(1), 33.13);
+        QCOMPARE(a.amount.at(2), 4.70);
+        QCOMPARE(a.totalText(), QStringLiteral("54.40"));
+        QCOMPARE(a.dueText(), QStringLiteral("54.40"));
+        QCOMPARE(QString::number(a.tarmedAl, 'f', 2), QStringLiteral("27.82"));
+        QCOMPARE(QString::number(a.tarmedTl, 'f', 2), QStringLiteral("21.87"));
+        QCOMPARE(QString::number(a.tpSumAl, 'f', 2), QStringLiteral("31.26"));
+        QCOMPARE(QString::number(a.running.last(), 'f', 2), QStringLiteral("54.39"));
+    }
+
+    void notMandatoryTarmedCountsOnlyInNpfl()
+    {
+        const InvoiceAmounts a = computeInvoiceAmounts(
+            {position("TarM", "1", "10", "5", "1", "#"), position("Talt", "1", "20")}, QString());
+        QCOMPARE(a.npfl, 15.0);
+        QCOMPARE(a.tarmedAl + a.tarmedTl + a.tpSumAl + a.tpSumTl, 0.0);
+        QCOMPARE(a.pfl, 20.0);
+        QCOMPARE(a.total, 35.0);
+        QCOMPARE(a.running.last(), 35.0);
+    }
+
+    void emptyTaxPointValueKeepsThePreviousOne()
+    {
+        const InvoiceAmounts a = computeInvoiceAmounts(
+            {position("TarM", "1", "10", "0", "0.89"), position("Lab", "1", "10")}, QString());
+        QCOMPARE(a.tpw.at(1), 0.89);
+        QCOMPARE(a.labor, 8.90);
+    }
+
+    void vatIsCarriedAsTheRowsDo()
+    {
+        // MiGeL 10.00 x 3 at 7.7 %: the row total is 32.31.
+        const InvoiceAmounts a =
+            computeInvoiceAmounts({position("MiGe", "3", "10.00", "", "", "", "7.7")}, QString());
+        QCOMPARE(a.migel, 32.31);
+        QCOMPARE(a.totalText(), QStringLiteral("32.30"));
+    }
+
+    void paymentsAlreadyMade()
+    {
+        const QList<ServicePosition> one = {position("Talt", "1", "20.00")};
+        QCOMPARE(computeInvoiceAmounts(one, QStringLiteral("5.00")).dueText(),
+                 QStringLiteral("15.00"));
+        // Paid in full: nothing is due (the slip must not ask for the total again).
+        QCOMPARE(computeInvoiceAmounts(one, QStringLiteral("20.00")).dueText(),
+                 QStringLiteral("0.00"));
+        QCOMPARE(computeInvoiceAmounts(one, QStringLiteral("25")).dueText(),
+                 QStringLiteral("-5.00"));
+    }
+
+    void pagePlan_data()
+    {
+        QTest::addColumn<int>("positions");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::newRow("0") << 0 << 1 << QList<int>{0};
+        QTest::newRow("11") << 11 << 1 << QList<int>{11};
+        QTest::newRow("12") << 12 << 2 << QList<int>{12, 0};
+        QTest::newRow("38") << 38 << 2 << QList<int>{15, 23};
+        QTest::newRow("39") << 39 << 3 << QList<int>{15, 24, 0};
+        QTest::newRow("65") << 65 << 3 << QList<int>{15, 27, 23};
+        QTest::newRow("66") << 66 << 4 << QList<int>{15, 27, 24, 0};
+    }
+    void pagePlan()
+    {
+        QFETCH(int, positions);
+        QFETCH(int, pages);
+        QFETCH(QList<int>, counts);
+        QCOMPARE(invoicePageCount(positions), pages);
+        QList<int> got;
+        int expectedFirst = 0;
+        for (int page = 0; page < pages; ++page) {
+            int first = -1, count = -1;
+            invoicePageRange(positions, page, &first, &count);
+            QCOMPARE(first, qMin(expectedFirst, positions));
+            expectedFirst += page == 0 ? 15 : 27;
+            got << count;
+        }
+        QCOMPARE(got, counts);
+    }
+
+    void taxPointValueText()
+    {
+        QCOMPARE(::taxPointValueText(0.9), QStringLiteral("0.90"));
+        QCOMPARE(::taxPointValueText(0.895), QStringLiteral("0.895"));
+        QCOMPARE(::taxPointValueText(1), QStringLiteral("1.00"));
+    }
+};
+
+VESK_TEST(TestInvoiceAmounts)
+#include "tst_invoiceamounts.moc"

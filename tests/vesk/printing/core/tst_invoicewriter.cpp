@@ -1,0 +1,477 @@
+// The invoice writer on a real practice database: documents read back with poppler, the stored
+// rows, the coding line, page breaks, failures.
+#include "invoicefixture.h"
+#include "pdfreadback.h"
+
+#include "esrreference.h"
+#include "invoicewriter.h"
+#include "numbers.h"
+#include "sqltransaction.h"
+
+#include "testregistry.h"
+
+#include <QImage>
+#include <QtTest>
+
+using namespace PdfReadBack;
+
+namespace {
+
+// The coding line at the foot of a page: baseline 297 - 278.5 = 18.5 mm.
+QString codingLineOf(const Pdf &pdf, int page)
+{
+    return pdf.stripText(page, 16, 23);
+}
+
+QString withoutBlanks(QString text)
+{
+    return text.remove(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestInvoiceWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void storesTheFiveDocumentsAndTheArchiveRows()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request(QStringLiteral(" 17 "));
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error + QLatin1Char(' ') + result.detail));
+
+        // The number is stored without its blanks.
+        const QList<QByteArray> pdfs = f.storedPdfs(QStringLiteral("17"));
+        QCOMPARE(pdfs.size(), 5);
+        QCOMPARE(pdfs.at(0), result.documents.original);
+        QCOMPARE(pdfs.at(4), result.documents.copyEsr);
+        for (const QByteArray &bytes : pdfs)
+            QCOMPARE(Pdf(bytes).pages(), 1);
+
+        const Pdf original(pdfs.at(0));
+        const QString text = original.text(0);
+        for (const char *expected :
+             {"Arztrechnung", "Release 4.0", "00.0010", "00.0020", "2321636", "16.56", "33.13",
+              "4.70", "Anna", "Muster", "7601003000015", "Zahlung innert 30 Tagen",
+              "Eine Rechnung, 1 Seite."})
+            QVERIFY2(text.contains(QLatin1String(expected)), expected);
+        const QList<Word> words = original.words(0);
+        // Total and amount due, rounded to 5 Rappen; the medicament under tariff 403 or, with
+        // no medicament database, the code looked up gives nothing.
+        QCOMPARE(count(words, QStringLiteral("54.40")), 5); // with PFL
+        QCOMPARE(count(words, QStringLiteral("27.80")), 1);  // TARMED AL 27.82
+        QCOMPARE(count(words, QStringLiteral("21.85")), 1);  // TARMED TL 21.87
+        QCOMPARE(count(words, QStringLiteral("001")), 2);
+        QVERIFY(!original.hasEmbeddedOcrb());
+        // The copy: its own title, the watermark, no payment lines.
+        const QString copyText = Pdf(pdfs.at(1)).text(0);
+        QVERIFY(copyText.contains(QStringLiteral("Rückforderungsbeleg")));
+        // The watermark is the only outline text (besides the label of row 19).
+        QCOMPARE(contentStreams(pdfs.at(1)).count("(Rechnungskopie) Tj"), 2);
+        QCOMPARE(contentStreams(pdfs.at(1)).count("1 Tr\n"), 1);
+        QCOMPARE(contentStreams(pdfs.at(0)).count("1 Tr\n"), 0);
+        QVERIFY(!copyText.contains(QLatin1String("Zahlung innert")));
+
+        // r_vesk: the archive row.
+        f.db()->exec(QStringLiteral("SELECT nr,esr,storno,release,art,kopie,vergart,pat_nr,"
+                                    "gesamt_betrag,tarmed_al_betrag,tarmed_tl_betrag,"
+                                    "medi_betrag,ref FROM r_vesk;"));
+        QCOMPARE(f.db()->rowCount(), 1);
+        const QStringList row = f.db()->rows().at(0);
+        QCOMPARE(row.mid(0, 1), QStringList{"17"});
+        QCOMPARE(row.mid(2, 7),
+                 (QStringList{"0", "4.0", "385", "0", "TG", "1", "54.40"}));
+        QCOMPARE(row.mid(9, 3), (QStringList{"27.82", "21.87", "4.7"}));
+        QCOMPARE(row.at(12), QString::number(r.invoiceTime.toSecsSinceEpoch()));
+
+        // Coding lines: the typed one stored and printed on the TG copy, "01" on the others.
+        const QString esr = row.at(1);
+        QCOMPARE(esr, result.documents.esr);
+        const QString reference = Esr::referenceNumber(QStringLiteral("123456"), r.invoiceTime,
+                                                       QStringLiteral("17"));
+        QCOMPARE(esr, QStringLiteral("04") + QStringLiteral("0000005440")
+                          + QString::number(esrCheckDigit(QStringLiteral("040000005440")))
+                          + QLatin1Char('>') + reference + QStringLiteral("+ 010012341>"));
+        QCOMPARE(reference.right(1), QString::number(esrCheckDigit(reference.left(26))));
+        // 010000005440 has the check digit 0.
+        const QString line01 = QStringLiteral("0100000054400>") + reference
+                               + QStringLiteral("+ 010012341>");
+        QCOMPARE(result.documents.codingLine01, line01);
+
+        const Pdf originalEsr(pdfs.at(3));
+        const Pdf copyEsr(pdfs.at(4));
+        QCOMPARE(codingLineOf(originalEsr, 0), withoutBlanks(line01));
+        QCOMPARE(codingLineOf(copyEsr, 0), withoutBlanks(esr));
+        QVERIFY(codingLineOf(original, 0).isEmpty());
+        QVERIFY(originalEsr.hasEmbeddedOcrb());
+        QVERIFY(copyEsr.hasEmbeddedOcrb());
+
+        // The slip: amounts in their boxes, reference, coding line.
+        const Pdf slip(pdfs.at(2));
+        QVERIFY(slip.hasEmbeddedOcrb());
+        const QList<Word> slipWords = slip.words(0);
+        QVERIFY(slip.text(0).contains(Esr::formattedReference(reference)));
+        QCOMPARE(slip.stripText(0, 16, 21), withoutBlanks(line01));
+        // Francs "54" right-aligned at 38 and 99 mm, centimes "40" at 54 and 114.5 mm, one
+        // character per box 5.1 mm apart.
+        const struct { const char *digit; double rightEnd; } boxes[] = {
+            {"4", 38.0}, {"5", 32.9}, {"4", 99.0}, {"5", 93.9},
+            {"0", 54.0}, {"4", 48.9}, {"0", 114.5}, {"4", 109.4}};
+        for (const auto &box : boxes) {
+            bool found = false;
+            for (const Word &w : slipWords)
+                found |= w.text == QLatin1String(box.digit) && qAbs(w.right - box.rightEnd) < 0.3;
+            QVERIFY2(found, qPrintable(QString::number(box.rightEnd)));
+        }
+        QVERIFY(!slip.text(0).contains(QLatin1String("CHF")));
+        QVERIFY(slip.text(0).contains(QLatin1String("Berner Bank")));
+        QVERIFY(slip.text(0).contains(QLatin1String("01-001234-1")));
+
+        // The parties: patient, the biller once (all numbers equal), the payer.
+        QCOMPARE(f.rowCount(QStringLiteral("r_patienten_1_vesk"), QStringLiteral("r_nr = 17")), 1);
+        f.db()->exec(QStringLiteral("SELECT nr,ean,tel2P,name FROM r_therapeuten_1_vesk;"));
+        QCOMPARE(f.db()->rows(),
+                 (QList<QStringList>{{"1", "7601000000001", "Rechnungssteller", "Arzt"}}));
+        f.db()->exec(QStringLiteral("SELECT r_nr,nr,firma_bez FROM r_zahler_1_vesk;"));
+        QCOMPARE(f.db()->rows(), (QList<QStringList>{{"17", "30001", "Krankenkasse Muster"}}));
+    }
+
+    void therapistRolesAndPayerFallbacks()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request(QStringLiteral("5"));
+        r.invoiceData[QStringLiteral("chefLeist")] = QStringLiteral("2");
+        r.invoiceData[QStringLiteral("chefLeistCopy")] = QStringLiteral("2");
+        r.invoiceData[QStringLiteral("chefEZ")] = QStringLiteral("9"); // not found: no row
+        r.invoiceData[QStringLiteral("zahlNr")] = QStringLiteral("777");
+        QVERIFY(writeInvoiceDocuments(r, f.settings()).ok);
+        f.db()->exec(QStringLiteral("SELECT nr,tel2P FROM r_therapeuten_1_vesk ORDER BY rowid;"));
+        QCOMPARE(f.db()->rows(),
+                 (QList<QStringList>{{"1", "Rechnungssteller"},
+                                     {"2", "Leistungserbringer"},
+                                     {"2", "LeistungserbringerCopy"}}));
+        // Payer 777 is unknown: found again by its GLN.
+        f.db()->exec(QStringLiteral("SELECT nr FROM r_zahler_1_vesk;"));
+        QCOMPARE(f.db()->rows(), (QList<QStringList>{{"30001"}}));
+
+        // Neither number nor GLN: a row with the invoice number and the (blank) payer number only;
+        // a blank GLN does not pick some payer without one.
+        f.db()->exec(QStringLiteral("INSERT INTO zahler_2_vesk (nr,ean) VALUES (30002,'');"));
+        InvoiceWriteRequest unknown = f.request(QStringLiteral("6"));
+        unknown.invoiceData[QStringLiteral("zahlNr")] = QStringLiteral(" ");
+        unknown.invoiceData[QStringLiteral("zEan")] = QString();
+        QVERIFY(writeInvoiceDocuments(unknown, f.settings()).ok);
+        f.db()->exec(QStringLiteral("SELECT nr,ean FROM r_zahler_1_vesk WHERE r_nr = 6;"));
+        QCOMPARE(f.db()->rowCount(), 1);
+        QCOMPARE(f.db()->rows().at(0).at(1), QString());
+    }
+
+    void pageBreaks_data()
+    {
+        QTest::addColumn<int>("positions");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("11") << 11 << 1;
+        QTest::newRow("12") << 12 << 2;
+        QTest::newRow("38") << 38 << 2;
+        QTest::newRow("39") << 39 << 3;
+        QTest::newRow("66") << 66 << 4;
+    }
+    void pageBreaks()
+    {
+        QFETCH(int, positions);
+        QFETCH(int, pages);
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        r.positions = InvoiceFixture::tenFrancPositions(positions);
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(result.ok);
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 0);
+        QCOMPARE(result.documents.pages, pages);
+        const Pdf original(result.documents.original);
+        QCOMPARE(original.pages(), pages);
+        QCOMPARE(Pdf(result.documents.copyEsr).pages(), pages);
+        QCOMPARE(Pdf(result.documents.slip).pages(), 1);
+
+        // Every position once, the subtotals of the pages before the last, the totals last.
+        QString all;
+        for (int p = 0; p < pages; ++p)
+            all += original.text(p);
+        for (int i = 1; i <= positions; ++i)
+            QVERIFY2(all.contains(QStringLiteral("Leistung %1\n").arg(i))
+                         || all.contains(QStringLiteral("Leistung %1 ").arg(i)),
+                     qPrintable(QString::number(i)));
+        const QString total = QString::number(positions * 10) + QStringLiteral(".00");
+        for (int p = 0; p + 1 < pages; ++p) {
+            int last = qMin(positions, 15 + p * 27);
+            const QString subtotal = QString::number(last * 10) + QStringLiteral(".00");
+            QVERIFY2(original.text(p).contains(QStringLiteral("Zwischentotal")), "subtotal");
+            QCOMPARE(count(original.words(p), subtotal), 1);
+            QVERIFY(!original.text(p).contains(QStringLiteral("Fälliger Betrag")));
+        }
+        const QList<Word> lastWords = original.words(pages - 1);
+        QVERIFY(original.text(pages - 1).contains(QStringLiteral("Fälliger Betrag")));
+        QVERIFY(count(lastWords, total) >= 3);
+        QCOMPARE(codingLineOf(Pdf(result.documents.originalEsr), pages - 1),
+                 withoutBlanks(result.documents.codingLine01));
+        // Page numbers per document, from "01".
+        QCOMPARE(count(original.words(pages - 1),
+                       QString::number(pages).rightJustified(2, QLatin1Char('0'))),
+                 1);
+    }
+
+    void failureLeavesNoRows()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        // The payer archive cannot be written: the statements before it are undone too.
+        f.db()->exec(QStringLiteral("DROP TABLE r_zahler_1_vesk;"));
+        const InvoiceWriteResult result = writeInvoiceDocuments(f.request(), f.settings());
+        QVERIFY(!result.ok);
+        QVERIFY(result.error.contains(QLatin1String("nicht gespeichert")));
+        QVERIFY(result.detail.contains(QLatin1String("r_zahler_1_vesk")));
+        for (const char *table : {"r_pdf_vesk", "r_vesk", "r_patienten_1_vesk",
+                                  "r_therapeuten_1_vesk"})
+            QCOMPARE(f.rowCount(QLatin1String(table)), 0);
+    }
+
+    void runsInsideTheCallersTransaction()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        {
+            SqlTransaction transaction(f.db());
+            QVERIFY(transaction.isActive());
+            f.db()->exec(QStringLiteral("INSERT INTO r_opt_vesk (nr,opt) VALUES (1,'x');"));
+            QVERIFY(writeInvoiceDocuments(f.request(), f.settings()).ok);
+            QCOMPARE(f.rowCount(QStringLiteral("r_vesk")), 1);
+            // No commit: the caller's later step failed.
+        }
+        QCOMPARE(f.rowCount(QStringLiteral("r_vesk")), 0);
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 0);
+        QCOMPARE(f.rowCount(QStringLiteral("r_opt_vesk")), 0);
+        {
+            SqlTransaction transaction(f.db());
+            QVERIFY(writeInvoiceDocuments(f.request(), f.settings()).ok);
+            QVERIFY(transaction.commit());
+        }
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 1);
+        // The same number a second time is refused and changes nothing.
+        const InvoiceWriteResult again = writeInvoiceDocuments(f.request(), f.settings());
+        QVERIFY(!again.ok);
+        QVERIFY(again.error.contains(QLatin1String("schon vergeben")));
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 1);
+        QCOMPARE(f.rowCount(QStringLiteral("r_vesk")), 1);
+    }
+
+    void amountDue()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request(QStringLiteral("8"));
+        r.noStore = true;
+        r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("20.00");
+        InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(result.ok);
+        QCOMPARE(result.documents.dueText, QStringLiteral("34.40"));
+        QVERIFY(result.documents.codingLine01.startsWith(QLatin1String("010000003440")));
+        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("20.00")), 1);
+
+        // Paid in full: nothing is due, and the slip does not ask for the total again.
+        r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("54.40");
+        result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.documents.dueText, QStringLiteral("0.00"));
+        QVERIFY(result.documents.codingLine01.startsWith(QLatin1String("010000000000")));
+
+        // More paid than owed: no slip can carry a negative amount; nothing is drawn or stored.
+        r.noStore = false;
+        r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("60");
+        result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(!result.ok);
+        QVERIFY(result.error.contains(QLatin1String("-5.60")));
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 0);
+    }
+
+    void previewAndReminderWriteNothing()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest preview = f.request(QStringLiteral("9"));
+        preview.noStore = true;
+        preview.preview = true;
+        InvoiceWriteResult result = writeInvoiceDocuments(preview, f.settings());
+        QVERIFY(result.ok);
+        QCOMPARE(Pdf(result.documents.viewer).pages(), 3);
+        // The preview mark: outline text, turned by 60 degrees (poppler's text leaves it out).
+        QVERIFY(contentStreams(result.documents.viewer).contains("1 Tr\n0.4 g\n0.4 G\n58 Tz\nBT\n"));
+        QCOMPARE(contentStreams(result.documents.viewer).count("(Vorschau) Tj"), 3);
+        QCOMPARE(result.documents.viewerCaption,
+                 QStringLiteral(" Vorschau Rechnung Test-Nr. 9, Anna Muster, geb. 02.03.1965"));
+
+        InvoiceWriteRequest reminder = f.request(QStringLiteral("9"));
+        reminder.noStore = true;
+        reminder.reminder = true;
+        reminder.positions = InvoiceFixture::tenFrancPositions(12);
+        reminder.invoiceData[QStringLiteral("titelErsteRechMi")] = QStringLiteral("2. Mahnung");
+        result = writeInvoiceDocuments(reminder, f.settings());
+        QVERIFY(result.ok);
+        const Pdf pdf(result.documents.viewer);
+        QCOMPARE(pdf.pages(), 3);
+        QVERIFY(pdf.text(0).contains(QLatin1String("2. Mahnung")));
+        QVERIFY(pdf.text(0).contains(
+            QStringLiteral("30.11.2026 / ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+        QVERIFY(!contentStreams(result.documents.viewer).contains("(Vorschau) Tj"));
+        QCOMPARE(result.documents.viewerCaption,
+                 QStringLiteral(" 2. Mahnung Rechnung-Nr. 9, Anna Muster, geb. 02.03.1965"));
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")) + f.rowCount(QStringLiteral("r_vesk")), 0);
+    }
+
+    void headerValues()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.folder().write(QStringLiteral("plz_kt.txt"), "3000 BE Bern\n8000 ZH Zuerich\n"));
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        r.lawCode = 2;
+        r.invoiceData[QStringLiteral("NIF_IV")] = QStringLiteral("NIF4711");
+        r.invoiceData[QStringLiteral("arztKanton")] = QStringLiteral(" ");
+        r.invoiceData[QStringLiteral("arztPlz")] = QStringLiteral("8000");
+        InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(result.ok);
+        for (const QByteArray *doc : {&result.documents.original, &result.documents.copy}) {
+            const QList<Word> words = Pdf(*doc).words(0);
+            QVERIFY(find(words, QStringLiteral("NIF4711")).text.size());
+            const Word canton = find(words, QStringLiteral("ZH"));
+            QVERIFY(!canton.text.isEmpty());
+            QVERIFY(qAbs(canton.left - (15 + 50.5)) < 0.3);
+            // Row 18: H - 18 * 4.109861 with H = 297 - 20.274652.
+            QVERIFY(qAbs(canton.bottom - (276.725348 - 18 * 4.109861)) < 1.0);
+        }
+        // The title baseline with T = 10, L = 15.
+        const Word title = find(Pdf(result.documents.original).words(0), QStringLiteral("Arztrechnung"));
+        QVERIFY(qAbs(title.left - 17.0) < 0.3);
+        QVERIFY(qAbs(title.bottom - 278.780278) < 1.5);
+
+        // Without NIF_IV the provider's ZSR number stands in row 5.
+        r.invoiceData[QStringLiteral("NIF_IV")] = QString();
+        result = writeInvoiceDocuments(r, f.settings());
+        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("Z123456")), 2);
+    }
+
+    void logoAndFixedLabels()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        QImage logo(104, 56, QImage::Format_RGB32);
+        logo.fill(Qt::darkBlue);
+        QVERIFY(logo.save(f.folder().file(QStringLiteral("logo0000.jpg")), "JPG"));
+        InvoiceWriterSettings s = f.settings();
+        s.logoOn = true;
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        r.positions[0].pos_text = QString(130, QLatin1Char('x'));
+        InvoiceWriteResult result = writeInvoiceDocuments(r, s);
+        QVERIFY(result.ok);
+
+        // The logo case: document 1 of a TG invoice, logo in the box, no release label, the page
+        // label moved left.
+        const Pdf original(result.documents.original);
+        QVERIFY(result.documents.original.contains("/Subtype /Image"));
+        QVERIFY(!original.text(0).contains(QLatin1String("Release 4.0")));
+        QVERIFY(qAbs(find(original.words(0), QStringLiteral("Seite")).left - (15 + 114.5)) < 0.3);
+        QVERIFY(!result.documents.copy.contains("/Subtype /Image"));
+        QVERIFY(Pdf(result.documents.copy).text(0).contains(QLatin1String("Release 4.0")));
+
+        // A 130-character text keeps 122 characters and "..."; empty fax and e-mail keep their
+        // labels.
+        const QList<Word> copyWords = Pdf(result.documents.copy).words(0);
+        QVERIFY(!find(copyWords, QString(122, QLatin1Char('x')) + QStringLiteral("...")).text.isEmpty());
+        QCOMPARE(count(copyWords, QStringLiteral("Fax:")), 2);
+        QCOMPARE(count(copyWords, QStringLiteral("E-mail:")), 2);
+
+        // A TP invoice never takes the logo layout.
+        r.invoiceData[QStringLiteral("verguetungArt")] = QStringLiteral("TP");
+        result = writeInvoiceDocuments(r, s);
+        QVERIFY(!result.documents.original.contains("/Subtype /Image"));
+        QVERIFY(Pdf(result.documents.original).text(0).contains(QLatin1String("Release 4.0")));
+        QVERIFY(!Pdf(result.documents.original).text(0).contains(QLatin1String("Zahlung innert")));
+    }
+
+    void slipLayoutFile()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        // A layout with the currency groups filled in and the coding line moved to 190 mm.
+        QStringList values = QString::fromLatin1(
+            "0,55,4.0,201.0,8.0,4.0,215.0,9.0,31.0,236.0,9.0,20.0,245.0,9.0,38.0,245.0,11.9,54.0,"
+            "245.0,11.9,4.5,253.5,7.0,4.0,260.0,11.0,64.0,201.0,8.0,64.0,215.0,9.0,92.0,236.0,9.0,"
+            ",,,99.0,245.0,11.9,114.5,245.0,11.9,,,,123.5,228.0,,129.0,"
+            "247.0,11.0,190.0,278.5,11.9,2.54,5.1").split(QLatin1Char(','));
+        QVERIFY(f.folder().write(QStringLiteral("billopt"), values.join(QLatin1Char('\t')).toLatin1()));
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(result.ok);
+        const Pdf slip(result.documents.slip);
+        const QList<Word> words = slip.words(0);
+        QCOMPARE(count(words, QStringLiteral("CHF")), 1);
+        QVERIFY(qAbs(find(words, QStringLiteral("CHF")).left - 20.0) < 0.3);
+        QCOMPARE(slip.stripText(0, 16, 21), withoutBlanks(result.documents.codingLine01));
+        double rightMost = 0;
+        for (const Word &w : words)
+            if ((w.bottom + w.top) / 2 < 21)
+                rightMost = qMax(rightMost, w.right);
+        QVERIFY2(qAbs(rightMost - 190.0) < 0.5, qPrintable(QString::number(rightMost)));
+        // The payment part's reference without a size: spaced at the coding-line pitch.
+        QVERIFY(slip.stripText(0, 66, 71).startsWith(result.documents.reference.left(2)));
+
+        // Shorter than six characters: the built-in layout.
+        QVERIFY(f.folder().write(QStringLiteral("billopt"), "1\t2"));
+        result = writeInvoiceDocuments(r, f.settings());
+        QCOMPARE(count(Pdf(result.documents.slip).words(0), QStringLiteral("CHF")), 0);
+    }
+
+    void medicamentTariffCodes()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(QDir().mkpath(f.folder().file(QStringLiteral("tariffs"))));
+        PSQLiteDatabase tariffs(f.folder().file(QStringLiteral("tariffs/tariffs.db")));
+        QVERIFY(tariffs.open());
+        tariffs.exec(QStringLiteral("CREATE TABLE MEDIKAMENTE (PHARMACODE CHAR(10), BEZ_D CHAR(80), "
+                                    "PREIS CHAR(10), SM_NR CHAR(10), DAT_VON CHAR(8), DAT_BIS CHAR(8));"));
+        tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE VALUES ('2321636','Dafalgan','2.35',"
+                                    "'45678901','20200101','99991231');"));
+        tariffs.close();
+
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        ServicePosition bySwissmedic = r.positions.at(2);
+        bySwissmedic.pos_nr = QStringLiteral("45678901");
+        ServicePosition unknown = r.positions.at(2);
+        unknown.pos_nr = QStringLiteral("99999");
+        r.positions = {r.positions.at(2), bySwissmedic, unknown};
+        InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(result.ok);
+        QList<Word> words = Pdf(result.documents.original).words(0);
+        QCOMPARE(count(words, QStringLiteral("400")), 1);
+        QCOMPARE(count(words, QStringLiteral("403")), 1);
+
+        // With the medicament-EAN switch a Swissmedic number is printed as its EAN, code 402.
+        InvoiceWriterSettings s = f.settings();
+        s.medicamentEanOn = true;
+        result = writeInvoiceDocuments(r, s);
+        words = Pdf(result.documents.original).words(0);
+        QCOMPARE(count(words, QStringLiteral("402")), 1);
+        QVERIFY(!find(words, QStringLiteral("7680456789013")).text.isEmpty());
+    }
+};
+
+VESK_TEST(TestInvoiceWriter)
+#include "tst_invoicewriter.moc"

@@ -1,0 +1,64 @@
+// ESR reference number and coding lines.
+#include "esrreference.h"
+
+#include "numbers.h"
+
+namespace Esr {
+
+namespace {
+
+QString customerPart(const QString &identification)
+{
+    QString part = identification.trimmed();
+    if (part.isEmpty())
+        return QStringLiteral("00000000");
+    while (part.size() < 6)
+        part.prepend(QLatin1Char('0'));
+    if (part.size() >= 7)
+        part.truncate(8);
+    while (part.size() < 8)
+        part.append(QLatin1Char('0'));
+    return part;
+}
+
+} // namespace
+
+QString referenceNumber(const QString &customerIdentification, const QDateTime &invoiceTime,
+                        const QString &invoiceNumber)
+{
+    QString time = QString::number(invoiceTime.toSecsSinceEpoch());
+    time.truncate(10);
+    time = time.rightJustified(10, QLatin1Char('0'));
+    QString invoice = invoiceNumber.trimmed();
+    invoice = invoice.rightJustified(7, QLatin1Char('0')) + QLatin1Char('0');
+
+    QString digits = customerPart(customerIdentification) + time + invoice;
+    digits = digits.leftJustified(26, QLatin1Char('0'), true);
+    return digits + QString::number(esrCheckDigit(digits));
+}
+
+QString formattedReference(const QString &reference)
+{
+    QString out = reference.left(2);
+    for (int i = 2; i < reference.size(); i += 5)
+        out += QLatin1Char(' ') + reference.mid(i, 5);
+    return out;
+}
+
+QString amountPart(const QString &dueText)
+{
+    QString part = dueText;
+    part.remove(QLatin1Char('.'));
+    part.remove(QLatin1Char(','));
+    return part.rightJustified(10, QLatin1Char('0'));
+}
+
+QString codingLine(const QString &type, const QString &dueText, const QString &reference,
+                   const QString &participant)
+{
+    const QString head = type.left(2) + amountPart(dueText);
+    return head + QString::number(esrCheckDigit(head)) + QLatin1Char('>') + reference
+           + QStringLiteral("+ ") + participant + QLatin1Char('>');
+}
+
+} // namespace Esr

@@ -1,0 +1,26 @@
+// The ESR reference number of an invoice and the two OCR-B coding lines of its payment slip.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace Esr {
+
+// The 27-digit reference: customer identification (8 digits), the invoice moment in seconds
+// since 1970 (10 digits), the invoice number (7 digits and "0"), then the check digit.
+QString referenceNumber(const QString &customerIdentification, const QDateTime &invoiceTime,
+                        const QString &invoiceNumber);
+
+// "12 34567 89012 ...": the first two digits, then groups of five, separated by single blanks.
+QString formattedReference(const QString &reference);
+
+// The due text ("7.55") without its points and commas, "0" in front up to 10 characters.
+QString amountPart(const QString &dueText);
+
+// type + amount part + check digit of both + ">" + reference + "+ " + participant + ">".
+// Only the first two characters of type count; an empty type leaves the line starting with the
+// amount part.
+QString codingLine(const QString &type, const QString &dueText, const QString &reference,
+                   const QString &participant);
+
+} // namespace Esr

@@ -1,0 +1,229 @@
+// Invoice documents and archive rows in the practice database.
+#include "invoicearchive.h"
+
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "sqlitebinary.h"
+
+namespace {
+
+const QString kSavepoint = QStringLiteral("invoice_writer");
+
+QString amountText(double value)
+{
+    return QString::number(value, 'f', 15);
+}
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+QString invoiceKind(const QString &kind)
+{
+    QString art = QStringLiteral("326");
+    if (kind.contains(QLatin1String("nach"), Qt::CaseInsensitive))
+        art = QStringLiteral("384");
+    if (kind.contains(QLatin1String("schluss"), Qt::CaseInsensitive))
+        art = QStringLiteral("385");
+    if (kind.contains(QLatin1String("zwischen"), Qt::CaseInsensitive))
+        art = QStringLiteral("326");
+    return art;
+}
+
+} // namespace
+
+InvoiceArchive::InvoiceArchive(PSQLiteDatabase *db)
+    : m_db(db)
+{
+}
+
+bool InvoiceArchive::run(const QString &sql, const QVariantList &params)
+{
+    m_db->exec(sql, params);
+    if (m_db->lastError().isEmpty())
+        return true;
+    m_error = m_db->lastError();
+    m_failedSql = sql;
+    return false;
+}
+
+bool InvoiceArchive::store(const QMap<QString, QString> &data, const InvoiceDocuments &documents,
+                           const InvoiceAmounts &amounts, QString *error, QString *detail)
+{
+    const QString number = data.value(QStringLiteral("ReNr"));
+    if (!m_db || !m_db->isOpen()) {
+        *error = QStringLiteral("Die Rechnung ") + number
+                 + QStringLiteral(" konnte nicht gespeichert werden: keine Datenbankverbindung.");
+        return false;
+    }
+    if (m_db->exec(QStringLiteral("SELECT nr FROM r_pdf_vesk WHERE nr = ?;"), {number}) > 0) {
+        *error = QStringLiteral("Die Rechnungsnummer ") + number
+                 + QStringLiteral(" ist schon vergeben; die Rechnung wurde nicht gespeichert.");
+        return false;
+    }
+    if (!run(QStringLiteral("SAVEPOINT ") + kSavepoint + QLatin1Char(';'), {})) {
+        *error = QStringLiteral("Die Rechnung ") + number
+                 + QStringLiteral(" konnte nicht gespeichert werden.");
+        *detail = m_error;
+        return false;
+    }
+
+    const bool ok =
+        run(QStringLiteral("INSERT INTO r_pdf_vesk (nr,seiten,orig_len,orig_pdf) VALUES (?,?,?,?);"),
+            {number, QString::number(documents.pages), documents.original.size(),
+             sqliteEncodeBinary(documents.original)})
+        && storePdf("kopie_len", "kopie_pdf", documents.copy, number)
+        && storePdf("ez_len", "ez_pdf", documents.slip, number)
+        && storeInvoiceRow(data, documents, amounts) && archivePatient(data)
+        && archiveTherapists(data) && archivePayer(data)
+        && storePdf("orig_esr_len", "orig_esr_pdf", documents.originalEsr, number)
+        && storePdf("kopie_esr_len", "kopie_esr_pdf", documents.copyEsr, number);
+
+    if (ok && run(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint + QLatin1Char(';'), {}))
+        return true;
+
+    const QString failure = m_error;
+    const QString failedSql = m_failedSql;
+    m_db->exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint + QLatin1Char(';'));
+    m_db->exec(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint + QLatin1Char(';'));
+    *error = QStringLiteral("Die Rechnung ") + number
+             + QStringLiteral(" konnte nicht gespeichert werden; es wurde nichts davon abgelegt.");
+    *detail = failure + QStringLiteral(" (") + failedSql.left(80) + QLatin1Char(')');
+    return false;
+}
+
+bool InvoiceArchive::storePdf(const char *lengthColumn, const char *pdfColumn,
+                              const QByteArray &pdf, const QString &number)
+{
+    // Lengths first, then the data, as the readers of older files expect.
+    return run(QStringLiteral("UPDATE r_pdf_vesk SET ") + QLatin1String(lengthColumn)
+                   + QStringLiteral(" = ? WHERE nr = ?;"),
+               {pdf.size(), number})
+           && run(QStringLiteral("UPDATE r_pdf_vesk SET ") + QLatin1String(pdfColumn)
+                      + QStringLiteral(" = ? WHERE nr = ?;"),
+                  {sqliteEncodeBinary(pdf), number});
+}
+
+bool InvoiceArchive::storeInvoiceRow(const QMap<QString, QString> &data,
+                                     const InvoiceDocuments &documents,
+                                     const InvoiceAmounts &a)
+{
+    auto v = [&](const char *key) { return data.value(QLatin1String(key)); };
+    const QString zero = QStringLiteral("0");
+    const QVariantList values = {
+        v("ReNr"), documents.esr, zero, zero, QStringLiteral("4.0"), zero, v("timeStamp"), v("dt"),
+        invoiceKind(v("rechnungArt")),
+        v("kopie_1").contains(QLatin1String("Ja"), Qt::CaseInsensitive) ? QStringLiteral("1")
+                                                                         : zero,
+        v("verguetungArt"), v("patNr"), v("patFallNr"), documents.totalText, v("anzahlung"),
+        v("dateAnzahlung"), amountText(a.tarmedAl), amountText(a.tarmedTl), QString(),
+        amountText(a.other), amountText(a.labor), amountText(a.migel), amountText(a.physio),
+        amountText(a.medi), amountText(a.npfl), amountText(a.tpSumAl), amountText(a.tpSumTl),
+        zero, zero, zero, zero, zero, zero};
+    const QString columns = tableColumnList(QStringLiteral("r_vesk"));
+    return run(QStringLiteral("INSERT INTO r_vesk (") + columns + QStringLiteral(") VALUES (")
+                   + placeholders(values.size()) + QStringLiteral(");"),
+               values);
+}
+
+bool InvoiceArchive::copyRow(const QString &sourceColumns, const QString &sourceTable,
+                             const QString &where, const QVariantList &whereParams,
+                             const QString &targetTable, const QString &number, bool *found,
+                             int dropColumn, int roleColumn, const QString &role)
+{
+    *found = false;
+    const int rows = m_db->exec(QStringLiteral("SELECT ") + sourceColumns + QStringLiteral(" FROM ")
+                                    + sourceTable + QStringLiteral(" WHERE ") + where
+                                    + QLatin1Char(';'),
+                                whereParams);
+    if (!m_db->lastError().isEmpty()) {
+        m_error = m_db->lastError();
+        m_failedSql = sourceTable;
+        return false;
+    }
+    if (rows == 0)
+        return true;
+    *found = true;
+    QStringList names = sourceColumns.split(QLatin1Char(','));
+    QStringList row = m_db->rows().value(0);
+    while (row.size() < names.size())
+        row << QString();
+    if (roleColumn >= 0)
+        row[roleColumn] = role;
+    if (dropColumn >= 0) {
+        names.removeAt(dropColumn);
+        row.removeAt(dropColumn);
+    }
+    QVariantList values = {number};
+    for (const QString &value : qAsConst(row))
+        values << value;
+    return run(QStringLiteral("INSERT INTO ") + targetTable + QStringLiteral(" (r_nr,")
+                   + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                   + placeholders(values.size()) + QStringLiteral(");"),
+               values);
+}
+
+bool InvoiceArchive::archivePatient(const QMap<QString, QString> &data)
+{
+    bool found = false;
+    return copyRow(tableColumnList(QStringLiteral("patienten_1_vesk")),
+                   QStringLiteral("patienten_1_vesk"), QStringLiteral("nr = ? AND f_nr = ?"),
+                   {data.value(QStringLiteral("patNr")), data.value(QStringLiteral("patFallNr"))},
+                   QStringLiteral("r_patienten_1_vesk"), data.value(QStringLiteral("ReNr")),
+                   &found);
+}
+
+bool InvoiceArchive::archiveTherapists(const QMap<QString, QString> &data)
+{
+    const QString columns = tableColumnList(QStringLiteral("therapeuten_1_vesk"));
+    const QString chef = data.value(QStringLiteral("chef"));
+    const struct { const char *key; const char *role; } parties[] = {
+        {"chef", "Rechnungssteller"},
+        {"chefLeist", "Leistungserbringer"},
+        {"chefCopy", "RechnungsstellerCopy"},
+        {"chefLeistCopy", "LeistungserbringerCopy"},
+        {"chefEZ", "Zahlungsempfaenger"}};
+    for (int i = 0; i < 5; ++i) {
+        const auto &party = parties[i];
+        const QString therapist = data.value(QLatin1String(party.key));
+        if (i > 0 && therapist.trimmed() == chef.trimmed())
+            continue;
+        // The archive keeps the therapist without the NIF (4th column); the 25th (tel2P) holds
+        // the role, by which the readers tell biller and provider apart.
+        bool found = false;
+        if (!copyRow(columns, QStringLiteral("therapeuten_1_vesk"), QStringLiteral("nr = ?"),
+                     {therapist}, QStringLiteral("r_therapeuten_1_vesk"),
+                     data.value(QStringLiteral("ReNr")), &found, 3, 24,
+                     QLatin1String(party.role)))
+            return false;
+    }
+    return true;
+}
+
+bool InvoiceArchive::archivePayer(const QMap<QString, QString> &data)
+{
+    const QString columns = tableColumnList(QStringLiteral("zahler_1_vesk"));
+    const QString number = data.value(QStringLiteral("ReNr"));
+    const QString payer = data.value(QStringLiteral("zahlNr"));
+    const QString ean = data.value(QStringLiteral("zEan"));
+    bool found = false;
+    if (!copyRow(columns, QStringLiteral("zahler_2_vesk"), QStringLiteral("nr = ?"), {payer},
+                 QStringLiteral("r_zahler_1_vesk"), number, &found))
+        return false;
+    // A blank GLN would match every payer without one: look it up only when there is one.
+    if (!found && !ean.trimmed().isEmpty()
+        && !copyRow(columns, QStringLiteral("zahler_2_vesk"), QStringLiteral("ean = ?"), {ean},
+                    QStringLiteral("r_zahler_1_vesk"), number, &found))
+        return false;
+    if (found)
+        return true;
+    const QString trimmed = payer.trimmed();
+    if (trimmed.isEmpty() || trimmed.toDouble() == 0.0)
+        return run(QStringLiteral("INSERT INTO r_zahler_1_vesk (r_nr,nr) VALUES (?,?);"),
+                   {number, trimmed});
+    return true;
+}

@@ -1,0 +1,43 @@
+// Storage of an invoice's documents and archive rows in the practice database.
+#pragma once
+
+#include "invoiceamounts.h"
+#include "invoicewriter.h"
+
+#include <QMap>
+#include <QString>
+
+class PSQLiteDatabase;
+
+// Writes, in this order: the r_pdf_vesk row (INSERT with the original, UPDATEs for the copy and
+// the slip), the r_vesk row, the archive copies of the patient, the therapists and the payer,
+// then the UPDATEs with the two coding-line documents. Every value is bound. All statements run
+// in one savepoint: on the first failure the savepoint is rolled back, so nothing of the invoice
+// stays, and false comes back with the database's message in *detail. Refuses (false, nothing
+// written) an invoice number that r_pdf_vesk already holds.
+class InvoiceArchive
+{
+public:
+    explicit InvoiceArchive(PSQLiteDatabase *db);
+
+    bool store(const QMap<QString, QString> &data, const InvoiceDocuments &documents,
+               const InvoiceAmounts &amounts, QString *error, QString *detail);
+
+private:
+    bool run(const QString &sql, const QVariantList &params);
+    bool storePdf(const char *lengthColumn, const char *pdfColumn, const QByteArray &pdf,
+                  const QString &number);
+    bool storeInvoiceRow(const QMap<QString, QString> &data, const InvoiceDocuments &documents,
+                         const InvoiceAmounts &amounts);
+    bool archivePatient(const QMap<QString, QString> &data);
+    bool archiveTherapists(const QMap<QString, QString> &data);
+    bool archivePayer(const QMap<QString, QString> &data);
+    bool copyRow(const QString &sourceColumns, const QString &sourceTable, const QString &where,
+                 const QVariantList &whereParams, const QString &targetTable, const QString &number,
+                 bool *found, int dropColumn = -1, int roleColumn = -1,
+                 const QString &role = QString());
+
+    PSQLiteDatabase *m_db;
+    QString m_failedSql;
+    QString m_error;
+};
