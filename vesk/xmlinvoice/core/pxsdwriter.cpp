@@ -78,6 +78,12 @@ bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &e
         m_textType->setSimpleContent(true);
     }
 
+    if (m_schema->rootElementName().isEmpty() || !m_schema->lookup(m_schema->rootElementType())) {
+        // No schema read, or its root element's type is not declared: nothing can be written.
+        m_message = QStringLiteral("Write-Error:\nNothing Written\n\nDETAIL:\n"
+                                   "Das Schema hat kein Wurzelelement mit bekanntem Typ\n");
+        return false;
+    }
     std::unique_ptr<PXSDNode> root = m_schema->buildDocumentRoot();
     QString body;
     const int r = writeNode(body, QString(), root->name(), QString(), root->key(), root.get(), 0, 0);
