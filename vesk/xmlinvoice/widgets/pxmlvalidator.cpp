@@ -189,6 +189,17 @@ PXmlValidator::PXmlValidator(QWidget *parent, const char *name) : QSplitter(Qt::
     connect(printButton, &QPushButton::clicked, this, &PXmlValidator::print);
 }
 
+PXmlValidator *PXmlValidator::openWindow(const QString &xmlFile, const QString &xsdFile,
+                                         const QSize &size)
+{
+    auto *w = new PXmlValidator();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->openValidate(xmlFile, xsdFile);
+    w->resize(size);
+    w->show();
+    return w;
+}
+
 PXmlValidator::~PXmlValidator()
 {
     delete m_search;

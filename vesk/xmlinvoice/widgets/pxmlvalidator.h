@@ -33,6 +33,10 @@ public:
     explicit PXmlValidator(QWidget *parent = nullptr, const char *name = nullptr);
     ~PXmlValidator() override;
 
+    // What the callers do: a new window without parent, openValidate, the size, shown. The window
+    // deletes itself when it is closed.
+    static PXmlValidator *openWindow(const QString &xmlFile, const QString &xsdFile, const QSize &size);
+
     void loadFile(const QString &path);
     // The schema file named in xsi:schemaLocation of the editor text, or "".
     QString schemaFromText() const;

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -127,6 +128,20 @@ private slots:
         QVERIFY(fresh.openValidate(schemaPath()));
         QCOMPARE(fresh.xsdFile(), schemaPath());
         QVERIFY(plain(fresh).contains(QStringLiteral("nicht valide!")));
+    }
+
+    // The callers' way: a window of its own that goes away when it is closed.
+    void ownWindow()
+    {
+        const QString valid = m_dir.filePath(QStringLiteral("with/own.xml"));
+        write(valid, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000")));
+        QPointer<PXmlValidator> w = PXmlValidator::openWindow(valid, QString(), QSize(660, 600));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->height(), 600); // the tool bar row may ask for more width than given
+        QVERIFY(plain(*w).contains(QStringLiteral("valide!")));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
     }
 
     // Errors in two lines: both are marked, the quoted value of the first is selected; the marks
