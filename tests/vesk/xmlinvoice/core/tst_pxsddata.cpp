@@ -1,0 +1,258 @@
+// The value store and the invoice request model.
+#include "pinvoicereq.h"
+#include "testregistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Runs in a temporary current folder, where the dump lands.
+class CurrentFolder
+{
+public:
+    CurrentFolder() : m_old(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+    ~CurrentFolder() { QDir::setCurrent(m_old); }
+    QString dump() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("memoryContent.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+    bool hasDump() const { return QFile::exists(m_dir.filePath(QStringLiteral("memoryContent.txt"))); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_old;
+};
+
+class Progress : public PXSDProgress
+{
+public:
+    void setTotalSteps(int steps) override { total = steps; }
+    void setProgress(int step) override { last = step; }
+    int total = -1;
+    int last = -1;
+};
+
+} // namespace
+
+class TestValueStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setNormalisesAndReplaces()
+    {
+        PXSDData d;
+        d.Set(QStringLiteral("b"), QStringLiteral("first"), 0);
+        d.Set(QStringLiteral("b"), QStringLiteral("&lt;tag&gt; &amp; &quot;"), 0);
+        d.Set(QStringLiteral("a"), -12);
+        QCOMPARE(d.Get(QStringLiteral("b")), QStringLiteral("<tag> &amp; &quot;"));
+        QCOMPARE(d.Get(QStringLiteral("a")), QStringLiteral("-12"));
+        QCOMPARE(d.Get(QStringLiteral("missing")), QString());
+
+        CurrentFolder folder;
+        Progress progress;
+        d.writeMemoryContent(&progress);
+        QCOMPARE(folder.dump(), QStringLiteral("a=\"-12\"\nb=\"<tag> &amp; &quot;\"\n"));
+        QCOMPARE(progress.total, 2);
+        QCOMPARE(progress.last, 2);
+    }
+
+    void cancelledDumpWritesNothing()
+    {
+        PXSDData d;
+        d.Set(QStringLiteral("a"), QStringLiteral("1"), 0);
+        CurrentFolder folder;
+        const bool cancel = true;
+        d.writeMemoryContent(nullptr, &cancel);
+        QVERIFY(!folder.hasDump());
+    }
+
+    void getValueByLongestTail_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // key=value pairs
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short tail") << QStringList{"balance.amount=12.50"}
+                                    << ".request.invoice.balance.amount" << "12.50";
+        QTest::newRow("longer tail wins")
+            << QStringList{"amount=1", "balance.amount=2"} << ".request.invoice.balance.amount" << "2";
+        QTest::newRow("final dot dropped") << QStringList{"x.y=5"} << "x.y." << "5";
+        QTest::newRow("no dot, tried once") << QStringList{"amount=7"} << "amount" << "7";
+        QTest::newRow("empty value passed over") << QStringList{"x.y=", "y=5"} << "x.y" << "5";
+        QTest::newRow("nothing") << QStringList{"a.b=1"} << ".c.d" << "";
+    }
+
+    void getValueByLongestTail()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        PXSDData d;
+        for (const QString &kv : stored)
+            d.Set(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1), 0);
+        QCOMPARE(d.GetValue(path), expected);
+        QCOMPARE(d.lastGetValueKey(), path);
+    }
+
+    void setNextAndCounted()
+    {
+        PXSDData d;
+        const QStringList keys{"detail.diagnosis[XXX]", "detail.diagnosis[XXX].code",
+                               "detail.diagnosis[XXX].type"};
+        d.SetNext(keys, {QString(), QStringLiteral("A")});
+        d.SetNext(keys, {QStringLiteral("Text"), QStringLiteral("B"), QStringLiteral("ICD10")});
+        // the first occurrence was stored with an empty text, so it is taken again
+        QCOMPARE(d.Get(QStringLiteral("detail.diagnosis0.code")), QStringLiteral("B"));
+        d.SetNext(keys, {QStringLiteral("Zwei"), QStringLiteral("C")});
+        QCOMPARE(d.Get(QStringLiteral("detail.diagnosis1")), QStringLiteral("Zwei"));
+        QCOMPARE(d.Get(QStringLiteral("detail.diagnosis1.type")), QString());
+
+        d.SetCounted(QStringLiteral("Position"), {"[XXX].a"}, {QStringLiteral("x")}, 0);
+        d.SetCounted(QStringLiteral("Position"), {"[XXX].b"}, {}, 0);
+        d.SetCounted(QStringLiteral("Position"), {"[XXX].c"}, {QStringLiteral("z")}, 0);
+        d.SetCounted(QStringLiteral("Other"), {"[XXX].d"}, {QStringLiteral("w")}, 0);
+        QCOMPARE(d.Get(QStringLiteral("0.a")), QStringLiteral("x"));
+        QCOMPARE(d.Get(QStringLiteral("2.c")), QStringLiteral("z"));
+        QCOMPARE(d.Get(QStringLiteral("0.d")), QStringLiteral("w"));
+    }
+
+    void listLengths()
+    {
+        PXSDData d;
+        d.Set(QStringList{"a", "b", "c"}, QStringList{"1", "2"}, 0);
+        QCOMPARE(d.values().size(), 2);
+        QTest::ignoreMessage(QtDebugMsg,
+                             "zuviele Werte in der Liste (PXSDData::Set, bzw. PInvoiceReq oder "
+                             "PInvoiceRem haben falsche Parameter)");
+        d.Set(QStringList{"x", "y"}, QStringList{"1", "2", "3"}, 0);
+        QCOMPARE(d.values().size(), 4);
+    }
+
+    void unwrittenEntries()
+    {
+        PXSDData d;
+        d.Set(QStringLiteral("0.record.code"), QStringLiteral("A"), 1);
+        d.Set(QStringLiteral("1.record.code"), QStringLiteral("B"), 1);
+        d.Set(QStringLiteral("plain"), QStringLiteral("C"), 0);
+        QCOMPARE(d.GetValue(QStringLiteral(".request.x.0.record.code")), QStringLiteral("A"));
+        QCOMPARE(d.unwrittenEntries(), QStringLiteral("key: 1.record.code: B\n"));
+        QCOMPARE(d.unwrittenEntries(), QString());
+    }
+};
+
+class TestInvoiceReq : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newModel()
+    {
+        PInvoiceReq m;
+        const QMap<QString, QString> expected{
+            {"prolog.generator.software", "PInvoiceReq"}, {"prolog.generator.software.id", "1"},
+            {"prolog.generator.software.version", "101"}, {"prolog.package", "PInvoiceReq"},
+            {"prolog.package.id", "1"},                   {"prolog.package.version", "101"},
+            {"request.role", "production"}};
+        QCOMPARE(m.values(), expected);
+        m.setTest();
+        m.setTestRole();
+        QCOMPARE(m.Get(QStringLiteral("request.role")), QStringLiteral("test"));
+        m.setPackageVersion(2, 5);
+        QCOMPARE(m.Get(QStringLiteral("prolog.package.version")), QStringLiteral("205"));
+        QCOMPARE(m.unwrittenEntries(), QString());
+    }
+
+    void recordsShareOneCounter()
+    {
+        PInvoiceReq m;
+        m.addRecord(QStringLiteral("Tarmed"), {QStringLiteral("T"), QStringLiteral("1.00")});
+        m.addRecord(QStringLiteral("drug"), {QStringLiteral("ignored")}); // wrong case: nothing
+        m.addRecord(QStringLiteral("Drug"), {QStringLiteral("D")});
+        m.addRecord(QStringLiteral("Physio"), {});
+        QStringList lab;
+        for (int i = 0; i < 16; ++i)
+            lab << QStringLiteral("v%1").arg(i);
+        m.addRecord(QStringLiteral("Lab"), lab);
+        QCOMPARE(m.Get(QStringLiteral("0.record_tarmed.amount")), QStringLiteral("1.00"));
+        QCOMPARE(m.Get(QStringLiteral("1.record_drug")), QStringLiteral("D"));
+        QCOMPARE(m.Get(QStringLiteral("3.record_lab.amount")), QStringLiteral("v1"));
+        QCOMPARE(m.Get(QStringLiteral("3.record_lab.obligation")), QStringLiteral("v15"));
+        QVERIFY(!m.values().contains(QStringLiteral("1.record_drug.amount")));
+        // Record values carry the check flag: the unread ones are reported.
+        QVERIFY(m.unwrittenEntries().contains(QStringLiteral("key: 3.record_lab.code: v2\n")));
+        QCOMPARE(PInvoiceReq::recordKeys(QStringLiteral("Tarmed")).size(), 30);
+        QCOMPARE(PInvoiceReq::recordKeys(QStringLiteral("Physio")).size(), 18);
+        QCOMPARE(PInvoiceReq::recordKeys(QStringLiteral("Physio")).last(),
+                 QStringLiteral("[XXX].record_physio.ean_responsible"));
+    }
+
+    void markedGroups()
+    {
+        PInvoiceReq m;
+        QStringList tg{QStringLiteral("P30D"), QStringLiteral("1970-01-01T00:00:00"),
+                       QStringLiteral("male")};
+        m.setTiersGarant(tg);
+        QCOMPARE(tg.size(), 6);
+        QCOMPARE(m.Get(QStringLiteral("tiers_garant.patient.unique_id")), QString());
+        QVERIFY(m.values().contains(QStringLiteral("tiers_garant.guarantor.unique_id")));
+        QCOMPARE(m.Get(QStringLiteral("[tiers_garant]")), QStringLiteral("2"));
+        QStringList six{"a", "b", "c", "d", "e", "f"};
+        m.setTiersGarant(six);
+        QCOMPARE(six.last(), QStringLiteral("2"));
+
+        QStringList esr{"c", "p", "r", "t"};
+        m.setEsr(QStringLiteral("esr9"), esr);
+        QCOMPARE(m.Get(QStringLiteral("esr9.type")), QStringLiteral("t"));
+        QCOMPARE(m.Get(QStringLiteral("[esr9]")), QStringLiteral("2"));
+    }
+
+    void prefixedGroupsAndLaws()
+    {
+        PInvoiceReq m;
+        m.setPerson(QStringLiteral("biller"), {QStringLiteral("Dr."), QStringLiteral("Muster")});
+        QCOMPARE(m.Get(QStringLiteral("biller.person.familyname")), QStringLiteral("Muster"));
+        QVERIFY(!m.values().contains(QStringLiteral("biller.person.givenname0")));
+        QStringList nine;
+        for (int i = 0; i < 10; ++i) // one more than the group: ignored
+            nine << QStringLiteral("g%1").arg(i);
+        m.setPerson(QStringLiteral("guarantor"), nine);
+        QCOMPARE(m.Get(QStringLiteral("guarantor.person.givenname0")), QStringLiteral("g2"));
+        QCOMPARE(m.Get(QStringLiteral("guarantor.person.postal.city")), QStringLiteral("g8"));
+        m.setCompany(QStringLiteral("insurance"), {QStringLiteral("KK"), QStringLiteral("Abt.")});
+        QCOMPARE(m.Get(QStringLiteral("insurance.company.department0")), QStringLiteral("Abt."));
+
+        m.setLaw(QStringLiteral("ivg"), {"d", "c", "r", "ssn", "nif"});
+        QCOMPARE(m.Get(QStringLiteral("ivg.ssn")), QStringLiteral("ssn"));
+        QCOMPARE(m.Get(QStringLiteral("ivg.nif")), QStringLiteral("nif"));
+        const int before = m.values().size();
+        m.setLaw(QStringLiteral("KVG"), {"x"});
+        QCOMPARE(m.values().size(), before);
+
+        QStringList balance;
+        for (int i = 0; i < 16; ++i)
+            balance << QString::number(i);
+        m.setBalance(balance);
+        QCOMPARE(m.Get(QStringLiteral("balance.amount")), QStringLiteral("1"));
+        QCOMPARE(m.Get(QStringLiteral("balance.amount_obligations")), QStringLiteral("15"));
+    }
+
+    void vatRates()
+    {
+        PInvoiceReq m;
+        m.addVatRate({QStringLiteral("1"), QString(), QStringLiteral("0.5"), QStringLiteral("2.5"),
+                      QStringLiteral("20")});
+        m.addVat({QStringLiteral("2"), QString(), QStringLiteral("1.5"), QStringLiteral("7.7"),
+                  QStringLiteral("30")});
+        QCOMPARE(m.Get(QStringLiteral("balance.vat.vat_rate0.vat_rate")), QStringLiteral("2.5"));
+        QCOMPARE(m.Get(QStringLiteral("balance.vat.vat_rate1.vat_rate")), QStringLiteral("7.7"));
+        QCOMPARE(m.Get(QStringLiteral("balance.vat.vat")), QStringLiteral("2"));
+    }
+};
+
+VESK_TEST(TestValueStore)
+VESK_TEST(TestInvoiceReq)
+#include "tst_pxsddata.moc"

@@ -1,0 +1,172 @@
+// Schema validation with Xerces beside xmllint, and the XML text handlers.
+#include "invoicefixtures.h"
+#include "pxsdwriter.h"
+#include "testregistry.h"
+#include "xmlschemavalidation.h"
+#include "xmltexthandlers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace InvoiceFixtures;
+
+namespace {
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.toUtf8());
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+class TestValidation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(requestSchemaPath()) || !requestSchema())
+            QSKIP("the release 4.0 request schema is not available");
+        auto model = makeInvoice(Case::TiersGarantKvg);
+        PXSDWriter writer;
+        writer.setRootNode(requestSchema());
+        writer.setData(model.get());
+        m_valid = m_dir.filePath(QStringLiteral("valid.xml"));
+        QVERIFY(writer.writeFile(m_valid, false, QString()));
+        m_location = schemaLocationString(invoiceNamespace(), requestSchemaPath());
+    }
+
+    // Xerces and xmllint agree on valid and invalid files, and on the line of the first error.
+    void agreesWithXmllint_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("valid") << QString() << QString();
+        QTest::newRow("bad enumeration") << "reason=\"disease\"" << "reason=\"illness\"";
+        QTest::newRow("missing required attribute") << " invoice_id=\"1000123\"" << "";
+        QTest::newRow("unknown element") << "<invoice:remark>" << "<invoice:remarks>";
+        QTest::newRow("not well-formed") << "</invoice:remark>" << "</invoice:remarkx>";
+        QTest::newRow("bad double") << "amount=\"17.76\"" << "amount=\"17,76\"";
+    }
+
+    void agreesWithXmllint()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QString text = readText(m_valid);
+        if (!from.isEmpty()) {
+            QVERIFY(text.contains(from));
+            text.replace(text.indexOf(from), from.size(), to);
+        }
+        const QString file = m_dir.filePath(QStringLiteral("case.xml"));
+        writeText(file, text);
+        const LintResult lint = xmllint(file);
+        const QString own = validateXmlWithSchema(file, m_location);
+        QCOMPARE(own.isEmpty(), lint.valid);
+        if (!lint.valid) {
+            QVERIFY2(own.startsWith(QStringLiteral("<p><b>Fehler</b><br>Zeile: "))
+                         || own.startsWith(QStringLiteral("<p><b>Fataler Fehler:</b><br>Zeile: ")),
+                     qPrintable(own));
+            QCOMPARE(firstValidationLine(own), lint.firstErrorLine);
+        }
+    }
+
+    void entriesAndReset()
+    {
+        QString text = readText(m_valid);
+        text.replace(QStringLiteral("reason=\"disease\""), QStringLiteral("reason=\"x\""));
+        text.replace(QStringLiteral("canton=\"ZH\""), QStringLiteral("canton=\"XY\""));
+        const QString file = m_dir.filePath(QStringLiteral("two.xml"));
+        writeText(file, text);
+        const QString result = validateXmlWithSchema(file, m_location);
+        QCOMPARE(result.count(QStringLiteral("<p><b>Fehler</b><br>Zeile: ")), 2);
+        QVERIFY(result.endsWith(QStringLiteral("</p>")));
+        QVERIFY(QRegularExpression(QStringLiteral("^<p><b>Fehler</b><br>Zeile: \\d+, Zeichen: \\d+<br>[^<]+</p>"))
+                    .match(result).hasMatch());
+        // the next run starts afresh
+        QCOMPARE(validateXmlWithSchema(m_valid, m_location), QString());
+        QVERIFY(xmlErrorText.isEmpty());
+    }
+
+    // A schema folder with blanks: written "%20" in the location; the namespace is kept.
+    void schemaPathWithBlanks()
+    {
+        QCOMPARE(schemaLocationString(QStringLiteral("urn:a b"), QStringLiteral("/x y/s z.xsd")),
+                 QStringLiteral("urn:a b /x%20y/s%20z.xsd"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("mit Leerzeichen")));
+        const QString schema = m_dir.filePath(QStringLiteral("mit Leerzeichen/MDInvoiceRequest_400.xsd"));
+        QVERIFY(QFile::copy(requestSchemaPath(), schema));
+        QCOMPARE(validateXmlWithSchema(m_valid, schemaLocationString(invoiceNamespace(), schema)),
+                 QString());
+    }
+
+    void missingSchemaIsAnError()
+    {
+        const QString result = validateXmlWithSchema(
+            m_valid, schemaLocationString(invoiceNamespace(), m_dir.filePath(QStringLiteral("none.xsd"))));
+        QVERIFY(!result.isEmpty());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_valid;
+    QString m_location;
+};
+
+class TestTextHandlers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formatExample()
+    {
+        const QByteArray xml = "<?xml version=\"1.0\"?>\n<invoice:request xmlns:invoice=\"U\" role=\"test\">\n"
+                               "  <invoice:a>1</invoice:a>\n  <invoice:b x=\"2\"/>\n</invoice:request>\n";
+        PXmlFormatHandler h;
+        parseXml(xml, h, true);
+        QCOMPARE(h.firstPrefix(), QStringLiteral("invoice"));
+        QCOMPARE(h.strippedText(),
+                 QStringLiteral("<invoice:request\t\n\txmlns:invoice=\"U\"\n\trole=\"test\">\n"
+                                "\t<invoice:a>1</invoice:a>\t\n\t<invoice:b\t\n\t\tx=\"2\"></invoice:b>\t\n"
+                                "</invoice:request>"));
+    }
+
+    void textExample()
+    {
+        const QByteArray xml = "<invoice:request xmlns:invoice=\"U\" role=\"test\">"
+                               "<invoice:a>1</invoice:a><invoice:b x=\"2\"/></invoice:request>";
+        PXmlTextHandler h;
+        parseXml(xml, h, true);
+        QCOMPARE(h.text(), QStringLiteral("invoice:request\t\n\txmlns:invoice\tU\n\trole\ttest\n"
+                                          "\tinvoice:a\t1\n\tinvoice:b\t\n\t\tx\t2\n"));
+    }
+
+    void cleaning()
+    {
+        const QByteArray xml = "<r a=\" x\n\ty \"><t>  one\n   two  </t><u k=\"v\">text</u></r>";
+        PXmlFormatHandler f;
+        parseXml(xml, f, true);
+        QCOMPARE(f.strippedText(), QStringLiteral("<r\t\n\ta=\"x  y\">\n\t<t>one two</t>\t\n"
+                                                  "\t<u\t\n\t\tk=\"v\">text</u>\t\n</r>"));
+        PXmlTextHandler t;
+        parseXml(xml, t, true);
+        QCOMPARE(t.text(), QStringLiteral("r\t\n\ta\tx  y\n\tt\tone    two\n\tu\ttext\n\t\tk\tv\n"));
+        t.reset();
+        QCOMPARE(t.text(), QString());
+    }
+};
+
+VESK_TEST(TestValidation)
+VESK_TEST(TestTextHandlers)
+#include "tst_xmlvalidation.moc"

@@ -1,0 +1,6 @@
+// The small schema of the writer tests.
+#pragma once
+
+#include <QByteArray>
+
+QByteArray writerTestSchema();

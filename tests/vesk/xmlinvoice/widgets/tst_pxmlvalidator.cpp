@@ -1,0 +1,392 @@
+// The XML validator window, its editor and search dialog, driven through their slots, signals
+// and events.
+#include "pbutton.h"
+#include "pscintilla.h"
+#include "psearchdialog.h"
+#include "pxmlvalidator.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <Qsci/qscilexerxml.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+const QString kNamespace = QStringLiteral("http://www.xmlData.ch/xmlInvoice/XSD");
+
+QString schemaPath()
+{
+    return TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd");
+}
+
+// A valid release 4.0 request of the samples with the sender's and recipient's numbers (lines 4
+// and 6) put in.
+QString request(const QString &senderEan, const QString &recipientEan)
+{
+    QFile f(TestSupport::sharedDir() + QStringLiteral("/samples/xml/existing4_1.xml"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    lines[3].replace(QStringLiteral("2000000000002"), senderEan);
+    lines[5].replace(QStringLiteral("2000000000000"), recipientEan);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void write(const QString &path, const QString &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+QString plain(PXmlValidator &w)
+{
+    return w.resultPane()->toPlainText();
+}
+
+} // namespace
+
+class TestXmlValidator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(schemaPath()) || request(QString(), QString()).isEmpty())
+            QSKIP("the release 4.0 request schema or its sample is not available");
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("with")));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("without")));
+        QVERIFY(QFile::copy(schemaPath(), m_dir.filePath(QStringLiteral("with/MDInvoiceRequest_400.xsd"))));
+    }
+
+    void construction()
+    {
+        PXmlValidator w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("XML Schema Validator with Xerces"));
+        QCOMPARE(w.orientation(), Qt::Vertical);
+        QVERIFY(!w.undoButton()->isEnabled());
+        QVERIFY(!w.redoButton()->isEnabled());
+        QCOMPARE(w.editor()->objectName(), QStringLiteral("editor"));
+        QVERIFY(w.editor()->lexer()->inherits("QsciLexerXML"));
+        QCOMPARE(QByteArray(w.editor()->lexer()->keywords(6)),
+                 QByteArray("ELEMENT DOCTYPE ATTLIST ENTITY NOTATION"));
+        w.setStatus(0, 0);
+        QVERIFY(w.statusLabel()->text().contains(QStringLiteral("Zeile: 1,")));
+        QVERIFY(w.statusLabel()->text().contains(QStringLiteral("Zeichen: 1</b>")));
+        QVERIFY(!w.openValidate(QString()));
+        QVERIFY(!w.openValidate(m_dir.filePath(QStringLiteral("none.xml"))));
+        // an .xsd without a loaded file does nothing
+        QVERIFY(!w.openValidate(schemaPath()));
+    }
+
+    // The window shows both results, and tells a missing schema file from a missing entry.
+    void validAndMissingSchema()
+    {
+        const QString valid = m_dir.filePath(QStringLiteral("with/valid.xml"));
+        write(valid, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000")));
+        PXmlValidator w;
+        QVERIFY(w.openValidate(valid));
+        QCOMPARE(w.schemaFromText(), QStringLiteral("MDInvoiceRequest_400.xsd"));
+        QCOMPARE(w.schemaNamespace(), kNamespace);
+        QCOMPARE(w.xsdFile(), m_dir.filePath(QStringLiteral("with/MDInvoiceRequest_400.xsd")));
+        QVERIFY2(plain(w).startsWith(QStringLiteral("Die Datei ist gemäss Schema valide!")), qPrintable(plain(w)));
+        QVERIFY(plain(w).contains(QStringLiteral("Dateiname: valid.xml")));
+        QCOMPARE(w.windowTitle(), QStringLiteral("XML Schema Validator with Xerces: ") + valid);
+        QVERIFY(w.resultPane()->isReadOnly());
+
+        // a second file whose named schema is missing keeps the first file's schema
+        const QString other = m_dir.filePath(QStringLiteral("without/bad.xml"));
+        write(other, request(QStringLiteral("123"), QStringLiteral("2000000000000")));
+        QVERIFY(w.openValidate(other));
+        QCOMPARE(w.xsdFile(), m_dir.filePath(QStringLiteral("with/MDInvoiceRequest_400.xsd")));
+        QVERIFY(plain(w).contains(QStringLiteral("Die Datei ist gemäss Schema nicht valide!")));
+
+        PXmlValidator fresh;
+        QVERIFY(fresh.openValidate(other));
+        QVERIFY(plain(fresh).contains(QStringLiteral("XSD-Schema Datei nicht gefunden: MDInvoiceRequest_400.xsd")));
+
+        const QString noEntry = m_dir.filePath(QStringLiteral("without/plain.xml"));
+        write(noEntry, QStringLiteral("<a>text</a>\n"));
+        QVERIFY(fresh.openValidate(noEntry));
+        QVERIFY(plain(fresh).contains(QStringLiteral("Eintrag eines XSD-Schema nicht gefunden.")));
+
+        // a dropped schema file becomes the schema of the loaded file
+        QVERIFY(fresh.openValidate(other));
+        QVERIFY(fresh.openValidate(schemaPath()));
+        QCOMPARE(fresh.xsdFile(), schemaPath());
+        QVERIFY(plain(fresh).contains(QStringLiteral("nicht valide!")));
+    }
+
+    // The callers' way: a window of its own that goes away when it is closed.
+    void ownWindow()
+    {
+        const QString valid = m_dir.filePath(QStringLiteral("with/own.xml"));
+        write(valid, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000")));
+        QPointer<PXmlValidator> w = PXmlValidator::openWindow(valid, QString(), QSize(660, 600));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->height(), 600); // the tool bar row may ask for more width than given
+        QVERIFY(plain(*w).contains(QStringLiteral("valide!")));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+    }
+
+    // Errors in two lines: both are marked, the quoted value of the first is selected; the marks
+    // can be walked; a double click on an entry moves the cursor to its line.
+    void errorLinesAndMarks()
+    {
+        const QString bad = m_dir.filePath(QStringLiteral("with/bad.xml"));
+        write(bad, request(QStringLiteral("123"), QStringLiteral("456")));
+        PXmlValidator w;
+        w.resize(660, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.openValidate(bad));
+        QCOMPARE(w.marks(), (QList<int>{3, 5}));
+        QVERIFY(w.isMark(3));
+        QCOMPARE(w.editor()->selectedText(), QStringLiteral("123"));
+
+        w.editor()->setCursorPosition(0, 0);
+        w.gotoMarkForward();
+        int line, index;
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 3);
+        w.gotoMarkForward();
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 5);
+        w.gotoMarkForward();
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 5);
+        w.gotoMarkCont();
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 3);
+        w.gotoMarkBack();
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 3);
+
+        // double click on the second entry, then on the heading
+        QTextDocument *doc = w.resultPane()->document();
+        int entry = -1;
+        int seen = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.text().contains(QStringLiteral("Zeile: ")) && ++seen == 2)
+                entry = b.blockNumber();
+        QVERIFY(entry > 0);
+        auto clickBlock = [&](int number) {
+            QTextCursor c(doc->findBlockByNumber(number));
+            w.resultPane()->setTextCursor(c);
+            const QRect r = w.resultPane()->cursorRect(c);
+            QTest::mouseDClick(w.resultPane()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               r.center() + QPoint(2, 0));
+        };
+        clickBlock(entry);
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 5);
+        QCOMPARE(w.editor()->selectedText(), QStringLiteral("456"));
+
+        w.setMark(); // toggles line 6 off
+        QCOMPARE(w.marks(), QList<int>{3});
+        w.deleteAllMarks();
+        QVERIFY(w.marks().isEmpty());
+    }
+
+    void formatAndSave()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("with/format.xml"));
+        const QString original = request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000"));
+        write(file, original);
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        w.format();
+        QVERIFY(w.isFormatted());
+        QVERIFY(!w.saveButton()->isEnabled());
+        QVERIFY(w.formatButton()->isChecked());
+        const QString formatted = w.editor()->text();
+        QVERIFY2(formatted.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                     "<invoice:request\t\n")),
+                 qPrintable(formatted));
+        QVERIFY(formatted.contains(QStringLiteral("\t\t<invoice:sender\t\n\t\t\tean_party=\"2000000000002\"></invoice:sender>\t\n")));
+        QVERIFY(plain(w).startsWith(QStringLiteral("Die Datei ist gemäss Schema valide!")));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("with/temp_deleteMe.xml"))));
+
+        w.editor()->append(QStringLiteral("\n<!-- edited -->"));
+        w.save(); // nothing in the formatted state
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), original);
+        f.close();
+
+        w.format(); // back: the file again from disk, edits dropped
+        QVERIFY(!w.isFormatted());
+        QCOMPARE(w.editor()->text(), original);
+        QVERIFY(w.saveButton()->isEnabled());
+
+        w.editor()->append(QStringLiteral("<!-- saved -->\n"));
+        w.save();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(f.readAll()).endsWith(QStringLiteral("<!-- saved -->\n")));
+        w.editor()->insertAt(QStringLiteral("<!-- typed -->"), 0, 0);
+        QVERIFY(w.undoButton()->isEnabled());
+        w.undoButton()->click();
+        QVERIFY(w.redoButton()->isEnabled());
+        QVERIFY(!w.editor()->text().contains(QStringLiteral("typed")));
+    }
+
+    // The editor text is validated, not the file on disk.
+    void revalidateEditorText()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("with/edit.xml"));
+        write(file, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000")));
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        QVERIFY(plain(w).contains(QStringLiteral("valide!")));
+        w.editor()->setText(w.editor()->text().replace(QStringLiteral("role=\"production\""),
+                                                       QStringLiteral("role=\"nonsense\"")));
+        w.validateButton()->click();
+        QVERIFY(plain(w).contains(QStringLiteral("nicht valide!")));
+        QCOMPARE(w.marks(), QList<int>{1});
+        QCOMPARE(w.validate(), QString()); // the file itself is still valid
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dialog()
+    {
+        PSearchDialog d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("Text suchen"));
+        QSignalSpy spy(&d, &PSearchDialog::doSearch);
+        d.search();
+        QCOMPARE(spy.count(), 0);
+        d.comboBox()->setEditText(QStringLiteral("abc"));
+        d.caseSensitive()->setChecked(true);
+        d.direction()->button(1)->click();
+        d.search();
+        QCOMPARE(spy.count(), 1);
+        const QList<QVariant> args = spy.takeFirst();
+        QCOMPARE(args.at(0).toString(), QStringLiteral("abc"));
+        QCOMPARE(args.at(1).toBool(), false);
+        QCOMPARE(args.at(2).toBool(), true);
+        QCOMPARE(args.at(3).toBool(), false);
+        QCOMPARE(args.at(4).toBool(), false);
+        d.direction()->button(0)->click();
+        d.search();
+        QCOMPARE(spy.takeFirst().at(4).toBool(), true);
+
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+    }
+
+    void searchInWindow()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.xml"));
+        write(file, QStringLiteral("<a>\n<b>word</b>\n<b>word</b>\n<b>word</b>\n</a>\n"));
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        w.showSearchDialog();
+        PSearchDialog *dialog = w.searchDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Textsuche in: s.xml"));
+        dialog->comboBox()->setEditText(QStringLiteral("word"));
+
+        w.editor()->setCursorPosition(4, 0);
+        dialog->direction()->button(1)->click();
+        dialog->search();
+        int line, index;
+        w.editor()->getCursorPosition(&line, &index);
+        int l1, i1, l2, i2;
+        w.editor()->getSelection(&l1, &i1, &l2, &i2);
+        QCOMPARE(l1, 3);
+        dialog->search();
+        w.editor()->getSelection(&l1, &i1, &l2, &i2);
+        QCOMPARE(l1, 2);
+        QCOMPARE(searchHistory.first(), QStringLiteral("word"));
+        QVERIFY(dialog->comboBox()->findText(QStringLiteral("word")) >= 0);
+
+        // a second window's dialog offers the text
+        PXmlValidator other;
+        other.showSearchDialog();
+        QVERIFY(other.searchDialog()->comboBox()->findText(QStringLiteral("word")) >= 0);
+        other.close();
+        QVERIFY(!other.searchDialog());
+
+        // a text that is not found: the information box
+        QTimer::singleShot(0, [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle() == QStringLiteral("Suche"))
+                    QTest::keyClick(top, Qt::Key_Enter);
+        });
+        w.search(QStringLiteral("absent"), false, false, false, true);
+        QVERIFY(!searchHistory.contains(QStringLiteral("absent")));
+    }
+
+    void dragAndDrop()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("d.xml"));
+        const QString second = dir.filePath(QStringLiteral("e.xml"));
+        write(file, QStringLiteral("<a/>"));
+        write(second, QStringLiteral("<b/>"));
+        QVERIFY(QFile::link(file, dir.filePath(QStringLiteral("link.xml"))));
+        auto mime = [](const QStringList &paths) {
+            auto *m = new QMimeData;
+            QList<QUrl> urls;
+            for (const QString &p : paths)
+                urls << QUrl::fromLocalFile(p);
+            m->setUrls(urls);
+            return m;
+        };
+        std::unique_ptr<QMimeData> folder(mime({dir.path()}));
+        std::unique_ptr<QMimeData> link(mime({dir.filePath(QStringLiteral("link.xml"))}));
+        std::unique_ptr<QMimeData> text(new QMimeData);
+        text->setText(QStringLiteral("some text"));
+        std::unique_ptr<QMimeData> files(mime({file, second}));
+        QVERIFY(!acceptsDroppedFiles(folder.get()));
+        QVERIFY(!acceptsDroppedFiles(link.get()));
+        QVERIFY(!acceptsDroppedFiles(text.get()));
+        QVERIFY(acceptsDroppedFiles(files.get()));
+
+        PScintilla editor;
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QSignalSpy spy(&editor, &PScintilla::droppedFileName);
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, folder.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor.viewport(), &refused);
+        QVERIFY(!refused.isAccepted());
+        // a drop reaches the widget that accepted the drag
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor.viewport(), &drop);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), file);
+        QCOMPARE(editor.text(), QString());
+    }
+};
+
+VESK_TEST(TestXmlValidator)
+VESK_TEST(TestSearch)
+#include "tst_pxmlvalidator.moc"

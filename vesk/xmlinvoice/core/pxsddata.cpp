@@ -1,0 +1,159 @@
+// The value store of the XML writer.
+#include "pxsddata.h"
+
+#include "savefile.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QTextStream>
+
+namespace {
+const QString kIndex = QStringLiteral("[XXX]");
+}
+
+PXSDProgress::~PXSDProgress() = default;
+
+PXSDData::PXSDData() = default;
+PXSDData::~PXSDData() = default;
+
+QString PXSDData::replaceIndex(QString key, int index)
+{
+    return key.replace(kIndex, QString::number(index));
+}
+
+void PXSDData::Set(const QString &key, const QString &value, int check)
+{
+    QString normalised = value;
+    normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    m_values.insert(key, normalised);
+    if (check == 1)
+        m_checkStates.insert(key, 1);
+}
+
+void PXSDData::Set(const QString &key, int number)
+{
+    Set(key, QString::number(number), 0);
+}
+
+void PXSDData::Set(const QStringList &keys, const QStringList &values, int check)
+{
+    Set(QString(), keys, QString(), values, check);
+}
+
+void PXSDData::Set(const QString &before, const QStringList &keys, const QString &after,
+                   const QStringList &values, int check)
+{
+    if (values.size() > keys.size())
+        qDebug() << "zuviele Werte in der Liste (PXSDData::Set, bzw. PInvoiceReq oder PInvoiceRem "
+                    "haben falsche Parameter)";
+    const int n = qMin(values.size(), keys.size());
+    for (int i = 0; i < n; ++i) {
+        QString key = keys.at(i);
+        if (!before.isEmpty())
+            key.replace(before, after);
+        Set(key, values.at(i), check);
+    }
+}
+
+void PXSDData::SetNext(const QStringList &keys, const QStringList &values)
+{
+    QString probeKey;
+    for (const QString &k : keys) {
+        if (k.contains(kIndex)) {
+            probeKey = k;
+            break;
+        }
+    }
+    if (probeKey.isEmpty()) {
+        Set(keys, values, 0);
+        return;
+    }
+    int n = 0;
+    while (!Get(replaceIndex(probeKey, n)).isEmpty())
+        ++n;
+    QStringList numbered;
+    numbered.reserve(keys.size());
+    for (const QString &k : keys)
+        numbered << replaceIndex(k, n);
+    Set(numbered, values, 0);
+}
+
+void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
+                          const QStringList &values, int check)
+{
+    const int n = m_counters.value(counter, 0);
+    QStringList numbered;
+    numbered.reserve(keys.size());
+    for (const QString &k : keys)
+        numbered << replaceIndex(k, n);
+    Set(numbered, values, check);
+    m_counters.insert(counter, n + 1);
+}
+
+QString PXSDData::Get(const QString &key)
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return QString();
+    m_checkStates.insert(key, 0);
+    return it.value();
+}
+
+QString PXSDData::GetValue(const QString &path)
+{
+    m_lastKey = path;
+    QString tail = path;
+    if (tail.endsWith(QLatin1Char('.')))
+        tail.chop(1);
+    for (;;) {
+        const QString v = Get(tail);
+        if (!v.isEmpty())
+            return v;
+        const int dot = tail.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            return QString();
+        tail = tail.mid(dot + 1);
+    }
+}
+
+void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) const
+{
+    QString text;
+    if (progress)
+        progress->setTotalSteps(m_values.size());
+    int i = 0;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it, ++i) {
+        text += it.key() + QLatin1String("=\"") + it.value() + QLatin1String("\"\n");
+        if (progress)
+            progress->setProgress(i);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
+        if (cancel && *cancel)
+            return;
+    }
+    QByteArray bytes;
+    {
+        QTextStream stream(&bytes, QIODevice::WriteOnly); // the locale's 8-bit code page
+        stream << text;
+    }
+    if (!writeWholeFile(QStringLiteral("memoryContent.txt"), bytes))
+        qDebug() << "memoryContent.txt kann nicht geschrieben werden";
+    if (progress)
+        progress->setProgress(m_values.size());
+}
+
+QString PXSDData::unwrittenEntries()
+{
+    QStringList pending;
+    for (auto it = m_checkStates.constBegin(); it != m_checkStates.constEnd(); ++it)
+        if (it.value() == 1)
+            pending << it.key();
+    QString out;
+    for (const QString &key : pending) {
+        if (m_checkStates.value(key) != 1) // read meanwhile through a longer key's search
+            continue;
+        out += QLatin1String("key: ") + key + QLatin1String(": ") + GetValue(key)
+               + QLatin1Char('\n');
+    }
+    return out;
+}

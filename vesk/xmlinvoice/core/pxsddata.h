@@ -1,0 +1,67 @@
+// PXSDData: the content of one XML document held as text entries under dotted key paths.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// Progress of a long store operation (the memory dump); the window library adapts its progress
+// window to it, so this library stays free of widgets.
+class PXSDProgress
+{
+public:
+    virtual ~PXSDProgress();
+    virtual void setTotalSteps(int steps) = 0;
+    virtual void setProgress(int step) = 0;
+};
+
+// Keys are element and attribute names joined by dots ("balance.amount"); a repeated element
+// carries its occurrence number behind its name ("diagnosis0"). In key templates "[XXX]" stands
+// for such a number. The writer asks with full paths from the document root (".request.invoice
+// .balance.amount") and gets the value under the longest stored tail that holds one.
+class PXSDData
+{
+public:
+    PXSDData();
+    virtual ~PXSDData();
+
+    // Stores the value ("&lt;" and "&gt;" turned into "<" and ">") under the key, replacing an
+    // older one; check 1 marks the entry as one the writer must read.
+    void Set(const QString &key, const QString &value, int check);
+    void Set(const QString &key, int number);
+    // Value i under key i; values without a key are not stored (debug message), keys without a
+    // value are left untouched.
+    void Set(const QStringList &keys, const QStringList &values, int check);
+    // As above, every occurrence of before replaced by after in each key first.
+    void Set(const QString &before, const QStringList &keys, const QString &after,
+             const QStringList &values, int check);
+    // Stores the values at the first occurrence n whose first "[XXX]" key still reads empty.
+    void SetNext(const QStringList &keys, const QStringList &values);
+    // Stores the values under the counter's next index; the counter advances on every call.
+    void SetCounted(const QString &counter, const QStringList &keys, const QStringList &values,
+                    int check);
+
+    // The value under exactly this key, "" when none; a found key counts as read.
+    QString Get(const QString &key);
+    // The value for a writer path: the path itself, then its tails after each dot.
+    QString GetValue(const QString &path);
+    QString lastGetValueKey() const { return m_lastKey; }
+
+    // Writes every entry as key="value" to "memoryContent.txt" in the current folder; a set
+    // cancel flag stops before anything is written.
+    void writeMemoryContent(PXSDProgress *progress = nullptr, const bool *cancel = nullptr) const;
+    // "key: <key>: <value>" lines of the entries set with the check flag and never read; reading
+    // them here marks them read, so a second call returns "".
+    QString unwrittenEntries();
+
+    // All entries in key order (for dumps and tests).
+    const QMap<QString, QString> &values() const { return m_values; }
+
+    static QString replaceIndex(QString key, int index);
+
+private:
+    QMap<QString, QString> m_values;
+    QMap<QString, int> m_checkStates;
+    QMap<QString, int> m_counters;
+    QString m_lastKey;
+};

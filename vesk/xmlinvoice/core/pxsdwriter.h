@@ -1,0 +1,68 @@
+// PXSDWriter: writes the values of a store as an XML document that follows a schema tree.
+#pragma once
+
+#include "pxsdschema.h"
+
+#include <QString>
+
+#include <memory>
+
+class PXSDData;
+
+// Walks the schema from the document root, builds the dotted key path of every element and
+// attribute, asks the store for its value, writes what has a value, an attribute or a written
+// child, checks values against the patterns of their types and fails when a required element
+// or attribute has no value. Result codes of the walk: 0 written, 1 nothing written, 2 a
+// required value is missing.
+class PXSDWriter
+{
+public:
+    PXSDWriter();
+    virtual ~PXSDWriter();
+
+    // The schema to walk (the reader's rootNode()); it must stay valid while the writer is used.
+    void setRootNode(PXSDSchema *schema);
+    void setData(PXSDData *data);
+
+    // Writes the file (atomically, UTF-8) when the walk succeeded or force is set. True only when
+    // the walk succeeded and the file was written; otherwise messages() tells why.
+    bool writeFile(const QString &filePath, bool force, const QString &extraText);
+    QString messages() const { return m_message; }
+
+    // The version and web address written into the generator comment.
+    static QString webAddress();
+
+private:
+    int writeNode(QString &out, QString path, const QString &name, const QString &number,
+                  const QString &key, const PXSDNode *node, int lo, int hi);
+    int writeElement(QString &out, QString path, const QString &name, const QString &number,
+                     const QString &key, const PXSDNode *node);
+    int writeType(QString &out, QString path, const QString &name, const QString &number,
+                  const QString &key, const PXSDNode *node);
+    int writeChoice(QString &out, QString path, const QString &name, const QString &number,
+                    const QString &key, const PXSDNode *node);
+    int writeSequence(QString &out, QString path, const QString &name, const QString &number,
+                      const QString &key, const PXSDNode *node);
+    int writeAttribute(QString &out, QString path, const PXSDAttribute &declaration);
+    int dispatch(QString &out, const QString &path, const QString &name, const QString &number,
+                 const QString &key, const PXSDNode *node);
+    QString valueOf(const QString &path);
+    void clearDiagnostics();
+    void recordFailure(const QString &path, const QString &text);
+    void applyDepartmentRule(QString &text);
+
+    std::unique_ptr<PXSDSchema> m_placeholder;
+    PXSDSchema *m_schema;
+    PXSDData *m_data = nullptr;
+    QString m_message;
+    QString m_failurePath;
+    QString m_failureText;
+    QString m_detail;
+    // Department rule: of consecutive identical blocks holding a complete department element,
+    // only the first three are written. Kept per file.
+    QString m_lastBlock;
+    int m_repeatCount = 0;
+    std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
+};
+
+QString escapeXmlValue(QString value);

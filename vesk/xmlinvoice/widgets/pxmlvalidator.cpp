@@ -1,0 +1,680 @@
+// The XML schema validator window.
+#include "pxmlvalidator.h"
+
+#include "pbutton.h"
+#include "pscintilla.h"
+#include "psearchdialog.h"
+#include "savefile.h"
+#include "xmlschemavalidation.h"
+#include "xmltexthandlers.h"
+
+#include <Qsci/qscilexerxml.h>
+#include <Qsci/qsciprinter.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("XML Schema Validator with Xerces");
+const QString kNoSchema = QStringLiteral("Schema Datei nicht gefunden");
+const QString kTempFile = QStringLiteral("temp_deleteMe.xml");
+
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// The number before the first "," of the text, or -1.
+int leadingNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.section(QLatin1Char(','), 0, 0).trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+// The name quoted after "tag '", "element '" or "value '" (the first of these the text holds).
+QString quotedName(const QString &text)
+{
+    for (const char *lead : {"tag '", "element '", "value '"}) {
+        const QString l = QLatin1String(lead);
+        const int at = text.indexOf(l);
+        if (at < 0)
+            continue;
+        const int start = at + l.size();
+        const int end = text.indexOf(QLatin1Char('\''), start);
+        return end < 0 ? text.mid(start) : text.mid(start, end - start);
+    }
+    return QString();
+}
+
+} // namespace
+
+// ---- PResultPane ---------------------------------------------------------------------------
+
+PResultPane::PResultPane(QWidget *parent) : QTextEdit(parent) {}
+
+void PResultPane::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QTextCursor c = cursorForPosition(event->pos());
+    emit doubleClicked(c.blockNumber(), c.positionInBlock());
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+// ---- PXmlValidator -------------------------------------------------------------------------
+
+PXmlValidator::PXmlValidator(QWidget *parent, const char *name) : QSplitter(Qt::Vertical, parent)
+{
+    if (name)
+        setObjectName(QLatin1String(name));
+    setWindowTitle(kCaption);
+
+    m_startFolder = QCoreApplication::applicationDirPath();
+    QString home = QDir::homePath();
+    if (home.size() < 8)
+        home = QStringLiteral("C:/Windows");
+    if (home.size() > 1 && (home.endsWith(QLatin1Char('/')) || home.endsWith(QLatin1Char('\\'))))
+        home.chop(1);
+    QString desktop = QDir::toNativeSeparators(home + QStringLiteral("/Desktop"));
+    desktop.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QFileInfo desk(desktop);
+    if (desk.exists() && desk.isDir() && desk.isReadable())
+        m_startFolder = desktop;
+
+    auto *upper = new QWidget(this);
+    auto *upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->setSpacing(0);
+    m_editor = new PScintilla(upper, "editor");
+    upperLayout->addWidget(m_editor);
+
+    auto *bar = new QWidget(upper);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(3, 3, 3, 3);
+    barLayout->setSpacing(3);
+    bar->setFixedHeight(32);
+    upperLayout->addWidget(bar);
+
+    m_status = new QLabel(QStringLiteral("Zeile:, Zeichen: "), bar);
+    m_status->setFrameStyle(QFrame::Box | QFrame::Raised);
+    m_status->setFixedWidth(
+        m_status->fontMetrics().horizontalAdvance(QStringLiteral(" Zeile: 000000, Zeichen: 0000000 ")));
+    barLayout->addWidget(m_status);
+
+    const QFontMetrics fm(QPushButton().font());
+    auto icon = [this](QStyle::StandardPixmap p, int size) {
+        return style()->standardIcon(p).pixmap(size, size);
+    };
+    auto make = [&](const QString &text, const QPixmap &pic, int w, const QString &tip) {
+        auto *b = new PButton(bar, text, pic, Qt::NoFocus, w, 26, tip);
+        barLayout->addWidget(b);
+        return b;
+    };
+    m_undo = make(QString(), icon(QStyle::SP_ArrowBack, 22), 30, QStringLiteral("Rückgängig"));
+    m_redo = make(QString(), icon(QStyle::SP_ArrowForward, 22), 30, QStringLiteral("Wiederherstellen"));
+    PButton *wrap = make(QStringLiteral("R"), QPixmap(), 30, QStringLiteral("Zeilenwechsel ändern"));
+    PButton *find = make(QString(), icon(QStyle::SP_FileDialogContentsView, 22), 30,
+                         QStringLiteral("Suchen"));
+    PButton *openButton = make(QStringLiteral("  Öffnen"), icon(QStyle::SP_DialogOpenButton, 16),
+                               fm.horizontalAdvance(QStringLiteral("  Öffnen")) + 32, QString());
+    m_save = make(QStringLiteral("  Speichern"), icon(QStyle::SP_DialogSaveButton, 16),
+                  fm.horizontalAdvance(QStringLiteral("  Speichern")) + 32, QString());
+    PButton *saveAsButton = make(QStringLiteral(" Speichern unter "), QPixmap(),
+                                 fm.horizontalAdvance(QStringLiteral("  Speichern unter  ")), QString());
+    m_format = make(QStringLiteral(" Formatieren "), QPixmap(),
+                    fm.horizontalAdvance(QStringLiteral("  Formatieren  ")), QString());
+    m_validate = make(QStringLiteral(" Validieren "), QPixmap(),
+                      fm.horizontalAdvance(QStringLiteral("  Validieren  ")), QString());
+    PButton *printButton = make(QString(), icon(QStyle::SP_FileDialogDetailedView, 16), 30,
+                                QStringLiteral("Drucken"));
+    auto *rest = new QLabel(bar);
+    rest->setFixedHeight(26);
+    barLayout->addWidget(rest, 1);
+    m_undo->setEnabled(false);
+    m_redo->setEnabled(false);
+
+    m_result = new PResultPane(this);
+    addWidget(upper);
+    addWidget(m_result);
+    setStretchFactor(0, 1);
+    setStretchFactor(1, 0);
+    setSizes({480, 120});
+
+    QFont editorFont = m_editor->font();
+    editorFont.setPixelSize(14);
+    m_editor->setFont(editorFont);
+    m_result->setFont(editorFont);
+
+    auto *lexer = new QsciLexerXML(this);
+    lexer->setDefaultFont(editorFont);
+    lexer->setFont(editorFont);
+    m_editor->setLexer(lexer);
+    m_editor->setUtf8(true);
+    m_editor->setWrapMode(QsciScintilla::WrapWord);
+    m_editor->setMarginLineNumbers(0, true);
+    m_editor->setMarginWidth(0, QStringLiteral("000"));
+    m_editor->setMarginSensitivity(0, true);
+    m_editor->setTabWidth(3);
+    m_editor->markerDefine(QsciScintilla::SmallRectangle, 1);
+    m_editor->setMarkerForegroundColor(QColor(220, 220, 220));
+    m_editor->setMarkerBackgroundColor(QColor(250, 0, 0));
+
+    m_printer = new QsciPrinter(QPrinter::HighResolution);
+
+    connect(m_editor, &PScintilla::droppedFileName, this,
+            QOverload<const QString &>::of(&PXmlValidator::openValidate));
+    connect(m_editor, &QsciScintilla::cursorPositionChanged, this, &PXmlValidator::setStatus);
+    connect(m_result, &PResultPane::doubleClicked, this, &PXmlValidator::showLine);
+    connect(m_undo, &QPushButton::clicked, this, &PXmlValidator::undo);
+    connect(m_redo, &QPushButton::clicked, this, &PXmlValidator::redo);
+    connect(wrap, &QPushButton::clicked, this, &PXmlValidator::changeWrap);
+    connect(find, &QPushButton::clicked, this, &PXmlValidator::showSearchDialog);
+    connect(openButton, &QPushButton::clicked, this, &PXmlValidator::open);
+    connect(m_save, &QPushButton::clicked, this, &PXmlValidator::save);
+    connect(saveAsButton, &QPushButton::clicked, this, &PXmlValidator::saveAs);
+    connect(m_format, &QPushButton::clicked, this, &PXmlValidator::format);
+    connect(m_validate, &QPushButton::clicked, this, &PXmlValidator::revalidate);
+    connect(printButton, &QPushButton::clicked, this, &PXmlValidator::print);
+}
+
+PXmlValidator *PXmlValidator::openWindow(const QString &xmlFile, const QString &xsdFile,
+                                         const QSize &size)
+{
+    auto *w = new PXmlValidator();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->openValidate(xmlFile, xsdFile);
+    w->resize(size);
+    w->show();
+    return w;
+}
+
+PXmlValidator::~PXmlValidator()
+{
+    delete m_search;
+    delete m_printer;
+}
+
+void PXmlValidator::closeEvent(QCloseEvent *event)
+{
+    if (m_search) {
+        m_search->close();
+        delete m_search;
+        m_search = nullptr;
+    }
+    QSplitter::closeEvent(event);
+}
+
+void PXmlValidator::setMarginWidth()
+{
+    const int digits = QString::number(m_editor->lines()).size();
+    m_editor->setMarginWidth(0, QString(digits + 1, QLatin1Char('0')));
+}
+
+void PXmlValidator::leaveFormatted()
+{
+    m_formatted = false;
+    m_format->setDown(false);
+    m_format->setChecked(false);
+    m_format->setCheckable(false);
+    m_save->setEnabled(true);
+}
+
+void PXmlValidator::loadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    leaveFormatted();
+    m_xmlFile = QFileInfo(path).absoluteFilePath();
+    m_editor->setText(QString::fromUtf8(file.readAll()));
+    m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    m_startFolder = QFileInfo(path).absolutePath();
+
+    const QString schema = schemaFromText();
+    if (schema.isEmpty())
+        m_xsdFile.clear();
+    else if (QFileInfo(m_startFolder + QLatin1Char('/') + schema).isFile())
+        m_xsdFile = m_startFolder + QLatin1Char('/') + schema;
+
+    if (!m_textChangedConnected) {
+        connect(m_editor, &QsciScintilla::textChanged, this, &PXmlValidator::updataReUndo);
+        m_textChangedConnected = true;
+    }
+    file.close();
+    setWindowTitle(kCaption + QStringLiteral(": ") + m_xmlFile);
+    setMarginWidth();
+    deleteAllMarks();
+    m_undo->setEnabled(false);
+    m_redo->setEnabled(false);
+    m_result->clear();
+}
+
+QString PXmlValidator::schemaFromText() const
+{
+    const QString text = m_editor->text();
+    const QString lower = text.toLower();
+    if (!text.contains(QLatin1String("xsi:schemaLocation")) || !lower.contains(QLatin1String(".xsd")))
+        return QString();
+    const int xsd = lower.indexOf(QLatin1String(".xsd"));
+    const int blank = text.lastIndexOf(QLatin1Char(' '), xsd);
+    const int start = blank < 0 ? 0 : blank + 1;
+    return text.mid(start, xsd + 4 - start);
+}
+
+QString PXmlValidator::schemaNamespace() const
+{
+    const QString text = m_editor->text();
+    if (!text.contains(QLatin1String("xsi:schemaLocation"))
+        || !text.toLower().contains(QLatin1String(".xsd")))
+        return QString();
+    const int start = text.indexOf(QLatin1String("xsi:schemaLocation")) + 20;
+    const int end = text.indexOf(QLatin1Char(' '), start);
+    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+}
+
+void PXmlValidator::setSchema(const QString &path)
+{
+    m_xsdFile = path;
+}
+
+QString PXmlValidator::runValidation(const QString &file) const
+{
+    return validateXmlWithSchema(file, schemaLocationString(schemaNamespace(), m_xsdFile));
+}
+
+QString PXmlValidator::validate()
+{
+    deleteAllMarks();
+    if (m_xsdFile.isEmpty() || !QFileInfo::exists(m_xsdFile))
+        return kNoSchema;
+    return runValidation(m_xmlFile);
+}
+
+void PXmlValidator::revalidate()
+{
+    const QString temp = m_startFolder + QLatin1Char('/') + kTempFile;
+    if (!writeWholeFile(temp, m_editor->text().toUtf8()))
+        return;
+    QString result;
+    if (m_xsdFile.isEmpty() || !QFileInfo::exists(m_xsdFile))
+        result = kNoSchema;
+    else
+        result = runValidation(QFileInfo(temp).absoluteFilePath());
+    QFile::remove(temp);
+    showValidationResult(result);
+}
+
+void PXmlValidator::showValidationResult(const QString &result)
+{
+    m_result->setReadOnly(false);
+    deleteAllMarks();
+    QString prefix;
+    QString suffix;
+    const QFileInfo picture(QStringLiteral("error.png"));
+    const bool framed = picture.exists();
+    if (framed) {
+        prefix = QStringLiteral("<table cellpadding=0 cellspacing=0 border=0><tr><td valign='center'>"
+                                "<img src='")
+                 + picture.absoluteFilePath() + QStringLiteral("'></td><td valign='center'>");
+        suffix = QStringLiteral("</td></tr></table>");
+    }
+
+    if (result.contains(kNoSchema)) {
+        const QString named = schemaFromText();
+        if (named.isEmpty())
+            m_result->setHtml(QStringLiteral("<html><body bgcolor=#DDBBBB>") + prefix
+                              + QStringLiteral("<b>Eintrag eines XSD-Schema <u>nicht</u> gefunden.</b>")
+                              + suffix
+                              + QStringLiteral("<br>Die XML-Datei kann deshalb nicht geprüft werden. "
+                                               "Legen Sie eine XSD-Schema-Datei in denselben Ordner wie "
+                                               "die XML-Datei und tragen Sie das XSD-Schema in die "
+                                               "XML-Datei ein.</body></html>"));
+        else
+            m_result->setHtml(QStringLiteral("<html><body bgcolor=#DDBBBB>") + prefix
+                              + QStringLiteral("<b>XSD-Schema Datei <u>nicht</u> gefunden: </b>") + named
+                              + suffix
+                              + QStringLiteral("<br>Die XML-Datei kann deshalb nicht geprüft werden. "
+                                               "Legen Sie die XSD-Schema-Datei in denselben Ordner wie "
+                                               "die XML-Datei.</body></html>"));
+    } else if (!result.isEmpty()) {
+        if (!framed) {
+            prefix = QStringLiteral("<p>");
+            suffix = QStringLiteral("</p>");
+        }
+        m_result->setHtml(QStringLiteral("<html><body bgcolor=#DDBBBB>") + prefix
+                          + QStringLiteral("<b> Die Datei ist gemäss Schema <u>nicht</u> valide!</b>")
+                          + suffix + result + QStringLiteral("</body></html>"));
+        bool first = true;
+        const QStringList pieces = result.split(QStringLiteral("Zeile: "), Qt::SkipEmptyParts);
+        for (const QString &piece : pieces) {
+            const int number = leadingNumber(piece);
+            if (number < 0)
+                continue;
+            const int line = number - 1;
+            if (line < 0)
+                continue;
+            if (!m_marks.contains(line))
+                toggleMark(line);
+            if (first) {
+                first = false;
+                selectQuotedName(piece, line);
+                m_editor->ensureLineVisible(line);
+                if (line > 0)
+                    m_editor->ensureLineVisible(line - 1);
+            }
+        }
+    } else {
+        m_result->setHtml(QStringLiteral("<body bgcolor=#BBDDBB><b>Die Datei ist gemäss Schema valide!</b>"
+                                         "<br>Dateiname: ")
+                          + QFileInfo(m_xmlFile).fileName() + QStringLiteral("<br>Dateiname mit Pfad: ")
+                          + m_xmlFile + QStringLiteral("</body>"));
+    }
+    m_result->setReadOnly(true);
+}
+
+void PXmlValidator::selectQuotedName(const QString &text, int line)
+{
+    const QString name = quotedName(text);
+    if (name.isEmpty())
+        return;
+    const int at = m_editor->text(line).indexOf(name);
+    if (at >= 0)
+        m_editor->setSelection(line, at, line, at + name.size());
+}
+
+void PXmlValidator::showLine(int paragraph, int)
+{
+    const QString text = m_result->document()->findBlockByNumber(paragraph).text();
+    const int at = text.indexOf(QStringLiteral("Zeile: "));
+    const int number = at < 0 ? -1 : leadingNumber(text.mid(at + 7));
+    const int line = number - 1;
+    if (number >= 0 && line >= 0) {
+        m_editor->setCursorPosition(line, 0);
+        selectQuotedName(text, line);
+        m_editor->ensureLineVisible(line);
+        if (line > 0)
+            m_editor->ensureLineVisible(line - 1);
+        m_editor->ensureCursorVisible();
+    }
+    m_editor->setFocus();
+}
+
+void PXmlValidator::format()
+{
+    const QString original = m_editor->text();
+    if (isBlank(original))
+        return;
+    if (m_formatted) {
+        leaveFormatted();
+        openValidate(m_xmlFile, QString());
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PXmlFormatHandler handler;
+    handler.reset();
+    parseXml(original.toUtf8(), handler, true); // a broken text keeps what was read up to the error
+    QString prolog;
+    const QString prefix = handler.firstPrefix().trimmed();
+    if (!prefix.isEmpty()) {
+        const int at = original.indexOf(QLatin1Char('<') + prefix);
+        if (at >= 0)
+            prolog = original.left(at).trimmed() + QLatin1Char('\n');
+    }
+    m_editor->setText(prolog + handler.strippedText());
+    setMarginWidth();
+    deleteAllMarks();
+    m_redo->setEnabled(false);
+    m_undo->setEnabled(false);
+    m_formatted = true;
+    m_format->setCheckable(true);
+    m_format->setChecked(true);
+    m_save->setEnabled(false);
+    revalidate();
+    QApplication::restoreOverrideCursor();
+}
+
+void PXmlValidator::changeWrap()
+{
+    m_editor->setWrapMode(m_editor->wrapMode() == QsciScintilla::WrapNone ? QsciScintilla::WrapWord
+                                                                          : QsciScintilla::WrapNone);
+}
+
+void PXmlValidator::showSearchDialog()
+{
+    if (!m_search) {
+        m_search = new PSearchDialog();
+        connect(m_search, &PSearchDialog::doSearch, this, &PXmlValidator::search);
+    }
+    m_search->setWindowTitle(QStringLiteral("Textsuche in: ") + QFileInfo(m_xmlFile).fileName());
+    m_search->show();
+    m_search->activateWindow();
+    m_search->setFocus();
+    m_search->comboBox()->setFocus();
+}
+
+void PXmlValidator::search(const QString &text, bool regularExpression, bool caseSensitive,
+                           bool wholeWords, bool forward)
+{
+    if (!forward) {
+        int lineFrom, indexFrom, lineTo, indexTo;
+        m_editor->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+        if (lineFrom >= 0)
+            m_editor->setCursorPosition(lineFrom, indexFrom);
+    }
+    const bool found = m_editor->findFirst(text, regularExpression, caseSensitive, wholeWords, true,
+                                           forward, -1, -1, true);
+    if (found && !searchHistory.contains(text)) {
+        searchHistory.prepend(text);
+        if (m_search)
+            m_search->comboBox()->addItem(text);
+    }
+    setFocus();
+    activateWindow();
+    show();
+    if (!found) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Suche"),
+                        QStringLiteral("Der Text:\n\n") + text
+                            + QStringLiteral("\n\nkonnte nicht gefunden werden."),
+                        QMessageBox::Ok, nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+        box.exec();
+    }
+}
+
+bool PXmlValidator::openValidate(const QString &fileXMLpathName)
+{
+    return openValidate(fileXMLpathName, QString());
+}
+
+bool PXmlValidator::openValidate(const QString &fileXMLpathName, const QString &fileXSDpathName)
+{
+    if (fileXMLpathName.isEmpty())
+        return false;
+    if (fileXMLpathName.right(4).toLower() == QLatin1String(".xsd")) {
+        if (m_xmlFile.isEmpty())
+            return false;
+        setSchema(fileXMLpathName);
+        showValidationResult(validate());
+        return true;
+    }
+    if (!QFileInfo::exists(fileXMLpathName))
+        return false;
+    loadFile(QFileInfo(fileXMLpathName).absoluteFilePath());
+    if (!fileXSDpathName.isEmpty())
+        setSchema(fileXSDpathName);
+    showValidationResult(validate());
+    return true;
+}
+
+void PXmlValidator::open()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Eine Datei wählen zum Öffnen"),
+                                                      m_startFolder, QStringLiteral("XML-Dateien (*.xml)"));
+    if (!file.isEmpty())
+        loadFile(file);
+}
+
+void PXmlValidator::save()
+{
+    if (m_formatted || isBlank(m_editor->text()) || m_xmlFile.isEmpty())
+        return;
+    if (QFileInfo::exists(m_xmlFile))
+        writeWholeFile(m_xmlFile, m_editor->text().toUtf8());
+}
+
+void PXmlValidator::saveAs()
+{
+    if (isBlank(m_editor->text()))
+        return;
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Datei speichern unter"),
+                                                      m_startFolder, QStringLiteral("XML-Dateien (*.xml)"),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo::exists(file)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern unter"),
+                        QStringLiteral("Die Datei existiert bereits. Soll diese überschrieben werden?"),
+                        QMessageBox::NoButton, nullptr);
+        QPushButton *yes = box.addButton(QStringLiteral("Ja, speichern"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("Nein, abbrechen"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        if (box.clickedButton() != yes)
+            return;
+    }
+    if (!writeWholeFile(file, m_editor->text().toUtf8()))
+        return;
+    m_xmlFile = QFileInfo(file).absoluteFilePath();
+    setWindowTitle(kCaption + QStringLiteral(": ") + m_xmlFile);
+}
+
+void PXmlValidator::print()
+{
+    QPrintDialog dialog(m_printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_printer->printRange(m_editor);
+}
+
+bool PXmlValidator::isMark(int line)
+{
+    return m_marks.contains(line);
+}
+
+void PXmlValidator::toggleMark(int line)
+{
+    if (m_marks.contains(line)) {
+        m_marks.removeAll(line);
+        m_editor->markerDelete(line, 1);
+    } else {
+        m_marks << line;
+        std::sort(m_marks.begin(), m_marks.end());
+        m_editor->markerAdd(line, 1);
+    }
+}
+
+void PXmlValidator::setMark()
+{
+    int line, index;
+    m_editor->getCursorPosition(&line, &index);
+    toggleMark(line);
+}
+
+void PXmlValidator::gotoLine(int line)
+{
+    m_editor->setCursorPosition(line, 0);
+    m_editor->ensureLineVisible(line);
+    m_editor->ensureCursorVisible();
+}
+
+void PXmlValidator::gotoMarkForward()
+{
+    if (m_marks.size() == 1) {
+        gotoLine(m_marks.first());
+        return;
+    }
+    int line, index;
+    m_editor->getCursorPosition(&line, &index);
+    for (int m : qAsConst(m_marks))
+        if (m > line) {
+            gotoLine(m);
+            return;
+        }
+}
+
+void PXmlValidator::gotoMarkBack()
+{
+    if (m_marks.size() == 1) {
+        gotoLine(m_marks.first());
+        return;
+    }
+    int line, index;
+    m_editor->getCursorPosition(&line, &index);
+    for (int i = m_marks.size() - 1; i >= 0; --i)
+        if (m_marks.at(i) < line) {
+            gotoLine(m_marks.at(i));
+            return;
+        }
+}
+
+void PXmlValidator::gotoMarkCont()
+{
+    if (m_marks.isEmpty())
+        return;
+    if (m_marks.size() == 1) {
+        gotoLine(m_marks.first());
+        return;
+    }
+    int line, index;
+    m_editor->getCursorPosition(&line, &index);
+    for (int m : qAsConst(m_marks))
+        if (m > line) {
+            gotoLine(m);
+            return;
+        }
+    gotoLine(m_marks.first());
+}
+
+void PXmlValidator::deleteAllMarks()
+{
+    m_marks.clear();
+    m_editor->markerDeleteAll(1);
+}
+
+void PXmlValidator::showDoc() {}
+
+void PXmlValidator::updataReUndo()
+{
+    m_undo->setEnabled(m_editor->isUndoAvailable());
+    m_redo->setEnabled(m_editor->isRedoAvailable());
+}
+
+void PXmlValidator::setStatus(int line, int index)
+{
+    m_status->setText(QStringLiteral("<b> Zeile: ") + QString::number(line + 1)
+                      + QStringLiteral(",<&nbsp;><&nbsp;>  Zeichen: ") + QString::number(index + 1)
+                      + QStringLiteral("</b>"));
+}
+
+void PXmlValidator::undo()
+{
+    m_editor->undo();
+    updataReUndo(); // the editor reports the change before its undo history has moved
+}
+
+void PXmlValidator::redo()
+{
+    m_editor->redo();
+    updataReUndo();
+}

@@ -1,0 +1,116 @@
+// PXmlValidator: the window in which one XML file is shown in an editor, validated against its
+// schema, formatted, searched, marked, edited, saved and printed.
+#pragma once
+
+#include <QList>
+#include <QSplitter>
+#include <QTextEdit>
+
+class PButton;
+class PScintilla;
+class PSearchDialog;
+class QLabel;
+class QsciPrinter;
+
+// The result view; a double click names the paragraph and the position in it.
+class PResultPane : public QTextEdit
+{
+    Q_OBJECT
+public:
+    explicit PResultPane(QWidget *parent = nullptr);
+
+signals:
+    void doubleClicked(int paragraph, int position);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+class PXmlValidator : public QSplitter
+{
+    Q_OBJECT
+public:
+    explicit PXmlValidator(QWidget *parent = nullptr, const char *name = nullptr);
+    ~PXmlValidator() override;
+
+    // What the callers do: a new window without parent, openValidate, the size, shown. The window
+    // deletes itself when it is closed.
+    static PXmlValidator *openWindow(const QString &xmlFile, const QString &xsdFile, const QSize &size);
+
+    void loadFile(const QString &path);
+    // The schema file named in xsi:schemaLocation of the editor text, or "".
+    QString schemaFromText() const;
+    QString schemaNamespace() const;
+    void setSchema(const QString &path);
+    void toggleMark(int line);
+    void showValidationResult(const QString &result);
+
+    PScintilla *editor() const { return m_editor; }
+    PResultPane *resultPane() const { return m_result; }
+    QLabel *statusLabel() const { return m_status; }
+    PSearchDialog *searchDialog() const { return m_search; }
+    QString xmlFile() const { return m_xmlFile; }
+    QString xsdFile() const { return m_xsdFile; }
+    QString startFolder() const { return m_startFolder; }
+    bool isFormatted() const { return m_formatted; }
+    QList<int> marks() const { return m_marks; }
+    PButton *undoButton() const { return m_undo; }
+    PButton *redoButton() const { return m_redo; }
+    PButton *saveButton() const { return m_save; }
+    PButton *formatButton() const { return m_format; }
+    PButton *validateButton() const { return m_validate; }
+
+public slots:
+    QString validate();
+    void revalidate();
+    void format();
+    void changeWrap();
+    void showSearchDialog();
+    void search(const QString &text, bool regularExpression, bool caseSensitive, bool wholeWords,
+                bool forward);
+    bool openValidate(const QString &fileXMLpathName);
+    bool openValidate(const QString &fileXMLpathName, const QString &fileXSDpathName);
+    void open();
+    void save();
+    void saveAs();
+    void print();
+    bool isMark(int line);
+    void setMark();
+    void gotoMarkForward();
+    void gotoMarkBack();
+    void gotoMarkCont();
+    void deleteAllMarks();
+    void showLine(int paragraph, int position);
+    void showDoc();
+    void updataReUndo();
+    void setStatus(int line, int index);
+    void undo();
+    void redo();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QString runValidation(const QString &file) const;
+    void setMarginWidth();
+    void selectQuotedName(const QString &text, int line);
+    void gotoLine(int line);
+    void leaveFormatted();
+
+    PScintilla *m_editor;
+    PResultPane *m_result;
+    QLabel *m_status;
+    PButton *m_undo;
+    PButton *m_redo;
+    PButton *m_save;
+    PButton *m_format;
+    PButton *m_validate;
+    PSearchDialog *m_search = nullptr;
+    QsciPrinter *m_printer;
+    bool m_formatted = false;
+    bool m_textChangedConnected = false;
+    QString m_startFolder;
+    QString m_xmlFile;
+    QString m_xsdFile;
+    QList<int> m_marks;
+};
