@@ -98,10 +98,11 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-void fixButtonHeight(QWidget *button)
+QWidget *fixButtonHeight(QWidget *button)
 {
     if (button)
         button->setFixedHeight(button->sizeHint().height() - 4);
+    return button;
 }
 
 } // namespace
@@ -254,7 +255,8 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     page->layout()->addWidget(metaTitelList);
     QHBoxLayout *row0 = searchRow(0);
     row0->addWidget(new QLabel(QStringLiteral(" Suche Nummer:"), searchBoxes.at(0)));
-    metaTitelList->setSearchEd(searchBoxes.at(0)->findChild<QWidget *>(QStringLiteral("searchRow")), 0, false, true);
+    row0->addWidget(
+        metaTitelList->setSearchEd(searchBoxes.at(0)->findChild<QWidget *>(QStringLiteral("searchRow")), 0, false, true));
     tabWidget->addTab(page, tabLabels.at(0));
     metaTitelList->setColumnTitles({QStringLiteral("Nr        "), QStringLiteral("Text")});
     connectIfPresent(metaTitelList, SIGNAL(doubleClicked(int, int, int, const QPoint &)), SLOT(metaTitelOpen(int)));
@@ -277,8 +279,8 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     metaTitelList->adjustColumn(3);
     metaTitelList->setColumnWidth(3, metaTitelList->columnWidth(3) / 2);
     metaTitelList->breakText(1, true);
-    fixButtonHeight(metaTitelList->setButtonBreakText(row0Widget, {1}));
-    fixButtonHeight(metaTitelList->setButtonAdjustCols(row0Widget));
+    row0->addWidget(fixButtonHeight(metaTitelList->setButtonBreakText(row0Widget, {1})));
+    row0->addWidget(fixButtonHeight(metaTitelList->setButtonAdjustCols(row0Widget)));
 
     // "Eigene Tarife"
     page = addPage(tabLabels.at(1), 1);
@@ -288,7 +290,7 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     tarifeList->setCaption(QStringLiteral("Tarifliste (Eigene)"));
     page->layout()->addWidget(tarifeList);
     searchRow(1)->addWidget(new QLabel(QStringLiteral(" Suche Nummer:"), row1Widget));
-    tarifeList->setSearchEd(row1Widget, 0, true, true);
+    searchRow(1)->addWidget(tarifeList->setSearchEd(row1Widget, 0, true, true));
     tabWidget->addTab(page, tabLabels.at(1));
     tarifeList->setSignalReturn(true);
     connectIfPresent(tarifeList, SIGNAL(doubleClicked(int, int, int, const QPoint &)), SLOT(moveTarif()));
@@ -307,8 +309,8 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     for (int dc : {0, 2, 3})
         tarifeList->adjustColumn(dc + 2);
     tarifeList->breakText(1, true);
-    fixButtonHeight(tarifeList->setButtonBreakText(row1Widget, {1}));
-    fixButtonHeight(tarifeList->setButtonAdjustCols(row1Widget));
+    searchRow(1)->addWidget(fixButtonHeight(tarifeList->setButtonBreakText(row1Widget, {1})));
+    searchRow(1)->addWidget(fixButtonHeight(tarifeList->setButtonAdjustCols(row1Widget)));
 
     // "Tarmed SpezL" and "Tarmed GrL"
     for (int which = 2; which <= 3; ++which) {
@@ -475,7 +477,10 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     listButtonsBox->layout()->addWidget(listButtons);
     listButtonsBox->layout()->addWidget(new QLabel(listButtonsBox));
 
+    totalBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QWidget *listFrame = vbox(lower, lower->layout(), QFrame::StyledPanel | QFrame::Raised);
+    static_cast<QVBoxLayout *>(lower->layout())->setStretchFactor(listFrame, 1);
+    static_cast<QVBoxLayout *>(right->layout())->setStretchFactor(lower, 1);
     metaList = new PDataList(listFrame, true, "metaList");
     metaList->setFont(listFont());
     metaList->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -492,8 +497,8 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
         metaList->setColAlignment(dc, 2, 2);
     metaList->setColumnWidth(3 + 2, 200);
     metaList->breakText(2, true);
-    fixButtonHeight(metaList->setButtonBreakText(listButtons, {2}));
-    fixButtonHeight(metaList->setButtonAdjustCols(listButtons));
+    listButtons->layout()->addWidget(fixButtonHeight(metaList->setButtonBreakText(listButtons, {2})));
+    listButtons->layout()->addWidget(fixButtonHeight(metaList->setButtonAdjustCols(listButtons)));
 
     auto *rightButtons = new QWidget(right);
     auto *rb = new QHBoxLayout(rightButtons);

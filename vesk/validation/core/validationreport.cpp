@@ -1,6 +1,9 @@
 // The texts of the validation result windows.
 #include "validationreport.h"
 
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+
 QString reportCountWords(int entries)
 {
     static const char *const words[] = {"Eine Position",      "Zwei Positionen",
@@ -84,4 +87,37 @@ bool datesOfSameYear(const QStringList &dates)
             return false;
     }
     return true;
+}
+
+CaseValidationData caseValidationData(const QString &patientNr, const QString &caseNr)
+{
+    CaseValidationData data;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return data;
+    db.exec(QStringLiteral("SELECT geb,geschlecht,gesetz_typ,zahl_gesetz,gesetz_grund,gar_bez,gar_name FROM "
+                           "patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+            {patientNr, caseNr});
+    const QStringList row = db.rows().value(0);
+    db.close();
+    data.found = true;
+    data.birthDate = row.value(0);
+    data.sex = row.value(1);
+    static const char *const laws[] = {"KVG", "UVG", "IVG", "MVG", "VVG", "Andere"};
+    static const char *const reasons[] = {"Krankheit", "Unfall", "Mutterschaft", "Vorsorge", "Geburtsgebrechen"};
+    const QString type = row.value(2).trimmed();
+    bool lawOk = false, reasonOk = false;
+    const int law = row.value(3).trimmed().toInt(&lawOk);
+    const int reason = row.value(4).trimmed().toInt(&reasonOk);
+    QString payment;
+    if (type == QLatin1String("1"))
+        payment = QStringLiteral("TP");
+    else if (type == QLatin1String("0"))
+        payment = QStringLiteral("TG");
+    const QString lawName = lawOk && law >= 0 && law <= 5 ? QString::fromLatin1(laws[law]) : QString();
+    const QString reasonName = reasonOk && reason >= 0 && reason <= 4 ? QString::fromLatin1(reasons[reason]) : QString();
+    const bool guardian = !row.value(5).trimmed().isEmpty() || !row.value(6).trimmed().isEmpty();
+    data.invoiceCaseData = QStringList{patientNr, caseNr, payment, lawName, reasonName,
+                                       guardian ? QStringLiteral("JA") : QStringLiteral("Nein")};
+    return data;
 }

@@ -31,3 +31,16 @@ ServicePosition metatariffPosition(const QStringList &cells, const QString &toda
 
 // Whether every date (stripped) ends in the same four characters as the first one.
 bool datesOfSameYear(const QStringList &dates);
+
+// What the service window's validation reads of a patient case: the birth date and sex for the
+// rule check, and the six texts of the invoice data check (patient and case number, "TG"/"TP",
+// law name, treatment reason, "JA"/"Nein" for a guardian). found is false when the practice
+// database cannot be reached (connectDatabase has shown its notice then).
+struct CaseValidationData
+{
+    bool found = false;
+    QString birthDate;
+    QString sex;
+    QStringList invoiceCaseData;
+};
+CaseValidationData caseValidationData(const QString &patientNr, const QString &caseNr);

@@ -68,6 +68,25 @@ class TestMetaWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // Pictures of the window for a look by eye; only when VESK_SCREENSHOT_DIR names a folder.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("VESK_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("VESK_SCREENSHOT_DIR not set");
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        TarmedChoice choice;
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        w.resize(1400, 800);
+        w.show();
+        for (int tab : {2, 4, 5}) {
+            w.tabs()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            QVERIFY(w.grab().save(dir + QStringLiteral("/metawindow-tab%1.png").arg(tab)));
+        }
+    }
+
     void constructionAndTabs()
     {
         SampleFolder f;

@@ -5,6 +5,7 @@
 #include "practiceglobals.h"
 #include "samplefolder.h"
 #include "testregistry.h"
+#include "validationreport.h"
 
 #include <QtTest>
 
@@ -288,6 +289,18 @@ private slots:
         QVERIFY(report.contains("Zahlungsempfänger:  EAN 7601000000001, ZSR A123456"));
         QVERIFY(report.contains(errorPrefix + "ZSR des Leistungserbringer fehlt!<br>"));
         QCOMPARE(report.count("FEHLER</b>"), 1);
+    }
+
+    void caseDataOfTheServiceWindow()
+    {
+        SampleFolder f;
+        QVERIFY(setUp(f, {{"gesetz_typ", "1"}, {"zahl_gesetz", "2"}, {"gesetz_grund", "1"}, {"gar_name", "Vogt"}}));
+        const CaseValidationData data = caseValidationData("10", "1");
+        QVERIFY(data.found);
+        QCOMPARE(data.birthDate, QString("19800101"));
+        QCOMPARE(data.sex, QString("1"));
+        QCOMPARE(data.invoiceCaseData, QStringList({"10", "1", "TP", "IVG", "Unfall", "JA"}));
+        QCOMPARE(caseValidationData("10", "9").invoiceCaseData.value(5), QString("Nein"));
     }
 
     void noConnection()
