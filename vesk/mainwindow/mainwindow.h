@@ -91,6 +91,8 @@ public slots:
     void updateTarifeList();
     void startFuncWorkspaceButtons(int button);
     void financePlanImport();
+    // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
+    void metatarifeList();
 
     void info();
     void tarmedHelp();

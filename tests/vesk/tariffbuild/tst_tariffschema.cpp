@@ -117,7 +117,8 @@ void TstTariffSchema::layouts_data()
     QTest::newRow("LEISTUNG_ALTER") << K::Tarmed << "LEISTUNG_ALTER"
                                     << split("LNR CHAR(255), VON_ALTER FLOAT, BIS_ALTER FLOAT, "
                                              "VON_TOLERANZ FLOAT, BIS_TOLERANZ FLOAT, "
-                                             "ZR_EINHEIT CHAR(255)");
+                                             "ZR_EINHEIT CHAR(255), GUELTIG_VON INTEGER, "
+                                             "GUELTIG_BIS INTEGER");
     QTest::newRow("KAPITEL_TEXT") << K::Tarmed << "KAPITEL_TEXT"
                                   << split("KNR CHAR(255), SPRACHE CHAR(255), BEZ_255 CHAR(255), "
                                            "GUELTIG_VON INTEGER, GUELTIG_BIS INTEGER");

@@ -1,0 +1,5 @@
+// The patient case last opened in the service window.
+#include "casestate.h"
+
+QString currentPatientNr;
+QString currentCaseNr;

@@ -1,0 +1,129 @@
+// METAwindow: the tariff catalogue browser "Metatarif erstellen" and base of the service window.
+#pragma once
+
+#include <QPointer>
+#include <QSplitter>
+#include <QStringList>
+
+class PButton;
+class PDataList;
+class PDataTree;
+class PTabWidget;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QTextEdit;
+class QTreeWidgetItem;
+class progressBar;
+
+// One workspace window with the catalogues the practice bills from as tabs ("Metatarife",
+// "Eigene Tarife", "Tarmed SpezL", "Tarmed GrL", "Medikamente", "MiGeL", "Labor", "Physio")
+// and, beside them, the positions of one metatariff with their totals. Each catalogue is loaded
+// when its tab is first shown; the TARMED language, date and chapter choice is program-wide and
+// stored in vesk.ini. The service window derives from it and builds its own widgets into the same
+// members (the base constructor builds nothing). The editing of metatariffs and own tariffs is
+// reached through slots of the editor; while those are not part of the program the buttons and
+// list actions that need them are disabled.
+class METAwindow : public QSplitter
+{
+    Q_OBJECT
+public:
+    // The standalone window; metaNr names the metatariff being edited (may be empty).
+    METAwindow(QWidget *parent, const QString &metaNr, const char *name);
+    ~METAwindow() override;
+
+    // How the window reaches the main window's busy note (text, animate; an empty text clears it)
+    // and status line; the main window installs them, without them the notes are left out.
+    static void setBusyHooks(void (*showBusy)(const QString &, bool), void (*status)(const QString &));
+
+    // For the main window's list action and the tests.
+    PDataList *metaTitelListWidget() const { return metaTitelList; }
+    PDataList *metaListWidget() const { return metaList; }
+    PTabWidget *tabs() const { return tabWidget; }
+    QString totalText() const;
+    QString listTitleText() const;
+    PDataTree *tree(const QString &tabLabel) const;
+    QComboBox *combo(int which) const; // 0 language, 1 date, 2 list, 3 month, 4 chapter
+
+protected:
+    // The base for the service window: the splitter only, no member set.
+    METAwindow(QWidget *parent, const char *name);
+
+public slots:
+    void openAll();
+    void openAllChildren();
+    void closeAll();
+    void closeAllChildren();
+    void listviewColsAdjust();
+    void listviewPopup(QTreeWidgetItem *item, const QPoint &pos, int column);
+    void clearTotal();
+    void calculateTotal();
+    void calculateTotal(QString, QString *, QString *);
+    void calculateZuschlaege();
+    void fillPosition(int row, QStringList position);
+    void validatorVesk();
+
+    void loadData(QWidget *page);
+    void loadTarLanguageList();
+    void loadTarDatumList(const QString &language);
+    void loadTarList(const QString &date);
+    void loadTarIntoWindow(const QString &entry);
+    void loadLaborPhysioMigel(const QString &ignored);
+    void loadCBmediDatum();
+    void loadCBmediTitel();
+    void loadMediIntoWindow(const QString &ignored);
+    void resetMediMessage();
+    void resetLaborMessage();
+
+protected:
+    PDataList *tarifeList = nullptr;
+    PDataList *metaTitelList = nullptr;
+    PDataTree *mediTree = nullptr;
+    PDataTree *tarmedSpezTree = nullptr;
+    PDataTree *tarmedGrTree = nullptr;
+    PDataTree *migelTree = nullptr;
+    PDataTree *laborTree = nullptr;
+    PDataTree *physioTree = nullptr;
+    PDataList *metaList = nullptr;
+    QComboBox *cbTarLanguage = nullptr;
+    QComboBox *cbTarDatum = nullptr;
+    QComboBox *cbTarList = nullptr;
+    QComboBox *cbMediDatum = nullptr;
+    QComboBox *cbMediTitel = nullptr;
+    PTabWidget *tabWidget = nullptr;
+    QLabel *positionsLabel = nullptr;
+    QLabel *listTitleLabel = nullptr;
+    QList<QWidget *> searchBoxes;
+    PButton *pdfButton = nullptr;
+    QWidget *positionsTitleBox = nullptr;
+    QWidget *totalBox = nullptr;
+    QTextEdit *totalEdit = nullptr;
+    QTreeWidgetItem *popupItem = nullptr; // not owned; checked against its tree before use
+    QPointer<PDataTree> popupTree;
+    int popupColumn = 0;
+    progressBar *progressBar_ = nullptr;
+    QWidget *leftPane = nullptr;
+    QWidget *mediPage = nullptr;
+    QWidget *mediSearchRow = nullptr;
+    QWidget *laborPage = nullptr;
+    QWidget *laborSearchRow = nullptr;
+    QWidget *physioPage = nullptr;
+    QWidget *physioSearchRow = nullptr;
+
+private:
+    QWidget *addPage(const QString &label, int searchRow);
+    QHBoxLayout *searchRow(int index) const;
+    PDataTree *makeTree(QWidget *page, const char *name);
+    void setTarmedHeading();
+    void printWith(QObject *list);
+    QString currentTabLabel() const;
+    QString languageInitial() const;
+    void loadTarmedTree(PDataTree *tree, const QString &file, QString *search, bool chapterTest);
+    void loadMedicamentTree();
+    void loadFlatTree(PDataTree *tree, const QString &sql, int columns, bool withProgress,
+                      const QString &busy, const QString &progressCaption);
+    void showBusy(const QString &text, bool animate);
+    void showStatus(const QString &text);
+    QTreeWidgetItem *livePopupItem() const;
+    bool connectIfPresent(QObject *sender, const char *signal, const char *slot);
+};
