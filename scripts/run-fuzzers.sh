@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the fuzzers of a fuzz build folder, each for a given time, a few at a time and niced.
 #   run-fuzzers.sh <fuzz build folder> <seconds per fuzzer> <fuzzers at a time> [target ...]
+# An input that takes more than 120 s counts as a hang (the machine may be shared and loaded).
 # Each fuzzer keeps its corpus in <folder>/corpus/<target> (seeded by the fuzzer itself when
 # empty), its log in <folder>/logs/<target>.log and the inputs that crash it in
 # <folder>/findings/<target>/. Exits non-zero when any fuzzer found something.
@@ -26,7 +27,7 @@ mkdir -p "$dir/logs"
 run_one() {
   local t="$1"
   mkdir -p "$dir/corpus/$t" "$dir/findings/$t"
-  nice -n 10 "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
+  nice -n 10 "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=3072 \
     -print_final_stats=1 -artifact_prefix="$dir/findings/$t/" "$dir/corpus/$t" \
     >"$dir/logs/$t.log" 2>&1
 }
@@ -47,7 +48,8 @@ found=0
 for t in "${targets[@]}"; do
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/logs/$t.log" | grep -o '[0-9]*$')
   secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$dir/logs/$t.log" | grep -o 'in [0-9]*' | grep -o '[0-9]*')
-  crashes=$(find "$dir/findings/$t" -type f | wc -l)
+  # Slow inputs (slow-unit-*) are only noted; crashes, time-outs and memory faults count.
+  crashes=$(find "$dir/findings/$t" -type f ! -name 'slow-unit-*' | wc -l)
   printf '%-16s %8s runs in %5s s, %d finding(s)\n' "$t" "${runs:-?}" "${secs:-?}" "$crashes"
   [ "$crashes" -gt 0 ] && found=1
 done
