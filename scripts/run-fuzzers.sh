@@ -18,8 +18,13 @@ else
   for f in "$bin"/fuzz_*; do targets+=("$(basename "$f" | sed 's/^fuzz_//')"); done
 fi
 export QT_QPA_PLATFORM=offscreen
-# The scratch files of the targets (settings, databases) on a memory file system when there is one.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR="${TMPDIR:-/dev/shm}"
+# The scratch files of the targets (settings, databases) on a memory file system when there is one,
+# in a folder of this run that goes when it ends (a fuzzer that stops on a finding leaves its own).
+base_tmp=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && base_tmp=/dev/shm
+TMPDIR="$(mktemp -d "$base_tmp/vesk-fuzz-run.XXXXXX")"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 mkdir -p "$dir/logs"

@@ -124,7 +124,7 @@ bool IniFile::save(const QString &fileName)
             else
                 line += k.value().leftJustified(valueWidth) + QStringLiteral("   # ") + comment;
             // A backslash after white space at the end would join the next line to this one when
-            // the file is read again (a value "" is written "key = "): an empty comment after
+            // the file is read again (a value "\" is written "key = \"): an empty comment after
             // it ends the line, and reading drops it again.
             if (line.size() >= 2 && line.endsWith(QLatin1Char('\\'))
                 && line.at(line.size() - 2).isSpace())
