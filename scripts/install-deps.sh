@@ -12,6 +12,7 @@ PACKAGES=(
   firebird-dev firebird3.0-server firebird3.0-utils
   fonts-ocr-b fontforge-nox fonts-dejavu-core
   xvfb xauth libxml2-utils python3-pyftpdlib
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -154,7 +154,8 @@ PfmFont PfmFont::fromData(const QByteArray &d)
     }
 
     const quint32 etm = dwordAt(d, kExtMetricsOffset);
-    if (etm == 0 || etm + kEtmSize > static_cast<quint32>(d.size())) {
+    // Compared against size - n, so that an offset near 2^32 cannot wrap past the check.
+    if (etm == 0 || etm > static_cast<quint32>(d.size() - kEtmSize)) {
         f.m_error = QStringLiteral("extended metrics missing");
         return f;
     }
@@ -193,7 +194,9 @@ PfmFont PfmFont::fromData(const QByteArray &d)
         // A fixed-pitch font may leave out the table: every glyph is as wide as the widest.
         f.m_widths.fill(f.m_maxWidth, count);
     } else {
-        if (extent + 2u * count > static_cast<quint32>(d.size())) {
+        const quint32 tableSize = 2u * static_cast<quint32>(count);
+        if (tableSize > static_cast<quint32>(d.size())
+            || extent > static_cast<quint32>(d.size()) - tableSize) {
             f.m_error = QStringLiteral("width table runs past the end of the file");
             return f;
         }

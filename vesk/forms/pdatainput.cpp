@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 const QColor kBarColor(185, 180, 180);
@@ -90,13 +92,16 @@ SizeValue sizeValue(const QString &text)
     return v;
 }
 
+// In 64 bits and held to the int range: a huge number in the file must not overflow.
 int measured(const SizeValue &v, int total)
 {
+    qint64 length = v.number;
     if (v.mode == '+')
-        return total + v.number;
-    if (v.mode == '-')
-        return total - v.number;
-    return v.number;
+        length = qint64(total) + v.number;
+    else if (v.mode == '-')
+        length = qint64(total) - v.number;
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), length,
+                              std::numeric_limits<int>::max()));
 }
 
 // One axis of the workspace geometry: a position containing "center" centres the window on the
@@ -107,7 +112,7 @@ void placeOnAxis(const QString &position, const QString &size, int total, int *s
     *length = measured(sizeValue(size), total);
     if (position.contains(QLatin1String("center"), Qt::CaseInsensitive)) {
         if (*length < total) {
-            *start = (total - *length) / 2;
+            *start = int((qint64(total) - *length) / 2);
         } else {
             *start = 0;
             *length = total;
@@ -402,8 +407,9 @@ void PDataInput::applyGeometry(PIniFile &ini)
 
     ini.setGroup(QStringLiteral("geometry_start"));
     if (m_topLevel) {
-        const int w = ini.readEntry(QStringLiteral("width"), QStringLiteral("550")).toInt();
-        const int h = ini.readEntry(QStringLiteral("height"), QStringLiteral("400")).toInt();
+        // A negative size is no size (as resize() takes it), and cannot overflow the centring.
+        const int w = qMax(0, ini.readEntry(QStringLiteral("width"), QStringLiteral("550")).toInt());
+        const int h = qMax(0, ini.readEntry(QStringLiteral("height"), QStringLiteral("400")).toInt());
         resize(w, h);
         const QRect screen = QApplication::primaryScreen()
             ? QApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);

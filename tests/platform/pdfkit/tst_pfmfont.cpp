@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTest>
+#include <QtEndian>
 
 using PdfKit::PfmFont;
 
@@ -14,6 +15,30 @@ class PfmFontTest : public QObject
     Q_OBJECT
 
 private:
+    // A small PFM of our own: header, extended metrics right after it, the PostScript name, then
+    // the width table of the codes 32..126 (each glyph 500 + code units wide, 1000 master units).
+    static QByteArray syntheticPfm()
+    {
+        QByteArray d(147 + 52, '\0');
+        auto put16 = [&d](int at, quint16 v) { qToLittleEndian(v, d.data() + at); };
+        auto put32 = [&d](int at, quint32 v) { qToLittleEndian(v, d.data() + at); };
+        put16(0, 0x100);        // version
+        put16(83, 400);         // weight
+        d[95] = char(32);       // first code
+        d[96] = char(126);      // last code
+        put32(119, 147);        // extended metrics
+        put16(147 + 12, 1000);  // master units
+        put16(147 + 14, 700);   // cap height
+        put32(139, quint32(d.size()));
+        d += QByteArray("Synthetic-Roman\0", 16);
+        put32(123, quint32(d.size()));
+        for (int code = 32; code <= 126; ++code) {
+            const quint16 w = quint16(500 + code);
+            d.append(char(w & 0xff)).append(char(w >> 8));
+        }
+        return d;
+    }
+
     static QByteArray readOcrb(const char *suffix)
     {
         QFile f(QStringLiteral(VESK_OCRB_DIR "/ocrb") + QLatin1String(suffix));
@@ -91,6 +116,16 @@ private slots:
         }
     }
 
+    void syntheticFontReads()
+    {
+        const PfmFont font = PfmFont::fromData(syntheticPfm());
+        QVERIFY2(font.isValid(), qPrintable(font.errorString()));
+        QCOMPARE(font.postScriptName(), QStringLiteral("Synthetic-Roman"));
+        QCOMPARE(font.capHeight(), 700);
+        QCOMPARE(font.width('A'), 500 + 'A');
+        QCOMPARE(font.width(127), 0);
+    }
+
     void damagedFilesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("data");
@@ -108,6 +143,20 @@ private slots:
         QTest::newRow("header cut short") << pfm.left(100);
         QTest::newRow("wrong version") << wrongVersion;
         QTest::newRow("width table outside the file") << tableOutside;
+
+        // Offsets near 2^32: offset + length wraps to a small number in 32 bits.
+        auto withDword = [](int at, quint32 v) {
+            QByteArray d = syntheticPfm();
+            qToLittleEndian(v, d.data() + at);
+            return d;
+        };
+        QTest::newRow("extended metrics offset wraps") << withDword(119, 0xfffffff0u);
+        QTest::newRow("width table offset wraps") << withDword(123, 0xffffff80u);
+        // A full code range needs a 512-byte table, more than the whole file holds.
+        QByteArray fullRange = withDword(123, 1);
+        fullRange[95] = char(0);
+        fullRange[96] = char(255);
+        QTest::newRow("width table longer than the file") << fullRange;
     }
 
     void damagedFilesAreRefused()

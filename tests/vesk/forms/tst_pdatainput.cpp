@@ -323,6 +323,14 @@ void TestPDataInput::workspaceGeometry_data()
     QTest::newRow("centred too wide") << QStringLiteral("Center") << QStringLiteral("1200") << 0
                                       << 1000;
     QTest::newRow("text is 0") << QStringLiteral("links") << QStringLiteral("300") << 0 << 300;
+    // Numbers at the ends of the int range neither overflow nor wrap.
+    QTest::newRow("space+ huge") << QString() << QStringLiteral("space+2147483647") << 0
+                                 << 2147483647;
+    QTest::newRow("centred space+ huge") << QStringLiteral("center")
+                                         << QStringLiteral("space+2147483647") << 0 << 1000;
+    // A negative length centres by the same rule, (total - length) / 2, then fills the axis.
+    QTest::newRow("centred most negative") << QStringLiteral("center")
+                                           << QStringLiteral("-2147483648") << 1073742324 << 1000;
 }
 
 void TestPDataInput::workspaceGeometry()

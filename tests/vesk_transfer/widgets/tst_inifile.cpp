@@ -123,6 +123,27 @@ private slots:
         QCOMPARE(again.readEntry(QStringLiteral("b"), QStringLiteral("-")), QString());
     }
 
+    void trailingBackslashSurvivesSaving()
+    {
+        // "Root=\" is no continued line, but written as "Root = \" it would be one and swallow
+        // the next key on reading; so would a comment "\" after "   # ".
+        const QString path = write(QStringLiteral("bs.ini"),
+                                   "[Paths]\r\nRoot=\\\r\nShare=x#\\\r\nTemp=/tmp\r\n");
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("Paths"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Root")), QStringLiteral("\\"));
+            QCOMPARE(ini.readComment(QStringLiteral("Share")), QStringLiteral("\\"));
+            QVERIFY(ini.save(path));
+        }
+        P5::IniFile again(path);
+        again.setGroup(QStringLiteral("Paths"));
+        QCOMPARE(again.readEntry(QStringLiteral("Root")), QStringLiteral("\\"));
+        QCOMPARE(again.readEntry(QStringLiteral("Share")), QStringLiteral("x"));
+        QCOMPARE(again.readComment(QStringLiteral("Share")), QStringLiteral("\\"));
+        QCOMPARE(again.readEntry(QStringLiteral("Temp")), QStringLiteral("/tmp"));
+    }
+
     void typedValues()
     {
         P5::IniFile ini(m_dir.filePath(QStringLiteral("typed.ini")));

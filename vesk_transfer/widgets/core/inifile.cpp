@@ -117,13 +117,19 @@ bool IniFile::save(const QString &fileName)
         }
         const Section comments = m_comments.value(s.key());
         for (auto k = s->cbegin(); k != s->cend(); ++k) {
-            out << k.key().leftJustified(keyWidth) << QStringLiteral(" = ");
+            QString line = k.key().leftJustified(keyWidth) + QStringLiteral(" = ");
             const QString comment = comments.value(k.key());
             if (comment.trimmed().isEmpty())
-                out << k.value();
+                line += k.value();
             else
-                out << k.value().leftJustified(valueWidth) << QStringLiteral("   # ") << comment;
-            out << eol;
+                line += k.value().leftJustified(valueWidth) + QStringLiteral("   # ") + comment;
+            // A backslash after white space at the end would join the next line to this one when
+            // the file is read again (a value "\" is written "key = \"): an empty comment after
+            // it ends the line, and reading drops it again.
+            if (line.size() >= 2 && line.endsWith(QLatin1Char('\\'))
+                && line.at(line.size() - 2).isSpace())
+                line += QStringLiteral(" #");
+            out << line << eol;
         }
     }
     out.flush();

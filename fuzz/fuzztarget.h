@@ -1,0 +1,68 @@
+// Fuzz targets: one small function per parser of outside data, fed with arbitrary bytes.
+//
+// Each target file defines its run function and its seeds and names them with VESK_FUZZ_TARGET.
+// In the fuzz build (VESK_FUZZ_ENTRY set) that makes the libFuzzer entry points of one fuzzer
+// binary; in the normal build it registers the target, so that the regression test runs the
+// inputs that once found faults through the very same function.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Fuzz {
+
+using RunFunction = void (*)(const QByteArray &data);
+using SeedFunction = QList<QByteArray> (*)();
+
+struct Target {
+    const char *name;
+    RunFunction run;
+    SeedFunction seeds;
+    bool gui;
+};
+
+int registerTarget(const Target &target);
+const QList<Target> &targets();
+const Target *findTarget(const QString &name);
+
+// Stops the process with a message when a property the parser promises does not hold (kept in
+// release builds, unlike Q_ASSERT, so that the fuzzer sees it as a crash).
+void check(bool condition, const char *what);
+
+// A private folder for the files some readers need; made once per process, removed at exit.
+QString scratchFolder();
+// Writes data to a file of the scratch folder and returns its path.
+QString writeScratchFile(const QString &name, const QByteArray &data);
+
+// Fuzzer start: the application object, settings the parsers read from the environment, and the
+// seed corpus written into the first corpus folder on the command line when that is empty.
+void initialize(int *argc, char ***argv, const Target &target);
+
+} // namespace Fuzz
+
+#ifdef VESK_FUZZ_ENTRY
+#define VESK_FUZZ_TARGET_IMPL(name, run, seeds, gui)                                              \
+    extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)                                  \
+    {                                                                                             \
+        Fuzz::initialize(argc, argv, Fuzz::Target{#name, run, seeds, gui});                       \
+        return 0;                                                                                 \
+    }                                                                                             \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)                       \
+    {                                                                                             \
+        /* A copy: QByteArray's own data ends in a zero byte, as the parsers may expect. */       \
+        run(QByteArray(reinterpret_cast<const char *>(data), static_cast<int>(size)));            \
+        return 0;                                                                                 \
+    }
+#else
+#define VESK_FUZZ_TARGET_IMPL(name, run, seeds, gui)                                              \
+    static const int vesk_fuzz_registered_##name                                                  \
+        = Fuzz::registerTarget(Fuzz::Target{#name, run, seeds, gui});
+#endif
+
+// A target that needs only QtCore, and one that needs a QApplication (widgets).
+#define VESK_FUZZ_TARGET(name, run, seeds) VESK_FUZZ_TARGET_IMPL(name, run, seeds, false)
+#define VESK_FUZZ_GUI_TARGET(name, run, seeds) VESK_FUZZ_TARGET_IMPL(name, run, seeds, true)

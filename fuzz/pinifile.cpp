@@ -1,0 +1,62 @@
+// The practice program's settings file (vesk.ini, form and option files), edited by hand.
+#include "fuzztarget.h"
+
+#include "pinifile.h"
+
+#include <QFile>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void run(const QByteArray &data)
+{
+    const QString path = Fuzz::writeScratchFile(QStringLiteral("settings.ini"), data);
+    const QString copy = path + QStringLiteral(".saved");
+    {
+        PIniFile ini(path);
+        Fuzz::check(ini.isLoaded(), "a readable file loads");
+        for (const char *group : {"default", "Login", "table", ""}) {
+            ini.setGroup(QLatin1String(group));
+            for (const char *key : {"a", "key", "path", "history", "Servers"}) {
+                ini.readEntry(QLatin1String(key));
+                ini.readBoolEntry(QLatin1String(key));
+                ini.readNumEntry(QLatin1String(key), 7);
+                ini.readListEntry(QLatin1String(key));
+                ini.readListEntry(QLatin1String(key), QLatin1Char(';'));
+            }
+        }
+        ini.setGroup(QStringLiteral("Login"));
+        ini.writeEntry(QStringLiteral("added"), QStringLiteral("1"));
+        Fuzz::check(ini.save(copy), "the settings can be saved");
+    }
+    // What was saved reads back and saves to the same bytes again.
+    const QByteArray first = readAll(copy);
+    {
+        PIniFile again(copy);
+        again.setGroup(QStringLiteral("Login"));
+        Fuzz::check(again.readEntry(QStringLiteral("added")) == QLatin1String("1"),
+                    "a written value reads back");
+        Fuzz::check(again.save(copy + QStringLiteral("2")), "the settings can be saved again");
+    }
+    Fuzz::check(readAll(copy + QStringLiteral("2")) == first, "saving is stable");
+}
+
+QList<QByteArray> seeds()
+{
+    return {
+        QByteArray(),
+        QByteArray("[default]\r\ncaption=Patient <name>\r\nhistory=20\r\n\r\n[table]\r\n"
+                   "db_tablename=patienten_1_vesk\r\npath=patienten.txt\r\n"),
+        QByteArray("[Login]\nkey = value # not a comment\n[ Time ]\nServers=a:37,b:37,,\n"),
+        QByteArray("key=outside\n[x]]\n=empty key\n[]\na=1\na=2\n[\xe4\xf6\xfc]\n\xe9=\xff\n"),
+    };
+}
+
+} // namespace
+
+VESK_FUZZ_TARGET(pinifile, run, seeds)
