@@ -15,6 +15,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "splashscreen.h"
+#include "startupclock.h"
 #include "sqllogwindow.h"
 #include "translation.h"
 #include "windowupgradefeedback.h"
@@ -205,8 +206,10 @@ mainWindow *Startup::start(const QString &programPath)
     ensurePasswordFile();
     if (!login())
         return nullptr;
+    StartupClock::step("login");
 
     SplashScreen *splash = showSplashScreen();
+    StartupClock::step("splash");
 
     loadTranslationDictionaries();
     installQtTranslation();
@@ -217,10 +220,13 @@ mainWindow *Startup::start(const QString &programPath)
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ConnectionTest test = testConnection();
+    StartupClock::step("connection test");
 
     auto *window = new mainWindow;
     QCoreApplication::processEvents();
+    StartupClock::step("main window");
     runUpgrades(window);
+    StartupClock::step("upgrades");
     // The constructor may already have lifted the wait cursor for its question.
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -237,5 +243,6 @@ mainWindow *Startup::start(const QString &programPath)
     // The birthday reminder belongs to the settings subsystem; it runs once that slot exists.
     if (window->metaObject()->indexOfSlot("alarmBirthdays()") >= 0)
         QTimer::singleShot(1000, window, SLOT(alarmBirthdays()));
+    StartupClock::step("shown");
     return window;
 }
