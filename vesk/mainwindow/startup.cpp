@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <memory>
+
 namespace {
 
 QString iniPath()
@@ -219,6 +221,9 @@ mainWindow *Startup::start(const QString &programPath)
     applySqlEcho();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The connection test, the window and the upgrades each open the practice database for a
+    // moment: one SQLite handle serves them all, so its schema is read once.
+    auto keptHandles = std::make_unique<PSQLiteDatabase::KeptHandles>();
     const ConnectionTest test = testConnection();
     StartupClock::step("connection test");
 
@@ -226,6 +231,7 @@ mainWindow *Startup::start(const QString &programPath)
     QCoreApplication::processEvents();
     StartupClock::step("main window");
     runUpgrades(window);
+    keptHandles.reset();
     StartupClock::step("upgrades");
     // The constructor may already have lifted the wait cursor for its question.
     if (QApplication::overrideCursor())
