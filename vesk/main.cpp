@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "startup.h"
+#include "startupclock.h"
 #include "windowhooks.h"
 
 #include <QApplication>
@@ -15,7 +16,9 @@ int main(int argc, char **argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    StartupClock::start();
     QApplication app(argc, argv);
+    StartupClock::step("application");
     MessageWindow::installAsMessageSink();
     installDatabaseWindowHooks();
 

@@ -20,6 +20,19 @@ struct ConfigState {
     QHash<QString, QString> values; // "section/key" -> value
 };
 
+// Keys without which a program cannot work, with the value the shipped platform.ini holds: a
+// program folder without platform.ini (the fallback folder of vesk) or a platform.ini without
+// the key still works. The login needs the default password to write the first password file.
+struct BuiltIn {
+    const char *section;
+    const char *key;
+    const char *value;
+};
+
+const BuiltIn kBuiltIns[] = {
+    {"Login", "DefaultPassword", "tramolix"},
+};
+
 ConfigState &state()
 {
     static ConfigState s;
@@ -90,8 +103,19 @@ void reloadConfig()
     s.loaded = false;
 }
 
-QString setting(const QString &section, const QString &key, const char *envVar,
-                const QString &defaultValue)
+QString builtInSetting(const QString &section, const QString &key)
+{
+    for (const BuiltIn &b : kBuiltIns) {
+        if (section == QLatin1String(b.section) && key == QLatin1String(b.key))
+            return QString::fromLatin1(b.value);
+    }
+    return QString();
+}
+
+namespace {
+
+QString configuredValue(const QString &section, const QString &key, const char *envVar,
+                        const QString &defaultValue)
 {
     if (envVar && qEnvironmentVariableIsSet(envVar))
         return qEnvironmentVariable(envVar);
@@ -101,6 +125,18 @@ QString setting(const QString &section, const QString &key, const char *envVar,
         load(s);
     const auto it = s.values.constFind(section + QLatin1Char('/') + key);
     return it == s.values.constEnd() ? defaultValue : it.value();
+}
+
+} // namespace
+
+QString setting(const QString &section, const QString &key, const char *envVar,
+                const QString &defaultValue)
+{
+    const QString value = configuredValue(section, key, envVar, defaultValue);
+    if (!value.trimmed().isEmpty())
+        return value;
+    const QString builtIn = builtInSetting(section, key);
+    return builtIn.isNull() ? value : builtIn;
 }
 
 int settingInt(const QString &section, const QString &key, const char *envVar, int defaultValue)

@@ -173,6 +173,21 @@ QByteArray readProcFile(const QString &path)
     return f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? f.readAll() : QByteArray();
 }
 
+// The real user id from the "Uid:" line of /proc/<pid>/status (real, effective, saved, file
+// system); -1 when it cannot be read.
+qint64 realUid(const QByteArray &status)
+{
+    for (const QByteArray &line : status.split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const qint64 uid = fields.value(0).toLongLong(&ok);
+        return ok ? uid : -1;
+    }
+    return -1;
+}
+
 } // namespace
 
 ProcessInfo ProcessTable::read(qint64 pid)
@@ -192,6 +207,7 @@ ProcessInfo ProcessTable::read(qint64 pid)
     if (comm.endsWith('\n'))
         comm.chop(1);
     info.comm = QFile::decodeName(comm);
+    info.uid = realUid(readProcFile(dir + QStringLiteral("status")));
 
     char target[4096];
     const QByteArray exeLink = QFile::encodeName(dir + QStringLiteral("exe"));
@@ -247,11 +263,12 @@ bool ProcessTable::matches(const ProcessInfo &process, const QString &name)
 bool ProcessTable::killProcessByName(const QString &name)
 {
     const qint64 self = ::getpid();
+    const qint64 user = ::getuid();
     bool matched = false;
     std::vector<KillTarget> signalled;
     const QList<ProcessInfo> processes = snapshot();
     for (const ProcessInfo &p : processes) {
-        if (p.pid == self || p.zombie || !matches(p, name))
+        if (p.pid == self || p.zombie || p.uid != user || !matches(p, name))
             continue;
         matched = true;
         const pid_t pid = static_cast<pid_t>(p.pid);

@@ -18,6 +18,7 @@
 #include "pworkspace.h"
 #include "invoicesettings.h"
 #include "settingsmigration.h"
+#include "startupclock.h"
 
 #include <QApplication>
 #include <QDate>
@@ -127,6 +128,7 @@ mainWindow::mainWindow()
     MainSettings::readInvoiceTitles();
     MainSettings::readBankAccount();
     statusBar()->showMessage(QStringLiteral("Bereit"));
+    StartupClock::step("window: settings");
 
     setWindowTitle(QStringLiteral(" V E S K  Version ") + versionString
                    + QStringLiteral(" für Windows   ") + databasePart() + namePart()
@@ -145,6 +147,7 @@ mainWindow::mainWindow()
         }
     }
     menuLanguage = language;
+    StartupClock::step("window: title");
 
     // Menus, tool bars and the status-line menu box under the switches
     MenuSwitches switches = MenuSwitches::programTypes();
@@ -156,6 +159,7 @@ mainWindow::mainWindow()
     switches.labSupplementOn = labSupplementOn;
     switches.language = language;
     m_menus = MenuBuilder(this, switches).build(m_busyBox->sizeHint().width());
+    StartupClock::step("window: menus");
 
     m_workspace = new PWorkspace(this);
     m_workspace->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -166,7 +170,9 @@ mainWindow::mainWindow()
     connect(m_workspace, &PWorkspace::clicked, this, &mainWindow::startFuncWorkspaceButtons);
     connect(menuBar(), &QMenuBar::triggered, m_workspace, &PWorkspace::hideText);
 
+    StartupClock::step("window: workspace");
     placeOnScreen();
+    StartupClock::step("window: placed");
 
     MainSettings::readTarmedSettings(ini, QDate::currentDate());
 

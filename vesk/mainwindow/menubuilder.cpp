@@ -197,7 +197,7 @@ QMenu *MenuBuilder::buildMenu(const Menu &data)
 QAction *MenuBuilder::addEntry(QMenu *menu, const Item &item)
 {
     const QString text = tr(item.text, item.translate);
-    QAction *a = item.icon ? menu->addAction(QIcon(PIconFactory(QString::fromLatin1(item.icon))), text)
+    QAction *a = item.icon ? menu->addAction(PIconFactoryIcon(QString::fromLatin1(item.icon)), text)
                            : menu->addAction(text);
     if (item.shortcut)
         a->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
@@ -291,7 +291,7 @@ void MenuBuilder::buildToolBars()
                 continue;
             }
             const QString label = tr(b.label);
-            QAction *a = bar->addAction(QIcon(PIconFactory(QString::fromLatin1(b.icon))), label);
+            QAction *a = bar->addAction(PIconFactoryIcon(QString::fromLatin1(b.icon)), label);
             a->setProperty("slot", QByteArray(b.slot));
             a->setProperty("iconKey", QByteArray(b.icon));
             connectAction(a, b.slot);

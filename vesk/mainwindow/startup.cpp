@@ -15,6 +15,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "splashscreen.h"
+#include "startupclock.h"
 #include "sqllogwindow.h"
 #include "translation.h"
 #include "windowupgradefeedback.h"
@@ -29,6 +30,8 @@
 #include <QProxyStyle>
 #include <QTimer>
 #include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -205,8 +208,10 @@ mainWindow *Startup::start(const QString &programPath)
     ensurePasswordFile();
     if (!login())
         return nullptr;
+    StartupClock::step("login");
 
     SplashScreen *splash = showSplashScreen();
+    StartupClock::step("splash");
 
     loadTranslationDictionaries();
     installQtTranslation();
@@ -216,11 +221,18 @@ mainWindow *Startup::start(const QString &programPath)
     applySqlEcho();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The connection test, the window and the upgrades each open the practice database for a
+    // moment: one SQLite handle serves them all, so its schema is read once.
+    auto keptHandles = std::make_unique<PSQLiteDatabase::KeptHandles>();
     const ConnectionTest test = testConnection();
+    StartupClock::step("connection test");
 
     auto *window = new mainWindow;
     QCoreApplication::processEvents();
+    StartupClock::step("main window");
     runUpgrades(window);
+    keptHandles.reset();
+    StartupClock::step("upgrades");
     // The constructor may already have lifted the wait cursor for its question.
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -237,5 +249,6 @@ mainWindow *Startup::start(const QString &programPath)
     // The birthday reminder belongs to the settings subsystem; it runs once that slot exists.
     if (window->metaObject()->indexOfSlot("alarmBirthdays()") >= 0)
         QTimer::singleShot(1000, window, SLOT(alarmBirthdays()));
+    StartupClock::step("shown");
     return window;
 }

@@ -62,6 +62,43 @@ private slots:
         QCOMPARE(Platform::setting(section, key, nullptr, QStringLiteral("dflt")), QStringLiteral("dflt"));
     }
 
+    // The default login password never resolves to an empty text, and its built-in value is
+    // the one the shipped platform.ini holds; other keys keep their empty values.
+    void builtInValues()
+    {
+        const QString login = QStringLiteral("Login");
+        const QString key = QStringLiteral("DefaultPassword");
+        const QString builtIn = Platform::builtInSetting(login, key);
+        QVERIFY(!builtIn.isEmpty());
+        QVERIFY(Platform::builtInSetting(QStringLiteral("Desktop"), QStringLiteral("OpenCommand")).isNull());
+
+        TestSupport::TempProgramFolder shipped;
+        QFile::copy(TestSupport::sourceDir() + QStringLiteral("/data/programfolder/platform.ini"),
+                    shipped.file(QStringLiteral("platform.ini")));
+        Platform::setConfigFolder(shipped.path());
+        QCOMPARE(Platform::setting(login, key, "VESK_TEST_KEY"), builtIn);
+        QCOMPARE(builtIn, QStringLiteral("tramolix"));
+
+        TestSupport::TempProgramFolder folder;
+        Platform::setConfigFolder(folder.path());
+        QCOMPARE(Platform::setting(login, key, "VESK_TEST_KEY"), builtIn); // no platform.ini
+        QVERIFY(folder.write(QStringLiteral("platform.ini"),
+                             "[Login]\r\nDefaultPassword =  \r\n[Desktop]\r\nOpenCommand =\r\n"));
+        Platform::reloadConfig();
+        QCOMPARE(Platform::setting(login, key, "VESK_TEST_KEY"), builtIn);
+        QCOMPARE(Platform::setting(QStringLiteral("Desktop"), QStringLiteral("OpenCommand"), nullptr,
+                                   QStringLiteral("d")),
+                 QString());
+        qputenv("VESK_TEST_KEY", "");
+        QCOMPARE(Platform::setting(login, key, "VESK_TEST_KEY"), builtIn);
+        qputenv("VESK_TEST_KEY", "eigenes1");
+        QCOMPARE(Platform::setting(login, key, "VESK_TEST_KEY"), QStringLiteral("eigenes1"));
+        QVERIFY(folder.write(QStringLiteral("platform.ini"), "[Login]\r\nDefaultPassword = andere99\r\n"));
+        Platform::reloadConfig();
+        qunsetenv("VESK_TEST_KEY");
+        QCOMPARE(Platform::setting(login, key, "VESK_TEST_KEY"), QStringLiteral("andere99"));
+    }
+
     void settingIntFallsBackOnText()
     {
         qputenv("VESK_TEST_KEY", "12x");

@@ -6,6 +6,9 @@
 
 #include <QtTest>
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +30,49 @@ bool startSleeper(QProcess &process, const QString &folder, const QString &name,
     process.start(program, QStringList());
     return process.waitForStarted() && process.waitForReadyRead(10000)
            && process.readAll().startsWith("ready");
+}
+
+// A forked child that takes the short name `name`, runs as user uid/gid when uid >= 0, and
+// sleeps until it is ended (at most 60 s). Returns once the child has its name and user; -1
+// when it could not start.
+pid_t forkNamedSleeper(const char *name, int uid, int gid)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::signal(SIGTERM, SIG_DFL); // not the test's crash report
+        if (uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(gid)) != 0 || ::setuid(uid_t(uid)) != 0))
+            ::_exit(3);
+        ::prctl(PR_SET_NAME, name);
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(4);
+        for (int i = 0; i < 600; ++i)
+            ::usleep(100 * 1000);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (pid > 0 && !started)
+        ::waitpid(pid, nullptr, 0);
+    return started ? pid : -1;
+}
+
+// Whether the child ended within ms milliseconds (and was collected).
+bool endsWithin(pid_t pid, int ms)
+{
+    for (int waited = 0;; waited += 20) {
+        const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+        if (r == pid)
+            return true;
+        if (r < 0 || waited >= ms)
+            return false;
+        ::usleep(20 * 1000);
+    }
 }
 
 Platform::ProcessInfo findPid(qint64 pid)
@@ -141,6 +187,46 @@ private slots:
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QVERIFY2(!sleeper.waitForFinished(500), "SIGTERM should have been ignored");
         QVERIFY2(sleeper.waitForFinished(5000), "no SIGKILL after the caller exited");
+    }
+
+    // Root too only ends its own processes: a process of the same name run by another user
+    // stays untouched, one of its own is ended.
+    void otherUsersProcessesStay()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can start a process of another user");
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("no user 'nobody'");
+        const char name[] = "vesk_otheruser";
+        const pid_t other = forkNamedSleeper(name, int(nobody->pw_uid), int(nobody->pw_gid));
+        QVERIFY(other > 0);
+        const pid_t own = forkNamedSleeper(name, -1, -1);
+        if (own <= 0) {
+            ::kill(other, SIGKILL);
+            ::waitpid(other, nullptr, 0);
+            QFAIL("could not start the own sleeper");
+        }
+        const Platform::ProcessInfo otherInfo = Platform::ProcessTable::read(other);
+        const Platform::ProcessInfo ownInfo = Platform::ProcessTable::read(own);
+
+        const bool matched = Platform::ProcessTable::instance().killProcessByName(QStringLiteral("vesk_otheruser.exe"));
+        const bool ownEnded = endsWithin(own, 2000);
+        const bool otherEnded = endsWithin(other, 300);
+        if (!ownEnded) {
+            ::kill(own, SIGKILL);
+            ::waitpid(own, nullptr, 0);
+        }
+        if (!otherEnded) {
+            ::kill(other, SIGKILL);
+            ::waitpid(other, nullptr, 0);
+        }
+        QCOMPARE(otherInfo.comm, QString::fromLatin1(name));
+        QCOMPARE(otherInfo.uid, qint64(nobody->pw_uid));
+        QCOMPARE(ownInfo.uid, qint64(0));
+        QVERIFY(matched);
+        QVERIFY(ownEnded);
+        QVERIFY2(!otherEnded, "the process of user nobody was ended");
     }
 
     void endedProcessesDoNotCount()

@@ -27,6 +27,8 @@
 
 namespace {
 
+// The default password of the shipped platform.ini. The temporary program folders have no
+// platform.ini and the environment does not set it: the built-in value must do.
 const char kDefault[] = "tramolix";
 
 // Each test function has its own generation; a poller left over from an earlier test (its dialog
@@ -82,7 +84,7 @@ private slots:
     void initTestCase()
     {
         m_oldCurrent = QDir::currentPath();
-        qputenv("VESK_DEFAULT_PASSWORD", kDefault);
+        qunsetenv("VESK_DEFAULT_PASSWORD");
     }
 
     void cleanup()
@@ -131,6 +133,33 @@ private slots:
         QVERIFY(notices.shown.at(0).text.contains("nicht im Ordner 'vesk0000'"));
         // The window names the folder actually used.
         QVERIFY(notices.shown.at(0).text.contains(fallbackFolder.chopped(1)));
+        // The fallback folder has no platform.ini: the first password file still takes the
+        // default password.
+        Startup::ensurePasswordFile();
+        QVERIFY(checkPasswordHashFile(kDefault, fallbackFolder + "pwd"));
+    }
+
+    // A platform.ini without the default password, or with an empty one, still gives the
+    // default password, for the first password file and for the skipped login.
+    void defaultPasswordWithoutSetting_data()
+    {
+        QTest::addColumn<QByteArray>("platformIni");
+        QTest::newRow("no [Login]") << QByteArray("[Desktop]\r\nOpenCommand = xdg-open %1\r\n");
+        QTest::newRow("empty value") << QByteArray("[Login]\r\nDefaultPassword =\r\n");
+    }
+
+    void defaultPasswordWithoutSetting()
+    {
+        QFETCH(QByteArray, platformIni);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("platform.ini", platformIni));
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
+        Startup::locateProgramFolder(folder.file("vesk"));
+        Startup::ensurePasswordFile();
+        QVERIFY(checkPasswordHashFile(kDefault, folder.file("pwd")));
+        loginPassword.clear();
+        QVERIFY(Startup::login());
+        QCOMPARE(loginPassword, QString::fromLatin1(kDefault));
     }
 
     void firstStartWritesPasswordFileAndAcceptsDefault()

@@ -1,6 +1,7 @@
 // AES file, text and byte-array encryption: format, key parsing, passwords, digest file.
 #include "aes.h"
 #include "aescrypt.h"
+#include "asnobody.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +56,12 @@ QByteArray referenceCs2(const QByteArray &plain, const QByteArray &key, const QB
         return cbc;
     const int n = padded.size() / 16;
     return cbc.left(16 * (n - 2)) + cbc.mid(16 * (n - 1), 16) + cbc.mid(16 * (n - 2), d);
+}
+
+int fileMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -256,6 +264,63 @@ private slots:
         QVERIFY(!P5::encryptBytes(bytes, p32).isEmpty());
         printed = captureStdout([&] { QCOMPARE(P5::encryptBytes(bytes, p32 + QLatin1Char('a')), QByteArray()); });
         QCOMPARE(printed, QByteArray("The key value is too long\n"));
+    }
+
+    // Encrypted files and the password file are readable by their owner only, whatever the
+    // umask and the mode of the file they replace; in a write-protected folder a writable file
+    // is still written (in place).
+    void secretFilesAreOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("passwordFile");
+        QTest::newRow("encrypted text") << false;
+        QTest::newRow("password file") << true;
+    }
+
+    void secretFilesAreOwnerOnly()
+    {
+        QFETCH(bool, passwordFile);
+        const auto write = [&](const QString &file, const QString &value) {
+            if (passwordFile)
+                return P5::writePasswordFile(value, file);
+            P5::encryptTextToFile(value, file, QStringLiteral("geheim"));
+            return true;
+        };
+        const auto holds = [&](const QString &file, const QString &value) {
+            return passwordFile ? P5::checkPasswordFile(value, file)
+                                : P5::decryptFileToText(file, QStringLiteral("geheim")) == value;
+        };
+        QTemporaryDir base;
+        const QString dir = base.path() + QStringLiteral("/secret");
+        QVERIFY(QDir().mkpath(dir));
+        const QString file = dir + QStringLiteral("/vesk_data");
+        const mode_t oldMask = ::umask(022);
+        QVERIFY(write(file, QStringLiteral("erster Inhalt")));
+        QCOMPARE(fileMode(file), 0600);
+
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(file, readable));
+        QVERIFY(write(file, QStringLiteral("zweiter Inhalt")));
+        QCOMPARE(fileMode(file), 0600);
+        QVERIFY(holds(file, QStringLiteral("zweiter Inhalt")));
+
+        // A write-protected folder: as root the writing runs as user nobody, the owner of both.
+        QVERIFY(QFile::setPermissions(file, readable));
+        for (const QString &path : {base.path(), dir, file})
+            QVERIFY(TestSupport::AsNobody::handOver(path));
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0555) == 0);
+        bool written = false;
+        const bool nobodyAvailable = TestSupport::AsNobody::available();
+        {
+            TestSupport::AsNobody nobody;
+            QCOMPARE(nobody.isActive(), nobodyAvailable);
+            written = write(file, QStringLiteral("dritter Inhalt"));
+        }
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+        ::umask(oldMask);
+        QVERIFY(written);
+        QVERIFY(holds(file, QStringLiteral("dritter Inhalt")));
+        QCOMPARE(fileMode(file), 0600);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vesk_data")});
     }
 
     void vectorsChangeWithinARunButRepeatAcrossRuns()

@@ -32,7 +32,7 @@ void writeCryptFile(const QString &text, const QString &fileName, const QString 
     AES aes;
     aesExpandEncryptKey(reinterpret_cast<const unsigned char *>(key.constData()), KeyLength,
                         aes.context());
-    writeWholeFile(fileName, aesEncryptPayload(Platform::toAnsi(text), *aes.context()));
+    writeSecretFile(fileName, aesEncryptPayload(Platform::toAnsi(text), *aes.context()));
 }
 
 QString readCryptFile(const QString &fileName, const QString &passphrase)
@@ -62,7 +62,7 @@ QByteArray passwordDigestText(const QString &password)
 
 void writePasswordHashFile(const QString &password, const QString &fileName)
 {
-    writeWholeFile(fileName, passwordDigestText(password));
+    writeSecretFile(fileName, passwordDigestText(password));
 }
 
 bool checkPasswordHashFile(const QString &password, const QString &fileName)

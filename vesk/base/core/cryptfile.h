@@ -12,7 +12,8 @@ extern const char keyPaddingConstant[];
 QByteArray cryptKeyText(const QString &passphrase);
 
 // Writes text (Latin-1) encrypted under passphrase: a fresh 16-byte IV, then the CBC-encrypted
-// text, 16 bytes longer than the text. A file that cannot be written stays as it was.
+// text, 16 bytes longer than the text; the file is readable by its owner only (0600). A file
+// that cannot be written stays as it was.
 void writeCryptFile(const QString &text, const QString &fileName, const QString &passphrase);
 // The decrypted text; "" when the file is missing or empty. The passphrase is not checked: a
 // wrong one yields unreadable text.
@@ -20,13 +21,13 @@ QString readCryptFile(const QString &fileName, const QString &passphrase);
 
 // SHA-1 of the password's Latin-1 bytes, cut before the first zero byte of the digest.
 QByteArray passwordDigestText(const QString &password);
-// Writes passwordDigestText(password) as the whole content; nothing happens when the file cannot
-// be written.
+// Writes passwordDigestText(password) as the whole content (file mode 0600); nothing happens
+// when the file cannot be written.
 void writePasswordHashFile(const QString &password, const QString &fileName);
 // Whether the first 20 characters of the file equal passwordDigestText(password). False when the
 // file cannot be read.
 bool checkPasswordHashFile(const QString &password, const QString &fileName);
 
 // The default login password: the platform setting [Login] DefaultPassword (environment
-// VESK_DEFAULT_PASSWORD); the installation's platform.ini holds the value.
+// VESK_DEFAULT_PASSWORD); never empty, the platform layer has a built-in value.
 QString defaultLoginPassword();

@@ -2,8 +2,11 @@
 #include "psqlitedatabase.h"
 
 #include <QDebug>
+#include <QFile>
 
 #include <sqlite3.h>
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -87,7 +90,95 @@ int selectListItems(const QString &sql)
     return items;
 }
 
+// The file on disk a name stands for; false when it does not exist.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+bool identify(const QString &fileName, FileIdentity *id)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    id->device = st.st_dev;
+    id->inode = st.st_ino;
+    return true;
+}
+
+struct KeptHandle {
+    sqlite3 *db;
+    FileIdentity file;
+};
+
+// The kept handles of this thread; null when no KeptHandles object lives.
+thread_local QList<KeptHandle> *t_kept = nullptr;
+thread_local PSQLiteDatabase::KeptHandles *t_keeper = nullptr;
+
+sqlite3 *takeKeptHandle(const QString &fileName)
+{
+    FileIdentity id;
+    if (!t_kept || !identify(fileName, &id))
+        return nullptr;
+    for (int i = 0; i < t_kept->size(); ++i) {
+        const KeptHandle &k = t_kept->at(i);
+        if (k.file.device != id.device || k.file.inode != id.inode)
+            continue;
+        sqlite3 *db = t_kept->takeAt(i).db;
+        // The file was removed or renamed since (its inode number may be in use again).
+        int moved = 1;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved) {
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        return db;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+PSQLiteDatabase::KeptHandles::KeptHandles()
+    : m_outer(t_keeper)
+{
+    // An inner object changes nothing; the outermost one closes the handles.
+    if (!m_outer) {
+        t_keeper = this;
+        t_kept = new QList<KeptHandle>;
+    }
+}
+
+PSQLiteDatabase::KeptHandles::~KeptHandles()
+{
+    if (m_outer)
+        return;
+    for (const KeptHandle &k : qAsConst(*t_kept))
+        sqlite3_close_v2(k.db);
+    delete t_kept;
+    t_kept = nullptr;
+    t_keeper = nullptr;
+}
+
+void PSQLiteDatabase::releaseHandle()
+{
+    if (!m_db)
+        return;
+    sqlite3 *db = m_db;
+    m_db = nullptr;
+    FileIdentity id;
+    if (t_kept && identify(m_fileName, &id)) {
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const bool known = std::any_of(t_kept->cbegin(), t_kept->cend(), [&](const KeptHandle &k) {
+            return k.file.device == id.device && k.file.inode == id.inode;
+        });
+        if (sqlite3_get_autocommit(db) && !known) {
+            t_kept->append({db, id});
+            return;
+        }
+    }
+    sqlite3_close_v2(db);
+}
 
 PSQLiteDatabase::PSQLiteDatabase(const QString &fileName)
     : m_fileName(fileName)
@@ -97,8 +188,7 @@ PSQLiteDatabase::PSQLiteDatabase(const QString &fileName)
 PSQLiteDatabase::~PSQLiteDatabase()
 {
     // Callers close first; closing here as well means a forgotten close() leaks no handle.
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    releaseHandle();
 }
 
 void PSQLiteDatabase::setDatabaseName(const QString &fileName)
@@ -113,14 +203,15 @@ QString PSQLiteDatabase::databaseName() const
 
 bool PSQLiteDatabase::open()
 {
-    if (m_db) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
+    releaseHandle();
     if (m_fileName.isEmpty()) {
         // SQLite would open a private temporary database and everything written would be lost.
         m_lastError = QStringLiteral("Kein Datenbankname angegeben.");
         return false;
+    }
+    if (sqlite3 *kept = takeKeptHandle(m_fileName)) {
+        m_db = kept;
+        return true;
     }
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(m_fileName.toUtf8().constData(), &db,
@@ -144,10 +235,7 @@ bool PSQLiteDatabase::isOpen() const
 
 void PSQLiteDatabase::close()
 {
-    if (m_db) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
+    releaseHandle();
     m_rows.clear();
     m_columnNames.clear();
     m_rowCount = 0;

@@ -70,11 +70,30 @@ public:
     // Receives every statement any object runs (the SQL echo window); an empty function stops it.
     static void setEchoSink(std::function<void(const QString &)> sink);
 
+    // While a KeptHandles object lives, closing a connection of this thread keeps its SQLite
+    // handle, and the next open() of the same file (the same file on disk, not a replaced one)
+    // takes it again: the file's schema is then read once instead of once per connection. For
+    // the start-up, where several steps each open the practice database for a moment. A handle
+    // is kept only outside a transaction (an open one is rolled back first, as closing would do);
+    // the kept handles are closed when the object goes.
+    class KeptHandles
+    {
+    public:
+        KeptHandles();
+        ~KeptHandles();
+        KeptHandles(const KeptHandles &) = delete;
+        KeptHandles &operator=(const KeptHandles &) = delete;
+
+    private:
+        KeptHandles *m_outer;
+    };
+
 private:
     int run(const QString &sql, const QVariantList *params, bool byColumns, bool simplified);
     void clearResult();
     void keepRowZero();
     void fail(const QString &sql, const QString &message);
+    void releaseHandle();
 
     QString m_fileName;
     sqlite3 *m_db = nullptr;

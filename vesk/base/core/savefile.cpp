@@ -1,6 +1,8 @@
 // Whole-file writes through QSaveFile.
 #include "savefile.h"
 
+#include "secretfile.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -19,6 +21,17 @@ bool writeWholeFile(const QString &fileName, const QByteArray &content)
         return false;
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(content);
+    return f.commit();
+}
+
+bool writeSecretFile(const QString &fileName, const QByteArray &content)
+{
+    if (!mayReplaceFile(fileName))
+        return false;
+    QSaveFile f(fileName);
+    if (!Platform::openSecretFile(f))
         return false;
     f.write(content);
     return f.commit();

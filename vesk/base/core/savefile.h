@@ -11,3 +11,8 @@ bool mayReplaceFile(const QString &fileName);
 
 // Replaces the file's content as a whole; on any failure the file stays as it was.
 bool writeWholeFile(const QString &fileName, const QByteArray &content);
+
+// writeWholeFile for a file holding a secret (password file, encrypted settings): the file is
+// readable and writable by its owner only (0600). In a write-protected folder a writable file is
+// overwritten in place.
+bool writeSecretFile(const QString &fileName, const QByteArray &content);

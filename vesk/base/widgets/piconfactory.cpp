@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -425,13 +426,18 @@ QPixmap PIconFactory(const QString &name)
         return defaultIcon();
     const auto it = icons().constFind(key);
     if (it != icons().constEnd()) {
-        const QSize size = sizeOf(key);
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        drawShape(p, size, it.value());
+        // A built-in picture never changes: drawn once per run.
+        static QHash<QString, QPixmap> drawn;
+        QPixmap &pm = drawn[key];
+        if (pm.isNull()) {
+            const QSize size = sizeOf(key);
+            pm = QPixmap(size);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            drawShape(p, size, it.value());
+        }
         return pm;
     }
     if (QFileInfo(key).isFile()) {
@@ -441,6 +447,63 @@ QPixmap PIconFactory(const QString &name)
             return QPixmap::fromImage(image);
     }
     return defaultIcon();
+}
+
+namespace {
+
+// Hands every call to QIcon(PIconFactory(name)), made at the first call.
+class LazyFactoryIconEngine : public QIconEngine
+{
+public:
+    explicit LazyFactoryIconEngine(const QString &name)
+        : m_name(name)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) const override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    void addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().addFile(fileName, size, mode, state);
+    }
+    QString key() const override { return QStringLiteral("PIconFactory"); }
+    QIconEngine *clone() const override { return new LazyFactoryIconEngine(*this); }
+
+private:
+    QIcon &icon() const
+    {
+        if (m_icon.isNull())
+            m_icon = QIcon(PIconFactory(m_name));
+        return m_icon;
+    }
+
+    QString m_name;
+    mutable QIcon m_icon;
+};
+
+} // namespace
+
+QIcon PIconFactoryIcon(const QString &name)
+{
+    return QIcon(new LazyFactoryIconEngine(name));
 }
 
 QStringList builtInIconNames()

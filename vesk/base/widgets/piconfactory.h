@@ -1,6 +1,7 @@
 // PIconFactory: the built-in pictures of menus, tool bars and forms, drawn in code.
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,10 @@
 // otherwise the default picture. "exit" is 16 x 16, "vesk" (the program icon) 16 x 14, every other
 // built-in 22 x 22.
 QPixmap PIconFactory(const QString &name);
+
+// QIcon(PIconFactory(name)), but the picture is only drawn when the icon is first shown (menus
+// and tool bars hold many pictures that the start of the program need not draw).
+QIcon PIconFactoryIcon(const QString &name);
 
 // The built-in names, for callers that offer the pictures for choice.
 QStringList builtInIconNames();

@@ -1,7 +1,8 @@
-// PPdfView: poppler rendering, page layout, fitting, search, text extraction and printing.
+// PPdfView: rendering through the PDF reader library, page layout, fitting, search, text extraction and printing.
 #include "ppdfview.h"
 
 #include "messagesink.h"
+#include "pdfreader.h"
 #include "progressbar.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QStyle>
 #include <QScrollBar>
 #include <QTextStream>
-#include <poppler-qt5.h>
 
 namespace {
 
@@ -31,20 +31,11 @@ PPdfView::PrintDialogHook &printDialogHook()
     return hook;
 }
 
-std::unique_ptr<Poppler::Document> openDocument(const QByteArray &data, const QString &owner,
+std::unique_ptr<PdfReaderDocument> openDocument(const QByteArray &data, const QString &owner,
                                                 const QString &user)
 {
-    if (data.isEmpty())
-        return nullptr;
     // Passwords of PDF 1.x are byte strings; Latin-1 keeps every typed character one byte.
-    std::unique_ptr<Poppler::Document> doc(
-        Poppler::Document::loadFromData(data, owner.toLatin1(), user.toLatin1()));
-    if (!doc || doc->isLocked() || doc->numPages() < 1)
-        return nullptr;
-    doc->setRenderHint(Poppler::Document::Antialiasing);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing);
-    doc->setRenderHint(Poppler::Document::TextHinting);
-    return doc;
+    return openPdfDocument(data, owner.toLatin1(), user.toLatin1());
 }
 
 QImage toGrey(const QImage &image)
@@ -117,9 +108,9 @@ void PPdfView::loadData()
     m_doc = openDocument(m_data, m_ownerPassword, m_userPassword);
     m_dataChanged = false;
     if (m_doc) {
-        for (int i = 0; i < m_doc->numPages(); ++i) {
-            std::unique_ptr<Poppler::Page> page(m_doc->page(i));
-            m_pageSizes.append(page ? page->pageSizeF() : QSizeF(595, 842));
+        for (int i = 0; i < m_doc->pageCount(); ++i) {
+            const QSizeF size = m_doc->pageSize(i);
+            m_pageSizes.append(size.isValid() ? size : QSizeF(595, 842));
         }
         applyFit();
         layoutPages();
@@ -343,8 +334,7 @@ QString PPdfView::text(int page) const
 {
     if (!m_doc || page < 1 || page > pageCount())
         return QString();
-    std::unique_ptr<Poppler::Page> p(m_doc->page(page - 1));
-    return p ? p->text(QRectF()) : QString();
+    return m_doc->text(page - 1);
 }
 
 int PPdfView::findText(const QString &text, int fromPage)
@@ -352,10 +342,7 @@ int PPdfView::findText(const QString &text, int fromPage)
     if (!m_doc || text.isEmpty())
         return 0;
     for (int i = qMax(1, fromPage); i <= pageCount(); ++i) {
-        std::unique_ptr<Poppler::Page> p(m_doc->page(i - 1));
-        if (!p)
-            continue;
-        const QList<QRectF> hits = p->search(text, Poppler::Page::IgnoreCase);
+        const QList<QRectF> hits = m_doc->search(i - 1, text);
         if (hits.isEmpty())
             continue;
         m_markPage = i;
@@ -392,11 +379,10 @@ QImage PPdfView::renderPage(int page) const
 {
     if (!m_doc || page < 1 || page > pageCount())
         return QImage();
-    std::unique_ptr<Poppler::Page> p(m_doc->page(page - 1));
-    if (!p)
-        return QImage();
     const double dpi = 72.0 * pixelsPerPoint();
-    QImage image = p->renderToImage(dpi, dpi);
+    const QImage image = m_doc->render(page - 1, dpi);
+    if (image.isNull())
+        return QImage();
     return m_colour ? image : toGrey(image);
 }
 
@@ -485,7 +471,7 @@ PPdfView::PrintDialogHook PPdfView::setPrintDialogHook(PrintDialogHook hook)
 namespace {
 
 // Renders pages from..to (1-based) of doc onto the printer as one job.
-QString printPages(Poppler::Document &doc, QPrinter *printer, int from, int to,
+QString printPages(PdfReaderDocument &doc, QPrinter *printer, int from, int to,
                    progressBar *progress, bool colour)
 {
     QPainter painter;
@@ -506,14 +492,14 @@ QString printPages(Poppler::Document &doc, QPrinter *printer, int from, int to,
         }
         if (n > from)
             printer->newPage();
-        std::unique_ptr<Poppler::Page> page(doc.page(n - 1));
-        if (!page)
+        const QSizeF pageSize = doc.pageSize(n - 1);
+        if (!pageSize.isValid())
             continue;
-        QImage image = page->renderToImage(dpi, dpi);
+        QImage image = doc.render(n - 1, dpi);
         if (!colour)
             image = toGrey(image);
         const QRect area = painter.viewport();
-        const QSizeF pagePx = page->pageSizeF() * (printer->resolution() / 72.0);
+        const QSizeF pagePx = pageSize * (printer->resolution() / 72.0);
         QSizeF target = pagePx;
         if (target.width() > area.width() || target.height() > area.height())
             target.scale(area.size(), Qt::KeepAspectRatio);
@@ -535,13 +521,13 @@ QString PPdfView::printData(const char *data, uint len, QPrinter *printer, int p
         return QStringLiteral("Keine Daten zum drucken.");
     if (progress && progress->isCancelled())
         return printCancelledText();
-    std::unique_ptr<Poppler::Document> doc =
+    std::unique_ptr<PdfReaderDocument> doc =
         openDocument(QByteArray(data, int(len)), ownerPassword, userPassword);
     if (!doc)
         return QStringLiteral("Daten zum Druck konnten nicht gelesen werden.");
     if (!printer)
         return QStringLiteral("Start zum Drucken verfehlte.");
-    const int count = doc->numPages();
+    const int count = doc->pageCount();
     if (page != -1 && (page < 1 || page > count))
         return QStringLiteral("Das Dokument hat die Seite ") + QString::number(page)
                + QStringLiteral(" nicht.");

@@ -9,12 +9,9 @@
 #include <functional>
 #include <memory>
 
+class PdfReaderDocument;
 class QPrinter;
 class progressBar;
-
-namespace Poppler {
-class Document;
-}
 
 // Shows the pages of one PDF one below the other. The view owns a copy of the PDF bytes and the
 // document made from them; both go when new data arrives or the view is destroyed. Created without
@@ -123,7 +120,7 @@ private:
     QByteArray m_data;
     QString m_ownerPassword;
     QString m_userPassword;
-    std::unique_ptr<Poppler::Document> m_doc;
+    std::unique_ptr<PdfReaderDocument> m_doc;
     QList<QSizeF> m_pageSizes; // in points
     QList<QRect> m_pageRects;  // in contents coordinates
     QSize m_contentsSize;

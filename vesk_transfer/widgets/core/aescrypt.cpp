@@ -2,11 +2,13 @@
 
 #include "aes.h"
 #include "platformconfig.h"
+#include "secretfile.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <cstring>
@@ -252,15 +254,13 @@ int encryptDataToFile(const char *data, qint64 length, const QString &fileName, 
     Key key;
     if (const int rc = fileKey(hexKey, key))
         return rc;
-    QFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QSaveFile out(fileName);
+    if (!Platform::openSecretFile(out)) {
         say("The output file could not be opened");
         return -6;
     }
     const QByteArray cipher = encryptWithKey(QByteArray::fromRawData(data, int(length)), key);
-    if (out.write(cipher) != cipher.size())
-        return report(-8, true);
-    if (!out.flush())
+    if (out.write(cipher) != cipher.size() || !out.commit())
         return report(-8, true);
     return 0;
 }
@@ -372,11 +372,11 @@ bool passwordMatchesDigest(const QString &password, const QByteArray &stored)
 
 bool writePasswordFile(const QString &password, const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile f(fileName);
+    if (!Platform::openSecretFile(f))
         return false;
     const QByteArray digest = passwordDigest(password).toLatin1();
-    return f.write(digest) == digest.size() && f.flush();
+    return f.write(digest) == digest.size() && f.commit();
 }
 
 bool checkPasswordFile(const QString &password, const QString &fileName)

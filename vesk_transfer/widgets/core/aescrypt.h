@@ -19,6 +19,8 @@ namespace P5 {
 //   -5 input file (or stream) cannot be opened, -6 output file cannot be opened,
 //   -7 encrypted input shorter than 16 bytes, -8 writing failed.
 // A hex key has 32, 48 or 64 hexadecimal digits (either case).
+// Encrypted files and the password file are written whole (the old file stays on failure) and
+// are readable by their owner only (0600).
 int encryptDataToFile(const char *data, qint64 length, const QString &fileName, const char *hexKey);
 // Appends the decrypted bytes to text, each byte as the Latin-1 character of its code.
 int decryptFileToString(QString &text, const QString &fileName, const char *hexKey);

@@ -1,4 +1,5 @@
 // Encrypted text files, the password file and the default login password.
+#include "asnobody.h"
 #include "cryptfile.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -7,6 +8,18 @@
 
 #include <QFile>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+int fileMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+} // namespace
 
 class TestCryptFile : public QObject
 {
@@ -123,6 +136,61 @@ private slots:
         writePasswordHashFile(QStringLiteral("zweites!"), file);
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(checkPasswordHashFile(QStringLiteral("erstes!!"), file));
+    }
+
+    // The password file and the encrypted settings are readable by their owner only, whatever
+    // the umask and the mode of the file they replace; in a write-protected program folder a
+    // writable file is still written (in place).
+    void secretFilesAreOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("db_con") << QStringLiteral("db_con");
+        QTest::newRow("pwd") << QStringLiteral("pwd");
+    }
+
+    void secretFilesAreOwnerOnly()
+    {
+        QFETCH(QString, name);
+        const bool passwordFile = name == QLatin1String("pwd");
+        const auto write = [&](const QString &file, const QString &value) {
+            if (passwordFile)
+                writePasswordHashFile(value, file);
+            else
+                writeCryptFile(value, file, QStringLiteral("tramolix"));
+        };
+        const auto check = [&](const QString &file, const QString &value) {
+            return passwordFile ? checkPasswordHashFile(value, file)
+                                : readCryptFile(file, QStringLiteral("tramolix")) == value;
+        };
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(name);
+        const mode_t oldMask = ::umask(022);
+        write(file, QStringLiteral("SQLite\nlocalhost\npraxis.db"));
+        QCOMPARE(fileMode(file), 0600);
+
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        write(file, QStringLiteral("zweiter Inhalt"));
+        QCOMPARE(fileMode(file), 0600);
+        QVERIFY(check(file, QStringLiteral("zweiter Inhalt")));
+
+        // A write-protected folder: as root the writing runs as user nobody, the owner of both.
+        const QString dir = folder.path().chopped(1);
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(TestSupport::AsNobody::handOver(QFileInfo(dir).path()));
+        QVERIFY(TestSupport::AsNobody::handOver(dir));
+        QVERIFY(TestSupport::AsNobody::handOver(file));
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0555) == 0);
+        const bool nobodyAvailable = TestSupport::AsNobody::available();
+        {
+            TestSupport::AsNobody nobody;
+            QCOMPARE(nobody.isActive(), nobodyAvailable);
+            write(file, QStringLiteral("dritter Inhalt"));
+        }
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+        ::umask(oldMask);
+        QVERIFY(check(file, QStringLiteral("dritter Inhalt")));
+        QCOMPARE(fileMode(file), 0600);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     void defaultLoginPasswordFromPlatformSetting()

@@ -262,6 +262,51 @@ private slots:
         db->exec("SELECT COUNT(*) FROM w;");
         QCOMPARE(db->rows(), (Rows{{"2"}}));
     }
+
+    // Within KeptHandles a closed connection's handle serves the next open of the same file (a
+    // TEMP table, private to one handle, shows it); an open transaction is rolled back first, a
+    // file replaced in between gets a handle of its own, and the scope's end closes them.
+    void keptHandles()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file("praxis.db");
+        const QString mark = QStringLiteral("SELECT name FROM sqlite_temp_master WHERE name = 'handle_mark';");
+        {
+            PSQLiteDatabase::KeptHandles kept;
+            PSQLiteDatabase a(file);
+            QVERIFY(a.open());
+            a.exec("CREATE TABLE t (x INT4);");
+            a.exec("CREATE TEMP TABLE handle_mark (x INT4);");
+            a.exec("BEGIN;");
+            a.exec("INSERT INTO t VALUES (1);");
+            a.close();
+
+            PSQLiteDatabase b(folder.path() + "./praxis.db");
+            QVERIFY(b.open());
+            QCOMPARE(b.exec(mark), 1);
+            b.exec("SELECT COUNT(*) FROM t;");
+            QCOMPARE(b.rows(), (Rows{{"0"}}));
+            b.exec("INSERT INTO t VALUES (2);");
+            QCOMPARE(b.lastError(), QString());
+            b.close();
+
+            QVERIFY(QFile::remove(file));
+            PSQLiteDatabase c(file);
+            QVERIFY(c.open());
+            c.exec("CREATE TABLE neu (x INT4);");
+            c.close();
+            QVERIFY(c.open());
+            QVERIFY(c.tableExists("neu"));
+            QVERIFY(!c.tableExists("t"));
+            QCOMPARE(c.exec(mark), 0);
+            c.close();
+        }
+        PSQLiteDatabase d(file);
+        QVERIFY(d.open());
+        QVERIFY(d.tableExists("neu"));
+        QCOMPARE(d.exec(mark), 0);
+        d.close();
+    }
 };
 
 VESK_TEST(TestPSQLiteDatabase)

@@ -26,6 +26,13 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QSize, size);
         QCOMPARE(PIconFactory(name).size(), size);
+        // The icon drawn when first shown is the same picture, at the same sizes.
+        const QIcon icon = PIconFactoryIcon(name);
+        QCOMPARE(icon.availableSizes(), QList<QSize>{size});
+        QCOMPARE(icon.actualSize(QSize(64, 64)), size);
+        QCOMPARE(icon.pixmap(size).toImage(), PIconFactory(name).toImage());
+        QCOMPARE(icon.pixmap(size, QIcon::Disabled).toImage(),
+                 QIcon(PIconFactory(name)).pixmap(size, QIcon::Disabled).toImage());
     }
 
     void everyBuiltInNameHasItsOwnPicture()

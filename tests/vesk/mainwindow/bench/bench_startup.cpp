@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -18,12 +19,36 @@ namespace {
 
 const int kRuns = 7;
 
+// What one run reported: the start-up steps vesk timed ("step <name> <ms>" lines, in order)
+// and its own "shown after" figure, counted from the first line of main.
+struct Report {
+    QList<QPair<QString, double>> steps;
+    qint64 shownInside = -1;
+};
+
+Report parseReport(const QByteArray &out)
+{
+    Report report;
+    for (const QByteArray &raw : out.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1String("step "))) {
+            const int cut = line.lastIndexOf(QLatin1Char(' '));
+            report.steps.append({line.mid(5, cut - 5), line.mid(cut + 1).toDouble()});
+        } else if (line.startsWith(QLatin1String("shown after "))) {
+            report.shownInside = line.section(QLatin1Char(' '), 2, 2).toLongLong();
+        }
+    }
+    return report;
+}
+
 // Milliseconds from the start of the process to its line "shown after"; -1 when it failed.
-qint64 timeToShown(const QString &program, const QStringList &arguments, const QString &folder)
+qint64 timeToShown(const QString &program, const QStringList &arguments, const QString &folder,
+                   Report *report = nullptr)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VESK_BENCH_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VESK_BENCH_STEPS"), QStringLiteral("1"));
     if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
@@ -41,13 +66,16 @@ qint64 timeToShown(const QString &program, const QStringList &arguments, const Q
     }
     const qint64 elapsed = timer.elapsed();
     process.waitForFinished(30000);
+    if (report)
+        *report = parseReport(out + process.readAllStandardOutput());
     return elapsed;
 }
 
-qint64 median(QList<qint64> values)
+template <typename T>
+T median(QList<T> values)
 {
     std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+    return values.isEmpty() ? T(-1) : values.at(values.size() / 2);
 }
 
 } // namespace
@@ -88,9 +116,23 @@ int main(int argc, char **argv)
         return 1;
     }
     QList<qint64> veskTimes, bareTimes;
+    // Per step the milliseconds since the step before; the first step counts from main, the
+    // part before main (loading the libraries) from the process start.
+    QStringList stepNames{QStringLiteral("before main")};
+    QHash<QString, QList<double>> stepTimes;
     for (int i = 0; i < kRuns; ++i) {
-        veskTimes << timeToShown(vesk, {}, folder);
+        Report report;
+        veskTimes << timeToShown(vesk, {}, folder, &report);
         bareTimes << timeToShown(args.at(2), {database}, folder);
+        if (report.shownInside >= 0)
+            stepTimes[stepNames.first()] << double(veskTimes.last() - report.shownInside);
+        double previous = 0;
+        for (const auto &step : report.steps) {
+            if (!stepNames.contains(step.first))
+                stepNames << step.first;
+            stepTimes[step.first] << step.second - previous;
+            previous = step.second;
+        }
     }
     const qint64 v = median(veskTimes);
     const qint64 b = median(bareTimes);
@@ -98,6 +140,10 @@ int main(int argc, char **argv)
         << "  vesk:             " << v << " ms\n"
         << "  bare Qt window:   " << b << " ms\n"
         << "  ratio:            " << QString::number(b > 0 ? double(v) / double(b) : 0.0, 'f', 2)
-        << " (goal: at most 1.50)\n";
+        << " (goal: at most 1.50)\n"
+        << "vesk per start-up step (median ms):\n";
+    for (const QString &name : stepNames)
+        out << "  " << QString(name + QLatin1Char(':')).leftJustified(20) << QString::number(median(stepTimes.value(name)), 'f', 1)
+            << "\n";
     return 0;
 }

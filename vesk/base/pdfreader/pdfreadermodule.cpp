@@ -1,0 +1,68 @@
+// The PDF reader library (see pdfreader.h) on poppler.
+#include "pdfreader.h"
+
+#include <poppler-qt5.h>
+
+namespace {
+
+class PopplerDocument : public PdfReaderDocument
+{
+public:
+    explicit PopplerDocument(std::unique_ptr<Poppler::Document> doc)
+        : m_doc(std::move(doc))
+    {
+        m_doc->setRenderHint(Poppler::Document::Antialiasing);
+        m_doc->setRenderHint(Poppler::Document::TextAntialiasing);
+        m_doc->setRenderHint(Poppler::Document::TextHinting);
+    }
+
+    int pageCount() const override { return m_doc->numPages(); }
+
+    QSizeF pageSize(int index) const override
+    {
+        const std::unique_ptr<Poppler::Page> p(page(index));
+        return p ? p->pageSizeF() : QSizeF();
+    }
+
+    QString text(int index) const override
+    {
+        const std::unique_ptr<Poppler::Page> p(page(index));
+        return p ? p->text(QRectF()) : QString();
+    }
+
+    QList<QRectF> search(int index, const QString &text) const override
+    {
+        const std::unique_ptr<Poppler::Page> p(page(index));
+        return p ? p->search(text, Poppler::Page::IgnoreCase) : QList<QRectF>();
+    }
+
+    QImage render(int index, double dpi) const override
+    {
+        const std::unique_ptr<Poppler::Page> p(page(index));
+        return p ? p->renderToImage(dpi, dpi) : QImage();
+    }
+
+private:
+    Poppler::Page *page(int index) const
+    {
+        return index >= 0 && index < m_doc->numPages() ? m_doc->page(index) : nullptr;
+    }
+
+    std::unique_ptr<Poppler::Document> m_doc;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int vesk_pdfreader_interface()
+{
+    return kPdfReaderInterface;
+}
+
+extern "C" Q_DECL_EXPORT PdfReaderDocument *vesk_pdfreader_open(const QByteArray &data, const QByteArray &ownerPassword,
+                                                                 const QByteArray &userPassword)
+{
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(data, ownerPassword, userPassword));
+    if (!doc || doc->isLocked() || doc->numPages() < 1)
+        return nullptr;
+    return new PopplerDocument(std::move(doc));
+}

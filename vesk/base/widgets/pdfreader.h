@@ -1,0 +1,42 @@
+// The PDF reader behind PPdfView. It lives in a library of its own, libvesk_pdfreader.so beside
+// the program, which is loaded at the first PDF: the reader brings some 25 system libraries
+// (fonts, images, cryptography) that would otherwise be loaded at every start of the program.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+// One open document. Pages are counted from 0; a page that cannot be read gives an invalid size,
+// no text, no hits and a null image.
+class PdfReaderDocument
+{
+public:
+    virtual ~PdfReaderDocument() = default;
+    virtual int pageCount() const = 0;
+    // In points.
+    virtual QSizeF pageSize(int index) const = 0;
+    virtual QString text(int index) const = 0;
+    // The places of the text on the page (case ignored), in points.
+    virtual QList<QRectF> search(int index, const QString &text) const = 0;
+    virtual QImage render(int index, double dpi) const = 0;
+};
+
+// The entry points of the library: its interface number must equal kPdfReaderInterface; open
+// gives null for data that is no PDF, a locked PDF (wrong passwords) or one without pages.
+constexpr int kPdfReaderInterface = 1;
+using PdfReaderInterfaceFunction = int (*)();
+using PdfReaderOpenFunction = PdfReaderDocument *(*)(const QByteArray &data, const QByteArray &ownerPassword,
+                                                     const QByteArray &userPassword);
+#define VESK_PDFREADER_INTERFACE_SYMBOL "vesk_pdfreader_interface"
+#define VESK_PDFREADER_OPEN_SYMBOL "vesk_pdfreader_open"
+
+// Opens data through the library; null as above, and when the library cannot be loaded (a debug
+// line says why). Passwords of PDF 1.x are byte strings.
+std::unique_ptr<PdfReaderDocument> openPdfDocument(const QByteArray &data, const QByteArray &ownerPassword,
+                                                   const QByteArray &userPassword);
