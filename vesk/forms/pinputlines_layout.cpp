@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -321,6 +322,9 @@ void PInputLines::showEvent(QShowEvent *event)
             updateHistoryActions();
         }
         updateVisibleRows();
+        // Qt is in the middle of showing the window's widgets: an event loop run here could
+        // delete objects it is about to walk (finished layout animations, deferred deletes).
+        const QScopedValueRollback<bool> guard(m_inShowEvent, true);
         adjustLines();
     }
     QScrollArea::showEvent(event);
@@ -653,7 +657,8 @@ void PInputLines::adjustLines()
         sep->raise();
     }
     widget()->resize(lastX + s, rh + largestY + (m_horizontal ? 0 : rh));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!m_inShowEvent)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (m_repeatTitle)
         m_strip->update();
     adjustTriangle();
