@@ -522,8 +522,6 @@ private:
     bool m_colParamsComputed = false;
     int m_singleLabelWidth = 0;
     bool m_firstShow = true;
-    // Set while the form handles its show event: no event processing may run then.
-    bool m_inShowEvent = false;
     int m_rowY = 0; // provisional placement while building
     QList<QWidget *> m_separators;
     QList<QWidget *> m_fillers;

@@ -14,7 +14,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QResizeEvent>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -322,9 +321,6 @@ void PInputLines::showEvent(QShowEvent *event)
             updateHistoryActions();
         }
         updateVisibleRows();
-        // Qt is in the middle of showing the window's widgets: an event loop run here could
-        // delete objects it is about to walk (finished layout animations, deferred deletes).
-        const QScopedValueRollback<bool> guard(m_inShowEvent, true);
         adjustLines();
     }
     QScrollArea::showEvent(event);
@@ -657,8 +653,9 @@ void PInputLines::adjustLines()
         sep->raise();
     }
     widget()->resize(lastX + s, rh + largestY + (m_horizontal ? 0 : rh));
-    if (!m_inShowEvent)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // No event processing here: adjustLines runs from show events and timers, and a nested
+    // event loop could delete this form or a widget Qt is walking (deferred deletes, finished
+    // layout animations) under its caller.
     if (m_repeatTitle)
         m_strip->update();
     adjustTriangle();
