@@ -653,7 +653,9 @@ void PInputLines::adjustLines()
         sep->raise();
     }
     widget()->resize(lastX + s, rh + largestY + (m_horizontal ? 0 : rh));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // No event processing here: adjustLines runs from show events and timers, and a nested
+    // event loop could delete this form or a widget Qt is walking (deferred deletes, finished
+    // layout animations) under its caller.
     if (m_repeatTitle)
         m_strip->update();
     adjustTriangle();

@@ -73,6 +73,7 @@ private slots:
     void coloursFromSettingsFile();
     void languageAndLabelTranslation();
     void sharedToolBarMovesBottomBox();
+    void showingRunsNoPendingEvents();
 };
 
 void TestPInputLinesView::init()
@@ -596,6 +597,24 @@ void TestPInputLinesView::sharedToolBarMovesBottomBox()
     second->bottomToToolBarOff();
     QCOMPARE(PInputLines::attachedFormCount(), 0);
     QCOMPARE(second->bottomBox()->parentWidget(), second);
+}
+
+void TestPInputLinesView::showingRunsNoPendingEvents()
+{
+    // Qt shows a parent's children from a copied list: an event loop run inside the form's
+    // show event could delete a sibling (a finished layout animation) Qt then reads.
+    QWidget parent;
+    auto *form = new PInputLines(&parent);
+    buildGroups(*form, 2, 2);
+    QPointer<QWidget> sibling = new QWidget(&parent);
+    sibling->deleteLater();
+    bool timerFired = false;
+    QTimer::singleShot(0, &parent, [&timerFired]() { timerFired = true; });
+    parent.show();
+    QVERIFY(sibling);
+    QVERIFY(!timerFired);
+    QTRY_VERIFY(!sibling);
+    QTRY_VERIFY(timerFired);
 }
 
 VESK_TEST(TestPInputLinesView)
