@@ -16,11 +16,11 @@ class QLabel;
 class QMovie;
 class QWidget;
 
-// The frame through which every subsystem of vesk is reached. The constructor reads the settings
+// The frame through which every module of vesk is reached. The constructor reads the settings
 // files of the program folder into the process-wide values (see mainsettings.h), builds status
 // line, menus, tool bars and workspace, sizes and shows the window, asks for a missing database
-// file and arms the start-up timers. Menu slots hand over to the subsystem that owns the action;
-// slots of subsystems not built yet are not declared, so their menu entries stay disabled.
+// file and arms the start-up timers. Menu slots hand over to the module that owns the action;
+// slots of modules not built yet are not declared, so their menu entries stay disabled.
 // Owns its widgets; lives until the application quits (quitMain()).
 class mainWindow : public QMainWindow
 {
@@ -131,7 +131,7 @@ private:
     void placeOnScreen();
     bool askForMissingDatabase();
     void armServerMessages();
-    // Calls a slot of a later subsystem when this window has it (queued after ms when ms >= 0).
+    // Calls a slot of a later module when this window has it (queued after ms when ms >= 0).
     bool invokeIfPresent(const char *slotName, int ms = -1);
 
     PWorkspace *m_workspace = nullptr;

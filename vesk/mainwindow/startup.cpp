@@ -246,7 +246,7 @@ mainWindow *Startup::start(const QString &programPath)
         QApplication::beep();
         message->showCentered(1400, 0, -140);
     }
-    // The birthday reminder belongs to the settings subsystem; it runs once that slot exists.
+    // The birthday reminder belongs to the settings module; it runs once that slot exists.
     if (window->metaObject()->indexOfSlot("alarmBirthdays()") >= 0)
         QTimer::singleShot(1000, window, SLOT(alarmBirthdays()));
     StartupClock::step("shown");

@@ -226,7 +226,7 @@ void WorkspaceManager::extendCurrentInPlace(bool windowListChanged)
 bool WorkspaceManager::closeAll(const std::function<bool()> &vetoed)
 {
     // Workspace windows carry object names beginning with "child" ("child*" matches anywhere,
-    // as the windows of the other subsystems expect).
+    // as the windows of the other modules expect).
     const QRegularExpression re(QStringLiteral("child*"));
     QList<QPointer<QWidget>> boxes;
     QList<QPointer<QWidget>> splitters;
