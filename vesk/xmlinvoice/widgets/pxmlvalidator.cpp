@@ -598,19 +598,25 @@ void PXmlValidator::gotoLine(int line)
     m_editor->ensureCursorVisible();
 }
 
+int PXmlValidator::markAfterCursor() const
+{
+    int line, index;
+    m_editor->getCursorPosition(&line, &index);
+    for (int m : qAsConst(m_marks))
+        if (m > line)
+            return m;
+    return -1;
+}
+
 void PXmlValidator::gotoMarkForward()
 {
     if (m_marks.size() == 1) {
         gotoLine(m_marks.first());
         return;
     }
-    int line, index;
-    m_editor->getCursorPosition(&line, &index);
-    for (int m : qAsConst(m_marks))
-        if (m > line) {
-            gotoLine(m);
-            return;
-        }
+    const int next = markAfterCursor();
+    if (next >= 0)
+        gotoLine(next);
 }
 
 void PXmlValidator::gotoMarkBack()
@@ -632,18 +638,8 @@ void PXmlValidator::gotoMarkCont()
 {
     if (m_marks.isEmpty())
         return;
-    if (m_marks.size() == 1) {
-        gotoLine(m_marks.first());
-        return;
-    }
-    int line, index;
-    m_editor->getCursorPosition(&line, &index);
-    for (int m : qAsConst(m_marks))
-        if (m > line) {
-            gotoLine(m);
-            return;
-        }
-    gotoLine(m_marks.first());
+    const int next = m_marks.size() == 1 ? -1 : markAfterCursor();
+    gotoLine(next >= 0 ? next : m_marks.first());
 }
 
 void PXmlValidator::deleteAllMarks()

@@ -95,6 +95,8 @@ private:
     void setMarginWidth();
     void selectQuotedName(const QString &text, int line);
     void gotoLine(int line);
+    // The first mark below the cursor line, or -1.
+    int markAfterCursor() const;
     void leaveFormatted();
 
     PScintilla *m_editor;

@@ -6,6 +6,7 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "samplefolder.h"
 #include "tariffschema.h"
 
 #include <QDebug>
@@ -50,43 +51,16 @@ bool CatalogueFixture::createTarmed(const QString &relative)
     return createTariffDatabase(TariffDatabaseKind::Tarmed, m_folder.file(relative));
 }
 
-static bool insertRows(const QString &file, const QString &table, const QStringList &columns,
-                       const QList<QStringList> &rows)
-{
-    PSQLiteDatabase db(file);
-    if (!db.open())
-        return false;
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks.append(QStringLiteral("?"));
-    const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                        + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                        + marks.join(QLatin1Char(',')) + QStringLiteral(");");
-    for (const QStringList &row : rows) {
-        QVariantList values;
-        for (const QString &v : row)
-            values.append(v);
-        db.exec(sql, values);
-        if (!db.lastError().isEmpty()) {
-            qWarning() << table << db.lastError();
-            db.close();
-            return false;
-        }
-    }
-    db.close();
-    return true;
-}
-
 bool CatalogueFixture::insert(const QString &relative, const QString &table,
                               const QStringList &columns, const QList<QStringList> &rows)
 {
-    return insertRows(m_folder.file(relative), table, columns, rows);
+    return insertTableRows(m_folder.file(relative), table, columns, rows);
 }
 
 bool CatalogueFixture::insertPractice(const QString &table, const QStringList &columns,
                                       const QList<QStringList> &rows)
 {
-    return insertRows(m_folder.file(QStringLiteral("praxis.db")), table, columns, rows);
+    return insertTableRows(m_folder.file(QStringLiteral("praxis.db")), table, columns, rows);
 }
 
 bool CatalogueFixture::writeFile(const QString &relative, const QByteArray &content)
