@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
@@ -110,6 +111,13 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
 
+    // The context menu: entries chosen by keywords, framed by the owner's actions (not owned).
+    // Connects the contextMenu signal to popup once per call: call it once per view.
+    void enableContextMenu(const QStringList &keywords, const QList<QAction *> &before,
+                           const QList<QAction *> &after);
+    QMenu *contextMenuWidget() const { return m_menu; }
+    QStringList contextMenuKeywords() const { return m_menuKeywords; }
+
     static QList<TableView *> allViews();
     static void setTableFont(const QFont &font);
     static QFont tableFont();
@@ -160,6 +168,11 @@ public slots:
     int findText();
     int findTextRev();
     void repaintMe();
+    void popup(QContextMenuEvent *event, int row, int col);
+    // Writes the table as a PDF file "temp.pdf" in the current folder, or under the next free
+    // name "temp-<n>.pdf" when that file cannot be replaced (held by a viewer). Returns the
+    // absolute path written, or an empty text after telling the user why nothing was written.
+    QString generatePDFtoTempFile();
 
 protected:
     bool event(QEvent *e) override;
@@ -188,6 +201,8 @@ protected:
     int rowAtY(int y) const;
     int columnAtX(int x) const;
     QRect focusFrameRect() const { return m_focusRect; }
+    // Clears the control and shift latches of the keyboard handling.
+    void clearKeyLatches() { m_controlLatch = m_shiftLatch = false; }
 
 private:
     void addPane(bool stacked);
@@ -265,6 +280,11 @@ private:
     QMap<int, bool> m_hiddenRows;
     QRect m_focusRect;
     bool m_readOnly = true;
+    QMenu *m_menu = nullptr;
+    QPointer<QMenu> m_hiddenColsMenu;
+    QStringList m_menuKeywords;
+    QList<QAction *> m_menuBefore;
+    QList<QAction *> m_menuAfter;
 };
 
 } // namespace P5
