@@ -196,6 +196,14 @@ void TableWindow::showData(TableData *data)
     auto *model = new TableModel;
     model->setData(data);
     setModel(model, false);
+    // A new model numbers the column titles; the loaded column definitions name them again.
+    if (const DataStruct *ds = dataStruct()) {
+        QStringList titles;
+        for (int i = 0; i < ds->fieldCount(); ++i)
+            titles.append(ds->field(i).fieldname);
+        if (!titles.isEmpty())
+            adjustColumnWidths(titles, false);
+    }
     // Table data no view shows any more is freed; panes may still show an earlier one.
     for (int i = m_ownedData.size() - 1; i >= 0; --i) {
         TableData *d = m_ownedData.at(i);

@@ -1,0 +1,433 @@
+// The table window: definition files with column definitions, a data file or an SQL query over
+// SQLite, the log it writes, saving and loading its data file, the file dialogs' suffix rules
+// and the tool bars.
+#include "button.h"
+#include "database.h"
+#include "databasefactory.h"
+#include "message.h"
+#include "tabledata.h"
+#include "tablemodel.h"
+#include "tablewindow.h"
+#include "testregistry.h"
+
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using P5::TableWindow;
+
+namespace {
+
+QStringList g_log;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    g_log << msg;
+}
+
+// Collects the debug log while it lives.
+struct LogCapture {
+    QtMessageHandler previous;
+    LogCapture()
+    {
+        g_log.clear();
+        previous = qInstallMessageHandler(captureLog);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QString text() const { return g_log.join(QLatin1Char('\n')); }
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The rows the window shows, as table text.
+QString shown(const TableWindow &w)
+{
+    QStringList rows;
+    for (int r = 0; r < w.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < w.columnCount(); ++c)
+            cells << w.cellText(r, c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char('/'));
+}
+
+const QByteArray datastruct = "fieldname\ttype\nName\ttext\nOrt\ttext\nBetrag\tprice\n";
+
+// Answers the next file dialog with the name and the filter at that index; empty name cancels.
+void answerDialog(const QString &name, int filterIndex, QStringList *filtersSeen = nullptr)
+{
+    QTimer::singleShot(0, [=]() {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (filtersSeen)
+            *filtersSeen = dialog->nameFilters();
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectNameFilter(dialog->nameFilters().value(filterIndex));
+        dialog->selectFile(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+} // namespace
+
+class TestTableWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // A definition file with the given body, written under the name.
+    QString definition(const QString &name, const QString &body)
+    {
+        const QString p = path(name);
+        writeFile(p, body.toLatin1());
+        return p;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_oldCurrent = QDir::currentPath();
+        QVERIFY(writeFile(path("cols.txt"), datastruct));
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(m_oldCurrent);
+        P5::Message::setShowHook({});
+    }
+
+    // The factory's refusals.
+    void factoryRefuses()
+    {
+        LogCapture log;
+        QVERIFY(!P5::createTableWindow(QString()));
+        QVERIFY(!P5::createTableWindow(path("fehlt.ini")));
+        QVERIFY(log.text().contains(QStringLiteral("<font color=#aa0000>Error</font>: name of Ini-File is empty")));
+        QVERIFY(log.text().contains(QStringLiteral("<font color=#aa0000>Error</font>: Ini-File not found: <font color=#000088>")
+                                    + path("fehlt.ini") + QStringLiteral("</font>")));
+    }
+
+    // Only column definitions: titles and no rows; the definition file is left unchanged.
+    void onlyDatastruct()
+    {
+        const QString ini = definition("cols.ini", "[datastruct]\r\npath = " + path("cols.txt") + "\r\n");
+        const QByteArray before = readFile(ini);
+        std::unique_ptr<TableWindow> w(P5::createTableWindow(ini));
+        QVERIFY(w);
+        QCOMPARE(w->definitionFilePath(), ini);
+        QCOMPARE(w->headerTitles(), QStringList({"Name", "Ort", "Betrag"}));
+        QCOMPARE(w->rowCount(), 0);
+        QCOMPARE(readFile(ini), before);
+    }
+
+    // A data file: its rows, no row and no password in the log; a missing file empties the
+    // table and is picked up by reloading once it exists; relative paths count from the
+    // current folder.
+    void dataFileAndLog()
+    {
+        QVERIFY(writeFile(path("daten.txt"), "M\xfcller\tZ\xfcrich\t12.50\r\nMeier\tBern\t7.00"));
+        const QString ini = definition("data.ini", "[datastruct]\r\npath = " + path("cols.txt")
+                                                       + "\r\n[data]\r\npath = " + path("daten.txt") + "\r\n");
+        LogCapture log;
+        std::unique_ptr<TableWindow> w(P5::createTableWindow(ini));
+        QVERIFY(w);
+        QCOMPARE(shown(*w), QStringLiteral("Müller|Zürich|12.50/Meier|Bern|7.00"));
+        QCOMPARE(w->headerTitles(), QStringList({"Name", "Ort", "Betrag"})); // not numbers
+        QCOMPARE(w->dataFilePath(), path("daten.txt"));
+        QVERIFY(log.text().contains(QStringLiteral("Data file path: <font color=#000088>") + path("daten.txt")));
+        QVERIFY(!log.text().contains(QStringLiteral("Müller")));
+        QVERIFY(!log.text().contains(QStringLiteral("Zürich")));
+
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        w->setProperty(QStringLiteral("data"), QStringLiteral("path"), QStringLiteral("neu.txt"));
+        QCOMPARE(w->rowCount(), 0);
+        QCOMPARE(w->dataFilePath(), path("neu.txt"));
+        QVERIFY(log.text().contains(QStringLiteral("file not found (incorrect path?): <font color=#000088>neu.txt</font>")));
+        QVERIFY(writeFile(path("neu.txt"), "a\tb"));
+        w->reloadDataFromFile();
+        QCOMPARE(shown(*w), QStringLiteral("a|b"));
+
+        // Letter case counts: these change nothing.
+        const P5::DataStruct *ds = w->dataStruct();
+        w->setProperty(QStringLiteral("DataStruct"), QStringLiteral("path"), path("daten.txt"));
+        w->setProperty(QStringLiteral("data"), QStringLiteral("PATH"), path("daten.txt"));
+        QCOMPARE(shown(*w), QStringLiteral("a|b"));
+        QCOMPARE(w->dataStruct(), ds);
+    }
+
+    // Connection values: trimmed, the port a decimal number or 0.
+    void connectionProperties_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("number") << QStringLiteral(" 3050 ") << 3050;
+        QTest::newRow("letters") << QStringLiteral("abc") << 0;
+        QTest::newRow("empty") << QString() << 0;
+    }
+    void connectionProperties()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, expected);
+        TableWindow w;
+        w.setProperty(QStringLiteral("db_connect"), QStringLiteral("port"), port);
+        w.setProperty(QStringLiteral("db_connect"), QStringLiteral("host"), QStringLiteral("  localhost "));
+        QCOMPARE(w.connectionData().port, expected);
+        QCOMPARE(w.connectionData().host, QStringLiteral("localhost"));
+    }
+
+    // A SELECT over SQLite 3 and over the SQLite 2 driver: rows, title with the appended ";".
+    void selectFromSqlite_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("sqlite3") << QStringLiteral("SQLite3");
+        QTest::newRow("sqlite 2 driver") << QStringLiteral("sqlite");
+    }
+    void selectFromSqlite()
+    {
+        QFETCH(QString, driver);
+        const QString dbFile = path(driver + QStringLiteral(".db"));
+        {
+            std::unique_ptr<P5::Database> db(P5::createDatabase(driver, dbFile));
+            QVERIFY(db && db->open());
+            db->exec(QStringLiteral("DROP TABLE IF EXISTS t"));
+            QVERIFY(db->exec(QStringLiteral("CREATE TABLE t (name TEXT, ort TEXT, betrag TEXT)")));
+            QVERIFY(db->execBound(QStringLiteral("INSERT INTO t VALUES (?, ?, ?)"),
+                                  {QStringLiteral("Müller"), QStringLiteral("Zürich"), QStringLiteral("21.20")}));
+            QVERIFY(db->execBound(QStringLiteral("INSERT INTO t VALUES (?, ?, ?)"),
+                                  {QStringLiteral("Meier"), QStringLiteral("Bern"), QStringLiteral("7.00")}));
+            db->close();
+        }
+        const QString ini = definition("sql.ini", "[datastruct]\r\npath = " + path("cols.txt")
+                                                      + "\r\n[data]\r\nselect = select * from t order by name\r\n"
+                                                      + "[db_connect]\r\ndriver = " + driver + "\r\ndbname = "
+                                                      + dbFile + "\r\nencoding = UTF-8\r\npassword = Geheim99\r\n");
+        LogCapture log;
+        std::unique_ptr<TableWindow> w(P5::createTableWindow(ini));
+        QVERIFY(w);
+        QCOMPARE(shown(*w), QStringLiteral("Meier|Bern|7.00/Müller|Zürich|21.20"));
+        QCOMPARE(w->windowTitle(),
+                 QStringLiteral("Data of table: select * from t order by name;, ") + dbFile);
+        QCOMPARE(w->connectionData().password, QStringLiteral("Geheim99"));
+        QVERIFY(!log.text().contains(QStringLiteral("Geheim99")));
+
+        // A statement that already ends in ";" is sent as it is.
+        w->setProperty(QStringLiteral("data"), QStringLiteral("select"), QStringLiteral(" select name from t where ort = 'Bern'; "));
+        QCOMPARE(shown(*w), QStringLiteral("Meier"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Data of table: select name from t where ort = 'Bern';, ") + dbFile);
+    }
+
+    // Missing connection data, an unknown driver and a failed connection leave the table as it
+    // was; the log never carries the password; a read-only query creates no database file.
+    void failedQueries()
+    {
+        QVERIFY(writeFile(path("eins.txt"), "eins"));
+        TableWindow w;
+        w.setDefinitionFilePath(path("x.ini"));
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("eins.txt"));
+        LogCapture log;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("select"), QStringLiteral("select 1"));
+        QVERIFY(log.text().contains(QStringLiteral("<font color=#aa0000>Error</font>: missing database connection data in: <font color=#000088>")
+                                    + path("x.ini") + QStringLiteral("</font>")));
+        w.setProperty(QStringLiteral("data"), QStringLiteral("select"), QStringLiteral("   "));
+        QVERIFY(log.text().contains(QStringLiteral("no select command set in:")));
+
+        w.setProperty(QStringLiteral("db_connect"), QStringLiteral("driver"), QStringLiteral("oracle"));
+        w.setProperty(QStringLiteral("db_connect"), QStringLiteral("dbname"), path("x.db"));
+        w.setProperty(QStringLiteral("db_connect"), QStringLiteral("password"), QStringLiteral("Geheim99"));
+        w.setProperty(QStringLiteral("data"), QStringLiteral("select"), QStringLiteral("select 1"));
+        QVERIFY(log.text().contains(QStringLiteral("DataBase driver does not exist: oracle")));
+
+        w.setProperty(QStringLiteral("db_connect"), QStringLiteral("driver"), QStringLiteral("sqlite3"));
+        w.setProperty(QStringLiteral("db_connect"), QStringLiteral("user"), QStringLiteral("anna"));
+        w.setProperty(QStringLiteral("data"), QStringLiteral("select"), QStringLiteral("select 1"));
+        QVERIFY(log.text().contains(QStringLiteral("connection to database failed.")));
+        QVERIFY(log.text().contains(QStringLiteral("user: anna")));
+        QVERIFY(!log.text().contains(QStringLiteral("Geheim99")));
+        QVERIFY(!QFileInfo::exists(path("x.db")));
+        QCOMPARE(shown(w), QStringLiteral("eins"));
+    }
+
+    // Loading and saving the data file: what was read is written back byte for byte, a change
+    // is saved, texts the 8-bit code page lacks survive as UTF-8, and a save that fails is told.
+    void saveAndLoadByteExact()
+    {
+        const QByteArray original = "  M\xfcller \t Z\xfcrich\t12.50\r\n\r\nMeier\t\t7.00\r\n";
+        QVERIFY(writeFile(path("rund.txt"), original));
+        TableWindow w;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("rund.txt"));
+        w.saveDataToFile();
+        QCOMPARE(readFile(path("rund.txt")), original);
+
+        w.setValue(2, 1, QStringLiteral("Genève"));
+        w.saveDataToFile();
+        w.reloadDataFromFile();
+        QCOMPARE(w.cellText(2, 1), QStringLiteral("Genève"));
+        QCOMPARE(w.cellText(0, 0), QStringLiteral("  Müller "));
+
+        w.setValue(2, 1, QStringLiteral("Zürich – Łódź"));
+        w.saveDataToFile();
+        QVERIFY(readFile(path("rund.txt")).startsWith("\xEF\xBB\xBF"));
+        w.reloadDataFromFile();
+        QCOMPARE(w.cellText(2, 1), QStringLiteral("Zürich – Łódź"));
+
+        int notices = 0;
+        P5::Message::setShowHook([&](P5::Message *m) {
+            ++notices;
+            m->close();
+        });
+        QString error;
+        QVERIFY(!w.writeDataFile(path("kein/ordner/x.txt"), &error));
+        QVERIFY(QDir().mkpath(path("gesperrt.txt")));
+        w.setDataFilePath(path("gesperrt.txt"));
+        w.saveDataToFile();
+        QTRY_COMPARE(notices, 1);
+    }
+
+    // The dialogs offer the data file's suffix first; the save dialog appends it only while
+    // that filter is chosen; a cancelled dialog changes nothing.
+    void dialogsAndSuffix_data()
+    {
+        QTest::addColumn<QString>("dataFile");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("suffix appended") << "list.csv" << "out" << 0 << "out.csv";
+        QTest::newRow("suffix kept") << "list.csv" << "out.csv" << 0 << "out.csv";
+        QTest::newRow("all files") << "list.csv" << "out" << 1 << "out";
+        QTest::newRow("no suffix") << "liste" << "out" << 0 << "out";
+    }
+    void dialogsAndSuffix()
+    {
+        QFETCH(QString, dataFile);
+        QFETCH(QString, typed);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(dataFile), "a\tb"));
+        TableWindow w;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), dir.filePath(dataFile));
+        QStringList filters;
+        answerDialog(dir.filePath(typed), filter, &filters);
+        w.saveDataToFileAs();
+        QCOMPARE(filters.join(QLatin1String(";;")), TableWindow::fileFilter(dataFile));
+        QCOMPARE(readFile(dir.filePath(written)), QByteArray("a\tb"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), written == dataFile ? 1 : 2);
+    }
+    void fileFilters()
+    {
+        QCOMPARE(TableWindow::fileFilter(QStringLiteral("/x/list.csv")),
+                 QStringLiteral("Files (*.csv);;All files (*)"));
+        QCOMPARE(TableWindow::fileFilter(QStringLiteral("/x/liste")), QStringLiteral("All files (*)"));
+        QCOMPARE(TableWindow::fileFilter(QString()), QStringLiteral("All files (*)"));
+    }
+    void loadThroughDialog()
+    {
+        QVERIFY(writeFile(path("andere.txt"), "x\ty"));
+        TableWindow w;
+        answerDialog(QString(), 0); // cancelled
+        w.loadDataFromFile();
+        QCOMPARE(w.rowCount(), 0);
+        answerDialog(path("andere.txt"), 0);
+        w.loadDataFromFile();
+        QCOMPARE(shown(w), QStringLiteral("x|y"));
+        QCOMPARE(w.dataFilePath(), path("andere.txt"));
+        // Without a data file, saving asks for a name.
+        TableWindow fresh;
+        answerDialog(QString(), 0);
+        fresh.saveDataToFile();
+    }
+
+    // Tool bars: truth values, buttons per setting, item names, placement.
+    void truthValues()
+    {
+        for (const char *yes : {"yes", "Y", "1", "TRUE", "true"})
+            QVERIFY2(TableWindow::truthValue(QLatin1String(yes)), yes);
+        for (const char *no : {"no", "2", "on", "", "0"})
+            QVERIFY2(!TableWindow::truthValue(QLatin1String(no)), no);
+    }
+    void toolBars()
+    {
+        TableWindow w;
+        w.resize(400, 300);
+        // "layout" before any item changes only the flag.
+        w.setProperty(QStringLiteral("layout"), QStringLiteral("bottom_bar"), QStringLiteral("yes"));
+        QVERIFY(!w.bottomToolBar());
+        w.setProperty(QStringLiteral("bottom_bar"), QStringLiteral("button_save_to_file"), QStringLiteral("true"));
+        w.setProperty(QStringLiteral("bottom_bar"), QStringLiteral("button_save_to_file"), QStringLiteral("true"));
+        w.setProperty(QStringLiteral("bottom_bar"), QStringLiteral("button_load_from_file"), QStringLiteral("false"));
+        QToolBar *bar = w.bottomToolBar();
+        QVERIFY(bar);
+        QCOMPARE(bar->windowTitle(), QStringLiteral("Bottom ToolBar"));
+        QStringList texts;
+        for (auto *b : bar->findChildren<P5::Button *>())
+            texts << b->text();
+        QCOMPARE(texts, QStringList({"Save to file", "Save to file"}));
+        QCOMPARE(w.outerMarginBottom(), 40);
+
+        w.show();
+        w.resize(400, 300);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->height(), 36);
+        QCOMPARE(bar->geometry(), QRect(0, 264, 400, 36));
+        QCOMPARE(w.outerMarginBottom(), 40);
+
+        w.setVisibilityToolBarBottom(false);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->y(), -1000);
+        QCOMPARE(w.outerMarginBottom(), 0);
+
+        // Item names, case-insensitive; unknown ones add nothing.
+        QToolBar *top = w.addToolBarItems(true, {"separator", "BOOKMARKS", "gotoline", "exit"});
+        QCOMPARE(top, w.topToolBar());
+        QCOMPARE(top->windowTitle(), QStringLiteral("Top ToolBar"));
+        const QList<QAction *> actions = top->actions();
+        QCOMPARE(actions.size(), 7);
+        QVERIFY(actions.first()->isSeparator());
+        QVERIFY(!top->isVisible()); // its flag is off
+        w.setProperty(QStringLiteral("layout"), QStringLiteral("top_bar"), QStringLiteral("1"));
+        QVERIFY(top->isVisible());
+        QCOMPARE(top->geometry(), QRect(0, 0, 400, 36));
+        QCOMPARE(w.outerMarginTop(), 40);
+    }
+
+    // The "Save to file" button writes the data file.
+    void saveButton()
+    {
+        QVERIFY(writeFile(path("knopf.txt"), "a\tb"));
+        TableWindow w;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("knopf.txt"));
+        w.setProperty(QStringLiteral("top_bar"), QStringLiteral("button_save_to_file"), QStringLiteral("y"));
+        w.setValue(0, 1, QStringLiteral("neu"));
+        auto *button = w.topToolBar()->findChild<P5::Button *>();
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(readFile(path("knopf.txt")), QByteArray("a\tneu"));
+    }
+};
+
+VESK_TEST(TestTableWindow)
+#include "tst_tablewindow.moc"
