@@ -4,6 +4,7 @@
 #include "button.h"
 #include "database.h"
 #include "databasefactory.h"
+#include "datastruct.h"
 #include "message.h"
 #include "tabledata.h"
 #include "tablemodel.h"
@@ -412,6 +413,35 @@ private slots:
         QVERIFY(top->isVisible());
         QCOMPARE(top->geometry(), QRect(0, 0, 400, 36));
         QCOMPARE(w.outerMarginTop(), 40);
+    }
+
+    // Loading new rows while a split pane still shows the former ones: the pane keeps reading
+    // valid rows, and the panes are table editors themselves; closing the window frees all.
+    void splitPaneKeepsItsRows()
+    {
+        QVERIFY(writeFile(path("alt.txt"), "alt1\talt2"));
+        QVERIFY(writeFile(path("neu2.txt"), "neu1\tneu2"));
+        auto *w = new TableWindow;
+        w->setProperty(QStringLiteral("datastruct"), QStringLiteral("path"), path("cols.txt"));
+        w->setProperty(QStringLiteral("data"), QStringLiteral("path"), path("alt.txt"));
+        w->resize(500, 300);
+        w->show();
+        w->setVerticalMultiView();
+        QCOMPARE(w->multiViews().size(), 1);
+        P5::TableView *pane = w->multiViews().first();
+        QCOMPARE(pane->objectName(), QStringLiteral("P5TableEdit"));
+        w->setProperty(QStringLiteral("data"), QStringLiteral("path"), path("neu2.txt"));
+        w->setProperty(QStringLiteral("datastruct"), QStringLiteral("path"), path("cols.txt"));
+        QCOMPARE(w->cellText(0, 0), QStringLiteral("neu1"));
+        QCOMPARE(pane->cellText(0, 1), QStringLiteral("alt2"));
+        QCOMPARE(pane->dataStruct()->field(0).fieldname, QStringLiteral("Name"));
+        pane->grab();
+        w->resetMultiView();
+        w->setProperty(QStringLiteral("data"), QStringLiteral("path"), path("alt.txt"));
+        QCOMPARE(w->cellText(0, 0), QStringLiteral("alt1"));
+        w->edit(0, 0);
+        w->close(); // deletes itself on close
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The "Save to file" button writes the data file.
