@@ -15,9 +15,10 @@
 namespace P5 {
 
 namespace {
+// Named apart from QLineEdit's own members (its echo mode Password is 2).
 enum Kind {
-    Text = 0, Number = 1, Price = 2, DateKind = 3, Birth = 4, Dir = 6, File = 7,
-    FileRel = 11, DirRel = 12, Color = 14, Font = 15, Password = 16
+    KindNumber = 1, KindPrice = 2, KindDate = 3, KindBirth = 4, KindDir = 6, KindFile = 7,
+    KindFileRel = 11, KindDirRel = 12, KindColor = 14, KindFont = 15, KindPassword = 16
 };
 // QLineEdit's own "no limit".
 constexpr int noLimit = 32767;
@@ -40,8 +41,8 @@ Edit::~Edit()
 void Edit::setInputType(int kind)
 {
     m_kind = kind;
-    setEchoMode(kind == Password ? QLineEdit::Password : QLineEdit::Normal);
-    if (kind == DateKind || kind == Birth) {
+    setEchoMode(kind == KindPassword ? QLineEdit::Password : QLineEdit::Normal);
+    if (kind == KindDate || kind == KindBirth) {
         m_referenceDate = QDate::currentDate();
         if (!m_dateTip) {
             m_dateTip = new Tip(nullptr, QString());
@@ -185,22 +186,22 @@ void Edit::keyPressEvent(QKeyEvent *event)
     }
     if (key == Qt::Key_Space) {
         const bool ctrl = mods & Qt::ControlModifier;
-        if ((ctrl && (m_kind == Dir || m_kind == File || m_kind == FileRel || m_kind == DirRel
-                      || m_kind == Font))
-            || m_kind == DateKind || m_kind == Birth || m_kind == Color) {
+        if ((ctrl && (m_kind == KindDir || m_kind == KindFile || m_kind == KindFileRel || m_kind == KindDirRel
+                      || m_kind == KindFont))
+            || m_kind == KindDate || m_kind == KindBirth || m_kind == KindColor) {
             openChooser(m_kind);
             return;
         }
     }
     switch (m_kind) {
-    case DateKind:
-    case Birth:
+    case KindDate:
+    case KindBirth:
         dateKey(event);
         return;
-    case Number:
+    case KindNumber:
         numberKey(event);
         return;
-    case Price:
+    case KindPrice:
         priceKey(event);
         return;
     default:
@@ -356,26 +357,26 @@ void Edit::showFocused()
 void Edit::openChooser(int kind)
 {
     switch (kind) {
-    case DateKind:
-    case Birth:
+    case KindDate:
+    case KindBirth:
         setInputDate();
         break;
-    case File:
+    case KindFile:
         setInputFile();
         break;
-    case Dir:
+    case KindDir:
         setInputDir();
         break;
-    case FileRel:
+    case KindFileRel:
         setInputFileRel();
         break;
-    case DirRel:
+    case KindDirRel:
         setInputDirRel();
         break;
-    case Color:
+    case KindColor:
         setInputColor();
         break;
-    case Font:
+    case KindFont:
         setInputFont();
         break;
     default:
