@@ -113,7 +113,9 @@ InputView::InputView(QWidget *parent, const QFont *font)
 
 InputView::~InputView()
 {
-    if (!m_tableData)
+    // Only a view in the record's list of views owns a share of it; a view that merely uses
+    // another's record (useDataOf) may outlive it and must not touch it.
+    if (!m_tableData || !m_inViewList)
         return;
     m_tableData->removeView(this);
     if (m_tableData->views().isEmpty()) {
@@ -173,9 +175,13 @@ void InputView::setTableData(TableData *data, bool fill)
 {
     if (!data || data == m_tableData)
         return;
+    // A view left in the list of a record it no longer shows would be repainted after its end.
+    if (m_tableData && m_inViewList)
+        m_tableData->removeView(this);
     m_tableData = data;
     if (!data->views().contains(this))
         data->addView(this);
+    m_inViewList = true;
     if (fill)
         fillMissingValues();
 }
@@ -199,8 +205,12 @@ void InputView::useDataOf(const InputView *other)
         return;
     if (other->m_dataStruct)
         m_dataStruct = other->m_dataStruct;
-    if (other->m_tableData)
+    if (other->m_tableData && other->m_tableData != m_tableData) {
+        if (m_tableData && m_inViewList)
+            m_tableData->removeView(this);
         m_tableData = other->m_tableData;
+        m_inViewList = false;
+    }
 }
 
 int InputView::lineCount() const

@@ -143,6 +143,7 @@ private:
     int m_minimumContentWidth = 0;
     DataStruct *m_dataStruct = nullptr;
     TableData *m_tableData = nullptr;
+    bool m_inViewList = false; // entered in m_tableData's list of views (setTableData)
     bool m_adjustWidth = true;
     int m_labelGap = 6;
     int m_valueGap = 6;

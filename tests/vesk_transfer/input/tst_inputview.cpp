@@ -77,6 +77,39 @@ private slots:
         QCOMPARE(view->tableData()->views(), QList<InputView *>{view.get()});
     }
 
+    void sharedRecord()
+    {
+        // Two views on one record: a change in one repaints the other; the last one deletes it.
+        InputView *first = FormFixture::makeView();
+        auto *second = new InputView;
+        second->setDataStruct(first->dataStruct());
+        second->setTableData(first->tableData(), true);
+        P5::TableData *data = first->tableData();
+        QCOMPARE(data->views().size(), 2);
+        delete first;
+        QCOMPARE(data->views(), QList<InputView *>{second});
+        QCOMPARE(second->dataStruct()->fieldCount(), 12);
+
+        // A view that only uses another's record may end before or after it.
+        auto *user = new InputView;
+        user->useDataOf(second);
+        QCOMPARE(user->tableData(), data);
+        QCOMPARE(data->views(), QList<InputView *>{second});
+        delete second;
+        delete user;
+
+        // A view given another record leaves the list of the first.
+        InputView *moving = FormFixture::makeView();
+        auto *keeper = new InputView;
+        keeper->setDataStruct(FormFixture::makeDefinition());
+        P5::TableData *old = moving->tableData();
+        keeper->setTableData(old, true);
+        moving->setTableData(new P5::TableData, true);
+        QCOMPARE(old->views(), QList<InputView *>{keeper});
+        delete moving;
+        delete keeper;
+    }
+
     void typingReachesTheRecord()
     {
         ViewPtr view = shownView();
