@@ -15,10 +15,25 @@ bool isChoice(const FieldDef &def)
     return def.type == FieldDef::Combo || def.type == FieldDef::IconList;
 }
 
-// "%23" and "%25" at position i.
-bool isCode(const QString &text, int i)
+bool isHex(QChar c)
 {
-    return text.midRef(i, 3) == QLatin1String("%23") || text.midRef(i, 3) == QLatin1String("%25");
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// The length of the code starting at position i ("%23", "%25", "%u" and four hex digits), 0 when
+// none starts there.
+int codeLength(const QString &text, int i)
+{
+    if (text.midRef(i, 3) == QLatin1String("%23") || text.midRef(i, 3) == QLatin1String("%25"))
+        return 3;
+    if (text.midRef(i, 2) == QLatin1String("%u") && i + 6 <= text.size()) {
+        for (int k = i + 2; k < i + 6; ++k)
+            if (!isHex(text.at(k)))
+                return 0;
+        return 6;
+    }
+    return 0;
 }
 } // namespace
 
@@ -30,8 +45,10 @@ QString encodeValue(const QString &value)
         const QChar c = value.at(i);
         if (c == QLatin1Char('#'))
             out += QLatin1String("%23");
-        else if (c == QLatin1Char('%') && isCode(value, i))
+        else if (c == QLatin1Char('%') && codeLength(value, i) > 0)
             out += QLatin1String("%25");
+        else if (c.unicode() > 0xff) // beyond the settings file's Latin-1
+            out += QStringLiteral("%u") + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0'));
         else
             out += c;
     }
@@ -43,12 +60,15 @@ QString decodeValue(const QString &stored)
     QString out;
     out.reserve(stored.size());
     for (int i = 0; i < stored.size(); ++i) {
-        if (isCode(stored, i)) {
+        const int length = codeLength(stored, i);
+        if (length == 6)
+            out += QChar(stored.midRef(i + 2, 4).toUShort(nullptr, 16));
+        else if (length == 3)
             out += stored.at(i + 2) == QLatin1Char('3') ? QLatin1Char('#') : QLatin1Char('%');
-            i += 2;
-        } else {
+        else
             out += stored.at(i);
-        }
+        if (length > 0)
+            i += length - 1;
     }
     return out;
 }

@@ -11,6 +11,7 @@
 
 #include <QBoxLayout>
 #include <QDebug>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
@@ -192,6 +193,17 @@ bool InputWindow::loadFromIniFile(const QString &fileName)
     return true;
 }
 
+namespace {
+bool holdsPassword(const DataStruct &definition, const TableData &record)
+{
+    const QMap<int, FieldDef> fields = definition.fields();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        if (it->type == FieldDef::Password && !record.value(0, it.key()).isEmpty())
+            return true;
+    return false;
+}
+} // namespace
+
 bool InputWindow::saveToIniFile(const QString &fileName)
 {
     if (!m_inputView || fileName.isEmpty())
@@ -200,11 +212,17 @@ bool InputWindow::saveToIniFile(const QString &fileName)
     TableData *record = m_inputView->tableData();
     if (!definition || !record)
         return false;
-    IniFile ini(fileName, true);
-    bool written = ini.isLoaded();
-    if (written) {
-        FormSettings::save(ini, *definition, *record);
-        written = ini.save();
+    bool written = false;
+    {
+        IniFile ini(fileName, true);
+        written = ini.isLoaded();
+        if (written) {
+            // A file holding a password is for its owner only, before the password is in it.
+            if (holdsPassword(*definition, *record))
+                QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+            FormSettings::save(ini, *definition, *record);
+            written = ini.save();
+        }
     }
     // Success is only told once the file is on disk.
     if (!written) {

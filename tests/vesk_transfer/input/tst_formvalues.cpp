@@ -141,6 +141,10 @@ private slots:
         QTest::newRow("percent like a code") << "%23" << "%2523";
         QTest::newRow("percent before hash") << "%#" << "%%23";
         QTest::newRow("percent before code") << "%%25" << "%%2525";
+        QTest::newRow("beyond Latin-1") << "Čapek 5 €" << "%u010capek 5 %u20ac";
+        QTest::newRow("percent like a unicode code") << "%u20ac" << "%25u20ac";
+        QTest::newRow("percent u too short") << "%u20" << "%u20";
+        QTest::newRow("umlauts stay") << "Zürich Ä" << "Zürich Ä";
     }
 
     void settingsValueEscaping()

@@ -92,7 +92,7 @@ private slots:
         const QStringList values{QStringLiteral("Zürcher # Söhne"), QStringLiteral("01.01.1990"),
                                  QStringLiteral("12.50"), QStringLiteral("K-7"), QStringLiteral("7"),
                                  QStringLiteral("0"), QStringLiteral("pa#ss%23"), QStringLiteral("L"),
-                                 QStringLiteral("/tmp/Ordner mit Ä"), QStringLiteral("Notiz"),
+                                 QStringLiteral("/tmp/Ordner mit Ä"), QStringLiteral("Čapek 5 €"),
                                  QStringLiteral("#ff8800"), QStringLiteral("05.03.2024")};
         for (int i = 0; i < values.size(); ++i)
             data->setValue(0, i, values.at(i));
@@ -105,12 +105,24 @@ private slots:
         QVERIFY(text.contains("[Person]"));
         QVERIFY(text.contains("Z\xfc" "rcher %23 S\xf6hne")); // Latin-1, the "#" kept apart
         QVERIFY(text.contains("# m, w oder d"));           // the field's comment
+        // It holds a password: for its owner only.
+        const QFile::Permissions rights = QFile::permissions(file);
+        QVERIFY(rights.testFlag(QFile::ReadOwner) && rights.testFlag(QFile::WriteOwner));
+        QCOMPARE(int(rights & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)), 0);
 
         QPointer<InputWindow> second = makeWindow();
         QVERIFY(second->loadFromIniFile(file));
         QCOMPARE(record(*second), values);
         QCOMPARE(second->windowTitle(), file);
         QCOMPARE(second->inputView()->fieldValue(QStringLiteral("name")), values.first());
+    }
+
+    void withoutPasswordTheFileKeepsItsRights()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        const QString file = path(QStringLiteral("open.ini"));
+        QVERIFY(window->saveToIniFile(file));
+        QVERIFY(QFile::permissions(file) & QFile::ReadOther);
     }
 
     void choiceEntriesAreStoredAsText()
