@@ -1,5 +1,6 @@
 // P5::InputView through its events: editing into the record, leaving date and price lines,
 // choice and check lines, masking, keys, mouse, sections, layout and defaults.
+#include "calendar.h"
 #include "combobox.h"
 #include "edit.h"
 #include "formfixture.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -318,6 +320,30 @@ private slots:
         for (const QRect &r : view->buttonRects())
             QVERIFY(view->valueRect(1).contains(r) || view->valueRect(8).contains(r)
                     || view->valueRect(10).contains(r) || view->valueRect(11).contains(r));
+    }
+
+    void chooserButtonOpensTheDateDialog()
+    {
+        ViewPtr view = shownView();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_COMPARE(view->buttonRects().size(), 4);
+        QRect button;
+        for (const QRect &r : view->buttonRects())
+            if (view->valueRect(11).contains(r))
+                button = r;
+        QVERIFY(!button.isNull());
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(qobject_cast<P5::CalendarDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<P5::CalendarDialog *>(QApplication::activeModalWidget());
+            QCOMPARE(dialog->calendar()->date(), QDate::currentDate()); // empty line: today
+            QTest::keyClick(dialog->calendar(), Qt::Key_Right);
+            QTest::keyClick(dialog->calendar(), Qt::Key_Return);
+        });
+        QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, button.center());
+        QCOMPARE(view->currentLine(), 11);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, button.center());
+        QCOMPARE(cell(*view, 11), QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
+        QVERIFY(view->edit()->isVisible());
     }
 
     void layout()
