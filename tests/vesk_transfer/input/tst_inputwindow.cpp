@@ -1,0 +1,301 @@
+// P5::InputWindow: the settings file of a form (save, load, defaults, "#", umlauts, indexes
+// outside the list), the file dialogs, failed writes, and the tab bar of section titles.
+#include "asnobody.h"
+#include "combobox.h"
+#include "formfixture.h"
+#include "inifile.h"
+#include "inputwindow.h"
+#include "message.h"
+#include "testregistry.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using P5::InputView;
+using P5::InputWindow;
+
+namespace {
+QPointer<InputWindow> makeWindow()
+{
+    auto *window = new InputWindow(FormFixture::makeView());
+    window->resize(420, 520);
+    return window;
+}
+
+QStringList record(const InputWindow &w)
+{
+    return w.inputView()->tableData()->row(0);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers the next file dialog with the name and the filter, or cancels it (empty name).
+void answerFileDialog(const QString &name, const QString &filter = QString())
+{
+    QTimer::singleShot(0, [name, filter] {
+        QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        dialog->selectFile(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+} // namespace
+
+class TestInputWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList m_messages;
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        m_messages.clear();
+        P5::Message::setShowHook([this](P5::Message *box) {
+            m_messages << box->text();
+            box->close();
+        });
+    }
+
+    void cleanup()
+    {
+        P5::Message::setShowHook({});
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<InputWindow *>(w))
+                delete w;
+    }
+
+    void saveThenLoadGivesTheSameValues()
+    {
+        QPointer<InputWindow> first = makeWindow();
+        P5::TableData *data = first->inputView()->tableData();
+        const QStringList values{QStringLiteral("Zürcher # Söhne"), QStringLiteral("01.01.1990"),
+                                 QStringLiteral("12.50"), QStringLiteral("K-7"), QStringLiteral("7"),
+                                 QStringLiteral("0"), QStringLiteral("pa#ss%23"), QStringLiteral("L"),
+                                 QStringLiteral("/tmp/Ordner mit Ä"), QStringLiteral("Čapek 5 €"),
+                                 QStringLiteral("#ff8800"), QStringLiteral("05.03.2024")};
+        for (int i = 0; i < values.size(); ++i)
+            data->setValue(0, i, values.at(i));
+        const QString file = path(QStringLiteral("form.ini"));
+        QVERIFY(first->saveToIniFile(file));
+        QCOMPARE(first->windowTitle(), file);
+        QVERIFY(m_messages.isEmpty());
+
+        const QByteArray text = readFile(file);
+        QVERIFY(text.contains("[Person]"));
+        QVERIFY(text.contains("Z\xfc" "rcher %23 S\xf6hne")); // Latin-1, the "#" kept apart
+        QVERIFY(text.contains("# m, w oder d"));           // the field's comment
+        // It holds a password: for its owner only.
+        const QFile::Permissions rights = QFile::permissions(file);
+        QVERIFY(rights.testFlag(QFile::ReadOwner) && rights.testFlag(QFile::WriteOwner));
+        QCOMPARE(int(rights & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)), 0);
+
+        QPointer<InputWindow> second = makeWindow();
+        QVERIFY(second->loadFromIniFile(file));
+        QCOMPARE(record(*second), values);
+        QCOMPARE(second->windowTitle(), file);
+        QCOMPARE(second->inputView()->fieldValue(QStringLiteral("name")), values.first());
+    }
+
+    void withoutPasswordTheFileKeepsItsRights()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        const QString file = path(QStringLiteral("open.ini"));
+        QVERIFY(window->saveToIniFile(file));
+        QVERIFY(QFile::permissions(file) & QFile::ReadOther);
+    }
+
+    void choiceEntriesAreStoredAsText()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        window->inputView()->tableData()->setValue(0, 4, QStringLiteral("2"));
+        const QString file = path(QStringLiteral("choice.ini"));
+        QVERIFY(window->saveToIniFile(file));
+        P5::IniFile ini(file, false);
+        ini.setGroup(QStringLiteral("Person"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Geschlecht")), QStringLiteral("divers"));
+
+        // A text that is no entry comes in unchanged; saved again, a non-number is entry 0.
+        ini.writeEntry(QStringLiteral("Geschlecht"), QStringLiteral("unbekannt"));
+        QVERIFY(ini.save());
+        QVERIFY(window->loadFromIniFile(file));
+        QCOMPARE(record(*window).at(4), QStringLiteral("unbekannt"));
+        QVERIFY(window->saveToIniFile(file));
+        P5::IniFile again(file, false);
+        again.setGroup(QStringLiteral("Person"));
+        QCOMPARE(again.readEntry(QStringLiteral("Geschlecht")), QStringLiteral("männlich"));
+    }
+
+    void missingSectionsGiveDefaults()
+    {
+        const QString file = path(QStringLiteral("other.ini"));
+        {
+            P5::IniFile ini(file, true);
+            ini.setGroup(QStringLiteral("Fremd"));
+            ini.writeEntry(QStringLiteral("Schluessel"), QStringLiteral("bleibt"));
+        }
+        QPointer<InputWindow> window = makeWindow();
+        QVERIFY(window->loadFromIniFile(file));
+        const QStringList values = record(*window);
+        QCOMPARE(values.at(0), QStringLiteral("Muster"));
+        QCOMPARE(values.at(4), QStringLiteral("1")); // the default index, held as index
+        QCOMPARE(values.at(5), QStringLiteral("1"));
+        QCOMPARE(values.at(3), QStringLiteral("K-1"));
+
+        // Saving keeps what the form does not know.
+        QVERIFY(window->saveToIniFile(file));
+        P5::IniFile ini(file, false);
+        ini.setGroup(QStringLiteral("Fremd"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Schluessel")), QStringLiteral("bleibt"));
+
+        // A missing file is created empty and every field gets its default.
+        const QString fresh = path(QStringLiteral("fresh.ini"));
+        QVERIFY(window->loadFromIniFile(fresh));
+        QVERIFY(QFile::exists(fresh));
+        QCOMPARE(record(*window).at(0), QStringLiteral("Muster"));
+    }
+
+    void failedWriteIsReported()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        window->setWindowTitle(QStringLiteral("vorher"));
+        const QString nowhere = path(QStringLiteral("gibt/es/nicht.ini"));
+        QVERIFY(!window->saveToIniFile(nowhere));
+        QCOMPARE(window->windowTitle(), QStringLiteral("vorher"));
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains(QStringLiteral("nicht")));
+
+        if (!TestSupport::AsNobody::available())
+            QSKIP("the write into a read-only folder needs root to hand over to nobody");
+        // A file that reads but cannot be written: its folder is read-only.
+        QTemporaryDir locked;
+        const QString file = locked.filePath(QStringLiteral("form.ini"));
+        QVERIFY(window->saveToIniFile(file));
+        QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                         | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                | QFile::WriteOther));
+        m_messages.clear();
+        window->inputView()->tableData()->setValue(0, 0, QStringLiteral("neu"));
+        bool saved = true;
+        {
+            TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            saved = window->saveToIniFile(file);
+        }
+        QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!saved);
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY(!readFile(file).contains("neu"));
+    }
+
+    void saveAsNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ini filter") << "x" << "Dateien (*.ini)" << "x.ini";
+        QTest::newRow("all files") << "x" << "Alle Dateien (*)" << "x";
+        QTest::newRow("capitals") << "X.INI" << "Dateien (*.ini)" << "X.INI.ini";
+        QTest::newRow("already ini") << " a.ini " << "Dateien (*.ini)" << "a.ini";
+        QTest::newRow("blank") << "  " << "Dateien (*.ini)" << "";
+    }
+
+    void saveAsNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        QCOMPARE(P5::iniFileNameFromDialog(chosen, filter), expected);
+    }
+
+    void dialogs()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        window->inputView()->tableData()->setValue(0, 0, QStringLiteral("Erste"));
+
+        // A new window asks for the name; the ini filter appends ".ini".
+        const QString base = path(QStringLiteral("dialog"));
+        answerFileDialog(base, QStringLiteral("Dateien (*.ini)"));
+        window->saveDataForConfig();
+        QCOMPARE(window->windowTitle(), base + QStringLiteral(".ini"));
+        QVERIFY(readFile(base + QStringLiteral(".ini")).contains("Erste"));
+
+        // Afterwards the same file is written again without a dialog.
+        window->inputView()->tableData()->setValue(0, 0, QStringLiteral("Zweite"));
+        window->saveDataForConfig();
+        QVERIFY(readFile(base + QStringLiteral(".ini")).contains("Zweite"));
+
+        // A cancelled open dialog loads nothing and keeps the title.
+        window->inputView()->tableData()->setValue(0, 0, QStringLiteral("ungespeichert"));
+        answerFileDialog(QString());
+        window->loadDataFromConfig();
+        QCOMPARE(window->windowTitle(), base + QStringLiteral(".ini"));
+        QCOMPARE(record(*window).at(0), QStringLiteral("ungespeichert"));
+
+        answerFileDialog(base + QStringLiteral(".ini"));
+        window->loadDataFromConfig();
+        QCOMPARE(record(*window).at(0), QStringLiteral("Zweite"));
+    }
+
+    void titlesBar()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        P5::TitlesBar *bar = window->titlesBar();
+        bar->setCurrentTab(1); // no view yet: nothing
+        QCOMPARE(bar->count(), 0);
+        QCOMPARE(window->makeTitlesBar(), bar);
+        QCOMPARE(bar->count(), 3);
+        QCOMPARE(bar->tabText(2), QStringLiteral("Optionen"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+
+        InputView *view = window->inputView();
+        view->setFocusLine(8);
+        QCOMPARE(bar->currentIndex(), 2);
+        QTRY_COMPARE(bar->tabTextColor(2), QColor(255, 0, 0));
+        QCOMPARE(bar->tabTextColor(0), QColor(0, 0, 0));
+
+        // A click on a tab goes to the section.
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+        QCOMPARE(view->currentLine(), 0);
+        QCOMPARE(bar->currentIndex(), 0);
+    }
+
+    void closingDeletesTheWindowAndView()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        QPointer<InputView> view = window->inputView();
+        QSignalSpy closing(window.data(), &P5::HBox::closing);
+        window->show();
+        window->close();
+        QCOMPARE(closing.count(), 1);
+        QTRY_VERIFY(!window);
+        QVERIFY(!view);
+    }
+};
+
+VESK_TEST(TestInputWindow)
+#include "tst_inputwindow.moc"

@@ -1,0 +1,161 @@
+#include "formvalues.h"
+
+#include "germandates.h"
+
+#include <QStringList>
+
+namespace P5 {
+namespace FormValues {
+
+QString plainDateText(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return date.toString(QStringLiteral("dd")) + QLatin1Char('.') + date.toString(QStringLiteral("MM"))
+           + QLatin1Char('.') + date.toString(QStringLiteral("yyyy"));
+}
+
+QString normalizeDate(QString text, int kind, const QDate &today)
+{
+    if (text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("."))
+        return QString();
+
+    const QChar dot = QLatin1Char('.');
+    if (text.contains(dot)) {
+        if (text.count(dot) == 1 && text.size() > 2 && !text.endsWith(dot))
+            text += dot; // 15.3 -> 15.3.
+        if (text.indexOf(dot) == 1)
+            text.prepend(QLatin1Char('0')); // 1.3. -> 01.3.
+        if (text.lastIndexOf(dot) == text.indexOf(dot) + 2)
+            text = text.left(2) + QStringLiteral(".0") + text.mid(3); // 01.3. -> 01.03.
+    }
+    const QString digits = QString(text).remove(dot);
+    const int n = digits.size();
+    if (n == 0)
+        return QString();
+
+    const QString y = today.toString(QStringLiteral("yyyy"));
+    const QString m = today.toString(QStringLiteral("MM"));
+    QString date;
+    bool twoDigitYear = true;
+    if (n >= 8) {
+        date = digits.left(8);
+        twoDigitYear = false;
+    } else if (n == 7) {
+        date = digits.left(4) + y.left(1) + digits.right(3);
+        twoDigitYear = false;
+    } else if (n == 6) {
+        date = digits.left(4) + y.left(2) + digits.right(2);
+    } else if (n == 5) {
+        date = digits.left(4) + y.left(2) + QLatin1Char('0') + digits.right(1);
+    } else if (n == 4) {
+        date = digits + y;
+    } else if (n == 2) {
+        if (digits.toInt() > today.daysInMonth())
+            return QString();
+        date = digits + m + y;
+    } else if (n == 1) {
+        date = QLatin1Char('0') + digits + m + y;
+    }
+
+    if (twoDigitYear && date.size() == 8) {
+        const QString cc = date.mid(4, 2);
+        const QString yy = date.right(2);
+        const qlonglong asNumber = QString(date.mid(4, 4) + date.mid(2, 2) + date.left(2)).toLongLong();
+        const qlonglong yearAhead =
+            QString(QString::number(today.year() + 1) + today.toString(QStringLiteral("MMdd"))).toLongLong();
+        const QString previousCentury = QString::number(cc.toInt() - 1);
+        const int previousYear = QString(previousCentury + yy).toInt();
+        if (asNumber > yearAhead || (kind == BirthKind && y.toInt() - previousYear <= 99))
+            date = date.left(4) + previousCentury + yy;
+    }
+
+    bool okDay = false, okMonth = false, okYear = false;
+    const int day = date.left(2).toInt(&okDay);
+    const int month = date.mid(2, 2).toInt(&okMonth);
+    const int year = date.mid(4).toInt(&okYear);
+    const QDate result(year, month, day);
+    if (date.size() == 8 && okDay && okMonth && okYear && result.isValid())
+        return plainDateText(result);
+    return digits;
+}
+
+QString dateToolTip(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return date.toString(QStringLiteral("dd")) + QStringLiteral(". ")
+           + GermanDates::tipMonthName(date.month()) + QLatin1Char(' ')
+           + date.toString(QStringLiteral("yyyy")) + QStringLiteral("  (")
+           + GermanDates::weekdayName(date) + QLatin1Char(')');
+}
+
+QString dateTipText(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return GermanDates::weekdayName(date) + QStringLiteral(", den ")
+           + date.toString(QStringLiteral("dd")) + QStringLiteral(". ")
+           + GermanDates::tipMonthName(date.month()) + QLatin1Char(' ')
+           + date.toString(QStringLiteral("yyyy"));
+}
+
+QString formatPrice(const QString &text, int decimals, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (text.isEmpty())
+        return text;
+    bool isNumber = false;
+    const double value = text.trimmed().toDouble(&isNumber);
+    if (ok)
+        *ok = isNumber;
+    return QString::number(isNumber ? value : 0.0, 'f', decimals < 0 ? 6 : decimals);
+}
+
+namespace {
+QStringList components(const QString &path)
+{
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+RelativeChoice relativeChoice(const QString &currentFolder, const QString &chosenPath, bool isFile)
+{
+    // Plain text work: the dialogs hand back absolute paths, on every platform with "/".
+    QString chosen = chosenPath;
+    while (chosen.size() > 1 && chosen.endsWith(QLatin1Char('/')))
+        chosen.chop(1);
+    const int slash = chosen.lastIndexOf(QLatin1Char('/'));
+    const QString name = chosen.mid(slash + 1);
+    const QString target = isFile ? chosen.left(qMax(slash, 0)) : chosen;
+    QString current = currentFolder;
+    while (current.size() > 1 && current.endsWith(QLatin1Char('/')))
+        current.chop(1);
+
+    if (target == current)
+        return {isFile ? name : QString(), true};
+    if (target.startsWith(current + QLatin1Char('/'))) {
+        QString rest = target.mid(current.size() + 1);
+        if (isFile)
+            rest += QLatin1Char('/') + name;
+        return {rest, true};
+    }
+    const QStringList targetParts = components(target);
+    const QStringList currentParts = components(current);
+    if (!targetParts.isEmpty() && targetParts.size() < currentParts.size()) {
+        bool ancestor = true;
+        for (int i = 0; i < targetParts.size(); ++i)
+            ancestor = ancestor && targetParts.at(i) == currentParts.at(i);
+        if (ancestor) {
+            const int up = currentParts.size() - targetParts.size();
+            if (isFile)
+                return {QStringLiteral("../").repeated(up) + name, true};
+            return {QStringLiteral("../").repeated(up + 1) + name, true};
+        }
+    }
+    return {chosenPath, false};
+}
+
+} // namespace FormValues
+} // namespace P5
