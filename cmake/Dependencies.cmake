@@ -1,6 +1,11 @@
 # Outside libraries. Several ship no pkg-config or CMake files and are found by name.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Xml XmlPatterns Sql
              PrintSupport Test Script Svg Concurrent)
+# Qt's test module puts the absolute build folder into every test's compile line; no test looks
+# for data through it, and without it checkouts in other folders share the compiler cache.
+get_target_property(_vesk_test_defs Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _vesk_test_defs EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_vesk_test_defs}")
 find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)

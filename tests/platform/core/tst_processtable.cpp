@@ -14,6 +14,13 @@
 
 namespace {
 
+// Process names end with this run's process id, so that test runs side by side never end each
+// other's sleepers (a process name has at most 15 characters).
+QString runName(const char *base)
+{
+    return QString::fromLatin1(base) + QString::number(::getpid() % 100000);
+}
+
 // Starts fake_sleeper copied under `name` and waits until its signal handling is in place.
 bool startSleeper(QProcess &process, const QString &folder, const QString &name, bool ignoreTerm)
 {
@@ -157,7 +164,7 @@ private slots:
     void processIgnoringTermGetsKilled()
     {
         QProcess sleeper;
-        const QString name = QStringLiteral("vesk_noterm");
+        const QString name = runName("vesk_nt");
         QVERIFY(startSleeper(sleeper, m_dir.path(), name, true));
         // The program file removed after the start still gives the plain name.
         QVERIFY(QFile::remove(m_dir.filePath(name)));
@@ -174,7 +181,7 @@ private slots:
     void killComesAfterTheCallerHasExited()
     {
         QProcess sleeper;
-        const QString name = QStringLiteral("vesk_noterm2");
+        const QString name = runName("vesk_nu");
         QVERIFY(startSleeper(sleeper, m_dir.path(), name, true));
         const pid_t caller = ::fork();
         if (caller == 0) {
@@ -198,7 +205,8 @@ private slots:
         const passwd *nobody = ::getpwnam("nobody");
         if (!nobody)
             QSKIP("no user 'nobody'");
-        const char name[] = "vesk_otheruser";
+        const QByteArray nameBytes = runName("vesk_ou").toLatin1();
+        const char *name = nameBytes.constData();
         const pid_t other = forkNamedSleeper(name, int(nobody->pw_uid), int(nobody->pw_gid));
         QVERIFY(other > 0);
         const pid_t own = forkNamedSleeper(name, -1, -1);
@@ -210,7 +218,7 @@ private slots:
         const Platform::ProcessInfo otherInfo = Platform::ProcessTable::read(other);
         const Platform::ProcessInfo ownInfo = Platform::ProcessTable::read(own);
 
-        const bool matched = Platform::ProcessTable::instance().killProcessByName(QStringLiteral("vesk_otheruser.exe"));
+        const bool matched = Platform::ProcessTable::instance().killProcessByName(QString::fromLatin1(name) + QStringLiteral(".exe"));
         const bool ownEnded = endsWithin(own, 2000);
         const bool otherEnded = endsWithin(other, 300);
         if (!ownEnded) {
@@ -235,7 +243,7 @@ private slots:
 
         // A child that has ended but is not yet collected (a zombie) is no running process.
         QProcess sleeper;
-        const QString name = QStringLiteral("vesk_zombie");
+        const QString name = runName("vesk_zb");
         QVERIFY(startSleeper(sleeper, m_dir.path(), name, false));
         const qint64 pid = sleeper.processId();
         QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
