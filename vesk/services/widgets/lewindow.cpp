@@ -477,6 +477,8 @@ void LEwindow::buildRightPane(const QString &caption)
 
 void LEwindow::showPositions(const QList<ServicePosition> &positions)
 {
+    // Every row is priced by its own lookup; the catalogue files are opened once for all of them.
+    PSQLiteDatabase::KeptHandles keep;
     grid->setUpdatesEnabled(false);
     grid->removeAllLines();
     clearTotal();
@@ -614,6 +616,7 @@ void LEwindow::saveAllRows()
 {
     if (!grid || (billChangeButton && billChangeButton->text() == QLatin1String("Zurück")) || grid->numRows() == 0)
         return;
+    PSQLiteDatabase::KeptHandles keep;
     PSQLiteDatabase probe;
     if (!connectDatabase(&probe))
         return;
@@ -625,8 +628,11 @@ void LEwindow::saveAllRows()
         return;
     }
     for (int r : result.insertedRows) {
-        grid->setCellText(r, ServiceColumn::RunningNr, QString::number(r + 1));
-        grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
+        const QString i = QString::number(r + 1);
+        if (grid->cellText(r, ServiceColumn::RunningNr) != i)
+            grid->setCellText(r, ServiceColumn::RunningNr, i);
+        if (grid->cellText(r, ServiceColumn::SaveMark) != QLatin1String("1"))
+            grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
     }
     if (!reportingOn || reportingList.size() < 2)
         return;

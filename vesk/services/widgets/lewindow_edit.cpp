@@ -427,10 +427,11 @@ void LEwindow::LEcolsAdjust()
 {
     if (!grid)
         return;
-    grid->breakText(Text, true);
-    grid->adjustAllColumnWidths();
+    // Setting the word break of the text column fits every column width and row height to it;
+    // the text column gets a width of its own only when the toggle is off.
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
     grid->breakText(Text, wrapButton && wrapButton->isChecked());
-    grid->adjustAllRowHeights();
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
 }
 
 // ---- catalogue side ---------------------------------------------------------------------------
@@ -793,18 +794,23 @@ void LEwindow::applyPreset(int preset)
     const bool debugAll = preset == int(ColumnPreset::Standard)
                           && ini.readEntry(QStringLiteral("DataList")).compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
     const QList<int> shown = presetShownColumns(ColumnPreset(preset), c);
+    // A column that already has the state asked for is left alone: the closing column fit sets
+    // the widths of all shown columns anyway.
     for (int dc = 0; dc < Count; ++dc) {
         if (debugAll) {
-            grid->showCol(dc);
+            if (grid->isColHidden(dc))
+                grid->showCol(dc);
             if (grid->columnWidth(dc + 2) < 5)
                 grid->setColumnWidth(dc + 2, 30);
-        } else if (!shown.contains(dc)) {
+        } else if (!shown.contains(dc) && !grid->isColHidden(dc)) {
             grid->hideCol(dc);
         }
     }
     if (!debugAll) {
-        for (int dc : shown)
-            grid->showCol(dc);
+        for (int dc : shown) {
+            if (grid->isColHidden(dc))
+                grid->showCol(dc);
+        }
     }
     LEcolsAdjust();
 }
