@@ -6,7 +6,7 @@
 #include "dialoglist.h"
 #include "lewindow.h"
 #include "listfont.h"
-#include "messagewindow.h"
+#include "messagesink.h"
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
@@ -22,9 +22,11 @@ namespace {
 
 void centredNotice(const QString &text, int ms)
 {
-    auto *notice = new MessageWindow(text);
-    notice->setCaption(QStringLiteral("Information"));
-    notice->showCentered(ms);
+    Messages::Notice notice;
+    notice.text = text;
+    notice.ms = ms;
+    notice.caption = QStringLiteral("Information");
+    Messages::show(notice);
 }
 
 void letEventsRun(int ms)

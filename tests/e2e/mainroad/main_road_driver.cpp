@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     Messages::setSink([](const Messages::Notice &n) { std::fprintf(stderr, "notice: %s\n", qPrintable(n.text)); });
 
     // Settings as the main window reads them at start-up; VAT rates 0, the reduced AL factor off.
-    const QString settings = QStringLiteral("settings (VAT 0, reduced AL factor off, KVG tax-point value 0.89)");
+    const QString settings = QStringLiteral("settings (test start, invoice number 1, VAT 0, reduced AL factor off, KVG tax-point value 0.89)");
     {
         QSaveFile rates(folder + QStringLiteral("rwerte"));
         if (!rates.open(QIODevice::WriteOnly))
@@ -129,6 +129,19 @@ int main(int argc, char **argv)
         rates.write("0.800\n0.890\n0.000\n0.000\n0.000\n0.000\n0.000\n1.000\n1.000\n1.000\n");
         if (!rates.commit())
             return fail(settings, QStringLiteral("rwerte not written"));
+    }
+    // vesk.ini: login skipped the way the program allows for tests, invoice numbering from 1,
+    // the reduced AL factor off.
+    {
+        PIniFile ini(folder + QStringLiteral("vesk.ini"));
+        ini.setGroup(QStringLiteral("Debug"));
+        ini.writeEntry(QStringLiteral("Start"), QStringLiteral("tiwela"));
+        ini.setGroup(QStringLiteral("Rechnung"));
+        ini.writeEntry(QStringLiteral("Nummer"), QStringLiteral("1"));
+        ini.setGroup(QStringLiteral("DavUzodo"));
+        ini.writeEntry(QStringLiteral("Reduktionsfaktor"), QStringLiteral("Aus"));
+        if (!ini.save())
+            return fail(settings, QStringLiteral("vesk.ini not written"));
     }
     MainSettings::readBillingValues();
     reductionFactorSwitch = false;
