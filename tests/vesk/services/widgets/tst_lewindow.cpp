@@ -11,6 +11,7 @@
 #include "samplefolder.h"
 #include "servicegrid.h"
 #include "testregistry.h"
+#include "validationreportwindow.h"
 #include "../core/servicefixture.h"
 
 #include <QLineEdit>
@@ -263,6 +264,31 @@ private slots:
             QVERIFY(grid->isColHidden(Reference));
             QVERIFY(!grid->isColHidden(Number));
         }
+    }
+
+    // The button "Vesk-Validator" checks the case's rows and master data and shows the report.
+    void validatorButton()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"},
+                                  {"2", "1", "1", "20251102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QPushButton *button = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            button = b->text() == QLatin1String("Vesk-Validator") ? b : button;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ValidationReportWindow *report = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            report = qobject_cast<ValidationReportWindow *>(top) ? qobject_cast<ValidationReportWindow *>(top) : report;
+        QVERIFY(report);
+        QCOMPARE(report->windowTitle(), "VESK Validation der " + w.windowTitle());
+        // Positions of two years are pointed out.
+        QVERIFY(report->toPlainText().contains("nicht alle Positionen vom selben Jahr"));
+        delete report;
     }
 
     // Slots the service window declares again reach the service window through connections by
