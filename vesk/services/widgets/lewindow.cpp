@@ -543,7 +543,9 @@ void LEwindow::calculateRow(int row)
 {
     if (!grid || row < 0 || row >= grid->numRows())
         return;
-    QStringList cells = gridRows().value(row);
+    QStringList cells;
+    for (int dc = 0; dc < ServiceColumn::Count; ++dc)
+        cells << grid->cellText(row, dc);
     const QStringList before = cells;
     if (!priceGridRow(cells, languageLetter(), currentLaw))
         return;
