@@ -93,6 +93,12 @@ public slots:
     void financePlanImport();
     // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
     void metatarifeList();
+    // The service window of a patient case (mainwindow_services.cpp).
+    void LEnew();
+    void LEnew(bool changeMode);
+    void LElist();
+    void LElist(bool changeMode);
+    void LElist(bool changeMode, QString invoiceNr);
 
     void info();
     void tarmedHelp();

@@ -3,6 +3,7 @@
 #include "mainsettings.h"
 #include "mainwindowfixture.h"
 #include "menubuilder.h"
+#include "messagesink.h"
 #include "messagewindow.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
@@ -338,9 +339,16 @@ private slots:
     {
         MainWindowFixture f;
         MessageWindow::Recorder recorder;
-        // The service entry is not there yet: a clear notice instead of nothing.
+        // The invoice generator is not there yet: a clear notice instead of nothing.
+        f.window->startFuncWorkspaceButtons(6);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral(" \"") + PWorkspace::startButtonText(6).join(QLatin1Char(' '))
+                                               + QStringLiteral("\" ist noch nicht verfügbar. ")});
+        // The service entry reaches the case chooser, which finds no patient here.
+        QStringList chooser;
+        const Messages::Sink old = Messages::setSink([&chooser](const Messages::Notice &n) { chooser << n.text; });
         f.window->startFuncWorkspaceButtons(7);
-        QCOMPARE(recorder.texts(), QStringList{QStringLiteral(" \"Leistungen erfassen\" ist noch nicht verfügbar. ")});
+        Messages::setSink(old);
+        QCOMPARE(chooser, QStringList{QStringLiteral("Keine Patienten zum Abrechnen vorhanden!")});
         f.window->startFuncWorkspaceButtons(10);
         f.window->startFuncWorkspaceButtons(-1);
         QCOMPARE(recorder.shown.size(), 1);

@@ -110,10 +110,13 @@ protected:
     QWidget *physioPage = nullptr;
     QWidget *physioSearchRow = nullptr;
 
-private:
+    // Building blocks the service window builds its own catalogue tabs with.
     QWidget *addPage(const QString &label, int searchRow);
     QHBoxLayout *searchRow(int index) const;
     PDataTree *makeTree(QWidget *page, const char *name);
+    bool connectIfPresent(QObject *sender, const char *signal, const char *slot);
+
+private:
     void setTarmedHeading();
     void printWith(QObject *list);
     QString currentTabLabel() const;
@@ -125,5 +128,4 @@ private:
     void showBusy(const QString &text, bool animate);
     void showStatus(const QString &text);
     QTreeWidgetItem *livePopupItem() const;
-    bool connectIfPresent(QObject *sender, const char *signal, const char *slot);
 };

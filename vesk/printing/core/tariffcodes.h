@@ -1,6 +1,8 @@
 // The tariff code printed in the "Tarif" column of an invoice position.
 #pragma once
 
+#include "medicamentean.h"
+
 #include <QString>
 
 #include <memory>
@@ -32,7 +34,3 @@ private:
     bool m_opened = false;
     std::unique_ptr<PSQLiteDatabase> m_db;
 };
-
-// The 13-digit EAN of a medicament code: blanks removed; 8 characters get "7680" in front;
-// 12 characters get the EAN-13 check digit. Any other length gives "".
-QString completeMedicamentEan(const QString &code);

@@ -1,0 +1,247 @@
+// The main road through the practice program's own code: the fixture's settings and case, the
+// three services typed into the service window and saved. Writes one line per step into the
+// steps file; exit code 0 only when every step it knows succeeded.
+//
+// e2e_main_road_driver <program folder> <steps file>
+#include "billingsettings.h"
+#include "casestate.h"
+#include "lewindow.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "pdatalist.h"
+#include "pinifile.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QTest>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QStringList stepLines;
+QString stepsFile;
+
+void writeSteps()
+{
+    QSaveFile file(stepsFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write((stepLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        file.commit();
+    }
+}
+
+int fail(const QString &step, const QString &why)
+{
+    stepLines << QStringLiteral("failed ") + step;
+    writeSteps();
+    std::fprintf(stderr, "step failed: %s: %s\n", qPrintable(step), qPrintable(why));
+    return 1;
+}
+
+bool exec(PSQLiteDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    db.exec(sql, params);
+    if (!db.lastError().isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(db.lastError()));
+        return false;
+    }
+    return true;
+}
+
+bool insert(PSQLiteDatabase &db, const QString &table, const QList<QPair<QString, QString>> &values)
+{
+    QStringList columns;
+    QStringList marks;
+    QVariantList params;
+    for (const auto &v : values) {
+        columns << v.first;
+        marks << QStringLiteral("?");
+        params << v.second;
+    }
+    return exec(db, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+                        + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(");"),
+                params);
+}
+
+// Types into the service window's open cell editor, replacing its text.
+bool type(LEwindow &w, const QString &text)
+{
+    auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
+    if (!line)
+        return false;
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, text);
+    return true;
+}
+
+bool tab(LEwindow &w)
+{
+    if (!w.cellEditor())
+        return false;
+    QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
+    return true;
+}
+
+// Tabs on to the date cell of a new row (the date is taken from the row above).
+bool nextRow(LEwindow &w)
+{
+    const int rows = w.gridWidget()->numRows();
+    for (int i = 0; i < 10 && w.gridWidget()->numRows() == rows; ++i) {
+        if (!tab(w))
+            return false;
+    }
+    return w.gridWidget()->numRows() == rows + 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: e2e_main_road_driver <program folder> <steps file>\n");
+        return 2;
+    }
+    QString folder = QString::fromLocal8Bit(argv[1]);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    stepsFile = QString::fromLocal8Bit(argv[2]);
+    setProgramFolder(folder);
+    // Notices go to the error output instead of windows.
+    Messages::setSink([](const Messages::Notice &n) { std::fprintf(stderr, "notice: %s\n", qPrintable(n.text)); });
+
+    // Settings as the main window reads them at start-up; VAT rates 0, the reduced AL factor off.
+    const QString settings = QStringLiteral("settings (test start, invoice number 1, VAT 0, reduced AL factor off, KVG tax-point value 0.89)");
+    {
+        QSaveFile rates(folder + QStringLiteral("rwerte"));
+        if (!rates.open(QIODevice::WriteOnly))
+            return fail(settings, QStringLiteral("rwerte not writable"));
+        rates.write("0.800\n0.890\n0.000\n0.000\n0.000\n0.000\n0.000\n1.000\n1.000\n1.000\n");
+        if (!rates.commit())
+            return fail(settings, QStringLiteral("rwerte not written"));
+    }
+    // vesk.ini: login skipped the way the program allows for tests, invoice numbering from 1,
+    // the reduced AL factor off.
+    {
+        PIniFile ini(folder + QStringLiteral("vesk.ini"));
+        ini.setGroup(QStringLiteral("Debug"));
+        ini.writeEntry(QStringLiteral("Start"), QStringLiteral("tiwela"));
+        ini.setGroup(QStringLiteral("Rechnung"));
+        ini.writeEntry(QStringLiteral("Nummer"), QStringLiteral("1"));
+        ini.setGroup(QStringLiteral("DavUzodo"));
+        ini.writeEntry(QStringLiteral("Reduktionsfaktor"), QStringLiteral("Aus"));
+        if (!ini.save())
+            return fail(settings, QStringLiteral("vesk.ini not written"));
+    }
+    MainSettings::readBillingValues();
+    reductionFactorSwitch = false;
+    connectionSettings = ConnectionSettings();
+    {
+        PIniFile ini(folder + QStringLiteral("vesk.ini"));
+        MainSettings::readTarmedSettings(ini, QDate::currentDate());
+        MainSettings::setTarmedListFiles();
+    }
+    PSQLiteDatabase db(folder + connectionSettings.databaseFile);
+    if (!db.open())
+        return fail(settings, QStringLiteral("practice database does not open"));
+    // The tax-point table of the program; its window comes with a later module.
+    if (!exec(db, QStringLiteral("DELETE FROM tpw_kvg_vesk;"))
+        || !insert(db, QStringLiteral("tpw_kvg_vesk"),
+                   {{QStringLiteral("wert"), QStringLiteral("0.89")}, {QStringLiteral("datum_von"), QStringLiteral("20200101")},
+                    {QStringLiteral("datum_bis"), QStringLiteral("99999999")}, {QStringLiteral("nr"), QStringLiteral("1")}}))
+        return fail(settings, db.lastError());
+    stepLines << QStringLiteral("ok ") + settings;
+
+    // Biller, payer, patient and case as given (their forms come with later modules).
+    const QString given = QStringLiteral("therapist, patient and case written into the database as given");
+    bool ok = exec(db, QStringLiteral("BEGIN;"));
+    ok = ok && insert(db, QStringLiteral("therapeuten_1_vesk"),
+                      {{"nr", "1"}, {"ean", "7601000000001"}, {"zsr", "Z123456"}, {"titel", "Dr. med."},
+                       {"name", "Beispiel"}, {"vorname", "Hans"}, {"strasse", "Marktgasse 1"}, {"plz", "3011"},
+                       {"ort", "Bern"}, {"kanton", "BE"}});
+    ok = ok && insert(db, QStringLiteral("patienten_1_vesk"),
+                      {{"nr", "1"}, {"f_nr", "1"}, {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"},
+                       {"geschlecht", "1"}, {"geb", "19650302"}, {"sprache", "D"}, {"strasse", "Bernstrasse 1"},
+                       {"plz", "3000"}, {"ort", "Bern"}, {"kanton", "BE"}, {"land", "CH"}, {"eintritt", "20261102"},
+                       {"gesetz_kanton", "BE"}, {"gesetz_grund", "0"}, {"gesetz_typ", "0"},
+                       {"gesetz_nr", "80756012345678901234"}, {"gesetz_datum", "20261102"},
+                       {"gesetz_ahv", "756.1234.5678.97"}, {"zahl_nr", "33000"}, {"zahl_ean", "7601003900001"},
+                       {"zahl_gesetz", "0"}, {"zahl_firma_bez", "Beispiel Krankenversicherung Nord AG"}});
+    ok = ok && exec(db, QStringLiteral("COMMIT;"));
+    db.close();
+    if (!ok)
+        return fail(given, QStringLiteral("insert failed"));
+    stepLines << QStringLiteral("ok ") + given;
+
+    // The three services typed into the service window of the case.
+    const QString entered = QStringLiteral("services entered in the service window");
+    currentPatientNr = QStringLiteral("1");
+    currentCaseNr = QStringLiteral("1");
+    {
+        LEwindow w(nullptr, currentPatientNr, currentCaseNr, "childLEWspace");
+        if (!w.isBuilt())
+            return fail(entered, QStringLiteral("service window without database"));
+        w.resize(1400, 800);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return fail(entered, QStringLiteral("window not shown"));
+        w.editNew();
+        // 1. TARMED 00.0010, quantity 1; 2. 00.0020, quantity 2, with its reference position;
+        // 3. the medicament by its pharmacode, quantity 2.
+        ok = type(w, QStringLiteral("02.11.2026")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
+             && type(w, QStringLiteral("00.0010")) && nextRow(w) && tab(w) && type(w, QStringLiteral("2")) && tab(w)
+             && type(w, QStringLiteral("00.0020")) && tab(w) && type(w, QStringLiteral("00.0010")) && nextRow(w)
+             && tab(w) && type(w, QStringLiteral("2")) && tab(w) && type(w, QStringLiteral("2321636"));
+        if (!ok)
+            return fail(entered, QStringLiteral("no cell editor where one was expected"));
+        const PDataList *grid = w.gridWidget();
+        const QStringList expected = {QStringLiteral("16.56"), QStringLiteral("33.13"), QStringLiteral("4.70")};
+        if (grid->numRows() != 3)
+            return fail(entered, QStringLiteral("%1 rows in the grid").arg(grid->numRows()));
+        for (int r = 0; r < 3; ++r) {
+            if (grid->cellText(r, ServiceColumn::Total) != expected.at(r))
+                return fail(entered, QStringLiteral("row %1: total %2, expected %3")
+                                         .arg(r + 1)
+                                         .arg(grid->cellText(r, ServiceColumn::Total), expected.at(r)));
+        }
+        stepLines << QStringLiteral("ok ") + entered;
+        // Leaving the last cell saves the case, as the user's next click would.
+        QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        w.saveAllRows();
+    }
+
+    const QString saved = QStringLiteral("services saved");
+    db.open();
+    db.exec(QStringLiteral("SELECT i,datum,anzahl,pos_nr,total,liste FROM rechpos_1_vesk WHERE k_nr = '1' AND "
+                           "k_f_nr = '1' ORDER BY CAST(i AS INTEGER);"));
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    const QList<QStringList> want = {{"1", "20261102", "1", "00.0010", "16.56", "TarM"},
+                                     {"2", "20261102", "2", "00.0020", "33.13", "TarM"},
+                                     {"3", "20261102", "2", "2321636", "4.70", "Medi"}};
+    if (rows != want) {
+        QStringList got;
+        for (const QStringList &r : rows)
+            got << r.join(QLatin1Char(' '));
+        return fail(saved, QStringLiteral("stored rows: ") + got.join(QStringLiteral("; ")));
+    }
+    stepLines << QStringLiteral("ok ") + saved;
+
+    for (const char *later : {"invoice created from the service window (Tiers garant, ESR slip)",
+                              "invoice documents saved as files and printed",
+                              "XML 4.0 request written by the batch",
+                              "generalInvoiceRequest 4.40 written by the transfer program"})
+        stepLines << QStringLiteral("skipped: ") + QLatin1String(later);
+    writeSteps();
+    return 0;
+}

@@ -1,0 +1,368 @@
+// The service window's logic over the sample catalogues: direct fill and pricing of grid rows,
+// totals, saving a case in one transaction, medicament codes, presets and chooser rows.
+#include "billingsettings.h"
+#include "casechooser.h"
+#include "casestore.h"
+#include "columnpresets.h"
+#include "medicamentean.h"
+#include "medicamentscan.h"
+#include "psqlitedatabase.h"
+#include "rowcalculation.h"
+#include "servicefixture.h"
+#include "servicegrid.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+using namespace ServiceColumn;
+
+QStringList row(const QString &date, const QString &quantity, const QString &number = QString())
+{
+    QStringList r;
+    for (int i = 0; i < Count; ++i)
+        r << QString();
+    r[Date] = date;
+    r[Quantity] = quantity;
+    r[Number] = number;
+    return r;
+}
+
+QList<QStringList> storedRows(SampleFolder &f, const QString &columns)
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    db.exec("SELECT " + columns + " FROM rechpos_1_vesk ORDER BY CAST(k_nr AS INTEGER), CAST(i AS INTEGER);");
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    return rows;
+}
+
+} // namespace
+
+class TestServiceCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { currentLaw = QStringLiteral("KVG"); }
+
+    void incompleteCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("incomplete");
+        QTest::newRow("00.00") << "00.00" << true;
+        QTest::newRow("00.001") << "00.001" << true;
+        QTest::newRow("00.0010") << "00.0010" << false;
+        QTest::newRow("two points") << "01.01.01" << true;
+        QTest::newRow("four points") << "01.01.01.00.1" << false;
+        QTest::newRow("pharmacode") << "2321636" << false;
+        QTest::newRow("short") << "232" << true;
+    }
+    void incompleteCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, incomplete);
+        QCOMPARE(isIncompletePositionCode(code), incomplete);
+    }
+
+    // The worked example and a large quantity: no intermediate rounding to six digits.
+    void directFillTarmedAmounts_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("example") << "2" << "33.13";
+        // (10.42 + 8.19) x 999 x 0.89 = 16546.3371; six significant digits would give 16546.30.
+        QTest::newRow("thousands") << "999" << "16546.34";
+    }
+    void directFillTarmedAmounts()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, total);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QList<QStringList> rows{row("02.11.2026", quantity)};
+        QVERIFY(directFillRow(rows, 0, "00.0010", "D", "1", "1", "KVG"));
+        QCOMPARE(rows[0][TpAl], QString("10.42"));
+        QCOMPARE(rows[0][TpTl], QString("8.19"));
+        QCOMPARE(rows[0][TpwAl], QString("0.89"));
+        QCOMPARE(rows[0][List], QString("TarM"));
+        QCOMPARE(rows[0][Total], total);
+        QVERIFY(rows[0][Text].startsWith("Konsultation"));
+        // The lookup agrees with the direct fill.
+        rows[0][Number] = "00.0010";
+        QVERIFY(priceGridRow(rows[0], "D", "KVG"));
+        QCOMPARE(rows[0][Total], total);
+    }
+
+    void directFillDefaultsAndInvalidDate()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QList<QStringList> rows{row(QString(), QString())};
+        rows[0][Text] = "old";
+        QVERIFY(directFillRow(rows, 0, "00.0010", "D", "1", "1", "KVG"));
+        QCOMPARE(rows[0][Date], QDate::currentDate().toString("dd.MM.yyyy"));
+        QCOMPARE(rows[0][Quantity], QString("1"));
+
+        QList<QStringList> bad{row("31.02.2020", "1")};
+        bad[0][Text] = "old";
+        QVERIFY(directFillRow(bad, 0, "00.0010", "D", "1", "1", "KVG"));
+        QCOMPARE(bad[0][Text], QString());
+        QCOMPARE(bad[0][Total], QString());
+
+        QList<QStringList> unknown{row("02.11.2026", "1")};
+        QVERIFY(!directFillRow(unknown, 0, "99.9999", "D", "1", "1", "KVG"));
+    }
+
+    // A surcharge takes its percentages of the TARMED rows above it on the same date, passing
+    // over flat rates and stopping at another date.
+    void percentagePosition()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QList<QStringList> rows;
+        rows << row("01.11.2026", "1", "00.0010");
+        rows << row("02.11.2026", "1", "00.0010") << row("02.11.2026", "2", "00.0020");
+        rows << row("02.11.2026", "1", "00.0999") << row("02.11.2026", "3");
+        for (int r = 0; r < 3; ++r) {
+            rows[r][List] = "TarM";
+            QVERIFY(priceGridRow(rows[r], "D", "KVG"));
+        }
+        rows[2][TpAl] = "10.42";
+        rows[2][TpTl] = "8.19";
+        rows[2][List] = "TarM";
+        rows[3][List] = "TarM";
+        rows[3][Text] = "Pauschale Notfall";
+        rows[3][TpAl] = "100";
+        QVERIFY(directFillRow(rows, 4, "00.9999", "D", "1", "1", "KVG"));
+        // AL 10.42 + 2 x 10.42 = 31.26, 50 % = 15.63; TL 8.19 + 16.38 = 24.57, 20 % = 4.914.
+        QCOMPARE(rows[4][TpAl], QString("15.63"));
+        QCOMPARE(rows[4][TpTl], QString("4.91"));
+        QCOMPARE(rows[4][Quantity], QString("1"));
+        QCOMPARE(rows[4][Total], QString("18.28"));
+        // Pricing keeps the points of the rows above.
+        rows[4][Number] = "00.9999";
+        QVERIFY(priceGridRow(rows[4], "D", "KVG"));
+        QCOMPARE(rows[4][TpAl], QString("15.63"));
+        QCOMPARE(rows[4][Total], QString("18.28"));
+
+        // Directly below a row of another date: nothing to take.
+        QList<QStringList> alone{rows[0], row("02.11.2026", "1")};
+        QVERIFY(directFillRow(alone, 1, "00.9999", "D", "1", "1", "KVG"));
+        QCOMPARE(alone[1][TpAl], QString("0.00"));
+        QCOMPARE(alone[1][TpTl], QString("0.00"));
+    }
+
+    void directFillMedicament_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("pharmacode") << "2321636";
+        QTest::newRow("swissmedic") << "47505038";
+        QTest::newRow("ean") << completeMedicamentEan("47505038");
+    }
+    void directFillMedicament()
+    {
+        QFETCH(QString, code);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QList<QStringList> rows{row("02.11.2026", "2")};
+        QVERIFY(directFillRow(rows, 0, code, "D", "1", "1", "KVG"));
+        QCOMPARE(rows[0][Text], QString("Dafalgan Supp 150 mg 10 Stk"));
+        QCOMPARE(rows[0][Price], QString("2.35"));
+        QCOMPARE(rows[0][Total], QString("4.70"));
+        QCOMPARE(rows[0][List], QString("Medi"));
+    }
+
+    void totals()
+    {
+        const QString two = serviceTotalsHtml({{"TarM", "16.56"}, {"Talt", "20.00"}});
+        for (const char *part : {"Gesamttotal</b>: 36.56", "Tarmed</b>: 16.56", "Eigene</b>: 20.00",
+                                 "Medi</b>: 0.00", "Labor</b>: 0.00", "MiGe</b>: 0.00", "Phy</b>: 0.00"})
+            QVERIFY2(two.contains(QLatin1String(part)), part);
+        QCOMPARE(serviceTotalsHtml({}), QString("<table><tr><td><b>Gesamttotal</b>: 0.00</td></tr></table>"));
+        // A row of an unknown list counts in the grand total only; many rows add up exactly.
+        QList<QPair<QString, QString>> many;
+        for (int i = 0; i < 1000; ++i)
+            many.append(qMakePair(QString("Medi"), QString("0.10")));
+        many.append(qMakePair(QString("Xyz"), QString("1.00")));
+        const QString sum = serviceTotalsHtml(many);
+        QVERIFY(sum.contains("Gesamttotal</b>: 101.00"));
+        QVERIFY(sum.contains("Medi</b>: 100.00"));
+    }
+
+    void gridRowOfStoredPosition()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        ServicePosition p;
+        p.setFromList({"4", "1", "1", "0", "2", "*", "20261102", "1", "00.0010", "Text", "", "10.42", "8.19",
+                       "", "", "16.56", "TarM", "0", "", "7.7"});
+        const QStringList cells = gridRowFromPosition(p, "KVG");
+        QCOMPARE(cells.size(), int(Count));
+        QCOMPARE(cells[Npl], QString("#"));
+        QCOMPARE(cells[Date], QString("02.11.2026"));
+        QCOMPARE(cells[Session], QString("1"));
+        QCOMPARE(cells[TpwAl], QString("0.89"));
+        QCOMPARE(cells[Vat], QString("0.00"));
+        QCOMPARE(cells[RunningNr], QString("4"));
+        QCOMPARE(taxPointCells("Talt", "20261102", "", "KVG"), QStringList({"1.00", "1.00"}));
+        QCOMPARE(taxPointCells("TarM", "20261102", "", "VVG"), QStringList({"1.00", "1.00"}));
+        QCOMPARE(taxPointCells("Medi", "20261102", "", "KVG"), QStringList({"1.00", ""}));
+    }
+
+    void saveRowsOfCase()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        // Another case's row must survive, whatever the case numbers hold.
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr", "pos_text"},
+                                 {{"1", "2", "1", "00.0010", "other case"}}));
+        QList<QStringList> rows{row("02.11.2026", "1", "00.0010"), row("02.11.2026", "1", "00.0020"),
+                                row("2026-11-02", "1", "00.0030")};
+        rows[0][Text] = QString(300, 'a').replace(250, 50, QString(50, 'b'));
+        rows[1][Text] = "   ";
+        rows[2][Text] = "Patient's text";
+        rows[2][Text2] = "vormittags";
+        const CaseSaveResult saved = saveCasePositions(f.file("praxis.db"), "1", "1", rows, false);
+        QVERIFY2(saved.ok, qPrintable(saved.detail));
+        QCOMPARE(saved.insertedRows, QList<int>({0, 2}));
+        QList<QStringList> stored = storedRows(f, "i,k_nr,datum,pos_text,pos_text2");
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[0], QStringList({"1", "1", "20261102", QString(250, 'a'), QString(50, 'b')}));
+        QCOMPARE(stored[1], QStringList({"3", "1", "2026-11-02", "Patient's text", ""}));
+        QCOMPARE(stored[2], QStringList({"1", "2", "", "other case", ""}));
+
+        // Day-clinic mode keeps the second text column; a hostile case number is only a value.
+        QVERIFY(saveCasePositions(f.file("praxis.db"), "1", "1", {rows[2]}, true).ok);
+        QCOMPARE(storedRows(f, "pos_text2").first(), QStringList({"vormittags"}));
+        QVERIFY(saveCasePositions(f.file("praxis.db"), "1' OR '1'='1", "1", {}, false).ok);
+        QCOMPARE(storedRows(f, "k_nr").size(), 2);
+    }
+
+    // A failure part-way through leaves every old row of the case in place.
+    void failedSaveKeepsOldRows()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QList<QStringList> rows{row("02.11.2026", "1", "00.0010")};
+        rows[0][Text] = "first";
+        QVERIFY(saveCasePositions(f.file("praxis.db"), "1", "1", rows, false).ok);
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE INSERT ON rechpos_1_vesk WHEN NEW.pos_nr = 'BAD' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QList<QStringList> changed{row("02.11.2026", "1", "00.0020"), row("02.11.2026", "1", "BAD")};
+        changed[0][Text] = "second";
+        changed[1][Text] = "third";
+        const CaseSaveResult failed = saveCasePositions(f.file("praxis.db"), "1", "1", changed, false);
+        QVERIFY(!failed.ok);
+        QVERIFY(failed.error.contains("nicht gespeichert"));
+        QVERIFY(failed.detail.contains("refused"));
+        QVERIFY(failed.insertedRows.isEmpty());
+        QCOMPARE(storedRows(f, "pos_text"), QList<QStringList>({{"first"}}));
+    }
+
+    void reportingReminders()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QList<QStringList> open;
+        for (int i = 0; i < 6; ++i)
+            open << QStringList{QString::number(i + 1), "1", "1", i % 2 ? "00.0010" : "00.0020"};
+        QList<QStringList> billed;
+        for (int i = 0; i < 4; ++i)
+            billed << QStringList{QString::number(i + 1), "1", "1", "00.0010"};
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr"}, open));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr"}, billed));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        QCOMPARE(reportingMessages(db, "1", "1", {"10", "00.0010; 00.0020"}),
+                 QStringList({"Die Tarmed-Positionen '00.0010, 00.0020' wurden insgesamt 10 Mal verrechnet!"}));
+        QVERIFY(reportingMessages(db, "1", "1", {"8_12", "00.0010"}).isEmpty());
+        QCOMPARE(reportingMessages(db, "1", "1", {"5_8", "00.0010"}),
+                 QStringList({"Die Tarmed-Position '00.0010' wurde insgesamt 7 Mal verrechnet!"}));
+        QVERIFY(reportingMessages(db, "1", "1", {"11", "00.0010,00.0020"}).isEmpty());
+        db.close();
+    }
+
+    void medicamentCodes_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("ean");
+        QTest::newRow("swissmedic") << "47505038" << "7680475050385";
+        QTest::newRow("twelve") << "768047505038" << "7680475050385";
+        QTest::newRow("blanks") << " 4750 5038 " << "7680475050385";
+        QTest::newRow("thirteen") << "7680475050385" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ten") << "1234567890" << "";
+    }
+    void medicamentCodes()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, ean);
+        QCOMPARE(completeMedicamentEan(input), ean);
+    }
+
+    void scannedCodes()
+    {
+        QCOMPARE(completeScannedCode("7680 4750 5038 5"), QString("7680475050385"));
+        QCOMPARE(completeScannedCode("47505038"), QString("47505038"));
+        QCOMPARE(completeScannedCode("76804750"), QString());
+        QCOMPARE(completeScannedCode("1234475050385"), QString());
+        QCOMPARE(completeScannedCode("4750503"), QString());
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QCOMPARE(scannedSwissmedicNumber("7680475050385", QString()), QString("47505038"));
+        QCOMPARE(scannedSwissmedicNumber("47505038", "20210301"), QString("47505038"));
+        // Listed from 2020 on only.
+        QCOMPARE(scannedSwissmedicNumber("47505038", "20190301"), QString());
+    }
+
+    void presets()
+    {
+        PresetConditions c;
+        QCOMPARE(presetShownColumns(ColumnPreset::Standard, c), QList<int>({3, 4, 5, 6, 12, 22}));
+        c.sessionSeen = true;
+        c.dayClinic = true;
+        QCOMPARE(presetShownColumns(ColumnPreset::Standard, c), QList<int>({3, 4, 5, 6, 12, 16, 23}));
+        QVERIFY(presetShownColumns(ColumnPreset::All, c).contains(22));
+        QVERIFY(presetShownColumns(ColumnPreset::All, c).contains(23));
+        for (ColumnPreset p : {ColumnPreset::Standard, ColumnPreset::All, ColumnPreset::Part, ColumnPreset::PartRef,
+                               ColumnPreset::Minimal}) {
+            PresetConditions rfe;
+            QVERIFY(!presetShownColumns(p, rfe).contains(19));
+            rfe.rfeShown = true;
+            QVERIFY(presetShownColumns(p, rfe).contains(19));
+        }
+        const QList<int> widths = {0, 0, 0, 80, 30, 60, 200, 0, 0, 0, 0, 0, 70, 0, 0, 0, 0, 0, 40, 0};
+        QCOMPARE(parseSavedWidths(savedWidthsText(widths)), widths);
+        QVERIFY(parseSavedWidths(QString()).isEmpty());
+    }
+
+    void chooserRows()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "gname", "austritt"},
+                                 {{"2", "1", "", "Praxis AG", "20250101"}, {"3", "1", "Zeller", "", ""}}));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        QCOMPARE(chooserLines(db, CaseFilter::All).size(), 3);
+        const QList<QStringList> out = chooserLines(db, CaseFilter::Discharged);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].size(), 10);
+        QCOMPARE(out[0][2], QString("Praxis AG"));
+        QCOMPARE(chooserLines(db, CaseFilter::InTreatment).size(), 2);
+        db.close();
+        QVERIFY(invoiceOpenForChange("0", "0", "0"));
+        QVERIFY(invoiceOpenForChange("", "", ""));
+        QVERIFY(!invoiceOpenForChange("1", "0", "0"));
+        QVERIFY(!invoiceOpenForChange("0", "1", "0"));
+        QVERIFY(!invoiceOpenForChange("0", "0", "5.00"));
+        QCOMPARE(esrCodingLineAmount("0100000000505>000000000000000000000000017+ 010012341>"), QString("0.50"));
+        QCOMPARE(esrCodingLineAmount("0100000012004>000000000000000000000000017+ 010012341>"), QString("12.00"));
+    }
+};
+
+VESK_TEST(TestServiceCore)
+#include "tst_servicecore.moc"

@@ -1,0 +1,319 @@
+// The service window driven through its editors and fields on the sample catalogues: stored
+// rows shown and saved again, positions typed, scanned and edited, totals, a save that fails,
+// the column presets and the slots that redefine the catalogue browser's.
+#include "asnobody.h"
+#include "billingsettings.h"
+#include "casestate.h"
+#include "lewindow.h"
+#include "mainsettings.h"
+#include "pdatalist.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "servicegrid.h"
+#include "testregistry.h"
+#include "validationreportwindow.h"
+#include "../core/servicefixture.h"
+
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+using namespace ServiceColumn;
+
+struct TarmedChoice
+{
+    TarmedListSettings saved = tarmedListSettings;
+    TarmedChoice()
+    {
+        tarmedListSettings = TarmedListSettings();
+        tarmedListSettings.dateFolder = QStringLiteral("20180101/");
+    }
+    ~TarmedChoice() { tarmedListSettings = saved; }
+};
+
+QList<QStringList> stored(SampleFolder &f, const QString &columns)
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    db.exec("SELECT " + columns + " FROM rechpos_1_vesk WHERE k_nr = '1' AND k_f_nr = '1' ORDER BY CAST(i AS INTEGER);");
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    return rows;
+}
+
+// Types text into the open cell editor, replacing what it held.
+void typeIntoEditor(LEwindow &w, const QString &text)
+{
+    auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
+    QVERIFY(line);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, text);
+}
+
+void tab(LEwindow &w)
+{
+    QVERIFY(w.cellEditor());
+    QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
+}
+
+QString totals(LEwindow &w)
+{
+    return w.findChild<QTextEdit *>()->toPlainText();
+}
+
+} // namespace
+
+class TestLEwindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { currentLaw.clear(); }
+
+    // Stored rows come back sorted, marked and priced anew, and are saved renumbered.
+    void openStoredCase()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        const QStringList cols = {"i", "k_nr", "k_f_nr", "pflicht", "datum", "anzahl", "pos_nr", "pos_text",
+                                  "liste", "session", "total", "mwst", "bezif"};
+        QVERIFY(f.insertPractice("rechpos_1_vesk", cols,
+                                 {{"1", "1", "1", "", "20261103", "1", "00.0010", "x", "TarM", "1", "1.00", "8.0", ""},
+                                  {"2", "1", "1", "*", "20261102", "2", "00.0020", "y", "TarM", "0", "", "8.0", "00.0010"},
+                                  {"3", "1", "1", "", "20261102", "1", " ", "blank", "TarM", "1", "", "", ""}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QVERIFY(w.isBuilt());
+        QCOMPARE(currentPatientNr, QString("1"));
+        QCOMPARE(currentCaseNr, QString("1"));
+        QCOMPARE(currentLaw, QString("KVG"));
+        QCOMPARE(w.windowTitle(), QString("Leistungserfassung: Anna Muster (Nr 1, Fall 1, Gesetz: KVG)"));
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 2);
+        QCOMPARE(grid->cellText(0, Number), QString("00.0020"));
+        QCOMPARE(grid->cellText(0, Npl), QString("#"));
+        QCOMPARE(grid->cellText(0, Session), QString("1"));
+        // 2 x (10.42 + 8.19) x 0.89, priced anew; the stored VAT is not shown.
+        QCOMPARE(grid->cellText(0, Total), QString("33.13"));
+        QCOMPARE(grid->cellText(1, Total), QString("16.56"));
+        QVERIFY(grid->cellText(0, Vat) != QLatin1String("8.0"));
+        QVERIFY(totals(w).contains("Gesamttotal: 49.69"));
+        QVERIFY(totals(w).contains("Tarmed: 49.69"));
+        const QList<QStringList> rows = stored(f, "i,pos_nr,pflicht,session,total,datum");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], QStringList({"1", "00.0020", "#", "1", "33.13", "20261102"}));
+        QCOMPARE(rows[1], QStringList({"2", "00.0010", "", "1", "16.56", "20261103"}));
+        QCOMPARE(grid->cellText(1, SaveMark), QString("1"));
+    }
+
+    // The services of the main road typed into the grid, edited, saved and reopened.
+    void enterEditSaveReopen()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QList<QStringList> before;
+        {
+            LEwindow w(nullptr, "1", "1", "childLEWspace");
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(totals(w).contains("Gesamttotal: 0.00"));
+            w.editNew();
+            typeIntoEditor(w, "02.11.2026");
+            tab(w);
+            typeIntoEditor(w, "1");
+            tab(w);
+            typeIntoEditor(w, "00.0010");
+            PDataList *grid = w.gridWidget();
+            QCOMPARE(grid->cellText(0, Total), QString("16.56"));
+            QCOMPARE(grid->cellText(0, TpwAl), QString("0.89"));
+            // On to a new row with the date of the row above.
+            tab(w);
+            while (w.gridWidget()->numRows() < 2)
+                tab(w);
+            QCOMPARE(grid->cellText(1, Date), QString("02.11.2026"));
+            tab(w);
+            typeIntoEditor(w, "2");
+            tab(w);
+            typeIntoEditor(w, "00.0020");
+            // A supplement is priced with its reference position.
+            tab(w);
+            typeIntoEditor(w, "00.0010");
+            QCOMPARE(grid->cellText(1, Reference), QString("00.0010"));
+            QCOMPARE(grid->cellText(1, Total), QString("33.13"));
+            // A medicament by pharmacode.
+            tab(w);
+            while (w.gridWidget()->numRows() < 3)
+                tab(w);
+            tab(w);
+            typeIntoEditor(w, "2");
+            tab(w);
+            typeIntoEditor(w, "2321636");
+            QCOMPARE(grid->cellText(2, Total), QString("4.70"));
+            QCOMPARE(grid->cellText(2, List), QString("Medi"));
+            QVERIFY(totals(w).contains("Gesamttotal: 54.39"));
+            QVERIFY(totals(w).contains("Medi: 4.70"));
+            // Editing quantity and date of the first row prices it again.
+            w.edit(0, Quantity, 1, QPoint());
+            typeIntoEditor(w, "3");
+            QCOMPARE(grid->cellText(0, Total), QString("49.69"));
+            w.edit(0, Date, 1, QPoint());
+            typeIntoEditor(w, "01.11.2017");
+            // The catalogue of 2017: 9.57 AL, and the tax-point value before 2020 is the default.
+            QCOMPARE(grid->cellText(0, TpAl), QString("9.57"));
+            typeIntoEditor(w, "02.11.2026");
+            w.saveAllRows();
+            before = w.gridRows();
+            QCOMPARE(stored(f, "pos_nr,anzahl,total").size(), 3);
+            QCOMPARE(stored(f, "pos_nr,anzahl,total")[0], QStringList({"00.0010", "3", "49.69"}));
+            QCOMPARE(stored(f, "pos_nr,anzahl,total")[2], QStringList({"2321636", "2", "4.70"}));
+        }
+        LEwindow again(nullptr, "1", "1", "childLEWspace");
+        const QList<QStringList> after = again.gridRows();
+        QCOMPARE(after.size(), before.size());
+        for (int r = 0; r < after.size(); ++r) {
+            for (int dc : {Date, Quantity, Number, Text, TpAl, TpTl, Total, List})
+                QCOMPARE(after[r][dc], before[r][dc]);
+        }
+    }
+
+    void scannedMedicament()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QLineEdit *scanner = w.scannerField();
+        QVERIFY(scanner);
+        // A Swissmedic number alone only looks the medicament up; a code starting 7680 with 8
+        // characters is ignored.
+        QTest::keyClicks(scanner, "47505038");
+        QCOMPARE(w.gridWidget()->numRows(), 0);
+        scanner->clear();
+        // The full code in groups of digits, as typed: added and the field cleared.
+        QTest::keyClicks(scanner, "7680 4750 5038 5");
+        QCOMPARE(w.gridWidget()->numRows(), 1);
+        QCOMPARE(scanner->text(), QString());
+        QCOMPARE(w.gridWidget()->cellText(0, Text), QString("Dafalgan Supp 150 mg 10 Stk"));
+        QCOMPARE(w.gridWidget()->cellText(0, Total), QString("2.35"));
+        QCOMPARE(stored(f, "pos_text").size(), 1);
+    }
+
+    // A save that fails says so and leaves the stored rows as they were.
+    void failedSaveKeepsRows()
+    {
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root and a user nobody");
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QCOMPARE(w.gridWidget()->numRows(), 1);
+        const QList<QStringList> kept = stored(f, "pos_nr,anzahl,total");
+        // nobody may reach the folder and read the database, but not write it.
+        QVERIFY(TestSupport::AsNobody::handOver(QFileInfo(f.path().chopped(1)).path()));
+        QVERIFY(TestSupport::AsNobody::handOver(f.path()));
+        QVERIFY(QFile::setPermissions(f.file("praxis.db"), QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        f.notices.clear();
+        {
+            TestSupport::AsNobody nobody;
+            w.edit(0, Quantity, 1, QPoint());
+            typeIntoEditor(w, "4");
+            w.saveAllRows();
+        }
+        QCOMPARE(stored(f, "pos_nr,anzahl,total"), kept);
+        bool told = false;
+        QStringList texts;
+        for (const Messages::Notice &n : f.notices) {
+            told = told || n.text.contains("konnten nicht gespeichert werden");
+            texts << n.text;
+        }
+        QVERIFY2(told, qPrintable(texts.join(" | ")));
+        QVERIFY(w.gridWidget()->cellText(0, SaveMark).isEmpty());
+    }
+
+    void presetsFollowRows()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "session"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1"}}));
+        {
+            LEwindow w(nullptr, "1", "1", "childLEWspace");
+            PDataList *grid = w.gridWidget();
+            QVERIFY(grid->isColHidden(Session));
+            QVERIFY(!grid->isColHidden(Total));
+            QVERIFY(!grid->isColHidden(Reference));
+            QVERIFY(grid->isColHidden(Rfe));
+            grid->setCellText(0, Session, "2");
+            w.posColsShowStandard();
+            QVERIFY(!grid->isColHidden(Session));
+            w.posColsShowMinimal();
+            QVERIFY(grid->isColHidden(Reference));
+            w.posColsShowSpecialSave();
+            w.posColsShowAll();
+            QVERIFY(!grid->isColHidden(Invoice));
+            w.posColsShowSpecial();
+            QVERIFY(grid->isColHidden(Invoice));
+            QVERIFY(grid->isColHidden(Reference));
+            QVERIFY(!grid->isColHidden(Number));
+        }
+    }
+
+    // The button "Vesk-Validator" checks the case's rows and master data and shows the report.
+    void validatorButton()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"},
+                                  {"2", "1", "1", "20251102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QPushButton *button = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            button = b->text() == QLatin1String("Vesk-Validator") ? b : button;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ValidationReportWindow *report = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            report = qobject_cast<ValidationReportWindow *>(top) ? qobject_cast<ValidationReportWindow *>(top) : report;
+        QVERIFY(report);
+        QCOMPARE(report->windowTitle(), "VESK Validation der " + w.windowTitle());
+        // Positions of two years are pointed out.
+        QVERIFY(report->toPlainText().contains("nicht alle Positionen vom selben Jahr"));
+        delete report;
+    }
+
+    // Slots the service window declares again reach the service window through connections by
+    // signature; the browser's own remain for its own calls.
+    void slotsBySignature()
+    {
+        for (const char *slot : {"calculateTotal()", "fillPosition(int,QStringList)", "validatorVesk()",
+                                 "loadData(QWidget*)", "calculateTotal(QString,QString*,QString*)"}) {
+            const int index = LEwindow::staticMetaObject.indexOfSlot(slot);
+            QVERIFY2(index >= 0, slot);
+            QCOMPARE(LEwindow::staticMetaObject.method(index).enclosingMetaObject(), &LEwindow::staticMetaObject);
+            QVERIFY2(METAwindow::staticMetaObject.indexOfSlot(slot) >= 0, slot);
+        }
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QVERIFY(w.gridWidget() == w.metaListWidget());
+        w.gridWidget()->addLine({"", "", "", "02.11.2026", "1", "00.0010", "t", "", "", "", "", "", "16.56", "TarM"});
+        QTimer timer;
+        QObject::connect(&timer, SIGNAL(timeout()), &w, SLOT(calculateTotal()));
+        emit timer.timeout({});
+        QVERIFY(totals(w).contains("Tarmed: 16.56"));
+    }
+};
+
+VESK_TEST(TestLEwindow)
+#include "tst_lewindow.moc"

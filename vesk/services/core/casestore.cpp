@@ -1,0 +1,210 @@
+// Reading and writing a case's open service positions.
+#include "casestore.h"
+
+#include "positionrow.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "sqltransaction.h"
+
+#include <algorithm>
+
+CaseHeader readCaseHeader(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
+{
+    CaseHeader h;
+    h.law = QStringLiteral("KVG");
+    h.language = QStringLiteral("deutsch");
+    if (db.exec(QStringLiteral("SELECT vorname,name,gname,zahl_nr,zahl_gesetz,sprache FROM patienten_1_vesk "
+                               "WHERE nr = ? AND f_nr = ?;"),
+                {patientNr, caseNr})
+        < 1)
+        return h;
+    const QStringList r = db.rows().value(0);
+    h.found = true;
+    h.firstName = r.value(0);
+    h.displayName = r.value(1).isEmpty() ? r.value(2) : r.value(1);
+    h.payerNr = r.value(3);
+    h.law = lawOfCode(r.value(4));
+    h.language = languageOfCode(r.value(5));
+    return h;
+}
+
+QString languageOfCode(const QString &sprache)
+{
+    const QString letter = sprache.trimmed().left(1).toUpper();
+    if (letter == QLatin1String("F"))
+        return QStringLiteral("français");
+    if (letter == QLatin1String("I"))
+        return QStringLiteral("italiano");
+    return QStringLiteral("deutsch");
+}
+
+bool ensureServiceTables(PSQLiteDatabase &db)
+{
+    bool ok = true;
+    for (const QString &table : {QStringLiteral("rechpos_1_vesk"), QStringLiteral("r_rechpos_1_vesk")}) {
+        if (db.tableExists(table))
+            continue;
+        db.exec(createTableSql(table));
+        ok = ok && db.lastError().isEmpty();
+    }
+    return ok;
+}
+
+QList<ServicePosition> loadCasePositions(PSQLiteDatabase &db, const QString &patientNr,
+                                         const QString &caseNr)
+{
+    QList<ServicePosition> list;
+    db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("rechpos_1_vesk"))
+                + QStringLiteral(" FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+            {patientNr, caseNr});
+    for (const QStringList &r : db.rows()) {
+        ServicePosition p;
+        p.setFromList(r);
+        list.append(p);
+    }
+    std::stable_sort(list.begin(), list.end());
+    return list;
+}
+
+namespace {
+
+// The 35 values of rechpos_1_vesk for one grid row; empty when the row is to be left out.
+QVariantList storedValues(const QStringList &cells, int index, const QString &patientNr,
+                          const QString &caseNr, bool dayClinic)
+{
+    const QString text = cells.value(ServiceColumn::Text);
+    if (text.trimmed().isEmpty())
+        return {};
+    QVariantList v{QString::number(index + 1), patientNr, caseNr};
+    const QString overflow = text.mid(250, 100);
+    for (int dc = 0; dc < ServiceColumn::Count; ++dc) {
+        if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
+            continue;
+        QString value = cells.value(dc);
+        if (dc == ServiceColumn::Date)
+            value = normalizeServiceDate(value);
+        else if (dc == ServiceColumn::Text)
+            value = value.left(250);
+        else if (dc == ServiceColumn::Text2 && !dayClinic)
+            value = overflow;
+        v.append(value);
+    }
+    return v;
+}
+
+} // namespace
+
+CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
+                                 const QString &caseNr, const QList<QStringList> &gridRows,
+                                 bool dayClinic)
+{
+    CaseSaveResult result;
+    const QString failed = QStringLiteral(
+        "Die Leistungen konnten nicht gespeichert werden. Die zuletzt gespeicherten Leistungen "
+        "des Falls bleiben erhalten.");
+    PSQLiteDatabase db(databaseFile);
+    if (!db.open()) {
+        result.error = failed;
+        result.detail = db.lastError();
+        return result;
+    }
+    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
+    QStringList marks;
+    for (int i = 0; i < 35; ++i)
+        marks.append(QStringLiteral("?"));
+    const QString insert = QStringLiteral("INSERT INTO rechpos_1_vesk (") + columns
+                           + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
+                           + QStringLiteral(");");
+    {
+        SqlTransaction transaction(&db);
+        if (!transaction.isActive()) {
+            result.error = failed;
+            result.detail = db.lastError();
+            db.close();
+            return result;
+        }
+        db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+                {patientNr, caseNr});
+        QString error = db.lastError();
+        for (int r = 0; error.isEmpty() && r < gridRows.size(); ++r) {
+            const QVariantList values = storedValues(gridRows.at(r), r, patientNr, caseNr, dayClinic);
+            if (values.isEmpty())
+                continue;
+            db.exec(insert, values);
+            error = db.lastError();
+            if (error.isEmpty())
+                result.insertedRows.append(r);
+        }
+        if (error.isEmpty() && transaction.commit()) {
+            result.ok = true;
+        } else {
+            result.error = failed;
+            result.detail = error.isEmpty() ? db.lastError() : error;
+            result.insertedRows.clear();
+        }
+    }
+    db.close();
+    return result;
+}
+
+namespace {
+
+// Position numbers of a reporting rule: ";" and blanks count as ",", empty items dropped.
+QStringList reportingPositions(const QString &text)
+{
+    QString s = text.trimmed();
+    s.replace(QLatin1Char(';'), QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char(','));
+    QStringList items;
+    for (const QString &item : s.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        items.append(item);
+    return items;
+}
+
+} // namespace
+
+QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                              const QStringList &reportingList)
+{
+    QStringList messages;
+    if (reportingList.size() < 2)
+        return messages;
+    for (int k = 0; k + 1 < reportingList.size(); k += 2) {
+        const QStringList positions = reportingPositions(reportingList.at(k + 1));
+        if (positions.isEmpty())
+            continue;
+        QStringList marks;
+        QVariantList params{patientNr, caseNr};
+        for (const QString &p : positions) {
+            marks.append(QStringLiteral("pos_nr = ?"));
+            params.append(p);
+        }
+        const QString condition = marks.join(QStringLiteral(" OR "));
+        int count = 0;
+        for (const QString &table : {QStringLiteral("rechpos_1_vesk"), QStringLiteral("r_rechpos_1_vesk")}) {
+            const int n = db.exec(QStringLiteral("SELECT k_nr FROM ") + table
+                                      + QStringLiteral(" WHERE k_nr = ? AND k_f_nr = ? AND (")
+                                      + condition + QStringLiteral(");"),
+                                  params);
+            if (db.lastError().isEmpty())
+                count += n;
+        }
+        if (count <= 0)
+            continue;
+        QString rule = reportingList.at(k).trimmed();
+        rule.replace(QLatin1Char(';'), QLatin1Char(',')).replace(QLatin1Char('_'), QLatin1Char('-'));
+        for (const QString &part : rule.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList bounds = part.split(QLatin1Char('-'));
+            const int lower = bounds.value(0).trimmed().toInt();
+            const int upper = bounds.size() > 1 ? bounds.value(1).trimmed().toInt() : lower;
+            if (count < lower || count > upper)
+                continue;
+            const bool several = positions.size() > 1;
+            messages.append((several ? QStringLiteral("Die Tarmed-Positionen '") : QStringLiteral("Die Tarmed-Position '"))
+                            + positions.join(QStringLiteral(", "))
+                            + (several ? QStringLiteral("' wurden insgesamt ") : QStringLiteral("' wurde insgesamt "))
+                            + QString::number(count) + QStringLiteral(" Mal verrechnet!"));
+        }
+    }
+    return messages;
+}

@@ -1,0 +1,60 @@
+// Reading and writing the open service positions of one patient case (rechpos_1_vesk).
+#pragma once
+
+#include "serviceposition.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+// What the service window shows of a case (patienten_1_vesk).
+struct CaseHeader
+{
+    QString firstName;
+    QString displayName; // name, or gname when name is empty
+    QString payerNr;     // zahl_nr
+    QString law;         // "KVG", "UVG", "IVG", "MVG"
+    QString language;    // "deutsch", "français" or "italiano"
+    bool found = false;
+};
+
+// Reads the case's names, payer, law and language; a case without a row gives empty names, the
+// law "KVG" and "deutsch".
+CaseHeader readCaseHeader(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+
+// The language combo text for a stored sprache: its first letter, upper-cased, "F" français,
+// "I" italiano, anything else deutsch.
+QString languageOfCode(const QString &sprache);
+
+// Makes rechpos_1_vesk and r_rechpos_1_vesk when they are missing; an existing table is left as
+// it is (the start-up upgrades bring its columns up to date). False when a create failed.
+bool ensureServiceTables(PSQLiteDatabase &db);
+
+// The case's stored positions in ServicePosition order.
+QList<ServicePosition> loadCasePositions(PSQLiteDatabase &db, const QString &patientNr,
+                                         const QString &caseNr);
+
+// The outcome of saving a case.
+struct CaseSaveResult
+{
+    bool ok = false;
+    QString error;           // German sentence for the user when !ok
+    QString detail;          // the database's error text
+    QList<int> insertedRows; // grid rows written, in order; row r is stored with i = r + 1
+};
+
+// Replaces all open positions of the case by the grid rows (34 texts each, data columns 0 to
+// 33), in one transaction: either every row is written or the case keeps its old rows. A row
+// whose text is blank is left out. Dates dd.MM.yyyy are stored yyyyMMdd, other texts as they are; texts longer than
+// 250 characters keep 250, and outside day-clinic mode the next up to 100 become pos_text2.
+CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
+                                 const QString &caseNr, const QList<QStringList> &gridRows,
+                                 bool dayClinic);
+
+// The reporting reminders due for the case: for each rule pair (count rule, positions) of
+// reportingList whose count of open and invoiced positions with one of the numbers lies in a
+// range of the rule, one sentence. Positions and counts are read with bound values.
+QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                              const QStringList &reportingList);

@@ -1,0 +1,50 @@
+// Medicament codes of the scanner field.
+#include "medicamentscan.h"
+
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QStringList>
+
+QString completeScannedCode(const QString &text)
+{
+    QString code = text.trimmed();
+    code.remove(QLatin1Char(' '));
+    const bool ean = code.size() == 13 && code.startsWith(QLatin1String("7680"));
+    const bool swissmedic = code.size() == 8 && !code.startsWith(QLatin1String("7680"));
+    return ean || swissmedic ? code : QString();
+}
+
+QString scannedSwissmedicNumber(const QString &code, const QString &wantedDate)
+{
+    const QString path = programFolder() + QStringLiteral("tariffs/tariffs.db");
+    if (code.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    PSQLiteDatabase db(path);
+    if (!db.open())
+        return QString();
+    QString date = wantedDate;
+    if (date.isEmpty()) {
+        date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        if (db.exec(QStringLiteral("SELECT MIN(DAT_VON) FROM MEDIKAMENTE;")) > 0) {
+            const QString first = db.rows().value(0).value(0);
+            if (!first.isEmpty() && date < first)
+                date = first;
+        }
+        if (db.exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;")) > 0) {
+            const QString last = db.rows().value(0).value(0);
+            if (!last.isEmpty() && date > last)
+                date = last;
+        }
+    }
+    const QString number = code.size() == 13 ? code.mid(4, 8) : code;
+    QString found;
+    if (db.exec(QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE SM_NR = ? AND DAT_VON <= ? AND DAT_BIS >= ?;"),
+                {number, date, date})
+        > 0)
+        found = db.rows().value(0).value(0);
+    db.close();
+    return found;
+}

@@ -1,0 +1,330 @@
+// Direct fill, pricing and totals of the service grid.
+#include "rowcalculation.h"
+
+#include "billingsettings.h"
+#include "numbers.h"
+#include "positionprice.h"
+#include "positionrow.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "taxpoints.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QVector>
+
+namespace {
+
+using namespace ServiceColumn;
+
+QStringList firstRow(PSQLiteDatabase &db, const QString &sql, const QVariantList &params)
+{
+    if (db.exec(sql, params) < 1)
+        return {};
+    return db.rows().value(0);
+}
+
+bool openDatabase(PSQLiteDatabase &db, const QString &relative)
+{
+    const QString path = programFolder() + relative;
+    if (!QFileInfo(path).isFile())
+        return false;
+    db.setDatabaseName(path);
+    return db.open();
+}
+
+QString f2(double v)
+{
+    return roundToCentsText(v);
+}
+
+bool isPercentRow(const QStringList &r)
+{
+    return r.value(Text).contains(QLatin1Char('%')) || r.value(TpAl).contains(QLatin1Char('%'));
+}
+
+// The TARMED tax points of the rows above row on the same date, back to the previous
+// percentage row; flat rates and other lists are passed over.
+QPair<double, double> pointsAbove(const QList<QStringList> &rows, int row)
+{
+    double al = 0;
+    double tl = 0;
+    const QString date = rows.at(row).value(Date);
+    for (int r = row - 1; r >= 0; --r) {
+        const QStringList &above = rows.at(r);
+        if (above.value(Text).contains(QLatin1Char('%')) || above.value(Date) != date)
+            break;
+        if (above.value(List) != QLatin1String("TarM") || above.value(Text).contains(QLatin1String("Pauschale")))
+            continue;
+        al += amountOf(above.value(TpAl)) * amountOf(above.value(Quantity));
+        tl += amountOf(above.value(TpTl)) * amountOf(above.value(Quantity));
+    }
+    return {al, tl};
+}
+
+double vatOf(BillingValue which)
+{
+    return amountOf(billingValue(which));
+}
+
+QString withVat(double amount, BillingValue which)
+{
+    return f2(amount * vatOf(which) * 0.01 + amount);
+}
+
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+} // namespace
+
+bool isIncompletePositionCode(const QString &code)
+{
+    if (code.size() < 4)
+        return true;
+    if (code.at(2) == QLatin1Char('.') && code.size() < 7)
+        return true;
+    if (code.size() > 4 && code.at(4) == QLatin1Char('.') && code.size() < 7)
+        return true;
+    const int points = code.count(QLatin1Char('.'));
+    return points == 2 || points == 3;
+}
+
+bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, const QString &language,
+                   const QString &patientNr, const QString &caseNr, const QString &law)
+{
+    if (row < 0 || row >= rows.size() || isIncompletePositionCode(typed))
+        return false;
+    QString code = typed;
+    QString kind;
+    {
+        PSQLiteDatabase tariffs;
+        if (!openDatabase(tariffs, QStringLiteral("tariffs/tariffs.db")))
+            return false;
+        const QString sql = QStringLiteral("SELECT LIST_TYP FROM CODE_LISTS WHERE CODE = ?;");
+        kind = firstRow(tariffs, sql, {code}).value(0).trimmed();
+        if (kind.isEmpty() && code.startsWith(QLatin1String("7680")) && code.size() > 11) {
+            code = code.mid(4, 8);
+            kind = firstRow(tariffs, sql, {code}).value(0).trimmed();
+        }
+        tariffs.close();
+    }
+    if (kind.isEmpty())
+        return false;
+
+    QStringList &r = rows[row];
+    while (r.size() < Count)
+        r.append(QString());
+    r[Text].clear();
+    QString text;
+    QString tpAl = QStringLiteral("0");
+    QString tpTl = QStringLiteral("0");
+    QString price = QStringLiteral("0");
+    const auto defaults = [&r] {
+        if (r.at(Date).isEmpty())
+            r[Date] = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        if (r.at(Quantity).isEmpty())
+            r[Quantity] = QStringLiteral("1");
+    };
+    defaults();
+    const QDate day = QDate::fromString(r.at(Date), QStringLiteral("dd.MM.yyyy"));
+    if (!day.isValid())
+        return true;
+    const QString date = day.toString(QStringLiteral("yyyyMMdd"));
+    const QString letter = language.left(1).toUpper();
+
+    if (kind == QLatin1String("tarmed")) {
+        QString file = QStringLiteral("tariffs/tarmed_KVG.db");
+        if (!patientNr.isEmpty() && !caseNr.isEmpty() && law != QLatin1String("KVG") && isTarmedLaw(law))
+            file = QStringLiteral("tariffs/tarmed_UVG.db");
+        PSQLiteDatabase db;
+        if (!openDatabase(db, file))
+            return true;
+        text = firstRow(db,
+                        QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
+                                       "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                        {code, letter, date, date})
+                   .value(0);
+        r[Text] = text;
+        const QStringList tp = firstRow(db,
+                                        QStringLiteral("SELECT TP_AL,TP_TL FROM LEISTUNG WHERE LNR = ? "
+                                                       "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                                        {code, date, date});
+        if (!tp.isEmpty()) {
+            tpAl = tp.value(0);
+            tpTl = tp.value(1);
+        }
+        db.close();
+    } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")
+               || kind == QLatin1String("migel")) {
+        PSQLiteDatabase db;
+        if (!openDatabase(db, QStringLiteral("tariffs/tariffs.db")))
+            return true;
+        const QString tail = QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;");
+        const QVariantList params{code, letter, date, date};
+        if (kind == QLatin1String("migel")) {
+            const QStringList m = firstRow(db, QStringLiteral("SELECT TP,UNIT,NAME FROM MIGEL") + tail, params);
+            if (!m.isEmpty()) {
+                price = m.value(0).replace(QLatin1Char(','), QLatin1Char('.'));
+                text = m.value(2).trimmed();
+                if (!m.value(1).trimmed().isEmpty())
+                    text += QStringLiteral(" (") + m.value(1).trimmed() + QLatin1Char(')');
+            }
+        } else {
+            const QString table = kind == QLatin1String("physio") ? QStringLiteral("PHYSIO") : QStringLiteral("LABOR");
+            const QStringList m = firstRow(db, QStringLiteral("SELECT NAME,TP FROM ") + table + tail, params);
+            if (!m.isEmpty()) {
+                text = m.value(0);
+                price = m.value(1).replace(QLatin1Char(','), QLatin1Char('.'));
+            }
+        }
+        db.close();
+        r[Text] = text;
+        r[Price] = price;
+    } else if (kind == QLatin1String("medi")) {
+        QString column;
+        QString number = code;
+        if (code.size() == 8) {
+            column = QStringLiteral("SM_NR");
+        } else if (code.size() >= 5 && code.size() <= 7) {
+            column = QStringLiteral("PHARMACODE");
+        } else if (code.startsWith(QLatin1String("7680")) && code.size() > 11) {
+            column = QStringLiteral("SM_NR");
+            number = code.mid(4, 8);
+        }
+        if (!column.isEmpty()) {
+            PSQLiteDatabase db;
+            if (!openDatabase(db, QStringLiteral("tariffs/tariffs.db")))
+                return true;
+            const QStringList m = firstRow(db,
+                                           QStringLiteral("SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE ") + column
+                                               + QStringLiteral(" = ? AND GRUPPE != 'Eigene' AND DAT_VON <= ? AND DAT_BIS >= ?;"),
+                                           {number, date, date});
+            db.close();
+            if (!m.isEmpty()) {
+                text = m.value(0);
+                price = m.value(1).replace(QLatin1Char(','), QLatin1Char('.'));
+            }
+        }
+        r[Text] = text;
+        r[Price] = price;
+    } else {
+        return true;
+    }
+    defaults();
+
+    const double q = amountOf(r.at(Quantity));
+    if (kind == QLatin1String("tarmed")) {
+        const bool percent = text.contains(QLatin1Char('%')) || r.at(TpAl).contains(QLatin1Char('%'));
+        double a = amountOf(tpAl);
+        double b = amountOf(tpTl);
+        if (percent) {
+            const QPair<double, double> sums = rows.size() > 1 ? pointsAbove(rows, row) : qMakePair(0.0, 0.0);
+            // The catalogue holds the percentages; the points become part of the rows above.
+            tpAl = f2(sums.first * a * 0.01);
+            tpTl = f2(sums.second * b * 0.01);
+            r[Quantity] = QStringLiteral("1");
+            a = amountOf(tpAl);
+            b = amountOf(tpTl);
+        } else {
+            a *= q;
+            b *= q;
+        }
+        double value = 1;
+        if (isTarmedLaw(law))
+            value = amountOf(taxPointValue(date, law));
+        const double sum = (a + b) * value;
+        r[Price].clear();
+        r[TpAl] = tpAl;
+        r[TpTl] = tpTl;
+        r[TpwAl] = g6(value);
+        r[TpwTl] = g6(value);
+        r[Total] = withVat(sum, BillingValue::VatServices);
+        r[List] = QStringLiteral("TarM");
+        r[Vat] = billingValue(BillingValue::VatServices);
+    } else if (kind == QLatin1String("migel")) {
+        const double t = q * amountOf(price);
+        r[TpAl].clear();
+        r[TpTl].clear();
+        r[TpwAl].clear();
+        r[Vat] = billingValue(BillingValue::VatMigel);
+        r[Total] = price.isEmpty() ? f2(0) : withVat(t, BillingValue::VatMigel);
+        r[List] = QStringLiteral("MiGe");
+    } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")) {
+        const bool physio = kind == QLatin1String("physio");
+        const BillingValue vat = physio ? BillingValue::VatPhysio : BillingValue::VatLaboratory;
+        const double t = amountOf(withVat(q * amountOf(price), vat));
+        const double value = amountOf(taxPointValue(date, physio ? QStringLiteral("Physiotherapie") : QStringLiteral("Labor")));
+        r[TpwAl] = g6(value);
+        r[Total] = f2(t * value);
+        r[List] = physio ? QStringLiteral("Phy") : QStringLiteral("Lab");
+        r[Vat] = billingValue(vat);
+    } else {
+        r[TpwAl] = QStringLiteral("1.00");
+        r[Total] = withVat(q * amountOf(price), BillingValue::VatMedicaments);
+        r[List] = QStringLiteral("Medi");
+        r[Vat] = billingValue(BillingValue::VatMedicaments);
+    }
+    return true;
+}
+
+void applyPositionRow(QStringList &row, const QStringList &position)
+{
+    while (row.size() < Count)
+        row.append(QString());
+    for (int i = 3; i < position.size() && i < Count; ++i) {
+        if (!position.at(i).trimmed().isEmpty())
+            row[i] = position.at(i);
+    }
+}
+
+bool priceGridRow(QStringList &row, const QString &language, const QString &law)
+{
+    while (row.size() < Count)
+        row.append(QString());
+    const QStringList position
+        = lookupPositionPrice(language, nullptr, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
+                              row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), law);
+    if (position.isEmpty())
+        return false;
+    if (row.at(List) == QLatin1String("TarM") && isPercentRow(row)) {
+        const QString al = row.at(TpAl);
+        const QString tl = row.at(TpTl);
+        applyPositionRow(row, position);
+        row[TpAl] = al;
+        row[TpTl] = tl;
+        row[Quantity] = QStringLiteral("1");
+        const double value = amountOf(row.at(TpwAl));
+        row[Total] = withVat((amountOf(al) + amountOf(tl)) * value, BillingValue::VatServices);
+        return true;
+    }
+    applyPositionRow(row, position);
+    return true;
+}
+
+QString serviceTotalsHtml(const QList<QPair<QString, QString>> &rows)
+{
+    if (rows.isEmpty())
+        return QStringLiteral("<table><tr><td><b>Gesamttotal</b>: 0.00</td></tr></table>");
+    const QStringList codes = {QStringLiteral("TarM"), QStringLiteral("Medi"), QStringLiteral("Lab"),
+                               QStringLiteral("MiGe"), QStringLiteral("Phy"), QStringLiteral("Talt")};
+    // Sums in Rappen, so that many rows add up without drift.
+    qint64 grand = 0;
+    QVector<qint64> sums(codes.size(), 0);
+    for (const auto &r : rows) {
+        const qint64 cents = qRound64(roundToCents(amountOf(r.second)) * 100);
+        grand += cents;
+        const int i = codes.indexOf(r.first);
+        if (i >= 0)
+            sums[i] += cents;
+    }
+    const auto text = [](qint64 cents) { return QString::number(cents / 100.0, 'f', 2); };
+    const QStringList labels = {QStringLiteral("Tarmed"), QStringLiteral("Medi"), QStringLiteral("Labor"),
+                                QStringLiteral("MiGe"), QStringLiteral("Phy"), QStringLiteral("Eigene")};
+    QString html = QStringLiteral("<table><tr><td><b>Gesamttotal</b>: ") + text(grand) + QStringLiteral("</td>");
+    for (int i = 0; i < codes.size(); ++i)
+        html += QStringLiteral("<td><b>") + labels.at(i) + QStringLiteral("</b>: ") + text(sums.at(i)) + QStringLiteral("</td>");
+    return html + QStringLiteral("</tr></table>");
+}

@@ -1,0 +1,37 @@
+// Filling and pricing one row of the service grid, and the totals per list.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// True when a typed position number is still incomplete and the direct fill waits: fewer than 4
+// characters, a "." as 3rd or 5th character with fewer than 7 characters, or 2 or 3 points.
+bool isIncompletePositionCode(const QString &code);
+
+// The direct fill of a typed position number into rows[row] (34 texts each): finds the catalogue
+// of the code in CODE_LISTS of tariffs/tariffs.db (a medicament EAN "7680..." is retried with its
+// Swissmedic number and pack code), writes text, tax points or price, tax-point value, VAT, total
+// and list code, and sets an empty date to today and an empty quantity to "1". A TARMED position
+// whose text or TP(AL) contains "%" takes that percentage of the tax points of the TARMED rows
+// above it on the same date (up to the previous percentage row; flat rates passed over).
+// Amounts keep their full precision up to the rounding of the total to the Rappen.
+// patientNr/caseNr choose the UVG catalogue for cases whose law code is 1, 2 or 3. Returns false
+// when nothing was looked up (incomplete code, unknown code, missing database).
+bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const QString &language,
+                   const QString &patientNr, const QString &caseNr, const QString &law);
+
+// Prices a grid row through lookupPositionPrice (list, date, quantity, number, reference, TP AL,
+// TP TL, price and tax-point value of the row) and writes every non-blank item from index 3 on
+// into the row. A TARMED percentage row keeps the tax points the direct fill gave it (the
+// catalogue holds the percentage, not points) and gets its total from them. False when the
+// lookup gave nothing.
+bool priceGridRow(QStringList &row, const QString &language, const QString &law);
+
+// Writes the items of a position row from index 3 on whose text, stripped, is not empty into the
+// cells of the same number; an empty position row changes nothing.
+void applyPositionRow(QStringList &row, const QStringList &position);
+
+// The totals text above the grid from (list code, total) of each row.
+QString serviceTotalsHtml(const QList<QPair<QString, QString>> &rows);

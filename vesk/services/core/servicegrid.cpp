@@ -1,0 +1,120 @@
+// The position grid's columns and the conversion of stored positions.
+#include "servicegrid.h"
+
+#include "billingsettings.h"
+#include "positionrow.h"
+#include "taxpoints.h"
+
+QStringList serviceGridTitles()
+{
+    return {QStringLiteral("R-Nr"),       QStringLiteral("T-Nr"),
+            QStringLiteral("NPL"),        QStringLiteral("Datum   "),
+            QStringLiteral("Anz."),       QStringLiteral("Pos.-Nr  "),
+            QStringLiteral("Text                    "),
+            QStringLiteral("Preis "),     QStringLiteral("TP(AL)"),
+            QStringLiteral("TP(TL)"),     QStringLiteral("TPW AL"),
+            QStringLiteral("TPW TL"),     QStringLiteral("Total SFr."),
+            QStringLiteral("Liste"),      QString(),
+            QString(),                    QStringLiteral("Si"),
+            QStringLiteral("K"),          QStringLiteral("MwSt "),
+            QStringLiteral("RFE"),        QString(),
+            QString(),                    QStringLiteral("Bezug"),
+            QString(),                    QString(),
+            QString(),                    QString(),
+            QString(),                    QString(),
+            QStringLiteral("fAL"),        QString(),
+            QStringLiteral("fTL"),        QString(),
+            QString()};
+}
+
+QList<int> serviceGridAlignments()
+{
+    QList<int> a;
+    for (int dc = 0; dc < ServiceColumn::Count; ++dc)
+        a.append(1);
+    for (int dc : {0, 1, 2, 4, 16, 17, 19})
+        a[dc] = 4;
+    for (int dc : {3, 5, 7, 8, 9, 10, 11, 12, 13, 18, 22, 29, 31})
+        a[dc] = 2;
+    return a;
+}
+
+QString lawOfCode(const QString &code)
+{
+    if (code == QLatin1String("1"))
+        return QStringLiteral("UVG");
+    if (code == QLatin1String("2"))
+        return QStringLiteral("IVG");
+    if (code == QLatin1String("3"))
+        return QStringLiteral("MVG");
+    return QStringLiteral("KVG");
+}
+
+bool isTarmedLaw(const QString &law)
+{
+    return law == QLatin1String("KVG") || law == QLatin1String("UVG") || law == QLatin1String("IVG")
+           || law == QLatin1String("MVG");
+}
+
+QStringList taxPointCells(const QString &list, const QString &date, const QString &tpAl,
+                          const QString &law)
+{
+    const QString one = QStringLiteral("1.00");
+    if (list == QLatin1String("TarM")) {
+        if (!isTarmedLaw(law))
+            return {one, one};
+        const QString v = taxPointValue(date, law);
+        return {v, v};
+    }
+    if (list == QLatin1String("Talt")) {
+        if (!tpAl.isEmpty())
+            return {billingValue(BillingValue::OwnTariffTaxPoint), QString()};
+        return {one, one};
+    }
+    if (list == QLatin1String("Phy"))
+        return {taxPointValue(date, QStringLiteral("Physiotherapie")), QString()};
+    if (list == QLatin1String("Lab"))
+        return {taxPointValue(date, QStringLiteral("Labor")), QString()};
+    return {one, QString()};
+}
+
+QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
+{
+    const QString date = serviceDateItem(normalizeServiceDate(p.datum));
+    const QStringList tpw = taxPointCells(p.liste, normalizeServiceDate(p.datum), p.tpal, law);
+    const bool npl = p.pflicht.startsWith(QLatin1Char('*')) || p.pflicht.startsWith(QLatin1Char('#'));
+    return {p.r_nr,
+            p.th_nr,
+            npl ? QStringLiteral("#") : QString(),
+            date,
+            p.anzahl,
+            p.pos_nr,
+            p.pos_text,
+            p.preis,
+            p.tpal,
+            p.tptl,
+            tpw.value(0),
+            tpw.value(1),
+            p.total,
+            p.liste,
+            p.i,
+            QStringLiteral("1"),
+            QString::number(qMax(1, p.session)),
+            p.koerper,
+            QStringLiteral("0.00"),
+            p.id_nr,
+            p.art,
+            p.typ,
+            p.bezif,
+            p.pos_text2,
+            p.datumEnde,
+            p.aus_ean,
+            p.ant_ean,
+            p.aus_rol,
+            p.ant_rol,
+            p.is_al,
+            p.es_al,
+            p.is_tl,
+            p.es_tl,
+            p.val};
+}

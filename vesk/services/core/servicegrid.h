@@ -1,0 +1,60 @@
+// The position grid of the service window: its data columns and how a stored position becomes a
+// grid row and back.
+#pragma once
+
+#include "serviceposition.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Data columns of the grid (table column = data column + 2).
+namespace ServiceColumn {
+enum : int {
+    Invoice = 0,   // r_nr
+    Therapist = 1, // th_nr
+    Npl = 2,       // "#" for a position the insurer need not pay
+    Date = 3,      // dd.MM.yyyy
+    Quantity = 4,
+    Number = 5,
+    Text = 6,
+    Price = 7,
+    TpAl = 8,
+    TpTl = 9,
+    TpwAl = 10,
+    TpwTl = 11,
+    Total = 12,
+    List = 13,
+    RunningNr = 14, // i after a successful save; not stored
+    SaveMark = 15,  // "1" saved, "" changed since; not stored
+    Session = 16,
+    Body = 17,
+    Vat = 18,
+    Rfe = 19,
+    Art = 20,
+    Typ = 21,
+    Reference = 22,
+    Text2 = 23,
+    DateEnd = 24,
+    Count = 34
+};
+}
+
+// The 34 column titles and alignments (1 left, 2 right, 4 centre) of the grid.
+QStringList serviceGridTitles();
+QList<int> serviceGridAlignments();
+
+// The law of a case from patienten_1_vesk.zahl_gesetz: "1" UVG, "2" IVG, "3" MVG, else KVG.
+QString lawOfCode(const QString &code);
+
+// True for the four laws with TARMED tax-point tables of their own.
+bool isTarmedLaw(const QString &law);
+
+// The two tax-point value cells (TPW AL, TPW TL) a stored position shows, by its list code.
+QStringList taxPointCells(const QString &list, const QString &date, const QString &tpAl,
+                          const QString &law);
+
+// The grid row of a stored position (34 texts): the date as dd.MM.yyyy, "#" in NPL when pflicht
+// begins with "*" or "#", the session as a number of at least 1, the VAT cell "0.00" (the
+// lookup fills it), the tax-point values of taxPointCells, and "1" as save mark.
+QStringList gridRowFromPosition(const ServicePosition &position, const QString &law);

@@ -1,0 +1,684 @@
+// LEwindow: construction, layout, the case's rows, totals and saving.
+#include "lewindow.h"
+
+#include "billingsettings.h"
+#include "casestate.h"
+#include "casestore.h"
+#include "codelists.h"
+#include "invoicesettings.h"
+#include "listfont.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "pbutton.h"
+#include "pbuttonsunken.h"
+#include "pdatalist.h"
+#include "positionrow.h"
+#include "pdatatree.h"
+#include "pinifile.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "practiceschema.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "ptabwidget.h"
+#include "rowcalculation.h"
+#include "servicegrid.h"
+#include "servicestate.h"
+#include "tarmedlists.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList tabLabels = {QStringLiteral("Metatarife"),  QStringLiteral("Eigene Tarife"),
+                               QStringLiteral("Tarmed SpezL"), QStringLiteral("Tarmed GrL"),
+                               QStringLiteral("Medikamente"), QStringLiteral("MiGeL"),
+                               QStringLiteral("Labor"),       QStringLiteral("Physio")};
+
+QString heading(const QString &text)
+{
+    return QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + text + QStringLiteral(":</b>");
+}
+
+QWidget *vbox(QWidget *parent, QLayout *into, int frame = QFrame::NoFrame)
+{
+    QWidget *w;
+    if (frame != QFrame::NoFrame) {
+        auto *f = new QFrame(parent);
+        f->setFrameStyle(frame);
+        w = f;
+    } else {
+        w = new QWidget(parent);
+    }
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    if (into)
+        into->addWidget(w);
+    return w;
+}
+
+QHBoxLayout *buttonRow(QWidget *parent, QLayout *into)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(5);
+    into->addWidget(row);
+    return layout;
+}
+
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void notice(const QString &text, int ms, const QString &caption = QString())
+{
+    Messages::Notice n;
+    n.text = text;
+    n.ms = ms;
+    n.caption = caption;
+    Messages::show(n);
+}
+
+QLineEdit *lastLineEdit(QWidget *row)
+{
+    const QList<QLineEdit *> edits = row->findChildren<QLineEdit *>();
+    return edits.isEmpty() ? nullptr : edits.last();
+}
+
+} // namespace
+
+LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &caseNr, const char *name)
+    : METAwindow(parent, name && *name ? name : "child")
+{
+    WaitCursor wait;
+    const QString dayClinicKey = QStringLiteral("TAGESKLINIK");
+    dayClinic = getVESK_Type(dayClinicKey) == dayClinicKey;
+    {
+        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        ini.setGroup(QStringLiteral("Medkey-RFE-Code"));
+        rfeCodesShown = ini.readEntry(QStringLiteral("Anzeige"), QStringLiteral("Aus")) == QLatin1String("Ein");
+    }
+    if (rfeCodesShown)
+        readRfeCodes();
+    setWindowIcon(PDataTree::positionPixmap());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(185, 180, 180));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    currentPatientNr = patientNr;
+    currentCaseNr = caseNr;
+    updateTarmedListPaths();
+    billerTherapistNr = therapistSetting(QStringLiteral("chefNr"), billerTherapistNr);
+    providerTherapistNr = therapistSetting(QStringLiteral("chefNrLe"), providerTherapistNr);
+
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    ensureServiceTables(db);
+    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
+    currentPayerNr = header.payerNr;
+    currentLaw = header.law;
+    const QString caption = patientNr.isEmpty()
+                                ? QStringLiteral("Leistungserfassung")
+                                : QStringLiteral("Leistungserfassung: ") + header.firstName + QLatin1Char(' ')
+                                      + header.displayName + QStringLiteral(" (Nr ") + patientNr
+                                      + QStringLiteral(", Fall ") + caseNr + QStringLiteral(", Gesetz: ")
+                                      + currentLaw + QLatin1Char(')');
+    setWindowTitle(caption);
+
+    // From 2018 on the catalogue of the law group, when the lists of that catalogue are installed.
+    if (QDate::currentDate().year() > 2017) {
+        const QString lawFolder = currentLaw.toLower() == QLatin1String("kvg") ? QStringLiteral("20180101_KVG/")
+                                                                                : QStringLiteral("20180101_UVG/");
+        if (QDir(tarmedListsFolder(tarmedListSettings.languageFolder, lawFolder)).exists())
+            tarmedListSettings.dateFolder = lawFolder;
+    }
+
+    buildLeftPane();
+    loadMetaTree();
+    db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("tarife_vesk"))
+            + QStringLiteral(" FROM tarife_vesk ORDER BY nr;"));
+    for (const QStringList &r : db.rows())
+        tarifeList->addLine(r);
+    buildRightPane(caption);
+    const QList<ServicePosition> positions = loadCasePositions(db, patientNr, caseNr);
+    db.close();
+    m_languageCombo->setCurrentText(header.language);
+    currentLanguageText = header.language;
+
+    showPositions(positions);
+    saveAllRows();
+    posColsShowStandard();
+    grid->setColumnWidth(ServiceColumn::Date + 2,
+                         grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);
+    m_splitterFixed = false;
+    calculateTotal();
+
+    connect(grid, SIGNAL(doubleClicked(int, int, int, const QPoint &)), this, SLOT(edit(int, int, int, const QPoint &)));
+    connect(grid, SIGNAL(pressedF2Key()), this, SLOT(edit()));
+    connect(grid, SIGNAL(signalReturn(int)), this, SLOT(edit()));
+    connect(tabWidget, &QTabWidget::currentChanged, this, [this](int index) { loadData(tabWidget->widget(index)); });
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+    m_built = true;
+}
+
+LEwindow::~LEwindow() = default;
+
+void LEwindow::buildLeftPane()
+{
+    leftPane = vbox(this, nullptr, QFrame::Box | QFrame::Raised);
+    addWidget(leftPane);
+    QLayout *left = leftPane->layout();
+    listTitleLabel = new QLabel(heading(QStringLiteral("Liste der Metatarife")), leftPane);
+    left->addWidget(listTitleLabel);
+    for (int i = 0; i < 8; ++i) {
+        QWidget *box = vbox(leftPane, left);
+        auto *row = new QWidget(box);
+        row->setObjectName(QStringLiteral("searchRow"));
+        new QHBoxLayout(row);
+        box->layout()->addWidget(row);
+        box->hide();
+        searchBoxes.append(box);
+    }
+    tabWidget = new PTabWidget(leftPane, "tabWidget");
+    tabWidget->setTabPosition(QTabWidget::South);
+    tabWidget->setTabShape(QTabWidget::Triangular);
+    left->addWidget(tabWidget);
+
+    auto rowWidget = [this](int i) { return searchBoxes.at(i)->findChild<QWidget *>(QStringLiteral("searchRow")); };
+
+    // "Metatarife"
+    QWidget *page = addPage(tabLabels.at(0), 0);
+    metaTree = makeTree(page, "metaTree");
+    metaTree->setColumnTitles({QStringLiteral("Nr / Pos.-Anzahl"), QStringLiteral("Text / Pos.-Nr"),
+                               QStringLiteral("Pos.-Text"), QStringLiteral("Bezugsziffer"), QString()});
+    searchRow(0)->addWidget(new QLabel(QStringLiteral(" Suche Nummer:"), rowWidget(0)));
+    metaTree->setSearchEdit(rowWidget(0), 0, false, false);
+    searchRow(0)->addWidget(new QLabel(QStringLiteral(" Text:"), rowWidget(0)));
+    metaTree->setSearchEdit(rowWidget(0), 1, false, true);
+    metaTree->setButtonBreakText(rowWidget(0), {1, 2});
+    metaTree->setButtonAdjustCols(rowWidget(0));
+    tabWidget->addTab(page, tabLabels.at(0));
+    connect(metaTree, &PDataTree::doubleClicked, this, [this](QTreeWidgetItem *) {});
+
+    // "Eigene Tarife"
+    page = addPage(tabLabels.at(1), 1);
+    tarifeList = new PDataList(page, true, "tarifeList");
+    tarifeList->setFont(listFont());
+    tarifeList->setCaption(QStringLiteral("Tarifliste (Eigene)"));
+    page->layout()->addWidget(tarifeList);
+    searchRow(1)->addWidget(new QLabel(QStringLiteral(" Suche Nummer:"), rowWidget(1)));
+    searchRow(1)->addWidget(tarifeList->setSearchEd(rowWidget(1), 0, true, true));
+    tarifeSearchEdit = lastLineEdit(rowWidget(1));
+    tarifeList->setColumnTitles({QStringLiteral("Pos.-Nr"), QStringLiteral("Text"), QStringLiteral("TP     "),
+                                 QStringLiteral("Preis     ")});
+    tarifeList->setColAlignment(2, 2, 2);
+    tarifeList->setColAlignment(3, 2, 2);
+    tarifeList->breakText(1, true);
+    tarifeList->setSignalReturn(true);
+    tabWidget->addTab(page, tabLabels.at(1));
+    connect(tarifeList, SIGNAL(doubleClicked(int, int, int, const QPoint &)), this, SLOT(moveTarif()));
+    connect(tarifeList, SIGNAL(signalReturn(int)), this, SLOT(moveTarif()));
+
+    // "Tarmed SpezL" and "Tarmed GrL"
+    for (int which = 2; which <= 3; ++which) {
+        page = addPage(tabLabels.at(which), which);
+        PDataTree *tree = makeTree(page, which == 2 ? "tarmedSpezTree" : "tarmedGrTree");
+        (which == 2 ? tarmedSpezTree : tarmedGrTree) = tree;
+        searchRow(which)->addWidget(new QLabel(QStringLiteral(" Suche Nummer:"), rowWidget(which)));
+        tree->setSearchEdit(rowWidget(which), 0, true, false);
+        (which == 2 ? tarmedSpezSearchEdit : tarmedGrSearchEdit) = lastLineEdit(rowWidget(which));
+        searchRow(which)->addWidget(new QLabel(QStringLiteral(" Text:"), rowWidget(which)));
+        tree->setSearchEdit(rowWidget(which), 1, false, true);
+        tree->setColumnTitles({QStringLiteral("Nr          "), QStringLiteral("Text"),
+                               QStringLiteral("AL         "), QStringLiteral("TL         ")});
+        tree->setColumnWidth(1, 200);
+        tree->setDoubleClickWithPixmap(true);
+        tree->setReturnPressedWithPixmap(true);
+        tabWidget->addTab(page, tabLabels.at(which));
+        connect(tree, SIGNAL(doubleClickWithPixmap(QTreeWidgetItem *)), this, SLOT(moveTarmed(QTreeWidgetItem *)));
+        connect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), this, SLOT(moveTarmed(QTreeWidgetItem *)));
+        connect(tree, &PDataTree::returnPressed, tree, &PDataTree::openItem);
+        connect(tree, &PDataTree::contextMenuRequested, this, &METAwindow::listviewPopup);
+    }
+    if (tarmedSpezSearchEdit)
+        connect(tarmedSpezSearchEdit, &QLineEdit::textChanged, this, &LEwindow::loadTarmedList);
+
+    // "Medikamente"
+    mediPage = addPage(tabLabels.at(4), 4);
+    mediSearchRow = rowWidget(4);
+    mediTree = makeTree(mediPage, "mediTree");
+    mediTree->setIndentation(0);
+    mediTree->setColumnTitles({QStringLiteral("Medikamente:  Name"), QStringLiteral("Substanz        "),
+                               QStringLiteral("Preis    "), QStringLiteral("SwissMedic-Nr"), QStringLiteral("G  "),
+                               QStringLiteral("-20%  "), QStringLiteral("Limit"), QStringLiteral("Pharmacode  ")});
+    searchRow(4)->addWidget(new QLabel(QStringLiteral(" Suche Name:"), mediSearchRow));
+    mediTree->setGotoSearchEdit(mediSearchRow, 0, false);
+    mediSearchEdit = lastLineEdit(mediSearchRow);
+    searchRow(4)->addWidget(new QLabel(QStringLiteral(" Substanz:"), mediSearchRow));
+    mediTree->setGotoSearchEdit(mediSearchRow, 1, false);
+    searchRow(4)->addWidget(new QLabel(QStringLiteral(" EANorSM:"), mediSearchRow));
+    eanEdit = new QLineEdit(mediSearchRow);
+    eanEdit->setObjectName(QStringLiteral("eanEdit"));
+    searchRow(4)->addWidget(eanEdit);
+    tabWidget->addTab(mediPage, tabLabels.at(4));
+    connect(mediTree, SIGNAL(doubleClicked(QTreeWidgetItem *)), this, SLOT(moveMedi(QTreeWidgetItem *)));
+    connect(mediTree, SIGNAL(returnPressed(QTreeWidgetItem *)), this, SLOT(moveMedi(QTreeWidgetItem *)));
+    connect(eanEdit, SIGNAL(textChanged(const QString &)), this, SLOT(scannedMediEAN(const QString &)));
+
+    // "MiGeL", "Labor", "Physio"
+    page = addPage(tabLabels.at(5), 5);
+    migelTree = makeTree(page, "migelTree");
+    searchRow(5)->addWidget(new QLabel(QStringLiteral(" Suche Nummer:"), rowWidget(5)));
+    migelTree->setSearchEdit(rowWidget(5), 0, true, false);
+    migelSearchEdit = lastLineEdit(rowWidget(5));
+    migelTree->setColumnTitles({QStringLiteral("Nr          "), QStringLiteral("Text"), QStringLiteral("Anz.   "),
+                                QStringLiteral("Einheit              "), QStringLiteral("Preis          ")});
+    tabWidget->addTab(page, tabLabels.at(5));
+    connect(migelTree, SIGNAL(doubleClicked(QTreeWidgetItem *)), this, SLOT(moveMaterial(QTreeWidgetItem *)));
+    connect(migelTree, SIGNAL(returnPressed(QTreeWidgetItem *)), this, SLOT(moveMaterial(QTreeWidgetItem *)));
+    for (int which = 6; which <= 7; ++which) {
+        QWidget *p = addPage(tabLabels.at(which), which);
+        PDataTree *tree = makeTree(p, which == 6 ? "laborTree" : "physioTree");
+        tree->setIndentation(0);
+        (which == 6 ? laborPage : physioPage) = p;
+        (which == 6 ? laborSearchRow : physioSearchRow) = rowWidget(which);
+        (which == 6 ? laborTree : physioTree) = tree;
+        tree->setColumnTitles(which == 6 ? QStringList{QStringLiteral("Analyse: Code"), QStringLiteral("Name                       "),
+                                                       QStringLiteral("Preis     "), QStringLiteral("Anonym-Code"), QStringLiteral("Limitation")}
+                                         : QStringList{QStringLiteral("Physio: Code"), QStringLiteral("Name                       "),
+                                                       QStringLiteral("Preis     "), QStringLiteral("Limitation"), QStringLiteral("Interpretation")});
+        searchRow(which)->addWidget(new QLabel(QStringLiteral(" Suche Code:"), rowWidget(which)));
+        tree->setSearchEdit(rowWidget(which), 0, false, false);
+        if (which == 6)
+            laborSearchEdit = lastLineEdit(rowWidget(which));
+        searchRow(which)->addWidget(new QLabel(QStringLiteral(" Name:"), rowWidget(which)));
+        tree->setSearchEdit(rowWidget(which), 1, false, true);
+        tabWidget->addTab(p, tabLabels.at(which));
+        if (which == 6) {
+            connect(tree, SIGNAL(doubleClicked(QTreeWidgetItem *)), this, SLOT(moveLabor(QTreeWidgetItem *)));
+            connect(tree, SIGNAL(returnPressed(QTreeWidgetItem *)), this, SLOT(moveLabor(QTreeWidgetItem *)));
+        } else {
+            connect(tree, SIGNAL(doubleClicked(QTreeWidgetItem *)), this, SLOT(movePhysio(QTreeWidgetItem *)));
+            connect(tree, SIGNAL(returnPressed(QTreeWidgetItem *)), this, SLOT(movePhysio(QTreeWidgetItem *)));
+        }
+    }
+
+    // Buttons and the catalogue choices below the tabs.
+    QHBoxLayout *buttons = buttonRow(leftPane, left);
+    auto *choose = new PButton(QStringLiteral("Patient auswählen"), leftPane);
+    buttons->addWidget(choose);
+    connect(choose, SIGNAL(clicked()), this, SLOT(kundeChoose()));
+    auto *master = new PButton(QStringLiteral("Stammdaten des Pat."), leftPane);
+    buttons->addWidget(master);
+    connect(master, SIGNAL(clicked()), this, SLOT(kundeShowDat()));
+    pdfButton = new PButton(QStringLiteral("--> PDF"), leftPane);
+    pdfButton->setFixedWidth(pdfButton->fontMetrics().horizontalAdvance(QStringLiteral("-> PDF")) + 10);
+    buttons->addWidget(pdfButton);
+    pdfButton->hide();
+    const TarmedListSettings &t = tarmedListSettings;
+    if (QDir(tarmedListsFolder(t.languageFolder, t.dateFolder)).exists()) {
+        cbTarLanguage = new QComboBox(leftPane);
+        cbTarDatum = new QComboBox(leftPane);
+        cbTarList = new QComboBox(leftPane);
+        cbMediDatum = new QComboBox(leftPane);
+        cbMediTitel = new QComboBox(leftPane);
+        for (QComboBox *c : {cbTarLanguage, cbTarDatum, cbTarList, cbMediDatum, cbMediTitel}) {
+            buttons->addWidget(c);
+            c->hide();
+        }
+        loadCBmediDatum();
+        loadCBmediTitel();
+        tarmedSpezTree->clear();
+        loadTarLanguageList();
+    } else {
+        notice(QStringLiteral(" Der Standard-Pfad für die Tarmed-Dateien kann nicht gefunden werden! "), 20000,
+               QStringLiteral("Information"));
+    }
+    buttons->addStretch();
+}
+
+void LEwindow::loadMetaTree()
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    QString text;
+    const auto cell = [](const QString &v) { return v.trimmed().isEmpty() ? QStringLiteral(" ") : v.trimmed(); };
+    const QList<QStringList> titles = [&db] {
+        db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatitel_vesk"))
+                + QStringLiteral(" FROM metatitel_vesk ORDER BY nr;"));
+        return db.rows();
+    }();
+    for (const QStringList &title : titles) {
+        text += cell(title.value(0)) + QLatin1Char('\t') + cell(title.value(1)) + QLatin1Char('\n');
+        db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
+                    + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr = ?;"),
+                {title.value(0).trimmed()});
+        for (const QStringList &r : db.rows()) {
+            text += QLatin1Char('\t') + r.value(1).trimmed() + QLatin1Char('\t') + r.value(2).trimmed()
+                    + QLatin1Char('\t') + r.value(3).trimmed() + QLatin1Char('\t') + r.value(4).trimmed()
+                    + QLatin1Char('\n');
+        }
+    }
+    db.close();
+    if (!text.isEmpty())
+        metaTree->loadData(text, 0, -1, -1);
+}
+
+void LEwindow::buildRightPane(const QString &caption)
+{
+    QWidget *right = vbox(this, nullptr, QFrame::Box | QFrame::Raised);
+    addWidget(right);
+    positionsLabel = new QLabel(heading(currentPatientNr.isEmpty() ? QStringLiteral("Leistungserfassung") : caption), right);
+    right->layout()->addWidget(positionsLabel);
+    totalBox = new QWidget(right);
+    auto *totalRow = new QHBoxLayout(totalBox);
+    totalRow->setSpacing(4);
+    totalRow->setContentsMargins(1, 1, 1, 1);
+    right->layout()->addWidget(totalBox);
+    totalEdit = new QTextEdit(totalBox);
+    totalEdit->setFocusPolicy(Qt::NoFocus);
+    totalEdit->setFrameStyle(QFrame::NoFrame);
+    totalEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totalEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totalEdit->setReadOnly(true);
+    QPalette totalPalette = totalEdit->palette();
+    totalPalette.setColor(QPalette::Base, totalBox->palette().color(QPalette::Window));
+    totalEdit->setPalette(totalPalette);
+    totalEdit->setFixedHeight(totalEdit->fontMetrics().lineSpacing() * 2 + 12);
+    totalRow->addWidget(totalEdit);
+    QWidget *side = vbox(totalBox, totalRow);
+
+    grid = new PDataList(right, true, "grid");
+    metaList = grid;
+    grid->setFont(listFont());
+    grid->setCaption(caption);
+    grid->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    grid->setDropEnabled(true);
+    grid->setSignalReturn(true);
+    grid->setSelectionMode(QAbstractItemView::MultiSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setColumnTitles(serviceGridTitles());
+    const QList<int> align = serviceGridAlignments();
+    for (int dc = 0; dc < ServiceColumn::Count; ++dc)
+        grid->setColAlignment(dc, align.at(dc), align.at(dc));
+    grid->setColSortDate(ServiceColumn::Date);
+    grid->setColumnWidth(ServiceColumn::Text + 2, 200);
+    grid->breakText(ServiceColumn::Text, true);
+    wrapButton = grid->setButtonBreakText(side, {ServiceColumn::Text});
+    side->layout()->addWidget(wrapButton);
+    side->layout()->addWidget(grid->setButtonAdjustCols(side));
+    right->layout()->addWidget(grid);
+    static_cast<QVBoxLayout *>(right->layout())->setStretchFactor(grid, 1);
+    connect(grid, SIGNAL(contextMenuRequested(int, int, const QPoint &)), this, SLOT(loesch()));
+
+    QHBoxLayout *row1 = buttonRow(right, right->layout());
+    // Invoicing comes with its own module; until then its buttons say so.
+    const auto notYet = [this](PButton *b, const char *slot) {
+        if (!connectIfPresent(b, SIGNAL(clicked()), slot)) {
+            b->setEnabled(false);
+            b->setToolTip(QStringLiteral("noch nicht verfügbar"));
+        }
+    };
+    auto *preview = new PButton(QStringLiteral("Rech. Vorschau"), right);
+    row1->addWidget(preview);
+    notYet(preview, SLOT(billPreview()));
+    billDefButton = new PButton(QStringLiteral("Rech. stellen"), right);
+    row1->addWidget(billDefButton);
+    notYet(billDefButton, SLOT(billDef()));
+    billChangeButton = new PButton(QStringLiteral("Rech. ändern"), right);
+    row1->addWidget(billChangeButton);
+    notYet(billChangeButton, SLOT(billDefChange()));
+    row1->addStretch();
+
+    QHBoxLayout *row2 = buttonRow(right, right->layout());
+    auto *neu = new PButton(QStringLiteral("NEU (Direktmodus)"), right);
+    row2->addWidget(neu);
+    connect(neu, SIGNAL(clicked()), this, SLOT(editNew()));
+    auto *all = new PButton(QStringLiteral("Alles markieren"), right);
+    row2->addWidget(all);
+    connect(all, SIGNAL(clicked()), this, SLOT(selectAll()));
+    auto *vesk = new PButton(QStringLiteral("Vesk-Validator"), right);
+    row2->addWidget(vesk);
+    connect(vesk, SIGNAL(clicked()), this, SLOT(validatorVesk()));
+    auto *sumex = new PButton(QStringLiteral("Sumex-Validator"), right);
+    row2->addWidget(sumex);
+    notYet(sumex, SLOT(validatorSumex()));
+    auto *pdf = new PButton(QStringLiteral("-> PDF"), right);
+    pdf->setFixedWidth(pdf->fontMetrics().horizontalAdvance(QStringLiteral("-> PDF")) + 10);
+    row2->addWidget(pdf);
+    connect(pdf, &QPushButton::clicked, grid, &PDataList::generatePDF);
+    m_languageCombo = new QComboBox(right);
+    m_languageCombo->addItems({QStringLiteral("deutsch"), QStringLiteral("français"), QStringLiteral("italiano")});
+    m_languageCombo->setFixedWidth(m_languageCombo->fontMetrics().horizontalAdvance(QStringLiteral("  deutsch ")) + 20);
+    row2->addWidget(m_languageCombo);
+    row2->addStretch();
+    connect(m_languageCombo, SIGNAL(textActivated(const QString &)), this, SLOT(saveKundeLanguage(const QString &)));
+}
+
+void LEwindow::showPositions(const QList<ServicePosition> &positions)
+{
+    // Every row is priced by its own lookup; the catalogue files are opened once for all of them.
+    PSQLiteDatabase::KeptHandles keep;
+    grid->setUpdatesEnabled(false);
+    grid->removeAllLines();
+    clearTotal();
+    for (const ServicePosition &p : positions) {
+        if (p.pos_nr.trimmed().isEmpty())
+            continue;
+        QStringList cells = gridRowFromPosition(p, currentLaw);
+        cells[ServiceColumn::Vat] = QStringLiteral("0.00");
+        priceGridRow(cells, languageLetter(), currentLaw);
+        cells[ServiceColumn::SaveMark].clear();
+        grid->addLine(cells);
+        editRow = grid->numRows() - 1;
+    }
+    grid->setUpdatesEnabled(true);
+}
+
+QList<QStringList> LEwindow::gridRows() const
+{
+    QList<QStringList> rows;
+    if (!grid)
+        return rows;
+    for (int r = 0; r < grid->numRows(); ++r) {
+        QStringList cells;
+        for (int dc = 0; dc < ServiceColumn::Count; ++dc)
+            cells << grid->cellText(r, dc);
+        rows << cells;
+    }
+    return rows;
+}
+
+QString LEwindow::languageLetter() const
+{
+    return m_languageCombo ? m_languageCombo->currentText().left(1).toUpper() : QStringLiteral("D");
+}
+
+// ---- slots without effect or owned by other modules -----------------------------------------
+
+void LEwindow::loesch() {}
+void LEwindow::billTest() {}
+void LEwindow::setNoteEdWordWrap() {}
+void LEwindow::calculateZuschlaege() {}
+void LEwindow::calculateZuschlag(QString, QString, QString, QString, QString *, QString *) {}
+
+void LEwindow::setBillNull()
+{
+    // The invoice search window comes with the invoice printing module; nothing is kept yet.
+}
+
+// ---- totals and pricing ---------------------------------------------------------------------
+
+void LEwindow::fillPosition(int row, QStringList position)
+{
+    if (!grid || row < 0 || row >= grid->numRows() || position.isEmpty())
+        return;
+    for (int i = 3; i < position.size() && i < ServiceColumn::Count; ++i) {
+        if (!position.at(i).trimmed().isEmpty())
+            grid->setCellText(row, i, position.at(i));
+    }
+}
+
+void LEwindow::calculateRow(int row)
+{
+    if (!grid || row < 0 || row >= grid->numRows())
+        return;
+    QStringList cells;
+    for (int dc = 0; dc < ServiceColumn::Count; ++dc)
+        cells << grid->cellText(row, dc);
+    const QStringList before = cells;
+    if (!priceGridRow(cells, languageLetter(), currentLaw))
+        return;
+    for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
+        if (cells.at(dc) != before.at(dc))
+            grid->setCellText(row, dc, cells.at(dc));
+    }
+}
+
+void LEwindow::calculateRow()
+{
+    calculateRow(editRow);
+    calculateTotal();
+}
+
+void LEwindow::calculateTotal()
+{
+    if (!totalEdit || !grid)
+        return;
+    QList<QPair<QString, QString>> rows;
+    for (int r = 0; r < grid->numRows(); ++r)
+        rows.append({grid->cellText(r, ServiceColumn::List), grid->cellText(r, ServiceColumn::Total)});
+    totalEdit->setHtml(serviceTotalsHtml(rows));
+}
+
+void LEwindow::calculateTotal(QString number, QString *al, QString *tl)
+{
+    if (!grid || !al || !tl)
+        return;
+    double a = 0;
+    double b = 0;
+    for (int r = 0; r < grid->numRows(); ++r) {
+        if (grid->cellText(r, ServiceColumn::Number) == number)
+            continue;
+        const double q = amountOf(grid->cellText(r, ServiceColumn::Quantity));
+        a += amountOf(grid->cellText(r, ServiceColumn::TpAl)) * q;
+        b += amountOf(grid->cellText(r, ServiceColumn::TpTl)) * q;
+    }
+    *al = QString::number(a, 'f', 2);
+    *tl = QString::number(b, 'f', 2);
+}
+
+void LEwindow::showList(const QString &code)
+{
+    if (!grid)
+        return;
+    const int row = grid->currentRow() >= 0 ? grid->currentRow() : editRow;
+    QList<QStringList> rows = gridRows();
+    if (row < 0 || row >= rows.size())
+        return;
+    const QStringList before = rows.at(row);
+    if (!directFillRow(rows, row, code, languageLetter(), currentPatientNr, currentCaseNr, currentLaw))
+        return;
+    for (int dc = 0; dc < ServiceColumn::Count; ++dc) {
+        if (rows.at(row).value(dc) != before.value(dc) && dc != ServiceColumn::Number)
+            grid->setCellText(row, dc, rows.at(row).value(dc));
+    }
+    grid->adjustRowHeight(row);
+    calculateTotal();
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+void LEwindow::saveRow()
+{
+    saveAllRows();
+}
+
+void LEwindow::saveAllRows()
+{
+    if (!grid || (billChangeButton && billChangeButton->text() == QLatin1String("Zurück")) || grid->numRows() == 0)
+        return;
+    PSQLiteDatabase::KeptHandles keep;
+    PSQLiteDatabase probe;
+    if (!connectDatabase(&probe))
+        return;
+    const QString file = probe.databaseName();
+    probe.close();
+    const CaseSaveResult result = saveCasePositions(file, currentPatientNr, currentCaseNr, gridRows(), dayClinic);
+    if (!result.ok) {
+        notice(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
+        return;
+    }
+    for (int r : result.insertedRows) {
+        const QString i = QString::number(r + 1);
+        if (grid->cellText(r, ServiceColumn::RunningNr) != i)
+            grid->setCellText(r, ServiceColumn::RunningNr, i);
+        if (grid->cellText(r, ServiceColumn::SaveMark) != QLatin1String("1"))
+            grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
+    }
+    if (!reportingOn || reportingList.size() < 2)
+        return;
+    PSQLiteDatabase db(file);
+    if (!db.open())
+        return;
+    const QStringList messages = reportingMessages(db, currentPatientNr, currentCaseNr, reportingList);
+    db.close();
+    const QString text = messages.join(QStringLiteral("<br>"));
+    if (!messages.isEmpty() && text != lastReportText) {
+        notice(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
+        lastReportText = text;
+    }
+}
+
+// ---- window events ----------------------------------------------------------------------------
+
+bool LEwindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (grid && (watched == grid || watched == grid->viewport())) {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            const int row = grid->currentRow();
+            if (row >= 0 && grid->cellText(row, ServiceColumn::Total).isEmpty())
+                grid->removeLine(row);
+        }
+    }
+    if (grid && event->type() == QEvent::MouseButtonRelease && grid->numRows() > 0 && !m_editor) {
+        const int last = grid->numRows() - 1;
+        if (grid->cellText(last, ServiceColumn::Date).isEmpty() && grid->cellText(last, ServiceColumn::Number).isEmpty())
+            grid->removeLine(last);
+    }
+    return METAwindow::eventFilter(watched, event);
+}
+
+void LEwindow::resizeEvent(QResizeEvent *event)
+{
+    METAwindow::resizeEvent(event);
+    if (!m_splitterFixed && count() == 2) {
+        const int w = width();
+        setSizes({w * 40 / 100, w * 60 / 100});
+    }
+}
+
+void LEwindow::closeEvent(QCloseEvent *event)
+{
+    METAwindow::closeEvent(event);
+}

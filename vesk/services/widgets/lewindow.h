@@ -1,0 +1,144 @@
+// LEwindow: the service window, where the services of one patient case are recorded.
+#pragma once
+
+#include "metawindow.h"
+#include "serviceposition.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class PButton;
+class PDataList;
+class PDataTree;
+class QCloseEvent;
+class QComboBox;
+class QLineEdit;
+class QResizeEvent;
+class QToolButton;
+class QTreeWidgetItem;
+
+// The catalogues of the catalogue browser on the left, the case's positions in a 34-column grid
+// on the right with the totals per list above it. Positions come from the catalogues (the move
+// slots), from a position number typed into the grid (direct fill, then the price lookup) or from
+// a scanned medicament code; every change is saved for the case at once, one transaction per save.
+// Builds its widgets itself into the browser's members (the browser's constructor does not run),
+// and redefines some of its slots by signature: connections made by signature on this window
+// reach the slots here, direct calls inside the browser's code reach the browser's own.
+// Sets currentPatientNr, currentCaseNr, currentLaw and the other program-wide values of the open
+// case. Owned by the workspace (or whoever creates it).
+class LEwindow : public METAwindow
+{
+    Q_OBJECT
+public:
+    LEwindow(QWidget *parent, const QString &patientNr, const QString &caseNr, const char *name);
+    ~LEwindow() override;
+
+    // For the main window and the tests.
+    PDataList *gridWidget() const { return grid; }
+    PDataTree *metaTreeWidget() const { return metaTree; }
+    QLineEdit *scannerField() const { return eanEdit; }
+    QComboBox *languageComboBox() const { return m_languageCombo; }
+    QWidget *cellEditor() const { return m_editor; }
+    // False when the practice database could not be opened while building: the window is empty.
+    bool isBuilt() const { return m_built; }
+
+    // The grid's rows as texts (34 per row).
+    QList<QStringList> gridRows() const;
+
+public slots:
+    void loesch();
+    void setBillNull();
+    void loadData(QWidget *page);
+    void loadTarmedList(const QString &text);
+    void saveKundeLanguage(const QString &language);
+    void kundeChoose();
+    void kundeRefresh();
+    void kundeShowDat();
+    void selectAll();
+    void scannedMediEAN(const QString &text);
+    void billTest();
+    void validatorVesk();
+    void setNoteEdWordWrap();
+    void editNew();
+    void edit(int row, int col, int button, const QPoint &pos);
+    void edit();
+    void refreshRow();
+    void refreshRowNext();
+    void refreshRowPrev();
+    void nextField();
+    void prevField();
+    void nextRow();
+    void prevRow();
+    void saveRow();
+    void saveAllRows();
+    void showList(const QString &code);
+    void setText(const QString &text);
+    void moveTarif();
+    void moveMedi(QTreeWidgetItem *item);
+    void moveMedi(QTreeWidgetItem *item, QString);
+    void moveLabor(QTreeWidgetItem *item);
+    void moveLabor(QTreeWidgetItem *item, QString);
+    void movePhysio(QTreeWidgetItem *item);
+    void movePhysio(QTreeWidgetItem *item, QString);
+    void moveMaterial(QTreeWidgetItem *item);
+    void moveMaterial(QTreeWidgetItem *item, QString);
+    void moveTarmed(QTreeWidgetItem *item);
+    void moveTarmed(QTreeWidgetItem *item, QString);
+    void fillPosition(int row, QStringList position);
+    void LEcolsAdjust();
+    void posColsShowMinimal();
+    void posColsShowStandard();
+    void posColsShowPart();
+    void posColsShowPartRef();
+    void posColsShowAll();
+    void posColsShowSpecial();
+    void posColsShowSpecialSave();
+    void calculateRow();
+    void calculateRow(int row);
+    void calculateTotal();
+    void calculateTotal(QString number, QString *al, QString *tl);
+    void calculateZuschlag(QString, QString, QString, QString, QString *, QString *);
+    void calculateZuschlaege();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildLeftPane();
+    void buildRightPane(const QString &caption);
+    void loadMetaTree();
+    void showPositions(const QList<ServicePosition> &positions);
+    void addCataloguePosition(const QString &list, const QString &number);
+    QString languageLetter() const;
+    void applyPreset(int preset);
+    int addEmptyRow();
+    void openEditor(int row, int col);
+    void closeEditor();
+    void restoreColumnWidth(const QList<int> &columns);
+    bool columnVisible(int dc) const;
+
+    PDataTree *metaTree = nullptr;
+    PDataList *grid = nullptr;
+    QLineEdit *eanEdit = nullptr;
+    PButton *billChangeButton = nullptr;
+    PButton *billDefButton = nullptr;
+    QToolButton *wrapButton = nullptr;
+    QLineEdit *tarifeSearchEdit = nullptr;
+    QLineEdit *tarmedSpezSearchEdit = nullptr;
+    QLineEdit *tarmedGrSearchEdit = nullptr;
+    QLineEdit *mediSearchEdit = nullptr;
+    QLineEdit *migelSearchEdit = nullptr;
+    QLineEdit *laborSearchEdit = nullptr;
+    QComboBox *m_languageCombo = nullptr;
+    QPointer<QWidget> m_editor;
+    int editRow = -1;
+    int editCol = -1;
+    int savedColumnWidth = 0;
+    bool dayClinic = false;
+    bool m_splitterFixed = false;
+    bool m_built = false;
+    QString m_billText;
+};

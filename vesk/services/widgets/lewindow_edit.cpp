@@ -1,0 +1,865 @@
+// LEwindow: editing the grid, catalogue moves, scanned codes, case choice and column presets.
+#include "lewindow.h"
+
+#include "billingsettings.h"
+#include "casechooser.h"
+#include "casestate.h"
+#include "casestore.h"
+#include "columnpresets.h"
+#include "dialoglist.h"
+#include "listfont.h"
+#include "mainsettings.h"
+#include "medicamentlist.h"
+#include "medicamentscan.h"
+#include "messagesink.h"
+#include "pbutton.h"
+#include "pcombotableitem.h"
+#include "pdatainput.h"
+#include "pdatalist.h"
+#include "pdatatree.h"
+#include "pdateedit.h"
+#include "pinifile.h"
+#include "plineedit.h"
+#include "plistedit.h"
+#include "pnumberedit.h"
+#include "positioncheck.h"
+#include "positionrow.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "ptabwidget.h"
+#include "rowcalculation.h"
+#include "servicegrid.h"
+#include "servicestate.h"
+#include "tarmedlists.h"
+#include "validationreport.h"
+#include "validationreportwindow.h"
+#include "invoicecheck.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTextEdit>
+#include <QTreeWidgetItem>
+
+namespace {
+
+using namespace ServiceColumn;
+
+void notice(const QString &text, int ms, const QString &caption = QString())
+{
+    Messages::Notice n;
+    n.text = text;
+    n.ms = ms;
+    n.caption = caption;
+    Messages::show(n);
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+const QList<int> editableColumns = {1, 2, 3, 4, 5, 16, 17, 19, 22};
+
+} // namespace
+
+// ---- rows and editors -------------------------------------------------------------------------
+
+int LEwindow::addEmptyRow()
+{
+    QStringList cells;
+    for (int dc = 0; dc < Count; ++dc)
+        cells << QString();
+    cells[Date] = today();
+    grid->addLine(cells);
+    return grid->numRows() - 1;
+}
+
+bool LEwindow::columnVisible(int dc) const
+{
+    return grid && !grid->isColHidden(dc) && grid->columnWidth(dc + 2) > 0;
+}
+
+void LEwindow::closeEditor()
+{
+    if (m_editor) {
+        QWidget *e = m_editor;
+        m_editor = nullptr;
+        e->disconnect(this);
+        e->hide();
+        e->deleteLater();
+    }
+}
+
+void LEwindow::restoreColumnWidth(const QList<int> &columns)
+{
+    if (editCol >= 0 && columns.contains(editCol) && savedColumnWidth > 0)
+        grid->setColumnWidth(editCol + 2, savedColumnWidth);
+}
+
+void LEwindow::edit(int row, int col, int, const QPoint &)
+{
+    if (!grid)
+        return;
+    if (row < 0 || row >= grid->numRows()) {
+        const int last = grid->numRows() - 1;
+        const auto blank = [this, last](int dc) { return grid->cellText(last, dc).trimmed().isEmpty(); };
+        if (last >= 0 && blank(Quantity) && blank(Number) && blank(Text))
+            row = last;
+        else
+            row = addEmptyRow();
+        col = Date;
+        grid->selectRow(row);
+    }
+    openEditor(row, col);
+}
+
+void LEwindow::edit()
+{
+    if (!grid)
+        return;
+    edit(grid->currentRow(), grid->currentColumn() >= 2 ? grid->currentColumn() - 2 : Date, 1, QPoint());
+}
+
+void LEwindow::openEditor(int row, int col)
+{
+    closeEditor();
+    grid->setFocus();
+    grid->setCellText(row, SaveMark, QString());
+    editRow = row;
+    editCol = col;
+    grid->setCurrentIndex(grid->model()->index(row, col + 2));
+    if (!editableColumns.contains(col) && !(col == Text2 && dayClinic))
+        return;
+    if (col == Rfe && !rfeCodesShown)
+        return;
+    savedColumnWidth = grid->columnWidth(col + 2);
+    const QString cell = grid->cellText(row, col);
+    const QFontMetrics fm(grid->font());
+    const auto atLeast = [this, col](int w) {
+        if (grid->columnWidth(col + 2) < w)
+            grid->setColumnWidth(col + 2, w);
+    };
+    QWidget *editor = nullptr;
+    if (col == Therapist || col == Npl || col == Session || col == Body || col == Rfe) {
+        auto *combo = new PComboTableItem(this);
+        if (col == Therapist) {
+            PSQLiteDatabase db;
+            if (!connectDatabase(&db)) {
+                delete combo;
+                return;
+            }
+            combo->addItem(QString());
+            db.exec(QStringLiteral("SELECT vorname,name,nr FROM therapeuten_1_vesk;"));
+            for (const QStringList &t : db.rows())
+                combo->addItem(t.value(0).trimmed() + QLatin1Char(' ') + t.value(1).trimmed() + QStringLiteral(" (")
+                               + t.value(2).trimmed() + QLatin1Char(')'));
+            db.close();
+            int current = 0;
+            for (int i = 1; i < combo->count(); ++i) {
+                if (combo->itemText(i).endsWith(QLatin1Char('(') + cell + QLatin1Char(')'))) {
+                    current = i;
+                    break;
+                }
+            }
+            combo->setCurrentIndex(current);
+            atLeast(50);
+        } else if (col == Npl) {
+            combo->addItems({QString(), QStringLiteral("#")});
+            atLeast(40);
+        } else if (col == Session) {
+            int largest = 0;
+            int same = 0;
+            for (int r = 0; r < grid->numRows(); ++r) {
+                if (grid->cellText(r, Date) == grid->cellText(row, Date)) {
+                    ++same;
+                    largest = qMax(largest, grid->cellText(r, Session).toInt());
+                }
+            }
+            for (int n = 1; n <= qMin(largest + 1, same); ++n)
+                combo->addItem(QString::number(n));
+            grid->setColumnWidth(col + 2, 40);
+        } else if (col == Body) {
+            combo->addItems({QString(), QStringLiteral("L"), QStringLiteral("R"), QStringLiteral("n")});
+            grid->setColumnWidth(col + 2, 40);
+        } else {
+            combo->addItem(QString());
+            for (int i = 0; i + 1 < rfeCodes.size(); i += 2)
+                combo->addItem(rfeCodes.at(i));
+            grid->setColumnWidth(col + 2, 40);
+        }
+        if (col != Therapist)
+            combo->setCurrentText(cell);
+        connect(combo, SIGNAL(textActivated(const QString &)), this, SLOT(setText(const QString &)));
+        connect(combo, SIGNAL(textActivated(const QString &)), this, SLOT(saveRow()));
+        connect(combo, SIGNAL(pressedEscapeKey()), this, SLOT(refreshRow()));
+        connect(combo, SIGNAL(pressedDownKey()), this, SLOT(nextRow()));
+        connect(combo, SIGNAL(pressedUpKey()), this, SLOT(prevRow()));
+        connect(combo, SIGNAL(pressedOnlyTabKey()), this, SLOT(nextField()));
+        connect(combo, SIGNAL(pressedOnlyReturnKey()), this, SLOT(nextField()));
+        connect(combo, SIGNAL(pressedShiftTabKey()), this, SLOT(prevField()));
+        editor = combo;
+    } else {
+        PLineEdit *line = nullptr;
+        if (col == Date) {
+            line = new PDateEdit(this);
+            atLeast(fm.horizontalAdvance(QStringLiteral("99.99.9999")) + 10);
+        } else if (col == Quantity) {
+            line = new PNumberEdit(this);
+            line->setMaxLength(3);
+            atLeast(qMax(20, fm.horizontalAdvance(cell) + 10));
+        } else {
+            line = new PLineEdit(this);
+            line->setMaxLength(col == Text2 ? 40 : 20);
+            atLeast(qMax(fm.horizontalAdvance(cell) + 10, fm.horizontalAdvance(QStringLiteral("00.0000")) + 10));
+        }
+        line->setText(col == Date ? cell.trimmed() : cell);
+        connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(setText(const QString &)));
+        if (col == Number)
+            connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(showList(const QString &)));
+        if (col == Date || col == Quantity || col == Number || col == Reference)
+            connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(calculateRow()));
+        connect(line, SIGNAL(pressedEscapeKey()), this, SLOT(refreshRow()));
+        connect(line, SIGNAL(pressedDownKey()), this, SLOT(nextRow()));
+        connect(line, SIGNAL(pressedUpKey()), this, SLOT(prevRow()));
+        connect(line, SIGNAL(pressedOnlyTabKey()), this, SLOT(nextField()));
+        connect(line, SIGNAL(pressedOnlyReturnKey()), this, SLOT(nextField()));
+        connect(line, SIGNAL(pressedShiftTabKey()), this, SLOT(prevField()));
+        connect(line, SIGNAL(lostFocus()), this, SLOT(saveRow()));
+        if (col == Date)
+            connect(line, SIGNAL(lostFocus()), line, SLOT(controlDate()));
+        editor = line;
+    }
+    m_editor = editor;
+    grid->setIndexWidget(grid->model()->index(row, col + 2), editor);
+    editor->show();
+    editor->setFocus();
+}
+
+void LEwindow::editNew()
+{
+    if (!grid)
+        return;
+    const int last = grid->numRows() - 1;
+    const auto blank = [this, last](int dc) { return grid->cellText(last, dc).trimmed().isEmpty(); };
+    if (last < 0 || !blank(Quantity) || !blank(Number) || !blank(Text))
+        addEmptyRow();
+    refreshRowNext();
+    openEditor(grid->numRows() - 1, Date);
+}
+
+void LEwindow::setText(const QString &text)
+{
+    if (!grid || editRow < 0 || editRow >= grid->numRows())
+        return;
+    if (editCol == Therapist) {
+        const int open = text.lastIndexOf(QLatin1Char('('));
+        const QString number = open >= 0 ? text.mid(open + 1).chopped(1) : text.left(text.size() - 1);
+        grid->setCellText(editRow, Therapist, number);
+        saveRow();
+        return;
+    }
+    grid->setCellText(editRow, editCol, text);
+}
+
+void LEwindow::refreshRow()
+{
+    closeEditor();
+    if (!grid || editRow < 0)
+        return;
+    grid->setFocus();
+    if (editRow < grid->numRows())
+        grid->setCurrentIndex(grid->model()->index(editRow, editCol + 2));
+    restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 22});
+}
+
+void LEwindow::refreshRowNext()
+{
+    closeEditor();
+    if (!grid || grid->numRows() == 0)
+        return;
+    const int target = qMin(qMax(editRow + 1, 0), grid->numRows() - 1);
+    grid->clearSelection();
+    grid->selectLine(target);
+    editRow = target;
+    grid->setCurrentIndex(grid->model()->index(target, qMax(editCol, 0) + 2));
+    grid->setFocus();
+}
+
+void LEwindow::refreshRowPrev()
+{
+    closeEditor();
+    if (!grid || grid->numRows() == 0)
+        return;
+    const int target = qMax(editRow - 1, 0);
+    grid->clearSelection();
+    grid->selectLine(target);
+    editRow = target;
+    grid->setCurrentIndex(grid->model()->index(target, qMax(editCol, 0) + 2));
+    grid->setFocus();
+}
+
+void LEwindow::nextField()
+{
+    if (!grid)
+        return;
+    restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
+    const int row = editRow;
+    for (int dc = editCol + 1; dc <= Reference; ++dc) {
+        if (editableColumns.contains(dc) && columnVisible(dc) && (dc != Rfe || rfeCodesShown)) {
+            saveAllRows();
+            openEditor(row, dc);
+            return;
+        }
+    }
+    saveAllRows();
+    const int last = grid->numRows() - 1;
+    bool reached = false;
+    if (row < last) {
+        editCol = Date;
+        refreshRowNext();
+        if (editRow < last) {
+            openEditor(editRow, Date);
+            return;
+        }
+        reached = true;
+    }
+    const auto blank = [this, last](int dc) { return grid->cellText(last, dc).trimmed().isEmpty(); };
+    if (!blank(Date) || !blank(Quantity) || !blank(Number) || !blank(Text)) {
+        const QString date = grid->cellText(last, Date);
+        editNew();
+        // A new row takes the date of the row above.
+        if (!date.isEmpty() && editRow > last) {
+            grid->setCellText(editRow, Date, date);
+            if (auto *line = qobject_cast<QLineEdit *>(m_editor.data()))
+                line->setText(date);
+        }
+    } else {
+        openEditor(last, reached ? Date : Text2);
+    }
+}
+
+void LEwindow::prevField()
+{
+    if (!grid)
+        return;
+    if (editCol < Quantity && editRow == 0)
+        return;
+    restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
+    if (editCol < Date)
+        return;
+    if (editCol == Date) {
+        const int row = editRow - 1;
+        int target = Number;
+        for (int dc : {22, 19, 17, 16}) {
+            if (columnVisible(dc)) {
+                target = dc;
+                break;
+            }
+        }
+        grid->selectLine(row);
+        openEditor(row, target);
+        return;
+    }
+    int target = editCol;
+    const auto firstVisible = [this](std::initializer_list<int> cols) {
+        for (int dc : cols) {
+            if (columnVisible(dc))
+                return dc;
+        }
+        return int(Number);
+    };
+    switch (editCol) {
+    case Quantity: target = Date; break;
+    case Number: target = Quantity; break;
+    case Session: target = Number; break;
+    case Body: target = columnVisible(Session) ? Session : Number; break;
+    case Rfe: target = firstVisible({17, 16, 5}); break;
+    case Reference: target = firstVisible({19, 17, 16, 5}); break;
+    default: break;
+    }
+    openEditor(editRow, target);
+}
+
+void LEwindow::nextRow()
+{
+    if (!grid)
+        return;
+    restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
+    saveAllRows();
+    const int col = editCol;
+    if (editRow < grid->numRows() - 1)
+        refreshRowNext();
+    openEditor(editRow, col);
+}
+
+void LEwindow::prevRow()
+{
+    if (!grid)
+        return;
+    restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
+    const int col = editCol;
+    if ((col == 1 || col == 2 || col == 16 || col == 17) && editRow > 0) {
+        refreshRow();
+        editRow -= 1;
+    }
+    openEditor(editRow, col);
+}
+
+void LEwindow::selectAll()
+{
+    if (!grid)
+        return;
+    for (int r = 0; r < grid->numRows(); ++r)
+        grid->selectRow(r);
+    grid->setFocus();
+}
+
+void LEwindow::LEcolsAdjust()
+{
+    if (!grid)
+        return;
+    // Setting the word break of the text column fits every column width and row height to it;
+    // the text column gets a width of its own only when the toggle is off.
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+    grid->breakText(Text, wrapButton && wrapButton->isChecked());
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+}
+
+// ---- catalogue side ---------------------------------------------------------------------------
+
+void LEwindow::loadData(QWidget *page)
+{
+    metaTitelList = nullptr;
+    METAwindow::loadData(page);
+    if (tabWidget && page && tabWidget->tabText(tabWidget->indexOf(page)) == QLatin1String("Metatarife") && pdfButton) {
+        pdfButton->show();
+        pdfButton->disconnect();
+        connect(pdfButton, &QPushButton::clicked, metaTree, &PDataTree::generatePDF);
+    }
+}
+
+void LEwindow::loadTarmedList(const QString &text)
+{
+    if (text.size() != 3 || text.at(2) != QLatin1Char('.') || !cbTarList)
+        return;
+    const QString chapter = text.left(2);
+    if (chapter == tarmedListSettings.chapter)
+        return;
+    if (tarmedSpezTree && tarmedSpezTree->currentItem()
+        && tarmedSpezTree->currentItem()->text(0).left(2) == chapter)
+        return;
+    for (int i = 0; i < cbTarList->count(); ++i) {
+        if (cbTarList->itemText(i).startsWith(chapter, Qt::CaseInsensitive)) {
+            cbTarList->setCurrentIndex(i);
+            loadTarIntoWindow(cbTarList->itemText(i));
+            return;
+        }
+    }
+}
+
+void LEwindow::addCataloguePosition(const QString &list, const QString &number)
+{
+    if (!grid || number.trimmed().isEmpty())
+        return;
+    closeEditor();
+    int row = grid->numRows() - 1;
+    const auto blank = [this, row](int dc) { return grid->cellText(row, dc).trimmed().isEmpty(); };
+    if (row < 0 || !blank(Number))
+        row = addEmptyRow();
+    QString date = grid->cellText(row, Date);
+    if (date.isEmpty())
+        date = today();
+    grid->setCellText(row, Date, date);
+    grid->setCellText(row, Quantity, QStringLiteral("1"));
+    grid->setCellText(row, Number, number.trimmed());
+    grid->setCellText(row, List, list);
+    grid->setCellText(row, Session, QStringLiteral("1"));
+    grid->setCellText(row, Therapist, providerTherapistNr);
+    editRow = row;
+    calculateRow(row);
+    saveAllRows();
+    calculateTotal();
+    LEcolsAdjust();
+}
+
+void LEwindow::moveTarif()
+{
+    if (tarifeList && tarifeList->currentRow() >= 0)
+        addCataloguePosition(QStringLiteral("Talt"), tarifeList->cellText(tarifeList->currentRow(), 0));
+}
+
+void LEwindow::moveMedi(QTreeWidgetItem *item)
+{
+    // Pharmacode when the list has one, else the Swissmedic number.
+    if (item)
+        addCataloguePosition(QStringLiteral("Medi"), item->text(7).trimmed().isEmpty() ? item->text(3) : item->text(7));
+}
+void LEwindow::moveMedi(QTreeWidgetItem *item, QString) { moveMedi(item); }
+void LEwindow::moveLabor(QTreeWidgetItem *item)
+{
+    if (item)
+        addCataloguePosition(QStringLiteral("Lab"), item->text(0));
+}
+void LEwindow::moveLabor(QTreeWidgetItem *item, QString) { moveLabor(item); }
+void LEwindow::movePhysio(QTreeWidgetItem *item)
+{
+    if (item)
+        addCataloguePosition(QStringLiteral("Phy"), item->text(0));
+}
+void LEwindow::movePhysio(QTreeWidgetItem *item, QString) { movePhysio(item); }
+void LEwindow::moveMaterial(QTreeWidgetItem *item)
+{
+    if (item)
+        addCataloguePosition(QStringLiteral("MiGe"), item->text(0));
+}
+void LEwindow::moveMaterial(QTreeWidgetItem *item, QString) { moveMaterial(item); }
+void LEwindow::moveTarmed(QTreeWidgetItem *item)
+{
+    if (item)
+        addCataloguePosition(QStringLiteral("TarM"), item->text(0));
+}
+void LEwindow::moveTarmed(QTreeWidgetItem *item, QString) { moveTarmed(item); }
+
+void LEwindow::scannedMediEAN(const QString &text)
+{
+    const QString code = completeScannedCode(text);
+    if (code.isEmpty())
+        return;
+    const QString date = cbMediDatum ? medicamentMonthDate(cbMediDatum->currentText()) : QString();
+    const QString number = scannedSwissmedicNumber(code, date);
+    if (number.isEmpty())
+        return;
+    const bool full = code.size() == 13;
+    if (full && eanEdit && !eanEdit->text().trimmed().isEmpty()) {
+        const QSignalBlocker block(eanEdit);
+        eanEdit->clear();
+    }
+    if (mediTree && mediTree->topLevelItemCount() > 0) {
+        QTreeWidgetItem *current = mediTree->currentItem();
+        if (!(current && current->text(3) == number)) {
+            mediTree->repeateSearch(3, true, number);
+            if (!mediTree->currentItem() || !mediTree->currentItem()->text(3).startsWith(number))
+                mediTree->repeateSearchUp(3, true, number);
+            current = mediTree->currentItem();
+            if (!current || !current->text(3).startsWith(number))
+                return;
+        }
+        if (full)
+            moveMedi(current, QString());
+        return;
+    }
+    // The medicament list is not loaded yet: a full code is added straight by its number.
+    if (full)
+        addCataloguePosition(QStringLiteral("Medi"), number);
+}
+
+// ---- patient and case -------------------------------------------------------------------------
+
+void LEwindow::kundeChoose()
+{
+    dialogList dialog(this, "kundeChoose");
+    dialog.setWindowTitle(QStringLiteral("Patient/in für die Leistungserfassung auswählen"));
+    dialog.list->setFont(listFont());
+    dialog.buttonOk->setText(QStringLiteral("Auswählen"));
+    dialog.button2->setText(QStringLiteral("Alle Pat."));
+    dialog.button3->setText(QStringLiteral("Pat. in Beh."));
+    dialog.button4->setText(QStringLiteral("Austritte"));
+    for (PButton *b : {dialog.button2, dialog.button3, dialog.button4}) {
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
+        b->show();
+    }
+    dialog.list->setColumnTitles({QStringLiteral("Nr "), QStringLiteral("Fall-Nr"), QStringLiteral("Name      "),
+                                  QStringLiteral("Vorname "), QStringLiteral("geb.    "), QStringLiteral("Strasse+Nr"),
+                                  QStringLiteral("PLZ "), QStringLiteral("Ort     "), QStringLiteral("Eintritt"),
+                                  QStringLiteral("Austritt")});
+    for (int dc : {0, 1, 6})
+        dialog.list->setColSortNumber(dc);
+    for (int dc : {4, 8, 9})
+        dialog.list->setColSortDate(dc);
+    dialog.list->setSignalReturn(true);
+    connect(dialog.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &dialog, SLOT(accept()));
+    connect(dialog.list, SIGNAL(signalReturn(int)), &dialog, SLOT(accept()));
+    connect(dialog.list, SIGNAL(pressedSpaceBar(int)), &dialog, SLOT(accept()));
+    CaseFilter filter = CaseFilter::InTreatment;
+    for (;;) {
+        dialog.list->removeAllLines();
+        PSQLiteDatabase db(programFolder() + connectionSettings.databaseFile);
+        if (connectionSettings.databaseFile.isEmpty() || !db.open()) {
+            notice(connectionSettings.databaseFile.isEmpty()
+                       ? QStringLiteral(" Datenbankverbindung nicht hergestellt! ")
+                       : QStringLiteral(" Datenbankverbindung zu '") + connectionSettings.databaseFile
+                             + QStringLiteral("' nicht hergestellt! "),
+                   5000);
+            return;
+        }
+        for (const QStringList &line : chooserLines(db, filter))
+            dialog.list->addLine(line);
+        db.close();
+        dialog.list->sortColumn(2 + 2);
+        dialog.hideAllEmptyCols();
+        dialog.adjustToList();
+        const int current = dialog.list->findLine(0, currentPatientNr, 1, currentCaseNr);
+        if (current >= 0)
+            dialog.list->setCurrentLine(current);
+        const int result = dialog.exec();
+        if (result == 1) {
+            const int row = dialog.list->currentRow();
+            if (row < 0)
+                return;
+            currentPatientNr = dialog.list->cellText(row, 0);
+            currentCaseNr = dialog.list->cellText(row, 1);
+            kundeRefresh();
+            return;
+        }
+        if (result == 2)
+            filter = CaseFilter::All;
+        else if (result == 3)
+            filter = CaseFilter::InTreatment;
+        else if (result == 4)
+            filter = CaseFilter::Discharged;
+        else
+            return;
+    }
+}
+
+void LEwindow::kundeRefresh()
+{
+    if (!grid)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db)) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    closeEditor();
+    grid->removeAllLines();
+    lastReportText.clear();
+    const CaseHeader header = readCaseHeader(db, currentPatientNr, currentCaseNr);
+    const bool lawChanged = header.law != currentLaw;
+    currentLaw = header.law;
+    currentPayerNr = header.payerNr;
+    const QString caption = currentPatientNr.isEmpty()
+                                ? QStringLiteral("Leistungserfassung")
+                                : QStringLiteral("Leistungserfassung: ") + header.firstName + QLatin1Char(' ')
+                                      + header.displayName + QStringLiteral(" (Nr ") + currentPatientNr
+                                      + QStringLiteral(", Fall ") + currentCaseNr + QStringLiteral(", Gesetz: ")
+                                      + currentLaw + QLatin1Char(')');
+    setWindowTitle(caption);
+    if (auto *sub = qobject_cast<QWidget *>(parentWidget()); sub && sub->inherits("QMdiSubWindow"))
+        sub->setWindowTitle(caption);
+    positionsLabel->setText(QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + caption + QStringLiteral(":</b>"));
+    const QList<ServicePosition> positions = loadCasePositions(db, currentPatientNr, currentCaseNr);
+    db.close();
+    {
+        const QSignalBlocker block(m_languageCombo);
+        m_languageCombo->setCurrentText(header.language);
+    }
+    currentLanguageText = header.language;
+    if (lawChanged && QDate::currentDate().year() >= 2018) {
+        const bool kvg = currentLaw.toLower() == QLatin1String("kvg");
+        const QString folder = kvg ? QStringLiteral("20180101_KVG/") : QStringLiteral("20180101_UVG/");
+        if (QDir(tarmedListsFolder(tarmedListSettings.languageFolder, folder)).exists() && cbTarDatum) {
+            tarmedListSettings.dateFolder = folder;
+            const QString text = kvg ? QStringLiteral("01.01.2018_KVG") : QStringLiteral("01.01.2018_UVG");
+            cbTarDatum->setCurrentText(text);
+            loadTarList(text);
+        }
+    }
+    showPositions(positions);
+    calculateTotal();
+    grid->setCaption(caption);
+    if (billChangeButton && billChangeButton->text() == QLatin1String("Zurück")) {
+        billChangeButton->setText(QStringLiteral("Rech. ändern"));
+        billDefButton->setText(QStringLiteral("Rech. stellen"));
+    }
+    QApplication::restoreOverrideCursor();
+    posColsShowStandard();
+    grid->setColumnWidth(Date + 2, grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);
+    saveAllRows();
+}
+
+void LEwindow::kundeShowDat()
+{
+    const QString folder = programFolder() + QStringLiteral("config_1");
+    QDir().mkpath(folder);
+    const QString config = folder + QStringLiteral("/patienten_notw_1_vesk003.ini");
+    if (!QFileInfo::exists(config))
+        return;
+    auto *form = new PDataInput(nullptr, QString());
+    form->show();
+    connect(form, SIGNAL(closedForRefresh()), this, SLOT(kundeRefresh()));
+    form->setDatabase(connectionSettings.driver, programFolder() + connectionSettings.databaseFile,
+                      connectionSettings.host, connectionSettings.port, connectionSettings.user,
+                      connectionSettings.password);
+    form->loadConfig(config, programFolder() + QStringLiteral("vesk.ini"), nullptr, nullptr,
+                     {QStringLiteral("nr"), QStringLiteral("f_nr")}, {currentPatientNr, currentCaseNr});
+}
+
+void LEwindow::saveKundeLanguage(const QString &language)
+{
+    if (language != QLatin1String("deutsch") && language != QLatin1String("français")
+        && language != QLatin1String("italiano"))
+        return;
+    currentLanguageText = language;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ? AND f_nr = ?;"),
+            {language, currentPatientNr, currentCaseNr});
+    db.close();
+}
+
+// ---- validation -------------------------------------------------------------------------------
+
+void LEwindow::validatorVesk()
+{
+    if (!grid)
+        return;
+    const CaseValidationData data = caseValidationData(currentPatientNr, currentCaseNr);
+    if (!data.found)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString invoiceReport;
+    const bool invoiceOk = validateInvoiceData(data.invoiceCaseData, invoiceReport, QString(), false);
+    QList<ServicePosition> positions;
+    QStringList dates;
+    for (const QStringList &cells : gridRows()) {
+        ServicePosition p;
+        p.k_nr = currentPatientNr;
+        p.k_f_nr = currentCaseNr;
+        p.datum = cells.at(Date);
+        p.anzahl = cells.at(Quantity);
+        p.pos_nr = cells.at(Number);
+        p.bezif = cells.at(Reference);
+        p.preis = cells.at(Price);
+        p.tpal = cells.at(TpAl).isEmpty() ? (cells.at(Price).isEmpty() ? QStringLiteral("0.00") : cells.at(Price))
+                                          : cells.at(TpAl);
+        p.tptl = cells.at(TpTl);
+        p.tpw = cells.at(TpwAl);
+        p.total = cells.at(Total);
+        p.liste = cells.at(List);
+        p.session = qMax(1, cells.at(Session).toInt());
+        p.pflicht = cells.at(Npl);
+        p.pos_text = cells.at(Text);
+        p.koerper = cells.at(Body);
+        positions.append(p);
+        dates.append(cells.at(Date));
+    }
+    const bool sameYear = datesOfSameYear(dates);
+    const QStringList entries = validatePositions(positions, languageLetter(), data.sex, data.birthDate, nullptr,
+                                                  nullptr, false);
+    QApplication::restoreOverrideCursor();
+    if (entries.isEmpty() && invoiceOk && sameYear) {
+        notice(grid->numRows() == 0
+                   ? QStringLiteral("Die Patientenstammdaten sind als fehlerfrei beurteilt worden.\nEs sind noch keine "
+                                    "Leistungspositionen erfasst worden.")
+                   : QStringLiteral("Die Leistungspositionen und Patientenstammdaten\nsind als fehlerfrei beurteilt "
+                                    "worden (ohne Garantie!)."),
+               4000, QStringLiteral("VESK Validator"));
+        return;
+    }
+    int height = 0;
+    const QStringList paragraphs = caseReportParagraphs(entries, sameYear, invoiceOk, invoiceReport, &height);
+    ValidationReportWindow::showReport(grid->caption(), paragraphs, height);
+}
+
+// ---- column presets ---------------------------------------------------------------------------
+
+void LEwindow::applyPreset(int preset)
+{
+    if (!grid)
+        return;
+    PresetConditions c;
+    c.rfeShown = rfeCodesShown;
+    const QString key = QStringLiteral("TAGESKLINIK");
+    c.dayClinic = getVESK_Type(key) == key;
+    for (int r = 0; r < grid->numRows() && !(c.sessionSeen && c.bodySeen); ++r) {
+        if (grid->cellText(r, Session) != QLatin1String("1"))
+            c.sessionSeen = true;
+        if (!grid->cellText(r, Body).isEmpty())
+            c.bodySeen = true;
+    }
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    ini.setGroup(QStringLiteral("Debug"));
+    const bool debugAll = preset == int(ColumnPreset::Standard)
+                          && ini.readEntry(QStringLiteral("DataList")).compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
+    const QList<int> shown = presetShownColumns(ColumnPreset(preset), c);
+    // A column that already has the state asked for is left alone: the closing column fit sets
+    // the widths of all shown columns anyway.
+    for (int dc = 0; dc < Count; ++dc) {
+        if (debugAll) {
+            if (grid->isColHidden(dc))
+                grid->showCol(dc);
+            if (grid->columnWidth(dc + 2) < 5)
+                grid->setColumnWidth(dc + 2, 30);
+        } else if (!shown.contains(dc) && !grid->isColHidden(dc)) {
+            grid->hideCol(dc);
+        }
+    }
+    if (!debugAll) {
+        for (int dc : shown) {
+            if (grid->isColHidden(dc))
+                grid->showCol(dc);
+        }
+    }
+    LEcolsAdjust();
+}
+
+void LEwindow::posColsShowStandard() { applyPreset(int(ColumnPreset::Standard)); }
+void LEwindow::posColsShowAll() { applyPreset(int(ColumnPreset::All)); }
+void LEwindow::posColsShowPart() { applyPreset(int(ColumnPreset::Part)); }
+void LEwindow::posColsShowPartRef() { applyPreset(int(ColumnPreset::PartRef)); }
+void LEwindow::posColsShowMinimal() { applyPreset(int(ColumnPreset::Minimal)); }
+
+void LEwindow::posColsShowSpecialSave()
+{
+    if (!grid)
+        return;
+    QList<int> widths;
+    for (int dc : savedWidthColumns())
+        widths << (grid->isColHidden(dc) ? 0 : grid->columnWidth(dc + 2));
+    const QList<int> panes = sizes();
+    const QString file = programFolder() + QStringLiteral("vesk.ini");
+    PIniFile ini(file);
+    ini.setGroup(QStringLiteral("LE-Fenster"));
+    ini.writeEntry(QStringLiteral("Spaltenbreiten"), savedWidthsText(widths));
+    ini.writeEntry(QStringLiteral("Trennbalke"), QString::number(panes.value(0)) + QLatin1Char(',') + QString::number(panes.value(1)));
+    ini.save();
+}
+
+void LEwindow::posColsShowSpecial()
+{
+    if (!grid)
+        return;
+    m_splitterFixed = false;
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    if (!ini.isLoaded())
+        return;
+    ini.setGroup(QStringLiteral("LE-Fenster"));
+    const QList<int> widths = parseSavedWidths(ini.readEntry(QStringLiteral("Spaltenbreiten")));
+    const QList<int> columns = savedWidthColumns();
+    for (int k = 0; k < widths.size(); ++k) {
+        const int dc = columns.at(k);
+        if (widths.at(k) == 0) {
+            grid->hideCol(dc);
+        } else {
+            grid->showCol(dc);
+            grid->setColumnWidth(dc + 2, widths.at(k));
+        }
+    }
+    if (!widths.isEmpty())
+        m_splitterFixed = true;
+    const QStringList panes = ini.readEntry(QStringLiteral("Trennbalke")).split(QLatin1Char(','));
+    if (panes.size() == 2)
+        setSizes({panes.at(0).toInt(), panes.at(1).toInt()});
+}
