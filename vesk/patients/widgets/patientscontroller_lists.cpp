@@ -239,6 +239,9 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
     if (maximized) {
         sub->showMaximized();
     } else {
+        // The columns fit the rows the window shows first; measuring every one of 20,000 rows would
+        // take longer than the query.
+        list->horizontalHeader()->setResizeContentsPrecision(200);
         int width = 15;
         for (int c = 0; c < list->numCols(); ++c) {
             if (c >= 1 && c <= list->numCols() - 2)
