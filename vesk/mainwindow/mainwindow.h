@@ -95,6 +95,24 @@ public slots:
     void financePlanImport();
     // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
     void metatarifeList();
+
+    void info();
+    void tarmedHelp();
+    void printTarmedHelp();
+    void veskStartHelp();
+    void printStartHelp();
+    void veskHelp();
+    void setSrcHelp(const QString &link);
+    void printHelp();
+    void zoomInHelp();
+    void zoomOutHelp();
+    void zoomStdHelp();
+    void pageBackward();
+    void pageForward();
+    void openVESK0000();
+    void browseVESK();
+    void browseTarmedOnline();
+    void releaseNotes();
     // Patients and cases: forms, lists, case menu, card intake, list exports (mainwindow_patients.cpp).
     void kundeNew();
     void kundeNewQuick();
@@ -139,25 +157,6 @@ public slots:
 public:
     // The patient area's state and windows; made at first use.
     PatientsController *patients();
-public slots:
-
-    void info();
-    void tarmedHelp();
-    void printTarmedHelp();
-    void veskStartHelp();
-    void printStartHelp();
-    void veskHelp();
-    void setSrcHelp(const QString &link);
-    void printHelp();
-    void zoomInHelp();
-    void zoomOutHelp();
-    void zoomStdHelp();
-    void pageBackward();
-    void pageForward();
-    void openVESK0000();
-    void browseVESK();
-    void browseTarmedOnline();
-    void releaseNotes();
 
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

@@ -135,9 +135,8 @@ PatientsController::Closed PatientsController::closeForms(const QString &pattern
     return result;
 }
 
-PDataInput *PatientsController::createForm(const QString &name, bool quick)
+PDataInput *PatientsController::createForm(const QString &name)
 {
-    Q_UNUSED(quick)
     auto *form = new PDataInput(m_workspace, name);
     form->setFont(QApplication::font());
     form->form()->loadLanguage(programFolder());
@@ -178,7 +177,7 @@ PDataInput *PatientsController::newPatient(bool quick)
         QApplication::restoreOverrideCursor();
         return nullptr;
     }
-    PDataInput *form = createForm(QLatin1String(kNewName), quick);
+    PDataInput *form = createForm(QLatin1String(kNewName));
     form->loadConfigForNew(file, quick ? programFolder() + QStringLiteral("vesk.ini") : QString(), m_main,
                            m_workspace);
     showForm(form, closed.maximized, quick);
@@ -243,7 +242,7 @@ PDataInput *PatientsController::openCase(int row, bool quick)
                                           : QStringLiteral("patienten_1_vesk002.ini"));
     if (!QFileInfo::exists(file))
         return nullptr;
-    PDataInput *form = createForm(QLatin1String(kOldName) + nr + QLatin1Char('_') + caseNr, quick);
+    PDataInput *form = createForm(QLatin1String(kOldName) + nr + QLatin1Char('_') + caseNr);
     form->loadConfig(file, quick ? programFolder() + QStringLiteral("vesk.ini") : QString(), m_main, m_workspace,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {nr, caseNr});
     makeServicesButton(form);
@@ -408,7 +407,7 @@ PDataInput *PatientsController::newCase()
     const QString file = configFile(QStringLiteral("patienten_notw_1_vesk002.ini"));
     if (!QFileInfo::exists(file))
         return nullptr;
-    PDataInput *form = createForm(QLatin1String(kOldName) + nr + QLatin1Char('_') + caseNr, true);
+    PDataInput *form = createForm(QLatin1String(kOldName) + nr + QLatin1Char('_') + caseNr);
     form->loadConfig(file, programFolder() + QStringLiteral("vesk.ini"), m_main, m_workspace,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {nr, caseNr});
     if (maximized) {

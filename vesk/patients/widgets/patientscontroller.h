@@ -122,7 +122,7 @@ private:
         bool maximized = false;
     };
     Closed closeForms(const QString &pattern, bool destroy);
-    PDataInput *createForm(const QString &name, bool quick);
+    PDataInput *createForm(const QString &name);
     void showForm(PDataInput *form, bool maximized, bool centre);
     void connectToMain(PDataInput *form, const char *signal, const char *slot);
     bool rowNumbers(int row, QString *nr, QString *caseNr) const;

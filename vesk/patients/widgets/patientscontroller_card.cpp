@@ -122,7 +122,7 @@ PDataInput *PatientsController::fillFromCardOutput(const QByteArray &output)
         QApplication::restoreOverrideCursor();
         return nullptr;
     }
-    PDataInput *form = createForm(QStringLiteral("_childsNEWkunde"), true);
+    PDataInput *form = createForm(QStringLiteral("_childsNEWkunde"));
     form->loadConfigForNew(file, programFolder() + QStringLiteral("vesk.ini"), m_main, m_workspace);
     showForm(form, closed.maximized, true);
 

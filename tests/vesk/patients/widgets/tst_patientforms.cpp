@@ -8,6 +8,7 @@
 #include "pdatainput.h"
 #include "pdatalist.h"
 #include "pinputlines.h"
+#include "psearchfield.h"
 #include "pworkbox.h"
 #include "testregistry.h"
 
@@ -92,6 +93,11 @@ private slots:
         QCOMPARE(list->cellText(0, 2), QStringLiteral("Amstutz"));
         QCOMPARE(list->cellText(1, 4), QStringLiteral("09.03.1970"));
         QCOMPARE(f.patients->exportList(), list);
+        // The name search field of the window finds the patient while the user types.
+        QList<PSearchField *> fields = list->parentWidget()->findChildren<PSearchField *>();
+        QCOMPARE(fields.size(), 3);
+        QTest::keyClicks(fields.first(), QStringLiteral("zau"));
+        QCOMPARE(list->cellText(list->currentRow(), 2), QStringLiteral("Zaugg"));
 
         QStringList asked;
         QStringList entries = {QStringLiteral("0799"), QStringLiteral("0795556")};
@@ -116,6 +122,40 @@ private slots:
         QTRY_COMPARE(f.window.findChildren<PWorkBox *>(QStringLiteral("childKundenliste")).size(), 1);
     }
 
+    // The full forms open on every column; the short new-patient form replaces a changed one,
+    // the full one leaves a form that refuses to close and opens a second.
+    void fullFormsAndReplacing()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,gname) VALUES (6,2,'Roth','Weiss');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        QPointer<PDataInput> full = f.patients->openCase(0, false);
+        QVERIFY(full);
+        QCOMPARE(full->form()->text(QStringLiteral("gname")), QStringLiteral("Weiss"));
+        QVERIFY(full->form()->hasKey(QStringLiteral("a3_tel")));
+        bool services = false;
+        for (QPushButton *b : full->bottomBar()->findChildren<QPushButton *>())
+            services = services || b->toolTip() == QStringLiteral("Leistungen erfassen");
+        QVERIFY(services);
+
+        QPointer<PDataInput> first = f.patients->newPatient(false);
+        QVERIFY(first);
+        QCOMPARE(first->form()->text(0), QStringLiteral("7"));
+        first->form()->setText(QStringLiteral("name"), QStringLiteral("Neu"));
+        f.unsavedAnswers = {2}; // "Abbrechen": the form refuses to close
+        QPointer<PDataInput> second = f.patients->newPatient(false);
+        QVERIFY(first && second && first != second);
+        QCOMPARE(f.unsavedAsked, 1);
+
+        f.unsavedAnswers = {2, 2};
+        QPointer<PDataInput> quick = f.patients->newPatient(true);
+        QVERIFY(quick);
+        QTRY_VERIFY(!first);
+        QVERIFY(!second);
+        QCOMPARE(f.window.findChildren<PDataInput *>(QStringLiteral("PDataInput_childsNEWkunde")).size(), 1);
+    }
+
     // Double click opens the short case form, which has the services button; the button on a
     // stored, unchanged case opens the services of that case.
     void caseFormAndServices()
@@ -129,7 +169,14 @@ private slots:
         QCOMPARE(list->numRows(), 1);
 
         QSignalSpy services(f.patients, &PatientsController::servicesRequested);
-        QPointer<PDataInput> form = f.patients->openCase(0, true);
+        auto doubleClick = [&f, list] {
+            QTRY_VERIFY(list->isVisible());
+            const QRect cell = list->visualRect(list->model()->index(0, 3));
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        };
+        doubleClick();
+        auto formOf = [&f] { return f.window.findChild<PDataInput *>(QStringLiteral("PDataInput_childsOLDkunde_5_1")); };
+        QPointer<PDataInput> form = formOf();
         QVERIFY(form);
         QCOMPARE(form->objectName(), QStringLiteral("PDataInput_childsOLDkunde_5_1"));
         QCOMPARE(form->form()->text(QStringLiteral("name")), QStringLiteral("Frei"));
@@ -142,10 +189,11 @@ private slots:
         QCOMPARE(le->text(), QString());
         QCOMPARE(le->size(), QSize(32, 32));
 
-        // Opening the same case again replaces its form.
-        QPointer<PDataInput> again = f.patients->openCase(0, true);
+        // Double-clicking the same row again replaces its form.
+        doubleClick();
         QTRY_VERIFY(!form);
-        form = again;
+        form = formOf();
+        QVERIFY(form);
         for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
             if (b->toolTip() == QStringLiteral("Leistungen erfassen"))
                 le = b;
