@@ -15,6 +15,8 @@ class QResizeEvent;
 class QLabel;
 class QMovie;
 class QWidget;
+class QPoint;
+class PatientsController;
 
 // The frame through which every module of vesk is reached. The constructor reads the settings
 // files of the program folder into the process-wide values (see mainsettings.h), builds status
@@ -117,6 +119,50 @@ public slots:
     void browseVESK();
     void browseTarmedOnline();
     void releaseNotes();
+    // Patients and cases: forms, lists, case menu, card intake, list exports (mainwindow_patients.cpp).
+    void kundeNew();
+    void kundeNewQuick();
+    bool kundeExist();
+    void kundeOpen();
+    void kundeOpen(int row);
+    void kundeOpen(int row, int col, int button, const QPoint &pos);
+    void kundeOpenQuick();
+    void kundeOpenQuick(int row);
+    void kundeOpenQuick(int row, int col, int button, const QPoint &pos);
+    void LE();
+    void kundePopup(int row, int col, const QPoint &pos);
+    void kundeTelLocal();
+    void kundeOrtTelLocal();
+    void kundeReEnter();
+    void kundeOut();
+    void kundeColsAdjust();
+    void kundeDelete();
+    void kundenListShow(const QString &mode, const QString &phone);
+    void kundenListAllShow();
+    void kundenListTreatShow();
+    void kundenListOutShow();
+    void kundenListTelShow();
+    void kundeNewCard();
+    void setExportList(QWidget *window);
+    void exportListPopup(int row, int col, const QPoint &pos);
+    void exportListColHide();
+    void exportListEmptyColsHide();
+    void exportListColsShow();
+    void exportListRowHide();
+    void exportListRowsShow();
+    void exportListColAdjust();
+    void exportListAllColsAdjust();
+    void exportListColSortText();
+    void exportListColSortNumber();
+    void exportListColSortDate();
+    void exportListColSortBirthday();
+    void exportListToEditor();
+    void exportListToHtml();
+    void exportListToFile();
+    void exportListPrint();
+public:
+    // The patient area's state and windows; made at first use.
+    PatientsController *patients();
 
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

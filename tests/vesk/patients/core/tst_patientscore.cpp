@@ -1,0 +1,316 @@
+// The patient area's logic on a real practice database: list queries and the phone pattern, case
+// numbers, discharge and deletion checks, card intake and the export texts.
+#include "cardintake.h"
+#include "listtexts.h"
+#include "patientcases.h"
+#include "patientlistquery.h"
+#include "practicedatabase.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+// A patient case with the columns the tests look at; the others stay NULL.
+void addCase(PSQLiteDatabase *db, int nr, int caseNr, const QString &name, const QString &phone = QString(),
+             const QString &discharge = QString())
+{
+    QVERIFY(db->exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,telP,natel,a3_tel,austritt) "
+                                    "VALUES (?,?,?,'Eva',?,'',?,?);"),
+                     {nr, caseNr, name, phone, QString(), discharge})
+                 == 0);
+    QCOMPARE(db->lastError(), QString());
+}
+
+QStringList numbers(PSQLiteDatabase *db, const PatientList::Query &q)
+{
+    db->exec(q.sql, q.params);
+    QStringList out;
+    for (const QStringList &row : db->rows())
+        out << row.value(0) + QLatin1Char('/') + row.value(1);
+    return out;
+}
+
+} // namespace
+
+class PatientsCoreTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::TempProgramFolder m_folder;
+    QString m_db;
+    int m_n = 0;
+
+    QString freshDatabase()
+    {
+        m_db = m_folder.file(QStringLiteral("praxis%1.db").arg(++m_n));
+        if (!createPracticeDatabase(m_db))
+            return QString();
+        return m_db;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        setProgramFolder(m_folder.path());
+        QVERIFY(m_folder.write(QStringLiteral("plz_kt.txt"), "8001 ZH Zürich\n3000 BE Bern\n"));
+    }
+
+    void phonePattern_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("digits") << "0441" << "%0%4%4%1%";
+        QTest::newRow("blank is part of it") << "044 12" << "%0%4%4% %1%2%";
+        QTest::newRow("typed wildcards are literal") << "5%_\\" << "%5%\\%%\\_%\\\\%";
+        QTest::newRow("empty") << "" << "%";
+    }
+    void phonePattern()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, pattern);
+        QCOMPARE(PatientList::phonePattern(entry), pattern);
+    }
+
+    // The modes on one small table: three cases of one patient, a discharged one, phone numbers
+    // written with blanks, dots and slashes, and one with a quote and a percent sign.
+    void listQueries()
+    {
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        addCase(&db, 1, 1, QStringLiteral("Abt"), QStringLiteral("044 123 4"), QStringLiteral("20200101"));
+        addCase(&db, 1, 2, QStringLiteral("Abt"), QStringLiteral("044 123 4"));
+        addCase(&db, 1, 3, QStringLiteral("Abt"), QStringLiteral("044 123 4"));
+        addCase(&db, 2, 1, QStringLiteral("Bär"), QStringLiteral("044/123.45"));
+        addCase(&db, 3, 1, QStringLiteral("O'Neil"), QStringLiteral("50% 044'1"));
+        addCase(&db, 4, 1, QStringLiteral("Zaugg"), QStringLiteral("0441234"), QString());
+        QVERIFY(db.exec(QStringLiteral("UPDATE patienten_1_vesk SET austritt = NULL WHERE nr = 4;")) == 0);
+
+        using PatientList::Mode;
+        QCOMPARE(numbers(&db, PatientList::query(Mode::All, QString())),
+                 QStringList({"1/1", "1/2", "1/3", "2/1", "3/1", "4/1"}));
+        QCOMPARE(numbers(&db, PatientList::query(Mode::Treat, QString())), QStringList({"1/2", "1/3", "2/1", "3/1", "4/1"}));
+        QCOMPARE(numbers(&db, PatientList::query(Mode::Out, QString())), QStringList({"1/1"}));
+        QCOMPARE(numbers(&db, PatientList::query(Mode::Tel, QStringLiteral("0441234"))),
+                 QStringList({"1/1", "1/2", "1/3", "2/1", "4/1"}));
+        QCOMPARE(numbers(&db, PatientList::query(Mode::Tel, QStringLiteral("044 12"))), QStringList({"1/1", "1/2", "1/3"}));
+        // A typed percent sign is no wildcard, a quote is just a character.
+        QCOMPARE(numbers(&db, PatientList::query(Mode::Tel, QStringLiteral("%"))), QStringList({"3/1"}));
+        QCOMPARE(numbers(&db, PatientList::query(Mode::Tel, QStringLiteral("4'1"))), QStringList({"3/1"}));
+        QCOMPARE(PatientList::query(Mode::Unknown, QString()).sql, QString());
+        QCOMPARE(PatientList::texts(Mode::Tel, QStringLiteral("0441")).emptyText,
+                 QStringLiteral("Die Telefon-Nr: 0441 konnte nicht gefunden werden."));
+        db.close();
+    }
+
+    void caseNumbersAndDischarge()
+    {
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        addCase(&db, 7, 1, QStringLiteral("A"));
+        addCase(&db, 7, 3, QStringLiteral("A"));
+        addCase(&db, 8, 10, QStringLiteral("B"));
+        QCOMPARE(PatientCases::nextCaseNumber(&db, QStringLiteral("7")), QStringLiteral("4"));
+        QCOMPARE(PatientCases::nextCaseNumber(&db, QStringLiteral("8")), QStringLiteral("11"));
+        QCOMPARE(PatientCases::nextCaseNumber(&db, QStringLiteral("99")), QStringLiteral("1"));
+
+        QVERIFY(PatientCases::dischargeOf(&db, QStringLiteral("7"), QStringLiteral("1")).found);
+        QVERIFY(!PatientCases::dischargeOf(&db, QStringLiteral("7"), QStringLiteral("2")).found);
+        QVERIFY(PatientCases::setDischarge(&db, QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("20240131"),
+                                           QStringLiteral("10:'5")));
+        const PatientCases::Discharge d = PatientCases::dischargeOf(&db, QStringLiteral("7"), QStringLiteral("3"));
+        QCOMPARE(d.date, QStringLiteral("20240131"));
+        QCOMPARE(d.time, QStringLiteral("10:'5"));
+        QVERIFY(!PatientCases::setDischarge(&db, QStringLiteral("7"), QStringLiteral("2"), QString(), QString()));
+        db.close();
+    }
+
+    // Every later case blocks the deletion, not only the next number; services block it too.
+    void deleteChecks()
+    {
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        addCase(&db, 1, 1, QStringLiteral("A"));
+        addCase(&db, 1, 2, QStringLiteral("A"));
+        addCase(&db, 2, 1, QStringLiteral("B"));
+        addCase(&db, 2, 3, QStringLiteral("B"));
+        addCase(&db, 3, 1, QStringLiteral("C"));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (k_nr,k_f_nr) VALUES ('3','1');")) == 0);
+        QCOMPARE(db.lastError(), QString());
+
+        using C = PatientCases::DeleteCheck;
+        auto check = [&db](const char *nr, const char *caseNr) {
+            return PatientCases::checkDelete(&db, QLatin1String(nr), QLatin1String(caseNr));
+        };
+        QCOMPARE(check("1", "1"), C::LaterCase);
+        QCOMPARE(check("1", "2"), C::Allowed);
+        QCOMPARE(check("2", "1"), C::LaterCase); // case 2 is gone, case 3 still depends on it
+        QCOMPARE(check("3", "1"), C::HasServices);
+        QCOMPARE(check("9", "1"), C::Missing);
+
+        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("2"), QStringLiteral("1")), C::LaterCase);
+        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("1"), QStringLiteral("2")), C::Allowed);
+        db.exec(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr,f_nr;"));
+        QCOMPARE(db.rows(), QList<QStringList>({{"1", "1"}, {"2", "1"}, {"2", "3"}, {"3", "1"}}));
+        db.close();
+    }
+
+    void cardNumber_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("blank and prefix") << " 1280756000000000000000123" << "80756000000000000000"
+                                          << "";
+        QTest::newRow("letters") << "80756A" << "80756A"
+                                 << " FEHLER: Die Nummer enthält ungültige Zeichen. Es dürfen nur Zahlen sein. \n";
+        QTest::newRow("wrong start") << "12345678901234567890" << "12345678901234567890"
+                                     << "FEHLER: Die Nummer beginnt nicht mit 80756.";
+        QTest::newRow("short") << "807561" << "807561" << "FEHLER: Die Nummer enthält nicht 20 Zeichen.";
+    }
+    void cardNumber()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, number);
+        QFETCH(QString, error);
+        QCOMPARE(CardIntake::normaliseNumber(entry), number);
+        QCOMPARE(CardIntake::numberError(number), error);
+    }
+
+    void capitalised_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("already mixed") << "Client Name" << "Abc def" << "Abc def";
+        QTest::newRow("street") << "Client Strasse" << "BAHNHOFSTRASSE 1" << "Bahnhofstrasse 1";
+        QTest::newRow("place with canton") << "Client Ort" << "ST. ABC  ZH" << "St. Abc ZH";
+        QTest::newRow("two characters") << "Client Vorname" << "AB" << "AB";
+        QTest::newRow("other key") << "Client Staat" << "SCHWEIZ" << "SCHWEIZ";
+    }
+    void capitalised()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, result);
+        QCOMPARE(CardIntake::capitalised(key, value), result);
+    }
+
+    void outputAndGlnList()
+    {
+        const QByteArray out = "replyFinished 0 x \r\n \r\nClient Name\t \"M\xdcLLER\" \r\n \r\nbad\tline\tthree\r\n";
+        const QStringList lines = CardIntake::outputLines(out);
+        QCOMPARE(lines.size(), 5);
+        const QList<CardIntake::Datum> data = CardIntake::data(lines);
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.first().value, QString::fromLatin1("M\xdcLLER"));
+
+        QVERIFY(m_folder.write(QStringLiteral("Liste_Ass_GLN.txt"),
+                               "# a\tb\tc\td\te\tf\t1509\t0000000000000\n"
+                               "a\tb\tc\td\te\tf\t 15090 \t 7601003000015 \n"
+                               "a\tb\tc\td\te\tf\t1509\t7601003000022\n"
+                               "short\tline\n"));
+        const QString list = m_folder.file(QStringLiteral("Liste_Ass_GLN.txt"));
+        QCOMPARE(CardIntake::glnFromList(list, QStringLiteral("1509")), QStringLiteral("7601003000022"));
+        QCOMPARE(CardIntake::glnFromList(list, QStringLiteral("15090")), QStringLiteral("7601003000015"));
+        QCOMPARE(CardIntake::glnFromList(list, QStringLiteral("150977")), QStringLiteral("7601003000022"));
+        QCOMPARE(CardIntake::glnFromList(list, QStringLiteral("9999")), QString());
+        QCOMPARE(CardIntake::glnFromList(m_folder.file(QStringLiteral("none.txt")), QStringLiteral("1509")), QString());
+    }
+
+    // The payer found by GLN and name (name line after the identification), the tiers payant
+    // switch, the lead therapist's canton and a name that holds a quote.
+    void cardFill()
+    {
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        const char *insert = "INSERT INTO zahler_2_vesk (nr,ean,firma_bez,ort,gesetz,MP,TGTP,TP) VALUES (?,?,?,?,?,?,?,?);";
+        db.exec(QLatin1String(insert), {"30001", "7601003000022", "CSS Kranken-Versicherung AG", "Luzern", "0", "1", "1", "1"});
+        db.exec(QLatin1String(insert), {"30002", "7601003000022", "CSS Kranken-Versicherung AG", "Bern", "1", "1", "1", "1"});
+        db.exec(QLatin1String(insert), {"20003", "7601003000022", "CSS Kranken-Versicherung AG", "Chur", "0", "1", "1", "1"});
+        db.exec(QLatin1String(insert), {"30004", "7601003000039", "O'Kasse", "Sion", "0", "1", "1", "0"});
+        db.exec(QStringLiteral("INSERT INTO therapeuten_1_vesk (nr,kanton,spez) VALUES ('1',' ZH ','Psychiatrie');"));
+        db.exec(QStringLiteral("INSERT INTO therapeuten_1_vesk (nr,kanton,spez) VALUES ('2','ZHX','');"));
+        QCOMPARE(db.lastError(), QString());
+        db.close();
+
+        CardIntake::Context context;
+        context.programFolder = m_folder.path();
+        context.databaseFile = m_db;
+        context.leadTherapistNr = QStringLiteral("1");
+        auto value = [](const CardIntake::Fill &fill, const QString &key) {
+            QString v;
+            for (const auto &line : fill.lines) {
+                if (line.first == key)
+                    v = line.second;
+            }
+            return v;
+        };
+
+        const QList<CardIntake::Datum> found = {{"Ofac ID", "1509"},          {"Client Name", "MEIER"},
+                                                {"Client PLZ", "8001"},       {"Client Geschlecht", "männlich"},
+                                                {"Versicherer Name", "CSS"},  {"Client Ort", ""}};
+        CardIntake::Fill fill = CardIntake::fill(found, context);
+        QVERIFY(!fill.payerNotFound);
+        QCOMPARE(value(fill, "name"), QStringLiteral("Meier"));
+        QCOMPARE(value(fill, "kanton"), QStringLiteral("ZH"));
+        QCOMPARE(value(fill, "anrede"), QStringLiteral("Herr"));
+        QCOMPARE(value(fill, "zahl_nr"), QStringLiteral("30001"));
+        QCOMPARE(value(fill, "zahl_ort"), QStringLiteral("Luzern"));
+        QCOMPARE(value(fill, "zahl_gesetz"), QStringLiteral("KVG"));
+        QCOMPARE(value(fill, "gesetz_typ"), QStringLiteral("Tiers payant"));
+        QCOMPARE(value(fill, "gesetz_kanton"), QStringLiteral("ZH"));
+        QCOMPARE(value(fill, "diag_code"), QStringLiteral("M2"));
+        QCOMPARE(value(fill, "ort"), QString()); // empty values are skipped
+
+        // A name with a quote is a value like any other; TP 0 sets no tiers payant; a canton of
+        // three characters is not taken.
+        context.leadTherapistNr = QStringLiteral("2");
+        fill = CardIntake::fill({{"Versicherer Name", "O'Kasse"}, {"Ofac ID", "4711"}}, context);
+        QCOMPARE(value(fill, "zahl_nr"), QStringLiteral("30004"));
+        QCOMPARE(value(fill, "gesetz_typ"), QString());
+        QCOMPARE(value(fill, "gesetz_kanton"), QString());
+
+        // Neither GLN nor name: the notice, after the day-clinic defaults.
+        context.dayClinic = true;
+        fill = CardIntake::fill({{"Ofac ID", "4711"}, {"Client Name", "Muster"}}, context);
+        QVERIFY(fill.payerNotFound);
+        QCOMPARE(value(fill, "erb_spital"), QStringLiteral("Spital"));
+        QCOMPARE(value(fill, "zahl_nr"), QString());
+        // Without an identification no payer is looked up and nothing is reported.
+        fill = CardIntake::fill({{"Client Name", "Muster"}}, context);
+        QVERIFY(!fill.payerNotFound);
+    }
+
+    void exportTexts()
+    {
+        ListTexts::Snapshot s;
+        s.caption = QStringLiteral("Patientenliste (Alle)");
+        s.titles = QStringList({"Nr ", "Name", "Ort"});
+        s.rows = {{"1", "M<ller", ""}, {"", "", ""}, {"3", "Abt", "Bern"}};
+        const QDate date(2024, 3, 5);
+        QCOMPARE(ListTexts::text(s, date),
+                 QString::fromUtf8("Patientenliste (Alle) vom 5. März 2024\n\nNr \tName\tOrt\n1\tM<ller\n3\tAbt\tBern\n"));
+        QCOMPARE(ListTexts::html(s, date),
+                 QString::fromUtf8("<html><body><p><b>Patientenliste (Alle) vom 5. März 2024</b></p><table border=1><tr>"
+                                   "<td bgcolor=#AAAAAA><b>Nr </b></td><td bgcolor=#AAAAAA><b>Name</b></td>"
+                                   "<td bgcolor=#AAAAAA><b>Ort</b></td></tr>"
+                                   "<tr bgcolor=#FFFFFF><td>1</td><td>M&lt;ller</td><td></td></tr>"
+                                   "<tr bgcolor=#E8E8E8><td></td><td></td><td></td></tr>"
+                                   "<tr bgcolor=#FFFFFF><td>3</td><td>Abt</td><td>Bern</td></tr>"
+                                   "</table></body></html>"));
+        QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "8000", ""), QStringLiteral("/de/q?what=Abc+Beispiel&where=8000"));
+        QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "", ""), QStringLiteral("/de/q?what=Abc+Beispiel"));
+        QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "8", "Thun"), QStringLiteral("/de/q?what=Abc+Beispiel&where=Thun"));
+        QCOMPARE(ListTexts::placeSearch("", "Thun", "Weg 1"), QStringLiteral("/de/q?where=Thun+Weg 1"));
+        QCOMPARE(ListTexts::placeSearch("", "", "Weg"), QStringLiteral("/de/q?where="));
+    }
+};
+
+VESK_TEST(PatientsCoreTest)
+#include "tst_patientscore.moc"

@@ -1,0 +1,338 @@
+// The patient forms, the patient lists and the case menu, driven through their widgets on a real
+// practice database.
+#include "casestate.h"
+#include "listboxes.h"
+#include "messagewindow.h"
+#include "patientdriver.h"
+#include "patientsfixture.h"
+#include "pdatainput.h"
+#include "pdatalist.h"
+#include "pinputlines.h"
+#include "psearchfield.h"
+#include "pworkbox.h"
+#include "testregistry.h"
+
+#include <QDialog>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QAction *action(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+        if (a->menu()) {
+            if (QAction *inner = action(a->menu(), text))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+int rowOf(PDataList *list, const QString &nr, const QString &caseNr)
+{
+    return list ? list->findLine(0, nr, 1, caseNr) : -1;
+}
+
+} // namespace
+
+class PatientFormsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList m_boxes;
+    QList<int> m_boxAnswers;
+
+private slots:
+    void init()
+    {
+        m_boxes.clear();
+        m_boxAnswers.clear();
+        ListBoxes::setAsker([this](const ListBoxes::Box &box) {
+            m_boxes << box.title + QLatin1Char('|') + box.text;
+            return m_boxAnswers.isEmpty() ? 0 : m_boxAnswers.takeFirst();
+        });
+    }
+    void cleanup()
+    {
+        ListBoxes::setAsker({});
+        PatientsController::setPhoneAsker({});
+    }
+
+    // New patients through the short form, found again by name and by phone; the phone dialog
+    // comes back with a number that found nothing.
+    void newPatientSavedAndFound()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+
+        const QString first = PatientDriver::createPatient(
+            f.patients, {{"name", "Zaugg"}, {"vorname", "Beat"}, {"geb", "09.03.1970"}, {"telP", "044 123 45 67"},
+                         {"geschlecht", QString::fromUtf8("männlich")}, {"zahl_gesetz", "UVG"}});
+        QCOMPARE(first, QStringLiteral("1"));
+        const QString second = PatientDriver::createPatient(
+            f.patients, {{"name", "Amstutz"}, {"vorname", "Eva"}, {"natel", "079/555.66.77"}});
+        QCOMPARE(second, QStringLiteral("2"));
+        QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr,name,geb,geschlecht,zahl_gesetz,austritt FROM patienten_1_vesk "
+                                        "ORDER BY nr;")),
+                 QList<QStringList>({{"1", "1", "Zaugg", "19700309", "2", "1", ""}, {"2", "1", "Amstutz", "", "0", "0", ""}}));
+
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        QCOMPARE(list->numRows(), 2);
+        QCOMPARE(list->parentWidget()->windowTitle(), QStringLiteral("Verwaltung: Liste aller Patienten"));
+        QCOMPARE(list->cellText(0, 2), QStringLiteral("Amstutz"));
+        QCOMPARE(list->cellText(1, 4), QStringLiteral("09.03.1970"));
+        QCOMPARE(f.patients->exportList(), list);
+        // The name search field of the window finds the patient while the user types.
+        QList<PSearchField *> fields = list->parentWidget()->findChildren<PSearchField *>();
+        QCOMPARE(fields.size(), 3);
+        QTest::keyClicks(fields.first(), QStringLiteral("zau"));
+        QCOMPARE(list->cellText(list->currentRow(), 2), QStringLiteral("Zaugg"));
+
+        QStringList asked;
+        QStringList entries = {QStringLiteral("0799"), QStringLiteral("0795556")};
+        PatientsController::setPhoneAsker([&](const QString &prefill, QString *text) {
+            asked << prefill;
+            if (entries.isEmpty())
+                return false;
+            *text = entries.takeFirst();
+            return true;
+        });
+        f.patients->askPhoneAndList();
+        // 0799 finds nothing: the notice, the dialog again with 0799, then 0795556 finds Amstutz.
+        QCOMPARE(asked, QStringList({QString(), QStringLiteral("0799")}));
+        QVERIFY(messages.texts().contains(QStringLiteral("Die Telefon-Nr: 0799 konnte nicht gefunden werden.")));
+        list = f.patients->patientList();
+        QCOMPARE(list->numRows(), 1);
+        QCOMPARE(list->cellText(0, 0), QStringLiteral("2"));
+        QCOMPARE(list->parentWidget()->windowTitle(),
+                 QStringLiteral("Verwaltung: Liste der Patienten mit gesuchter Telefon-Nr: 0795556"));
+        QCOMPARE(f.patients->lastTelSearch(), QString());
+        // The phone list replaced the list of all patients (same object name).
+        QTRY_COMPARE(f.window.findChildren<PWorkBox *>(QStringLiteral("childKundenliste")).size(), 1);
+    }
+
+    // The full forms open on every column; the short new-patient form replaces a changed one,
+    // the full one leaves a form that refuses to close and opens a second.
+    void fullFormsAndReplacing()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,gname) VALUES (6,2,'Roth','Weiss');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        QPointer<PDataInput> full = f.patients->openCase(0, false);
+        QVERIFY(full);
+        QCOMPARE(full->form()->text(QStringLiteral("gname")), QStringLiteral("Weiss"));
+        QVERIFY(full->form()->hasKey(QStringLiteral("a3_tel")));
+        bool services = false;
+        for (QPushButton *b : full->bottomBar()->findChildren<QPushButton *>())
+            services = services || b->toolTip() == QStringLiteral("Leistungen erfassen");
+        QVERIFY(services);
+
+        QPointer<PDataInput> first = f.patients->newPatient(false);
+        QVERIFY(first);
+        QCOMPARE(first->form()->text(0), QStringLiteral("7"));
+        first->form()->setText(QStringLiteral("name"), QStringLiteral("Neu"));
+        f.unsavedAnswers = {2}; // "Abbrechen": the form refuses to close
+        QPointer<PDataInput> second = f.patients->newPatient(false);
+        QVERIFY(first && second && first != second);
+        QCOMPARE(f.unsavedAsked, 1);
+
+        f.unsavedAnswers = {2, 2};
+        QPointer<PDataInput> quick = f.patients->newPatient(true);
+        QVERIFY(quick);
+        QTRY_VERIFY(!first);
+        QVERIFY(!second);
+        QCOMPARE(f.window.findChildren<PDataInput *>(QStringLiteral("PDataInput_childsNEWkunde")).size(), 1);
+    }
+
+    // Double click opens the short case form, which has the services button; the button on a
+    // stored, unchanged case opens the services of that case.
+    void caseFormAndServices()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES (5,1,'Frei','Ida');")));
+        QVERIFY(f.patients->showList(QStringLiteral("treat"), QString()));
+        PDataList *list = f.patients->patientList();
+        QCOMPARE(list->numRows(), 1);
+
+        QSignalSpy services(f.patients, &PatientsController::servicesRequested);
+        auto doubleClick = [&f, list] {
+            QTRY_VERIFY(list->isVisible());
+            const QRect cell = list->visualRect(list->model()->index(0, 3));
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        };
+        doubleClick();
+        auto formOf = [&f] { return f.window.findChild<PDataInput *>(QStringLiteral("PDataInput_childsOLDkunde_5_1")); };
+        QPointer<PDataInput> form = formOf();
+        QVERIFY(form);
+        QCOMPARE(form->objectName(), QStringLiteral("PDataInput_childsOLDkunde_5_1"));
+        QCOMPARE(form->form()->text(QStringLiteral("name")), QStringLiteral("Frei"));
+        QPushButton *le = nullptr;
+        for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
+            if (b->toolTip() == QStringLiteral("Leistungen erfassen"))
+                le = b;
+        }
+        QVERIFY(le);
+        QCOMPARE(le->text(), QString());
+        QCOMPARE(le->size(), QSize(32, 32));
+
+        // Double-clicking the same row again replaces its form.
+        doubleClick();
+        QTRY_VERIFY(!form);
+        form = formOf();
+        QVERIFY(form);
+        for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
+            if (b->toolTip() == QStringLiteral("Leistungen erfassen"))
+                le = b;
+        }
+        currentPatientNr.clear();
+        QTest::mouseClick(le, Qt::LeftButton);
+        QCOMPARE(services.count(), 1);
+        QCOMPARE(currentPatientNr, QStringLiteral("5"));
+        QCOMPARE(currentCaseNr, QStringLiteral("1"));
+        QTRY_VERIFY(!form);
+
+        // A case deleted since the list was filled.
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM patienten_1_vesk;")));
+        QVERIFY(!f.patients->openCurrentCase(true));
+        QVERIFY(messages.texts().contains(QStringLiteral("Patient ist gelöscht worden.")));
+    }
+
+    // A new case is MAX + 1 with the old values and no discharge; closing it unsaved creates
+    // nothing and asks nothing; the services button of an unsaved case asks first, "Ja" saves.
+    void newCaseAndServicesOfUnsavedCase()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        for (int c = 1; c <= 3; ++c)
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort,austritt) "
+                                          "VALUES (9,?,'Rossi','Gina','Bern','20230101');"),
+                           {c}));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        list->setCurrentLine(rowOf(list, "9", "2"));
+
+        QPointer<PDataInput> form = f.patients->newCase();
+        QVERIFY(form);
+        const QString caption = QStringLiteral("Neuer Fall / Wiedereintritt (Gina Rossi, Nr 9, Fall 4)");
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(form->form()->text(1), QStringLiteral("4"));
+        QCOMPARE(form->form()->text(QStringLiteral("ort")), QStringLiteral("Bern"));
+        QCOMPARE(form->form()->text(QStringLiteral("austritt")), QString());
+        QVERIFY(!form->form()->isModified());
+        QVERIFY(form->close());
+        QTRY_VERIFY(!form);
+        QCOMPARE(f.unsavedAsked, 0);
+        QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")), QList<QStringList>({{"3"}}));
+
+        form = f.patients->newCase();
+        QVERIFY(form);
+        f.patients->services(form);
+        QVERIFY(messages.texts().contains(QStringLiteral(" Bitte zuerst Daten eingeben und speichern! ")));
+        QVERIFY(form);
+
+        form->form()->setText(QStringLiteral("ort"), QStringLiteral("Thun"));
+        QSignalSpy services(f.patients, &PatientsController::servicesRequested);
+        m_boxAnswers = {0};
+        f.patients->services(form);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(m_boxes.first().contains(QStringLiteral("Sollen diese jetzt gespeichert werden?")));
+        QCOMPARE(services.count(), 1);
+        QCOMPARE(currentCaseNr, QStringLiteral("4"));
+        QCOMPARE(f.query(QStringLiteral("SELECT f_nr,ort,austritt FROM patienten_1_vesk WHERE nr = 9 AND f_nr = 4;")),
+                 QList<QStringList>({{"4", "Thun", ""}}));
+
+        // The driver does the same in one call.
+        QCOMPARE(PatientDriver::createCase(f.patients, QStringLiteral("9"), QStringLiteral("4"), {{"ort", "Biel"}}),
+                 QStringLiteral("5"));
+        QCOMPARE(f.query(QStringLiteral("SELECT ort FROM patienten_1_vesk WHERE nr = 9 AND f_nr = 5;")),
+                 QList<QStringList>({{"Biel"}}));
+    }
+
+    // Discharge through its dialog: today's date is proposed and stored with the time.
+    void discharge()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES (3,1,'Keller','Urs');")));
+        QVERIFY(f.patients->showList(QStringLiteral("treat"), QString()));
+        QString title;
+        QString proposed;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            auto *lines = dialog->findChild<PInputLines *>();
+            proposed = lines->text(0);
+            lines->setText(1, QStringLiteral("10:30"));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text() == QStringLiteral("OK"))
+                    b->click();
+            }
+        });
+        f.patients->discharge();
+        QCOMPARE(title, QStringLiteral("Austritt von U. Keller (Nr 3, Fall 1)"));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        QCOMPARE(proposed, today);
+        QCOMPARE(f.query(QStringLiteral("SELECT austritt,austrittT FROM patienten_1_vesk;")),
+                 QList<QStringList>({{today, "10:30"}}));
+        QVERIFY(messages.texts().contains(QStringLiteral("Speichern war erfolgreich.")));
+        // Discharged: the list in treatment has nobody left.
+        QVERIFY(!f.patients->showList(QStringLiteral("treat"), QString()));
+        QVERIFY(messages.texts().contains(QStringLiteral("Keine Patienten in Behandlung gefunden.")));
+    }
+
+    // The case menu's deletion: refused while a later case exists, asked and done for the last
+    // case, and the list is built again.
+    void deleteFromCaseMenu()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name) VALUES (4,1,'Weber'),(4,3,'Weber');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+
+        const int first = rowOf(list, "4", "1");
+        list->setCurrentLine(first);
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(first));
+        QCOMPARE(currentPatientNr, QStringLiteral("4"));
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(m_boxes, QStringList({QStringLiteral("Achtung!|Diese/r Patient/in kann nicht gelöscht werden, weil "
+                                                      "sie/er bereits einen Wiedereintritt hat.")}));
+        QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")), QList<QStringList>({{"2"}}));
+
+        m_boxes.clear();
+        const int last = rowOf(list, "4", "3");
+        list->setCurrentLine(last);
+        menu.reset(f.patients->casePopupMenu(last));
+        m_boxAnswers = {1};
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(m_boxes, QStringList({QStringLiteral("Achtung!|Wollen Sie den Patienten \n(Pat.-Nr 4, Fall-Nr 3)\n"
+                                                      "wirklich löschen?")}));
+        QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")), QList<QStringList>({{"2"}}));
+        m_boxAnswers = {0};
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk;")), QList<QStringList>({{"4", "1"}}));
+        QTRY_COMPARE(f.patients->patientList()->numRows(), 1);
+    }
+};
+
+VESK_TEST(PatientFormsTest)
+#include "tst_patientforms.moc"

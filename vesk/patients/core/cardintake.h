@@ -1,0 +1,58 @@
+// The new-patient intake from the insurance card: number check, reading the card program's
+// output, and what the short new-patient form gets from it (person, payer, defaults).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace CardIntake {
+
+// Trimmed, everything before the first "80756" dropped, at most 20 characters.
+QString normaliseNumber(const QString &entry);
+// The message for a normalised number that cannot be looked up; empty when it is a number of 20
+// digits beginning with 80756.
+QString numberError(const QString &number);
+
+// The card program's standard output as lines: each byte one Latin-1 character, split at LF,
+// empty lines dropped (a CR before the LF stays).
+QStringList outputLines(const QByteArray &output);
+
+// One datum of the output: a line of exactly two TAB-separated fields, the value trimmed and
+// without double quotes.
+struct Datum {
+    QString key;
+    QString value;
+};
+QList<Datum> data(const QStringList &lines);
+
+// A value in capitals as the form shows it: "BAHNHOFSTRASSE 1" -> "Bahnhofstrasse 1"; for the
+// place a last word of two characters (the canton) stays: "ST. ABC ZH" -> "St. Abc ZH". Values of
+// other keys, of up to two characters, or whose second character is already lower case stay.
+QString capitalised(const QString &key, const QString &value);
+
+// Where the lookup reads its data.
+struct Context {
+    QString programFolder;     // with a final "/": Liste_Ass_GLN.txt and plz_kt.txt
+    QString databaseFile;      // the practice database; empty: no payer lookup
+    QString leadTherapistNr;   // [Therapeut] chefNrLe
+    bool dayClinic = false;    // program-type switch TAGESKLINIK is on
+};
+
+struct Fill {
+    QList<QPair<QString, QString>> lines; // form line key and text, in the order they are set
+    bool payerNotFound = false;           // the notice "Der Kostenträger konnte nicht gefunden werden."
+    bool severalPayers = false;           // more than one payer matched; the first was taken
+};
+
+// The GLN of the insurer with the identification from the list file (7th field the
+// identification, 8th the GLN); a second pass matches the first four characters. Empty when
+// nothing matches or the file is missing.
+QString glnFromList(const QString &listFile, const QString &identification);
+
+// Everything the form gets from the output's data, in order; later entries win.
+Fill fill(const QList<Datum> &data, const Context &context);
+
+} // namespace CardIntake

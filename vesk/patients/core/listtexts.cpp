@@ -1,0 +1,69 @@
+// The text and HTML forms of a list export and the web phone-directory addresses.
+#include "listtexts.h"
+
+#include <QLocale>
+
+namespace ListTexts {
+
+QString titleLine(const QString &caption, const QDate &today)
+{
+    return caption + QStringLiteral(" vom ")
+           + QLocale(QLocale::German, QLocale::Switzerland).toString(today, QStringLiteral("d. MMMM yyyy"));
+}
+
+QString text(const Snapshot &list, const QDate &today)
+{
+    QString out = titleLine(list.caption, today) + QStringLiteral("\n\n");
+    for (const QString &title : list.titles)
+        out += title + QLatin1Char('\t');
+    // The whole text so far is stripped before each line feed: this drops the trailing TAB and
+    // trailing empty cells, and a row of empty cells together with the line feed before it.
+    out = out.trimmed() + QLatin1Char('\n');
+    for (const QStringList &row : list.rows) {
+        for (const QString &cell : row)
+            out += cell + QLatin1Char('\t');
+        out = out.trimmed() + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString html(const Snapshot &list, const QDate &today)
+{
+    QString out = QStringLiteral("<html><body><p><b>") + titleLine(list.caption, today).toHtmlEscaped()
+                  + QStringLiteral("</b></p><table border=1><tr>");
+    for (const QString &title : list.titles)
+        out += QStringLiteral("<td bgcolor=#AAAAAA><b>") + title.toHtmlEscaped() + QStringLiteral("</b></td>");
+    out += QStringLiteral("</tr>");
+    for (int r = 0; r < list.rows.size(); ++r) {
+        out += r % 2 == 0 ? QStringLiteral("<tr bgcolor=#FFFFFF>") : QStringLiteral("<tr bgcolor=#E8E8E8>");
+        for (const QString &cell : list.rows.at(r))
+            out += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+        out += QStringLiteral("</tr>");
+    }
+    return out + QStringLiteral("</table></body></html>");
+}
+
+QString personSearch(const QString &firstName, const QString &name, const QString &postalCode,
+                     const QString &place)
+{
+    QString query = QStringLiteral("/de/q?what=") + firstName + QLatin1Char('+') + name;
+    if (postalCode.size() > 1)
+        query += QStringLiteral("&where=") + postalCode;
+    else if (place.size() > 1)
+        query += QStringLiteral("&where=") + place;
+    return query;
+}
+
+QString placeSearch(const QString &postalCode, const QString &place, const QString &street)
+{
+    QString query = QStringLiteral("/de/q?where=");
+    if (postalCode.size() > 1)
+        query += postalCode;
+    else if (place.size() > 1)
+        query += place;
+    if (street.size() > 3)
+        query += QLatin1Char('+') + street;
+    return query;
+}
+
+} // namespace ListTexts

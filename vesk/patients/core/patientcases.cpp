@@ -1,0 +1,86 @@
+// The case actions on patienten_1_vesk: existence, next case number, discharge and deletion.
+#include "patientcases.h"
+
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+namespace PatientCases {
+
+bool exists(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+{
+    return db->exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr}) > 0;
+}
+
+QString nextCaseNumber(PSQLiteDatabase *db, const QString &nr)
+{
+    // Case numbers are compared as numbers also where an old row stored them as text.
+    db->exec(QStringLiteral("SELECT MAX(CAST(f_nr AS INTEGER)) FROM patienten_1_vesk WHERE nr = ?;"), {nr});
+    if (!db->lastError().isEmpty())
+        return QString();
+    return QString::number(db->rows().value(0).value(0).trimmed().toULongLong() + 1);
+}
+
+Discharge dischargeOf(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+{
+    Discharge d;
+    if (db->exec(QStringLiteral("SELECT austritt,austrittT FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                 {nr, caseNr})
+        > 0) {
+        d.found = true;
+        const QStringList row = db->rows().value(0);
+        d.date = row.value(0).trimmed();
+        d.time = row.value(1).trimmed();
+    } else if (db->lastError().isEmpty()) {
+        // A row whose two values are both NULL is dropped by the result; it still exists.
+        d.found = exists(db, nr, caseNr);
+    }
+    return d;
+}
+
+bool setDischarge(PSQLiteDatabase *db, const QString &nr, const QString &caseNr, const QString &date,
+                  const QString &time)
+{
+    if (!exists(db, nr, caseNr))
+        return false;
+    db->exec(QStringLiteral("UPDATE patienten_1_vesk SET austritt = ?, austrittT = ? WHERE nr = ? AND f_nr = ?;"),
+             {date, time, nr, caseNr});
+    return db->lastError().isEmpty();
+}
+
+DeleteCheck checkDelete(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+{
+    // Every later case depends on this one, not only the next number: with cases 1 and 3 (2
+    // deleted before) case 1 still has a re-admission.
+    db->exec(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = ? AND "
+                            "CAST(f_nr AS INTEGER) > CAST(? AS INTEGER);"),
+             {nr, caseNr});
+    if (!db->lastError().isEmpty())
+        return DeleteCheck::Failed;
+    if (db->rows().value(0).value(0).toInt() > 0)
+        return DeleteCheck::LaterCase;
+    db->exec(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"), {nr, caseNr});
+    if (!db->lastError().isEmpty())
+        return DeleteCheck::Failed;
+    if (db->rows().value(0).value(0).toInt() > 0)
+        return DeleteCheck::HasServices;
+    db->exec(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
+    if (!db->lastError().isEmpty())
+        return DeleteCheck::Failed;
+    return db->rows().value(0).value(0).toInt() > 0 ? DeleteCheck::Allowed : DeleteCheck::Missing;
+}
+
+DeleteCheck deleteCase(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+{
+    SqlTransaction transaction(db);
+    if (!transaction.isActive())
+        return DeleteCheck::Failed;
+    const DeleteCheck check = checkDelete(db, nr, caseNr);
+    if (check != DeleteCheck::Allowed)
+        return check;
+    db->exec(QStringLiteral("DELETE FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
+    if (!db->lastError().isEmpty() || !transaction.commit())
+        return DeleteCheck::Failed;
+    return DeleteCheck::Allowed;
+}
+
+} // namespace PatientCases

@@ -1,0 +1,59 @@
+// Creating a patient and a case through the patient forms.
+#include "patientdriver.h"
+
+#include "patientscontroller.h"
+#include "pdatainput.h"
+#include "pdatalist.h"
+#include "pinputlines.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+namespace PatientDriver {
+
+namespace {
+
+// Fills, saves and closes; the number in line `keyLine` when the save went through.
+QString fillAndSave(PDataInput *form, const Values &values, int keyLine)
+{
+    if (!form)
+        return QString();
+    QPointer<PDataInput> guard = form;
+    PInputLines *lines = form->form();
+    for (const auto &value : values)
+        lines->setText(value.first, value.second);
+    QPushButton *save = nullptr;
+    for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("Speichern"))
+            save = b;
+    }
+    if (!save)
+        return QString();
+    save->click();
+    if (!guard || lines->isModified())
+        return QString();
+    const QString number = lines->text(keyLine);
+    form->close();
+    return number;
+}
+
+} // namespace
+
+QString createPatient(PatientsController *patients, const Values &values)
+{
+    return fillAndSave(patients->newPatient(true), values, 0);
+}
+
+QString createCase(PatientsController *patients, const QString &nr, const QString &caseNr, const Values &values)
+{
+    if (!patients->showList(QStringLiteral("all"), QString()) || !patients->patientList())
+        return QString();
+    PDataList *list = patients->patientList();
+    const int row = list->findLine(0, nr, 1, caseNr);
+    if (row < 0)
+        return QString();
+    list->setCurrentLine(row);
+    return fillAndSave(patients->newCase(), values, 1);
+}
+
+} // namespace PatientDriver

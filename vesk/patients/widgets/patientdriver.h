@@ -1,0 +1,24 @@
+// Creating a patient and a case through the patient forms, as a user would, for scripts that
+// run the program's main road in-process.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class PatientsController;
+
+namespace PatientDriver {
+
+using Values = QList<QPair<QString, QString>>; // form line key and text
+
+// Opens the short new-patient form, writes the values into its lines, presses "Speichern" and
+// closes the form. Returns the new patient's number, empty when the form could not be saved.
+QString createPatient(PatientsController *patients, const Values &values);
+
+// Lists all patients, opens "Neuer Fall / Wiedereintritt" on the case caseNr of patient nr,
+// writes the values, presses "Speichern" and closes the form. Returns the new case number,
+// empty on failure.
+QString createCase(PatientsController *patients, const QString &nr, const QString &caseNr, const Values &values);
+
+} // namespace PatientDriver

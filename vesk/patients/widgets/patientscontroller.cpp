@@ -1,0 +1,558 @@
+// PatientsController: the patient forms and the case menu of the patient list.
+#include "patientscontroller.h"
+
+#include "casestate.h"
+#include "desktop.h"
+#include "listboxes.h"
+#include "listtexts.h"
+#include "messagewindow.h"
+#include "patientcases.h"
+#include "patientlistquery.h"
+#include "pdatainput.h"
+#include "pdatalist.h"
+#include "piconfactory.h"
+#include "pinputlines.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "pworkbox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kNewName[] = "_childsNEWkunde";
+const char kOldName[] = "_childsOLDkunde_";
+
+bool waitCursorShown()
+{
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+// The connection test of the actions: connectDatabase shows its own notice when it fails.
+bool databaseReachable()
+{
+    PSQLiteDatabase db;
+    const bool ok = connectDatabase(&db);
+    db.close();
+    return ok;
+}
+
+bool openPractice(PSQLiteDatabase *db)
+{
+    db->setDatabaseName(programFolder() + connectionSettings.databaseFile);
+    return db->open();
+}
+
+void notice(const QString &text, const QString &caption, int ms)
+{
+    auto *window = new MessageWindow(text);
+    if (!caption.isEmpty())
+        window->setCaption(caption);
+    window->showCentered(ms);
+}
+
+void caseGone()
+{
+    notice(QStringLiteral("Patient ist gelöscht worden."), QStringLiteral("Aktion nicht möglich, Grund:"), 2000);
+}
+
+QMdiSubWindow *frameOf(QWidget *w)
+{
+    return w ? qobject_cast<QMdiSubWindow *>(w->parentWidget()) : nullptr;
+}
+
+// The web phone directory of the name and place searches.
+QString phoneBookBase()
+{
+    return QStringLiteral("https://tel.search.ch");
+}
+
+} // namespace
+
+PatientsController::PatientsController(QMainWindow *mainWindow, QMdiArea *workspace)
+    : QObject(mainWindow)
+    , m_main(mainWindow)
+    , m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("patientsController"));
+}
+
+PatientsController::~PatientsController() = default;
+
+QString PatientsController::configFile(const QString &name) const
+{
+    QDir(programFolder()).mkpath(QStringLiteral("config_1"));
+    return programFolder() + QStringLiteral("config_1/") + name;
+}
+
+void PatientsController::connectToMain(PDataInput *form, const char *signal, const char *slot)
+{
+    if (!m_main)
+        return;
+    const QByteArray normalized = QMetaObject::normalizedSignature(slot + 1);
+    if (m_main->metaObject()->indexOfSlot(normalized.constData()) >= 0)
+        connect(form, signal, m_main, slot);
+}
+
+PatientsController::Closed PatientsController::closeForms(const QString &pattern, bool destroy)
+{
+    Closed result;
+    if (!m_main)
+        return result;
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+    const QList<PWorkBox *> boxes = m_main->findChildren<PWorkBox *>();
+    for (PWorkBox *box : boxes) {
+        if (!re.match(box->objectName()).hasMatch())
+            continue;
+        QPointer<PWorkBox> guard = box;
+        QPointer<QMdiSubWindow> frame = frameOf(box);
+        result.any = true;
+        if ((frame && frame->isMaximized()) || box->isMaximized())
+            result.maximized = true;
+        box->close();
+        if (destroy && guard) {
+            // A form that refused to close goes all the same: the new one takes its place.
+            if (frame)
+                delete frame.data();
+            else
+                delete guard.data();
+        }
+    }
+    return result;
+}
+
+PDataInput *PatientsController::createForm(const QString &name)
+{
+    auto *form = new PDataInput(m_workspace, name);
+    form->setFont(QApplication::font());
+    form->form()->loadLanguage(programFolder());
+    connectToMain(form, SIGNAL(newCaption()), SLOT(listWindowsInMenu()));
+    form->setDatabase(connectionSettings.driver, programFolder() + connectionSettings.databaseFile,
+                      connectionSettings.host, connectionSettings.port, connectionSettings.user,
+                      connectionSettings.password);
+    return form;
+}
+
+void PatientsController::showForm(PDataInput *form, bool maximized, bool centre)
+{
+    QMdiSubWindow *frame = frameOf(form);
+    if (maximized) {
+        if (frame)
+            frame->showMaximized();
+        else
+            form->showMaximized();
+    } else if (centre && m_main) {
+        if (frame && m_workspace)
+            m_workspace->setActiveSubWindow(frame);
+        if (m_main->metaObject()->indexOfSlot("childCenter()") >= 0)
+            QMetaObject::invokeMethod(m_main, "childCenter");
+    }
+    connectToMain(form, SIGNAL(broken()), SLOT(doNotQuit()));
+    form->form()->adjustTriangle();
+}
+
+PDataInput *PatientsController::newPatient(bool quick)
+{
+    if (waitCursorShown() || !databaseReachable())
+        return nullptr;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Closed closed = closeForms(QStringLiteral(".*childsNEWkunde"), quick);
+    const QString file = configFile(quick ? QStringLiteral("patienten_notw_1_vesk001.ini")
+                                          : QStringLiteral("patienten_1_vesk001.ini"));
+    if (!QFileInfo::exists(file)) {
+        QApplication::restoreOverrideCursor();
+        return nullptr;
+    }
+    PDataInput *form = createForm(QLatin1String(kNewName));
+    form->loadConfigForNew(file, quick ? programFolder() + QStringLiteral("vesk.ini") : QString(), m_main,
+                           m_workspace);
+    showForm(form, closed.maximized, quick);
+    QApplication::restoreOverrideCursor();
+    return form;
+}
+
+bool PatientsController::rowNumbers(int row, QString *nr, QString *caseNr) const
+{
+    nr->clear();
+    caseNr->clear();
+    if (!m_patientList || row < 0 || row >= m_patientList->numRows())
+        return false;
+    *nr = m_patientList->cellText(row, 0).trimmed();
+    *caseNr = m_patientList->cellText(row, 1).trimmed();
+    return true;
+}
+
+bool PatientsController::caseExists()
+{
+    if (!databaseReachable())
+        return false;
+    QString nr, caseNr;
+    rowNumbers(m_patientList ? m_patientList->currentRow() : -1, &nr, &caseNr);
+    PSQLiteDatabase db;
+    bool found = false;
+    if (openPractice(&db))
+        found = PatientCases::exists(&db, nr, caseNr);
+    db.close();
+    if (!found)
+        caseGone();
+    return found;
+}
+
+void PatientsController::makeServicesButton(PDataInput *form)
+{
+    for (QPushButton *button : form->bottomBar()->findChildren<QPushButton *>()) {
+        if (button->text() != QLatin1String("LE"))
+            continue;
+        button->setText(QString());
+        button->setIcon(QIcon(PIconFactory(QStringLiteral("LEerfass"))));
+        button->setFixedSize(32, 32);
+        button->setToolTip(QStringLiteral("Leistungen erfassen"));
+        QPointer<PDataInput> guard = form;
+        connect(button, &QAbstractButton::clicked, this, [this, guard] {
+            if (guard)
+                services(guard);
+        });
+    }
+}
+
+PDataInput *PatientsController::openCase(int row, bool quick)
+{
+    if (!caseExists())
+        return nullptr;
+    QString nr, caseNr;
+    rowNumbers(row, &nr, &caseNr);
+    const Closed closed = closeForms(QStringLiteral(".*childsOLDkunde_") + QRegularExpression::escape(nr)
+                                         + QLatin1Char('_') + QRegularExpression::escape(caseNr),
+                                     false);
+    const QString file = configFile(quick ? QStringLiteral("patienten_notw_1_vesk002.ini")
+                                          : QStringLiteral("patienten_1_vesk002.ini"));
+    if (!QFileInfo::exists(file))
+        return nullptr;
+    PDataInput *form = createForm(QLatin1String(kOldName) + nr + QLatin1Char('_') + caseNr);
+    form->loadConfig(file, quick ? programFolder() + QStringLiteral("vesk.ini") : QString(), m_main, m_workspace,
+                     {QStringLiteral("nr"), QStringLiteral("f_nr")}, {nr, caseNr});
+    makeServicesButton(form);
+    QMdiSubWindow *frame = frameOf(form);
+    showForm(form, closed.maximized, !(frame && frame->isMaximized()));
+    return form;
+}
+
+PDataInput *PatientsController::openCurrentCase(bool quick)
+{
+    // The existence check comes first: with an empty list it reports the deleted patient.
+    if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
+        return nullptr;
+    return openCase(m_patientList->currentRow(), quick);
+}
+
+PDataInput *PatientsController::openCaseAt(int row, const QPoint &globalPos, bool quick)
+{
+    if (!m_patientList || m_patientList->numRows() == 0)
+        return nullptr;
+    const QPoint local = m_patientList->viewport()->mapFromGlobal(globalPos);
+    if (m_patientList->rowAt(local.y()) != m_patientList->currentRow())
+        return nullptr;
+    return openCase(row, quick);
+}
+
+void PatientsController::services(PDataInput *form)
+{
+    if (!form || !databaseReachable())
+        return;
+    PInputLines *lines = form->form();
+    const QString nr = lines->text(0);
+    const QString caseNr = lines->text(1);
+    bool stored = false;
+    {
+        PSQLiteDatabase db;
+        if (openPractice(&db)) {
+            db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
+            bool ok = false;
+            stored = db.rows().value(0).value(0).trimmed().toInt(&ok) >= 1 && ok;
+        }
+        db.close();
+    }
+    if (!stored && !lines->isModified()) {
+        notice(QStringLiteral(" Bitte zuerst Daten eingeben und speichern! "),
+               QStringLiteral("Aktion nicht möglich, Grund:"), 2000);
+        return;
+    }
+    if (lines->isModified()) {
+        const int answer = ListBoxes::ask(
+            {form, ListBoxes::Warning, m_main ? m_main->windowTitle() : QString(),
+             QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\nSollen diese jetzt gespeichert werden?"),
+             {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}});
+        if (answer == 0) {
+            lines->save();
+            // A failed save leaves the form changed; the services then stay closed.
+            stored = !lines->isModified();
+        } else if (answer == 1) {
+            if (!stored)
+                return;
+            lines->setUnmodified();
+        } else {
+            return;
+        }
+    }
+    if (!stored || lines->isModified())
+        return;
+    currentPatientNr = lines->text(0);
+    currentCaseNr = lines->text(1);
+    form->close();
+    emit servicesRequested();
+}
+
+// ---- case menu ----------------------------------------------------------------------------------
+
+QMenu *PatientsController::casePopupMenu(int row)
+{
+    rowNumbers(row, &m_popupNr, &m_popupCaseNr);
+    currentPatientNr = m_popupNr;
+    currentCaseNr = m_popupCaseNr;
+
+    auto *menu = new QMenu;
+    QMenu *data = menu->addMenu(QStringLiteral("Stammdaten anzeigen"));
+    data->addAction(QStringLiteral("Wichtigste Daten"), this, [this] { openCurrentCase(true); });
+    data->addAction(QStringLiteral("Alle Daten"), this, [this] { openCurrentCase(false); });
+    data->addSeparator();
+    data->addAction(QStringLiteral("Name im Web suchen"), this, &PatientsController::webSearchName);
+    data->addAction(QStringLiteral("Ort im Web suchen"), this, &PatientsController::webSearchPlace);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Leistungen erfassen"), this, &PatientsController::servicesRequested);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Austritt"), this, &PatientsController::discharge);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Neuer Fall / Wiedereintritt"), this, [this] { newCase(); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Spaltenbreite anpassen"), this, &PatientsController::adjustPatientColumns);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Löschen"), this, &PatientsController::deleteCase);
+    return menu;
+}
+
+void PatientsController::casePopup(int row, const QPoint &globalPos)
+{
+    QMenu *menu = casePopupMenu(row);
+    menu->exec(globalPos);
+    delete menu;
+}
+
+void PatientsController::webSearchName()
+{
+    if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
+        return;
+    const int row = m_patientList->currentRow();
+    Platform::Desktop::instance().openUrl(
+        phoneBookBase()
+        + ListTexts::personSearch(m_patientList->cellText(row, 3).trimmed(), m_patientList->cellText(row, 2).trimmed(),
+                                  m_patientList->cellText(row, 6).trimmed(), m_patientList->cellText(row, 7).trimmed()));
+}
+
+void PatientsController::webSearchPlace()
+{
+    if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
+        return;
+    const int row = m_patientList->currentRow();
+    Platform::Desktop::instance().openUrl(
+        phoneBookBase()
+        + ListTexts::placeSearch(m_patientList->cellText(row, 6).trimmed(), m_patientList->cellText(row, 7).trimmed(),
+                                 m_patientList->cellText(row, 5).trimmed()));
+}
+
+PDataInput *PatientsController::newCase()
+{
+    if (!caseExists())
+        return nullptr;
+    PSQLiteDatabase db;
+    if (!openPractice(&db) || !m_patientList || m_patientList->currentRow() < 0) {
+        db.close();
+        return nullptr;
+    }
+    const int row = m_patientList->currentRow();
+    QString nr, caseNr;
+    rowNumbers(row, &nr, &caseNr);
+    const QString name = m_patientList->cellText(row, 2).trimmed();
+    const QString firstName = m_patientList->cellText(row, 3).trimmed();
+    const QString next = PatientCases::nextCaseNumber(&db, nr);
+    db.close();
+    if (next.isEmpty())
+        return nullptr;
+    const QString caption = QStringLiteral("Neuer Fall / Wiedereintritt (") + firstName + QLatin1Char(' ') + name
+                            + QStringLiteral(", Nr ") + nr + QStringLiteral(", Fall ") + next + QLatin1Char(')');
+
+    bool maximized = false;
+    if (m_workspace) {
+        for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
+            QWidget *w = sub->widget();
+            if (!w || (w->windowTitle() != caption && sub->windowTitle() != caption) || !sub->isVisible())
+                continue;
+            maximized = maximized || sub->isMaximized();
+            sub->close();
+        }
+    }
+    const QString file = configFile(QStringLiteral("patienten_notw_1_vesk002.ini"));
+    if (!QFileInfo::exists(file))
+        return nullptr;
+    PDataInput *form = createForm(QLatin1String(kOldName) + nr + QLatin1Char('_') + caseNr);
+    form->loadConfig(file, programFolder() + QStringLiteral("vesk.ini"), m_main, m_workspace,
+                     {QStringLiteral("nr"), QStringLiteral("f_nr")}, {nr, caseNr});
+    if (maximized) {
+        if (QMdiSubWindow *frame = frameOf(form))
+            frame->showMaximized();
+    }
+    PInputLines *lines = form->form();
+    lines->setText(1, next);
+    lines->setText(QStringLiteral("austritt"), QString());
+    form->setWindowTitle(caption);
+    lines->setWindowTitle(caption);
+    if (QMdiSubWindow *frame = frameOf(form))
+        frame->setWindowTitle(caption);
+    lines->setUnmodified();
+    connectToMain(form, SIGNAL(broken()), SLOT(doNotQuit()));
+    lines->adjustTriangle();
+    return form;
+}
+
+void PatientsController::discharge()
+{
+    if (!caseExists() || !m_patientList)
+        return;
+    PSQLiteDatabase db;
+    if (!openPractice(&db))
+        return;
+    const int row = m_patientList->currentRow();
+    QString nr, caseNr;
+    rowNumbers(row, &nr, &caseNr);
+    const QString firstName = m_patientList->cellText(row, 3).trimmed();
+    const QString name = m_patientList->cellText(row, 2).trimmed();
+
+    QDialog dialog(m_main);
+    dialog.setModal(true);
+    dialog.setObjectName(QStringLiteral("dischargeDialog"));
+    dialog.setWindowTitle(QStringLiteral("Austritt von ") + firstName.left(1) + QStringLiteral(". ") + name
+                          + QStringLiteral(" (Nr ") + nr + QStringLiteral(", Fall ") + caseNr + QLatin1Char(')'));
+    QPalette palette = dialog.palette();
+    palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(80, 0, 0));
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, QColor(185, 180, 180));
+    dialog.setPalette(palette);
+    auto *outer = new QVBoxLayout(&dialog);
+    auto *frame = new QFrame(&dialog);
+    frame->setFrameStyle(QFrame::Box | QFrame::Raised);
+    frame->setFixedSize(380, 160);
+    auto *frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(10, 10, 10, 10);
+    frameLayout->setSpacing(5);
+    auto *lines = new PInputLines(frame);
+    frameLayout->addWidget(lines);
+    outer->addWidget(frame);
+
+    const PatientCases::Discharge stored = PatientCases::dischargeOf(&db, nr, caseNr);
+    db.close();
+    if (stored.found) {
+        lines->addTitle(QStringLiteral("Austrittsdaten"));
+        lines->addDateLine(QStringLiteral("Datum des Austritts"),
+                           stored.date.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                                                 : stored.date);
+        lines->addTimeLine(QStringLiteral("Uhrzeit der Austritts"), stored.time);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(15);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), &dialog);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    outer->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    connect(lines, &PInputLines::signalLastRowReturn, ok, [ok] { ok->setFocus(); });
+    if (stored.found)
+        lines->setFocusLine(0);
+
+    if (dialog.exec() != QDialog::Accepted || !stored.found)
+        return;
+    if (!openPractice(&db))
+        return;
+    const bool saved = PatientCases::setDischarge(&db, nr, caseNr, lines->text(0), lines->text(1));
+    db.close();
+    if (saved)
+        notice(QStringLiteral("Speichern war erfolgreich."), QStringLiteral("Speichern"), 1400);
+}
+
+void PatientsController::adjustPatientColumns()
+{
+    if (!m_patientList)
+        return;
+    for (int c = 1; c <= m_patientList->numCols() - 2; ++c)
+        m_patientList->adjustColumn(c);
+}
+
+void PatientsController::deleteCase()
+{
+    if (!caseExists())
+        return;
+    PSQLiteDatabase db;
+    if (!openPractice(&db))
+        return;
+    const QString nr = m_popupNr;
+    const QString caseNr = m_popupCaseNr;
+    const PatientCases::DeleteCheck check = PatientCases::checkDelete(&db, nr, caseNr);
+    db.close();
+    auto refuse = [this](const QString &text) {
+        ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Achtung!"), text, {QStringLiteral("OK")}});
+    };
+    const QString laterCase = QStringLiteral(
+        "Diese/r Patient/in kann nicht gelöscht werden, weil sie/er bereits einen Wiedereintritt hat.");
+    const QString services = QStringLiteral(
+        "Diese/r Patient/in kann nicht gelöscht werden, weil sie/er bereits für die Verrechnung verwendet wurde.");
+    if (check == PatientCases::DeleteCheck::LaterCase) {
+        refuse(laterCase);
+        return;
+    }
+    if (check == PatientCases::DeleteCheck::HasServices) {
+        refuse(services);
+        return;
+    }
+    if (check != PatientCases::DeleteCheck::Allowed)
+        return;
+    const int answer = ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Achtung!"),
+                                       QStringLiteral("Wollen Sie den Patienten \n(Pat.-Nr ") + nr
+                                           + QStringLiteral(", Fall-Nr ") + caseNr
+                                           + QStringLiteral(")\nwirklich löschen?"),
+                                       {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}});
+    if (answer != 0 || !openPractice(&db))
+        return;
+    // Checked again with the deletion: a case that gained a re-admission or services while the
+    // question was open stays.
+    const PatientCases::DeleteCheck done = PatientCases::deleteCase(&db, nr, caseNr);
+    db.close();
+    if (done == PatientCases::DeleteCheck::LaterCase)
+        refuse(laterCase);
+    else if (done == PatientCases::DeleteCheck::HasServices)
+        refuse(services);
+    if (done != PatientCases::DeleteCheck::Allowed)
+        return;
+
+    QWidget *listWindow = m_patientList ? m_patientList->parentWidget() : nullptr;
+    const QString caption = listWindow ? listWindow->windowTitle() : QString();
+    const QStringList fixed = PatientList::fixedWindowCaptions();
+    static const char *const modes[] = {"all", "treat", "out"};
+    for (int i = 0; i < fixed.size(); ++i) {
+        if (caption == fixed.at(i))
+            showList(QLatin1String(modes[i]), QString());
+    }
+}

@@ -1,0 +1,146 @@
+// PatientsController: the new patient from the insurance card.
+#include "patientscontroller.h"
+
+#include "cardintake.h"
+#include "invoicesettings.h"
+#include "listboxes.h"
+#include "messagewindow.h"
+#include "pdatainput.h"
+#include "pinputlines.h"
+#include "platformnames.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "pworkbox.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QProcess>
+
+namespace {
+
+PatientsController::TextAsker &cardAsker()
+{
+    static PatientsController::TextAsker asker;
+    return asker;
+}
+
+} // namespace
+
+void PatientsController::setCardNumberAsker(TextAsker asker)
+{
+    cardAsker() = std::move(asker);
+}
+
+void PatientsController::askCardNumber()
+{
+    QString entry;
+    if (cardAsker()) {
+        if (!cardAsker()(QString(), &entry))
+            return;
+    } else {
+        bool ok = false;
+        entry = QInputDialog::getText(m_main, QStringLiteral("Eingabe 20-stellige Kartennummer"),
+                                      QStringLiteral("EU Kartennummer:"), QLineEdit::Normal, QString(), &ok);
+        if (!ok)
+            return;
+    }
+    if (entry.isEmpty())
+        return;
+    startCardLookup(entry);
+}
+
+bool PatientsController::startCardLookup(const QString &entry)
+{
+    const QString number = CardIntake::normaliseNumber(entry);
+    const QString error = CardIntake::numberError(number);
+    if (!error.isEmpty()) {
+        auto *message = new MessageWindow(error);
+        message->showCentered(5000);
+        return false;
+    }
+    const QString program = programFolder() + Platform::exe(QStringLiteral("vesk_card.exe"));
+    if (!QFileInfo::exists(program)) {
+        ListBoxes::ask({m_main, ListBoxes::Critical, QStringLiteral("Meldung:"),
+                        QStringLiteral("Das Programm für die Versichertenkarte fehlt im Ordner 'vesk0000'."),
+                        {QStringLiteral("Okay")}});
+        return false;
+    }
+    auto *process = new QProcess(this);
+    // Only the newest lookup fills the form: an older one that ends later is dropped.
+    m_cardProcess = process;
+    process->setProgram(program);
+    process->setArguments({number});
+    process->setWorkingDirectory(programFolder());
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, process] { onCardFinished(process); });
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        m_cardProcess = nullptr;
+        process->deleteLater();
+        ListBoxes::ask({m_main, ListBoxes::Critical, QStringLiteral("Meldung:"),
+                        QStringLiteral("Das Programm für die Versichertenkarte konnte nicht ausgeführt werden."),
+                        {QStringLiteral("Okay")}});
+        return false;
+    }
+    return true;
+}
+
+void PatientsController::onCardFinished(QProcess *process)
+{
+    process->deleteLater();
+    if (process != m_cardProcess) {
+        qDebug() << "Versichertenkarte: ältere Abfrage verworfen";
+        return;
+    }
+    m_cardProcess = nullptr;
+    fillFromCardOutput(process->readAllStandardOutput());
+}
+
+PDataInput *PatientsController::fillFromCardOutput(const QByteArray &output)
+{
+    const QStringList lines = CardIntake::outputLines(output);
+    if (lines.size() < 4)
+        return nullptr;
+    {
+        PSQLiteDatabase db;
+        const bool ok = connectDatabase(&db);
+        db.close();
+        if (!ok)
+            return nullptr;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Closed closed = closeForms(QStringLiteral(".*childsNEWkunde"), true);
+    const QString file = configFile(QStringLiteral("patienten_notw_1_vesk001.ini"));
+    if (!QFileInfo::exists(file)) {
+        QApplication::restoreOverrideCursor();
+        return nullptr;
+    }
+    PDataInput *form = createForm(QStringLiteral("_childsNEWkunde"));
+    form->loadConfigForNew(file, programFolder() + QStringLiteral("vesk.ini"), m_main, m_workspace);
+    showForm(form, closed.maximized, true);
+
+    CardIntake::Context context;
+    context.programFolder = programFolder();
+    if (connectionSettings.driver == QLatin1String("SQLite") && !connectionSettings.databaseFile.isEmpty())
+        context.databaseFile = programFolder() + connectionSettings.databaseFile;
+    context.leadTherapistNr = therapistSetting(QStringLiteral("chefNrLe"), QStringLiteral("1"));
+    context.dayClinic = getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK");
+    const CardIntake::Fill fill = CardIntake::fill(CardIntake::data(lines), context);
+    if (fill.severalPayers)
+        qDebug() << "mehrere Versicherer zur Auswahl";
+    for (const auto &line : fill.lines)
+        form->form()->setText(line.first, line.second);
+    QApplication::restoreOverrideCursor();
+    if (fill.payerNotFound)
+        ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Meldung"),
+                        QStringLiteral("Der Kostenträger konnte nicht gefunden werden."), {QStringLiteral("OK")}});
+    emit cardFormFilled(form);
+    return form;
+}
