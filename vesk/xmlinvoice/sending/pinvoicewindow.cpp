@@ -283,13 +283,10 @@ QString PInvoice_Window::baseNameOfRow(const QTreeWidgetItem *row)
 QString PInvoice_Window::archivePathFor(const QString &sentFile)
 {
     const QFileInfo info(sentFile);
-    const QDir folder = info.absoluteDir();
-    if (folder.dirName() != QLatin1String("transmitted"))
+    const QFileInfo folder(info.absolutePath());
+    if (folder.fileName() != QLatin1String("transmitted"))
         return QString();
-    QDir parent = folder;
-    if (!parent.cdUp())
-        return QString();
-    return parent.absoluteFilePath(QStringLiteral("archive/") + info.fileName());
+    return folder.path() + QStringLiteral("/archive/") + info.fileName();
 }
 
 QString PInvoice_Window::trustXDownloadAddress()
@@ -644,6 +641,8 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
         valid = true;
     }
     if (!valid) {
+        qDebug().noquote() << "Mahnung ungültig:" << target
+                           << validateXmlWithSchema(target, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + schemaPath);
         QFile::remove(target);
         (new MessageWindow(QStringLiteral(" Es konnte keine valide Mahnung erstellt werden. "), nullptr))->showCentered(5000);
         return;

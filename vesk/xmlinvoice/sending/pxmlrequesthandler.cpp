@@ -88,7 +88,7 @@ bool PXmlRequestHandler::endDocument()
     QString summary = QStringLiteral("Rechnung Nr. ") + m_invoiceId + QStringLiteral("\tDatum: ")
                       + requestDateParts(m_invoiceDate) + QStringLiteral(", Stempel: ") + m_invoiceTimestamp;
     const QString lower = m_fileName.toLower();
-    const auto reminder = [&](const QString &n) {
+    const auto reminder = [&](const QString &n) -> QString {
         return QStringLiteral("Rechnung Nr. ") + m_invoiceId + QLatin1Char(' ') + n
                + QStringLiteral(". Mahnung\tDatum: ") + requestDateParts(m_reminderDate)
                + QStringLiteral(", Stempel: ") + m_reminderTimestamp + QStringLiteral(", Nr: ")

@@ -52,6 +52,10 @@ QString element(const QString &text, const QString &tag)
     const int start = text.indexOf(QLatin1Char('<') + tag);
     if (start < 0)
         return QString();
+    // An empty element written as one tag ("<invoice:esr9 ... />") has no end tag.
+    const int tagEnd = text.indexOf(QLatin1Char('>'), start);
+    if (tagEnd > start && text.at(tagEnd - 1) == QLatin1Char('/'))
+        return text.mid(start, tagEnd - start + 1).trimmed();
     const int close = text.indexOf(QStringLiteral("</") + tag, start);
     if (close < 0)
         return QString();

@@ -21,7 +21,8 @@ constexpr int kRemarkLength = 350;
 QString withoutDetail(const QString &invoiceText);
 // The text between the first two double quotes after the first occurrence of `name`, trimmed.
 QString attributeValue(const QString &text, const QString &name);
-// The element from "<tag" through the ">" ending "</tag", trimmed; "" when missing.
+// The element from "<tag" through the ">" ending "</tag" (or its own "/>" when it is written as
+// one empty tag), trimmed; "" when missing.
 QString element(const QString &text, const QString &tag);
 // The default remark of level "1", "2" or "3".
 QString defaultRemark(const QString &level);
