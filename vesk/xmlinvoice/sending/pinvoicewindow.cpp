@@ -13,6 +13,7 @@
 #include "pxmlrequesthandler.h"
 #include "pxmlvalidator.h"
 #include "reminderxml.h"
+#include "schemastatechecker.h"
 #include "xmlschemavalidation.h"
 
 #include <QAbstractButton>
@@ -343,20 +344,21 @@ void PInvoice_Window::adjustColumns(const QList<PDataTree *> &lists)
 
 void PInvoice_Window::showSchemaState(PDataTree *list, const QString &folder)
 {
-    QString requestSchema = programFolder() + ReminderXml::requestSchemaName();
-    requestSchema.replace(QLatin1Char(' '), QLatin1String("%20"));
-    QString reminderSchema = programFolder() + ReminderXml::reminderSchemaName();
-    reminderSchema.replace(QLatin1Char(' '), QLatin1String("%20"));
+    const QString requestSchema = programFolder() + ReminderXml::requestSchemaName();
+    const QString reminderSchema = programFolder() + ReminderXml::reminderSchemaName();
+    // First against the schema the file names, then against the program folder's; each schema
+    // is read once for the whole list.
+    SchemaStateChecker checker;
     for (QTreeWidgetItem *row : topRows(list)) {
         if (!isInvoiceRow(row))
             continue;
         const QString file = folder + baseNameOfRow(row) + QStringLiteral(".xml");
         if (!QFileInfo::exists(file))
             continue;
-        bool valid = validateXmlWithSchema(file, QString()).isEmpty();
+        bool valid = checker.isValidAgainstOwnSchema(file);
         if (!valid) {
             const QString schema = file.toLower().contains(QLatin1String("remind")) ? reminderSchema : requestSchema;
-            valid = validateXmlWithSchema(file, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + schema).isEmpty();
+            valid = checker.isValid(file, ReminderXml::invoiceNamespace(), schema);
         }
         row->setIcon(2, valid ? tickIcon() : redDotIcon());
         row->setData(2, Qt::UserRole, valid);

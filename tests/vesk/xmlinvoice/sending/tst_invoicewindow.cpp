@@ -209,6 +209,22 @@ private slots:
                  QStringList{folder.created() + QStringLiteral("/Invoice_Orig_00001230.xml")});
     }
 
+    void ticksFromTheFilesOwnSchema()
+    {
+        Folder folder;
+        // Only the folder of the files holds the schema they name.
+        QVERIFY(QFile::rename(folder.path() + QStringLiteral("MDInvoiceRequest_400.xsd"),
+                              folder.created() + QStringLiteral("/MDInvoiceRequest_400.xsd")));
+        QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000002.xml"), invoiceXml(QStringLiteral("2"))));
+        QByteArray broken = invoiceXml(QStringLiteral("1"));
+        broken.replace("invoice_date=\"2014-11-07T00:00:00\"", "invoice_date=\"gestern\"");
+        QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000001.xml"), broken));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        QCOMPARE(topTexts(w.createdList()), QStringList({"Rechnung Nr. 2", "Rechnung Nr. 1"}));
+        QCOMPARE(w.createdList()->topLevelItem(0)->data(2, Qt::UserRole).toBool(), true);
+        QCOMPARE(w.createdList()->topLevelItem(1)->data(2, Qt::UserRole).toBool(), false);
+    }
+
     void refreshAfterChanges()
     {
         Folder folder;
