@@ -164,6 +164,16 @@ public:
     // The patient area's state and windows; made at first use.
     PatientsController *patients();
 
+    // ---- XML invoices to send and their responses (mainwindow_xml.cpp) -------------------------
+signals:
+    // Emitted after XML invoice files were created or reported as sent; the open windows of XML
+    // invoices reload.
+    void xmlFileSend();
+
+public slots:
+    void showFilesForTransferMediData();
+    void medidataResponseList();
+
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,0 +1,72 @@
+#include "sendingfixtures.h"
+
+#include "platformconfig.h"
+#include "programfolder.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace SendingFixtures {
+
+QByteArray invoiceXml(const QString &invoiceId, Kind kind)
+{
+    const QString sample = kind == Kind::TiersGarant ? QStringLiteral("existing4_1.xml") : QStringLiteral("readReq400.xml");
+    QFile f(TestSupport::sharedDir() + QStringLiteral("/samples/xml/") + sample);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QString text = QString::fromUtf8(f.readAll());
+    const int at = text.indexOf(QLatin1String("invoice_id=\""));
+    const int end = text.indexOf(QLatin1Char('"'), at + 12);
+    text.replace(at + 12, end - at - 12, invoiceId);
+    return text.toUtf8();
+}
+
+QByteArray responseXml(const QString &invoiceId, const QString &responseId, const QString &role, const QString &body)
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<invoice:response xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\" role=\"")
+            + role + QStringLiteral("\">\n<invoice:invoice invoice_id=\"") + invoiceId
+            + QStringLiteral("\" invoice_date=\"2010-01-05T00:00:00\" invoice_timestamp=\"1262646000\" response_id=\"")
+            + responseId + QStringLiteral("\" response_timestamp=\"1262732400\"/>\n")
+            + (body.isEmpty() ? QStringLiteral("<invoice:status><invoice:pending/></invoice:status>") : body)
+            + QStringLiteral("\n</invoice:response>\n"))
+        .toUtf8();
+}
+
+Folder::Folder()
+{
+    setProgramFolder(temp.path());
+    Platform::setConfigFolder(temp.path());
+    for (const char *sub : {"medidata/XMLinvoices/created", "medidata/XMLinvoices/transmitted",
+                            "medidata/XMLinvoices/archive", "medidata/XMLresponses/received"})
+        QDir().mkpath(temp.path() + QLatin1String(sub));
+    QFile::copy(TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd"),
+                temp.path() + QStringLiteral("MDInvoiceRequest_400.xsd"));
+    QFile::copy(QStringLiteral(STANDIN_REMINDER_XSD),
+                temp.path() + QStringLiteral("InvoiceReminderRequest_400.xsd"));
+}
+
+Folder::~Folder()
+{
+    setProgramFolder(QString());
+    Platform::setConfigFolder(QString());
+}
+
+bool Folder::writeCreated(const QString &name, const QByteArray &data) const
+{
+    return temp.write(QStringLiteral("medidata/XMLinvoices/created/") + name, data);
+}
+
+bool Folder::writeTransmitted(const QString &name, const QByteArray &data) const
+{
+    return temp.write(QStringLiteral("medidata/XMLinvoices/transmitted/") + name, data);
+}
+
+void Folder::installClient() const
+{
+    const QString client = temp.path() + QStringLiteral("medidata/mediPortAppl_R");
+    QFile::copy(QStringLiteral(FAKE_MEDIPORT), client);
+    QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
+}
+
+} // namespace SendingFixtures

@@ -1,0 +1,36 @@
+// A program folder for the windows of XML invoices: schemas, invoice and response files, the
+// MediData client's stand-in.
+#pragma once
+
+#include "testsupport.h"
+
+#include <QString>
+
+namespace SendingFixtures {
+
+enum class Kind { TiersGarant, TiersPayant };
+
+// A valid release 4.0 request of the samples with its invoice id replaced.
+QByteArray invoiceXml(const QString &invoiceId, Kind kind = Kind::TiersGarant);
+
+// A small invoice response.
+QByteArray responseXml(const QString &invoiceId, const QString &responseId, const QString &role = QStringLiteral("production"),
+                       const QString &body = QString());
+
+// A temporary program folder made the program folder of the process, with the request schema,
+// the reminder schema's stand-in and the MediData folders.
+struct Folder {
+    Folder();
+    ~Folder();
+    TestSupport::TempProgramFolder temp;
+    QString path() const { return temp.path(); }
+    QString created() const { return temp.path() + QStringLiteral("medidata/XMLinvoices/created"); }
+    QString transmitted() const { return temp.path() + QStringLiteral("medidata/XMLinvoices/transmitted"); }
+    QString received() const { return temp.path() + QStringLiteral("medidata/XMLresponses/received"); }
+    bool writeCreated(const QString &name, const QByteArray &data) const;
+    bool writeTransmitted(const QString &name, const QByteArray &data) const;
+    // Installs the client's stand-in as medidata/mediPortAppl_R.
+    void installClient() const;
+};
+
+} // namespace SendingFixtures

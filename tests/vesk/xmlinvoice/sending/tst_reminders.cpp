@@ -1,0 +1,135 @@
+// Reminder files: remark, names and text from the logic, and the whole job through the window,
+// checked against the reminder schema's stand-in.
+#include "messagewindow.h"
+#include "pdatatree.h"
+#include "pinvoicewindow.h"
+#include "reminderxml.h"
+#include "sendingfixtures.h"
+#include "testregistry.h"
+#include "xmlschemavalidation.h"
+
+#include <QtTest>
+
+using namespace SendingFixtures;
+
+class TestReminders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void remark()
+    {
+        // Too short a file: the level's default, placeholders filled.
+        const QString def = ReminderXml::remark(QStringLiteral("2"), QStringLiteral("  kurz \n"), QStringLiteral("4711"),
+                                                QStringLiteral("2010-01-05T00:00:00"));
+        QVERIFY(def.startsWith(QStringLiteral("Trotz erfolgter Mahnung konnten wir keinen Zahlungseingang bezüglich der Rechnung Nr. 4711 vom 05.01.2010 feststellen.")));
+        QCOMPARE(ReminderXml::remark(QStringLiteral("1"), QString(), QStringLiteral("1"), QString()),
+                 ReminderXml::remark(QStringLiteral("1"), QStringLiteral("       "), QStringLiteral("1"), QString()));
+        QCOMPARE(ReminderXml::remark(QStringLiteral("1"), QStringLiteral("Nr <invoice_id>:\n  A & B <x> \"q\" 'a'"),
+                                     QStringLiteral("9"), QString()),
+                 QStringLiteral("Nr 9: A &amp; B &lt;x&gt; &quot;q&quot; &apos;a&apos;"));
+        // 400 characters with an ampersand at the cut: the text is cut, the entity stays whole.
+        const QString long400 = QString(349, QLatin1Char('x')) + QStringLiteral("&") + QString(50, QLatin1Char('y'));
+        const QString cut = ReminderXml::remark(QStringLiteral("1"), long400, QString(), QString());
+        QCOMPARE(cut, QString(349, QLatin1Char('x')) + QStringLiteral("&amp;"));
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("invoiceId");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("left") << "1" << false << "/p/created/Invoice_Orig_00004711.xml" << "4711" << "Reminder1_Orig_00004711.xml";
+        QTest::newRow("test") << "test" << false << "/p/created/Invoice_Orig_00004711.xml" << "4711" << "TEST_Reminder1_Orig_00004711.xml";
+        QTest::newRow("right list, document id") << "3" << true << "/p/transmitted/Invoice_Orig_00004711_123456.xml" << "4711"
+                                                 << "Reminder3_Orig_00004711.xml";
+        QTest::newRow("id with prefix") << "2" << false << "/p/Invoice_Orig_00004711.xml" << "PRAXIS_4711"
+                                        << "PRAXIS_Reminder2_Orig_00004711.xml";
+        QTest::newRow("short remainder") << "1" << false << "/p/Invoice_12.xml" << "12" << "Reminder1_Orig_12.xml.xml";
+    }
+
+    void fileNames()
+    {
+        QFETCH(QString, level);
+        QFETCH(bool, sent);
+        QFETCH(QString, path);
+        QFETCH(QString, invoiceId);
+        QFETCH(QString, name);
+        ReminderXml::Input in;
+        in.level = level;
+        in.fromSentList = sent;
+        in.invoicePath = path;
+        in.invoiceText = QString::fromUtf8(invoiceXml(invoiceId));
+        in.now = QDateTime(QDate(2026, 12, 13), QTime(10, 0));
+        const ReminderXml::Result r = ReminderXml::build(in);
+        QCOMPARE(r.fileName, name);
+        QCOMPARE(r.role, level == QLatin1String("test") ? QStringLiteral("test") : QStringLiteral("production"));
+        QVERIFY(r.text.contains(QStringLiteral("reminder_id=\"R") + r.level + QLatin1Char('_') + invoiceId + QLatin1Char('"')));
+        QVERIFY(!r.text.endsWith(QLatin1Char('\n')));
+    }
+
+    void writtenFromTheWindow_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("tiers garant, test") << "test" << int(Kind::TiersGarant) << "TEST_Reminder1_Orig_00004711.xml";
+        QTest::newRow("tiers payant, third") << "3" << int(Kind::TiersPayant) << "Reminder3_Orig_00004711.xml";
+    }
+
+    void writtenFromTheWindow()
+    {
+        QFETCH(QString, level);
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        Folder folder;
+        QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00004711_99.xml"), invoiceXml(QStringLiteral("4711"), Kind(kind))));
+        // A long remark with an ampersand where the 350 characters end.
+        QVERIFY(folder.temp.write(QStringLiteral("reminder/remind_") + (level == QLatin1String("test") ? QStringLiteral("1") : level)
+                                      + QStringLiteral(".txt"),
+                                  QByteArray(349, 'x') + "& M\xfcller " + QByteArray(50, 'y')));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        w.buildPopup(true, w.sentList()->topLevelItem(0), 0)->deleteLater();
+        MessageWindow::Recorder recorder;
+        w.createReminderXml(level, true);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral(" Die Mahnung ist im linken Fensterteil erstellt worden.\nSie kann nun versandt werden.")});
+        const QString path = folder.created() + QLatin1Char('/') + file;
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(validateXmlWithSchema(path, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + folder.path()
+                                                 + ReminderXml::reminderSchemaName()), QString());
+        const QString text = QString::fromUtf8(folder.temp.read(QStringLiteral("medidata/XMLinvoices/created/") + file));
+        QCOMPARE(text.contains(QLatin1String("<invoice:guarantor")), kind == int(Kind::TiersGarant));
+        QVERIFY(text.contains(QStringLiteral("<invoice:remark>") + QString(349, QLatin1Char('x')) + QStringLiteral("&amp;</invoice:remark>")));
+        // The new file is listed on the left and selected alone.
+        const QList<QTreeWidgetItem *> selected = w.createdList()->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(PInvoice_Window::baseNameOfRow(selected.first()) + QStringLiteral(".xml"), file);
+    }
+
+    void invalidReminderDeleted()
+    {
+        Folder folder;
+        // An invoice without header: the reminder lacks it and fails the schema.
+        QString text = QString::fromUtf8(invoiceXml(QStringLiteral("4711")));
+        const int h = text.indexOf(QLatin1String("<invoice:header"));
+        const int e = text.indexOf(QLatin1String("</invoice:header>"));
+        QVERIFY(h > 0 && e > h);
+        text.remove(h, e + 17 - h);
+        QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00004711.xml"), text.toUtf8()));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        w.buildPopup(false, w.createdList()->topLevelItem(0), 0)->deleteLater();
+        MessageWindow::Recorder recorder;
+        w.createReminderXml(QStringLiteral("1"), false);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral(" Es konnte keine valide Mahnung erstellt werden. ")});
+        QVERIFY(!QFileInfo::exists(folder.created() + QStringLiteral("/Reminder1_Orig_00004711.xml")));
+        // Without a row nothing happens.
+        PInvoice_Window fresh(nullptr, false, QString(), QString());
+        fresh.createReminderXml(QStringLiteral("1"), true);
+        QCOMPARE(recorder.texts().size(), 1);
+    }
+};
+
+VESK_TEST(TestReminders)
+#include "tst_reminders.moc"

@@ -1,0 +1,265 @@
+// Invoice responses: the reader, the window's grouping and menus, and the download through the
+// MediData client's stand-in.
+#include "pbutton.h"
+#include "pdatatree.h"
+#include "pinvoiceresponsewindow.h"
+#include "pxmlresponsehandler.h"
+#include "responsedownload.h"
+#include "sendingfixtures.h"
+#include "testregistry.h"
+#include "../../forms/modalwatch.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace SendingFixtures;
+
+namespace {
+
+QString blockOf(const QByteArray &xml, const QString &errorFile = QString())
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Resp_7.xml"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(xml);
+    f.close();
+    PXmlResponseHandler handler(errorFile.isNull() ? dir.filePath(QStringLiteral("none")) : errorFile);
+    handler.setFileId(QStringLiteral("7"));
+    handler.setFileName(QStringLiteral("Resp_7"));
+    handler.reset();
+    parseXmlFile(path, handler);
+    return handler.text();
+}
+
+QStringList topTexts(const PDataTree *tree)
+{
+    QStringList texts;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        texts << tree->topLevelItem(i)->text(0);
+    return texts;
+}
+
+QString scenarioPath(const Folder &folder, const QByteArray &content)
+{
+    folder.temp.write(QStringLiteral("scenario.txt"), content);
+    return folder.path() + QStringLiteral("scenario.txt");
+}
+
+} // namespace
+
+class TestResponses : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qunsetenv("VESK_FAKE_MEDIPORT_SCENARIO"); }
+
+    void reader()
+    {
+        QTemporaryDir dir;
+        const QString codes = dir.filePath(QStringLiteral("codes.txt"));
+        QFile f(codes);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Code\tText\n1234\tFalsche Nummer\xe4" "\n");
+        f.close();
+        const QString block = blockOf(
+            responseXml(QStringLiteral("4711"), QStringLiteral("3"), QStringLiteral("test"),
+                        QStringLiteral("<invoice:reply><invoice:company><invoice:companyname>Kasse AG</invoice:companyname>"
+                                       "<invoice:department>Leistungen</invoice:department>"
+                                       "<invoice:postal><invoice:zip>3000</invoice:zip><invoice:city>Bern</invoice:city></invoice:postal>"
+                                       "<invoice:telecom><invoice:phone>031 000</invoice:phone></invoice:telecom>"
+                                       "</invoice:company></invoice:reply>"
+                                       "<invoice:status><invoice:annulment><invoice:accepted/></invoice:annulment>"
+                                       "<invoice:rejected><invoice:error minor=\"1234\" mayor=\"9\"/></invoice:rejected></invoice:status>"
+                                       "<invoice:explanation>Bitte\nkorrigieren</invoice:explanation><invoice:accepted/>")),
+            codes);
+        const QStringList lines = block.split(QLatin1Char('\n'));
+        QCOMPARE(lines[0], QStringLiteral("Rechnung Nr. 4711\tDatum: 05.01.2010, Stempel: 1262646000, TEST"));
+        const QDateTime answered = QDateTime::fromSecsSinceEpoch(1262732400, Qt::UTC).toLocalTime();
+        QCOMPARE(lines[1], QString(QStringLiteral("\tAntwort Nr. 3\tDatum: ") + answered.toString(QStringLiteral("dd.MM.yyyy, hh:mm"))
+                                   + QStringLiteral(" Uhr, Stempel: 1262732400, Dateiname: Resp_7, TEST")));
+        QCOMPARE(lines[2], QStringLiteral("\t\tXML Datei \tID: 7, Name: Resp_7"));
+        QVERIFY(!block.contains(QLatin1String("\trole\t"))); // no attribute lines of the root
+        const auto tabs = [](int n) { return QString(n, QLatin1Char('\t')); };
+        QVERIFY(lines.contains(tabs(5) + QStringLiteral("accepted\tDie Annulierung wird akzeptiert.")));
+        QVERIFY(lines.contains(tabs(6) + QStringLiteral("minor\t1234 ( bedeutet:  Falsche Nummerä )")));
+        QVERIFY(lines.contains(tabs(6) + QStringLiteral("mayor\t9"))); // not in the table: nothing added
+        QVERIFY(lines.contains(tabs(3) + QStringLiteral("accepted\t"))); // outside a status: no text
+        QVERIFY(lines.contains(QStringLiteral("\t\tKontaktperson: \tkeine Angaben")));
+        QVERIFY(lines.contains(QStringLiteral("\t\tKorrespondenz: \tKasse AG, Leistungen, 3000 Bern, Tel: 031 000")));
+        QVERIFY(lines.contains(QStringLiteral("\t\tInformation: \tRückweisung der Rechnung: Bitte korrigieren Weiteres siehe unter XML-Datei -> status.")));
+
+        const QString plain = blockOf(responseXml(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("production"),
+                                                  QStringLiteral("<invoice:x/>")));
+        QVERIFY(!plain.contains(QLatin1String("Information:")));
+        QVERIFY(!plain.contains(QLatin1String(", TEST")));
+    }
+
+    void windowGroupsAndMenus()
+    {
+        Folder folder;
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_a.xml"), responseXml(QStringLiteral("A_12"), QStringLiteral("3"))));
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_b.xml"), responseXml(QStringLiteral("B_12"), QStringLiteral("11"))));
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_c.xml"),
+                                  responseXml(QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("test"))));
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_d.XML"), responseXml(QStringLiteral("8"), QStringLiteral("1"))));
+        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Ja\n"));
+        PInvoiceResponse_Window w(nullptr, folder.received());
+        // Even without a database the delete-from-server download is offered with "Ja".
+        QVERIFY(w.offersDeleteFromServer());
+        QCOMPARE(topTexts(w.tree()), QStringList({"Rechnung Nr. B_12", "Rechnung Nr. 9"}));
+        QTreeWidgetItem *twelve = w.tree()->topLevelItem(0);
+        QCOMPARE(twelve->childCount(), 2);
+        QVERIFY(twelve->child(0)->text(0).startsWith(QStringLiteral("Antwort Nr. 11")));
+        QVERIFY(twelve->child(1)->text(0).startsWith(QStringLiteral("Antwort Nr. 3")));
+
+        QScopedPointer<QMenu> menu(w.buildPopup(twelve->child(0), 0));
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Alle Kindpositionen öffnen"));
+        menu.reset(w.buildPopup(twelve, 0));
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Rechnung anzeigen"));
+
+        QStringList shown;
+        PInvoiceResponse_Window::setInvoiceViewer([&](const QString &n, const QString &mode) { shown << n << mode; });
+        menu.reset(w.buildPopup(w.tree()->topLevelItem(1), 0));
+        w.showInvoice();
+        PInvoiceResponse_Window::setInvoiceViewer(nullptr);
+        QCOMPARE(shown, QStringList({"9", "solo9"}));
+
+        // Removing a test invoice row finds its file under the name without ", TEST".
+        w.tree()->topLevelItem(1)->setSelected(true);
+        onNextModal<QMessageBox>([](QMessageBox *box) { box->buttons().first()->click(); });
+        w.deleteXMLfile();
+        QVERIFY(!QFileInfo::exists(folder.received() + QStringLiteral("/r_c.xml")));
+        QCOMPARE(topTexts(w.tree()), QStringList{"Rechnung Nr. B_12"});
+
+        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Nein\n"));
+        PInvoiceResponse_Window without(nullptr, folder.received());
+        QVERIFY(!without.offersDeleteFromServer());
+    }
+
+    void counterAndMessages()
+    {
+        ResponseDownloadParser p;
+        auto out = p.handle({QStringLiteral(" CONNECTION_SUCCESSFULL "), QStringLiteral(" GET_RESPONSES_COUNT : 12END")});
+        QCOMPARE(p.lcdText(), QStringLiteral("00/12"));
+        QCOMPARE(out.messages.last(), QStringLiteral("<b>12 Dateien werden heruntergeladen, bitte warten ...</b><br>"));
+        for (int n = 1; n <= 3; ++n)
+            out = p.handle({QStringLiteral(" RESPONSE_SAVED : %1ENDr%1.xmlEND").arg(n)});
+        QCOMPARE(p.lcdText(), QStringLiteral("03/12"));
+        QCOMPARE(out.messages, QStringList{QStringLiteral("Die 3. Datei <font color=#00A000>r3.xml</font> wird heruntergeladen<br>")});
+        out = p.handle({QStringLiteral(" ALL_RESPONSES_DOWNLOADED ")});
+        QVERIFY(out.messages.isEmpty()); // 3 of 12
+        for (int n = 4; n <= 12; ++n)
+            p.handle({QStringLiteral(" RESPONSE_SAVED : %1ENDr%1.xmlEND").arg(n)});
+        out = p.handle({QStringLiteral(" ALL_RESPONSES_DOWNLOADED ")});
+        QCOMPARE(out.messages, QStringList{QStringLiteral("<br><b>Alle Dateien wurden heruntergeladen.</b><br>")});
+
+        ResponseDownloadParser q;
+        out = q.handle({QStringLiteral(" ERROR_NO_CONNECTION: Der Remotename konnte nicht\n aufgelöst werdenEND"),
+                        QStringLiteral(" CONNECTION_SUCCESSFULL ")});
+        QVERIFY(out.terminate);
+        QCOMPARE(out.messages, QStringList{QStringLiteral(
+            "<b>Fehler: die Verbindung zum MediData-Server konnte nicht hergestellt werden.</b> Der Remotename konnte nicht aufgelöst werden. "
+            "Wahrscheinlich haben Sie keine Internetverbindung oder eine Firewall sperrt den Zugang.<br>")});
+        out = q.handle({QStringLiteral(" CONNECTION_CLOSED ERROR Zeitüberschreitung END")});
+        QCOMPARE(out.messages, QStringList({"<b>Die Verbindung ist geschlossen.</b><br>", "Zeitüberschreitung.",
+                                            "Schliessen Sie das Fenster.<br>"}));
+        out = q.handle({QStringLiteral(" GET_RESPONSES_COUNT : 0END"), QStringLiteral(" RESPONSE_SAVED : 1ENDxEND")});
+        QCOMPARE(out.messages, QStringList{QStringLiteral("<b>Keine Antwort-Dateien bei MediData gefunden.</b><br>")});
+        QCOMPARE(q.received(), 0);
+    }
+
+    void downloadThroughTheClient()
+    {
+        Folder folder;
+        folder.installClient();
+        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nEAN_Sender=2099988871120\nTimeOut=90\n"));
+        const QString in = folder.path() + QStringLiteral("in");
+        QDir().mkpath(in);
+        folder.temp.write(QStringLiteral("in/resp_1.xml"), responseXml(QStringLiteral("4711"), QStringLiteral("1")));
+        folder.temp.write(QStringLiteral("in/resp_2.xml"), responseXml(QStringLiteral("4711"), QStringLiteral("2")));
+        // The count record reaches the window in two pieces.
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenarioPath(folder, "out  CONNECTION_SUCCESSFULL SEMICOLON GET_RESPONS\nsleep 300\n"
+                                     "out ES_COUNT : 2ENDSEMICOLON\nsleep 200\nresponses " + in.toUtf8()
+                                     + "\nout  CONNECTION_CLOSED SEMICOLON\n").toUtf8());
+        PInvoiceResponse_Window w(nullptr, folder.received());
+        QVERIFY(topTexts(w.tree()).isEmpty());
+        w.downloadXmlResponseFiles_deleteFromServer();
+        QVERIFY(w.isDownloading());
+        QVERIFY(w.progressWindow() && w.progressWindow()->isCloseForbidden());
+        w.downloadXmlResponseFiles(); // a second press while running starts nothing
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloading(), 15000);
+        const QString view = w.messageView()->toPlainText();
+        QVERIFY(view.contains(QStringLiteral("2 Dateien werden heruntergeladen")));
+        QVERIFY(view.contains(QStringLiteral("Alle Dateien wurden heruntergeladen.")));
+        QCOMPARE(w.downloadState().lcdText(), QStringLiteral("2/2"));
+        QVERIFY(!w.progressWindow()->isCloseForbidden());
+        QCOMPARE(w.progressBars()->cancelButton->text(), QStringLiteral("Schliessen"));
+        // Responses grouped under their invoice after the reload.
+        QCOMPARE(topTexts(w.tree()), QStringList{"Rechnung Nr. 4711"});
+        QCOMPARE(w.tree()->topLevelItem(0)->childCount(), 2);
+
+        const QString p = folder.path();
+        const QStringList expected{p, p + "medidata/temp_R", p + "medidata/log_R/", p + "medidata/",
+                                   "https://mediport1.medidata.ch/", "https://mediport2.medidata.ch/", "90",
+                                   "getInvoiceResponses", "2099988871120",
+                                   "http://www.xmlData.ch/xmlInvoice/XSD MDInvoiceResponse_400.xsd", "Ja"};
+        QCOMPARE(QString::fromUtf8(folder.temp.read(QStringLiteral("medidata/log_R/fake_args.txt"))),
+                 expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        const QString log = QString::fromUtf8(folder.temp.read(QStringLiteral("medidata/XMLresponses/vesk_getResponses.log")));
+        QVERIFY(QRegularExpression(QStringLiteral("^--------------\\d{4}-\\w{3}-\\d\\d-\\d\\d:\\d\\d:\\d\\d\\.\\d{3}--------------\n"))
+                    .match(log).hasMatch());
+        QVERIFY(log.contains(QStringLiteral("GET_RESPONS")));
+        QVERIFY(log.contains(QStringLiteral("ES_COUNT : 2END")));
+        QVERIFY(log.startsWith(QStringLiteral("--------------")));
+        delete w.progressWindow();
+    }
+
+    void clientFailures()
+    {
+        Folder folder;
+        PInvoiceResponse_Window w(nullptr, folder.received());
+        // No client program: the box, no progress window.
+        QString title;
+        onNextModal<QMessageBox>([&title](QMessageBox *box) {
+            title = box->windowTitle() + QLatin1Char('|') + box->text();
+            box->buttons().first()->click();
+        });
+        w.downloadXmlResponseFiles();
+        QCOMPARE(title, QStringLiteral("Vesk-MediPort-Programm:|Das Programm konnte nicht ausgeführt werden."));
+        QVERIFY(!w.progressWindow());
+        QVERIFY(!w.isDownloading());
+
+        // No connection: the message, and a client that ignores the request to end is killed.
+        folder.installClient();
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenarioPath(folder, "ignore-term\nout  ERROR_NO_CONNECTION: offline END SEMICOLON\nsleep 30000\n").toUtf8());
+        QElapsedTimer clock;
+        clock.start();
+        w.downloadXmlResponseFiles();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloading(), 15000);
+        QVERIFY(clock.elapsed() >= PInvoiceResponse_Window::kKillDelayMs - 200);
+        QVERIFY(w.messageView()->toPlainText().contains(QStringLiteral("konnte nicht hergestellt werden. offline.")));
+        delete w.progressWindow();
+
+        // A crash ends the download like any end; cancel kills the client.
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenarioPath(folder, "out  CONNECTION_SUCCESSFULL SEMICOLON\ncrash\n").toUtf8());
+        w.downloadXmlResponseFiles();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloading(), 15000);
+        QVERIFY(w.messageView()->toPlainText().contains(QStringLiteral("Die Verbindung ist erfolgreich.")));
+        delete w.progressWindow();
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenarioPath(folder, "sleep 30000\n").toUtf8());
+        w.downloadXmlResponseFiles();
+        QVERIFY(w.isDownloading());
+        w.progressBars()->cancelButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isDownloading(), 5000);
+        delete w.progressWindow();
+    }
+};
+
+VESK_TEST(TestResponses)
+#include "tst_responses.moc"

@@ -1,0 +1,160 @@
+#include "pxmlrequesthandler.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kInvoicePrefix = QStringLiteral("invoice:");
+
+QString tabs(int n)
+{
+    return QString(n, QLatin1Char('\t'));
+}
+
+} // namespace
+
+QString requestDateParts(const QString &value)
+{
+    return value.mid(8, 2) + QLatin1Char('.') + value.mid(5, 2) + QLatin1Char('.') + value.left(4);
+}
+
+PXmlRequestHandler::PXmlRequestHandler() = default;
+
+void PXmlRequestHandler::clearFields()
+{
+    m_role.clear();
+    m_invoiceId.clear();
+    m_invoiceDate.clear();
+    m_invoiceTimestamp.clear();
+    m_reminderId.clear();
+    m_reminderDate.clear();
+    m_reminderTimestamp.clear();
+}
+
+bool PXmlRequestHandler::startDocument()
+{
+    clearFields();
+    return true;
+}
+
+bool PXmlRequestHandler::startElement(const QString &, const QString &, const QString &qName,
+                                      const PXmlAttributes &attributes)
+{
+    if (m_text.isEmpty()) {
+        m_text += QLatin1Char('\t') + qName + QStringLiteral("\t\n");
+    } else {
+        QString name = qName;
+        name.remove(kInvoicePrefix);
+        m_text += QLatin1Char('\t') + tabs(m_depth) + name + QStringLiteral("\t\n");
+    }
+    ++m_depth;
+    m_attributeCount = attributes.size();
+    const bool isInvoice = qName == QLatin1String("invoice:invoice") || qName == QLatin1String("invoice:reminder");
+    const bool isReminder = qName == QLatin1String("invoice:reminder");
+    for (const PXmlAttribute &a : attributes) {
+        const QString value = cleanXmlText(a.value);
+        QString name = a.qName;
+        name.remove(kInvoicePrefix);
+        if (qName == QLatin1String("invoice:request") && name == QLatin1String("role"))
+            m_role = value;
+        if (isInvoice) {
+            if (name == QLatin1String("invoice_id"))
+                m_invoiceId = value;
+            else if (name == QLatin1String("invoice_date"))
+                m_invoiceDate = value;
+            else if (name == QLatin1String("invoice_timestamp"))
+                m_invoiceTimestamp = value;
+        }
+        if (isReminder) {
+            if (name == QLatin1String("reminder_id"))
+                m_reminderId = value;
+            else if (name == QLatin1String("reminder_date"))
+                m_reminderDate = value;
+            else if (name == QLatin1String("reminder_timestamp"))
+                m_reminderTimestamp = value;
+        }
+        m_text += QLatin1Char('\t') + tabs(m_depth) + name + QLatin1Char('\t') + value + QLatin1Char('\n');
+    }
+    return true;
+}
+
+bool PXmlRequestHandler::characters(const QString &text)
+{
+    return PXmlTextHandler::characters(text);
+}
+
+bool PXmlRequestHandler::endDocument()
+{
+    QString summary = QStringLiteral("Rechnung Nr. ") + m_invoiceId + QStringLiteral("\tDatum: ")
+                      + requestDateParts(m_invoiceDate) + QStringLiteral(", Stempel: ") + m_invoiceTimestamp;
+    const QString lower = m_fileName.toLower();
+    const auto reminder = [&](const QString &n) -> QString {
+        return QStringLiteral("Rechnung Nr. ") + m_invoiceId + QLatin1Char(' ') + n
+               + QStringLiteral(". Mahnung\tDatum: ") + requestDateParts(m_reminderDate)
+               + QStringLiteral(", Stempel: ") + m_reminderTimestamp + QStringLiteral(", Nr: ")
+               + m_reminderId + QStringLiteral(", ") + n + QStringLiteral(". Mahnung");
+    };
+    for (const char *n : {"1", "2", "3"}) {
+        if (lower.contains(QStringLiteral("reminder") + QLatin1String(n)))
+            summary = reminder(QLatin1String(n));
+    }
+    if (lower.contains(QLatin1String("anuller")))
+        summary = QStringLiteral("Rechnung Nr. ") + m_invoiceId + QStringLiteral(" Annul.\tDatum: ")
+                  + requestDateParts(m_invoiceDate) + QStringLiteral(", Stempel: ") + m_invoiceTimestamp
+                  + QStringLiteral(", annuliert");
+    if (lower.contains(QLatin1String("_copy_"))) {
+        const int tab = summary.indexOf(QLatin1Char('\t'));
+        summary.insert(tab < 0 ? summary.size() : tab, QStringLiteral(" Kopie"));
+        summary += QStringLiteral(", Kopie");
+    }
+    if (lower.contains(QLatin1String("corr")))
+        summary += QStringLiteral(", korrigiert");
+    if (m_role == QLatin1String("test"))
+        summary += QStringLiteral(", TEST");
+
+    const int firstLf = m_text.indexOf(QLatin1Char('\n'));
+    const QString rest = firstLf < 0 ? QString() : m_text.mid(firstLf + 1);
+    m_text = summary + QStringLiteral("\n\tXML Datei \tID: ") + m_fileId + QStringLiteral(", Name: ")
+             + m_fileName + QLatin1Char('\n') + rest;
+    m_fileId.clear();
+    m_fileName.clear();
+    return true;
+}
+
+QString RequestListEntry::sortKey(const QString &idAndLevel)
+{
+    QString part = idAndLevel;
+    const int us = part.lastIndexOf(QLatin1Char('_'));
+    if (us >= 0)
+        part = part.mid(us + 1);
+    return part.size() >= 150 ? part : QString(150 - part.size(), QLatin1Char('0')) + part;
+}
+
+RequestListEntry::RequestListEntry(const QStringList &texts)
+    : m_key(sortKey(texts.value(0))), m_block(texts.value(1))
+{
+}
+
+bool readRequestFile(const QString &rawPath, PXmlRequestHandler &handler, RequestListEntry &entry)
+{
+    const QString path = rawPath.trimmed();
+    if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo::exists(path))
+        return false;
+    const QString fileName = QFileInfo(path).fileName();
+    const QString base = fileName.left(fileName.indexOf(QLatin1Char('.')));
+    const int us = base.lastIndexOf(QLatin1Char('_'));
+    handler.setFileId(us < 0 ? base : base.mid(us + 1));
+    handler.setFileName(base);
+    handler.reset();
+    if (!parseXmlFile(path, handler))
+        return false;
+    QString level = QStringLiteral("0");
+    if (base.contains(QLatin1String("Reminder1")))
+        level = QStringLiteral("1");
+    else if (base.contains(QLatin1String("Reminder2")))
+        level = QStringLiteral("2");
+    else if (base.contains(QLatin1String("Reminder3")))
+        level = QStringLiteral("3");
+    entry = RequestListEntry({handler.invoiceId() + level, handler.text()});
+    return true;
+}

@@ -1,0 +1,196 @@
+#include "reminderxml.h"
+
+namespace ReminderXml {
+
+QString invoiceNamespace()
+{
+    return QStringLiteral("http://www.xmlData.ch/xmlInvoice/XSD");
+}
+
+QString schemaInstanceNamespace()
+{
+    return QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+}
+
+QString reminderSchemaName()
+{
+    return QStringLiteral("InvoiceReminderRequest_400.xsd");
+}
+
+QString requestSchemaName()
+{
+    return QStringLiteral("MDInvoiceRequest_400.xsd");
+}
+
+QString withoutDetail(const QString &invoiceText)
+{
+    const int start = invoiceText.indexOf(QLatin1String("<invoice:detail"));
+    if (start < 0)
+        return invoiceText;
+    const int end = invoiceText.indexOf(QLatin1String("</invoice:detail"), start);
+    const QString before = invoiceText.left(start).trimmed();
+    const QString after = end < 0 ? QString() : invoiceText.mid(end + 17).trimmed();
+    return before + after;
+}
+
+QString attributeValue(const QString &text, const QString &name)
+{
+    const int at = text.indexOf(name);
+    if (at < 0)
+        return QString();
+    const int q1 = text.indexOf(QLatin1Char('"'), at + name.size());
+    if (q1 < 0)
+        return QString();
+    const int q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
+    if (q2 < 0)
+        return QString();
+    return text.mid(q1 + 1, q2 - q1 - 1).trimmed();
+}
+
+QString element(const QString &text, const QString &tag)
+{
+    const int start = text.indexOf(QLatin1Char('<') + tag);
+    if (start < 0)
+        return QString();
+    // An empty element written as one tag ("<invoice:esr9 ... />") has no end tag.
+    const int tagEnd = text.indexOf(QLatin1Char('>'), start);
+    if (tagEnd > start && text.at(tagEnd - 1) == QLatin1Char('/'))
+        return text.mid(start, tagEnd - start + 1).trimmed();
+    const int close = text.indexOf(QStringLiteral("</") + tag, start);
+    if (close < 0)
+        return QString();
+    const int gt = text.indexOf(QLatin1Char('>'), close);
+    if (gt < 0)
+        return QString();
+    return text.mid(start, gt - start + 1).trimmed();
+}
+
+QString defaultRemark(const QString &level)
+{
+    if (level == QLatin1String("2"))
+        return QStringLiteral("Trotz erfolgter Mahnung konnten wir keinen Zahlungseingang bezüglich der Rechnung Nr. <invoice_id> "
+                              "vom <invoice_date> feststellen. Wir möchten Sie bitten, die Rechnung möglichst umgehend zu begleichen. Vielen Dank!");
+    if (level == QLatin1String("3"))
+        return QStringLiteral("Trotz zweimaliger Mahnung konnten wir bis heute keinen Zahlungseingang der Rechnung Nr. <invoice_id> "
+                              "vom <invoice_date> feststellen. Ohne Ihren umgehenden Zahlungseingang auf unser Konto müssten wir den "
+                              "Betrag leider auf dem Rechtsweg einfordern. Wir möchten Sie daher bitten, die Überweisung sogleich zu tätigen. Vielen Dank!");
+    return QStringLiteral("Wir konnten bis heute keinen Zahlungseingang bezüglich der Rechnung Nr. <invoice_id> "
+                          "vom <invoice_date> feststellen. Vielleicht haben Sie versäumt diese Rechnung zu begleichen. "
+                          "Bitte benachrichtigen Sie uns, wenn Sie den Rechnungsbetrag doch schon überwiesen haben sollten. "
+                          "Ansonsten danken wir für die baldige Zahlung.");
+}
+
+QString escaped(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    t.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    t.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    t.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    t.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return t;
+}
+
+QString remark(const QString &level, const QString &fileText, const QString &invoiceId,
+               const QString &invoiceDate)
+{
+    QString text = fileText;
+    if (text.isNull() || text.trimmed().size() < 8)
+        text = defaultRemark(level);
+    const QString date = invoiceDate.mid(8, 2) + QLatin1Char('.') + invoiceDate.mid(5, 2)
+                         + QLatin1Char('.') + invoiceDate.left(4);
+    text.replace(QLatin1String("<invoice_id>"), invoiceId);
+    text.replace(QLatin1String("<invoice_date>"), date);
+    text = text.simplified();
+    // Cut the text itself, not its escaped form: a cut inside "&amp;" would break the file.
+    if (text.size() > kRemarkLength)
+        text.truncate(kRemarkLength);
+    return escaped(text);
+}
+
+namespace {
+
+QString attr(const QString &name, const QString &value)
+{
+    return name + QStringLiteral("=\"") + value + QLatin1Char('"');
+}
+
+} // namespace
+
+Result build(const Input &input)
+{
+    Result r;
+    QString level = input.level;
+    if (level.toLower() == QLatin1String("test")) {
+        r.role = QStringLiteral("test");
+        level = QStringLiteral("1");
+    } else {
+        r.role = QStringLiteral("production");
+    }
+    r.level = level;
+
+    const QString text = withoutDetail(input.invoiceText);
+    const QString invoiceId = attributeValue(text, QStringLiteral("invoice_id"));
+    const QString invoiceDate = attributeValue(text, QStringLiteral("invoice_date"));
+    const QString invoiceTimestamp = attributeValue(text, QStringLiteral("invoice_timestamp"));
+    const QString amount = attributeValue(text, QStringLiteral("amount"));
+    const QString amountPrepaid = attributeValue(text, QStringLiteral("amount_prepaid"));
+    const QString amountDue = attributeValue(text, QStringLiteral("amount_due"));
+    r.invoiceId = invoiceId;
+    const QString reminderId = QLatin1Char('R') + level + QLatin1Char('_') + invoiceId;
+    const QString reminderTimestamp = QString::number(input.now.toSecsSinceEpoch());
+    const QString reminderDate = input.now.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    // The remark of level "test" is the one of level "1".
+    const QString remarkText = remark(level, input.remarkFileText, invoiceId, invoiceDate);
+
+    QStringList lines;
+    lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>")
+          << QStringLiteral("<!-- generated by VESK v") + input.version + QStringLiteral(" (") + input.webAddress
+                 + QStringLiteral(") ") + input.now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QStringLiteral(" -->")
+          << QStringLiteral("<invoice:request ")
+          << attr(QStringLiteral("role"), r.role)
+          << attr(QStringLiteral("xmlns:invoice"), invoiceNamespace()) + QLatin1Char(' ')
+          << attr(QStringLiteral("xmlns:xsi"), schemaInstanceNamespace()) + QLatin1Char(' ')
+          << attr(QStringLiteral("xsi:schemaLocation"), invoiceNamespace() + QLatin1Char(' ') + reminderSchemaName()) + QLatin1Char('>')
+          << element(text, QStringLiteral("invoice:header"))
+          << QStringLiteral("<invoice:prolog><invoice:package version=\"100\" id=\"0\">VESK</invoice:package>")
+          << QStringLiteral("<invoice:generator><invoice:software version=\"100\" id=\"0\">VESK</invoice:software>")
+          << QStringLiteral("</invoice:generator></invoice:prolog>")
+          << QStringLiteral("<invoice:reminder ") + attr(QStringLiteral("invoice_timestamp"), invoiceTimestamp) + QLatin1Char(' ')
+          << attr(QStringLiteral("invoice_id"), invoiceId) + QLatin1Char(' ')
+          << attr(QStringLiteral("invoice_date"), invoiceDate) + QLatin1Char(' ')
+          << attr(QStringLiteral("reminder_id"), reminderId) + QLatin1Char(' ')
+          << attr(QStringLiteral("reminder_timestamp"), reminderTimestamp) + QLatin1Char(' ')
+          << attr(QStringLiteral("reminder_date"), reminderDate) + QLatin1Char(' ')
+          << attr(QStringLiteral("reminder_level"), level) + QLatin1Char(' ')
+          << attr(QStringLiteral("resend"), QStringLiteral("false")) + QLatin1Char('>')
+          << QStringLiteral("<invoice:remark>") + remarkText + QStringLiteral("</invoice:remark>")
+          << QStringLiteral("<invoice:balance ") + attr(QStringLiteral("currency"), QStringLiteral("CHF")) + QLatin1Char(' ')
+                 + attr(QStringLiteral("amount"), amount) + QLatin1Char(' ')
+                 + attr(QStringLiteral("amount_prepaid"), amountPrepaid) + QLatin1Char(' ')
+                 + attr(QStringLiteral("amount_due"), amountDue) + QStringLiteral("></invoice:balance>")
+          << element(text, QStringLiteral("invoice:esr9"));
+    if (text.contains(QLatin1String("invoice:tiers_garant"))) {
+        lines << QStringLiteral("<invoice:tiers_garant>") << element(text, QStringLiteral("invoice:biller"))
+              << element(text, QStringLiteral("invoice:insurance")) << element(text, QStringLiteral("invoice:guarantor"))
+              << QStringLiteral("</invoice:tiers_garant>");
+    } else {
+        lines << QStringLiteral("<invoice:tiers_payant>") << element(text, QStringLiteral("invoice:biller"))
+              << element(text, QStringLiteral("invoice:insurance")) << QStringLiteral("</invoice:tiers_payant>");
+    }
+    lines << QStringLiteral("</invoice:reminder></invoice:request>");
+    r.text = lines.join(QLatin1Char('\n'));
+
+    // Name: the eight characters after the last "_" (sent list: the last but one) of the path.
+    int us = input.invoicePath.lastIndexOf(QLatin1Char('_'));
+    if (input.fromSentList && us > 0)
+        us = input.invoicePath.lastIndexOf(QLatin1Char('_'), us - 1);
+    const QString eight = us < 0 ? QString() : input.invoicePath.mid(us + 1, 8);
+    const int idUs = invoiceId.indexOf(QLatin1Char('_'));
+    const QString prefix = idUs < 0 ? QString() : invoiceId.left(idUs + 1);
+    r.fileName = (r.role == QLatin1String("test") ? QStringLiteral("TEST_") : QString()) + prefix
+                 + QStringLiteral("Reminder") + level + QStringLiteral("_Orig_") + eight + QStringLiteral(".xml");
+    return r;
+}
+
+} // namespace ReminderXml

@@ -1,0 +1,58 @@
+// Reminder files (release 4.0) made from the text of an invoice file: values, remark, the file
+// text and its name. No widgets, no files: PInvoice_Window reads and writes.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace ReminderXml {
+
+// The standard's namespace and the schema instance namespace.
+QString invoiceNamespace();
+QString schemaInstanceNamespace();
+// The schema files in the program folder.
+QString reminderSchemaName(); // InvoiceReminderRequest_400.xsd
+QString requestSchemaName();  // MDInvoiceRequest_400.xsd
+
+// Longest remark, in characters of text (before XML escaping).
+constexpr int kRemarkLength = 350;
+
+// The invoice text without its detail part.
+QString withoutDetail(const QString &invoiceText);
+// The text between the first two double quotes after the first occurrence of `name`, trimmed.
+QString attributeValue(const QString &text, const QString &name);
+// The element from "<tag" through the ">" ending "</tag" (or its own "/>" when it is written as
+// one empty tag), trimmed; "" when missing.
+QString element(const QString &text, const QString &tag);
+// The default remark of level "1", "2" or "3".
+QString defaultRemark(const QString &level);
+// The remark: the file text (or the default when shorter than 8 characters stripped; null text =
+// no file), placeholders filled, white space simplified, cut to kRemarkLength and then escaped, so
+// the cut never splits an escape sequence.
+QString remark(const QString &level, const QString &fileText, const QString &invoiceId,
+               const QString &invoiceDate);
+// "&", "'", ">", "<", '"' written as entities.
+QString escaped(const QString &text);
+
+struct Input {
+    QString level;          // "1", "2", "3" or "test"
+    bool fromSentList = false;
+    QString invoicePath;    // the file behind the row
+    QString invoiceText;    // its whole text
+    QString remarkFileText; // null when the remark file is missing
+    QDateTime now;
+    QString version;
+    QString webAddress;
+};
+
+struct Result {
+    QString role;     // "production" or "test"
+    QString level;    // "1", "2" or "3"
+    QString invoiceId;
+    QString fileName; // [TEST_][prefix]Reminder<level>_Orig_<8 characters>.xml
+    QString text;     // UTF-8 when written
+};
+
+Result build(const Input &input);
+
+} // namespace ReminderXml

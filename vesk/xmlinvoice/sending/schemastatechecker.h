@@ -1,0 +1,30 @@
+// The schema ticks of a whole list: each schema file is read once and kept for every file of the
+// list, where a validation of its own would read it again for each file.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+class SchemaStateChecker
+{
+public:
+    SchemaStateChecker();
+    ~SchemaStateChecker();
+    SchemaStateChecker(const SchemaStateChecker &) = delete;
+    SchemaStateChecker &operator=(const SchemaStateChecker &) = delete;
+
+    // Whether the file is valid against the schema named in the file itself (its
+    // xsi:schemaLocation; a relative location is taken from the file's folder).
+    bool isValidAgainstOwnSchema(const QString &file);
+    // Whether the file is valid against the schema file of the namespace. Errors count, warnings
+    // do not, as in validateXmlWithSchema.
+    bool isValid(const QString &file, const QString &namespaceUri, const QString &schemaPath);
+
+    // The namespace and location of the file's first xsi:schemaLocation pair; false without one.
+    static bool schemaHint(const QString &file, QString &namespaceUri, QString &location);
+
+private:
+    struct Cached;
+    QHash<QString, std::shared_ptr<Cached>> m_parsers;
+};
