@@ -10,8 +10,8 @@
 class PSQLiteDatabase;
 
 // For each invoice number in ascending order and each kind in the given order, the stored
-// document is written byte for byte to folder + StoredDocuments::fileName (QSaveFile, replacing
-// a file of that name). Invoices or kinds without stored data are skipped; r_vesk.protect is not
+// document is written byte for byte to folder + StoredDocuments::fileName, replacing a file of
+// that name as a whole (temporary file + rename; the folder's file system is synced at the end). Invoices or kinds without stored data are skipped; r_vesk.protect is not
 // touched. The connection is the caller's.
 class InvoiceFileSaver
 {

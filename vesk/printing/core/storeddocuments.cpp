@@ -4,6 +4,10 @@
 #include "sqlitebinary.h"
 #include "sqltransaction.h"
 
+#include <QFile>
+
+#include <sqlite3.h>
+
 namespace StoredDocuments {
 
 namespace {
@@ -137,6 +141,151 @@ QList<int> kindsOfChoice(const QString &documentChoice, const QString &reference
     return kindsOfPreset(documentChoice);
 }
 
+namespace {
+
+// The document of one kind from the row values: length text, data text, pages.
+Document documentFrom(const QString &lengthText, const QString &data, const QString &pages)
+{
+    Document doc;
+    doc.found = true;
+    doc.pages = pages;
+    if (data.isEmpty())
+        return doc;
+    bool ok = false;
+    QByteArray bytes = sqliteDecodeBinary(data, &ok);
+    if (!ok || bytes.isEmpty())
+        return doc;
+    bool lenOk = false;
+    const int length = lengthText.trimmed().toInt(&lenOk);
+    if (lenOk && length > 0 && length < bytes.size())
+        bytes.truncate(length);
+    doc.pdf = bytes;
+    doc.valid = true;
+    return doc;
+}
+
+} // namespace
+
+namespace {
+
+// The stored text of an encoded document back to its bytes in one pass: the column holds the
+// characters of SQLite's binary-to-text encoding (ISO 8859-1) as UTF-8, so each character is
+// taken from its UTF-8 form and decoded at once (the decoder of sqlitebinary.h, fused with the
+// character conversion). Returns false for text the encoder cannot have written.
+bool decodeStoredText(const unsigned char *utf8, int size, int storedLength, QByteArray *out)
+{
+    const unsigned char *p = utf8;
+    const unsigned char *const end = utf8 + size;
+    auto next = [&p, end](int *c) {
+        if (p >= end)
+            return false;
+        const unsigned char b = *p++;
+        if (b < 0x80) {
+            *c = b;
+            return true;
+        }
+        if ((b != 0xC2 && b != 0xC3) || p >= end)
+            return false;
+        *c = ((b & 0x03) << 6) | (*p++ & 0x3F);
+        return true;
+    };
+    int e = 0;
+    if (!next(&e) || e == 0)
+        return false;
+    out->resize(size);
+    unsigned char *dst = reinterpret_cast<unsigned char *>(out->data());
+    int n = 0;
+    int c = 0;
+    while (next(&c)) {
+        if (c == 1) {
+            int code = 0;
+            if (!next(&code))
+                return false;
+            if (code == 1)
+                c = 0;
+            else if (code == 2)
+                c = 1;
+            else if (code == 3)
+                c = '\'';
+            else
+                return false;
+        }
+        dst[n++] = static_cast<unsigned char>((c + e) & 0xff);
+    }
+    if (p != end)
+        return false;
+    out->resize(storedLength > 0 && storedLength < n ? storedLength : n);
+    return true;
+}
+
+} // namespace
+
+QHash<QString, QHash<int, Document>> loadMany(PSQLiteDatabase *db, const QStringList &numbers,
+                                              const QList<int> &kinds)
+{
+    QHash<QString, QHash<int, Document>> out;
+    QList<int> distinct;
+    for (int k : kinds) {
+        if (isKind(k) && !distinct.contains(k))
+            distinct << k;
+    }
+    if (!db || numbers.isEmpty() || distinct.isEmpty())
+        return out;
+    QString columns = QStringLiteral("nr,seiten");
+    for (int k : distinct)
+        columns += QLatin1Char(',') + QLatin1String(lengthColumn(k)) + QLatin1Char(',')
+                   + QLatin1String(dataColumn(k));
+    QStringList marks;
+    for (int i = 0; i < numbers.size(); ++i)
+        marks << QStringLiteral("?");
+    const QByteArray sql = (QStringLiteral("SELECT ") + columns
+                            + QStringLiteral(" FROM r_pdf_vesk WHERE nr IN (")
+                            + marks.join(QLatin1Char(',')) + QStringLiteral(");"))
+                               .toUtf8();
+
+    // The documents are read on a handle of their own straight from SQLite: going through the
+    // connection's text results would convert every document three times (benchmark).
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(db->databaseName()).constData(), &handle,
+                        SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return out;
+    }
+    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        for (int i = 0; i < numbers.size(); ++i) {
+            const QByteArray n = numbers.at(i).toUtf8();
+            sqlite3_bind_text(st, i + 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString number = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+            if (out.contains(number))
+                continue; // the first row of a number counts, as with a single query
+            const QString pages = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+            QHash<int, Document> &docs = out[number];
+            for (int i = 0; i < distinct.size(); ++i) {
+                Document doc;
+                doc.found = true;
+                doc.pages = pages;
+                const int length = sqlite3_column_int(st, 2 + 2 * i);
+                const unsigned char *text = sqlite3_column_text(st, 3 + 2 * i);
+                const int size = sqlite3_column_bytes(st, 3 + 2 * i);
+                if (text && size > 0 && decodeStoredText(text, size, length, &doc.pdf))
+                    doc.valid = !doc.pdf.isEmpty();
+                if (!doc.valid)
+                    doc.pdf.clear();
+                docs.insert(distinct.at(i), doc);
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(handle);
+    return out;
+}
+
 Document load(PSQLiteDatabase *db, const QString &number, int kind)
 {
     Document doc;
@@ -147,22 +296,7 @@ Document load(PSQLiteDatabase *db, const QString &number, int kind)
     if (db->exec(sql, {number}) < 1)
         return doc;
     const QStringList row = db->rows().value(0);
-    doc.found = true;
-    doc.pages = row.value(2);
-    const QString data = row.value(1);
-    if (data.isEmpty())
-        return doc;
-    bool ok = false;
-    QByteArray bytes = sqliteDecodeBinary(data, &ok);
-    if (!ok || bytes.isEmpty())
-        return doc;
-    bool lenOk = false;
-    const int length = row.value(0).trimmed().toInt(&lenOk);
-    if (lenOk && length > 0 && length < bytes.size())
-        bytes.truncate(length);
-    doc.pdf = bytes;
-    doc.valid = true;
-    return doc;
+    return documentFrom(row.value(0), row.value(1), row.value(2));
 }
 
 bool markPrinted(PSQLiteDatabase *db, const QString &number, QString *error)

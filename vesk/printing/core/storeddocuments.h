@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 #include <QList>
 #include <QString>
 
@@ -59,6 +61,11 @@ struct Document
 // Reads one kind of an invoice: the stored length, the data (decoded from SQLite's binary text
 // form, cut to the stored length) and seiten. The number is bound, never put into the SQL text.
 Document load(PSQLiteDatabase *db, const QString &number, int kind);
+
+// The documents of several invoices in one query (one pass over r_pdf_vesk instead of one per
+// document): for each number found, the documents of the given kinds, by kind. Numbers bound.
+QHash<QString, QHash<int, Document>> loadMany(PSQLiteDatabase *db, const QStringList &numbers,
+                                              const QList<int> &kinds);
 
 // After a job that printed: protect "", NULL or "0" becomes "1", "2" becomes "3"; other values
 // stay. Both statements in one transaction. False with the database message in *error.
