@@ -93,6 +93,9 @@ public slots:
     void financePlanImport();
     // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
     void metatarifeList();
+    // Invoice printing: series by number, printed or saved as files (mainwindow_printing.cpp).
+    void printBillsNr();
+    void exportBillsNr();
 
     void info();
     void tarmedHelp();
