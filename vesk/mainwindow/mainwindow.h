@@ -101,6 +101,9 @@ public slots:
     void LElist();
     void LElist(bool changeMode);
     void LElist(bool changeMode, QString invoiceNr);
+    // Invoice printing: series by number, printed or saved as files (mainwindow_printing.cpp).
+    void printBillsNr();
+    void exportBillsNr();
 
     void info();
     void tarmedHelp();

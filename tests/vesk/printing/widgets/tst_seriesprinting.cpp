@@ -1,0 +1,200 @@
+// Printing and saving the stored documents of a series of invoices through the print seam's
+// test mode: jobs, their order and titles, pages, grey output, the slip printer, the slip
+// question, the printing state after printed, saved and failed jobs.
+#include "chooseexportfolder.h"
+#include "messagesink.h"
+#include "printboxes.h"
+#include "printsupport.h"
+#include "storeddocuments.h"
+#include "storedinvoices.h"
+
+#include "testregistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QtTest>
+
+using namespace StoredDocuments;
+
+namespace {
+
+// The second print dialog (the slip printer's) picks printer "EZ-Drucker" and tray 3.
+struct SlipPrinterDialog : Platform::PrintSupport {
+    int dialogs = 0;
+    bool execDialog(QPrintDialog &dialog) override
+    {
+        if (++dialogs == 2) {
+            selectPrinter(*dialog.printer(), QStringLiteral("EZ-Drucker"));
+            dialog.printer()->setPaperSource(QPrinter::PaperSource(3));
+        }
+        return true;
+    }
+};
+
+// Jobs that cannot start: the output goes to a folder that does not exist.
+struct BrokenPrinter : Platform::PrintSupport {
+    void prepare(QPrinter &printer) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("/nonexistent/folder/job.pdf"));
+    }
+};
+
+} // namespace
+
+class TestSeriesPrinting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_notices.clear();
+        Messages::setSink([this](const Messages::Notice &n) { m_notices << n.text; });
+    }
+    void cleanup()
+    {
+        Messages::setSink(Messages::Sink());
+        PrintBoxes::setAsker(PrintBoxes::Asker());
+        ChooseExportFolder::setFolderChooser(ChooseExportFolder::FolderChooser());
+        Platform::PrintSupport::setInstance(nullptr);
+    }
+
+    void printsInNumberOrderAndMarksPrinted()
+    {
+        StoredInvoices s;
+        QVERIFY(s.isValid());
+        s.store(QStringLiteral("7"), 2, QStringLiteral("2"));
+        s.store(QStringLiteral("3"), 1, QString());
+        chooseExportFolder(false, {7, 3}, QStringLiteral("Ganze Rechnung mit EZ"),
+                           QStringLiteral("Mit Ref.nummer"), false, false);
+        const QStringList titles = {
+            "Rechnung Nr. 3, Original mit ESR, 1 Seite",
+            "Rechnung Nr. 3, Kopie/Rückf.beleg mit ESR, 1 Seite",
+            "Rechnung Nr. 3, Einzahlungsschein, 1 Seite",
+            "Rechnung Nr. 7, Original mit ESR, 2 Seiten",
+            "Rechnung Nr. 7, Kopie/Rückf.beleg mit ESR, 2 Seiten",
+            "Rechnung Nr. 7, Einzahlungsschein, 1 Seite"};
+        const QList<QJsonObject> jobs = s.jobs();
+        QCOMPARE(jobs.size(), titles.size());
+        const int pages[] = {1, 1, 1, 2, 2, 1};
+        for (int i = 0; i < jobs.size(); ++i) {
+            QCOMPARE(jobs.at(i).value(QStringLiteral("title")).toString(), titles.at(i));
+            QCOMPARE(jobs.at(i).value(QStringLiteral("colorMode")).toString(), QStringLiteral("grey"));
+            const QByteArray pdf = s.jobPdf(i);
+            QCOMPARE(StoredInvoices::title(pdf), titles.at(i));
+            QCOMPARE(StoredInvoices::pageCount(pdf), pages[i]);
+        }
+        QVERIFY(StoredInvoices::isGrey(s.jobPdf(0)));
+        QCOMPARE(s.protect(QStringLiteral("3")), QStringLiteral("1"));
+        QCOMPARE(s.protect(QStringLiteral("7")), QStringLiteral("3"));
+        QVERIFY(m_notices.isEmpty());
+    }
+
+    void presetRepeatsAndSlipOnItsOwnPrinter()
+    {
+        StoredInvoices s;
+        s.store(QStringLiteral("5"), 1, QString());
+        SlipPrinterDialog seam;
+        Platform::PrintSupport::setInstance(&seam);
+        int questions = 0;
+        PrintBoxes::setAsker([&questions](const PrintBoxes::Box &) { return ++questions, 0; });
+        chooseExportFolder(false, {5}, QStringLiteral("Orig,Orig,EZ"), QString(), false, true);
+        const QList<QJsonObject> jobs = s.jobs();
+        QCOMPARE(jobs.size(), 3);
+        QCOMPARE(jobs.at(0).value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Rechnung Nr. 5, Original ohne ESR, 1 Seite"));
+        QCOMPARE(jobs.at(1).value(QStringLiteral("title")).toString(),
+                 jobs.at(0).value(QStringLiteral("title")).toString());
+        QCOMPARE(jobs.at(0).value(QStringLiteral("printer")).toString(), QString());
+        QCOMPARE(jobs.at(2).value(QStringLiteral("printer")).toString(), QStringLiteral("EZ-Drucker"));
+        QCOMPARE(jobs.at(2).value(QStringLiteral("paperSource")).toInt(), 3);
+        QCOMPARE(questions, 1); // the information box before the second dialog, no slip question
+    }
+
+    void slipQuestionSkipsOrStops()
+    {
+        StoredInvoices s;
+        s.store(QStringLiteral("1"), 1, QString());
+        s.store(QStringLiteral("2"), 1, QString());
+        QStringList captions;
+        int answer = 1; // "Überspringen"
+        QStringList texts;
+        PrintBoxes::setAsker([&](const PrintBoxes::Box &b) {
+            captions << b.caption;
+            texts << b.text;
+            return answer;
+        });
+        chooseExportFolder(false, {1, 2}, QStringLiteral("Orig+,EZ"), QString(), true, false);
+        QCOMPARE(captions, (QStringList{"EZ der Rechnung Nr.1", "EZ der Rechnung Nr.2"}));
+        QCOMPARE(s.jobs().size(), 2); // both originals, no slip
+        QVERIFY(texts.first().startsWith(
+            QStringLiteral("Legen Sie bitte einen Einzahlungsschein für die Rechnung Nr. 1 in den Drucker.")));
+
+        answer = 2; // "Abbrechen": ends at the first slip
+        captions.clear();
+        chooseExportFolder(false, {1, 2}, QStringLiteral("Orig+,EZ"), QString(), true, false);
+        QCOMPARE(captions.size(), 1);
+        QCOMPARE(s.jobs().size(), 3);
+
+        // Only the slip: no question at all.
+        captions.clear();
+        chooseExportFolder(false, {1}, QStringLiteral("Nur Einzahlungsschein (EZ)"), QString(), true, false);
+        QVERIFY(captions.isEmpty());
+        QCOMPARE(s.jobs().size(), 4);
+    }
+
+    void failedJobLeavesPrintingStateAndSaysSo()
+    {
+        StoredInvoices s;
+        s.store(QStringLiteral("4"), 1, QStringLiteral("2"));
+        s.store(QStringLiteral("6"), 1, QString());
+        BrokenPrinter broken;
+        Platform::PrintSupport::setInstance(&broken);
+        chooseExportFolder(false, {4, 6}, QStringLiteral("Nur Original"), QStringLiteral("Mit Ref.nummer"),
+                           false, false);
+        QCOMPARE(s.protect(QStringLiteral("4")), QStringLiteral("2"));
+        QCOMPARE(s.protect(QStringLiteral("6")), QString());
+        QCOMPARE(m_notices.size(), 1);
+        QVERIFY(m_notices.first().contains(QStringLiteral("Rechnung Nr. 4, Original mit ESR, 1 Seite")));
+        QVERIFY(m_notices.first().contains(QStringLiteral("Start zum Drucken verfehlte.")));
+    }
+
+    void savesFilesWithTheStoredBytes()
+    {
+        StoredInvoices s;
+        s.store(QStringLiteral("45"), 2, QStringLiteral("2"));
+        QTemporaryDir target;
+        ChooseExportFolder::setFolderChooser([&target] { return target.path(); });
+        chooseExportFolder(true, {45, 46}, QStringLiteral("Orig+,Kopie,EZ"), QString(), true, true);
+        const QDir dir(target.path());
+        QCOMPARE(dir.entryList(QDir::Files, QDir::Name),
+                 (QStringList{"R000045_A_original_esr_2S.pdf", "R000045_B_kopie_2S.pdf",
+                              "R000045_C_ez_1S.pdf"}));
+        const int kinds[] = {OriginalEsr, Copy, Slip};
+        const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        for (int i = 0; i < 3; ++i) {
+            QFile f(dir.filePath(names.at(i)));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), s.stored(QStringLiteral("45"), kinds[i]));
+        }
+        QCOMPARE(s.protect(QStringLiteral("45")), QStringLiteral("2"));
+        QVERIFY(s.jobs().isEmpty());
+        QCOMPARE(m_notices.size(), 1);
+        QVERIFY(m_notices.first().startsWith(QStringLiteral("Die PDF-Dateien der Rechnungen sind im Ordner: ")));
+
+        // A cancelled folder chooser does nothing.
+        m_notices.clear();
+        ChooseExportFolder::setFolderChooser([] { return QString(); });
+        chooseExportFolder(true, {45}, QStringLiteral("Nur Original"), QString(), false, false);
+        QVERIFY(m_notices.isEmpty());
+    }
+
+private:
+    QStringList m_notices;
+};
+
+VESK_TEST(TestSeriesPrinting)
+#include "tst_seriesprinting.moc"

@@ -1,0 +1,32 @@
+// Saving the stored documents of a series of invoices as PDF files in a folder.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class PSQLiteDatabase;
+
+// For each invoice number in ascending order and each kind in the given order, the stored
+// document is written byte for byte to folder + StoredDocuments::fileName, replacing a file of
+// that name as a whole (temporary file + rename; the folder's file system is synced at the end). Invoices or kinds without stored data are skipped; r_vesk.protect is not
+// touched. The connection is the caller's.
+class InvoiceFileSaver
+{
+public:
+    // Called before each document with the 1-based index of its invoice and the label text
+    // ("Rechnung Nr. N, Original mit ESR, 2 Seiten: wird gespeichert ..."); returning false stops.
+    using Progress = std::function<bool(int invoiceIndex, const QString &label)>;
+
+    struct Result
+    {
+        QStringList written;   // file names without folder, in order
+        QStringList failed;    // files that could not be written
+        bool stopped = false;  // the progress callback asked to stop
+    };
+
+    static Result save(PSQLiteDatabase *db, QList<qint64> numbers, const QList<int> &kinds,
+                       const QString &folder, const Progress &progress = Progress());
+};

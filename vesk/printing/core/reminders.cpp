@@ -1,0 +1,428 @@
+#include "reminders.h"
+
+#include "invoicesettings.h"
+#include "mainsettings.h"
+#include "numbers.h"
+#include "pinifile.h"
+#include "positionprice.h"
+#include "practicedatabase.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <memory>
+
+namespace Reminders {
+
+namespace {
+
+// The first row of a query with the number bound; empty texts when there is none.
+QStringList firstRow(PSQLiteDatabase *db, const QString &sql, const QString &number, int columns,
+                     bool simplified = false, bool *found = nullptr)
+{
+    db->exec(sql, {number});
+    QStringList row = db->rowCount() > 0 ? db->rows().value(0) : QStringList();
+    if (found)
+        *found = !row.isEmpty();
+    while (row.size() < columns)
+        row << QString();
+    for (QString &v : row)
+        v = simplified ? v.simplified() : v.trimmed();
+    return row;
+}
+
+QString initial(const QString &firstName)
+{
+    return firstName.isEmpty() ? QString() : firstName.left(1) + QStringLiteral(". ");
+}
+
+// Options of r_opt_vesk: records separated by LF "£££" LF, fields by TAB (empty fields dropped);
+// key = field 0, value = field 2.
+QMap<QString, QString> parseOptions(const QString &text)
+{
+    QMap<QString, QString> out;
+    const QStringList records = text.split(QStringLiteral("\n£££\n"));
+    for (const QString &record : records) {
+        const QStringList fields = record.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (fields.isEmpty())
+            continue;
+        out.insert(fields.value(0).trimmed(), fields.value(2).trimmed());
+    }
+    return out;
+}
+
+} // namespace
+
+QString displayName(const QString &t, const QString &v, const QString &n)
+{
+    if (!v.isEmpty() && !t.isEmpty()) {
+        if (n.size() + v.size() + t.size() + 2 <= 27)
+            return t + QLatin1Char(' ') + v + QLatin1Char(' ') + n;
+        return t + QLatin1Char(' ') + v.left(1) + QStringLiteral(". ") + n;
+    }
+    if (!v.isEmpty())
+        return n.size() + v.size() + 1 <= 27 ? QString(v + QLatin1Char(' ') + n)
+                                             : QString(v.left(1) + QStringLiteral(". ") + n);
+    if (!t.isEmpty())
+        return t + QLatin1Char(' ') + n;
+    return n;
+}
+
+InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int reminderNumber,
+                                 const QString &amountPaid, const QString &paymentDate,
+                                 const QString &language, bool reprice)
+{
+    InvoiceWriteRequest r;
+    r.noStore = true;
+    r.reminder = true;
+    r.database = db;
+    r.language = language;
+    QMap<QString, QString> &m = r.invoiceData;
+    auto set = [&m](const char *key, const QString &value) { m.insert(QLatin1String(key), value); };
+
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    ini.setGroup(QStringLiteral("Rechnung"));
+    const bool boxPrefix = ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).toInt() != 0;
+
+    set("ReNr", nr);
+    bool patientFound = false;
+    const QStringList p = firstRow(
+        db,
+        QStringLiteral("SELECT nr,f_nr,name,gname,vorname,strasse,plz,ort,geb,geschlecht,gesetz_ahv,"
+                       "zahl_gesetz,gesetz_grund,aufg_ean,aufg_zsr,diag_code,diag_katalog,diag_text,"
+                       "aufg_titel,aufg_vorname,aufg_name,aufg_plz,aufg_ort,gesetz_nr,gesetz_kanton,"
+                       "erb_spital,gesetz_datum,gesetz_fallnr,gesetz_ivg,arb_nr,arb_name "
+                       "FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+        nr, 31, false, &patientFound);
+    QString lawName;
+    if (patientFound) {
+        set("patNr", p[0]);
+        set("patFallNr", p[1]);
+        set("patName", p[2].isEmpty() ? p[3] : p[2]);
+        set("patVorname", p[4]);
+        set("patStrasse", p[5]);
+        set("patPlz", p[6]);
+        set("patOrt", p[7]);
+        set("patGeboren", p[8].size() == 8 ? dateToDisplay(p[8]) : p[8]);
+        const QString sex = p[9];
+        set("patSex", sex.isEmpty() || sex == QLatin1String("1") ? QStringLiteral("F")
+                      : sex == QLatin1String("2")                 ? QStringLiteral("M")
+                                                                  : sex);
+        set("patAhv", checkAhvNumber(p[10], true));
+        lawName = lawNameFromCode(p[11]);
+        set("patGesetzTyp", lawName);
+        set("patBehGrund", treatmentReasonFromCode(p[12]));
+        set("patAuftragEan", p[13]);
+        set("patAuftragZsr", p[14]);
+        QString code = p[15], catalogue = p[16], text = p[17];
+        defaultDiagnosis(catalogue, code, text);
+        set("patDiagCode", code);
+        set("patDiagKatalog", catalogue);
+        set("patDiagText", text);
+        QString referrer = p[20];
+        if (!referrer.isEmpty()) {
+            referrer = initial(p[19]) + referrer;
+            if (!p[18].isEmpty())
+                referrer = p[18] + QLatin1Char(' ') + referrer;
+        }
+        set("patAuftragName", referrer);
+        set("patAuftragPlz", p[21]);
+        set("patAuftragOrt", p[22]);
+        set("versNr", p[23]);
+        set("erbringOrt", p[25] == QLatin1String("1") ? QStringLiteral("Spital") : QStringLiteral("Praxis"));
+        set("fallDatum", dateToDisplay(p[26]));
+        set("fallNr", lawName == QLatin1String("IVG") ? p[28] : p[27]);
+        set("betriebNrName", p[29].isEmpty() ? p[30] : p[29]);
+        r.lawCode = p[11].toInt();
+    }
+
+    bool payerFound = false;
+    const QStringList z = firstRow(db, QStringLiteral("SELECT ean FROM r_zahler_1_vesk WHERE r_nr = ?;"),
+                                   nr, 1, false, &payerFound);
+    if (payerFound)
+        set("zEan", z[0]);
+
+    bool billerFound = false;
+    const QStringList b = firstRow(
+        db,
+        QStringLiteral("SELECT titel,vorname,name,strasse,plz,ort,kanton,tel,fax,email,ean,zsr,postf "
+                       "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P != 'Leistungserbringer';"),
+        nr, 13, false, &billerFound);
+    if (billerFound) {
+        set("arztName", displayName(b[0], b[1], b[2]));
+        set("arztStrasse", b[3]);
+        set("arztPlz", b[4]);
+        set("arztOrt", b[5]);
+        set("arztKanton", b[6]);
+        set("arztTel", b[7]);
+        set("arztFax", b[8]);
+        set("arztEmail", b[9]);
+        set("ean", b[10]);
+        set("eanCopy", b[10]);
+        set("zsr", b[11]);
+        set("zsrCopy", b[11]);
+        set("arztEZName", m.value(QStringLiteral("arztName")));
+        set("arztEZStrasse", b[3]);
+        set("arztEZPlz", b[4]);
+        set("arztEZOrt", b[5]);
+        set("arztEZPostfach", b[12]);
+    }
+    bool providerFound = false;
+    QStringList l = firstRow(
+        db,
+        QStringLiteral("SELECT titel,vorname,name,strasse,plz,ort,tel,fax,email,ean,zsr "
+                       "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P = 'Leistungserbringer';"),
+        nr, 11, false, &providerFound);
+    // The writer stores a provider row only when the provider differs from the biller: without
+    // one the biller provided the services, and the reminder names the biller as provider
+    // instead of printing an empty provider EAN and ZSR.
+    if (!providerFound && billerFound)
+        l = QStringList{b[0], b[1], b[2], b[3], b[4], b[5], b[7], b[8], b[9], b[10], b[11]};
+    if (providerFound || billerFound) {
+        set("arztLeistName", displayName(l[0], l[1], l[2]));
+        set("arztLeistStrasse", l[3]);
+        set("arztLeistPlz", l[4]);
+        set("arztLeistOrt", l[5]);
+        set("arztLeistTel", l[6]);
+        set("arztLeistFax", l[7]);
+        set("arztLeistEmail", l[8]);
+        set("eanLeist", l[9]);
+        set("eanLeistCopy", l[9]);
+        set("zsrLeist", l[10]);
+        set("zsrLeistCopy", l[10]);
+    }
+    for (const char *suffix : {"Name", "Strasse", "Plz", "Ort", "Tel", "Fax", "Email"}) {
+        m.insert(QStringLiteral("arztCopy") + QLatin1String(suffix),
+                 m.value(QStringLiteral("arzt") + QLatin1String(suffix)));
+        m.insert(QStringLiteral("arztLeistCopy") + QLatin1String(suffix),
+                 m.value(QStringLiteral("arztLeist") + QLatin1String(suffix)));
+    }
+    if (providerFound || billerFound) {
+        const QString ean = m.value(QStringLiteral("eanLeist")).isEmpty() ? m.value(QStringLiteral("ean"))
+                                                                           : m.value(QStringLiteral("eanLeist"));
+        set("NIF_IV", firstRow(db, QStringLiteral("SELECT nif FROM therapeuten_1_vesk WHERE ean = ?;"), ean, 1)[0]);
+    }
+
+    bool invoiceFound = false;
+    const QStringList v = firstRow(
+        db, QStringLiteral("SELECT datum_uhr,vergart,kopie,anz_betrag,anz_datum,art FROM r_vesk WHERE nr = ?;"),
+        nr, 6, false, &invoiceFound);
+    QDateTime created;
+    if (invoiceFound) {
+        const QString d = v[0];
+        created = QDateTime(QDate(d.mid(6, 4).toInt(), d.mid(3, 2).toInt(), d.mid(0, 2).toInt()),
+                            QTime(d.mid(11, 2).toInt(), d.mid(14, 2).toInt(), d.mid(17, 2).toInt(),
+                                  d.mid(20, 3).toInt()));
+        set("timeStamp", QString::number(created.toSecsSinceEpoch()));
+        set("dt", d);
+        set("verguetungArt", v[1] == QLatin1String("0") ? QStringLiteral("TG")
+                             : v[1] == QLatin1String("1") ? QStringLiteral("TP")
+                                                           : v[1]);
+        set("anzahlung", v[3]);
+        set("dateAnzahlung", v[4]);
+        set("rechnungArt", v[5] == QLatin1String("385") ? QStringLiteral("Schlussrechnung")
+                           : v[5] == QLatin1String("326") ? QStringLiteral("Zwischenrechnung")
+                           : v[5] == QLatin1String("384") ? QStringLiteral("Nachtragsrechnung")
+                                                          : v[5]);
+    }
+    r.invoiceDate = created;
+    r.invoiceTime = created;
+    if (!amountPaid.isEmpty())
+        set("anzahlung", QString::number(m.value(QStringLiteral("anzahlung")).toDouble() + amountPaid.toDouble(), 'f', 2));
+    if (!paymentDate.isEmpty())
+        set("dateAnzahlung", paymentDate);
+
+    const QMap<QString, QString> options =
+        parseOptions(firstRow(db, QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = ?;"), nr, 1)[0]);
+    set("bemerkZeileZwei", options.value(QStringLiteral("bemerkung")));
+    const bool tp = m.value(QStringLiteral("verguetungArt")) == QLatin1String("TP");
+    const QStringList titles = invoiceTitles;
+    set("titelErsteRech", titles.value(tp ? 2 : 0));
+    set("titelZweiteRech", titles.value(tp ? 3 : 1));
+    set("titelErsteRechRe", titles.value(4));
+    set("titelZweiteRechRe", titles.value(5));
+    const QString mahnung = QString::number(reminderNumber) + QStringLiteral(". Mahnung");
+    set("titelErsteRechMi", mahnung);
+    set("titelZweiteRechMi", mahnung);
+    auto addressee = [&options](const char *key) {
+        return options.value(QLatin1String(key)) == QLatin1String("Patient") ? QStringLiteral("Patient")
+                                                                              : QStringLiteral("Versicherung");
+    };
+    const QString first = addressee("adressat 1");
+    const QString second = addressee("adressat 2");
+    const bool copy1 = options.value(QStringLiteral("kopie 1")) == QLatin1String("Ja");
+    const bool copy2 = tp && options.value(QStringLiteral("kopie 2")) == QLatin1String("Ja");
+    set("kopie_1", copy1 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+    set("kopie_2", copy2 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+    r.watermarkOriginal = copy1;
+    r.watermarkCopy = copy2;
+    r.watermarkOn = false;
+
+    // Address blocks.
+    const QStringList a = firstRow(
+        db,
+        QStringLiteral("SELECT zahl_nr,anrede,titel,vorname,name,postf,strasse,plz,ort,gar_personJN,"
+                       "gar_bez,gar_div,gar_sach,gar_anrede,gar_titel,gar_vorname,gar_name,gar_postf,"
+                       "gar_strasse,gar_plz,gar_ort,gar_abt,adr_zus,zahl_ean,gname "
+                       "FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+        nr, 25, true);
+    const QStringList z2 = firstRow(
+        db, QStringLiteral("SELECT ean,firma_bez,firma_abt,firma_div,postf,strasse,plz,ort "
+                           "FROM r_zahler_1_vesk WHERE r_nr = ?;"),
+        nr, 8, true);
+    auto boxLine = [boxPrefix](const QString &box) {
+        return boxPrefix && !box.contains(QLatin1String("post"), Qt::CaseInsensitive)
+                   ? QString(QStringLiteral("Postfach ") + box)
+                   : box;
+    };
+    auto add = [](QStringList &lines, const QString &line) {
+        if (!line.isEmpty())
+            lines << line;
+    };
+    auto place = [](QStringList &lines, const QString &plz, const QString &ort) {
+        if (!plz.isEmpty())
+            lines << plz + QLatin1Char(' ') + ort;
+    };
+    auto nameLine = [](const QString &title, const QString &rest) {
+        return title.isEmpty() ? rest : QString(title + QLatin1Char(' ') + rest);
+    };
+    const bool guarantor = !a[16].isEmpty();
+    const bool guarantorPerson = a[9] == QLatin1String("1") || a[9].isEmpty();
+    const QString patName = a[4].isEmpty() ? a[24] : a[4];
+    auto longBlock = [&](const QString &kind) {
+        QStringList lines;
+        if (kind == QLatin1String("Versicherung")) {
+            lines << z2[1];
+            add(lines, z2[2]);
+            add(lines, z2[3]);
+            if (!z2[4].isEmpty())
+                lines << boxLine(z2[4]);
+            add(lines, z2[5]);
+            place(lines, z2[6], z2[7]);
+        } else if (guarantor && guarantorPerson) {
+            add(lines, a[13]);
+            lines << nameLine(a[14], a[15] + QLatin1Char(' ') + a[16]);
+            if (!a[17].isEmpty())
+                lines << boxLine(a[17]);
+            add(lines, a[18]);
+            place(lines, a[19], a[20]);
+        } else if (guarantor) {
+            lines << a[10];
+            add(lines, a[11]);
+            add(lines, a[21]);
+            if (!a[17].isEmpty())
+                lines << boxLine(a[17]);
+            add(lines, a[18]);
+            place(lines, a[19], a[20]);
+        } else {
+            add(lines, a[1]);
+            lines << nameLine(a[2], a[3] + QLatin1Char(' ') + patName);
+            add(lines, a[22]);
+            if (!a[5].isEmpty())
+                lines << boxLine(a[5]);
+            add(lines, a[6]);
+            place(lines, a[7], a[8]);
+        }
+        return lines;
+    };
+    r.addresseeLines1 = longBlock(first);
+    r.addresseeLines2 = longBlock(second);
+    QStringList payer;
+    if (first == QLatin1String("Versicherung")) {
+        payer << z2[1];
+        add(payer, z2[2]);
+        add(payer, z2[3]);
+        if (payer.size() < 3)
+            add(payer, z2[4].isEmpty() ? z2[5] : boxLine(z2[4]));
+        place(payer, z2[6], z2[7]);
+    } else if (guarantor && guarantorPerson) {
+        payer << nameLine(a[14], initial(a[15]) + a[16]);
+        if (!a[17].isEmpty())
+            payer << boxLine(a[17]);
+        add(payer, a[18]);
+        place(payer, a[19], a[20]);
+    } else if (guarantor) {
+        payer << a[10];
+        add(payer, a[11]);
+        add(payer, a[21]);
+        if (payer.size() < 3)
+            add(payer, a[17].isEmpty() ? a[18] : boxLine(a[17]));
+        place(payer, a[19], a[20]);
+    } else {
+        payer << nameLine(a[2], initial(a[3]) + patName);
+        add(payer, a[22]);
+        add(payer, a[6].isEmpty() ? (a[5].isEmpty() ? QString() : boxLine(a[5])) : a[6]);
+        place(payer, a[7], a[8]);
+    }
+    r.payerLines = payer;
+
+    // Positions.
+    db->exec(QStringLiteral("SELECT datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
+                            "liste,total,koerper,bezif FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
+             {nr});
+    const QList<QStringList> rows = db->rowCount() > 0 ? db->rows() : QList<QStringList>();
+    for (const QStringList &row : rows) {
+        auto f = [&row](int i) { return row.value(i).trimmed(); };
+        ServicePosition s;
+        const QString d = f(0);
+        s.datum = d.mid(6, 2) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.left(4);
+        s.session = f(1).toInt();
+        s.pos_nr = f(2);
+        s.pflicht = f(3);
+        s.anzahl = f(4);
+        s.pos_text = f(5);
+        s.preis = f(6);
+        s.tpal = !f(7).isEmpty() ? f(7) : !f(6).isEmpty() ? f(6) : QStringLiteral("0.00");
+        s.tptl = f(8);
+        s.tpw = f(9);
+        s.liste = f(10);
+        s.total = row.value(11);
+        s.koerper = f(12);
+        s.bezif = f(13);
+        s.is_al = QStringLiteral("1.00");
+        s.is_tl = QStringLiteral("1.00");
+        if (reprice) {
+            const PositionRow priced = lookupPositionPrice(
+                language, nullptr, s.liste, s.datum, s.anzahl, s.pos_nr, s.bezif, s.tpal, s.tptl,
+                QString(), s.tpw, lawName);
+            if (!priced.isEmpty()) {
+                s.pos_text = priced.value(6);
+                s.preis = priced.value(7);
+                if (!priced.value(8).isEmpty())
+                    s.tpal = priced.value(8);
+                else if (s.tpal.isEmpty())
+                    s.tpal = s.preis.isEmpty() ? QStringLiteral("0.00") : s.preis;
+                s.tptl = priced.value(9);
+                s.total = priced.value(12);
+                s.is_al = priced.value(29);
+                s.is_tl = priced.value(31);
+            }
+        }
+        r.positions << s;
+    }
+    std::sort(r.positions.begin(), r.positions.end());
+    if (!r.positions.isEmpty()) {
+        set("behBeginn", r.positions.first().datum);
+        set("behEnde", r.positions.last().datum);
+    }
+    return r;
+}
+
+} // namespace Reminders
+
+void makeReminders(const QString &number, int reminderNumber, const QString &amountPaid,
+                   const QString &paymentDate)
+{
+    std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase);
+    if (!connectDatabase(db.get()))
+        return;
+    const QString language = tarmedListSettings.languageFolder.left(1).toUpper();
+    const InvoiceWriteRequest r =
+        Reminders::buildRequest(db.get(), number, reminderNumber, amountPaid, paymentDate, language);
+    writeInvoicePdf(r.noStore, r.reminder, r.preview, r.invoiceDate, r.database, r.language,
+                    r.positions, r.invoiceData, r.addresseeLines1, r.addresseeLines2, r.lawCode,
+                    r.invoiceTime, r.watermarkOn, r.payerLines, r.watermarkOriginal, r.watermarkCopy);
+    db->close();
+}

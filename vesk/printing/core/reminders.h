@@ -1,0 +1,32 @@
+// Reminders ("Mahnung"): an archived invoice drawn again from the invoice archive, titled with the
+// reminder's number and with the payments received so far, shown in the viewer; nothing stored.
+#pragma once
+
+#include "invoicewriter.h"
+
+#include <QString>
+
+class PSQLiteDatabase;
+
+namespace Reminders {
+
+// The display name of a therapist or provider: title, first name and name within 27 characters,
+// else with the initial of the first name.
+QString displayName(const QString &title, const QString &firstName, const QString &name);
+
+// The writer's call for a reminder of invoice `number`, built from r_vesk, r_patienten_1_vesk,
+// r_therapeuten_1_vesk, r_zahler_1_vesk, r_opt_vesk, r_rechpos_1_vesk and therapeuten_1_vesk
+// on the open connection (every value bound). amountPaid and paymentDate may be empty (no
+// payment to add). When the invoice has no provider row of its own (the biller provided the
+// services), the provider keys take the biller's values. The positions are priced again with
+// lookupPositionPrice unless reprice is false.
+InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &number, int reminderNumber,
+                                 const QString &amountPaid, const QString &paymentDate,
+                                 const QString &language, bool reprice = true);
+
+} // namespace Reminders
+
+// Builds the reminder of an archived invoice and hands it to the writer in reminder mode, which
+// shows it in the viewer. Shows only connectDatabase's notice when the database is unreachable.
+void makeReminders(const QString &number, int reminderNumber, const QString &amountPaid,
+                   const QString &paymentDate);

@@ -1,0 +1,226 @@
+#include "chooseexportfolder.h"
+
+#include "invoicefilesaver.h"
+#include "messagesink.h"
+#include "practicedatabase.h"
+#include "printboxes.h"
+#include "printsupport.h"
+#include "progressbar.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "storeddocuments.h"
+#include "storedinvoiceprinter.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopWidget>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace ChooseExportFolder {
+
+namespace {
+FolderChooser &chooserHook()
+{
+    static FolderChooser c;
+    return c;
+}
+} // namespace
+
+FolderChooser setFolderChooser(FolderChooser chooser)
+{
+    FolderChooser previous = chooserHook();
+    chooserHook() = std::move(chooser);
+    return previous;
+}
+
+} // namespace ChooseExportFolder
+
+namespace {
+
+QString chooseFolder()
+{
+    if (ChooseExportFolder::chooserHook())
+        return ChooseExportFolder::chooserHook()();
+    QFileDialog dialog(nullptr, QStringLiteral("Ordner für die Ablage der Dateien auswählen"),
+                       programFolder(), QStringLiteral("Ordner (*)"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Auswählen"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        b->setCursor(Qt::PointingHandCursor);
+        const int w = b->fontMetrics().horizontalAdvance(b->text()) + 10;
+        if (b->width() < w)
+            b->setFixedWidth(w);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+// The print dialog over a never shown 400 x 400 anchor centred on the screen.
+bool runPrintDialog(QPrinter &printer)
+{
+    QWidget anchor(nullptr, Qt::FramelessWindowHint);
+    anchor.resize(400, 400);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        anchor.move(screen->geometry().center() - QPoint(200, 200));
+    QPrintDialog dialog(&printer, &anchor);
+    return Platform::PrintSupport::instance().execDialog(dialog);
+}
+
+void closeLater(progressBar *progress)
+{
+    QPointer<progressBar> p(progress);
+    QTimer::singleShot(1500, [p] {
+        if (p)
+            p->deleteLater();
+    });
+}
+
+} // namespace
+
+void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
+                        const QString &documentChoice, const QString &referenceChoice,
+                        bool promptForSlip, bool slipTray)
+{
+    QString folder;
+    if (saveAsFiles) {
+        folder = chooseFolder();
+        if (folder.isEmpty())
+            return;
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+    }
+    const QList<int> kinds = StoredDocuments::kindsOfChoice(documentChoice, referenceChoice);
+    if (kinds.isEmpty())
+        return;
+    QList<qint64> numbers = numbersIn;
+    std::sort(numbers.begin(), numbers.end());
+
+    std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase);
+    if (!connectDatabase(db.get()))
+        return;
+
+    progressBar *progress = new progressBar;
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setTotalSteps(numbers.size());
+    if (saveAsFiles) {
+        progress->setCaption(QStringLiteral("Speichern"));
+        progress->setText(QStringLiteral("Die Daten der Rechnungen werden als pdf-Dateien gespeichert ..."));
+    } else {
+        progress->setCaption(QStringLiteral("Drucken"));
+        progress->setText(QStringLiteral("Die Daten der Rechnungen werden zum Drucker gesandt ..."));
+        progress->cancelButton()->setText(QStringLiteral("Druck abbrechen"));
+    }
+
+    if (saveAsFiles) {
+        progress->setProgress(0);
+        progress->show();
+        const InvoiceFileSaver::Result result = InvoiceFileSaver::save(
+            db.get(), numbers, kinds, folder, [progress](int index, const QString &label) {
+                if (progress->isCancelled())
+                    return false;
+                progress->setProgress(index);
+                progress->setText(label);
+                return true;
+            });
+        db->close();
+        if (result.stopped) {
+            progress->deleteLater();
+            return;
+        }
+        closeLater(progress);
+        QString text = QStringLiteral("Die PDF-Dateien der Rechnungen sind im Ordner: \n\n") + folder
+                       + QStringLiteral("\n\nabgelegt.");
+        if (!result.failed.isEmpty())
+            text += QStringLiteral("\n\nNicht geschrieben werden konnten: ")
+                    + result.failed.join(QStringLiteral(", "));
+        Messages::show(text, 20000);
+        return;
+    }
+
+    QPrinter mainPrinter(QPrinter::HighResolution);
+    StoredInvoicePrinter::setUp(mainPrinter);
+    if (!runPrintDialog(mainPrinter)) {
+        delete progress;
+        return;
+    }
+    std::unique_ptr<QPrinter> slipPrinter;
+    if (slipTray) {
+        PrintBoxes::Box info;
+        info.caption = QStringLiteral("Drucker + Druckfach für Einzahlungsschein");
+        info.text = QStringLiteral("Bitte wählen Sie im nächsten Dialog den Drucker und die "
+                                   "Druckschublade für den Bedruck des Einzahlungsscheins aus.");
+        info.buttons = QStringList{QStringLiteral("OK")};
+        PrintBoxes::ask(info);
+        slipPrinter.reset(new QPrinter(QPrinter::HighResolution));
+        StoredInvoicePrinter::setUp(*slipPrinter);
+        if (!runPrintDialog(*slipPrinter)) {
+            delete progress;
+            return;
+        }
+    }
+
+    progress->setProgress(0);
+    progress->show();
+    QCoreApplication::processEvents();
+    QStringList failed;
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString number = QString::number(numbers.at(i));
+        for (int kind : kinds) {
+            const StoredDocuments::Document doc = StoredDocuments::load(db.get(), number, kind);
+            if (!doc.found)
+                continue;
+            if (kind == StoredDocuments::Slip && promptForSlip && !slipTray && kinds.size() > 1) {
+                const int answer = PrintBoxes::askInsertSlip(number, mainPrinter.copyCount());
+                if (answer == 1)
+                    continue;
+                if (answer != 0) {
+                    progress->deleteLater();
+                    return;
+                }
+            }
+            if (!doc.valid)
+                continue;
+            if (progress->isCancelled()) {
+                progress->deleteLater();
+                return;
+            }
+            const QString title = StoredDocuments::jobTitle(number, kind, doc.pages);
+            progress->setProgress(i + 1);
+            progress->setText(title + QStringLiteral(": wird zum Drucker gesandt ..."));
+            QCoreApplication::processEvents();
+            const bool toSlipPrinter = kind == StoredDocuments::Slip && slipPrinter
+                                       && !promptForSlip && kinds.size() > 1;
+            const QString error = StoredInvoicePrinter::printJob(
+                toSlipPrinter ? *slipPrinter : mainPrinter, doc.pdf, title);
+            if (!error.isEmpty()) {
+                failed << title + QStringLiteral(": ") + error;
+                continue;
+            }
+            QString dbError;
+            if (!StoredDocuments::markPrinted(db.get(), number, &dbError))
+                failed << title + QStringLiteral(": gedruckt, aber nicht als gedruckt markiert (")
+                              + dbError + QLatin1Char(')');
+        }
+    }
+    db->close();
+    closeLater(progress);
+    if (!failed.isEmpty())
+        Messages::show(QStringLiteral(" Nicht gedruckt (die Rechnungen bleiben als nicht gedruckt "
+                                      "markiert):\n")
+                           + failed.join(QLatin1Char('\n')) + QLatin1Char(' '),
+                       10000);
+}
