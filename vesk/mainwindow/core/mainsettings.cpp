@@ -27,12 +27,6 @@ bool rfeCodesOn = false;
 bool medicamentEanOn = false;
 bool labSupplementOn = false;
 
-QFont &listFont()
-{
-    static QFont font;
-    return font;
-}
-
 namespace {
 
 using namespace SettingsFiles;

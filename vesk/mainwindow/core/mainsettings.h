@@ -15,7 +15,8 @@ class PIniFile;
 extern QString wordPath;
 extern QString excelPath;
 
-// Font of the list and form windows ("font"); the zoom slots change and store it.
+// Font of the list and form windows ("font"); the zoom slots change and store it. Defined with
+// the lists (listfont.h) so that every window of the program shares the one font.
 QFont &listFont();
 
 // Payment-slip layout ("pmargins"): page margins, ESR participant, ESR reference line.
