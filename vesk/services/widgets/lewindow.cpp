@@ -680,5 +680,21 @@ void LEwindow::resizeEvent(QResizeEvent *event)
 
 void LEwindow::closeEvent(QCloseEvent *event)
 {
+    // A cell being edited is written with the case before the window goes.
+    if (m_editor && grid) {
+        closeEditor();
+        saveAllRows();
+    }
+    QWidget *frame = parentWidget();
+    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
+    QWidget *shown = sub ? static_cast<QWidget *>(sub) : this;
+    if (!shown->isMaximized())
+        shown->showNormal();
+    hide();
+    // The workspace frame goes with the window, so no empty frame stays behind; it is deleted only
+    // when it deletes itself on close. Closing it asks this window again, which Qt answers as
+    // already closing.
+    if (sub)
+        sub->close();
     METAwindow::closeEvent(event);
 }

@@ -15,6 +15,8 @@
 #include "../core/servicefixture.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -289,6 +291,54 @@ private slots:
         // Positions of two years are pointed out.
         QVERIFY(report->toPlainText().contains("nicht alle Positionen vom selben Jahr"));
         delete report;
+    }
+
+    // Closing the window closes its workspace frame with it; a minimised frame is restored first,
+    // and a cell being edited is saved.
+    void closeTakesFrameAlong()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        QMdiArea area;
+        area.resize(900, 600);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+        // A frame that stays (not deleted on close) shows what happened to it.
+        auto *kept = new LEwindow(&area, "1", "1", "childLEWspace");
+        QMdiSubWindow *frame = area.addSubWindow(kept);
+        frame->show();
+        frame->showMinimized();
+        QVERIFY(kept->close());
+        QVERIFY(!frame->isVisible());
+        QVERIFY(!frame->isMinimized());
+        QVERIFY(!kept->isVisible());
+        delete frame;
+
+        // As the main window opens it: both deleted on close; the typed quantity is stored.
+        QPointer<LEwindow> w = new LEwindow(&area, "1", "1", "childLEWspace");
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QMdiSubWindow> sub = area.addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+        w->edit(0, Quantity, 1, QPoint());
+        typeIntoEditor(*w, "3");
+        QVERIFY(w->close());
+        QTRY_VERIFY(!sub && !w);
+        QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"3", "49.69"}}));
+        QVERIFY(area.subWindowList().isEmpty());
+
+        // The frame's own close button asks the window the same way.
+        w = new LEwindow(&area, "1", "1", "childLEWspace");
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        sub = area.addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        QVERIFY(sub->close());
+        QTRY_VERIFY(!sub && !w);
     }
 
     // Slots the service window declares again reach the service window through connections by
