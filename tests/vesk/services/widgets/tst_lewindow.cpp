@@ -14,6 +14,7 @@
 #include "validationreportwindow.h"
 #include "../core/servicefixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -339,6 +340,93 @@ private slots:
         sub->show();
         QVERIFY(sub->close());
         QTRY_VERIFY(!sub && !w);
+    }
+
+    // Down moves the selection with the row; on the way to the second row only the oldest
+    // selection goes, so rows marked before stay marked.
+    void selectionFollowsRows()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"},
+                                  {"2", "1", "1", "20261103", "1", "00.0010", "x", "TarM"},
+                                  {"3", "1", "1", "20261104", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        const auto selected = [grid] {
+            QList<int> rows;
+            for (int r = 0; r < grid->numRows(); ++r) {
+                if (grid->isRowSelected(r))
+                    rows << r;
+            }
+            return rows;
+        };
+        w.selectAll();
+        QCOMPARE(selected(), QList<int>({0, 1, 2}));
+        w.edit(0, Date, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        QCOMPARE(selected(), QList<int>({1, 2}));
+        QCOMPARE(grid->currentRow(), 1);
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        QCOMPARE(selected(), QList<int>({2}));
+        // Nothing marked before: the second row's own selection is the oldest and goes again.
+        grid->clearSelection();
+        w.edit(0, Quantity, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        QCOMPARE(selected(), QList<int>());
+        QCOMPARE(grid->currentRow(), 1);
+        // Esc keeps the selection and marks the row.
+        QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        QCOMPARE(selected(), QList<int>({1}));
+        QVERIFY(!w.cellEditor());
+    }
+
+    // The therapist editor: current item by number, wide enough for its items, a choice writes
+    // the number and saves, Esc gives the column its width back.
+    void therapistEditor()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("therapeuten_1_vesk", {"nr", "vorname", "name"},
+                                 {{"2", "Beat", "Brunner-Oberholzer"}, {"5", "Eva", "Egli"}}));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "th_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "5", "20261102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        w.posColsShowAll();
+        const int before = grid->columnWidth(Therapist + 2);
+        w.edit(0, Therapist, 1, QPoint());
+        auto *combo = qobject_cast<QComboBox *>(w.cellEditor());
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), QString("Eva Egli (5)"));
+        QVERIFY(grid->columnWidth(Therapist + 2)
+                >= grid->fontMetrics().horizontalAdvance("Beat Brunner-Oberholzer (2)") + 10);
+        QTest::keyClicks(combo, "B");
+        QCOMPARE(grid->cellText(0, Therapist), QString("2"));
+        QCOMPARE(stored(f, "th_nr"), QList<QStringList>({{"2"}}));
+        QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        QCOMPARE(grid->columnWidth(Therapist + 2), before);
+    }
+
+    // A field that loses the focus saves the case and closes.
+    void leavingFieldSavesAndCloses()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.edit(0, Quantity, 1, QPoint());
+        typeIntoEditor(w, "2");
+        w.scannerField()->setFocus();
+        QTRY_VERIFY(!w.cellEditor());
+        QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"2", "33.13"}}));
     }
 
     // Slots the service window declares again reach the service window through connections by
