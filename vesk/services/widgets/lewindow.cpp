@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -327,6 +328,9 @@ void LEwindow::buildLeftPane()
     auto *choose = new PButton(QStringLiteral("Patient auswählen"), leftPane);
     buttons->addWidget(choose);
     connect(choose, SIGNAL(clicked()), this, SLOT(kundeChoose()));
+    auto *chooseKey = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_W), this);
+    chooseKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(chooseKey, SIGNAL(activated()), this, SLOT(kundeChoose()));
     auto *master = new PButton(QStringLiteral("Stammdaten des Pat."), leftPane);
     buttons->addWidget(master);
     connect(master, SIGNAL(clicked()), this, SLOT(kundeShowDat()));

@@ -14,7 +14,9 @@
 #include "messagesink.h"
 #include "pbutton.h"
 #include "pcombotableitem.h"
+#include "pbuttonsunken.h"
 #include "pdatainput.h"
+#include "pinputlines.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "pdateedit.h"
@@ -44,7 +46,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QTextEdit>
@@ -635,15 +639,52 @@ void LEwindow::kundeChoose()
         dialog.list->setColSortNumber(dc);
     for (int dc : {4, 8, 9})
         dialog.list->setColSortDate(dc);
+    for (int dc : {0, 1, 4, 6, 8, 9})
+        dialog.list->setColAlignment(dc, Qt::AlignHCenter, Qt::AlignHCenter);
+    dialog.list->setLetterCol(2);
     dialog.list->setSignalReturn(true);
+    // Search row: name, first name and place, matching anywhere and ignoring case.
+    {
+        auto *row = qobject_cast<QHBoxLayout *>(dialog.topBox->layout());
+        const bool deep = QApplication::primaryScreen() && QApplication::primaryScreen()->depth() > 8;
+        const auto label = [&dialog, row, deep](const QString &text) {
+            auto *l = new QLabel(text, dialog.topBox);
+            if (deep) {
+                QPalette pal = l->palette();
+                pal.setColor(QPalette::Window, QColor(185, 180, 180));
+                l->setPalette(pal);
+                l->setAutoFillBackground(true);
+            }
+            if (row)
+                row->addWidget(l);
+        };
+        label(QStringLiteral("Suche nach "));
+        const QList<QPair<int, QString>> fields = {{2, QStringLiteral("Name:")},
+                                                   {3, QStringLiteral("Vorname:")},
+                                                   {7, QStringLiteral("Ort:")}};
+        for (const auto &field : fields) {
+            label(field.second);
+            QLineEdit *edit = dialog.list->setSearchEd(dialog.topBox, field.first, false, true);
+            edit->setObjectName(QStringLiteral("search_") + field.second.chopped(1));
+            if (row)
+                row->addWidget(edit);
+        }
+        if (row) {
+            row->addSpacing(10);
+            row->addWidget(dialog.list->setButtonAdjustCols(dialog.topBox));
+        }
+        dialog.topBox->show();
+    }
     connect(dialog.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &dialog, SLOT(accept()));
     connect(dialog.list, SIGNAL(signalReturn(int)), &dialog, SLOT(accept()));
     connect(dialog.list, SIGNAL(pressedSpaceBar(int)), &dialog, SLOT(accept()));
     CaseFilter filter = CaseFilter::InTreatment;
     for (;;) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         dialog.list->removeAllLines();
         PSQLiteDatabase db(programFolder() + connectionSettings.databaseFile);
         if (connectionSettings.databaseFile.isEmpty() || !db.open()) {
+            QApplication::restoreOverrideCursor();
             notice(connectionSettings.databaseFile.isEmpty()
                        ? QStringLiteral(" Datenbankverbindung nicht hergestellt! ")
                        : QStringLiteral(" Datenbankverbindung zu '") + connectionSettings.databaseFile
@@ -660,6 +701,7 @@ void LEwindow::kundeChoose()
         const int current = dialog.list->findLine(0, currentPatientNr, 1, currentCaseNr);
         if (current >= 0)
             dialog.list->setCurrentLine(current);
+        QApplication::restoreOverrideCursor();
         const int result = dialog.exec();
         if (result == 1) {
             const int row = dialog.list->currentRow();
@@ -746,6 +788,9 @@ void LEwindow::kundeShowDat()
     if (!QFileInfo::exists(config))
         return;
     auto *form = new PDataInput(nullptr, QString());
+    form->setFont(QApplication::font());
+    if (form->form())
+        form->form()->loadLanguage(programFolder());
     form->show();
     connect(form, SIGNAL(closedForRefresh()), this, SLOT(kundeRefresh()));
     form->setDatabase(connectionSettings.driver, programFolder() + connectionSettings.databaseFile,
@@ -753,6 +798,8 @@ void LEwindow::kundeShowDat()
                       connectionSettings.password);
     form->loadConfig(config, programFolder() + QStringLiteral("vesk.ini"), nullptr, nullptr,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {currentPatientNr, currentCaseNr});
+    if (form->form())
+        form->form()->adjustTriangle();
 }
 
 void LEwindow::saveKundeLanguage(const QString &language)

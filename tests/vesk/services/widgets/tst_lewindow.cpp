@@ -3,6 +3,11 @@
 // the column presets and the slots that redefine the catalogue browser's.
 #include "asnobody.h"
 #include "billingsettings.h"
+#include "dialoglist.h"
+#include "pbutton.h"
+#include "plistedit.h"
+#include "pdatainput.h"
+#include "pinputlines.h"
 #include "casestate.h"
 #include "lewindow.h"
 #include "mainsettings.h"
@@ -15,6 +20,8 @@
 #include "../core/servicefixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -427,6 +434,120 @@ private slots:
         w.scannerField()->setFocus();
         QTRY_VERIFY(!w.cellEditor());
         QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"2", "33.13"}}));
+    }
+
+    // The chooser: patients in treatment first, the current case preselected, search fields and
+    // the first-letter jump on the name; accepting a case of another law reloads the window.
+    void chooseCase()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "gname", "vorname", "ort", "zahl_gesetz", "austritt"},
+                                 {{"2", "1", "", "Praxisgemeinschaft", "", "Thun", "2", ""},
+                                  {"3", "1", "Meier", "", "Hans", "Bern", "0", "20250101"},
+                                  {"4", "1", "Zeller", "", "Urs", "Biel", "0", ""}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QStringList firstNames;
+        int pass = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            PListEdit *list = d->list;
+            QStringList names;
+            for (int r = 0; r < list->numRows(); ++r)
+                names << list->cellText(r, 2);
+            ++pass;
+            if (pass == 1) {
+                // In treatment, sorted by name; the group name stands in for an empty name.
+                QCOMPARE(names, QStringList({"Muster", "Praxisgemeinschaft", "Zeller"}));
+                QCOMPARE(list->cellText(list->currentRow(), 0), QString("1"));
+                QLabel *head = nullptr;
+                for (QLabel *l : d->topBox->findChildren<QLabel *>())
+                    head = l->text() == QLatin1String("Suche nach ") ? l : head;
+                QVERIFY(head);
+                QCOMPARE(head->palette().color(QPalette::Window), QColor(185, 180, 180));
+                QVERIFY(list->jumpToNextLetter());
+                QCOMPARE(list->cellText(list->currentRow(), 2), QString("Praxisgemeinschaft"));
+                auto *place = d->topBox->findChild<QLineEdit *>("search_Ort");
+                QVERIFY(place);
+                QTest::keyClicks(place, "biel");
+                QCOMPARE(list->cellText(list->currentRow(), 2), QString("Zeller"));
+                d->button4->click(); // "Austritte"
+            } else if (pass == 2) {
+                QCOMPARE(names, QStringList({"Meier"}));
+                d->button2->click(); // "Alle Pat."
+            } else if (pass == 3) {
+                QCOMPARE(names.size(), 4);
+                list->setCurrentLine(list->findLine(0, "2"));
+                QTest::keyClick(list, Qt::Key_Return);
+            }
+        });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        driver.start(20);
+        QTest::keyClick(w.gridWidget(), Qt::Key_W, Qt::ControlModifier);
+        driver.stop();
+        QCOMPARE(pass, 3);
+        QCOMPARE(currentPatientNr, QString("2"));
+        QCOMPARE(w.windowTitle(), QString("Leistungserfassung:  Praxisgemeinschaft (Nr 2, Fall 1, Gesetz: IVG)"));
+        QCOMPARE(currentLaw, QString("IVG"));
+    }
+
+    // "Stammdaten des Pat." opens the patient form on the current case when its configuration
+    // exists; closing the form reloads the window.
+    void masterDataForm()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QPushButton *button = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            button = b->text() == QLatin1String("Stammdaten des Pat.") ? b : button;
+        QVERIFY(button);
+        const auto forms = [] {
+            QList<PDataInput *> list;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *form = qobject_cast<PDataInput *>(top))
+                    list << form;
+            }
+            return list;
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(forms().isEmpty());
+        QVERIFY(QDir(f.path() + "config_1").exists());
+
+        const QString definition = f.path() + "config_1/patienten.def";
+        QFile def(definition);
+        QVERIFY(def.open(QIODevice::WriteOnly));
+        def.write("Name\tKey\tTyp\tGroesse\tGruppe\tLabel\tArt\tRO\tx\tDefault\tSuche\tListe\tItems\n"
+                  "nr\t1\tVARCHAR\t10\tPerson\tNummer\tNumber\t1\t\t\t\t1\t\n"
+                  "f_nr\t1\tVARCHAR\t10\tPerson\tFall\tNumber\t1\t\t\t\t2\t\n"
+                  "name\t\tCHAR\t40\tPerson\tName\tText\t\t\t\t1\t3\t\n"
+                  "vorname\t\tCHAR\t40\tPerson\tVorname\tText\t\t\t\t2\t4\t\n");
+        def.close();
+        QFile config(f.path() + "config_1/patienten_notw_1_vesk003.ini");
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[default]\ncaption=Patient <name> <vorname>\n\n[table]\ndb_tablename=patienten_1_vesk\npath="
+                     + definition.toUtf8() + "\n");
+        config.close();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(forms().size(), 1);
+        PDataInput *form = forms().first();
+        QCOMPARE(form->objectName(), QString("PDataInput"));
+        QVERIFY(form->windowTitle().contains("Muster Anna"));
+        // A changed name, saved in the form, reaches the window's caption when the form closes.
+        auto *name = qobject_cast<QLineEdit *>(form->form()->data().widgetByKey("name"));
+        QVERIFY(name);
+        name->selectAll();
+        QTest::keyClicks(name, "Keller");
+        form->form()->save();
+        form->close();
+        QTRY_COMPARE(w.windowTitle(), QString("Leistungserfassung: Anna Keller (Nr 1, Fall 1, Gesetz: KVG)"));
+        QTRY_VERIFY(forms().isEmpty());
     }
 
     // Slots the service window declares again reach the service window through connections by
