@@ -550,6 +550,51 @@ private slots:
         QTRY_VERIFY(forms().isEmpty());
     }
 
+    // Tab and Shift+Tab skip hidden columns; the session choice follows the rows of the same date.
+    void tabOrderAndSessions()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "session"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1"},
+                                  {"2", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1"},
+                                  {"3", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "2"},
+                                  {"4", "1", "1", "20261103", "1", "00.0010", "x", "TarM", "1"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        // Standard columns: "Si" shown (a session 2), "K" and "RFE" hidden, "Bezug" shown.
+        QVERIFY(!grid->isColHidden(Session) && grid->isColHidden(Body) && !grid->isColHidden(Reference));
+        const auto sessionItems = [&w] {
+            auto *combo = qobject_cast<QComboBox *>(w.cellEditor());
+            QStringList items;
+            for (int i = 0; combo && i < combo->count(); ++i)
+                items << combo->itemText(i);
+            return items;
+        };
+        w.edit(0, Number, 1, QPoint());
+        tab(w);
+        QCOMPARE(sessionItems(), QStringList({"1", "2", "3"}));
+        tab(w);
+        QCOMPARE(grid->currentColumn(), Reference + 2);
+        QVERIFY(qobject_cast<QLineEdit *>(w.cellEditor()));
+        w.edit(3, Session, 1, QPoint());
+        QCOMPARE(sessionItems(), QStringList({"1"}));
+        // Shift+Tab from the date of the second row: the reference of the first row.
+        w.edit(1, Date, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(grid->currentRow(), 0);
+        QCOMPARE(grid->currentColumn(), Reference + 2);
+        // Up in the date column stays in the row; in the session column it goes up.
+        w.edit(2, Date, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Up);
+        QCOMPARE(grid->currentRow(), 2);
+        w.edit(2, Session, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Up);
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->currentColumn(), Session + 2);
+    }
+
     // Slots the service window declares again reach the service window through connections by
     // signature; the browser's own remain for its own calls.
     void slotsBySignature()
