@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -327,6 +328,9 @@ void LEwindow::buildLeftPane()
     auto *choose = new PButton(QStringLiteral("Patient auswählen"), leftPane);
     buttons->addWidget(choose);
     connect(choose, SIGNAL(clicked()), this, SLOT(kundeChoose()));
+    auto *chooseKey = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_W), this);
+    chooseKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(chooseKey, SIGNAL(activated()), this, SLOT(kundeChoose()));
     auto *master = new PButton(QStringLiteral("Stammdaten des Pat."), leftPane);
     buttons->addWidget(master);
     connect(master, SIGNAL(clicked()), this, SLOT(kundeShowDat()));
@@ -680,5 +684,21 @@ void LEwindow::resizeEvent(QResizeEvent *event)
 
 void LEwindow::closeEvent(QCloseEvent *event)
 {
+    // A cell being edited is written with the case before the window goes.
+    if (m_editor && grid) {
+        closeEditor();
+        saveAllRows();
+    }
+    QWidget *frame = parentWidget();
+    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
+    QWidget *shown = sub ? static_cast<QWidget *>(sub) : this;
+    if (!shown->isMaximized())
+        shown->showNormal();
+    hide();
+    // The workspace frame goes with the window, so no empty frame stays behind; it is deleted only
+    // when it deletes itself on close. Closing it asks this window again, which Qt answers as
+    // already closing.
+    if (sub)
+        sub->close();
     METAwindow::closeEvent(event);
 }

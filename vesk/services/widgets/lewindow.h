@@ -4,6 +4,7 @@
 #include "metawindow.h"
 #include "serviceposition.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -117,8 +118,11 @@ private:
     int addEmptyRow();
     void openEditor(int row, int col);
     void closeEditor();
+    void closeLeftEditor(QWidget *editor);
     void restoreColumnWidth(const QList<int> &columns);
     bool columnVisible(int dc) const;
+    int gridCurrentRow() const;
+    void refreshTo(int target, bool dropSelection);
 
     PDataTree *metaTree = nullptr;
     PDataList *grid = nullptr;
@@ -134,6 +138,7 @@ private:
     QLineEdit *laborSearchEdit = nullptr;
     QComboBox *m_languageCombo = nullptr;
     QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editorIndex;
     int editRow = -1;
     int editCol = -1;
     int savedColumnWidth = 0;

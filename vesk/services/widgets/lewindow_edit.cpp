@@ -14,7 +14,9 @@
 #include "messagesink.h"
 #include "pbutton.h"
 #include "pcombotableitem.h"
+#include "pbuttonsunken.h"
 #include "pdatainput.h"
+#include "pinputlines.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "pdateedit.h"
@@ -43,10 +45,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -95,8 +101,22 @@ void LEwindow::closeEditor()
         m_editor = nullptr;
         e->disconnect(this);
         e->hide();
-        e->deleteLater();
+        // Through the grid, so that it forgets the cell widget before it is deleted.
+        if (m_editorIndex.isValid() && grid && grid->indexWidget(m_editorIndex) == e)
+            grid->setIndexWidget(m_editorIndex, nullptr);
+        else
+            e->deleteLater();
     }
+}
+
+void LEwindow::closeLeftEditor(QWidget *editor)
+{
+    // Closed once the focus change is over: the editor may be in the middle of it.
+    QPointer<QWidget> left(editor);
+    QTimer::singleShot(0, this, [this, left] {
+        if (left && m_editor == left && !left->hasFocus())
+            closeEditor();
+    });
 }
 
 void LEwindow::restoreColumnWidth(const QList<int> &columns)
@@ -117,7 +137,9 @@ void LEwindow::edit(int row, int col, int, const QPoint &)
         else
             row = addEmptyRow();
         col = Date;
-        grid->selectRow(row);
+        // Only the row being started is marked.
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     openEditor(row, col);
 }
@@ -136,7 +158,8 @@ void LEwindow::openEditor(int row, int col)
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
     editCol = col;
-    grid->setCurrentIndex(grid->model()->index(row, col + 2));
+    // Made current without touching the marked rows (the view would toggle the row's mark).
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(row, col + 2), QItemSelectionModel::NoUpdate);
     if (!editableColumns.contains(col) && !(col == Text2 && dayClinic))
         return;
     if (col == Rfe && !rfeCodesShown)
@@ -171,7 +194,10 @@ void LEwindow::openEditor(int row, int col)
                 }
             }
             combo->setCurrentIndex(current);
-            atLeast(50);
+            int widest = 0;
+            for (int i = 0; i < combo->count(); ++i)
+                widest = qMax(widest, fm.horizontalAdvance(combo->itemText(i)));
+            atLeast(qMax(widest + 10, 50));
         } else if (col == Npl) {
             combo->addItems({QString(), QStringLiteral("#")});
             atLeast(40);
@@ -192,8 +218,12 @@ void LEwindow::openEditor(int row, int col)
             grid->setColumnWidth(col + 2, 40);
         } else {
             combo->addItem(QString());
-            for (int i = 0; i + 1 < rfeCodes.size(); i += 2)
+            QStringList tip;
+            for (int i = 0; i + 1 < rfeCodes.size(); i += 2) {
                 combo->addItem(rfeCodes.at(i));
+                tip << rfeCodes.at(i) + QStringLiteral("  ") + rfeCodes.at(i + 1);
+            }
+            combo->setToolTip(tip.join(QLatin1Char('\n')));
             grid->setColumnWidth(col + 2, 40);
         }
         if (col != Therapist)
@@ -206,6 +236,7 @@ void LEwindow::openEditor(int row, int col)
         connect(combo, SIGNAL(pressedOnlyTabKey()), this, SLOT(nextField()));
         connect(combo, SIGNAL(pressedOnlyReturnKey()), this, SLOT(nextField()));
         connect(combo, SIGNAL(pressedShiftTabKey()), this, SLOT(prevField()));
+        connect(combo, &PComboTableItem::lostFocus, this, [this, combo] { closeLeftEditor(combo); });
         editor = combo;
     } else {
         PLineEdit *line = nullptr;
@@ -216,9 +247,13 @@ void LEwindow::openEditor(int row, int col)
             line = new PNumberEdit(this);
             line->setMaxLength(3);
             atLeast(qMax(20, fm.horizontalAdvance(cell) + 10));
+        } else if (col == Text2) {
+            line = new PLineEdit(this);
+            line->setMaxLength(40);
+            atLeast(fm.horizontalAdvance(QStringLiteral("vormitt.:, nachm.: ")) + 10);
         } else {
             line = new PLineEdit(this);
-            line->setMaxLength(col == Text2 ? 40 : 20);
+            line->setMaxLength(20);
             atLeast(qMax(fm.horizontalAdvance(cell) + 10, fm.horizontalAdvance(QStringLiteral("00.0000")) + 10));
         }
         line->setText(col == Date ? cell.trimmed() : cell);
@@ -236,10 +271,12 @@ void LEwindow::openEditor(int row, int col)
         connect(line, SIGNAL(lostFocus()), this, SLOT(saveRow()));
         if (col == Date)
             connect(line, SIGNAL(lostFocus()), line, SLOT(controlDate()));
+        connect(line, &PLineEdit::lostFocus, this, [this, line] { closeLeftEditor(line); });
         editor = line;
     }
     m_editor = editor;
-    grid->setIndexWidget(grid->model()->index(row, col + 2), editor);
+    m_editorIndex = grid->model()->index(row, col + 2);
+    grid->setIndexWidget(m_editorIndex, editor);
     editor->show();
     editor->setFocus();
 }
@@ -270,14 +307,39 @@ void LEwindow::setText(const QString &text)
     grid->setCellText(editRow, editCol, text);
 }
 
+int LEwindow::gridCurrentRow() const
+{
+    const int row = grid->currentRow();
+    return row >= 0 && row < grid->numRows() ? row : qBound(0, editRow, grid->numRows() - 1);
+}
+
+void LEwindow::refreshTo(int target, bool dropSelection)
+{
+    grid->setFocus();
+    // The earlier selection goes, except on the way to the second row: there the row is added and
+    // then the oldest selection range is taken away (the one of the row left, or the new row's
+    // own when nothing was selected before).
+    const bool secondRow = target == 1;
+    if (dropSelection && !secondRow)
+        grid->clearSelection();
+    grid->selectLine(target);
+    editRow = target;
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(target, qMax(editCol, 0) + 2),
+                                            QItemSelectionModel::NoUpdate);
+    if (dropSelection && secondRow) {
+        const QItemSelection selection = grid->selectionModel()->selection();
+        if (!selection.isEmpty())
+            grid->selectionModel()->select(QItemSelection(selection.first().topLeft(), selection.first().bottomRight()),
+                                           QItemSelectionModel::Deselect);
+    }
+}
+
 void LEwindow::refreshRow()
 {
     closeEditor();
-    if (!grid || editRow < 0)
+    if (!grid || grid->numRows() == 0)
         return;
-    grid->setFocus();
-    if (editRow < grid->numRows())
-        grid->setCurrentIndex(grid->model()->index(editRow, editCol + 2));
+    refreshTo(qBound(0, editRow, grid->numRows() - 1), false);
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 22});
 }
 
@@ -286,12 +348,7 @@ void LEwindow::refreshRowNext()
     closeEditor();
     if (!grid || grid->numRows() == 0)
         return;
-    const int target = qMin(qMax(editRow + 1, 0), grid->numRows() - 1);
-    grid->clearSelection();
-    grid->selectLine(target);
-    editRow = target;
-    grid->setCurrentIndex(grid->model()->index(target, qMax(editCol, 0) + 2));
-    grid->setFocus();
+    refreshTo(qMin(gridCurrentRow() + 1, grid->numRows() - 1), true);
 }
 
 void LEwindow::refreshRowPrev()
@@ -299,12 +356,7 @@ void LEwindow::refreshRowPrev()
     closeEditor();
     if (!grid || grid->numRows() == 0)
         return;
-    const int target = qMax(editRow - 1, 0);
-    grid->clearSelection();
-    grid->selectLine(target);
-    editRow = target;
-    grid->setCurrentIndex(grid->model()->index(target, qMax(editCol, 0) + 2));
-    grid->setFocus();
+    refreshTo(qMax(gridCurrentRow() - 1, 0), true);
 }
 
 void LEwindow::nextField()
@@ -441,6 +493,8 @@ void LEwindow::loadData(QWidget *page)
     metaTitelList = nullptr;
     METAwindow::loadData(page);
     if (tabWidget && page && tabWidget->tabText(tabWidget->indexOf(page)) == QLatin1String("Metatarife") && pdfButton) {
+        if (metaTree && metaTree->isBreakButtonOn())
+            metaTree->changeHeights();
         pdfButton->show();
         pdfButton->disconnect();
         connect(pdfButton, &QPushButton::clicked, metaTree, &PDataTree::generatePDF);
@@ -585,15 +639,52 @@ void LEwindow::kundeChoose()
         dialog.list->setColSortNumber(dc);
     for (int dc : {4, 8, 9})
         dialog.list->setColSortDate(dc);
+    for (int dc : {0, 1, 4, 6, 8, 9})
+        dialog.list->setColAlignment(dc, Qt::AlignHCenter, Qt::AlignHCenter);
+    dialog.list->setLetterCol(2);
     dialog.list->setSignalReturn(true);
+    // Search row: name, first name and place, matching anywhere and ignoring case.
+    {
+        auto *row = qobject_cast<QHBoxLayout *>(dialog.topBox->layout());
+        const bool deep = QApplication::primaryScreen() && QApplication::primaryScreen()->depth() > 8;
+        const auto label = [&dialog, row, deep](const QString &text) {
+            auto *l = new QLabel(text, dialog.topBox);
+            if (deep) {
+                QPalette pal = l->palette();
+                pal.setColor(QPalette::Window, QColor(185, 180, 180));
+                l->setPalette(pal);
+                l->setAutoFillBackground(true);
+            }
+            if (row)
+                row->addWidget(l);
+        };
+        label(QStringLiteral("Suche nach "));
+        const QList<QPair<int, QString>> fields = {{2, QStringLiteral("Name:")},
+                                                   {3, QStringLiteral("Vorname:")},
+                                                   {7, QStringLiteral("Ort:")}};
+        for (const auto &field : fields) {
+            label(field.second);
+            QLineEdit *edit = dialog.list->setSearchEd(dialog.topBox, field.first, false, true);
+            edit->setObjectName(QStringLiteral("search_") + field.second.chopped(1));
+            if (row)
+                row->addWidget(edit);
+        }
+        if (row) {
+            row->addSpacing(10);
+            row->addWidget(dialog.list->setButtonAdjustCols(dialog.topBox));
+        }
+        dialog.topBox->show();
+    }
     connect(dialog.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &dialog, SLOT(accept()));
     connect(dialog.list, SIGNAL(signalReturn(int)), &dialog, SLOT(accept()));
     connect(dialog.list, SIGNAL(pressedSpaceBar(int)), &dialog, SLOT(accept()));
     CaseFilter filter = CaseFilter::InTreatment;
     for (;;) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         dialog.list->removeAllLines();
         PSQLiteDatabase db(programFolder() + connectionSettings.databaseFile);
         if (connectionSettings.databaseFile.isEmpty() || !db.open()) {
+            QApplication::restoreOverrideCursor();
             notice(connectionSettings.databaseFile.isEmpty()
                        ? QStringLiteral(" Datenbankverbindung nicht hergestellt! ")
                        : QStringLiteral(" Datenbankverbindung zu '") + connectionSettings.databaseFile
@@ -610,6 +701,7 @@ void LEwindow::kundeChoose()
         const int current = dialog.list->findLine(0, currentPatientNr, 1, currentCaseNr);
         if (current >= 0)
             dialog.list->setCurrentLine(current);
+        QApplication::restoreOverrideCursor();
         const int result = dialog.exec();
         if (result == 1) {
             const int row = dialog.list->currentRow();
@@ -696,6 +788,9 @@ void LEwindow::kundeShowDat()
     if (!QFileInfo::exists(config))
         return;
     auto *form = new PDataInput(nullptr, QString());
+    form->setFont(QApplication::font());
+    if (form->form())
+        form->form()->loadLanguage(programFolder());
     form->show();
     connect(form, SIGNAL(closedForRefresh()), this, SLOT(kundeRefresh()));
     form->setDatabase(connectionSettings.driver, programFolder() + connectionSettings.databaseFile,
@@ -703,6 +798,8 @@ void LEwindow::kundeShowDat()
                       connectionSettings.password);
     form->loadConfig(config, programFolder() + QStringLiteral("vesk.ini"), nullptr, nullptr,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {currentPatientNr, currentCaseNr});
+    if (form->form())
+        form->form()->adjustTriangle();
 }
 
 void LEwindow::saveKundeLanguage(const QString &language)

@@ -3,6 +3,11 @@
 // the column presets and the slots that redefine the catalogue browser's.
 #include "asnobody.h"
 #include "billingsettings.h"
+#include "dialoglist.h"
+#include "pbutton.h"
+#include "plistedit.h"
+#include "pdatainput.h"
+#include "pinputlines.h"
 #include "casestate.h"
 #include "lewindow.h"
 #include "mainsettings.h"
@@ -14,7 +19,12 @@
 #include "validationreportwindow.h"
 #include "../core/servicefixture.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -289,6 +299,300 @@ private slots:
         // Positions of two years are pointed out.
         QVERIFY(report->toPlainText().contains("nicht alle Positionen vom selben Jahr"));
         delete report;
+    }
+
+    // Closing the window closes its workspace frame with it; a minimised frame is restored first,
+    // and a cell being edited is saved.
+    void closeTakesFrameAlong()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        QMdiArea area;
+        area.resize(900, 600);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+        // A frame that stays (not deleted on close) shows what happened to it.
+        auto *kept = new LEwindow(&area, "1", "1", "childLEWspace");
+        QMdiSubWindow *frame = area.addSubWindow(kept);
+        frame->show();
+        frame->showMinimized();
+        QVERIFY(kept->close());
+        QVERIFY(!frame->isVisible());
+        QVERIFY(!frame->isMinimized());
+        QVERIFY(!kept->isVisible());
+        delete frame;
+
+        // As the main window opens it: both deleted on close; the typed quantity is stored.
+        QPointer<LEwindow> w = new LEwindow(&area, "1", "1", "childLEWspace");
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QMdiSubWindow> sub = area.addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+        w->edit(0, Quantity, 1, QPoint());
+        typeIntoEditor(*w, "3");
+        QVERIFY(w->close());
+        QTRY_VERIFY(!sub && !w);
+        QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"3", "49.69"}}));
+        QVERIFY(area.subWindowList().isEmpty());
+
+        // The frame's own close button asks the window the same way.
+        w = new LEwindow(&area, "1", "1", "childLEWspace");
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        sub = area.addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        QVERIFY(sub->close());
+        QTRY_VERIFY(!sub && !w);
+    }
+
+    // Down moves the selection with the row; on the way to the second row only the oldest
+    // selection goes, so rows marked before stay marked.
+    void selectionFollowsRows()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"},
+                                  {"2", "1", "1", "20261103", "1", "00.0010", "x", "TarM"},
+                                  {"3", "1", "1", "20261104", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        const auto selected = [grid] {
+            QList<int> rows;
+            for (int r = 0; r < grid->numRows(); ++r) {
+                if (grid->isRowSelected(r))
+                    rows << r;
+            }
+            return rows;
+        };
+        w.selectAll();
+        QCOMPARE(selected(), QList<int>({0, 1, 2}));
+        w.edit(0, Date, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        QCOMPARE(selected(), QList<int>({1, 2}));
+        QCOMPARE(grid->currentRow(), 1);
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        QCOMPARE(selected(), QList<int>({2}));
+        // Nothing marked before: the second row's own selection is the oldest and goes again.
+        grid->clearSelection();
+        w.edit(0, Quantity, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        QCOMPARE(selected(), QList<int>());
+        QCOMPARE(grid->currentRow(), 1);
+        // Esc keeps the selection and marks the row.
+        QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        QCOMPARE(selected(), QList<int>({1}));
+        QVERIFY(!w.cellEditor());
+    }
+
+    // The therapist editor: current item by number, wide enough for its items, a choice writes
+    // the number and saves, Esc gives the column its width back.
+    void therapistEditor()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("therapeuten_1_vesk", {"nr", "vorname", "name"},
+                                 {{"2", "Beat", "Brunner-Oberholzer"}, {"5", "Eva", "Egli"}}));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "th_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "5", "20261102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        w.posColsShowAll();
+        const int before = grid->columnWidth(Therapist + 2);
+        w.edit(0, Therapist, 1, QPoint());
+        auto *combo = qobject_cast<QComboBox *>(w.cellEditor());
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), QString("Eva Egli (5)"));
+        QVERIFY(grid->columnWidth(Therapist + 2)
+                >= grid->fontMetrics().horizontalAdvance("Beat Brunner-Oberholzer (2)") + 10);
+        QTest::keyClicks(combo, "B");
+        QCOMPARE(grid->cellText(0, Therapist), QString("2"));
+        QCOMPARE(stored(f, "th_nr"), QList<QStringList>({{"2"}}));
+        QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        QCOMPARE(grid->columnWidth(Therapist + 2), before);
+    }
+
+    // A field that loses the focus saves the case and closes.
+    void leavingFieldSavesAndCloses()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.edit(0, Quantity, 1, QPoint());
+        typeIntoEditor(w, "2");
+        w.scannerField()->setFocus();
+        QTRY_VERIFY(!w.cellEditor());
+        QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"2", "33.13"}}));
+    }
+
+    // The chooser: patients in treatment first, the current case preselected, search fields and
+    // the first-letter jump on the name; accepting a case of another law reloads the window.
+    void chooseCase()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "gname", "vorname", "ort", "zahl_gesetz", "austritt"},
+                                 {{"2", "1", "", "Praxisgemeinschaft", "", "Thun", "2", ""},
+                                  {"3", "1", "Meier", "", "Hans", "Bern", "0", "20250101"},
+                                  {"4", "1", "Zeller", "", "Urs", "Biel", "0", ""}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QStringList firstNames;
+        int pass = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            PListEdit *list = d->list;
+            QStringList names;
+            for (int r = 0; r < list->numRows(); ++r)
+                names << list->cellText(r, 2);
+            ++pass;
+            if (pass == 1) {
+                // In treatment, sorted by name; the group name stands in for an empty name.
+                QCOMPARE(names, QStringList({"Muster", "Praxisgemeinschaft", "Zeller"}));
+                QCOMPARE(list->cellText(list->currentRow(), 0), QString("1"));
+                QLabel *head = nullptr;
+                for (QLabel *l : d->topBox->findChildren<QLabel *>())
+                    head = l->text() == QLatin1String("Suche nach ") ? l : head;
+                QVERIFY(head);
+                QCOMPARE(head->palette().color(QPalette::Window), QColor(185, 180, 180));
+                QVERIFY(list->jumpToNextLetter());
+                QCOMPARE(list->cellText(list->currentRow(), 2), QString("Praxisgemeinschaft"));
+                auto *place = d->topBox->findChild<QLineEdit *>("search_Ort");
+                QVERIFY(place);
+                QTest::keyClicks(place, "biel");
+                QCOMPARE(list->cellText(list->currentRow(), 2), QString("Zeller"));
+                d->button4->click(); // "Austritte"
+            } else if (pass == 2) {
+                QCOMPARE(names, QStringList({"Meier"}));
+                d->button2->click(); // "Alle Pat."
+            } else if (pass == 3) {
+                QCOMPARE(names.size(), 4);
+                list->setCurrentLine(list->findLine(0, "2"));
+                QTest::keyClick(list, Qt::Key_Return);
+            }
+        });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        driver.start(20);
+        QTest::keyClick(w.gridWidget(), Qt::Key_W, Qt::ControlModifier);
+        driver.stop();
+        QCOMPARE(pass, 3);
+        QCOMPARE(currentPatientNr, QString("2"));
+        QCOMPARE(w.windowTitle(), QString("Leistungserfassung:  Praxisgemeinschaft (Nr 2, Fall 1, Gesetz: IVG)"));
+        QCOMPARE(currentLaw, QString("IVG"));
+    }
+
+    // "Stammdaten des Pat." opens the patient form on the current case when its configuration
+    // exists; closing the form reloads the window.
+    void masterDataForm()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QPushButton *button = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            button = b->text() == QLatin1String("Stammdaten des Pat.") ? b : button;
+        QVERIFY(button);
+        const auto forms = [] {
+            QList<PDataInput *> list;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *form = qobject_cast<PDataInput *>(top))
+                    list << form;
+            }
+            return list;
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(forms().isEmpty());
+        QVERIFY(QDir(f.path() + "config_1").exists());
+
+        const QString definition = f.path() + "config_1/patienten.def";
+        QFile def(definition);
+        QVERIFY(def.open(QIODevice::WriteOnly));
+        def.write("Name\tKey\tTyp\tGroesse\tGruppe\tLabel\tArt\tRO\tx\tDefault\tSuche\tListe\tItems\n"
+                  "nr\t1\tVARCHAR\t10\tPerson\tNummer\tNumber\t1\t\t\t\t1\t\n"
+                  "f_nr\t1\tVARCHAR\t10\tPerson\tFall\tNumber\t1\t\t\t\t2\t\n"
+                  "name\t\tCHAR\t40\tPerson\tName\tText\t\t\t\t1\t3\t\n"
+                  "vorname\t\tCHAR\t40\tPerson\tVorname\tText\t\t\t\t2\t4\t\n");
+        def.close();
+        QFile config(f.path() + "config_1/patienten_notw_1_vesk003.ini");
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[default]\ncaption=Patient <name> <vorname>\n\n[table]\ndb_tablename=patienten_1_vesk\npath="
+                     + definition.toUtf8() + "\n");
+        config.close();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(forms().size(), 1);
+        PDataInput *form = forms().first();
+        QCOMPARE(form->objectName(), QString("PDataInput"));
+        QVERIFY(form->windowTitle().contains("Muster Anna"));
+        // A changed name, saved in the form, reaches the window's caption when the form closes.
+        auto *name = qobject_cast<QLineEdit *>(form->form()->data().widgetByKey("name"));
+        QVERIFY(name);
+        name->selectAll();
+        QTest::keyClicks(name, "Keller");
+        form->form()->save();
+        form->close();
+        QTRY_COMPARE(w.windowTitle(), QString("Leistungserfassung: Anna Keller (Nr 1, Fall 1, Gesetz: KVG)"));
+        QTRY_VERIFY(forms().isEmpty());
+    }
+
+    // Tab and Shift+Tab skip hidden columns; the session choice follows the rows of the same date.
+    void tabOrderAndSessions()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "session"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1"},
+                                  {"2", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1"},
+                                  {"3", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "2"},
+                                  {"4", "1", "1", "20261103", "1", "00.0010", "x", "TarM", "1"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        // Standard columns: "Si" shown (a session 2), "K" and "RFE" hidden, "Bezug" shown.
+        QVERIFY(!grid->isColHidden(Session) && grid->isColHidden(Body) && !grid->isColHidden(Reference));
+        const auto sessionItems = [&w] {
+            auto *combo = qobject_cast<QComboBox *>(w.cellEditor());
+            QStringList items;
+            for (int i = 0; combo && i < combo->count(); ++i)
+                items << combo->itemText(i);
+            return items;
+        };
+        w.edit(0, Number, 1, QPoint());
+        tab(w);
+        QCOMPARE(sessionItems(), QStringList({"1", "2", "3"}));
+        tab(w);
+        QCOMPARE(grid->currentColumn(), Reference + 2);
+        QVERIFY(qobject_cast<QLineEdit *>(w.cellEditor()));
+        w.edit(3, Session, 1, QPoint());
+        QCOMPARE(sessionItems(), QStringList({"1"}));
+        // Shift+Tab from the date of the second row: the reference of the first row.
+        w.edit(1, Date, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(grid->currentRow(), 0);
+        QCOMPARE(grid->currentColumn(), Reference + 2);
+        // Up in the date column stays in the row; in the session column it goes up.
+        w.edit(2, Date, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Up);
+        QCOMPARE(grid->currentRow(), 2);
+        w.edit(2, Session, 1, QPoint());
+        QTest::keyClick(w.cellEditor(), Qt::Key_Up);
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->currentColumn(), Session + 2);
     }
 
     // Slots the service window declares again reach the service window through connections by
