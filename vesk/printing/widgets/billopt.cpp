@@ -160,12 +160,11 @@ billOpt::billOpt(QWidget *parent, const char *name)
         inputLines->setTextsFromString(SlipLayoutFile::initialList(), true);
 
     // 4, 5. the two button rows
-    auto row = [left, leftBox]() {
+    auto row = [leftBox]() {
         auto *box = new QHBoxLayout;
         box->setContentsMargins(2, 2, 2, 2);
         box->setSpacing(3);
         leftBox->addLayout(box);
-        Q_UNUSED(left);
         return box;
     };
     auto button = [left](QHBoxLayout *box, const QString &text) {

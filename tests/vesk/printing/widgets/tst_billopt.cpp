@@ -14,6 +14,8 @@
 #include <poppler-qt5.h>
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -83,6 +85,11 @@ private slots:
         QVERIFY(!w.form()->isModified());
         QVERIFY(w.viewer()->pdfView()->hasDocument());
         QVERIFY(!QFile::exists(fixture.folder().file(QStringLiteral("billopt"))));
+        // Shown nine tenths of the screen high less 60 pixels, its middle 60 pixels above the screen's.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // (The width is not checked: the small test screen is narrower than the window can be.)
+        QCOMPARE(w.height(), screen.height() - screen.height() / 10 - 60);
+        QCOMPARE(w.pos().y(), (screen.top() + screen.bottom()) / 2 - (w.height() - 1) / 2 - 60);
 
         const QByteArray before = shownPdf(w);
         click(&w, QStringLiteral("Standard"));
