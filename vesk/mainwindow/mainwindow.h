@@ -104,6 +104,8 @@ public slots:
     // Invoice printing: series by number, printed or saved as files (mainwindow_printing.cpp).
     void printBillsNr();
     void exportBillsNr();
+    // The payment-slip layout window, a new one per call (mainwindow_printing.cpp).
+    void optionPayment();
 
     void info();
     void tarmedHelp();

@@ -1,0 +1,290 @@
+// The slip-layout window driven through its buttons: the layout file, configuration files, the
+// unsaved-changes question, the preview and the test slips.
+#include "billopt.h"
+#include "mainsettings.h"
+#include "messagewindow.h"
+#include "pinputlines.h"
+#include "ppdfview.h"
+#include "ppdfviewer.h"
+#include "sliplayoutfile.h"
+#include "storedinvoices.h"
+
+#include "testregistry.h"
+
+#include <poppler-qt5.h>
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QPushButton *button(QWidget *window, const QString &text)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+void click(QWidget *window, const QString &text)
+{
+    QPushButton *b = button(window, text);
+    QVERIFY2(b, qPrintable(text));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QByteArray shownPdf(billOpt &w)
+{
+    return w.viewer()->pdfView()->pdfData();
+}
+
+QString pageText(const QByteArray &pdf)
+{
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(pdf));
+    if (!doc)
+        return QString();
+    std::unique_ptr<Poppler::Page> page(doc->page(0));
+    return page ? page->text(QRectF()) : QString();
+}
+
+QByteArray standardFileText()
+{
+    return SlipLayoutFile::standardList().replace(QLatin1Char(','), QLatin1Char('\t')).toLatin1() + '\t';
+}
+
+} // namespace
+
+class TestBillOpt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        bankAccount = BankAccount();
+        PInputLines::setUnsavedChangesAsker({});
+        billOpt::setFileDialogRunner({});
+        billOpt::setOverwriteAsker({});
+    }
+
+    void opensWithInitialValuesAndSavesStandard()
+    {
+        StoredInvoices fixture;
+        QVERIFY(fixture.isValid());
+        MessageWindow::Recorder notices;
+        billOpt w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Einstellung der Felder vom Empfangs-/Einzahlungsschein"));
+        QCOMPARE(w.form()->lineCount(), 56);
+        QCOMPARE(w.form()->text(54), QStringLiteral("2.55")); // no billopt: the initial values
+        QVERIFY(!w.form()->isModified());
+        QVERIFY(w.viewer()->pdfView()->hasDocument());
+        QVERIFY(!QFile::exists(fixture.folder().file(QStringLiteral("billopt"))));
+        // Shown nine tenths of the screen high less 60 pixels, its middle 60 pixels above the screen's.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // (The width is not checked: the small test screen is narrower than the window can be.)
+        QCOMPARE(w.height(), screen.height() - screen.height() / 10 - 60);
+        QCOMPARE(w.pos().y(), (screen.top() + screen.bottom()) / 2 - (w.height() - 1) / 2 - 60);
+
+        const QByteArray before = shownPdf(w);
+        click(&w, QStringLiteral("Standard"));
+        QCOMPARE(w.form()->text(54), QStringLiteral("2.54"));
+        QVERIFY(w.form()->isModified());
+        QCOMPARE(shownPdf(w), before); // "Standard" does not redraw
+        click(&w, QStringLiteral("Speichern"));
+        QCOMPARE(fixture.folder().read(QStringLiteral("billopt")), standardFileText());
+        QVERIFY(!w.form()->isModified());
+        QCOMPARE(notices.texts(), QStringList({QStringLiteral(" Standardwerte wurden geladen. "),
+                                               QStringLiteral(" Speichern war erfolgreich. ")}));
+        QCOMPARE(notices.shown.at(1).caption.trimmed(), QStringLiteral("Konfiguration speichern"));
+        QCOMPARE(notices.shown.at(1).ms, 1600);
+
+        // Reopened, the window shows what was saved.
+        billOpt again;
+        QCOMPARE(again.form()->text(54), QStringLiteral("2.54"));
+    }
+
+    void emptyLayoutFileKeepsTheFormsTexts()
+    {
+        StoredInvoices fixture;
+        QVERIFY(fixture.folder().write(QStringLiteral("billopt"), QByteArray()));
+        billOpt w;
+        QCOMPARE(w.form()->text(0), QStringLiteral("10.0"));
+        QCOMPARE(w.form()->text(44), QStringLiteral("10.0"));
+        QCOMPARE(w.form()->text(45), QStringLiteral("10.00"));
+        QCOMPARE(w.form()->text(55), QStringLiteral("10.00"));
+    }
+
+    void saveAsAddsExtensionAndAsksBeforeOverwriting_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("overwritten");
+        QTest::newRow("no extension") << "lay" << "lay.cfg" << false << false << true;
+        QTest::newRow("upper-case extension") << "lay.CFG" << "lay.CFG.cfg" << false << false << true;
+        QTest::newRow("exists, Ja") << "lay.cfg" << "lay.cfg" << true << true << true;
+        QTest::newRow("exists, Nein") << "lay.cfg" << "lay.cfg" << true << false << false;
+    }
+    void saveAsAddsExtensionAndAsksBeforeOverwriting()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, exists);
+        QFETCH(bool, answer);
+        QFETCH(bool, overwritten);
+        StoredInvoices fixture;
+        if (exists)
+            QVERIFY(fixture.folder().write(written, "old"));
+        QString caption, filter;
+        billOpt::setFileDialogRunner([&](QFileDialog &d) {
+            caption = d.windowTitle();
+            filter = d.selectedNameFilter();
+            return fixture.folder().file(chosen);
+        });
+        QStringList questions;
+        billOpt::setOverwriteAsker([&](const QString &text) {
+            questions << text;
+            return answer;
+        });
+        MessageWindow::Recorder notices;
+        billOpt w;
+        w.form()->setText(0, QStringLiteral("7.5"));
+        click(&w, QStringLiteral("Speichern in Datei"));
+        QCOMPARE(caption, QStringLiteral("Einstellungen speichern"));
+        QCOMPARE(filter, QStringLiteral("Konfigurationsdateien (*.cfg)"));
+        QCOMPARE(questions.size(), exists ? 1 : 0);
+        if (exists)
+            QVERIFY(questions.first().contains(QStringLiteral("existiert bereits!")));
+        const QByteArray content = fixture.folder().read(written);
+        QCOMPARE(content.startsWith("0\t55\t7.5\t"), overwritten);
+        QCOMPARE(w.form()->isModified(), !overwritten);
+        QCOMPARE(notices.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")), overwritten);
+        QVERIFY(!QFile::exists(fixture.folder().file(QStringLiteral("billopt"))));
+    }
+
+    void loadingAFileRedrawsThePreview()
+    {
+        StoredInvoices fixture;
+        QStringList values = SlipLayoutFile::valuesFromText(SlipLayoutFile::standardList(), {});
+        values[6] = QStringLiteral("40.0");
+        QVERIFY(SlipLayoutFile::write(fixture.folder().file(QStringLiteral("mine.cfg")), values));
+        QString chosen = fixture.folder().file(QStringLiteral("missing.cfg"));
+        QString caption;
+        billOpt::setFileDialogRunner([&](QFileDialog &d) {
+            caption = d.windowTitle();
+            return chosen;
+        });
+        MessageWindow::Recorder notices;
+        billOpt w;
+        const QByteArray before = shownPdf(w);
+
+        click(&w, QStringLiteral("Laden von Datei")); // a missing file changes nothing
+        QCOMPARE(caption, QStringLiteral("Einstellungen laden"));
+        QCOMPARE(w.form()->text(6), QStringLiteral("31.0"));
+        QCOMPARE(shownPdf(w), before);
+        QVERIFY(notices.texts().isEmpty());
+
+        chosen = fixture.folder().file(QStringLiteral("mine.cfg"));
+        click(&w, QStringLiteral("Laden von Datei"));
+        QCOMPARE(w.form()->text(6), QStringLiteral("40.0"));
+        QVERIFY(shownPdf(w) != before);
+        QVERIFY(w.form()->isModified()); // loaded values count as unsaved
+        QCOMPARE(notices.texts(), QStringList(QStringLiteral(" Laden war erfolgreich. ")));
+    }
+
+    void closingWithUnsavedChanges_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Ja") << 0 << false << true;
+        QTest::newRow("Nein") << 1 << false << false;
+        QTest::newRow("Abbrechen") << 2 << true << false;
+    }
+    void closingWithUnsavedChanges()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, open);
+        QFETCH(bool, saved);
+        StoredInvoices fixture;
+        MessageWindow::Recorder notices;
+        QStringList titles;
+        PInputLines::setUnsavedChangesAsker([&](const QString &title) {
+            titles << title;
+            return answer;
+        });
+        billOpt w;
+        QSignalSpy broken(&w, &billOpt::broken);
+        w.form()->setText(3, QStringLiteral("5.0"));
+        w.close();
+        QCOMPARE(titles, QStringList(w.windowTitle()));
+        QCOMPARE(w.isVisible(), open);
+        QCOMPARE(broken.count(), open ? 1 : 0);
+        QCOMPARE(QFile::exists(fixture.folder().file(QStringLiteral("billopt"))), saved);
+        QCOMPARE(w.form()->text(3), QStringLiteral("5.0")); // "Nein" keeps the values in the form
+        QCOMPARE(w.form()->isModified(), open);
+        // Unchanged now (or still, after "Abbrechen" answered again with "Nein"): no question.
+        titles.clear();
+        PInputLines::setUnsavedChangesAsker([&](const QString &title) {
+            titles << title;
+            return 1;
+        });
+        w.close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(titles.size(), open ? 1 : 0);
+    }
+
+    void previewAndTestSlipsShowTheirData()
+    {
+        StoredInvoices fixture;
+        QVERIFY(fixture.db().exec(QStringLiteral(
+                    "INSERT INTO therapeuten_1_vesk (nr,titel,vorname,name,strasse,postf,plz,ort) "
+                    "VALUES (1,'Dr. med.','Eva','Arzt','Praxisweg 2','','3000','Bern');"))
+                >= 0);
+        bankAccount.accountNumber = QStringLiteral("30-12345-6");
+        MessageWindow::Recorder notices;
+        billOpt w;
+        QCOMPARE(w.accountSample(), QStringLiteral("30-12345-6"));
+        QCOMPARE(w.participantSample(), QStringLiteral("010738164"));
+        QVERIFY(w.referenceSample().startsWith(QStringLiteral("00 00000 ")));
+        QVERIFY(w.codingLineSample().endsWith(QStringLiteral("+ 010738164>")));
+
+        // The preview: the stand-in bank (no bank data, no customer number), the payee therapist.
+        QString text = pageText(shownPdf(w));
+        QCOMPARE(text.count(QStringLiteral("Test Bank")), 2);
+        QCOMPARE(text.count(QStringLiteral("Dr. med. E. Arzt")), 2);
+        QCOMPARE(text.count(QStringLiteral("Praxisweg 2")), 2);
+        QCOMPARE(text.count(QStringLiteral("3000 Bern")), 2);
+
+        // Test slips: the configured bank only on the bank slip.
+        bankAccount.address1 = QStringLiteral("Kantonalbank");
+        bankAccount.address2 = QStringLiteral("Filiale Nord");
+        click(&w, QStringLiteral("Neue Werte für Probedruck an Post"));
+        text = pageText(shownPdf(w));
+        QCOMPARE(text.count(QStringLiteral("Kantonalbank")), 0);
+        QCOMPARE(text.count(QStringLiteral("Test Bank")), 0);
+        QCOMPARE(text.count(QStringLiteral("30-12345-6")), 2);
+        click(&w, QStringLiteral("Neue Werte für Probedruck an Bank"));
+        text = pageText(shownPdf(w));
+        QCOMPARE(text.count(QStringLiteral("Kantonalbank")), 2);
+        QCOMPARE(text.count(QStringLiteral("Filiale Nord")), 2);
+        QVERIFY(notices.texts().isEmpty());
+
+        // The page-format switch, reachable by its slot name.
+        QVERIFY(QMetaObject::invokeMethod(&w, "changeFormat"));
+        QVERIFY(!w.isPortraitPage());
+        std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(shownPdf(w)));
+        std::unique_ptr<Poppler::Page> page(doc->page(0));
+        QCOMPARE(page->orientation(), Poppler::Page::Seascape);
+    }
+};
+
+VESK_TEST(TestBillOpt)
+#include "tst_billopt.moc"
