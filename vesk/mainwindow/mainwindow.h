@@ -93,6 +93,8 @@ public slots:
     void financePlanImport();
     // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
     void metatarifeList();
+    // Tariff settings windows: the tax-point values (mainwindow_tariffs.cpp).
+    void option_TPWerte();
 
     void info();
     void tarmedHelp();
