@@ -106,6 +106,8 @@ public slots:
     void exportBillsNr();
     // The payment-slip layout window, a new one per call (mainwindow_printing.cpp).
     void optionPayment();
+    // Tariff settings windows: the tax-point values (mainwindow_tariffs.cpp).
+    void option_TPWerte();
 
     void info();
     void tarmedHelp();

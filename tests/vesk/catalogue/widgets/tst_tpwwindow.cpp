@@ -1,0 +1,111 @@
+// The tax-point value dialog on the sample practice database: the first row of a new list, the
+// update button per law, the unsaved-changes question when switching lists, a failing save.
+#include "plistedit.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "testregistry.h"
+#include "tpwwindow.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// Writes a value into a cell as the user's edit.
+void edit(PListEdit *table, int row, int dc, const QString &text)
+{
+    table->setCurrentIndex(table->model()->index(row, dc + 2));
+    table->setText(text);
+}
+
+QStringList stored(SampleFolder &f, const QString &table)
+{
+    PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
+    db.open();
+    db.exec(QStringLiteral("SELECT wert,datum_von,datum_bis,nr FROM ") + table + QStringLiteral(" ORDER BY nr;"));
+    QStringList rows;
+    for (const QStringList &r : db.rows())
+        rows << r.join(QLatin1Char(','));
+    return rows;
+}
+
+} // namespace
+
+class TstTpwWindow : public QObject
+{
+    Q_OBJECT
+
+    QList<int> m_answers;
+    QStringList m_questions;
+    TPW_Window::Asker m_old;
+
+private slots:
+    void init()
+    {
+        m_answers.clear();
+        m_questions.clear();
+        m_old = TPW_Window::setAsker([this](const QString &, const QString &text, const QStringList &) {
+            m_questions << text;
+            return m_answers.isEmpty() ? 2 : m_answers.takeFirst();
+        });
+    }
+    void cleanup() { TPW_Window::setAsker(m_old); }
+
+    void firstRowAndLawSwitch()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        TPW_Window w;
+        QCOMPARE(w.shownRows(), (QList<TaxPointRow>{{"0.97", "01.01.2003", "", "1"}}));
+        QCOMPARE(stored(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        QVERIFY(w.updateButton()->isEnabled());
+
+        emit w.lawChoice()->textActivated(QStringLiteral("Labor"));
+        QCOMPARE(w.law(), QStringLiteral("Labor"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Labor: Taxpunktwerte mit Datum"));
+        QVERIFY(!w.updateButton()->isEnabled());
+        emit w.lawChoice()->textActivated(QStringLiteral("UVG (Tarmed)"));
+        QCOMPARE(w.law(), QStringLiteral("UVG"));
+        QVERIFY(w.updateButton()->isEnabled());
+        QVERIFY(m_questions.isEmpty());
+    }
+
+    void unsavedChangesOnSwitch()
+    {
+        SampleFolder f;
+        TPW_Window w;
+        edit(w.table(), 0, 0, QStringLiteral("0.89"));
+
+        // "Abbrechen": the list, its edit and the choice stay.
+        w.lawChoice()->setCurrentIndex(1);
+        emit w.lawChoice()->textActivated(QStringLiteral("UVG (Tarmed)"));
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(w.law(), QStringLiteral("KVG"));
+        QCOMPARE(w.lawChoice()->currentText(), QStringLiteral("KVG (Tarmed)"));
+        QCOMPARE(w.shownRows().value(0).value, QStringLiteral("0.89"));
+
+        // "Ja": saved, then switched.
+        m_answers << 0;
+        emit w.lawChoice()->textActivated(QStringLiteral("UVG (Tarmed)"));
+        QCOMPARE(w.law(), QStringLiteral("UVG"));
+        QCOMPARE(stored(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.89,20030101,99999999,1"});
+        QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war erfolgreich. "));
+    }
+
+    void failingSaveKeepsTable()
+    {
+        SampleFolder f;
+        TPW_Window w;
+        QVERIFY(f.exec(QStringLiteral("praxis.db"),
+                       QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tpw_kvg_vesk "
+                                      "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;")));
+        edit(w.table(), 0, 0, QStringLiteral("0.89"));
+        w.saveTpw();
+        QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war nicht erfolgreich. "));
+        QCOMPARE(stored(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+    }
+};
+
+VESK_TEST(TstTpwWindow)
+#include "tst_tpwwindow.moc"

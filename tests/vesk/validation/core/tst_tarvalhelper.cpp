@@ -1,0 +1,203 @@
+// The validator client: the two argument texts, the parsing of both answer forms, and the start of
+// the program against a stand-in that reads its command line as the real validator program does.
+#include "serviceposition.h"
+#include "tarvalhelper.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString ean = QStringLiteral("7601000000001");
+
+TarValBasicData basicData()
+{
+    TarValBasicData d;
+    d.birthDate = TarVal::displayDate(QStringLiteral("19880302"));
+    d.sex = 1;
+    d.providerEan = d.responsibleEan = d.sectionEan = ean;
+    d.canton = TarVal::cantonNumber(QStringLiteral("ZH"));
+    d.law = TarVal::lawNumber(QStringLiteral("KVG"));
+    return d;
+}
+
+TarValService service(const QString &code, const QString &quantity, const QString &side = QString(),
+                      const QString &reference = QString())
+{
+    ServicePosition p;
+    p.pos_nr = code;
+    p.bezif = reference;
+    p.anzahl = quantity;
+    p.datum = QStringLiteral("20180302");
+    p.session = 1;
+    p.koerper = side;
+    return TarVal::serviceFromPosition(p);
+}
+
+} // namespace
+
+class TstTarValHelper : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    QString m_log;
+
+    QString folder() const { return m_folder.path() + QLatin1Char('/'); }
+    QByteArray log() const
+    {
+        QFile f(m_log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("vesk_transfer")));
+        QVERIFY(QFile::link(QStringLiteral(FAKE_VALIDATOR), TarVal::programPath(folder())));
+        m_log = folder() + QStringLiteral("calls.log");
+        qputenv("FAKE_VALIDATOR_LOG", m_log.toLocal8Bit());
+    }
+
+    void init() { QFile::remove(m_log); }
+
+    void argumentTexts()
+    {
+        Z5::TarValHelper helper(folder());
+        helper.setBasicData(basicData());
+        helper.addService(service(QStringLiteral("00.0010"), QStringLiteral("1")));
+        QCOMPARE(helper.basicDataText(),
+                 QStringLiteral("BasicData|02.03.1988|1|0|0|%1|%1|26|0|0|0|%1||").arg(ean));
+        QCOMPARE(helper.serviceDataText(), QStringLiteral("ServiceData|00.0010||1|02.03.2018|1|0"));
+
+        helper.addService(service(QStringLiteral("00.0020"), QStringLiteral("1.5"), QStringLiteral("links"),
+                                  QStringLiteral("00.0010")));
+        helper.addService(service(QStringLiteral("00|0030#"), QStringLiteral("2"), QStringLiteral("R")));
+        helper.addService(service(QStringLiteral("00.0040"), QStringLiteral("x")));
+        QCOMPARE(helper.serviceDataText(),
+                 QStringLiteral("ServiceData|00.0010||1|02.03.2018|1|0#ServiceData|00.0020|00.0010|1.5|02.03.2018|1|1"
+                                "#ServiceData|00\u00a60030\uff03||2|02.03.2018|1|2#ServiceData|00.0040||0|02.03.2018|1|0"));
+
+        TarValBasicData lists = basicData();
+        lists.dignities = QStringList{"0500", "1100"};
+        lists.sections = QStringList{"a|b"};
+        QVERIFY(TarVal::basicDataText(lists).endsWith(QStringLiteral("|%1|0500#1100#|a\u00a6b#").arg(ean)));
+    }
+
+    void mappings()
+    {
+        QCOMPARE(TarVal::cantonNumber(QStringLiteral("SZ")), 19);
+        QCOMPARE(TarVal::cantonNumber(QStringLiteral("ZG")), 25);
+        QCOMPARE(TarVal::cantonNumber(QStringLiteral("Aargau")), 1);
+        QCOMPARE(TarVal::cantonNumber(QString()), 26);
+        QCOMPARE(TarVal::lawNumber(QStringLiteral("IVG")), 3);
+        QCOMPARE(TarVal::lawNumber(QStringLiteral("VVG")), 0);
+        QCOMPARE(TarVal::languageLetter(QStringLiteral("français")), QStringLiteral("F"));
+        QCOMPARE(TarVal::languageLetter(QStringLiteral("deutsch")), QStringLiteral("G"));
+        QCOMPARE(TarVal::languageLetter(QString()), QStringLiteral("G"));
+        QCOMPARE(TarVal::displayDate(QStringLiteral("02.03.2018")), QStringLiteral("02.03.2018"));
+    }
+
+    void parseAnswer()
+    {
+        QVERIFY(TarVal::parseAnswer(QStringLiteral("Keine Fehler!")).isEmpty());
+        const auto errors = TarVal::parseAnswer(
+            QStringLiteral("00.0010#02.03.2018#1#1.5#Zu viel|00.0020#03.03.2018#2#2#Nicht \u00a6 erlaubt"));
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors[0].code, QStringLiteral("00.0010"));
+        QCOMPARE(errors[0].quantity, 1.5);
+        QCOMPARE(errors[1].date, QStringLiteral("03.03.2018"));
+        QCOMPARE(errors[1].session, 2);
+        QCOMPARE(errors[1].text, QStringLiteral("Nicht \u00a6 erlaubt"));
+        // Output that is no record gives a record with empty fields.
+        const auto odd = TarVal::parseAnswer(QStringLiteral("Absturz"));
+        QCOMPARE(odd.size(), 1);
+        QCOMPARE(odd[0].code, QStringLiteral("Absturz"));
+        QVERIFY(odd[0].text.isEmpty());
+    }
+
+    // The program receives exactly the four arguments in the program folder; no errors.
+    void startNoErrors()
+    {
+        Z5::TarValHelper helper(folder());
+        helper.setLanguage(QStringLiteral("F"));
+        helper.setBasicData(basicData());
+        helper.addService(service(QStringLiteral("00.0010"), QStringLiteral("1")));
+        QSignalSpy ended(&helper, &Z5::TarValHelper::ended);
+        helper.start();
+        QVERIFY(ended.wait(10000));
+        QVERIFY(helper.hasAnswer());
+        QVERIFY(helper.getErrorList().isEmpty());
+        QVERIFY(!Z5::TarValHelper::runningProcess());
+
+        const QByteArray expected = QDir(m_folder.path()).canonicalPath().toUtf8() + '\t'
+                                    + helper.basicDataText().toUtf8() + '\t'
+                                    + helper.serviceDataText().toUtf8() + '\t' + folder().toUtf8()
+                                    + "\tF\n";
+        QCOMPARE(log(), expected);
+    }
+
+    // Errors come back with their decimals and with a text that held a separator.
+    void startWithErrors()
+    {
+        Z5::TarValHelper helper(folder());
+        helper.setBasicData(basicData());
+        helper.addService(service(QStringLiteral("99.0010"), QStringLiteral("1.5")));
+        helper.addService(service(QStringLiteral("00.0010"), QStringLiteral("1")));
+        helper.addService(service(QStringLiteral("99.0020"), QStringLiteral("2")));
+        QSignalSpy ended(&helper, &Z5::TarValHelper::ended);
+        helper.start();
+        QVERIFY(ended.wait(10000));
+        const auto errors = helper.getErrorList();
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors[0].code, QStringLiteral("99.0010"));
+        QCOMPARE(errors[0].quantity, 1.5);
+        QCOMPARE(errors[0].date, QStringLiteral("02.03.2018"));
+        QCOMPARE(errors[0].session, 1);
+        QCOMPARE(errors[0].text, QStringLiteral("Position 99.0010 \u00a6 nicht im Katalog"));
+        QCOMPARE(errors[1].quantity, 2.0);
+    }
+
+    // A second validation ends the validator still open from the first.
+    void secondStartEndsFirst()
+    {
+        qputenv("FAKE_VALIDATOR_HOLD", "60000");
+        auto *first = new Z5::TarValHelper(folder());
+        first->setBasicData(basicData());
+        first->addService(service(QStringLiteral("99.0010"), QStringLiteral("1")));
+        QSignalSpy firstAnswer(first, &Z5::TarValHelper::answerReceived);
+        first->start();
+        QVERIFY(firstAnswer.wait(10000));
+        QPointer<QProcess> firstProcess = Z5::TarValHelper::runningProcess();
+        QVERIFY(firstProcess);
+        QCOMPARE(firstProcess->state(), QProcess::Running);
+
+        qunsetenv("FAKE_VALIDATOR_HOLD");
+        Z5::TarValHelper second(folder());
+        second.setBasicData(basicData());
+        second.addService(service(QStringLiteral("00.0010"), QStringLiteral("1")));
+        QSignalSpy ended(&second, &Z5::TarValHelper::ended);
+        second.start();
+        QVERIFY(!firstProcess);
+        QVERIFY(ended.wait(10000));
+        QVERIFY(second.hasAnswer());
+        QVERIFY(second.getErrorList().isEmpty());
+        QCOMPARE(first->getErrorList().size(), 1);
+        delete first;
+    }
+
+    void missingProgram()
+    {
+        QTemporaryDir empty;
+        Z5::TarValHelper helper(empty.path() + QLatin1Char('/'));
+        helper.setBasicData(basicData());
+        QSignalSpy ended(&helper, &Z5::TarValHelper::ended);
+        helper.start();
+        QVERIFY(ended.count() == 1 || ended.wait(10000));
+        QVERIFY(!helper.hasAnswer());
+        QVERIFY(!Z5::TarValHelper::runningProcess());
+    }
+};
+
+VESK_TEST(TstTarValHelper)
+#include "tst_tarvalhelper.moc"

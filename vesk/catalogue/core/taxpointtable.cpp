@@ -1,0 +1,174 @@
+#include "taxpointtable.h"
+
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+#include "taxpoints.h"
+
+namespace TaxPointTable {
+
+QStringList lawKeys()
+{
+    return {QStringLiteral("KVG"), QStringLiteral("UVG"), QStringLiteral("IVG"), QStringLiteral("MVG"),
+            QStringLiteral("VVG"), QStringLiteral("Physiotherapie"), QStringLiteral("Labor")};
+}
+
+QStringList lawChoices()
+{
+    QStringList choices;
+    for (const QString &key : lawKeys())
+        choices << (key.size() == 3 ? key + QStringLiteral(" (Tarmed)") : key);
+    return choices;
+}
+
+QString lawKey(const QString &choice)
+{
+    return choice.endsWith(QLatin1String(" (Tarmed)")) ? choice.left(3) : choice;
+}
+
+QString tableName(const QString &law)
+{
+    // The key becomes part of a table name, which cannot be bound: only the known keys pass.
+    if (!lawKeys().contains(law))
+        return QString();
+    return QStringLiteral("tpw_") + law.toLower() + QStringLiteral("_vesk");
+}
+
+QString storedDate(const QString &shown)
+{
+    const QString d = shown.trimmed();
+    if (d.isEmpty())
+        return QStringLiteral("99999999");
+    if (d.size() == 10 && d.at(2) == QLatin1Char('.') && d.at(5) == QLatin1Char('.'))
+        return d.right(4) + d.mid(3, 2) + d.left(2);
+    return d;
+}
+
+QString shownDate(const QString &stored)
+{
+    const QString d = stored.trimmed();
+    if (d == QLatin1String("0") || d == QLatin1String("99999999"))
+        return QString();
+    if (d.size() == 8)
+        return d.mid(6, 2) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.left(4);
+    return d;
+}
+
+namespace {
+
+bool writeFirstRow(PSQLiteDatabase *db, const QString &table, const QString &law, QString *error)
+{
+    SqlTransaction transaction(db);
+    if (!db->tableExists(table)) {
+        db->exec(createTableSql(table));
+        if (!db->lastError().isEmpty()) {
+            *error = db->lastError();
+            return false;
+        }
+    }
+    db->exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?,?,?,?);"),
+             {defaultTaxPointValue(law), QStringLiteral("20030101"), QStringLiteral("99999999"), 1});
+    if (!db->lastError().isEmpty() || !transaction.commit()) {
+        *error = db->lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool load(PSQLiteDatabase *db, const QString &law, QList<TaxPointRow> *rows, QString *error)
+{
+    rows->clear();
+    const QString table = tableName(law);
+    if (table.isEmpty()) {
+        *error = QStringLiteral("Unbekannte Liste ") + law;
+        return false;
+    }
+    bool firstRowWritten = false;
+    for (;;) {
+        if (db->tableExists(table)) {
+            db->exec(QStringLiteral("SELECT wert,datum_von,datum_bis,nr FROM ") + table
+                     + QStringLiteral(" ORDER BY nr;"));
+            if (!db->lastError().isEmpty()) {
+                *error = db->lastError();
+                return false;
+            }
+            if (db->rowCount() > 0 || firstRowWritten)
+                break;
+        } else if (firstRowWritten) {
+            break;
+        }
+        if (!writeFirstRow(db, table, law, error))
+            return false;
+        firstRowWritten = true;
+    }
+    for (const QStringList &r : db->rows()) {
+        TaxPointRow row;
+        row.value = r.value(0) == QLatin1String("0") ? QString() : r.value(0);
+        row.from = shownDate(r.value(1));
+        row.to = shownDate(r.value(2));
+        bool ok = false;
+        const int nr = r.value(3).trimmed().toInt(&ok);
+        if (!ok || nr == 0)
+            continue;
+        row.nr = QString::number(nr);
+        rows->append(row);
+    }
+    return true;
+}
+
+SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow> &rows)
+{
+    SaveResult result;
+    const QString table = tableName(law);
+    if (table.isEmpty()) {
+        result.error = QStringLiteral("Unbekannte Liste ") + law;
+        return result;
+    }
+    SqlTransaction transaction(db);
+    if (!transaction.isActive()) {
+        result.error = db->lastError();
+        return result;
+    }
+    // The rows replace the stored ones inside one transaction, so a failing write keeps the old.
+    if (db->tableExists(table))
+        db->exec(QStringLiteral("DELETE FROM ") + table + QLatin1Char(';'));
+    else
+        db->exec(createTableSql(table));
+    if (!db->lastError().isEmpty()) {
+        result.error = db->lastError();
+        return result;
+    }
+    int written = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString value = rows.at(i).value.trimmed();
+        if (value.isEmpty())
+            continue;
+        db->exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?,?,?,?);"),
+                 {value, storedDate(rows.at(i).from), storedDate(rows.at(i).to), i + 1});
+        if (!db->lastError().isEmpty()) {
+            result.error = db->lastError();
+            return result;
+        }
+        ++written;
+    }
+    if (!transaction.commit()) {
+        result.error = db->lastError();
+        return result;
+    }
+    result.written = written;
+    result.ok = written > 0;
+    return result;
+}
+
+bool deleteRow(PSQLiteDatabase *db, const QString &law, const QString &nr)
+{
+    const QString table = tableName(law);
+    if (table.isEmpty())
+        return false;
+    db->exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE nr = ?;"), {nr.trimmed()});
+    return db->lastError().isEmpty();
+}
+
+} // namespace TaxPointTable

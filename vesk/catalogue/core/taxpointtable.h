@@ -1,0 +1,61 @@
+// The tax-point value tables tpw_*_vesk of the practice database: loading them for the editor,
+// saving an edited list and deleting one row. Works on an open database the caller owns.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+// One row as the editor shows it: the value, the dates as dd.MM.yyyy (empty for an open end) and
+// the stored row number.
+struct TaxPointRow
+{
+    QString value;
+    QString from;
+    QString to;
+    QString nr;
+
+    bool operator==(const TaxPointRow &o) const
+    {
+        return value == o.value && from == o.from && to == o.to && nr == o.nr;
+    }
+};
+
+namespace TaxPointTable {
+
+// "KVG", "UVG", "IVG", "MVG", "VVG", "Physiotherapie", "Labor".
+QStringList lawKeys();
+// The items of the law choice: "KVG (Tarmed)" ... "VVG (Tarmed)", "Physiotherapie", "Labor".
+QStringList lawChoices();
+// The key of a choice text: the text, or its first three characters before " (Tarmed)".
+QString lawKey(const QString &choice);
+// "tpw_" + key in lower case + "_vesk"; empty for a key that is none of lawKeys().
+QString tableName(const QString &law);
+
+// "dd.MM.yyyy" as stored yyyyMMdd; empty counts as "99999999" (open end).
+QString storedDate(const QString &shown);
+// A stored date as shown: 8 characters as dd.MM.yyyy, "0" and "99999999" empty.
+QString shownDate(const QString &stored);
+
+// The rows of the law's table ordered by nr. A missing or empty table is created and given its
+// first row (the list's default value, from 01.01.2003 without end, nr 1) once. False with
+// error set when the table cannot be read or written.
+bool load(PSQLiteDatabase *db, const QString &law, QList<TaxPointRow> *rows, QString *error);
+
+struct SaveResult
+{
+    bool ok = false;  // at least one row written and no error
+    int written = 0;  // rows written (0 after a rollback)
+    QString error;    // the database's error text when a statement failed
+};
+
+// Replaces the law's stored rows by the rows with a non-empty value, numbered by their position
+// (i + 1), in one transaction: when any statement fails nothing changes.
+SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow> &rows);
+
+// Deletes the stored row with this number; false when the statement failed.
+bool deleteRow(PSQLiteDatabase *db, const QString &law, const QString &nr);
+
+} // namespace TaxPointTable
