@@ -228,16 +228,28 @@ PDataTree::SortKind PDataTree::sortKind(int col) const
     return m_sortKinds.value(col, SortPlain);
 }
 
-QTreeWidgetItem *PDataTree::newItem(QTreeWidgetItem *parent, const QStringList &texts)
+QTreeWidgetItem *PDataTree::newItem(QTreeWidgetItem *parent, const QStringList &texts,
+                                    ItemTemplates &templates)
 {
-    auto *item = new PDataTreeItem;
-    for (int c = 0; c < texts.size(); ++c) {
-        item->setText(c, texts.at(c));
-        if (c < m_alignments.size())
-            item->setTextAlignment(c, int(m_alignments.at(c)));
+    const std::size_t count = std::size_t(texts.size());
+    if (templates.size() <= count)
+        templates.resize(count + 1);
+    std::unique_ptr<QTreeWidgetItem> &pattern = templates[count];
+    if (!pattern) {
+        pattern.reset(new PDataTreeItem);
+        for (int c = 0; c < texts.size(); ++c) {
+            pattern->setData(c, Qt::DisplayRole, QVariant());
+            if (c < m_alignments.size())
+                pattern->setTextAlignment(c, int(m_alignments.at(c)));
+        }
+        if (!m_renameColumns.isEmpty())
+            pattern->setFlags(pattern->flags() | Qt::ItemIsEditable);
     }
-    if (!m_renameColumns.isEmpty())
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    // The assignment shares the template's alignments and flags (the type stays the item's own).
+    auto *item = new PDataTreeItem;
+    item->QTreeWidgetItem::operator=(*pattern);
+    for (int c = 0; c < texts.size(); ++c)
+        item->setText(c, texts.at(c));
     if (parent)
         parent->addChild(item);
     return item;
@@ -251,11 +263,12 @@ void PDataTree::buildFromOutline(const QList<QPair<int, QStringList>> &lines, in
     QList<QTreeWidgetItem *> topLevel;
     QList<QTreeWidgetItem *> toOpen;
     QVector<QPair<int, QTreeWidgetItem *>> chain; // the open path: depth and item
+    ItemTemplates templates;
     for (const auto &line : lines) {
         while (!chain.isEmpty() && chain.last().first >= line.first)
             chain.removeLast();
         QTreeWidgetItem *item = newItem(chain.isEmpty() ? nullptr : chain.last().second,
-                                        line.second);
+                                        line.second, templates);
         if (chain.isEmpty())
             topLevel << item;
         if (uint(line.first) < openLevel)
@@ -328,9 +341,10 @@ void PDataTree::loadDataQuickProgress(const QList<QStringList> &rows, int column
         progress->setTotalSteps(totalSteps > 0 ? totalSteps : rows.size());
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
+    ItemTemplates templates;
     for (int i = 0; i < rows.size(); ++i) {
         const QStringList &row = rows.at(i);
-        QTreeWidgetItem *item = newItem(nullptr, row.mid(0, columnCount));
+        QTreeWidgetItem *item = newItem(nullptr, row.mid(0, columnCount), templates);
         if (row.size() > columnCount) {
             for (int c = 0; c < columnCount; ++c)
                 item->setData(c, SortKeyRole, row.at(columnCount));
