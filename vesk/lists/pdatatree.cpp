@@ -62,6 +62,45 @@ public:
     }
 };
 
+// The lines of an outline text as parseOutline reads them (lines at LF without a CR before it,
+// fields at TAB, the leading empty fields as depth, lines of nothing but tabs skipped), in one
+// pass over the text without its intermediate lists: large trees are built from these.
+void appendOutlineLines(const QString &text, QList<QPair<int, QStringList>> &lines)
+{
+    const QChar *data = text.constData();
+    const int size = text.size();
+    lines.reserve(lines.size() + text.count(QLatin1Char('\n')) + 1);
+    for (int start = 0; start <= size;) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = size;
+        int lineEnd = end;
+        if (lineEnd > start && data[lineEnd - 1] == QLatin1Char('\r'))
+            --lineEnd;
+        int pos = start;
+        while (pos < lineEnd && data[pos] == QLatin1Char('\t'))
+            ++pos;
+        if (pos < lineEnd) {
+            int count = 1;
+            for (int i = pos; i < lineEnd; ++i) {
+                if (data[i] == QLatin1Char('\t'))
+                    ++count;
+            }
+            QStringList fields;
+            fields.reserve(count);
+            int from = pos;
+            for (int i = pos; i <= lineEnd; ++i) {
+                if (i == lineEnd || data[i] == QLatin1Char('\t')) {
+                    fields.append(QString(data + from, i - from));
+                    from = i + 1;
+                }
+            }
+            lines.append(qMakePair(pos - start, fields));
+        }
+        start = end + 1;
+    }
+}
+
 int depthOf(const QTreeWidgetItem *item)
 {
     int depth = 0;
@@ -309,10 +348,7 @@ void PDataTree::loadData(const QString &textOrFile, uint level, int pixCol1, int
             return;
     }
     QList<QPair<int, QStringList>> lines;
-    const QList<OutlineLine> outline = parseOutline(text);
-    lines.reserve(outline.size());
-    for (const OutlineLine &line : outline)
-        lines.append(qMakePair(line.depth, line.fields));
+    appendOutlineLines(text, lines);
     buildFromOutline(lines, pixCol1, pixCol2, level);
 }
 
