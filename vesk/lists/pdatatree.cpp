@@ -62,6 +62,45 @@ public:
     }
 };
 
+// The lines of an outline text as parseOutline reads them (lines at LF without a CR before it,
+// fields at TAB, the leading empty fields as depth, lines of nothing but tabs skipped), in one
+// pass over the text without its intermediate lists: large trees are built from these.
+void appendOutlineLines(const QString &text, QList<QPair<int, QStringList>> &lines)
+{
+    const QChar *data = text.constData();
+    const int size = text.size();
+    lines.reserve(lines.size() + text.count(QLatin1Char('\n')) + 1);
+    for (int start = 0; start <= size;) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = size;
+        int lineEnd = end;
+        if (lineEnd > start && data[lineEnd - 1] == QLatin1Char('\r'))
+            --lineEnd;
+        int pos = start;
+        while (pos < lineEnd && data[pos] == QLatin1Char('\t'))
+            ++pos;
+        if (pos < lineEnd) {
+            int count = 1;
+            for (int i = pos; i < lineEnd; ++i) {
+                if (data[i] == QLatin1Char('\t'))
+                    ++count;
+            }
+            QStringList fields;
+            fields.reserve(count);
+            int from = pos;
+            for (int i = pos; i <= lineEnd; ++i) {
+                if (i == lineEnd || data[i] == QLatin1Char('\t')) {
+                    fields.append(QString(data + from, i - from));
+                    from = i + 1;
+                }
+            }
+            lines.append(qMakePair(pos - start, fields));
+        }
+        start = end + 1;
+    }
+}
+
 int depthOf(const QTreeWidgetItem *item)
 {
     int depth = 0;
@@ -228,16 +267,28 @@ PDataTree::SortKind PDataTree::sortKind(int col) const
     return m_sortKinds.value(col, SortPlain);
 }
 
-QTreeWidgetItem *PDataTree::newItem(QTreeWidgetItem *parent, const QStringList &texts)
+QTreeWidgetItem *PDataTree::newItem(QTreeWidgetItem *parent, const QStringList &texts,
+                                    ItemTemplates &templates)
 {
-    auto *item = new PDataTreeItem;
-    for (int c = 0; c < texts.size(); ++c) {
-        item->setText(c, texts.at(c));
-        if (c < m_alignments.size())
-            item->setTextAlignment(c, int(m_alignments.at(c)));
+    const std::size_t count = std::size_t(texts.size());
+    if (templates.size() <= count)
+        templates.resize(count + 1);
+    std::unique_ptr<QTreeWidgetItem> &pattern = templates[count];
+    if (!pattern) {
+        pattern.reset(new PDataTreeItem);
+        for (int c = 0; c < texts.size(); ++c) {
+            pattern->setData(c, Qt::DisplayRole, QVariant());
+            if (c < m_alignments.size())
+                pattern->setTextAlignment(c, int(m_alignments.at(c)));
+        }
+        if (!m_renameColumns.isEmpty())
+            pattern->setFlags(pattern->flags() | Qt::ItemIsEditable);
     }
-    if (!m_renameColumns.isEmpty())
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    // The assignment shares the template's alignments and flags (the type stays the item's own).
+    auto *item = new PDataTreeItem;
+    item->QTreeWidgetItem::operator=(*pattern);
+    for (int c = 0; c < texts.size(); ++c)
+        item->setText(c, texts.at(c));
     if (parent)
         parent->addChild(item);
     return item;
@@ -251,11 +302,12 @@ void PDataTree::buildFromOutline(const QList<QPair<int, QStringList>> &lines, in
     QList<QTreeWidgetItem *> topLevel;
     QList<QTreeWidgetItem *> toOpen;
     QVector<QPair<int, QTreeWidgetItem *>> chain; // the open path: depth and item
+    ItemTemplates templates;
     for (const auto &line : lines) {
         while (!chain.isEmpty() && chain.last().first >= line.first)
             chain.removeLast();
         QTreeWidgetItem *item = newItem(chain.isEmpty() ? nullptr : chain.last().second,
-                                        line.second);
+                                        line.second, templates);
         if (chain.isEmpty())
             topLevel << item;
         if (uint(line.first) < openLevel)
@@ -296,10 +348,7 @@ void PDataTree::loadData(const QString &textOrFile, uint level, int pixCol1, int
             return;
     }
     QList<QPair<int, QStringList>> lines;
-    const QList<OutlineLine> outline = parseOutline(text);
-    lines.reserve(outline.size());
-    for (const OutlineLine &line : outline)
-        lines.append(qMakePair(line.depth, line.fields));
+    appendOutlineLines(text, lines);
     buildFromOutline(lines, pixCol1, pixCol2, level);
 }
 
@@ -328,9 +377,10 @@ void PDataTree::loadDataQuickProgress(const QList<QStringList> &rows, int column
         progress->setTotalSteps(totalSteps > 0 ? totalSteps : rows.size());
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
+    ItemTemplates templates;
     for (int i = 0; i < rows.size(); ++i) {
         const QStringList &row = rows.at(i);
-        QTreeWidgetItem *item = newItem(nullptr, row.mid(0, columnCount));
+        QTreeWidgetItem *item = newItem(nullptr, row.mid(0, columnCount), templates);
         if (row.size() > columnCount) {
             for (int c = 0; c < columnCount; ++c)
                 item->setData(c, SortKeyRole, row.at(columnCount));

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 class PButtonSunken;
 class PSearchField;
@@ -138,7 +140,11 @@ protected:
 
 private:
     friend class PDataTreeDelegate;
-    QTreeWidgetItem *newItem(QTreeWidgetItem *parent, const QStringList &texts);
+    // Items of one load are copied from a template per number of texts that carries the
+    // alignments and flags, so each new item costs little more than its texts.
+    using ItemTemplates = std::vector<std::unique_ptr<QTreeWidgetItem>>;
+    QTreeWidgetItem *newItem(QTreeWidgetItem *parent, const QStringList &texts,
+                             ItemTemplates &templates);
     void buildFromOutline(const QList<QPair<int, QStringList>> &lines, int pixCol1, int pixCol2,
                           uint openLevel);
     void showFound(QTreeWidgetItem *item);

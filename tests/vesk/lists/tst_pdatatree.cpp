@@ -132,6 +132,31 @@ private slots:
         QVERIFY(!byText(tree, QStringLiteral("a"))->isExpanded());
     }
 
+    // Lines of different field counts: each item has exactly its own columns, the column
+    // alignments, the rename flag and the tree's item type, and empty fields are texts.
+    void itemsCarryAlignmentFlagsAndOwnColumns()
+    {
+        PDataTree tree;
+        tree.setColumnTitles({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        tree.setColumnAlignments({1, 2, 4});
+        tree.loadData(QStringLiteral("a\tA\n\tb\n\t\tc\tC\tCC\tD\n\td\t\n"), 0, 0, 0, false, 1);
+        QCOMPARE(shape(tree), QStringLiteral("a/A(0) b(1) c/C/CC/D(2) d/(1)"));
+        const Qt::Alignment expected[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+            QTreeWidgetItem *item = *it;
+            QCOMPARE(item->type(), int(QTreeWidgetItem::UserType));
+            QVERIFY(item->flags() & Qt::ItemIsEditable);
+            for (int c = 0; c < item->columnCount(); ++c) {
+                QCOMPARE(item->data(c, Qt::DisplayRole).userType(), int(QMetaType::QString));
+                QCOMPARE(item->data(c, Qt::TextAlignmentRole).isValid(), c < 3);
+                if (c < 3)
+                    QCOMPARE(Qt::Alignment(item->textAlignment(c)), expected[c]);
+            }
+        }
+        tree.loadData(QStringLiteral("x\n"), 0, 0, 0, false);
+        QVERIFY(tree.topLevelItem(0)->flags() & Qt::ItemIsEditable); // the rename column stays
+    }
+
     void pixmapOnLeavesWithPosition()
     {
         PDataTree tree;

@@ -349,6 +349,8 @@ void PInvoice_Window::showSchemaState(PDataTree *list, const QString &folder)
     // First against the schema the file names, then against the program folder's; each schema
     // is read once for the whole list.
     SchemaStateChecker checker;
+    const QIcon tick = tickIcon();
+    const QIcon redDot = redDotIcon();
     for (QTreeWidgetItem *row : topRows(list)) {
         if (!isInvoiceRow(row))
             continue;
@@ -360,7 +362,7 @@ void PInvoice_Window::showSchemaState(PDataTree *list, const QString &folder)
             const QString schema = file.toLower().contains(QLatin1String("remind")) ? reminderSchema : requestSchema;
             valid = checker.isValid(file, ReminderXml::invoiceNamespace(), schema);
         }
-        row->setIcon(2, valid ? tickIcon() : redDotIcon());
+        row->setIcon(2, valid ? tick : redDot);
         row->setData(2, Qt::UserRole, valid);
     }
 }
