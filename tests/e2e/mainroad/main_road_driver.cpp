@@ -1,15 +1,20 @@
-// The main road through the practice program's own code: the fixture's settings and case, the
-// three services typed into the service window and saved. Writes one line per step into the
+// The main road through the practice program's own code: the fixture's settings, the patient and
+// her case typed into the new-patient form, the three services typed into the service window and
+// saved. Writes one line per step into the
 // steps file; exit code 0 only when every step it knows succeeded.
 //
 // e2e_main_road_driver <program folder> <steps file>
 #include "billingsettings.h"
 #include "casestate.h"
 #include "lewindow.h"
+#include "listboxes.h"
 #include "mainsettings.h"
+#include "patientdriver.h"
+#include "patientscontroller.h"
 #include "messagesink.h"
 #include "pdatalist.h"
 #include "pinifile.h"
+#include "pinputlines.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -19,6 +24,8 @@
 #include <QDate>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QSaveFile>
 #include <QTest>
 #include <QTextStream>
@@ -103,6 +110,83 @@ bool nextRow(LEwindow &w)
     return w.gridWidget()->numRows() == rows + 1;
 }
 
+// The fixture's patient and case: the form's lines and the texts typed into them.
+const PatientDriver::Values patientForm = {
+    {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"}, {"geschlecht", "weiblich"},
+    {"geb", "02.03.1965"}, {"strasse", "Bernstrasse 1"}, {"plz", "3000"}, {"ort", "Bern"}, {"kanton", "BE"},
+    {"land", "CH"}, {"eintritt", "02.11.2026"}, {"gesetz_kanton", "BE"}, {"gesetz_typ", "Tiers garant"},
+    {"gesetz_nr", "80756012345678901234"}, {"gesetz_ahv", "756.1234.5678.97"}, {"zahl_gesetz", "KVG"},
+    {"zahl_nr", "33000"}, {"zahl_ean", "7601003900001"}, {"zahl_firma_bez", "Beispiel Krankenversicherung Nord AG"}};
+
+// The row the form must have stored: the typed texts in the database's forms (dates yyyyMMdd,
+// sex 1 female, law 0 KVG, payment 0 Tiers garant). The short form shows no language and no
+// reason lines, so both stay empty (the service window reads an empty language as German); the
+// payer's name is cut to the form line's 35 characters.
+const QList<QPair<QString, QString>> patientRow = {
+    {"nr", "1"}, {"f_nr", "1"}, {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"},
+    {"geschlecht", "1"}, {"geb", "19650302"}, {"sprache", ""}, {"strasse", "Bernstrasse 1"},
+    {"plz", "3000"}, {"ort", "Bern"}, {"kanton", "BE"}, {"land", "CH"}, {"eintritt", "20261102"},
+    {"austritt", ""}, {"gesetz_kanton", "BE"}, {"gesetz_grund", ""}, {"gesetz_typ", "0"},
+    {"gesetz_nr", "80756012345678901234"}, {"gesetz_ahv", "756.1234.5678.97"}, {"zahl_gesetz", "0"},
+    {"zahl_nr", "33000"}, {"zahl_ean", "7601003900001"}, {"zahl_firma_bez", "Beispiel Krankenversicherung Nord A"}};
+
+// Creates the patient and case through the short new-patient form of the patient area, on a
+// workspace of its own, and compares the stored row with the fixture. Empty when all went well,
+// otherwise what failed.
+QString createPatientThroughForm(const QString &folder)
+{
+    QStringList questions;
+    // No question may come up on the way; one that does is answered "Abbrechen" and fails the step.
+    const auto previousUnsaved = PInputLines::setUnsavedChangesAsker([&](const QString &title) {
+        questions << QStringLiteral("unsaved changes: ") + title;
+        return 2;
+    });
+    const auto previousBoxes = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+        questions << box.title + QStringLiteral(": ") + box.text;
+        return -1;
+    });
+    QString number;
+    {
+        QMainWindow window;
+        auto *workspace = new QMdiArea(&window);
+        window.setCentralWidget(workspace);
+        window.resize(1200, 900);
+        window.show();
+        auto *patients = new PatientsController(&window, workspace);
+        number = PatientDriver::createPatient(patients, patientForm);
+        workspace->closeAllSubWindows();
+    }
+    PInputLines::setUnsavedChangesAsker(previousUnsaved);
+    ListBoxes::setAsker(previousBoxes);
+    if (!questions.isEmpty())
+        return QStringLiteral("asked: ") + questions.join(QStringLiteral("; "));
+    if (number != QLatin1String("1"))
+        return QStringLiteral("the form was not saved as patient 1 (number \"%1\")").arg(number);
+
+    QStringList columns;
+    for (const auto &c : patientRow)
+        columns << c.first;
+    PSQLiteDatabase db(folder + connectionSettings.databaseFile);
+    if (!db.open())
+        return QStringLiteral("practice database does not open");
+    db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
+            + QStringLiteral(" FROM patienten_1_vesk ORDER BY nr, f_nr;"));
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    if (rows.size() != 1)
+        return QStringLiteral("%1 patient rows stored, expected 1").arg(rows.size());
+    QStringList differences;
+    for (int i = 0; i < patientRow.size(); ++i) {
+        const QString got = rows.first().value(i);
+        if (got != patientRow.at(i).second)
+            differences << QStringLiteral("%1 \"%2\", expected \"%3\"").arg(patientRow.at(i).first, got,
+                                                                           patientRow.at(i).second);
+    }
+    if (!differences.isEmpty())
+        return QStringLiteral("stored patient differs: ") + differences.join(QStringLiteral("; "));
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,31 +246,30 @@ int main(int argc, char **argv)
         return fail(settings, db.lastError());
     stepLines << QStringLiteral("ok ") + settings;
 
-    // Biller, payer, patient and case as given (their forms come with later modules).
-    const QString given = QStringLiteral("therapist, patient and case written into the database as given");
-    bool ok = exec(db, QStringLiteral("BEGIN;"));
-    ok = ok && insert(db, QStringLiteral("therapeuten_1_vesk"),
-                      {{"nr", "1"}, {"ean", "7601000000001"}, {"zsr", "Z123456"}, {"titel", "Dr. med."},
-                       {"name", "Beispiel"}, {"vorname", "Hans"}, {"strasse", "Marktgasse 1"}, {"plz", "3011"},
-                       {"ort", "Bern"}, {"kanton", "BE"}});
-    ok = ok && insert(db, QStringLiteral("patienten_1_vesk"),
-                      {{"nr", "1"}, {"f_nr", "1"}, {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"},
-                       {"geschlecht", "1"}, {"geb", "19650302"}, {"sprache", "D"}, {"strasse", "Bernstrasse 1"},
-                       {"plz", "3000"}, {"ort", "Bern"}, {"kanton", "BE"}, {"land", "CH"}, {"eintritt", "20261102"},
-                       {"gesetz_kanton", "BE"}, {"gesetz_grund", "0"}, {"gesetz_typ", "0"},
-                       {"gesetz_nr", "80756012345678901234"}, {"gesetz_datum", "20261102"},
-                       {"gesetz_ahv", "756.1234.5678.97"}, {"zahl_nr", "33000"}, {"zahl_ean", "7601003900001"},
-                       {"zahl_gesetz", "0"}, {"zahl_firma_bez", "Beispiel Krankenversicherung Nord AG"}});
-    ok = ok && exec(db, QStringLiteral("COMMIT;"));
+    // The biller as given (its form comes with a later module).
+    const QString given = QStringLiteral("therapist written into the database as given");
+    const bool stored = insert(db, QStringLiteral("therapeuten_1_vesk"),
+                           {{"nr", "1"}, {"ean", "7601000000001"}, {"zsr", "Z123456"}, {"titel", "Dr. med."},
+                            {"name", "Beispiel"}, {"vorname", "Hans"}, {"strasse", "Marktgasse 1"}, {"plz", "3011"},
+                            {"ort", "Bern"}, {"kanton", "BE"}});
     db.close();
-    if (!ok)
+    if (!stored)
         return fail(given, QStringLiteral("insert failed"));
     stepLines << QStringLiteral("ok ") + given;
+
+    // The patient and her case typed into the short new-patient form and saved; the payer's
+    // lines are filled with the insurer of the sample partner list.
+    const QString created = QStringLiteral("patient and case created through the new-patient form");
+    const QString patientError = createPatientThroughForm(folder);
+    if (!patientError.isEmpty())
+        return fail(created, patientError);
+    stepLines << QStringLiteral("ok ") + created;
 
     // The three services typed into the service window of the case.
     const QString entered = QStringLiteral("services entered in the service window");
     currentPatientNr = QStringLiteral("1");
     currentCaseNr = QStringLiteral("1");
+    bool ok = false;
     {
         LEwindow w(nullptr, currentPatientNr, currentCaseNr, "childLEWspace");
         if (!w.isBuilt())
