@@ -113,20 +113,19 @@ bool nextRow(LEwindow &w)
 // The fixture's patient and case: the form's lines and the texts typed into them.
 const PatientDriver::Values patientForm = {
     {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"}, {"geschlecht", "weiblich"},
-    {"geb", "02.03.1965"}, {"strasse", "Bernstrasse 1"}, {"plz", "3000"}, {"ort", "Bern"}, {"kanton", "BE"},
-    {"land", "CH"}, {"eintritt", "02.11.2026"}, {"gesetz_kanton", "BE"}, {"gesetz_typ", "Tiers garant"},
+    {"geb", "02.03.1965"}, {"sprache", "deutsch"}, {"strasse", "Bernstrasse 1"}, {"plz", "3000"}, {"ort", "Bern"}, {"kanton", "BE"},
+    {"land", "CH"}, {"eintritt", "02.11.2026"}, {"gesetz_kanton", "BE"}, {"gesetz_grund", "Krankheit"}, {"gesetz_typ", "Tiers garant"},
     {"gesetz_nr", "80756012345678901234"}, {"gesetz_ahv", "756.1234.5678.97"}, {"zahl_gesetz", "KVG"},
     {"zahl_nr", "33000"}, {"zahl_ean", "7601003900001"}, {"zahl_firma_bez", "Beispiel Krankenversicherung Nord AG"}};
 
 // The row the form must have stored: the typed texts in the database's forms (dates yyyyMMdd,
-// sex 1 female, law 0 KVG, payment 0 Tiers garant). The short form shows no language and no
-// reason lines, so both stay empty (the service window reads an empty language as German); the
-// payer's name is cut to the form line's 35 characters.
+// sex 1 female, reason 0 illness, law 0 KVG, payment 0 Tiers garant, the language as its text);
+// the payer's name is cut to the form line's 35 characters.
 const QList<QPair<QString, QString>> patientRow = {
     {"nr", "1"}, {"f_nr", "1"}, {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"},
-    {"geschlecht", "1"}, {"geb", "19650302"}, {"sprache", ""}, {"strasse", "Bernstrasse 1"},
+    {"geschlecht", "1"}, {"geb", "19650302"}, {"sprache", "deutsch"}, {"strasse", "Bernstrasse 1"},
     {"plz", "3000"}, {"ort", "Bern"}, {"kanton", "BE"}, {"land", "CH"}, {"eintritt", "20261102"},
-    {"austritt", ""}, {"gesetz_kanton", "BE"}, {"gesetz_grund", ""}, {"gesetz_typ", "0"},
+    {"austritt", ""}, {"gesetz_kanton", "BE"}, {"gesetz_grund", "0"}, {"gesetz_typ", "0"},
     {"gesetz_nr", "80756012345678901234"}, {"gesetz_ahv", "756.1234.5678.97"}, {"zahl_gesetz", "0"},
     {"zahl_nr", "33000"}, {"zahl_ean", "7601003900001"}, {"zahl_firma_bez", "Beispiel Krankenversicherung Nord A"}};
 
