@@ -2,6 +2,7 @@
 
 #include "calendar.h"
 #include "formvalues.h"
+#include "navigationkeys.h"
 #include "tip.h"
 
 #include <QApplication>
@@ -154,32 +155,8 @@ void Edit::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    if (key == Qt::Key_Backtab && mods == Qt::ShiftModifier) {
-        emit pressedShiftTabKey();
+    if (emitTabAndCtrlKeys(this, key, mods))
         return;
-    }
-    if (key == Qt::Key_Tab) {
-        emit pressedTabKey();
-        return;
-    }
-    if (mods == Qt::ControlModifier) {
-        switch (key) {
-        case Qt::Key_Up:
-            emit pressedCtrlUpKey();
-            return;
-        case Qt::Key_Down:
-            emit pressedCtrlDownKey();
-            return;
-        case Qt::Key_Right:
-            emit pressedTabKey();
-            return;
-        case Qt::Key_Left:
-            emit pressedShiftTabKey();
-            return;
-        default:
-            break;
-        }
-    }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         QLineEdit::keyPressEvent(event);
         return;

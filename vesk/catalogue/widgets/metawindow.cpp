@@ -147,6 +147,34 @@ bool METAwindow::connectIfPresent(QObject *sender, const char *signal, const cha
     return connect(sender, signal, this, slot);
 }
 
+void METAwindow::addCatalogueChoices(QWidget *row, QBoxLayout *buttons, const QString &pdfWidthText,
+                                     const QString &noticeTitle)
+{
+    pdfButton = new PButton(QStringLiteral("--> PDF"), row);
+    pdfButton->setFixedWidth(pdfButton->fontMetrics().horizontalAdvance(pdfWidthText) + 10);
+    buttons->addWidget(pdfButton);
+    pdfButton->hide();
+
+    const TarmedListSettings &t = tarmedListSettings;
+    if (!QDir(tarmedListsFolder(t.languageFolder, t.dateFolder)).exists()) {
+        notice(QStringLiteral(" Der Standard-Pfad für die Tarmed-Dateien kann nicht gefunden werden! "), 20000,
+               noticeTitle);
+        return;
+    }
+    cbTarLanguage = new QComboBox(row);
+    cbTarDatum = new QComboBox(row);
+    cbTarList = new QComboBox(row);
+    cbMediDatum = new QComboBox(row);
+    cbMediTitel = new QComboBox(row);
+    for (QComboBox *c : {cbTarLanguage, cbTarDatum, cbTarList, cbMediDatum, cbMediTitel}) {
+        buttons->addWidget(c);
+        c->hide();
+    }
+    loadCBmediDatum();
+    loadCBmediTitel();
+    loadTarLanguageList();
+}
+
 QWidget *METAwindow::addPage(const QString &label, int searchIndex)
 {
     QWidget *page = vbox(tabWidget, nullptr);
@@ -220,31 +248,9 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
         newMeta->setEnabled(false);
         newMeta->setToolTip(QStringLiteral("noch nicht verfügbar"));
     }
-    pdfButton = new PButton(QStringLiteral("--> PDF"), buttonRow);
-    pdfButton->setFixedWidth(pdfButton->fontMetrics().horizontalAdvance(QStringLiteral("--> PDF")) + 10);
-    buttons->addWidget(pdfButton);
-    pdfButton->hide();
-
-    const TarmedListSettings &t = tarmedListSettings;
-    if (QDir(tarmedListsFolder(t.languageFolder, t.dateFolder)).exists()) {
-        cbTarLanguage = new QComboBox(buttonRow);
-        cbTarDatum = new QComboBox(buttonRow);
-        cbTarList = new QComboBox(buttonRow);
-        cbMediDatum = new QComboBox(buttonRow);
-        cbMediTitel = new QComboBox(buttonRow);
-        for (QComboBox *c : {cbTarLanguage, cbTarDatum, cbTarList, cbMediDatum, cbMediTitel}) {
-            buttons->addWidget(c);
-            c->hide();
-        }
-        loadCBmediDatum();
-        loadCBmediTitel();
-        tarmedSpezTree = nullptr;
-        tarmedGrTree = nullptr;
-        loadTarLanguageList();
-    } else {
-        notice(QStringLiteral(" Der Standard-Pfad für die Tarmed-Dateien kann nicht gefunden werden! "), 20000,
-               QString());
-    }
+    tarmedSpezTree = nullptr;
+    tarmedGrTree = nullptr;
+    addCatalogueChoices(buttonRow, buttons, QStringLiteral("--> PDF"), QString());
     buttons->addWidget(fixedLabel(QString(), 0, buttonRow));
 
     // "Metatarife"

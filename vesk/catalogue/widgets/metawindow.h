@@ -10,6 +10,7 @@ class PDataList;
 class PDataTree;
 class PTabWidget;
 class QComboBox;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QTextEdit;
@@ -115,6 +116,10 @@ protected:
     QHBoxLayout *searchRow(int index) const;
     PDataTree *makeTree(QWidget *page, const char *name);
     bool connectIfPresent(QObject *sender, const char *signal, const char *slot);
+    // The hidden PDF button and the catalogue choices of a button row; the choices are filled
+    // when the TARMED list folder exists, otherwise a notice with noticeTitle says so.
+    void addCatalogueChoices(QWidget *row, QBoxLayout *buttons, const QString &pdfWidthText,
+                             const QString &noticeTitle);
 
 private:
     void setTarmedHeading();

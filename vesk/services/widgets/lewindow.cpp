@@ -334,29 +334,8 @@ void LEwindow::buildLeftPane()
     auto *master = new PButton(QStringLiteral("Stammdaten des Pat."), leftPane);
     buttons->addWidget(master);
     connect(master, SIGNAL(clicked()), this, SLOT(kundeShowDat()));
-    pdfButton = new PButton(QStringLiteral("--> PDF"), leftPane);
-    pdfButton->setFixedWidth(pdfButton->fontMetrics().horizontalAdvance(QStringLiteral("-> PDF")) + 10);
-    buttons->addWidget(pdfButton);
-    pdfButton->hide();
-    const TarmedListSettings &t = tarmedListSettings;
-    if (QDir(tarmedListsFolder(t.languageFolder, t.dateFolder)).exists()) {
-        cbTarLanguage = new QComboBox(leftPane);
-        cbTarDatum = new QComboBox(leftPane);
-        cbTarList = new QComboBox(leftPane);
-        cbMediDatum = new QComboBox(leftPane);
-        cbMediTitel = new QComboBox(leftPane);
-        for (QComboBox *c : {cbTarLanguage, cbTarDatum, cbTarList, cbMediDatum, cbMediTitel}) {
-            buttons->addWidget(c);
-            c->hide();
-        }
-        loadCBmediDatum();
-        loadCBmediTitel();
-        tarmedSpezTree->clear();
-        loadTarLanguageList();
-    } else {
-        notice(QStringLiteral(" Der Standard-Pfad für die Tarmed-Dateien kann nicht gefunden werden! "), 20000,
-               QStringLiteral("Information"));
-    }
+    tarmedSpezTree->clear();
+    addCatalogueChoices(leftPane, buttons, QStringLiteral("-> PDF"), QStringLiteral("Information"));
     buttons->addStretch();
 }
 

@@ -1,4 +1,5 @@
 #include "combobox.h"
+#include "navigationkeys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -112,33 +113,8 @@ void ComboBox::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    if (key == Qt::Key_Backtab && mods == Qt::ShiftModifier) {
-        emit pressedShiftTabKey();
+    if (emitTabAndCtrlKeys(this, key, mods))
         return;
-    }
-    if (key == Qt::Key_Tab) {
-        emit pressedTabKey();
-        return;
-    }
-    if (mods == Qt::ControlModifier) {
-        switch (key) {
-        case Qt::Key_Up:
-            emit pressedCtrlUpKey();
-            return;
-        case Qt::Key_Down:
-            emit pressedCtrlDownKey();
-            return;
-        case Qt::Key_Right:
-            emit pressedTabKey();
-            return;
-        case Qt::Key_Left:
-            emit pressedShiftTabKey();
-            return;
-        default:
-            QComboBox::keyPressEvent(event);
-            return;
-        }
-    }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         emit sendKey(event);
         return;
