@@ -172,7 +172,9 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     m_splitterFixed = false;
     calculateTotal();
 
-    connect(grid, SIGNAL(doubleClicked(int, int, int, const QPoint &)), this, SLOT(edit(int, int, int, const QPoint &)));
+    // The grid reports table columns; edit takes data columns (table column - 2).
+    connect(grid, &PDataList::doubleClicked, this,
+            [this](int row, int col, int button, const QPoint &pos) { edit(row, col - 2, button, pos); });
     connect(grid, SIGNAL(pressedF2Key()), this, SLOT(edit()));
     connect(grid, SIGNAL(signalReturn(int)), this, SLOT(edit()));
     connect(tabWidget, &QTabWidget::currentChanged, this, [this](int index) { loadData(tabWidget->widget(index)); });

@@ -119,6 +119,7 @@ private:
     void openEditor(int row, int col);
     void closeEditor();
     void closeLeftEditor(QWidget *editor);
+    void setGridWritable(bool on);
     void restoreColumnWidth(const QList<int> &columns);
     bool columnVisible(int dc) const;
     int gridCurrentRow() const;

@@ -18,6 +18,7 @@
 #include "pdatainput.h"
 #include "pinputlines.h"
 #include "pdatalist.h"
+#include "pdatalistmodel.h"
 #include "pdatatree.h"
 #include "pdateedit.h"
 #include "pinifile.h"
@@ -119,6 +120,16 @@ void LEwindow::closeLeftEditor(QWidget *editor)
     });
 }
 
+void LEwindow::setGridWritable(bool on)
+{
+    // Writable, the grid edits a cell itself when a key is typed into it; the columns with an
+    // editor of their own get that editor as the cell widget instead.
+    PDataListModel *model = grid->dataModel();
+    for (int dc = 0; dc < model->numDataCols(); ++dc)
+        model->columnRef(dc).editable = on;
+    grid->setEditTriggers(on ? QAbstractItemView::AnyKeyPressed : QAbstractItemView::NoEditTriggers);
+}
+
 void LEwindow::restoreColumnWidth(const QList<int> &columns)
 {
     if (editCol >= 0 && columns.contains(editCol) && savedColumnWidth > 0)
@@ -155,6 +166,7 @@ void LEwindow::openEditor(int row, int col)
 {
     closeEditor();
     grid->setFocus();
+    setGridWritable(true);
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
     editCol = col;
@@ -326,6 +338,7 @@ void LEwindow::refreshTo(int target, bool dropSelection)
     editRow = target;
     grid->selectionModel()->setCurrentIndex(grid->model()->index(target, qMax(editCol, 0) + 2),
                                             QItemSelectionModel::NoUpdate);
+    setGridWritable(false);
     if (dropSelection && secondRow) {
         const QItemSelection selection = grid->selectionModel()->selection();
         if (!selection.isEmpty())

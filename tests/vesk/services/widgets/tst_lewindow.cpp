@@ -595,6 +595,40 @@ private slots:
         QCOMPARE(grid->currentColumn(), Session + 2);
     }
 
+    // A column without an editor of its own (the text) is edited by the grid itself once the
+    // row is being edited.
+    void gridEditsColumnsWithoutEditor()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        PDataList *grid = w.gridWidget();
+        grid->addLine({"", "", "", "02.11.2026", "1", "00.0010", "x"});
+        const QModelIndex text = grid->model()->index(0, Text + 2);
+        const auto typeIntoGrid = [grid](const QString &typed) {
+            grid->setFocus();
+            QTest::keyClick(grid, typed.at(0).toLatin1());
+            QWidget *editor = QApplication::focusWidget();
+            if (editor && editor != grid) {
+                QTest::keyClicks(editor, typed.mid(1));
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+        };
+        // Read-only before editing.
+        grid->selectionModel()->setCurrentIndex(text, QItemSelectionModel::NoUpdate);
+        typeIntoGrid("a");
+        QCOMPARE(grid->cellText(0, Text), QString("x"));
+        grid->scrollTo(text);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(text).center());
+        QCOMPARE(grid->currentColumn(), Text + 2);
+        QVERIFY(!w.cellEditor());
+        typeIntoGrid("Notiz");
+        QCOMPARE(grid->cellText(0, Text), QString("Notiz"));
+    }
+
     // Slots the service window declares again reach the service window through connections by
     // signature; the browser's own remain for its own calls.
     void slotsBySignature()
