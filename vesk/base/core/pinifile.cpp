@@ -111,7 +111,12 @@ void PIniFile::writeEntry(const QString &key, const QString &value)
 {
     if (!m_hasGroup)
         return;
-    m_groups[m_group].insert(key, value);
+    // Writing back what is already there leaves the file untouched on save().
+    QMap<QString, QString> &group = m_groups[m_group];
+    const auto it = group.constFind(key);
+    if (it != group.constEnd() && *it == value)
+        return;
+    group.insert(key, value);
     m_modified = true;
 }
 

@@ -123,6 +123,13 @@ private slots:
             QVERIFY(ini.save()); // unchanged: nothing written, still true
         }
         QCOMPARE(folder.read(QStringLiteral("vesk.ini")), original);
+        {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("X"));
+            ini.writeEntry(QStringLiteral("k"), QStringLiteral("v")); // the value it already has
+            QVERIFY(ini.save());
+        }
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), original);
 
         {
             PIniFile ini(file);
