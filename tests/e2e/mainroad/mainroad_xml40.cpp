@@ -47,7 +47,7 @@ QString runXml40Step(const QString &folder, int invoiceNumber)
     request.invoiceNumbers = {invoiceNumber};
     request.targetFolder = target;
     request.documentKind = QStringLiteral("Original");
-    request.settings = {QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"), QString(),
+    request.settings = QStringList{QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"), QString(),
                         QString(), QStringLiteral("test"), QString(), QStringLiteral("7601001304307"),
                         QStringLiteral("false"), QStringLiteral("MediData")};
     request.markerWords = QStringLiteral(" medidata_NotPrint  medidata_NotSendToTrust  trustcenter_ean_  medidata_TEST ");

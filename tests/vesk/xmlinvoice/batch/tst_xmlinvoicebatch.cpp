@@ -124,6 +124,8 @@ void TestXmlInvoiceBatch::kindsAreWrittenAndValid()
     QVERIFY(text.contains(QStringLiteral("amount=\"33.13\"")));
     QVERIFY(text.contains(QStringLiteral("amount.mt=\"18.55\"")));
     QVERIFY(text.contains(QStringLiteral("amount.tt=\"14.58\"")));
+    QVERIFY(text.contains(QStringLiteral("amount=\"4.70\" vat_rate")));
+    QCOMPARE(attribute(text, QStringLiteral("balance"), QStringLiteral("amount_drug")), QStringLiteral("4.70"));
     QCOMPARE(attribute(text, QStringLiteral("invoice"), QStringLiteral("resend")), resend);
     QCOMPARE(attribute(text, QStringLiteral("request"), QStringLiteral("role")), role);
     QVERIFY(text.contains(QStringLiteral(" medidata_Print  medidata_Production  FilePathName_") + run.files.first()));

@@ -51,13 +51,15 @@ bool XmlBatchFixture::makeInvoice(int number, Kind kind, QString *error, QList<S
                               "gesetz_fallnr = ? WHERE nr = 1;"),
                {payant ? QStringLiteral("1") : QStringLiteral("0"), payant ? QStringLiteral("1") : QStringLiteral("0"),
                 payant ? QStringLiteral("28.10.2026") : QString(), payant ? QStringLiteral("UV-4711") : QString()});
-    const InvoiceWriteResult result = writeInvoiceDocuments(r, settings());
+    const InvoiceWriteResult result = writeInvoiceDocuments(r, InvoiceFixture::settings());
     if (!result.ok) {
         *error = result.error + QLatin1Char(' ') + result.detail;
         return false;
     }
     for (int i = 0; i < r.positions.size(); ++i) {
-        const ServicePosition &p = r.positions.at(i);
+        ServicePosition p = r.positions.at(i);
+        if (p.tpw.isEmpty())
+            p.tpw = QStringLiteral("1.00"); // a medicament's tax-point value as the service window stores it
         db()->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (i,k_nr,k_f_nr,r_nr,th_nr,datum,anzahl,pos_nr,pos_text,"
                                   "preis,tpal,tptl,tpw,tpw_tl,total,liste,session,koerper,is_al,is_tl) VALUES "
                                   "(?,1,1,?,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),

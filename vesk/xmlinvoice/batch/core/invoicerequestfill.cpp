@@ -1037,7 +1037,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
 
     // Canton of service and the treatment period. "Nicht eingestellt" in the options names no
     // canton.
-    auto toXml = [](const QString &ymd) {
+    auto toXml = [](const QString &ymd) -> QString {
         return ymd.left(4) + QLatin1Char('-') + ymd.mid(4, 2) + QLatin1Char('-') + ymd.right(2)
                + QStringLiteral("T00:00:00");
     };
