@@ -72,6 +72,7 @@ private slots:
     void reminderFromBatchFileIsValid();
     void correctionOfAnInvoiceAlreadySent();
     void missingDataIsReported();
+    void runsEndedEarly();
     void fileNames_data();
     void fileNames();
     void correctionNumbers();
@@ -208,6 +209,71 @@ void TestXmlInvoiceBatch::missingDataIsReported()
     QVERIFY(run.files.last().endsWith(QStringLiteral("Invoice_Orig_00000005.xml")));
     QVERIFY(XmlBatchFixture::lint(run.files.last()).isEmpty());
     QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+}
+
+// Sets the Stop flag the first time the filling gives the user interface its events.
+class StoppingUi : public RecordingUi
+{
+public:
+    bool *flag = nullptr;
+    void processEvents(int) override
+    {
+        if (flag)
+            *flag = true;
+    }
+};
+
+void TestXmlInvoiceBatch::runsEndedEarly()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(8, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    QVERIFY2(fx.makeInvoice(9, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    XmlBatchRequest r;
+    r.invoiceNumbers = {8, 9};
+    r.targetFolder = fx.folder().file(QStringLiteral("xml"));
+    QDir().mkpath(r.targetFolder);
+    r.settings = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
+    auto protocolOf = [](const XmlInvoiceBatch &b) {
+        QFile f(b.protocolFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+
+    // The Stop button while invoice 8 is filled: no file, the table closed, the flag cleared.
+    {
+        StoppingUi ui;
+        bool stop = false;
+        ui.flag = &stop;
+        XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), &stop);
+        QCOMPARE(int(batch.run(r)), int(XmlInvoiceBatch::End::Stopped));
+        QVERIFY(!stop);
+        QVERIFY(batch.writtenFiles().isEmpty());
+        const QString protocol = protocolOf(batch);
+        QVERIFY(protocol.endsWith(QStringLiteral("</table><br><br>")));
+        QVERIFY(protocol.contains(QStringLiteral("Rechnung Nr 8 ")));
+        QVERIFY(!protocol.contains(QStringLiteral("Rechnung Nr 9 ")));
+        QVERIFY(ui.finishedTexts.isEmpty());
+    }
+    // No participant number anywhere: the question; "Nein, abbrechen" ends the whole run.
+    fx.db()->exec(QStringLiteral("UPDATE r_vesk SET esr = '0100000054405>000000000000000000000000080+ ' WHERE nr = 8;"));
+    XmlFillContext context = XmlBatchFixture::context();
+    context.esrParticipant.clear();
+    RecordingUi ui;
+    ui.answers = {1};
+    XmlInvoiceBatch batch(&ui, context, nullptr);
+    QCOMPARE(int(batch.run(r)), int(XmlInvoiceBatch::End::Cancelled));
+    QVERIFY(ui.asked.first().contains(QStringLiteral("keine korrekte 9-stellige ESR-Teilnehmer-Nummer")));
+    QVERIFY(batch.writtenFiles().isEmpty());
+    QVERIFY(protocolOf(batch).endsWith(QStringLiteral("<tr><td><b> - - Abgebrochen - - </b></td></tr></table><br><br>")));
+    // "Ja, weiter" with the dialog's participant number: both invoices are written.
+    r.settings[3] = QStringLiteral("010012341");
+    RecordingUi go;
+    XmlInvoiceBatch again(&go, context, nullptr);
+    QCOMPARE(int(again.run(r)), int(XmlInvoiceBatch::End::Finished));
+    QCOMPARE(again.writtenFiles().size(), 2);
+    QVERIFY(go.asked.isEmpty());
+    QVERIFY(XmlBatchFixture::lint(again.writtenFiles().first()).isEmpty());
+    QCOMPARE(go.finishedTexts.size(), 1);
 }
 
 void TestXmlInvoiceBatch::fileNames_data()

@@ -595,7 +595,8 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     const QString zip = p.value(QStringLiteral("plz")).simplified().remove(QLatin1Char(' '));
     if (zip.isEmpty()) {
         m_missing += QStringLiteral("PLZ der Patientenadresse fehlt<br>");
-    } else if (cantonForPostalCode(zip).isEmpty()) {
+    } else if (QFileInfo::exists(programFolder() + QStringLiteral("plz_kt.txt")) && cantonForPostalCode(zip).isEmpty()) {
+        // Without the canton table no postal code can be judged: no box then.
         m_ui->inform(QStringLiteral("Achtung"),
                      QStringLiteral("Die Postleitzahl ") + zip
                          + QStringLiteral(" der Patientenadresse scheint falsch zu sein. Bitte korrigieren Sie diese "
