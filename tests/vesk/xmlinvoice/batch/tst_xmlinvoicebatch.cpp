@@ -3,6 +3,7 @@
 // correction name of an invoice already sent, and the main road step.
 #include "xmlbatchfixture.h"
 
+#include "cachedschemavalidator.h"
 #include "invoicerequestfill.h"
 #include "mainroad_xml40.h"
 #include "pinvoicereq.h"
@@ -70,6 +71,7 @@ private slots:
     void kindsAreWrittenAndValid_data();
     void kindsAreWrittenAndValid();
     void reminderFromBatchFileIsValid();
+    void cachedValidatorFindsErrors();
     void correctionOfAnInvoiceAlreadySent();
     void missingDataIsReported();
     void runsEndedEarly();
@@ -160,6 +162,27 @@ void TestXmlInvoiceBatch::reminderFromBatchFileIsValid()
     QVERIFY(fx.folder().write(QStringLiteral("reminder.xml"), reminder.text.toUtf8()));
     const QString lint = XmlBatchFixture::lint(path, QStringLiteral(STANDIN_REMINDER_XSD));
     QVERIFY2(lint.isEmpty(), qPrintable(lint));
+}
+
+void TestXmlInvoiceBatch::cachedValidatorFindsErrors()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(6, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {6}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    QString text = readAll(run.files.first());
+    CachedSchemaValidator validator(programFolder() + XmlInvoiceBatch::schemaFileName());
+    QCOMPARE(validator.validate(run.files.first()), QString());
+    // The same file with a canton the schema does not know, then valid again: the kept grammar
+    // judges each file anew.
+    QVERIFY(fx.folder().write(QStringLiteral("bad.xml"), text.replace(QStringLiteral("canton=\"BE\""),
+                                                                      QStringLiteral("canton=\"XX\"")).toUtf8()));
+    const QString errors = validator.validate(fx.folder().file(QStringLiteral("bad.xml")));
+    QVERIFY(errors.startsWith(QStringLiteral("<p><b>Fehler</b><br>Zeile: ")));
+    QVERIFY(!XmlBatchFixture::lint(fx.folder().file(QStringLiteral("bad.xml"))).isEmpty());
+    QCOMPARE(validator.validate(run.files.first()), QString());
 }
 
 void TestXmlInvoiceBatch::correctionOfAnInvoiceAlreadySent()

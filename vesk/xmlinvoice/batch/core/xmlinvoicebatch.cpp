@@ -2,6 +2,7 @@
 #include "xmlinvoicebatch.h"
 
 #include "xmlbatchui.h"
+#include "cachedschemavalidator.h"
 #include "xmlfilenaming.h"
 
 #include "files.h"
@@ -10,7 +11,6 @@
 #include "pxsddata.h"
 #include "pxsdreader.h"
 #include "pxsdwriter.h"
-#include "xmlschemavalidation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -149,6 +149,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         transmitted = listFiles(programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted"), QString());
 
     InvoiceRequestFill filler(m_context, m_ui, m_cancel);
+    CachedSchemaValidator validator(schemaPath);
     BusyProgress busy(m_ui);
     const int total = request.invoiceNumbers.size();
     auto stopByButton = [&]() {
@@ -233,7 +234,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         }
         model.reset();
 
-        const QString errors = validateXmlWithSchema(path, schemaLocationString(requestNamespace(), schemaPath));
+        const QString errors = validator.validate(path);
         if (!errors.isEmpty()) {
             m_ui->setWaitCursor(false);
             const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
