@@ -181,6 +181,16 @@ public slots:
     void showFilesForTransferMediData();
     void medidataResponseList();
 
+    // ---- XML 4.0 batch: the creation dialog and its Stop (mainwindow_xmlbatch.cpp) -------------
+public slots:
+    void createXMLforTransferMediData();
+    void createXMLforTransferTrustCenter();
+    void createXMLforTransfer(const QString &destination);
+    void transferCancel();
+private:
+    bool xmlCancel = false;
+public:
+
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.
     void mousePressEvent(QMouseEvent *event) override;

@@ -8,6 +8,7 @@
 #include "casestate.h"
 #include "lewindow.h"
 #include "listboxes.h"
+#include "mainroad_xml40.h"
 #include "mainsettings.h"
 #include "patientdriver.h"
 #include "patientscontroller.h"
@@ -320,9 +321,25 @@ int main(int argc, char **argv)
     stepLines << QStringLiteral("ok ") + saved;
 
     for (const char *later : {"invoice created from the service window (Tiers garant, ESR slip)",
-                              "invoice documents saved as files and printed",
-                              "XML 4.0 request written by the batch",
-                              "generalInvoiceRequest 4.40 written by the transfer program"})
+                              "invoice documents saved as files and printed"})
+        stepLines << QStringLiteral("skipped: ") + QLatin1String(later);
+    // The XML 4.0 request of the stored invoice, once the archive holds it.
+    {
+        const QString xml40 = QStringLiteral("XML 4.0 request written by the batch");
+        db.open();
+        const int stored = db.exec(QStringLiteral("SELECT nr FROM r_vesk ORDER BY CAST(nr AS INTEGER) LIMIT 1;"));
+        const int number = db.rows().value(0).value(0).toInt();
+        db.close();
+        if (stored > 0) {
+            const QString error = runXml40Step(folder, number);
+            if (!error.isEmpty())
+                return fail(xml40, error);
+            stepLines << QStringLiteral("ok ") + xml40;
+        } else {
+            stepLines << QStringLiteral("skipped: ") + xml40;
+        }
+    }
+    for (const char *later : {"generalInvoiceRequest 4.40 written by the transfer program"})
         stepLines << QStringLiteral("skipped: ") + QLatin1String(later);
     writeSteps();
     return 0;

@@ -1,0 +1,65 @@
+// Benchmark: the XML 4.0 batch over 100 stored invoices of 20 positions each (fill, write, check,
+// validate, protocol), against xmllint validating the same 100 files.
+#include "xmlbatchfixture.h"
+
+#include "programfolder.h"
+#include "xmlinvoicebatch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    constexpr int kInvoices = 100;
+    constexpr int kPositions = 20;
+    XmlBatchFixture fx;
+    if (!fx.isValid())
+        return 1;
+    QList<int> numbers;
+    QString error;
+    for (int n = 1; n <= kInvoices; ++n) {
+        if (!fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error, InvoiceFixture::tenFrancPositions(kPositions))) {
+            out << "invoice " << n << ": " << error << "\n";
+            return 1;
+        }
+        numbers << n;
+    }
+    XmlBatchRequest r;
+    r.invoiceNumbers = numbers;
+    r.targetFolder = programFolder() + QStringLiteral("xml");
+    QDir().mkpath(r.targetFolder);
+    r.documentKind = QStringLiteral("Original");
+    r.settings = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
+    RecordingUi ui;
+    XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), nullptr);
+    QDir::setCurrent(programFolder());
+    QElapsedTimer timer;
+    timer.start();
+    batch.run(r);
+    const double batchMs = timer.nsecsElapsed() / 1e6;
+    if (batch.writtenFiles().size() != kInvoices || !ui.errors.isEmpty() || !ui.asked.isEmpty()) {
+        out << "the batch did not write " << kInvoices << " valid files\n";
+        return 1;
+    }
+    timer.restart();
+    QProcess lint;
+    lint.start(QStringLiteral(XMLLINT), QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                                   programFolder() + XmlInvoiceBatch::schemaFileName()}
+                                            + batch.writtenFiles());
+    lint.waitForFinished(600000);
+    const double lintMs = timer.nsecsElapsed() / 1e6;
+    if (lint.exitCode() != 0) {
+        out << "xmllint refused the files\n";
+        return 1;
+    }
+    out << "XML 4.0 batch, " << kInvoices << " invoices of " << kPositions << " positions (fill, write, validate, "
+        << "protocol): " << QString::number(batchMs, 'f', 0) << " ms; xmllint on the same files: "
+        << QString::number(lintMs, 'f', 0) << " ms\n";
+    out << "batch / xmllint = " << QString::number(batchMs / lintMs, 'f', 2) << " (goal: at most 2)\n";
+    return 0;
+}

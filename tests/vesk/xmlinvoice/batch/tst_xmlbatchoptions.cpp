@@ -1,0 +1,199 @@
+// The options of the batch dialog (marker words, OK tests), the invoice selection on stored
+// invoices, the correction of faulty patient copies, and the dialog driven to a written file.
+#include "xmlbatchfixture.h"
+
+#include "dialoginput.h"
+#include "messagewindow.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "programfolder.h"
+#include "xmlbatchdialog.h"
+#include "xmlbatchoptions.h"
+
+#include "testregistry.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace XmlBatchOptions;
+
+namespace {
+
+Lines mediDataLines()
+{
+    Lines l;
+    l.hasMediDataLines = true;
+    l.numbers = QStringLiteral("1");
+    l.role = QStringLiteral("test");
+    l.printToPatient = QStringLiteral("Nein");
+    l.toTrustcenter = QStringLiteral("Nein");
+    l.modification = QStringLiteral("Nicht erlaubt (Standard)");
+    l.image = QStringLiteral("Nicht erstellen");
+    l.canton = QStringLiteral("Nicht eingestellt");
+    l.trustcenter = QStringLiteral("Nicht eingestellt");
+    return l;
+}
+
+// Fills the dialog the way a user would and presses OK (or Cancel when the numbers are empty
+// a second time).
+QString g_numbers;
+QString g_kind;
+QStringList g_captions;
+void fillAndAccept(dialogInput *dialog)
+{
+    g_captions << dialog->windowTitle();
+    if (g_captions.size() > 3) {
+        dialog->reject();
+        return;
+    }
+    dialog->inputLines->setText(QStringLiteral("Nummern"), g_numbers);
+    if (!g_kind.isEmpty())
+        dialog->inputLines->setText(QStringLiteral("buildAs"), g_kind);
+    dialog->setResult(1);
+    g_numbers = QStringLiteral("7");
+}
+
+} // namespace
+
+class TestXmlBatchOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void markerWords();
+    void okTests_data();
+    void okTests();
+    void selection();
+    void patientCorrection();
+    void dialogWritesTheFile();
+};
+
+void TestXmlBatchOptions::markerWords()
+{
+    Lines l = mediDataLines();
+    l.printToPatient = QStringLiteral("Ja, per B-Post");
+    l.toTrustcenter = QStringLiteral("Ja");
+    QCOMPARE(XmlBatchOptions::markerWords(QStringLiteral("MediData"), l, QStringLiteral("52 GallOnet (ohne Bild)")),
+             QStringLiteral(" medidata_Print  medidata_BPost  medidata_SendToTrust  trustcenter_ean_7601001370241  "
+                            "medidata_TEST "));
+    QVERIFY(XmlBatchOptions::markerWords(QStringLiteral("MediData"), l, QString()).contains(QStringLiteral(" trustcenter_ean_  ")));
+    Lines t;
+    t.role = QStringLiteral("production");
+    QCOMPARE(XmlBatchOptions::markerWords(QStringLiteral("TrustCenter"), t, QString()), QStringLiteral(" trustcenter_Production "));
+    QCOMPARE(trustCenterEan(QStringLiteral("79 TC Ticiono (mit Bild)")), QStringLiteral("7601001370722"));
+    QCOMPARE(trustCenterEan(QStringLiteral("69 TC test (ohne Bild)")), QStringLiteral("7601001370128"));
+}
+
+void TestXmlBatchOptions::okTests_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("numbers with blanks") << "numbers" << "3 - 5 , 9" << "";
+    QTest::newRow("open range") << "numbers" << "3-" << "Fehler! Rechnungsnummern nicht korrekt eingegeben.";
+    QTest::newRow("two commas") << "numbers" << "3,,4" << "Fehler! Rechnungsnummern nicht korrekt eingegeben.";
+    QTest::newRow("semicolon") << "numbers" << "3;4" << "Fehler! Rechnungsnummern nicht korrekt eingegeben.";
+    QTest::newRow("no numbers") << "numbers" << "" << "Fehler! Keine Rechnungsnummern eingegeben.";
+    QTest::newRow("sender empty") << "sender" << "" << "";
+    QTest::newRow("sender 10 digits") << "sender" << "7601001304" << "Fehler! EAN Sender falsch.";
+    QTest::newRow("sender 13 other") << "sender" << "1234567890123" << "Fehler! EAN Sender falsch.";
+    QTest::newRow("intermediary") << "inter" << "12" << "Fehler! EAN Intermediär falsch.";
+    QTest::newRow("esr ok") << "esr" << "010599234" << "";
+    QTest::newRow("esr short") << "esr" << "01059923" << "Fehler! ESR-Teilnehmer-Nr zu kurz.";
+    QTest::newRow("esr no 01") << "esr" << "020599234" << "Fehler! Bei ESR-Nr am Anfang '01' setzen.";
+    QTest::newRow("mit Bild") << "trust" << "71 Ctésias (mit Bild)" << "Fehler! Bilddatei erstellen?";
+}
+
+void TestXmlBatchOptions::okTests()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, fault);
+    Lines l = mediDataLines();
+    if (field == QLatin1String("numbers"))
+        l.numbers = value;
+    else if (field == QLatin1String("sender"))
+        l.senderEan = value;
+    else if (field == QLatin1String("inter"))
+        l.intermediateEan = value;
+    else if (field == QLatin1String("esr"))
+        l.esr = value;
+    else
+        l.trustcenter = value;
+    const Result r = check(QStringLiteral("MediData"), l, QString());
+    QString numbers;
+    const QString got = r.fault.isEmpty() ? finalFault(l, &numbers) : r.fault;
+    QCOMPARE(got, fault);
+    if (got.isEmpty() && field == QLatin1String("numbers"))
+        QCOMPARE(numbers, QStringLiteral("3-5,9"));
+    QCOMPARE(r.settings.size(), 9);
+}
+
+void TestXmlBatchOptions::selection()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {12, 13, 14, 20})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.db()->exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 12;"));
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = '', is_tl = '' WHERE r_nr = 20;"));
+    fx.setPatient(14, QStringLiteral("geschlecht"), QStringLiteral("0"));
+    // A huge range costs one statement and yields what exists; 99 does not exist.
+    const Selection s = select(fx.db(), QStringLiteral("14,1-2000000000,99"));
+    QCOMPARE(s.numbers, (QList<int>{13, 14, 20}));
+    QCOMPARE(s.cancelled, QStringList{QStringLiteral("12")});
+    QCOMPARE(s.old, QList<int>{20});
+    QCOMPARE(s.faulty.size(), 1);
+    QCOMPARE(s.faulty.first().value(5), QStringLiteral("0"));
+    QCOMPARE(cancelledNotice(s.cancelled),
+             QStringLiteral("Die Rechnung 12 ist storniert\n und wird daher nicht als XML-Datei erstellt."));
+    QCOMPARE(numberRunText({3, 4, 5, 9, 11, 12}), QStringLiteral("3 bis 5, 9, 11 bis 12"));
+    QVERIFY(oldNotice({3, 4, 5, 9}).contains(QStringLiteral("Nummer: 3 bis 5, 9 ")));
+}
+
+void TestXmlBatchOptions::patientCorrection()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QList<QStringList> rows{{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("O'Brien"),
+                                   QStringLiteral("Anna"), QStringLiteral("19650302"), QStringLiteral("1"),
+                                   QStringLiteral("3000"), QStringLiteral("Bern")}};
+    QVERIFY(savePatientCorrections(fx.db(), rows, {5}));
+    fx.db()->exec(QStringLiteral("SELECT name, geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+    QCOMPARE(fx.db()->rows().value(0), (QStringList{QStringLiteral("O'Brien"), QStringLiteral("1")}));
+}
+
+void TestXmlBatchOptions::dialogWritesTheFile()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(7, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    // The first OK with a wrong number text shows the fault in the caption; the second goes on.
+    g_numbers = QStringLiteral("7;8");
+    g_kind = QStringLiteral("Kopie vom Original");
+    g_captions.clear();
+    RecordingUi ui;
+    MessageWindow::Recorder notices;
+    XmlBatchDialog::setDialogHook(fillAndAccept);
+    XmlBatchDialog::setBatchUi(&ui);
+    bool cancel = false;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    QDir::setCurrent(saved);
+    XmlBatchDialog::setDialogHook(nullptr);
+    XmlBatchDialog::setBatchUi(nullptr);
+    QCOMPARE(g_captions.value(1), QStringLiteral("Fehler! Rechnungsnummern nicht korrekt eingegeben."));
+    const QString file = programFolder() + QStringLiteral("medidata/XMLinvoices/created/Invoice_Copy_00000007.xml");
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(XmlBatchFixture::lint(file).isEmpty());
+    // The dialog kept its options: role and intermediary.
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    ini.setGroup(QStringLiteral("XML-Dateien"));
+    QCOMPARE(ini.readEntry(QStringLiteral("Rolle")), QStringLiteral("TEST"));
+    QCOMPARE(ini.readEntry(QStringLiteral("MediData_EAN_Intermediate")), QStringLiteral("7601001304307"));
+}
+
+VESK_TEST(TestXmlBatchOptions)
+#include "tst_xmlbatchoptions.moc"

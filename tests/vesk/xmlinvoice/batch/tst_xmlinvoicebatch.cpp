@@ -1,0 +1,392 @@
+// The XML 4.0 batch on stored invoices made by the invoice writer: each kind of file written and
+// valid under xmllint, amounts equal to the archive, the protocol, the missing-data reports, the
+// correction name of an invoice already sent, and the main road step.
+#include "xmlbatchfixture.h"
+
+#include "cachedschemavalidator.h"
+#include "invoicerequestfill.h"
+#include "mainroad_xml40.h"
+#include "pinvoicereq.h"
+#include "programfolder.h"
+#include "reminderxml.h"
+#include "xmlfilenaming.h"
+#include "xmlinvoicebatch.h"
+
+#include "testregistry.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString attribute(const QString &text, const QString &element, const QString &name)
+{
+    const QRegularExpression re(QStringLiteral("<invoice:") + element + QStringLiteral("\\b[^>]*\\b") + name
+                                + QStringLiteral("=\"([^\"]*)\""));
+    return re.match(text).captured(1);
+}
+
+struct Run {
+    XmlInvoiceBatch::End end;
+    QStringList files;
+    QString protocol;
+};
+
+Run runBatch(RecordingUi &ui, const QList<int> &numbers, const QString &kind, const QStringList &settings)
+{
+    XmlBatchRequest r;
+    r.invoiceNumbers = numbers;
+    r.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+    QDir().mkpath(r.targetFolder);
+    r.documentKind = kind;
+    r.settings = settings;
+    r.markerWords = QStringLiteral(" medidata_Print  medidata_Production ");
+    XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), nullptr);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    Run run;
+    run.end = batch.run(r);
+    QDir::setCurrent(saved);
+    run.files = batch.writtenFiles();
+    QFile f(batch.protocolFile());
+    if (f.open(QIODevice::ReadOnly))
+        run.protocol = QString::fromLatin1(f.readAll());
+    return run;
+}
+
+} // namespace
+
+class TestXmlInvoiceBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kindsAreWrittenAndValid_data();
+    void kindsAreWrittenAndValid();
+    void reminderFromBatchFileIsValid();
+    void cachedValidatorFindsErrors();
+    void correctionOfAnInvoiceAlreadySent();
+    void missingDataIsReported();
+    void runsEndedEarly();
+    void fileNames_data();
+    void fileNames();
+    void correctionNumbers();
+    void fillHelpers();
+    void protocolNamesAreUnique();
+    void mainRoadStep();
+};
+
+void TestXmlInvoiceBatch::kindsAreWrittenAndValid_data()
+{
+    QTest::addColumn<bool>("payant");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("expectedName");
+    QTest::addColumn<QString>("resend");
+    QTest::newRow("TG KVG original, test") << false << "Original" << "test" << "TEST_Invoice_Orig_00000012.xml" << "false";
+    QTest::newRow("TP UVG original") << true << "Original" << "production" << "Invoice_Orig_00000012.xml" << "false";
+    QTest::newRow("copy") << false << "Kopie vom Original" << "test" << "Invoice_Copy_00000012.xml" << "true";
+    QTest::newRow("cancellation") << false << "Annulation" << "production" << "Anuller_Orig_00000012.xml" << "false";
+    QTest::newRow("reminder") << true << "1. Mahnung" << "production" << "Reminder1_Orig_00000012.xml" << "false";
+}
+
+void TestXmlInvoiceBatch::kindsAreWrittenAndValid()
+{
+    QFETCH(bool, payant);
+    QFETCH(QString, kind);
+    QFETCH(QString, role);
+    QFETCH(QString, expectedName);
+    QFETCH(QString, resend);
+    XmlBatchFixture fx;
+    QVERIFY(fx.isValid());
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, payant ? XmlBatchFixture::Kind::TpUvg : XmlBatchFixture::Kind::TgKvg, &error),
+             qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {12}, kind, XmlBatchFixture::settings(role));
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    QVERIFY2(ui.errors.isEmpty(), qPrintable(ui.errors.value(0)));
+    QCOMPARE(run.files.size(), 1);
+    QCOMPARE(QFileInfo(run.files.first()).fileName(), expectedName);
+    const QString lint = XmlBatchFixture::lint(run.files.first());
+    QVERIFY2(lint.isEmpty(), qPrintable(lint));
+
+    // The amounts equal the archive row: due amount to 5 Rappen, records to cents.
+    fx.db()->exec(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 12;"));
+    const QString stored = fx.db()->rows().value(0).value(0);
+    const QString text = readAll(run.files.first());
+    QCOMPARE(attribute(text, QStringLiteral("balance"), QStringLiteral("amount_due")).toDouble(), stored.toDouble());
+    QCOMPARE(attribute(text, QStringLiteral("balance"), QStringLiteral("amount_due")), QStringLiteral("54.40"));
+    QVERIFY(text.contains(QStringLiteral("amount=\"33.13\"")));
+    QVERIFY(text.contains(QStringLiteral("amount.mt=\"18.55\"")));
+    QVERIFY(text.contains(QStringLiteral("amount.tt=\"14.58\"")));
+    QVERIFY(text.contains(QStringLiteral("amount=\"4.70\" vat_rate")));
+    QCOMPARE(attribute(text, QStringLiteral("balance"), QStringLiteral("amount_drug")), QStringLiteral("4.70"));
+    QCOMPARE(attribute(text, QStringLiteral("invoice"), QStringLiteral("resend")), resend);
+    QCOMPARE(attribute(text, QStringLiteral("request"), QStringLiteral("role")), role);
+    QVERIFY(text.contains(QStringLiteral(" medidata_Print  medidata_Production  FilePathName_") + run.files.first()));
+    QVERIFY(text.contains(payant ? QStringLiteral("<invoice:tiers_payant") : QStringLiteral("<invoice:tiers_garant")));
+    QVERIFY(text.contains(payant ? QStringLiteral("<invoice:uvg") : QStringLiteral("<invoice:kvg")));
+
+    // The protocol: header, the invoice's table closed, names anonymised.
+    QVERIFY(run.protocol.startsWith(QStringLiteral("<p>VESK Version 1.070.08 (Windows)<br>Trustcenter: ")));
+    QVERIFY(run.protocol.contains(QStringLiteral("<b> Rechnung Nr 12 </b><br>")));
+    QVERIFY(run.protocol.contains(QStringLiteral("<tr><td>12803 Patient Nachname</td><td>XXXXXX</td></tr>")));
+    QVERIFY(!run.protocol.contains(QStringLiteral("Muster</td>")));
+    QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+}
+
+void TestXmlInvoiceBatch::reminderFromBatchFileIsValid()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(7, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {7}, QStringLiteral("1. Mahnung"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    ReminderXml::Input in;
+    in.level = QStringLiteral("1");
+    in.invoicePath = run.files.first();
+    in.invoiceText = readAll(run.files.first());
+    in.now = QDateTime(QDate(2026, 12, 20), QTime(9, 0));
+    in.version = QStringLiteral("1.070.08");
+    const ReminderXml::Result reminder = ReminderXml::build(in);
+    const QString path = fx.folder().file(QStringLiteral("reminder.xml"));
+    QVERIFY(fx.folder().write(QStringLiteral("reminder.xml"), reminder.text.toUtf8()));
+    const QString lint = XmlBatchFixture::lint(path, QStringLiteral(STANDIN_REMINDER_XSD));
+    QVERIFY2(lint.isEmpty(), qPrintable(lint));
+}
+
+void TestXmlInvoiceBatch::cachedValidatorFindsErrors()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(6, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {6}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    QString text = readAll(run.files.first());
+    CachedSchemaValidator validator(programFolder() + XmlInvoiceBatch::schemaFileName());
+    QCOMPARE(validator.validate(run.files.first()), QString());
+    // The same file with a canton the schema does not know, then valid again: the kept grammar
+    // judges each file anew.
+    QVERIFY(fx.folder().write(QStringLiteral("bad.xml"), text.replace(QStringLiteral("canton=\"BE\""),
+                                                                      QStringLiteral("canton=\"XX\"")).toUtf8()));
+    const QString errors = validator.validate(fx.folder().file(QStringLiteral("bad.xml")));
+    QVERIFY(errors.startsWith(QStringLiteral("<p><b>Fehler</b><br>Zeile: ")));
+    QVERIFY(!XmlBatchFixture::lint(fx.folder().file(QStringLiteral("bad.xml"))).isEmpty());
+    QCOMPARE(validator.validate(run.files.first()), QString());
+}
+
+void TestXmlInvoiceBatch::correctionOfAnInvoiceAlreadySent()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    for (const char *sent : {"Invoice_Orig_00000012_4711.xml", "Corr001_Orig_00000012_4712.xml"})
+        QVERIFY(fx.folder().write(QStringLiteral("medidata/XMLinvoices/transmitted/") + QLatin1String(sent), "x"));
+    RecordingUi ui;
+    Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    QCOMPARE(QFileInfo(run.files.first()).fileName(), QStringLiteral("Corr002_Orig_00000012.xml"));
+    QVERIFY(ui.asked.first().contains(QStringLiteral("wurde bereits an MediData versandt")));
+    QVERIFY2(XmlBatchFixture::lint(run.files.first()).isEmpty(), qPrintable(XmlBatchFixture::lint(run.files.first())));
+
+    // "Nein": no file, the invoice's table stays open, no end notice for a MediData folder.
+    RecordingUi no;
+    no.answers = {1};
+    run = runBatch(no, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QVERIFY(run.files.isEmpty());
+    QVERIFY(!run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+    QVERIFY(no.finishedTexts.isEmpty());
+}
+
+void TestXmlInvoiceBatch::missingDataIsReported()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(3, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    QVERIFY2(fx.makeInvoice(4, XmlBatchFixture::Kind::TpUvg, &error), qPrintable(error));
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    // 3: patient data missing (the notes); 4: tiers payant without any insurer EAN, so the
+    // recipient the schema demands is missing and nothing is written; 5 is fine.
+    fx.setPatient(3, QStringLiteral("geb"), QString());
+    fx.setPatient(3, QStringLiteral("vorname"), QString());
+    fx.setPatient(4, QStringLiteral("zahl_ean"), QString());
+    RecordingUi ui;
+    const Run run = runBatch(ui, {3, 4, 5}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(ui.errors.size(), 2);
+    QVERIFY(run.protocol.contains(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehler</b> in Rechnung Nr 3:<br>"
+                                                 "Geburtsdatum des Patienten fehlt<br>Vorname des Patienten fehlt<br><br>")));
+    QVERIFY(run.protocol.contains(QStringLiteral("<b>Fehler</b> in Rechnung Nr 4:<br>Write-Error:")));
+    QVERIFY(!QFileInfo::exists(programFolder() + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000004.xml")));
+    // A failed invoice's table is not closed: the next table follows directly.
+    QVERIFY(run.protocol.contains(QRegularExpression(QStringLiteral("Rechnung Nr 4:<br>[^<]*(<[^t][^<]*)*<table border=1>"))));
+    QVERIFY(run.files.last().endsWith(QStringLiteral("Invoice_Orig_00000005.xml")));
+    QVERIFY(XmlBatchFixture::lint(run.files.last()).isEmpty());
+    QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+}
+
+// Sets the Stop flag the first time the filling gives the user interface its events.
+class StoppingUi : public RecordingUi
+{
+public:
+    bool *flag = nullptr;
+    void processEvents(int) override
+    {
+        if (flag)
+            *flag = true;
+    }
+};
+
+void TestXmlInvoiceBatch::runsEndedEarly()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(8, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    QVERIFY2(fx.makeInvoice(9, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    XmlBatchRequest r;
+    r.invoiceNumbers = {8, 9};
+    r.targetFolder = fx.folder().file(QStringLiteral("xml"));
+    QDir().mkpath(r.targetFolder);
+    r.settings = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
+    auto protocolOf = [](const XmlInvoiceBatch &b) {
+        QFile f(b.protocolFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+
+    // The Stop button while invoice 8 is filled: no file, the table closed, the flag cleared.
+    {
+        StoppingUi ui;
+        bool stop = false;
+        ui.flag = &stop;
+        XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), &stop);
+        QCOMPARE(int(batch.run(r)), int(XmlInvoiceBatch::End::Stopped));
+        QVERIFY(!stop);
+        QVERIFY(batch.writtenFiles().isEmpty());
+        const QString protocol = protocolOf(batch);
+        QVERIFY(protocol.endsWith(QStringLiteral("</table><br><br>")));
+        QVERIFY(protocol.contains(QStringLiteral("Rechnung Nr 8 ")));
+        QVERIFY(!protocol.contains(QStringLiteral("Rechnung Nr 9 ")));
+        QVERIFY(ui.finishedTexts.isEmpty());
+    }
+    // No participant number anywhere: the question; "Nein, abbrechen" ends the whole run.
+    fx.db()->exec(QStringLiteral("UPDATE r_vesk SET esr = '0100000054405>000000000000000000000000080+ ' WHERE nr = 8;"));
+    XmlFillContext context = XmlBatchFixture::context();
+    context.esrParticipant.clear();
+    RecordingUi ui;
+    ui.answers = {1};
+    XmlInvoiceBatch batch(&ui, context, nullptr);
+    QCOMPARE(int(batch.run(r)), int(XmlInvoiceBatch::End::Cancelled));
+    QVERIFY(ui.asked.first().contains(QStringLiteral("keine korrekte 9-stellige ESR-Teilnehmer-Nummer")));
+    QVERIFY(batch.writtenFiles().isEmpty());
+    QVERIFY(protocolOf(batch).endsWith(QStringLiteral("<tr><td><b> - - Abgebrochen - - </b></td></tr></table><br><br>")));
+    // "Ja, weiter" with the dialog's participant number: both invoices are written.
+    r.settings[3] = QStringLiteral("010012341");
+    RecordingUi go;
+    XmlInvoiceBatch again(&go, context, nullptr);
+    QCOMPARE(int(again.run(r)), int(XmlInvoiceBatch::End::Finished));
+    QCOMPARE(again.writtenFiles().size(), 2);
+    QVERIFY(go.asked.isEmpty());
+    QVERIFY(XmlBatchFixture::lint(again.writtenFiles().first()).isEmpty());
+    QCOMPARE(go.finishedTexts.size(), 1);
+}
+
+void TestXmlInvoiceBatch::fileNames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty kind, test") << "" << "test" << "" << 12 << "TEST_Invoice_Orig_00000012.xml";
+    QTest::newRow("prefix cleaned") << "Original" << "production" << "Dr. Müller (Praxis)" << 12 << "DrMuel_Invoice_Orig_00000012.xml";
+    QTest::newRow("underscores") << "Original" << "production" << "__a__" << 1 << "a_Invoice_Orig_00000001.xml";
+    QTest::newRow("only underscores") << "Original" << "production" << "___" << 1 << "Invoice_Orig_00000001.xml";
+    QTest::newRow("nine digits") << "Original" << "production" << "" << 123456789 << "Invoice_Orig_123456789.xml";
+    QTest::newRow("copy has no TEST_") << "Kopie vom Original" << "test" << "" << 12 << "Invoice_Copy_00000012.xml";
+    QTest::newRow("reminder 2") << "2. Mahnung" << "test" << "" << 12 << "Reminder2_Orig_00000012.xml";
+    QTest::newRow("copy of reminder 3") << "Kopie der 3. Mahnung" << "production" << "" << 12 << "Reminder3_Copy_00000012.xml";
+    QTest::newRow("annulation") << "Annulation" << "test" << "" << 12 << "Anuller_Orig_00000012.xml";
+}
+
+void TestXmlInvoiceBatch::fileNames()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, role);
+    QFETCH(QString, prefix);
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+    QCOMPARE(XmlFileNaming::fileName(number, kind, role, XmlFileNaming::cleanPrefix(prefix)), expected);
+}
+
+void TestXmlInvoiceBatch::correctionNumbers()
+{
+    using namespace XmlFileNaming;
+    QCOMPARE(correctionName(12, QString(), {QStringLiteral("/t/Corr001_Orig_00000012_1.xml"),
+                                            QStringLiteral("/t/Corr002_Orig_00000012_2.xml")}),
+             QStringLiteral("Corr003_Orig_00000012.xml"));
+    QCOMPARE(correctionName(12, QString(), {QStringLiteral("/t/Corr002_Orig_00000012_2.xml")}),
+             QStringLiteral("Corr001_Orig_00000012.xml"));
+    // The already-sent test is a substring test.
+    QVERIFY(alreadySent(QStringLiteral("Invoice_Orig_00000012.xml"), {QStringLiteral("/t/TEST_Invoice_Orig_00000012_9.xml")}));
+    QVERIFY(!alreadySent(QStringLiteral("TEST_Invoice_Orig_00000012.xml"), {QStringLiteral("/t/Invoice_Orig_00000012_9.xml")}));
+}
+
+void TestXmlInvoiceBatch::fillHelpers()
+{
+    // 27 digits as 2 + 5 x 5; 16 digits as 1 + 3 x 5, the form the schema accepts.
+    QCOMPARE(InvoiceRequestFill::groupedReference(QStringLiteral("000000000000000000001234567")),
+             QStringLiteral("00 00000 00000 00000 00012 34567"));
+    QCOMPARE(InvoiceRequestFill::groupedReference(QStringLiteral("1234567890123456")),
+             QStringLiteral("1 23456 78901 23456"));
+    QCOMPARE(InvoiceRequestFill::formattedParticipant(QStringLiteral("010001628")), QStringLiteral("01-162-8"));
+    QCOMPARE(InvoiceRequestFill::amountDueOfCodingLine(QStringLiteral("0100000123455>0000+ 010001628>")),
+             QStringLiteral("123.45"));
+    QCOMPARE(InvoiceRequestFill::cleanZsr(QStringLiteral("0 12.345-6")), QStringLiteral("O123456"));
+    QCOMPARE(InvoiceRequestFill::dateToXml(QStringLiteral("02.03.1965")), InvoiceRequestFill::dateToXml(QStringLiteral("19650302")));
+    QCOMPARE(InvoiceRequestFill::diagnosisType(QStringLiteral("Kantonal")), QStringLiteral("cantonal"));
+    QCOMPARE(InvoiceRequestFill::diagnosisType(QStringLiteral("xyz")), QStringLiteral("freetext"));
+}
+
+void TestXmlInvoiceBatch::protocolNamesAreUnique()
+{
+    TestSupport::TempProgramFolder folder;
+    const QString saved = programFolder();
+    setProgramFolder(folder.path());
+    const QDateTime t(QDate(2026, 12, 1), QTime(8, 0, 5));
+    const QString first = XmlInvoiceBatch::newProtocolPath(t);
+    QCOMPARE(first, folder.path() + QStringLiteral("xml_log/2026_12_01_08_00_05_log.html"));
+    QVERIFY(folder.write(QStringLiteral("xml_log/2026_12_01_08_00_05_log.html"), "x"));
+    QCOMPARE(XmlInvoiceBatch::newProtocolPath(t), folder.path() + QStringLiteral("xml_log/2026_12_01_08_00_05_2_log.html"));
+    setProgramFolder(saved);
+}
+
+void TestXmlInvoiceBatch::mainRoadStep()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(1, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    // The main road's layout: OUT/programfolder/ beside OUT/xml40/.
+    const QString programs = fx.folder().file(QStringLiteral("programfolder"));
+    QVERIFY(QDir().mkpath(programs));
+    for (const char *name : {"praxis.db", "MDInvoiceRequest_400.xsd"})
+        QVERIFY(QFile::copy(fx.folder().file(QLatin1String(name)), programs + QLatin1Char('/') + QLatin1String(name)));
+    const QString saved = programFolder();
+    const QString result = runXml40Step(programs, 1);
+    setProgramFolder(saved);
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    const QString copy = fx.folder().file(QStringLiteral("xml40/TEST_Invoice_Orig_00000001.xml"));
+    QVERIFY(QFileInfo::exists(copy));
+    QVERIFY(XmlBatchFixture::lint(copy).isEmpty());
+}
+
+VESK_TEST(TestXmlInvoiceBatch)
+#include "tst_xmlinvoicebatch.moc"

@@ -1,0 +1,30 @@
+// Schema validation of many files against one schema: the schema is read once and kept by the
+// parser, so a batch of a hundred files does not read it a hundred times.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class CachedSchemaValidator
+{
+public:
+    // schemaPath: the .xsd file; its grammar is loaded at the first validate().
+    explicit CachedSchemaValidator(const QString &schemaPath);
+    ~CachedSchemaValidator();
+
+    CachedSchemaValidator(const CachedSchemaValidator &) = delete;
+    CachedSchemaValidator &operator=(const CachedSchemaValidator &) = delete;
+
+    // "" when the file is valid; otherwise HTML entries in the form validateXmlWithSchema gives
+    // ("<p><b>Fehler</b><br>Zeile: L, Zeichen: C<br>message</p>"), or the text of a failure to
+    // read the schema or the file.
+    QString validate(const QString &xmlFile);
+
+private:
+    struct Parser;
+    QString m_schemaPath;
+    std::unique_ptr<Parser> m_parser;
+    QString m_loadError;
+    bool m_initialised = false;
+};

@@ -1,0 +1,1065 @@
+// The fill operation of the XML 4.0 batch.
+#include "invoicerequestfill.h"
+
+#include "xmlbatchui.h"
+#include "xmlfilenaming.h"
+
+#include "cantons.h"
+#include "invoicesettings.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "medicamentean.h"
+#include "numbers.h"
+#include "pinifile.h"
+#include "pinvoicereq.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "practiceschema.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QString kBlankOnly = QStringLiteral(" ");
+
+// Blanks (not other white space) removed at both ends.
+QString trimBlanks(const QString &text)
+{
+    int b = 0, e = text.size();
+    while (b < e && text.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && text.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
+double number(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString removeChars(QString text, const QString &chars)
+{
+    for (const QChar c : chars)
+        text.remove(c);
+    return text;
+}
+
+QString stateCodeOf(const QString &postalCode)
+{
+    if (postalCode.size() != 4)
+        return QString();
+    const QString canton = cantonForPostalCode(postalCode);
+    return canton.size() == 2 ? canton : QString();
+}
+
+} // namespace
+
+struct InvoiceRequestFill::Maps
+{
+    QMap<QString, QString> patient, biller, provider, payer, invoice, options;
+    QList<QStringList> positions;
+    bool tiersPayant() const { return invoice.value(QStringLiteral("vergart")) == QLatin1String("TP"); }
+};
+
+XmlFillContext XmlFillContext::fromProgram()
+{
+    XmlFillContext c;
+    c.programVersion = ::programVersion;
+    c.trustCenterSetting = slipLayout.trustCentre;
+    c.esrParticipant = slipLayout.esrParticipant;
+    c.bankLine1 = bankAccount.address1.trimmed();
+    c.bankLine2 = bankAccount.address2.trimmed();
+    c.bankLine3 = bankAccount.address3.trimmed();
+    c.medicamentEanOn = ::medicamentEanOn;
+    c.rfeCodesOn = ::rfeCodesOn;
+    return c;
+}
+
+InvoiceRequestFill::InvoiceRequestFill(const XmlFillContext &context, XmlBatchUi *ui,
+                                       const bool *xmlCancel)
+    : m_context(context)
+    , m_ui(ui)
+    , m_cancel(xmlCancel)
+{
+}
+
+InvoiceRequestFill::~InvoiceRequestFill() = default;
+
+QString InvoiceRequestFill::dateToXml(const QString &stored)
+{
+    const QString s = stored.trimmed();
+    QString ymd;
+    if (s.size() > 8 && s.at(2) == QLatin1Char('.'))
+        ymd = s.mid(6, 4) + QLatin1Char('-') + s.mid(3, 2) + QLatin1Char('-') + s.mid(0, 2);
+    else
+        ymd = s.left(4) + QLatin1Char('-') + s.mid(4, 2) + QLatin1Char('-') + s.right(2);
+    return ymd + QStringLiteral("T00:00:00");
+}
+
+QString InvoiceRequestFill::groupedReference(const QString &reference)
+{
+    // The reference of the slip: 27 digits as 2 + 5 groups of 5, a 16-digit one as 1 + 3 groups
+    // of 5 (the form the schema's pattern accepts).
+    const bool short16 = reference.size() == 16;
+    const int head = short16 ? 1 : 2;
+    const int groups = short16 ? 3 : 5;
+    QString out = reference.left(head);
+    for (int g = 0; g < groups; ++g)
+        out += QLatin1Char(' ') + reference.mid(head + 5 * g, 5);
+    return out;
+}
+
+QString InvoiceRequestFill::formattedParticipant(const QString &digits)
+{
+    if (digits.size() < 3)
+        return digits;
+    QString middle = digits.mid(2, digits.size() - 3);
+    while (middle.startsWith(QLatin1Char('0')))
+        middle.remove(0, 1);
+    return digits.left(2) + QLatin1Char('-') + middle + QLatin1Char('-') + digits.right(1);
+}
+
+QString InvoiceRequestFill::amountDueOfCodingLine(const QString &esr)
+{
+    const int gt = esr.indexOf(QLatin1Char('>'));
+    QString amount = esr.left(qMax(0, gt - 1)).right(10);
+    if (amount.size() < 3)
+        return amount;
+    amount.insert(amount.size() - 2, QLatin1Char('.'));
+    while (amount.size() > 1 && amount.at(0) == QLatin1Char('0') && amount.at(1) != QLatin1Char('.'))
+        amount.remove(0, 1);
+    return amount;
+}
+
+QString InvoiceRequestFill::cleanZsr(const QString &text)
+{
+    QString z = removeChars(text, QStringLiteral(" .,_-")).trimmed();
+    if (z.size() == 7 && z.at(0) == QLatin1Char('0'))
+        z[0] = QLatin1Char('O');
+    return z;
+}
+
+QString InvoiceRequestFill::diagnosisType(const QString &c)
+{
+    if (c == QLatin1String("0") || c.contains(QLatin1String("ICD")))
+        return QStringLiteral("ICD10");
+    if (c == QLatin1String("1") || c.contains(QLatin1String("antonal")))
+        return QStringLiteral("cantonal");
+    if (c == QLatin1String("2") || c.contains(QLatin1String("ertrag")))
+        return QStringLiteral("by_contract");
+    if (c == QLatin1String("3") || c.contains(QLatin1String("reitext")))
+        return QStringLiteral("freetext");
+    if (c == QLatin1String("4") || c.contains(QLatin1String("eburt")))
+        return QStringLiteral("birthdefect");
+    if (c == QLatin1String("5") || c.contains(QLatin1String("ICPC")))
+        return QStringLiteral("ICPC");
+    return QStringLiteral("freetext");
+}
+
+void InvoiceRequestFill::row(const QString &label, const QString &value)
+{
+    if (m_writeProtocol)
+        m_stream << QStringLiteral("<tr><td>") << label << QStringLiteral("</td><td>") << value
+                 << QStringLiteral("</td></tr>");
+}
+
+void InvoiceRequestFill::check(const QString &key, const QString &label, const QString &value)
+{
+    if (m_check)
+        m_check->insert(key, {label, value});
+}
+
+QString InvoiceRequestFill::therapistEan(QMap<QString, QString> &map, const QString &chiefKey)
+{
+    QString ean = map.value(QStringLiteral("ean")).simplified().remove(QLatin1Char(' '));
+    if (ean.isEmpty()) {
+        PSQLiteDatabase db;
+        if (connectDatabase(&db)) {
+            if (db.exec(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"),
+                        {therapistSetting(chiefKey, QStringLiteral("1"))})
+                == 1)
+                ean = db.rows().value(0).value(0).remove(QLatin1Char(' '));
+            db.close();
+        }
+    }
+    if (ean.isEmpty() && m_settings.value(5).size() == 13)
+        ean = m_settings.value(5);
+    map[QStringLiteral("ean")] = ean;
+    return ean;
+}
+
+QString InvoiceRequestFill::therapistZsr(QMap<QString, QString> &map, const QString &chiefKey)
+{
+    QString zsr = cleanZsr(map.value(QStringLiteral("zsr")));
+    if (zsr.isEmpty()) {
+        PSQLiteDatabase db;
+        if (connectDatabase(&db)) {
+            if (db.exec(QStringLiteral("SELECT zsr FROM therapeuten_1_vesk WHERE nr = ?;"),
+                        {therapistSetting(chiefKey, QStringLiteral("1"))})
+                == 1)
+                zsr = cleanZsr(db.rows().value(0).value(0));
+            db.close();
+        }
+    }
+    return zsr;
+}
+
+PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &documentKind,
+                                      const QString &protocolFile, bool writeProtocol,
+                                      QMap<QString, QStringList> *checkEntries, bool *cancelled,
+                                      QStringList settings)
+{
+    while (settings.size() < 9)
+        settings << QString();
+    settings[5] = settings.at(5).simplified();
+    settings[6] = settings.at(6).simplified();
+    m_settings = settings;
+    m_nr = QString::number(invoiceNumber);
+    m_check = checkEntries;
+    m_writeProtocol = writeProtocol;
+
+    // 1. The stored rows, read once.
+    Maps d;
+    {
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return nullptr;
+        auto load = [&](const QString &table, const QString &where) {
+            QMap<QString, QString> map;
+            if (db.exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ")
+                            + table + QStringLiteral(" WHERE ") + where + QLatin1Char(';'),
+                        {m_nr})
+                > 0)
+                map = columnValueMap(table, db.rows().value(0));
+            return map;
+        };
+        d.patient = load(QStringLiteral("r_patienten_1_vesk"), QStringLiteral("r_nr = ?"));
+        d.biller = load(QStringLiteral("r_therapeuten_1_vesk"),
+                        QStringLiteral("r_nr = ? AND tel2P != 'Leistungserbringer'"));
+        d.provider = load(QStringLiteral("r_therapeuten_1_vesk"),
+                          QStringLiteral("r_nr = ? AND tel2P = 'Leistungserbringer'"));
+        if (d.provider.isEmpty())
+            d.provider = d.biller;
+        d.payer = load(QStringLiteral("r_zahler_1_vesk"), QStringLiteral("r_nr = ?"));
+        d.invoice = load(QStringLiteral("r_vesk"), QStringLiteral("nr = ?"));
+        const QMap<QString, QString> opt = load(QStringLiteral("r_opt_vesk"), QStringLiteral("nr = ?"));
+        for (const QString &record : opt.value(QStringLiteral("opt")).split(QStringLiteral("\n£££\n"))) {
+            const QStringList parts = record.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+            if (!parts.isEmpty())
+                d.options[parts.at(0)] = parts.value(2);
+        }
+        if (db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("r_rechpos_1_vesk"))
+                        + QStringLiteral(" FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
+                    {m_nr})
+            > 0)
+            d.positions = db.rows();
+        db.close();
+    }
+
+    // 2. Stop pressed.
+    if (m_cancel && *m_cancel)
+        return nullptr;
+    m_ui->processEvents(150);
+
+    // 3. ESR participant number and the coding line.
+    QString participant = m_context.esrParticipant;
+    if (participant.trimmed().size() != 9 && settings.at(3).startsWith(QLatin1String("01"))
+        && settings.at(3).size() == 9)
+        participant = settings.at(3);
+    QString c = d.invoice.value(QStringLiteral("esr"));
+    auto afterPlus = [&c]() { return c.mid(c.indexOf(QLatin1Char('+')) + 2); };
+    if (afterPlus().trimmed().size() < 10 && participant.trimmed().size() == 9) {
+        c = c.left(c.indexOf(QLatin1Char('+'))) + QStringLiteral("+ ") + participant.trimmed()
+            + QLatin1Char('>');
+    }
+    if (afterPlus().trimmed().size() < 10) {
+        const int answer = m_ui->ask(
+            QStringLiteral("Fehler in Rechnung Nr ") + m_nr,
+            QStringLiteral("Sie haben keine korrekte 9-stellige ESR-Teilnehmer-Nummer für diese Rechnung.\n"
+                           "Diese ist für den Transfer der Rechnung an das Trustcenter zwingend vorgeschrieben!\n\n"
+                           "Soll der Vorgang trotzdem fortgesetzt werden?"),
+            {QStringLiteral("Ja, weiter"), QStringLiteral("Nein, abbrechen")});
+        if (answer != 0) {
+            Messages::show(QStringLiteral(" \nSie können mit Aufruf des Menus \n\n 'Einstellungen'->'Rechnung'->'ESR' \n\n"
+                                          " eine 9-stellige ESR-Teilnehmer-Nr eingeben. \n"),
+                           40000);
+            if (cancelled)
+                *cancelled = true;
+            return nullptr;
+        }
+    }
+    {
+        QString head;
+        if (c.indexOf(QLatin1Char('>')) == 11) {
+            head = QStringLiteral("01") + c.left(10);
+            c = QStringLiteral("01") + c;
+        } else {
+            head = QStringLiteral("01") + c.mid(2, 10);
+        }
+        c = head + QString::number(esrCheckDigit(head)) + c.mid(13);
+    }
+
+    // 4./5. Missing data and the protocol.
+    m_missing.clear();
+    QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
+    m_protocol.reset(new QFile(protocolFile));
+    if (m_writeProtocol && m_protocol->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        m_stream.setDevice(m_protocol.get());
+        m_stream.setCodec("ISO-8859-1");
+    } else {
+        m_writeProtocol = false;
+    }
+
+    auto model = std::make_unique<PInvoiceReq>();
+    fillRoleToHeader(model.get(), d, documentKind);
+    fillBalance(model.get(), d, c);
+    fillParties(model.get(), d);
+    fillGuarantorReferrer(model.get(), d);
+    fillDetail(model.get(), d);
+    const bool complete = fillServices(model.get(), d);
+    if (m_writeProtocol) {
+        m_stream.flush();
+        m_protocol->close();
+    }
+    m_stream.setDevice(nullptr);
+    m_protocol.reset();
+    if (!complete)
+        return nullptr;
+    return model.release();
+}
+
+void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString &documentKind)
+{
+    // Role.
+    QString tc = m_context.trustCenterSetting;
+    const QString chosen = m_settings.at(1).trimmed();
+    if (!chosen.isEmpty() && chosen != QLatin1String("Nicht eingestellt"))
+        tc = m_settings.at(1);
+    tc = tc.toLower();
+    if (tc.contains(QLatin1String("tc test")) || m_settings.at(4).toLower() == QLatin1String("test"))
+        m->setTestRole();
+
+    // Sender.
+    const QString e = therapistEan(d.biller, QStringLiteral("chefNr"));
+    const QString sender = m_settings.at(5).trimmed().size() == 13 ? m_settings.at(5) : e;
+    row(QStringLiteral("10051 Sender EAN"), sender);
+    check(QStringLiteral("10051_Rechnung"), QStringLiteral("Sender EAN 10051"), sender);
+    m->setValue(QStringLiteral("sender.ean_party"), sender);
+
+    // Intermediary.
+    QString inter = d.tiersPayant() ? d.patient.value(QStringLiteral("zahl_ean"))
+                                    : therapistEan(d.biller, QStringLiteral("chefNr"));
+    inter = inter.simplified();
+    if (m_settings.at(6).trimmed().size() == 13)
+        inter = m_settings.at(6);
+    row(QStringLiteral("10052 Intermediär"), inter);
+    m->setValue(QStringLiteral("intermediate.ean_party"), inter);
+
+    // Recipient.
+    const QString payerEan = d.patient.value(QStringLiteral("zahl_ean"));
+    QString r = payerEan;
+    if (!d.tiersPayant() && r.trimmed().isEmpty())
+        r = QStringLiteral("unknown");
+    {
+        PSQLiteDatabase db;
+        if (connectDatabase(&db)) {
+            const int n = db.exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND ean = ?;"),
+                                  {payerEan});
+            if (n == 1) {
+                r = db.rows().value(0).value(0);
+            } else if (n > 1) {
+                if (db.exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND firma_bez LIKE ?;"),
+                            {d.patient.value(QStringLiteral("zahl_firma_bez"))})
+                    == 1)
+                    r = db.rows().value(0).value(0);
+            }
+            if (n > 0) {
+                r = r.simplified();
+                if (r.isEmpty())
+                    r = payerEan;
+            }
+            db.close();
+        }
+    }
+    r = r.simplified();
+    if (!d.tiersPayant() && r.isEmpty())
+        r = QStringLiteral("unknown");
+    row(QStringLiteral("10053 Empfänger"), r);
+    m->setValue(QStringLiteral("recipient.ean_party"), r);
+
+    // Prolog.
+    auto plain = [](const QString &t) {
+        bool ok = false;
+        const int v = t.trimmed().toInt(&ok);
+        return ok ? v : 0;
+    };
+    const int a = plain(m_context.programVersion.left(1));
+    const int b = plain(m_context.programVersion.mid(1, 2));
+    m->setPackage(QStringLiteral("VESK"));
+    m->setPackageVersion(a, b);
+    m->setPackageId(0);
+    m->setGeneratorSoftware(QStringLiteral("VESK"));
+    m->setGeneratorSoftwareVersion(a, b);
+    m->setGeneratorSoftwareId(0);
+
+    // Invoice header.
+    const QString stamp = d.invoice.value(QStringLiteral("datum_uhr"));
+    const QString date = stamp.mid(6, 4) + QLatin1Char('-') + stamp.mid(3, 2) + QLatin1Char('-')
+                         + stamp.mid(0, 2) + QLatin1Char('T') + stamp.mid(11, 8);
+    QString id = d.invoice.value(QStringLiteral("nr"));
+    QString remark = d.options.value(QStringLiteral("bemerkung"));
+    {
+        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            const QString prefix = XmlFileNaming::cleanPrefix(ini.readEntry(QStringLiteral("Prefix"), QString()));
+            if (!prefix.isEmpty()
+                && ini.readEntry(QStringLiteral("PrefixXML"), QStringLiteral("Nein")).toLower().contains(QLatin1String("ja")))
+                id = prefix + QLatin1Char('_') + id;
+            remark = ini.readEntry(QStringLiteral("Bemerkung"), remark);
+        }
+    }
+    if (billSupplementTLOn(false))
+        remark += QStringLiteral("Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt. Falls diese "
+                                 "Kürzung ab 1. Oktober 2014 gerichtlich als unrechtmässig betrachtet wird, bleibt "
+                                 "die Nachforderung der Differenz vorbehalten.");
+    remark = remark.left(350);
+    const QString kind = documentKind.toLower();
+    const QString resend = kind.contains(QLatin1String("kopie")) && kind.contains(QLatin1String("original"))
+                               ? QStringLiteral("true")
+                               : QStringLiteral("false");
+    const QString ref = d.invoice.value(QStringLiteral("ref"));
+    m->setInvoice({QString(), date, id, ref, resend, remark});
+    row(QStringLiteral("10152 Zeitstempel"), ref);
+    row(QStringLiteral("10153 Rechnungsnummer"), id);
+    row(QStringLiteral("10154 Rechnungsdatum"), date);
+    row(QStringLiteral("10170 Rechnungskopie"), resend);
+    check(QStringLiteral("10170_Rechnung"), QStringLiteral("Kopie 10170"), resend);
+}
+
+void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
+{
+    const auto &in = d.invoice;
+    auto n = [&in](const char *column) { return number(in.value(QLatin1String(column))); };
+    const QString due = amountDueOfCodingLine(in.value(QStringLiteral("esr")));
+    const QString amount = QString::number(n("anz_betrag") + number(due), 'f', 2);
+    m->setBalance({QString(), amount, roundTo5CentsText(n("kantonal_betrag")),
+                   roundTo5CentsText(n("medi_betrag")), due, roundTo5CentsText(n("labor_betrag")),
+                   roundTo5CentsText(n("migel_betrag")), roundTo5CentsText(n("physio_betrag")),
+                   roundTo5CentsText(n("anz_betrag")),
+                   roundTo5CentsText(n("tarmed_al_betrag") + n("tarmed_tl_betrag")),
+                   roundTo5CentsText(n("uebrige_betrag")), roundTo5CentsText(n("tarmed_al_tpsum")),
+                   roundTo5CentsText(n("tarmed_al_betrag")), roundTo5CentsText(n("tarmed_tl_tpsum")),
+                   roundTo5CentsText(n("tarmed_tl_betrag")),
+                   roundTo5CentsText(number(amount) - n("npfl_betrag"))});
+    m->addVat({QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+
+    // ESR data.
+    const int plus = c.indexOf(QLatin1Char('+'));
+    QString t = c.mid(plus + 2);
+    t.chop(1);
+    const int gt = c.indexOf(QLatin1Char('>'));
+    const QString reference = c.mid(gt + 1, c.indexOf(QLatin1Char('+'), gt + 1) - gt - 1);
+    const QString grouped = groupedReference(reference);
+    row(QStringLiteral("10475 esr9-Kodierzeile"), c);
+    row(QStringLiteral("10451 9-stellige ESR-Teilnehmer-Nr"), t);
+    check(QStringLiteral("10451_ESR"), QStringLiteral("9-stellige ESR-Teilnehmer-Nr 10451"), t);
+    row(QStringLiteral("10470 ESR-Referenz-Nr"), grouped);
+    QStringList esr{c, formattedParticipant(t), grouped, QStringLiteral("16or27")};
+    m->setEsr(QStringLiteral("esr9"), esr);
+
+    // Bank.
+    const QString name = m_context.bankLine1;
+    if (name.isEmpty())
+        return;
+    const QString line3 = m_context.bankLine3;
+    const QString l3 = line3.toLower();
+    const bool useLine3 = !line3.isEmpty() && !l3.contains(QLatin1String("zugunsten von"))
+                          && !l3.contains(QLatin1String("en faveur de")) && !l3.contains(QLatin1String("a favore di"));
+    const QString from = useLine3 ? line3 : m_context.bankLine2;
+    const QString zip = trimBlanks(from.left(4));
+    const QString city = trimBlanks(from.mid(5));
+    const QString bank = trimBlanks(name);
+    if (bank.isEmpty() || zip.isEmpty() || city.isEmpty())
+        return;
+    row(QStringLiteral("10510 Bankenbezeichnung"), bank);
+    row(QStringLiteral("10516 Bank PLZ"), zip);
+    row(QStringLiteral("10517 Bank Ort"), city);
+    m->setCompany(QStringLiteral("bank"), {bank, QString(), QString(), QString(), zip,
+                                           QStringLiteral("CH"), QString(), city});
+}
+
+void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
+{
+    const auto &p = d.patient;
+    // Kind of reimbursement, birth date and sex.
+    const bool payant = d.tiersPayant();
+    QString first;
+    if (payant) {
+        first = m_settings.at(7);
+    } else {
+        int days = billPaymentPeriod(30);
+        if (days <= 3)
+            days = 30;
+        first = QStringLiteral("P%1D").arg(days);
+    }
+    const QString geb = trimBlanks(p.value(QStringLiteral("geb")));
+    if (geb.isEmpty())
+        m_missing += QStringLiteral("Geburtsdatum des Patienten fehlt<br>");
+    const QString birth = geb.isEmpty() ? QStringLiteral("--T00:00:00") : dateToXml(geb);
+    row(QStringLiteral("12615 Patient Geburtsdatum"), birth);
+    check(QStringLiteral("12615_Patient"), QStringLiteral("Geburtsdatum 12615"), geb);
+    const QString sex = p.value(QStringLiteral("geschlecht")) == QLatin1String("1") ? QStringLiteral("female")
+                                                                                   : QStringLiteral("male");
+    row(QStringLiteral("12605 Patient Geschlecht"), sex);
+    check(QStringLiteral("12605_Patient"), QStringLiteral("Geschlecht 12605"), sex);
+    const QString kindText = payant ? QStringLiteral("Tiers Payant") : QStringLiteral("Tiers Garant");
+    row(QStringLiteral("11010 Vergütungsart"), kindText);
+    check(QStringLiteral("11010_Rechnung"), QStringLiteral("Vergütungsart 11010"), kindText);
+    QStringList tiers{first, birth, sex, QString(), QString()};
+    if (payant) {
+        tiers << QStringLiteral("invoice");
+        m->setTiersPayant(tiers);
+    } else {
+        m->setTiersGarant(tiers);
+    }
+
+    // EAN and ZSR of biller and provider.
+    const QString a = therapistEan(d.biller, QStringLiteral("chefNr"));
+    QString b = therapistEan(d.provider, QStringLiteral("chefNrLe"));
+    if (b.isEmpty())
+        b = a;
+    d.provider[QStringLiteral("ean")] = b;
+    const QString z = therapistZsr(d.biller, QStringLiteral("chefNr"));
+    d.biller[QStringLiteral("zsr")] = z;
+    QString y = therapistZsr(d.provider, QStringLiteral("chefNrLe"));
+    if (y.isEmpty())
+        y = z;
+    d.provider[QStringLiteral("zsr")] = y;
+    m->setValue(QStringLiteral("biller.ean_party"), a);
+    m->setValue(QStringLiteral("provider.ean_party"), b);
+    m->setValue(QStringLiteral("biller.zsr"), z);
+    m->setValue(QStringLiteral("provider.zsr"), y);
+    row(QStringLiteral("11402 EAN Rechnungssteller"), a);
+    row(QStringLiteral("11802 EAN Leistungserbringer"), b);
+    row(QStringLiteral("11403 ZSR Rechnungssteller"), z);
+    row(QStringLiteral("11803 ZSR Leistungserbringer"), y);
+
+    // Addresses of biller and provider.
+    auto party = [m](const QMap<QString, QString> &map, const QString &prefix) {
+        auto v = [&map](const char *c) { return trimBlanks(map.value(QLatin1String(c))); };
+        if (v("name").isEmpty() || v("ort").isEmpty() || v("plz").isEmpty())
+            return;
+        const QString state = stateCodeOf(v("plz"));
+        if (!v("vorname").isEmpty())
+            m->setPerson(prefix, {v("titel"), v("name"), v("vorname"), v("postf"), v("strasse"), v("plz"),
+                                  QStringLiteral("CH"), state, v("ort")});
+        else
+            m->setCompany(prefix, {v("name"), QString(), v("postf"), v("strasse"), v("plz"),
+                                   QStringLiteral("CH"), state, v("ort")});
+    };
+    party(d.biller, QStringLiteral("biller"));
+    party(d.provider, QStringLiteral("provider"));
+
+    // Insurance.
+    const QString zahlEan = p.value(QStringLiteral("zahl_ean"));
+    m->setValue(QStringLiteral("insurance.ean_party"), zahlEan);
+    row(QStringLiteral("12202 EAN Kostenträger"), zahlEan.simplified());
+    check(QStringLiteral("12202_Kostenträger"), QStringLiteral("EAN 12202"), zahlEan.simplified());
+    auto cut = [&p](const char *c, int n) { return trimBlanks(p.value(QLatin1String(c))).left(n); };
+    const QString firm = cut("zahl_firma_bez", 35), zzip = cut("zahl_plz", 9), zcity = cut("zahl_ort", 35);
+    if (!firm.isEmpty() && !zzip.isEmpty() && !zcity.isEmpty())
+        m->setCompany(QStringLiteral("insurance"), {firm, cut("zahl_firma_abt", 35), cut("zahl_postf", 35),
+                                                    cut("zahl_strasse", 35), zzip, QStringLiteral("CH"),
+                                                    stateCodeOf(zzip), zcity});
+
+    // Patient.
+    QString family = p.value(QStringLiteral("name"));
+    if (trimBlanks(family).isEmpty())
+        family = p.value(QStringLiteral("gname"));
+    if (family.isEmpty())
+        m_missing += QStringLiteral("Name des Patienten fehlt<br>");
+    const QString given = trimBlanks(p.value(QStringLiteral("vorname")));
+    if (given.isEmpty())
+        m_missing += QStringLiteral("Vorname des Patienten fehlt<br>");
+    const QString zip = p.value(QStringLiteral("plz")).simplified().remove(QLatin1Char(' '));
+    if (zip.isEmpty()) {
+        m_missing += QStringLiteral("PLZ der Patientenadresse fehlt<br>");
+    } else if (QFileInfo::exists(programFolder() + QStringLiteral("plz_kt.txt")) && cantonForPostalCode(zip).isEmpty()) {
+        // Without the canton table no postal code can be judged: no box then.
+        m_ui->inform(QStringLiteral("Achtung"),
+                     QStringLiteral("Die Postleitzahl ") + zip
+                         + QStringLiteral(" der Patientenadresse scheint falsch zu sein. Bitte korrigieren Sie diese "
+                                          "allenfalls bei der Rechnung Nr. ")
+                         + m_nr + QLatin1Char('.'));
+    }
+    QString country = trimBlanks(p.value(QStringLiteral("land")));
+    if (country.isEmpty())
+        country = QStringLiteral("CH");
+    const QString state = zip.size() == 4 ? cantonForPostalCode(zip) : QString();
+    const QString city = trimBlanks(p.value(QStringLiteral("ort")));
+    if (city.isEmpty())
+        m_missing += QStringLiteral("Ortsname der Patientenadresse fehlt<br>");
+    m_patientValues = QStringList{p.value(QStringLiteral("titel")), family, given, trimBlanks(p.value(QStringLiteral("postf"))),
+                       trimBlanks(p.value(QStringLiteral("strasse"))), zip, country, state, city};
+    m->setPerson(QStringLiteral("patient"), m_patientValues);
+    row(QStringLiteral("12803 Patient Nachname"), QString(family.size(), QLatin1Char('X')));
+    row(QStringLiteral("12804 Patient Vorname"), QString(given.size(), QLatin1Char('X')));
+    row(QStringLiteral("12809 Patient PLZ"), zip);
+    row(QStringLiteral("12810 Patient Ort"), city);
+    row(QStringLiteral("12811 Patient Land"), country);
+    check(QStringLiteral("12803_Patient"), QStringLiteral("Nachname 12803"), family);
+    check(QStringLiteral("12804_Patient"), QStringLiteral("Vorname 12804"), given);
+    check(QStringLiteral("12809_Patient"), QStringLiteral("PLZ 12809"), zip);
+    check(QStringLiteral("12810_Patient"), QStringLiteral("Ort 12810"), city);
+    check(QStringLiteral("12811_Patient"), QStringLiteral("Land 12811"), country);
+}
+
+void InvoiceRequestFill::fillGuarantorReferrer(PInvoiceReq *m, Maps &d)
+{
+    const auto &p = d.patient;
+    auto col = [&p](const QString &c) { return p.value(c); };
+    auto country = [&col](const QString &c) {
+        const QString v = col(c).left(3);
+        return v.trimmed().isEmpty() ? QStringLiteral("CH") : v;
+    };
+    struct Field { int index; const char *literal; const char *number; const char *label; const char *column; };
+    auto heading = [this](const QString &text) {
+        if (m_writeProtocol)
+            m_stream << QStringLiteral("<tr><td colspan=2>") << text << QStringLiteral("</td></tr>");
+    };
+    // Writes the group when its deciding fields are complete; otherwise reports the empty ones.
+    auto decide = [&](const QStringList &values, const QList<Field> &fields, const QString &group,
+                      const QString &okHeading, const QString &missingHeading, const QString &missingEnd,
+                      bool checkAlways) {
+        bool complete = true;
+        for (const Field &f : fields)
+            complete = complete && !values.at(f.index).isEmpty();
+        if (complete) {
+            heading(okHeading);
+            for (const Field &f : fields)
+                row(QLatin1String(f.number) + QLatin1Char(' ') + QLatin1String(f.literal), values.at(f.index));
+        } else {
+            heading(missingHeading);
+            for (const Field &f : fields) {
+                if (values.at(f.index).isEmpty())
+                    row(QLatin1String(f.number) + QLatin1Char(' ') + QLatin1String(f.literal), QString());
+            }
+            heading(missingEnd);
+        }
+        if (!complete || checkAlways) {
+            for (const Field &f : fields)
+                check(QLatin1String(f.number) + QLatin1Char('_') + group,
+                      QLatin1String(f.label) + QLatin1Char(' ') + QLatin1String(f.number), values.at(f.index));
+        }
+        return complete;
+    };
+
+    // Guarantor.
+    const QString gBez = col(QStringLiteral("gar_bez")).trimmed();
+    const bool gCompany = !(gBez.isEmpty() || gBez.left(3) == QLatin1String("760"));
+    const QString taken = gCompany ? gBez : col(QStringLiteral("gar_name")).trimmed();
+    const QString guarantor = QStringLiteral("Gesetzl.Vertreter");
+    const QString missingG = QStringLiteral("Folgende Angaben des Gesetzlichen Vertreters würden fehlen:");
+    const QString endG = QStringLiteral("Deshalb wurde der Patient ohne gesetzlichen Vertreter gesetzt!");
+    if (taken.isEmpty() || taken.startsWith(QLatin1String("760"))) {
+        m->setPerson(QStringLiteral("guarantor"), m_patientValues);
+    } else if (gCompany) {
+        const QStringList v{gBez, col(QStringLiteral("gar_sach")).trimmed(), col(QStringLiteral("gar_postf")).trimmed(),
+                            col(QStringLiteral("gar_strasse")).trimmed(), col(QStringLiteral("gar_plz")).trimmed(),
+                            col(QStringLiteral("gar_land")).trimmed().isEmpty() ? QStringLiteral("CH")
+                                                                               : col(QStringLiteral("gar_land")).trimmed(),
+                            QString(), col(QStringLiteral("gar_ort")).trimmed()};
+        const QList<Field> fields{{0, "Bezeichnung", "13051", "Bezeichnung", "gar_bez"},
+                                  {4, "PLZ", "13057", "PLZ", "gar_plz"},
+                                  {7, "Ort", "13058", "Ort", "gar_ort"},
+                                  {5, "Land", "13059", "Land", "gar_land"}};
+        if (decide(v, fields, guarantor, QStringLiteral("Patient hat einen Gesetzlichen Vertreter(Firma):"), missingG,
+                   endG, false))
+            m->setCompany(QStringLiteral("guarantor"), v);
+        else
+            m->setPerson(QStringLiteral("guarantor"), m_patientValues);
+    } else {
+        const QStringList v{col(QStringLiteral("gar_titel")).trimmed(), col(QStringLiteral("gar_name")).trimmed().left(35),
+                            col(QStringLiteral("gar_vorname")).trimmed().left(35),
+                            col(QStringLiteral("gar_postf")).trimmed().left(35), col(QStringLiteral("gar_strasse")).trimmed(),
+                            col(QStringLiteral("gar_plz")).trimmed().left(9), country(QStringLiteral("gar_land")),
+                            QString(), col(QStringLiteral("gar_ort")).trimmed().left(35)};
+        const QList<Field> fields{{1, "Name", "13203", "Name", "gar_name"},
+                                  {2, "Vorname", "13204", "Vorname", "gar_vorname"},
+                                  {5, "PLZ", "13209", "PLZ", "gar_plz"},
+                                  {8, "Ort", "13210", "Ort", "gar_ort"},
+                                  {6, "Land", "13211", "Land", "gar_land"}};
+        if (decide(v, fields, guarantor, QStringLiteral("Patient hat einen Gesetzlichen Vertreter(Person):"), missingG,
+                   endG, false))
+            m->setPerson(QStringLiteral("guarantor"), v);
+        else
+            m->setPerson(QStringLiteral("guarantor"), m_patientValues);
+    }
+
+    // Referrer.
+    const QString ean = col(QStringLiteral("aufg_ean")).simplified();
+    if (ean.size() == 13) {
+        m->setValue(QStringLiteral("referrer.ean_party"), ean);
+        row(QStringLiteral("13402 Auftraggeber EAN"), ean);
+        const QString zsr = cleanZsr(col(QStringLiteral("aufg_zsr")));
+        if (zsr.size() == 7) {
+            m->setValue(QStringLiteral("referrer.zsr"), zsr);
+            row(QStringLiteral("13403 Auftraggeber ZSR"), zsr);
+        }
+        return;
+    }
+    const QString referrer = QStringLiteral("Auftraggeber");
+    const QString okR = QStringLiteral("Folgender Auftraggeber wurde gesetzt:");
+    const QString missingR = QStringLiteral("Folgende Angaben vom Auftraggeber würden fehlen:");
+    const QString endR = QStringLiteral("Daher wird kein Auftraggeber gesetzt.");
+    if (!col(QStringLiteral("aufg_bez")).trimmed().isEmpty()) {
+        const QStringList v{col(QStringLiteral("aufg_bez")).trimmed().left(35), col(QStringLiteral("aufg_sach")).trimmed().left(35),
+                            col(QStringLiteral("aufg_postf")).trimmed(), col(QStringLiteral("aufg_strasse")).trimmed().left(35),
+                            col(QStringLiteral("aufg_plz")).trimmed().left(9), country(QStringLiteral("aufg_land")),
+                            QString(), col(QStringLiteral("aufg_ort")).trimmed().left(35)};
+        const QList<Field> fields{{0, "Bezeichnung", "13451", "Bezeichnung", "aufg_bez"},
+                                  {4, "PLZ", "13457", "PLZ", "aufg_plz"},
+                                  {7, "Ort", "13458", "Ort", "aufg_ort"},
+                                  {5, "Land", "13459", "Land", "aufg_land"}};
+        if (decide(v, fields, referrer, okR, missingR, endR, false)) {
+            m->setValue(QStringLiteral("referrer.ean_party"), QStringLiteral("unknown"));
+            m->setCompany(QStringLiteral("referrer"), v);
+        }
+    } else {
+        const QStringList v{col(QStringLiteral("aufg_titel")).trimmed(), col(QStringLiteral("aufg_name")).trimmed().left(35),
+                            col(QStringLiteral("aufg_vorname")).trimmed().left(35),
+                            col(QStringLiteral("aufg_postf")).trimmed().left(9), col(QStringLiteral("aufg_strasse")).trimmed().left(35),
+                            col(QStringLiteral("aufg_plz")).trimmed().left(9), country(QStringLiteral("aufg_land")),
+                            QString(), col(QStringLiteral("aufg_ort")).trimmed().left(35)};
+        const QList<Field> fields{{1, "Name", "13603", "Name", "aufg_name"},
+                                  {2, "Vorname", "13604", "Vorname", "aufg_vorname"},
+                                  {5, "PLZ", "13609", "PLZ", "aufg_plz"},
+                                  {8, "Ort", "13610", "Ort", "aufg_ort"},
+                                  {6, "Land", "13611", "Land", "aufg_land"}};
+        if (decide(v, fields, referrer, okR, missingR, endR, false)) {
+            m->setValue(QStringLiteral("referrer.ean_party"), QStringLiteral("unknown"));
+            m->setPerson(QStringLiteral("referrer"), v);
+        }
+    }
+}
+
+void InvoiceRequestFill::fillDetail(PInvoiceReq *m, Maps &d)
+{
+    const auto &p = d.patient;
+    auto col = [&p](const char *c) { return p.value(QLatin1String(c)); };
+
+    // Place of service.
+    const bool hospital = col("erb_spital") == QLatin1String("1");
+    m->setServiceLocality({hospital ? QStringLiteral("hospital") : QString()});
+    const QString place = hospital ? QStringLiteral("hospital") : QStringLiteral("practice");
+    row(QStringLiteral("15010 Erbringungsort"), place);
+    check(QStringLiteral("15010_Leistungserbringung"), QStringLiteral("Ort 15010"), place);
+
+    // Diagnosis.
+    QString catalogue = col("diag_katalog");
+    QString code = col("diag_code").trimmed();
+    QString text = col("diag_text").trimmed().left(350);
+    if (text.isEmpty() && code.isEmpty())
+        defaultDiagnosis(catalogue, code, text, false);
+    const QString type = diagnosisType(catalogue);
+    check(QStringLiteral("15510_Diagnose"), QStringLiteral("Katalog 15510"), type);
+    QString diagnosisText;
+    if (type == QLatin1String("freetext")) {
+        diagnosisText = text;
+        row(QStringLiteral("15540 Diagnose Freitext"), text);
+        check(QStringLiteral("15540_Diagnose"), QStringLiteral("Freitext 15540"), text);
+    }
+    code = code.left(12);
+    m->addDiagnosis({diagnosisText, code, type});
+    row(QStringLiteral("15510 Diagnosekatalog"), type);
+    row(QStringLiteral("15530 Diagnosecode"), code);
+    check(QStringLiteral("15530_Diagnose"), QStringLiteral("Code 15530"), code);
+
+    // Law and treatment reason.
+    const QString lawCode = col("zahl_gesetz").trimmed();
+    const QString law = lawCode == QLatin1String("1")   ? QStringLiteral("uvg")
+                        : lawCode == QLatin1String("2") ? QStringLiteral("ivg")
+                        : lawCode == QLatin1String("3") ? QStringLiteral("mvg")
+                        : lawCode == QLatin1String("4") ? QStringLiteral("vvg")
+                                                        : QStringLiteral("kvg");
+    static const char *const reasons[] = {"disease", "accident", "maternity", "prevention", "birthdefect"};
+    const QString reasonCode = col("gesetz_grund").trimmed();
+    QString reason = law == QLatin1String("uvg") ? QStringLiteral("accident") : QStringLiteral("disease");
+    if (reasonCode.size() == 1 && reasonCode.at(0) >= QLatin1Char('0') && reasonCode.at(0) <= QLatin1Char('4'))
+        reason = QLatin1String(reasons[reasonCode.at(0).unicode() - '0']);
+    if (m_writeProtocol)
+        m_stream << QStringLiteral("<tr><td>16000 Geltendes Gesetz</td><td><b>") << law.toUpper()
+                 << QStringLiteral("</b></td></tr>");
+    row(QStringLiteral("16700 Behandlungsgrund"), reason);
+    check(QStringLiteral("16000_Gesetz"), QStringLiteral("Geltendes Gesetz 16000"), law);
+    check(QStringLiteral("16700_Gesetz"), QStringLiteral("Behandlungsgrund 16700"), reason);
+    const QString eventDate = col("gesetz_datum").trimmed();
+    const QString caseDate = eventDate.isEmpty() ? QString() : dateToXml(eventDate);
+    if (reason == QLatin1String("accident"))
+        row(QStringLiteral("16740 Unfall Ereignisdatum"), caseDate);
+    check(QStringLiteral("16740_Gesetz"), QStringLiteral("Ereignisdatum 16740"), eventDate);
+
+    QStringList values{caseDate};
+    if (law == QLatin1String("ivg")) {
+        const QString caseId = removeChars(col("gesetz_ivg"), QStringLiteral(" _-."));
+        values << caseId;
+        row(QStringLiteral("16730 Fall-Nummer(IV-Verfügungsnummer)"), caseId);
+        check(QStringLiteral("16730_Gesetz"), QStringLiteral("IV-Verfügungsnummer 16730"), caseId);
+    } else if (law == QLatin1String("mvg")) {
+        const QString caseId = col("gesetz_nr").trimmed();
+        values << caseId;
+        row(QStringLiteral("16720 VersichertenNummer"), caseId);
+        check(QStringLiteral("16720_Gesetz"), QStringLiteral("VersichertenNummer 16720"), caseId);
+    } else {
+        const QString caseId = col("gesetz_fallnr").trimmed();
+        const QString contract = col("gesetz_vertrag").trimmed();
+        const QString patientId = col("gesetz_nr").trimmed();
+        values << caseId << contract << patientId;
+        row(QStringLiteral("16720 VersichertenNummer"), patientId);
+        row(QStringLiteral("16730 Fall-Nummer"), caseId);
+        check(QStringLiteral("16720_Gesetz"), QStringLiteral("VersichertenNummer 16720"), patientId);
+        check(QStringLiteral("16730_Gesetz"), QStringLiteral("Fall-Nummer 16730"), caseId);
+        check(QStringLiteral("16750_Gesetz"), QStringLiteral("VertragsNummer 16750"), contract);
+    }
+    values << reason;
+    if (law == QLatin1String("uvg") || law == QLatin1String("ivg") || law == QLatin1String("mvg")) {
+        QString ahv = removeChars(checkAhvNumber(col("gesetz_ahv"), true), QStringLiteral("-._ "));
+        while (ahv.startsWith(QLatin1Char('0')))
+            ahv.remove(0, 1);
+        values << (ahv.size() > 10 ? ahv : QString());
+        if (law == QLatin1String("ivg")) {
+            row(QStringLiteral("16760 AHV-Nummer"), ahv);
+            check(QStringLiteral("16760_Gesetz"), QStringLiteral("AHV-Nummer 16760"), ahv);
+            QString nif = m_settings.at(2).isEmpty() ? col("gesetz_id") : m_settings.at(2);
+            nif = removeChars(nif.trimmed(), QStringLiteral("-._ "));
+            values << nif;
+            row(QStringLiteral("16770 NIF-Nummer"), nif);
+            check(QStringLiteral("16770_Gesetz"), QStringLiteral("NIF-Nummer 16770"), nif);
+        }
+    }
+    m->setLaw(law, values);
+}
+
+QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
+{
+    QString tariff = QStringLiteral("403");
+    const QString file = programFolder() + QStringLiteral("tariffs/tariffs.db");
+    if (QFileInfo(file).isFile()) {
+        PSQLiteDatabase db(file);
+        if (db.open()) {
+            QString q = date.trimmed();
+            if (q.size() > 8 && q.at(2) == QLatin1Char('.'))
+                q = q.mid(6, 4) + q.mid(3, 2) + q.left(2);
+            db.exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"));
+            const QString latest = db.rows().value(0).value(0);
+            if (latest.toLongLong() < q.toLongLong())
+                q = latest;
+            QString sql;
+            if (code.startsWith(QLatin1String("7680")) && code.size() > 11) {
+                code = code.mid(4, 8);
+                sql = QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE SM_NR = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
+            } else if (code.size() >= 3 && code.size() <= 7) {
+                sql = QStringLiteral("SELECT PHARMACODE FROM MEDIKAMENTE WHERE PHARMACODE = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
+                tariff = QStringLiteral("400");
+            } else {
+                sql = QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE SM_NR = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
+            }
+            // The dates are whole numbers in the catalogue; an empty latest date finds nothing.
+            if (q.isEmpty() || db.exec(sql, {code, q.toLongLong(), q.toLongLong()}) == 0)
+                tariff.clear();
+            db.close();
+        }
+    }
+    if (m_context.medicamentEanOn && code.size() == 8 && tariff == QLatin1String("403")) {
+        code = completeMedicamentEan(code);
+        tariff = QStringLiteral("402");
+    }
+    return tariff;
+}
+
+bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
+{
+    const QStringList columns = tableColumnList(QStringLiteral("r_rechpos_1_vesk")).split(QLatin1Char(','));
+    const int count = d.positions.size();
+    m_ui->setBusyTotal(count);
+    m_ui->setBusyStep(0);
+    m_ui->processEvents(150);
+    const QString billerEan = d.biller.value(QStringLiteral("ean")).simplified();
+
+    QString begin = QStringLiteral("99999999"), end = QStringLiteral("00000000");
+    QStringList remarkKeys;
+    double positionSum = 0;
+    auto amount = [](std::initializer_list<QString> factors) {
+        double v = 1;
+        for (const QString &f : factors)
+            v *= number(f);
+        return roundToCentsText(v);
+    };
+    for (int i = 0; i < count; ++i) {
+        m_ui->setBusyStep(i + 1);
+        if (m_cancel && *m_cancel)
+            return false;
+        m_ui->processEvents(150);
+        QMap<QString, QString> r;
+        const QStringList &values = d.positions.at(i);
+        for (int c = 0; c < columns.size(); ++c)
+            r[columns.at(c)] = values.value(c);
+        const QString datum = r.value(QStringLiteral("datum")).trimmed();
+        if (QString(datum).remove(QLatin1Char('.')).size() < 6 || number(r.value(QStringLiteral("anzahl"))) == 0)
+            continue;
+        positionSum += number(roundToCentsText(number(r.value(QStringLiteral("total")))));
+        const QString liste = r.value(QStringLiteral("liste")).trimmed();
+        QString type;
+        if (liste == QLatin1String("TarM"))
+            type = QStringLiteral("Tarmed");
+        else if (liste == QLatin1String("Medi"))
+            type = QStringLiteral("Drug");
+        else if (liste == QLatin1String("Lab"))
+            type = QStringLiteral("Lab");
+        else if (liste == QLatin1String("Phy"))
+            type = QStringLiteral("Physio");
+        else if (liste == QLatin1String("MiGe"))
+            type = QStringLiteral("Migel");
+        else if (liste == QLatin1String("Talt"))
+            type = QStringLiteral("Unclassified");
+        else
+            continue;
+
+        const QString text = QString(r.value(QStringLiteral("pos_text")) + r.value(QStringLiteral("pos_text2"))).left(350);
+        const QString date = dateToXml(datum);
+        const QString ymd = date.left(10).remove(QLatin1Char('-'));
+        if (ymd.toLongLong() < begin.toLongLong())
+            begin = ymd;
+        if (ymd.toLongLong() > end.toLongLong())
+            end = ymd;
+        QString session = r.value(QStringLiteral("session")).trimmed();
+        bool ok = false;
+        if (session.toInt(&ok) < 1 || !ok)
+            session = QStringLiteral("1");
+        const QString anzahl = r.value(QStringLiteral("anzahl"));
+        const QString recordId = QString::number(i + 1);
+        QString remark;
+        if (m_context.rfeCodesOn) {
+            const QString key = r.value(QStringLiteral("datum")) + QLatin1Char('_') + r.value(QStringLiteral("session"));
+            const QString rfe = r.value(QStringLiteral("id_nr")).trimmed();
+            if (!remarkKeys.contains(key) && rfe.size() > 1) {
+                remark = QStringLiteral("551_") + rfe.left(2);
+                remarkKeys << key;
+            }
+        }
+        const QString pflicht = r.value(QStringLiteral("pflicht")).trimmed();
+        const QString obligation = pflicht.isEmpty() || pflicht == QLatin1String("0") ? QStringLiteral("true")
+                                                                                       : QStringLiteral("false");
+        const QString tpw = r.value(QStringLiteral("tpw")), tpal = r.value(QStringLiteral("tpal"));
+        const QString preis = r.value(QStringLiteral("preis"));
+        QString code = r.value(QStringLiteral("pos_nr"));
+        const QString one = QStringLiteral("1"), yes = QStringLiteral("true"), zero = QStringLiteral("0");
+
+        if (type == QLatin1String("Tarmed")) {
+            QString isAl = r.value(QStringLiteral("is_al")), isTl = r.value(QStringLiteral("is_tl"));
+            if (isAl.isEmpty() && isTl.isEmpty())
+                isAl = isTl = one;
+            const QString mt = amount({isAl, tpw, tpal, anzahl});
+            const QString tt = amount({isTl, r.value(QStringLiteral("tpw_tl")), r.value(QStringLiteral("tptl")), anzahl});
+            QString side = r.value(QStringLiteral("koerper"));
+            const QChar s = side.isEmpty() ? QChar() : side.at(0).toLower();
+            if (s == QLatin1Char('r'))
+                side = QStringLiteral("right");
+            else if (s == QLatin1Char('l'))
+                side = QStringLiteral("left");
+            else if (s == QLatin1Char('n'))
+                side = QStringLiteral("none");
+            m->addRecord(type, {text, roundToCentsText(number(mt) + number(tt)), mt, tt, QStringLiteral("both"), side,
+                                code, date, QString(), billerEan, billerEan, one, one,
+                                QStringLiteral("self_employed"), session, anzahl, recordId,
+                                r.value(QStringLiteral("bezif")), remark, isAl, isTl, QStringLiteral("001"),
+                                QStringLiteral("ambulatory"), tpal, r.value(QStringLiteral("tptl")), tpw,
+                                r.value(QStringLiteral("tpw_tl")), yes, zero, obligation});
+            continue;
+        }
+        QString tariff, unit, unitFactor = tpw, value;
+        if (type == QLatin1String("Drug")) {
+            tariff = medicamentTariff(code, datum);
+            value = amount({tpw, preis, anzahl});
+            unit = preis;
+            unitFactor = one;
+        } else if (type == QLatin1String("Lab")) {
+            const QString t = code.trimmed();
+            tariff = t.startsWith(QLatin1Char('9')) || t.startsWith(QLatin1Char('8')) ? QStringLiteral("316")
+                                                                                      : QStringLiteral("317");
+            value = amount({tpw, tpal, anzahl});
+            unit = tpal;
+        } else if (type == QLatin1String("Physio")) {
+            tariff = QStringLiteral("311");
+            value = amount({tpw, tpal, anzahl});
+            unit = tpal;
+        } else if (type == QLatin1String("Migel")) {
+            tariff = QStringLiteral("452");
+            value = amount({tpw, preis, anzahl});
+            unit = preis;
+            unitFactor = one;
+        } else {
+            tariff = QStringLiteral("999");
+            const QString base = preis.isEmpty() ? tpal : preis;
+            value = amount({tpw, base, anzahl});
+            unit = base;
+        }
+        QStringList v{text, value, code, date, QString(), one, session, anzahl, recordId, remark,
+                      tariff, unit, unitFactor, yes, zero, obligation};
+        if (type == QLatin1String("Physio"))
+            v << billerEan << billerEan;
+        m->addRecord(type, v);
+    }
+
+    // Totals trace.
+    const QString esr = d.invoice.value(QStringLiteral("esr"));
+    const double total = number(amountDueOfCodingLine(esr)) + number(d.invoice.value(QStringLiteral("anz_betrag")));
+    const QString sum = roundTo5CentsText(positionSum);
+    qDebug() << "Gesamtbetrag: " + QString::number(total, 'f', 2);
+    qDebug() << "Summe Positionen: " + sum;
+    if (std::fabs(number(sum) - total) > 0.001) {
+        qDebug() << "differenz: " + QString::number(std::fabs(number(sum) - total), 'g', 6);
+        qDebug() << "----------------------------";
+        qDebug() << "Nicht alle Positionen wurden in der Rechnung erfasst. Eine alte Rechnung ist geändert worden mit der "
+                    "Zidarivodez vor 1.059.25.";
+        qDebug() << "----------------------------";
+    }
+
+    // Canton of service and the treatment period. "Nicht eingestellt" in the options names no
+    // canton.
+    auto toXml = [](const QString &ymd) -> QString {
+        return ymd.left(4) + QLatin1Char('-') + ymd.mid(4, 2) + QLatin1Char('-') + ymd.right(2)
+               + QStringLiteral("T00:00:00");
+    };
+    const bool anyRecord = begin != QLatin1String("99999999");
+    const QString b = anyRecord ? toXml(begin) : QString();
+    const QString e = anyRecord ? toXml(end) : QString();
+    QString chosen = m_settings.at(0);
+    if (chosen.trimmed() == QLatin1String("Nicht eingestellt"))
+        chosen.clear();
+    QString canton;
+    if (!chosen.isEmpty()) {
+        canton = cantonCode(chosen);
+    } else {
+        canton = cantonCode(d.patient.value(QStringLiteral("gesetz_kanton")));
+        if (canton.isEmpty())
+            canton = cantonCode(d.biller.value(QStringLiteral("kanton")));
+    }
+    m->setDetail({canton, b, e});
+    row(QStringLiteral("15004 Kanton der Leistungserbringung"), canton);
+    row(QStringLiteral("15002 Beginn Kalendarium"), b);
+    row(QStringLiteral("15003 Ende Kalendarium"), e);
+    check(QStringLiteral("15004_Leistungserbringung"), QStringLiteral("Kanton 15004"), canton);
+    return true;
+}

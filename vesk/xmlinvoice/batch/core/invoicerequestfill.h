@@ -1,0 +1,81 @@
+// The fill operation of the XML 4.0 batch: one stored invoice (the archive rows of r_vesk and its
+// r_* copies) turned into a filled PInvoiceReq, with the invoice's rows of the creation protocol,
+// the check entries of the fields the user may correct and the notes on missing patient data.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <memory>
+
+class PInvoiceReq;
+class QFile;
+class XmlBatchUi;
+
+// The invoice settings the main window holds since start-up that the filling reads.
+struct XmlFillContext
+{
+    QString programVersion;       // "1.070.08"
+    QString trustCenterSetting;   // one of trustCenterList(), or ""
+    QString esrParticipant;       // 9-digit ESR participant number, may be empty
+    QString bankLine1, bankLine2, bankLine3;
+    bool medicamentEanOn = false;
+    bool rfeCodesOn = false;
+
+    static XmlFillContext fromProgram();
+};
+
+class InvoiceRequestFill
+{
+public:
+    // ui and xmlCancel stay owned by the caller; xmlCancel may be null.
+    InvoiceRequestFill(const XmlFillContext &context, XmlBatchUi *ui, const bool *xmlCancel);
+    ~InvoiceRequestFill();
+
+    // The filled model (the caller owns it), or null: no database, Stop pressed (xmlCancel), or
+    // the participant-number question answered "Nein, abbrechen" (then *cancelled is true).
+    // settings are the nine options of the batch dialog. Protocol rows are appended to
+    // protocolFile (Latin-1) while writeProtocol is true.
+    PInvoiceReq *fill(int invoiceNumber, const QString &documentKind, const QString &protocolFile,
+                      bool writeProtocol, QMap<QString, QStringList> *checkEntries,
+                      bool *cancelled, QStringList settings);
+
+    // Notes on missing patient data of the last fill, each ending "<br>".
+    QString missingDataText() const { return m_missing; }
+
+    // Helpers shared with the tests.
+    static QString dateToXml(const QString &stored);          // dd.MM.yyyy... or yyyyMMdd
+    static QString groupedReference(const QString &reference); // 27 or 16 digits
+    static QString formattedParticipant(const QString &digits9);
+    static QString amountDueOfCodingLine(const QString &esr);
+    static QString cleanZsr(const QString &text);
+    static QString diagnosisType(const QString &catalogue);
+
+private:
+    struct Maps;
+    void row(const QString &label, const QString &value);
+    void check(const QString &key, const QString &label, const QString &value);
+    QString therapistEan(QMap<QString, QString> &map, const QString &chiefKey);
+    QString therapistZsr(QMap<QString, QString> &map, const QString &chiefKey);
+    void fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString &documentKind);
+    void fillBalance(PInvoiceReq *m, Maps &d, const QString &codingLine);
+    void fillParties(PInvoiceReq *m, Maps &d);
+    void fillGuarantorReferrer(PInvoiceReq *m, Maps &d);
+    void fillDetail(PInvoiceReq *m, Maps &d);
+    bool fillServices(PInvoiceReq *m, Maps &d);
+    QString medicamentTariff(QString &code, const QString &date);
+
+    XmlFillContext m_context;
+    XmlBatchUi *m_ui;
+    const bool *m_cancel;
+    QString m_missing;
+    QStringList m_settings;
+    QString m_nr;
+    bool m_writeProtocol = false;
+    QMap<QString, QStringList> *m_check = nullptr;
+    std::unique_ptr<QFile> m_protocol;
+    QTextStream m_stream;
+    QStringList m_patientValues;
+};

@@ -1,0 +1,362 @@
+// The options of the XML 4.0 batch dialog.
+#include "xmlbatchoptions.h"
+
+#include "pinifile.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace XmlBatchOptions {
+
+namespace {
+
+const char kGroup[] = "XML-Dateien";
+
+QString iniPath()
+{
+    return programFolder() + QStringLiteral("vesk.ini");
+}
+
+QString noWhiteSpace(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s+")));
+}
+
+} // namespace
+
+Stored readStored(const QString &destination, const QString &senderPreset)
+{
+    Stored s;
+    s.role = QStringLiteral("TEST");
+    s.senderEan = senderPreset;
+    s.intermediateEan = destination == QLatin1String("MediData") ? QStringLiteral("7601001304307") : QString();
+    s.medidataPrint = s.medidataTrust = s.prefixXml = QStringLiteral("Nein");
+    PIniFile ini(iniPath());
+    if (!ini.isLoaded())
+        return s;
+    ini.setGroup(QLatin1String(kGroup));
+    s.role = ini.readEntry(QStringLiteral("Rolle"), s.role);
+    s.senderEan = ini.readEntry(QStringLiteral("EAN_Sender"), s.senderEan.trimmed());
+    s.intermediateEan = ini.readEntry(destination + QStringLiteral("_EAN_Intermediate"), s.intermediateEan.trimmed());
+    s.medidataPrint = ini.readEntry(QStringLiteral("MedidataPrint"), QStringLiteral("Nein"));
+    s.medidataTrust = ini.readEntry(QStringLiteral("MedidataTrustcenter"), QStringLiteral("Nein"));
+    s.prefix = ini.readEntry(QStringLiteral("Prefix"), QString());
+    s.prefixXml = ini.readEntry(QStringLiteral("PrefixXML"), QStringLiteral("Nein"));
+    s.path = ini.readEntry(QStringLiteral("Pfad"), QString());
+    return s;
+}
+
+QString trustCenterEan(const QString &text)
+{
+    static const char *const table[][2] = {
+        {"sias", "7601001370210"},     {"gallonet", "7601001370241"}, {"hawatrust", "7601001370159"},
+        {"medkey", "7601001370333"},   {"pontenova", "7601001370203"}, {"syndata", "7601001370166"},
+        {"aargau", "7601001370135"},   {"thurgau", "7601001370173"},  {"ticiono", "7601001370722"},
+        {"idoc", "7601001370456"},     {"trustmed", "7601001370227"}, {"test", "7601001370128"}};
+    const QString lower = text.toLower();
+    QString ean;
+    for (const auto &row : table) {
+        if (lower.contains(QLatin1String(row[0])))
+            ean = QLatin1String(row[1]);
+    }
+    return ean;
+}
+
+QString markerWords(const QString &destination, const Lines &lines, const QString &trustCenterSetting)
+{
+    QString words;
+    const bool production = lines.role.left(3).toLower() == QLatin1String("pro");
+    if (lines.hasMediDataLines) {
+        const QString print = lines.printToPatient.toLower();
+        if (print.contains(QLatin1String("nein"))) {
+            words += QStringLiteral(" medidata_NotPrint ");
+        } else {
+            words += QStringLiteral(" medidata_Print ");
+            if (print.contains(QLatin1Char('b')))
+                words += QStringLiteral(" medidata_BPost ");
+        }
+        words += lines.toTrustcenter.toLower().contains(QLatin1String("nein")) ? QStringLiteral(" medidata_NotSendToTrust ")
+                                                                               : QStringLiteral(" medidata_SendToTrust ");
+        QString trust = lines.trustcenter;
+        if (trust.toLower().contains(QLatin1String("nicht")))
+            trust = trustCenterSetting;
+        words += QStringLiteral(" trustcenter_ean_") + trustCenterEan(trust) + QLatin1Char(' ');
+    }
+    const bool trustCenter = destination == QLatin1String("TrustCenter");
+    if (production)
+        words += trustCenter ? QStringLiteral(" trustcenter_Production ") : QStringLiteral(" medidata_Production ");
+    else
+        words += trustCenter ? QStringLiteral(" trustcenter_TEST ") : QStringLiteral(" medidata_TEST ");
+    return words;
+}
+
+bool numbersValid(const QString &text)
+{
+    static const QString r = QStringLiteral("\\d+(\\s*-\\s*\\d+)?");
+    static const QRegularExpression re(QStringLiteral("\\A") + r + QStringLiteral("(\\s*\\,\\s*") + r
+                                       + QStringLiteral(")*\\z"));
+    return re.match(text).hasMatch();
+}
+
+Result check(const QString &destination, const Lines &lines, const QString &trustCenterSetting)
+{
+    Result r;
+    QString nif = lines.nif;
+    for (const char *word : {"NIF", "nif", "Nif"})
+        nif.remove(QLatin1String(word));
+    const QString role = lines.role.left(3).toLower() == QLatin1String("pro") ? QStringLiteral("production")
+                                                                             : QStringLiteral("test");
+    r.senderEan = lines.senderEan.trimmed().remove(QLatin1Char(' '));
+    r.intermediateEan = lines.intermediateEan.trimmed().remove(QLatin1Char(' '));
+    r.settings = QStringList{lines.canton, lines.trustcenter, nif.simplified(), lines.esr, role,
+                             noWhiteSpace(lines.senderEan), noWhiteSpace(lines.intermediateEan),
+                             lines.modification.toLower().contains(QLatin1String("nicht")) ? QStringLiteral("false")
+                                                                                           : QStringLiteral("true"),
+                             destination};
+    r.markerWords = markerWords(destination, lines, trustCenterSetting);
+    r.withImage = lines.image == QLatin1String("Erstellen");
+    r.documentKind = lines.hasMediDataLines ? lines.buildAs : QString();
+    auto eanOk = [](const QString &ean) {
+        return ean.isEmpty()
+               || (ean.size() == 13 && (ean.startsWith(QLatin1String("20")) || ean.startsWith(QLatin1String("76"))));
+    };
+    if (!eanOk(r.senderEan)) {
+        r.fault = QStringLiteral("Fehler! EAN Sender falsch.");
+        return r;
+    }
+    if (!eanOk(r.intermediateEan)) {
+        r.fault = QStringLiteral("Fehler! EAN Intermediär falsch.");
+        return r;
+    }
+    return r;
+}
+
+// The tests after the target folder: ESR, image and trust centre, numbers.
+static QString laterFault(const Lines &lines, QString *numbersText)
+{
+    const QString esr = lines.esr;
+    if (!esr.isEmpty()) {
+        if (!esr.startsWith(QLatin1String("01")))
+            return QStringLiteral("Fehler! Bei ESR-Nr am Anfang '01' setzen.");
+        if (esr.size() < 9)
+            return QStringLiteral("Fehler! ESR-Teilnehmer-Nr zu kurz.");
+    }
+    const bool image = lines.image == QLatin1String("Erstellen");
+    if (lines.trustcenter.contains(QLatin1String("ohne")) && image)
+        return QStringLiteral("Fehler! Bilddatei nicht erstellen?");
+    if (lines.trustcenter.contains(QLatin1String("mit")) && !image)
+        return QStringLiteral("Fehler! Bilddatei erstellen?");
+    *numbersText = noWhiteSpace(lines.numbers);
+    if (numbersText->isEmpty())
+        return QStringLiteral("Fehler! Keine Rechnungsnummern eingegeben.");
+    if (!numbersValid(*numbersText))
+        return QStringLiteral("Fehler! Rechnungsnummern nicht korrekt eingegeben.");
+    return QString();
+}
+
+void writeFirst(const Lines &lines)
+{
+    PIniFile ini(iniPath());
+    if (!ini.isLoaded())
+        return;
+    ini.setGroup(QLatin1String(kGroup));
+    ini.writeEntry(QStringLiteral("Prefix"), lines.prefix.trimmed());
+    ini.writeEntry(QStringLiteral("PrefixXML"), lines.prefixXml.toLower().contains(QLatin1String("xml"))
+                                                    ? QStringLiteral("Ja")
+                                                    : QStringLiteral("Nein"));
+    const QString print = lines.printToPatient.toLower();
+    ini.writeEntry(QStringLiteral("MedidataPrint"), print.contains(QLatin1String("ja"))
+                                                        ? (print.contains(QLatin1Char('b')) ? QStringLiteral("Ja_B")
+                                                                                            : QStringLiteral("Ja"))
+                                                        : QStringLiteral("Nein"));
+    ini.writeEntry(QStringLiteral("MedidataTrustcenter"),
+                   lines.toTrustcenter.toLower().contains(QLatin1String("ja")) ? QStringLiteral("Ja")
+                                                                              : QStringLiteral("Nein"));
+    ini.save();
+}
+
+void writeSecond(const QString &destination, const Result &result)
+{
+    PIniFile ini(iniPath());
+    if (!ini.isLoaded())
+        return;
+    ini.setGroup(QLatin1String(kGroup));
+    ini.writeEntry(QStringLiteral("Rolle"), result.settings.value(4).left(3).toLower() == QLatin1String("pro")
+                                                ? QStringLiteral("Produktion")
+                                                : QStringLiteral("TEST"));
+    ini.writeEntry(QStringLiteral("EAN_Sender"), result.senderEan);
+    ini.writeEntry(destination + QStringLiteral("_EAN_Intermediate"), result.intermediateEan);
+    ini.save();
+}
+
+void writePath(const QString &path)
+{
+    PIniFile ini(iniPath());
+    if (!ini.isLoaded())
+        return;
+    ini.setGroup(QLatin1String(kGroup));
+    ini.writeEntry(QStringLiteral("Pfad"), path);
+    ini.save();
+}
+
+QString numberRunText(QList<int> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    QStringList items;
+    for (int i = 0; i < numbers.size();) {
+        int j = i;
+        while (j + 1 < numbers.size() && numbers.at(j + 1) == numbers.at(j) + 1)
+            ++j;
+        items << (j > i ? QString::number(numbers.at(i)) + QStringLiteral(" bis ") + QString::number(numbers.at(j))
+                        : QString::number(numbers.at(i)));
+        i = j + 1;
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+QString cancelledNotice(const QStringList &cancelled)
+{
+    if (cancelled.size() == 1)
+        return QStringLiteral("Die Rechnung ") + cancelled.first()
+               + QStringLiteral(" ist storniert\n und wird daher nicht als XML-Datei erstellt.");
+    return QStringLiteral("Die Rechnungen ") + cancelled.join(QStringLiteral(", "))
+           + QStringLiteral(" sind storniert\n und werden daher nicht als XML-Dateien erstellt.");
+}
+
+QString oldNotice(const QList<int> &old)
+{
+    const QString text = numberRunText(old);
+    if (old.size() == 1)
+        return QStringLiteral(" Eine Rechnung ist mit einer alten Version von Vesk erstellt worden: \n Nummer: ") + text
+               + QStringLiteral(" \n Diese müssen Sie im Leistungserfassungsfenster mit 'Rech. ändern' neu erstellen. ");
+    return QStringLiteral("\n Einige Rechnungen sind mit einer alten Version von Vesk erstellt worden: \n Nummer: ") + text
+           + QStringLiteral(" \n Diese müssen Sie im Leistungserfassungsfenster mit 'Rech. ändern' neu erstellen. \n\n");
+}
+
+Selection select(PSQLiteDatabase *db, const QString &numbersText)
+{
+    Selection s;
+    // The pieces in input order; a range yields only the invoice numbers the archive holds, so a
+    // range typed by mistake (1-99999999) costs one statement, not one per number.
+    QList<int> list;
+    QSet<int> seen;
+    auto append = [&](int n) {
+        if (!seen.contains(n)) {
+            seen.insert(n);
+            list << n;
+        }
+    };
+    for (const QString &piece : numbersText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (piece.contains(QLatin1Char('-'))) {
+            const qint64 a = piece.left(piece.indexOf(QLatin1Char('-'))).trimmed().toLongLong();
+            const qint64 b = piece.mid(piece.lastIndexOf(QLatin1Char('-')) + 1).trimmed().toLongLong();
+            db->exec(QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE CAST(nr AS INTEGER) "
+                                    "BETWEEN ? AND ? ORDER BY n;"),
+                     {qMin(a, b), qMax(a, b)});
+            for (const QStringList &row : db->rows())
+                append(row.value(0).toInt());
+        } else {
+            append(piece.trimmed().toInt());
+        }
+    }
+    // Existence, total above zero (as a number), cancellation.
+    QList<int> kept;
+    for (int n : list) {
+        db->exec(QStringLiteral("SELECT esr,storno,gesamt_betrag FROM r_vesk WHERE nr = ? AND "
+                                "CAST(gesamt_betrag AS REAL) > 0;"),
+                 QVariantList{n});
+        const QList<QStringList> rows = db->rows();
+        if (rows.size() != 1)
+            continue;
+        if (rows.first().value(1).trimmed() == QLatin1String("1"))
+            s.cancelled << QString::number(n);
+        else
+            kept << n;
+    }
+    std::sort(kept.begin(), kept.end());
+    s.numbers = kept;
+    for (int n : kept) {
+        db->exec(QStringLiteral("SELECT DISTINCT is_al,is_tl FROM r_rechpos_1_vesk WHERE r_nr = ?;"), QVariantList{n});
+        for (const QStringList &row : db->rows()) {
+            if (row.value(0).trimmed().isEmpty() && row.value(1).trimmed().isEmpty()) {
+                s.old << n;
+                break;
+            }
+        }
+    }
+    // Patient copies the standard needs complete, in chunks of bound numbers.
+    QSet<QString> faultySeen;
+    for (int from = 0; from < kept.size(); from += 400) {
+        const QList<int> chunk = kept.mid(from, 400);
+        QStringList marks;
+        QVariantList params;
+        for (int n : chunk) {
+            marks << QStringLiteral("?");
+            params << n;
+        }
+        db->exec(QStringLiteral("SELECT DISTINCT nr,f_nr,name,gname,vorname,geb,geschlecht,plz,ort FROM "
+                                "r_patienten_1_vesk WHERE r_nr IN (")
+                     + marks.join(QLatin1Char(','))
+                     + QStringLiteral(") AND (LENGTH(geb)!=8 OR (name=='' AND gname=='') OR vorname=='' OR "
+                                      "geschlecht=='0' OR plz=='' OR ort=='');"),
+                 params);
+        for (const QStringList &row : db->rows()) {
+            const QString key = row.join(QLatin1Char('\t'));
+            if (faultySeen.contains(key))
+                continue;
+            faultySeen.insert(key);
+            const QString name = row.value(2).trimmed().isEmpty() && !row.value(3).trimmed().isEmpty() ? row.value(3)
+                                                                                                       : row.value(2);
+            s.faulty << QStringList{row.value(0), row.value(1), name, row.value(4), row.value(5), row.value(6),
+                                    row.value(7), row.value(8)};
+        }
+    }
+    return s;
+}
+
+bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &numbers)
+{
+    if (db->exec(QStringLiteral("SAVEPOINT xml_patient_correction;")), !db->lastError().isEmpty())
+        return false;
+    QStringList marks;
+    QVariantList numberParams;
+    for (int n : numbers) {
+        marks << QStringLiteral("?");
+        numberParams << n;
+    }
+    bool ok = true;
+    for (const QStringList &r : rows) {
+        if (r.value(0).trimmed().isEmpty() || r.value(1).trimmed().isEmpty())
+            continue;
+        QVariantList params{r.value(2), r.value(3), r.value(4), r.value(5), r.value(6), r.value(7), r.value(0),
+                            r.value(1)};
+        params += numberParams;
+        db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET name = ?, vorname = ?, geb = ?, geschlecht = ?, "
+                                "plz = ?, ort = ? WHERE nr = ? AND f_nr = ? AND r_nr IN (")
+                     + marks.join(QLatin1Char(',')) + QStringLiteral(");"),
+                 params);
+        if (!db->lastError().isEmpty()) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        db->exec(QStringLiteral("ROLLBACK TO xml_patient_correction;"));
+        db->exec(QStringLiteral("RELEASE xml_patient_correction;"));
+        return false;
+    }
+    db->exec(QStringLiteral("RELEASE xml_patient_correction;"));
+    return true;
+}
+
+QString finalFault(const Lines &lines, QString *numbersText)
+{
+    return laterFault(lines, numbersText);
+}
+
+} // namespace XmlBatchOptions

@@ -1,0 +1,96 @@
+// The options of the XML 4.0 batch dialog without its widgets: the stored [XML-Dateien] values,
+// the tests of OK, the trust-centre EAN, the marker words for the sending road, and the choice
+// of the stored invoices the batch gets (numbers, ranges, cancelled and old invoices, faulty
+// patient copies).
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace XmlBatchOptions {
+
+// The values of [XML-Dateien] the dialog shows, with their presets and defaults.
+struct Stored
+{
+    QString role;            // "Rolle", preset "TEST"
+    QString senderEan;       // "EAN_Sender", preset the providing therapist's EAN
+    QString intermediateEan; // destination + "_EAN_Intermediate"
+    QString medidataPrint;   // "Nein", "Ja", "Ja_B"
+    QString medidataTrust;   // "Nein", "Ja"
+    QString prefix;
+    QString prefixXml;       // "Nein", "Ja"
+    QString path;            // "Pfad"
+};
+// Reads them from programFolder() + "vesk.ini" (presets when the file cannot be read).
+Stored readStored(const QString &destination, const QString &senderPreset);
+
+// The texts of the dialog's lines, by key (empty for a line the variant does not have).
+struct Lines
+{
+    QString numbers, role, senderEan, intermediateEan, printToPatient, toTrustcenter, modification,
+        image, buildAs, folder, canton, trustcenter, nif, esr, prefix, prefixXml;
+    bool hasMediDataLines = false;
+};
+
+// The EAN of the trust centre named in the text (the last match wins), "" when none.
+QString trustCenterEan(const QString &text);
+// The marker words of the chosen options, each with one blank on both sides.
+QString markerWords(const QString &destination, const Lines &lines, const QString &trustCenterSetting);
+
+// Syntax of the invoice numbers: numbers or ranges a-b, separated by commas (white space already
+// removed).
+bool numbersValid(const QString &text);
+
+// The result of OK: fault is the caption text of the first failed test ("" when valid).
+struct Result
+{
+    QString fault;
+    QString numbersText;
+    bool withImage = false;
+    QString documentKind;
+    QStringList settings; // the nine options
+    QString markerWords;
+    QString senderEan, intermediateEan; // cleaned
+};
+// The tests of OK in their order, without the target folder (the dialog asks for that).
+Result check(const QString &destination, const Lines &lines, const QString &trustCenterSetting);
+
+// What OK writes to [XML-Dateien] before the tests, and after the EAN tests.
+void writeFirst(const Lines &lines);
+void writeSecond(const QString &destination, const Result &result);
+void writePath(const QString &path);
+
+// The invoices the batch gets.
+struct Selection
+{
+    bool databaseOk = true;
+    QList<int> numbers;            // ascending
+    QStringList cancelled;         // in the order found
+    QList<int> old;                // made by an old program version, ascending
+    QList<QStringList> faulty;     // patient copies with missing data: nr, f_nr, name, vorname,
+                                   // geb, geschlecht code, plz, ort
+};
+// Numbers and ranges of the text, each range bounded by the invoices that exist: a range only
+// yields numbers the archive holds. Tested against r_vesk as the batch needs them.
+Selection select(PSQLiteDatabase *db, const QString &numbersText);
+
+// "3 bis 5, 9, 11 bis 12".
+QString numberRunText(QList<int> numbers);
+// The notices of the selection.
+QString cancelledNotice(const QStringList &cancelled);
+QString oldNotice(const QList<int> &old);
+
+// Writes the corrected patient copies (nr, f_nr, name, vorname, geb yyyyMMdd, gender code, plz,
+// ort) of the chosen invoices in one transaction; false (nothing written) on a failure.
+bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &numbers);
+
+} // namespace XmlBatchOptions
+
+namespace XmlBatchOptions {
+// The tests after the target folder (ESR number, image and trust centre, invoice numbers);
+// *numbersText gets the numbers without white space. "" when all pass.
+QString finalFault(const Lines &lines, QString *numbersText);
+}

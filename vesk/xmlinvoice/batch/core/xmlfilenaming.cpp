@@ -1,0 +1,121 @@
+// Names of the XML 4.0 request files.
+#include "xmlfilenaming.h"
+
+#include "xmlbatchui.h"
+
+#include "pinifile.h"
+#include "programfolder.h"
+
+namespace XmlFileNaming {
+
+QString cleanPrefix(const QString &prefix)
+{
+    QString p = prefix;
+    for (const QChar c : QStringLiteral(" .,;:+\"/\\<>()?'"))
+        p.remove(c);
+    p.replace(QStringLiteral("ä"), QStringLiteral("ae"));
+    p.replace(QStringLiteral("ö"), QStringLiteral("oe"));
+    p.replace(QStringLiteral("ü"), QStringLiteral("ue"));
+    p.replace(QStringLiteral("Ä"), QStringLiteral("Ae"));
+    p.replace(QStringLiteral("Ü"), QStringLiteral("Ue"));
+    p.replace(QStringLiteral("Ö"), QStringLiteral("Oe"));
+    p = p.simplified();
+    while (p.endsWith(QLatin1Char('_')))
+        p.chop(1);
+    while (p.startsWith(QLatin1Char('_')))
+        p.remove(0, 1);
+    return p.left(6);
+}
+
+QString storedPrefix()
+{
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    if (!ini.isLoaded())
+        return QString();
+    ini.setGroup(QStringLiteral("XML-Dateien"));
+    return cleanPrefix(ini.readEntry(QStringLiteral("Prefix"), QString()));
+}
+
+QString numberDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0'));
+}
+
+static QString withUnderscore(const QString &prefix)
+{
+    return prefix.isEmpty() || prefix.endsWith(QLatin1Char('_')) ? prefix : prefix + QLatin1Char('_');
+}
+
+QString fileName(int number, const QString &documentKind, const QString &role,
+                 const QString &practicePrefix)
+{
+    const QString kind = documentKind.toLower();
+    const QString prefix = withUnderscore(practicePrefix);
+    const QString digits = numberDigits(number) + QStringLiteral(".xml");
+    const QString test = role.toLower().contains(QLatin1String("test")) ? QStringLiteral("TEST_") : QString();
+    QString name = test + prefix + QStringLiteral("Invoice_Orig_") + digits;
+    const bool copy = kind.contains(QLatin1String("kopie"));
+    if (copy && kind.contains(QLatin1String("original")))
+        name = prefix + QStringLiteral("Invoice_Copy_") + digits;
+    for (const char *level : {"1", "2", "3"}) {
+        if (kind.contains(QLatin1String(level)) && kind.contains(QLatin1String("mahn")))
+            name = prefix + QStringLiteral("Reminder") + QLatin1String(level)
+                   + (copy ? QStringLiteral("_Copy_") : QStringLiteral("_Orig_")) + digits;
+    }
+    if (kind.contains(QLatin1String("annul")))
+        name = prefix + QStringLiteral("Anuller_Orig_") + digits;
+    return name;
+}
+
+bool alreadySent(const QString &fileName, const QStringList &transmitted)
+{
+    const QString base = fileName.left(fileName.size() - 4);
+    for (const QString &path : transmitted) {
+        if (path.contains(base))
+            return true;
+    }
+    return false;
+}
+
+QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted)
+{
+    const QString prefix = withUnderscore(practicePrefix);
+    int k = 1;
+    for (;;) {
+        const QString candidate = prefix + QStringLiteral("Corr%1").arg(k, 3, 10, QLatin1Char('0'))
+                                  + QStringLiteral("_Orig_") + numberDigits(number);
+        bool taken = false;
+        for (const QString &path : transmitted) {
+            if (path.contains(candidate)) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken)
+            return candidate + QStringLiteral(".xml");
+        ++k;
+    }
+}
+
+QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,
+                       const QStringList &transmitted, XmlBatchUi *ui)
+{
+    const QString prefix = storedPrefix();
+    const QString name = fileName(number, documentKind, settings.value(4), prefix);
+    if (transmitted.isEmpty() || settings.value(8).toLower() != QLatin1String("medidata")
+        || !alreadySent(name, transmitted))
+        return name;
+    const QString n = QString::number(number);
+    ui->setWaitCursor(false);
+    const int answer = ui->ask(QStringLiteral("Rechnung Nr ") + n,
+                               QStringLiteral("Die Rechnung Nr ") + n
+                                   + QStringLiteral(" wurde bereits an MediData versandt!\n\n Soll diese als "
+                                                    "korrigierte Rechnung versandt werden können?"),
+                               {QStringLiteral("Ja"), QStringLiteral("Nein")});
+    if (answer != 0)
+        return QString();
+    ui->setWaitCursor(true);
+    return correctionName(number, prefix, transmitted);
+}
+
+} // namespace XmlFileNaming

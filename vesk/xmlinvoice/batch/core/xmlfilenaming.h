@@ -1,0 +1,39 @@
+// Names of the XML 4.0 request files: practice prefix, kind of document, role, invoice number and
+// the correction numbers of invoices already sent through MediData.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class XmlBatchUi;
+
+namespace XmlFileNaming {
+
+// The prefix of [XML-Dateien] Prefix cleaned: separators and quotes removed, umlauts written out,
+// white space simplified, "_" stripped at both ends, cut to six characters. No "_" appended.
+QString cleanPrefix(const QString &prefix);
+// [XML-Dateien] Prefix of programFolder() + "vesk.ini" cleaned; "" when the file is unreadable.
+QString storedPrefix();
+
+// The number as eight digits (longer numbers unchanged).
+QString numberDigits(int number);
+
+// The file name by the kind of document ("Original", "Kopie vom Original", "1. Mahnung" ...,
+// "Annulation") and the role ("test" gives "TEST_" on the first rule only). practicePrefix is
+// the cleaned prefix (with or without its "_").
+QString fileName(int number, const QString &documentKind, const QString &role,
+                 const QString &practicePrefix);
+
+// True when a transmitted path contains the base name of the file (case-sensitive).
+bool alreadySent(const QString &fileName, const QStringList &transmitted);
+
+// The first correction name "<prefix>CorrNNN_Orig_<digits>.xml" no transmitted path contains.
+QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted);
+
+// The whole naming of one invoice for the batch: the name, or "" when the invoice was already
+// sent and the user does not want it sent as a correction. The already-sent test runs only for
+// the destination "MediData" with a non-empty transmitted list.
+QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,
+                       const QStringList &transmitted, XmlBatchUi *ui);
+
+} // namespace XmlFileNaming

@@ -1,0 +1,64 @@
+// The XML 4.0 batch: for each chosen stored invoice the fill operation, the file name, the write
+// with the schema's writer, the test for data the writer left out, the schema validation, the
+// creation protocol in xml_log and the offer to correct the stored invoice.
+#pragma once
+
+#include "invoicerequestfill.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PXSDReader;
+class QFile;
+class XmlBatchUi;
+
+struct XmlBatchRequest
+{
+    QList<int> invoiceNumbers;  // processed in this order
+    QString targetFolder;       // joined with a file name by "/"
+    bool withImage = false;     // carried along, no effect on the files
+    QString documentKind;       // "Original", "Kopie vom Original", "1. Mahnung" ... or ""
+    QStringList settings;       // the nine options of the dialog
+    QString markerWords;        // written into each file's generator comment
+};
+
+class XmlInvoiceBatch
+{
+public:
+    enum class End { Finished, SchemaError, Cancelled, Stopped, Validator };
+
+    // xmlCancel (may be null) is the Stop flag the progress window sets; the batch clears it
+    // when the run ends through it.
+    XmlInvoiceBatch(XmlBatchUi *ui, const XmlFillContext &context, bool *xmlCancel);
+    ~XmlInvoiceBatch();
+
+    End run(const XmlBatchRequest &request);
+
+    // The protocol of the last run, and the files it wrote (valid or not).
+    QString protocolFile() const { return m_protocolPath; }
+    QStringList writtenFiles() const { return m_written; }
+
+    // The schema reader that lives as long as the program: the schema is read once per run of it.
+    static PXSDReader &schemaReader();
+    static QString schemaFileName();   // MDInvoiceRequest_400.xsd
+    static QString requestNamespace(); // the target namespace of that schema
+
+    // A protocol path under programFolder() + "xml_log/" for the start time, unique: a second
+    // run in the same second gets "_2", "_3" ... before "_log.html".
+    static QString newProtocolPath(const QDateTime &start);
+
+private:
+    bool openProtocol(bool append);
+    void write(const QString &text);
+    void closeProtocol();
+
+    XmlBatchUi *m_ui;
+    XmlFillContext m_context;
+    bool *m_cancel;
+    bool m_ownCancel = false;
+    QString m_protocolPath;
+    QFile *m_protocol = nullptr;
+    bool m_protocolOpen = false;
+    QStringList m_written;
+};
