@@ -156,6 +156,7 @@ struct PdfDocState::Private {
     pdf_document *doc = nullptr;
     QByteArray data; // the bytes of openData, which the document reads while it is open
     QHash<int, PageInfo> pages;
+    bool pageTree = false;
 
     fz_document *fzdoc() const { return reinterpret_cast<fz_document *>(doc); }
 
@@ -169,17 +170,31 @@ struct PdfDocState::Private {
         return page;
     }
 
+    // The page's box with its own rotation, from the page object alone: measuring every page
+    // of a long document must not load (parse) every page.
+    bool pageBounds(int n, fz_rect *bounds)
+    {
+        bool ok = false;
+        fz_var(ok);
+        fz_try(ctx)
+        {
+            pdf_obj *pageObj = pdf_lookup_page_obj(ctx, doc, n - 1);
+            fz_rect box;
+            fz_matrix ctm;
+            pdf_page_obj_transform(ctx, pageObj, &box, &ctm);
+            *bounds = fz_transform_rect(box, ctm);
+            ok = true;
+        }
+        fz_catch(ctx) ok = false;
+        return ok;
+    }
+
     PageInfo &info(int n)
     {
         PageInfo &i = pages[n];
         if (!i.loaded) {
             i.loaded = true;
-            fz_page *page = loadPage(n);
-            if (page) {
-                i.bounds = fz_bound_page(ctx, page);
-                i.ok = true;
-                fz_drop_page(ctx, page);
-            }
+            i.ok = pageBounds(n, &i.bounds);
         }
         return i;
     }
@@ -221,6 +236,9 @@ bool PdfDocState::isOpen() const
 
 void PdfDocState::close()
 {
+    if (d->doc && d->pageTree)
+        pdf_drop_page_tree(d->ctx, d->doc);
+    d->pageTree = false;
     if (d->doc)
         pdf_drop_document(d->ctx, d->doc);
     d->doc = nullptr;
@@ -306,6 +324,13 @@ bool PdfDocState::finishOpen(const QString &password, QString *error)
         return false;
     }
     m_pageCount = count;
+    // Page lookups by number without walking the tree each time; dropped by close().
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, d->doc);
+        d->pageTree = true;
+    }
+    fz_catch(ctx) d->pageTree = false;
     return true;
 }
 
