@@ -1,6 +1,7 @@
 // Printing of the page view, the extraction of fonts and images and the page trace.
 #include "pdfview.h"
 
+#include "iconpixmap.h"
 #include "message.h"
 #include "pdffiles.h"
 #include "printsupport.h"
@@ -31,7 +32,7 @@ QProgressDialog *newProgress(QWidget *parent, int maximum)
     progress->setLabelText(QStringLiteral("Die Daten der Seiten werden zum Drucker gesandt ..."));
     progress->setCancelButtonText(QStringLiteral("Druck abbrechen"));
     progress->setWindowTitle(QStringLiteral("Drucken"));
-    progress->setWindowIcon(parent->windowIcon());
+    progress->setWindowIcon(QIcon(iconPixmap(QStringLiteral("print"), 16)));
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     progress->setMinimumDuration(0);
