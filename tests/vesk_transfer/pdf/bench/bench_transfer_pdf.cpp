@@ -1,0 +1,136 @@
+// The PDF view of the transfer program on a 100-page document made by PdfKit: the first paint
+// (open, lay out, fit to the width, paint) and the repaint after scrolling, each against poppler
+// opening the same bytes and rendering the pages the view painted, at the view's resolution.
+#include "pdfkitdocument.h"
+#include "pdfview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTextStream>
+
+#include <poppler-qt5.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QByteArray hundredPages()
+{
+    PdfKit::Document doc;
+    doc.setCompression(true);
+    doc.init();
+    for (int page = 1; page <= 100; ++page) {
+        doc.pageInit(page, 0, QStringLiteral("0 0 595 842"), QStringLiteral("0 0 595 842"));
+        doc.beginText();
+        doc.setFont(QStringLiteral("Helvetica"), QStringLiteral("WinAnsiEncoding"), 9);
+        for (int line = 0; line < 60; ++line)
+            doc.text(50, 800 - 12 * line, 0,
+                     QStringLiteral("Seite %1, Zeile %2: Konsultation, erste 5 Min. (Grundkonsultation) 00.0010 16.56")
+                         .arg(page)
+                         .arg(line + 1));
+        doc.endText();
+        for (int box = 0; box < 10; ++box) {
+            doc.rect(50, 60 + 10 * box, 495, 8);
+            doc.stroke();
+        }
+    }
+    doc.finalizeAll();
+    return doc.buffer();
+}
+
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e12;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = qMin(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+double popplerRender(const QByteArray &pdf, const QList<int> &pages, int dpi, bool open)
+{
+    static std::unique_ptr<Poppler::Document> kept;
+    return bestOf(5, [&] {
+        if (open || !kept) {
+            kept.reset(Poppler::Document::loadFromData(pdf));
+            kept->setRenderHint(Poppler::Document::Antialiasing);
+            kept->setRenderHint(Poppler::Document::TextAntialiasing);
+        }
+        for (int p : pages) {
+            std::unique_ptr<Poppler::Page> page(kept->page(p - 1));
+            const QImage image = page->renderToImage(dpi, dpi);
+            if (image.isNull())
+                qFatal("poppler cannot render page %d", p);
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QByteArray pdf = hundredPages();
+
+    // As the transfer window shows a stored invoice: load, fit the width, size the window, show.
+    QList<int> firstPages;
+    int dpi = 0;
+    std::unique_ptr<P5::PdfView> shown;
+    const double first = bestOf(5, [&] {
+        shown.reset(new P5::PdfView);
+        QByteArray bytes = pdf;
+        if (!shown->loadFromBytes(&bytes))
+            qFatal("the view cannot open the document");
+        shown->setSizeFitH();
+        shown->resize(940, 1000);
+        shown->show();
+        // Until the window is exposed and painted.
+        QElapsedTimer wait;
+        wait.start();
+        while (shown->visiblePages().isEmpty() && wait.elapsed() < 5000)
+            QApplication::processEvents();
+        firstPages = shown->visiblePages();
+        dpi = shown->resolution();
+    });
+    P5::PdfView &view = *shown;
+    const double popplerFirst = popplerRender(pdf, firstPages, dpi, true);
+
+    // A wheel notch: the same pages move by 120 pixels.
+    QList<int> stepPages;
+    const double step = bestOf(5, [&] {
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 120);
+        view.repaint();
+        stepPages = view.visiblePages();
+    });
+    const double popplerStep = popplerRender(pdf, stepPages, dpi, false);
+
+    // A jump to pages never painted before.
+    QList<int> jumpPages;
+    int target = 40;
+    const double jump = bestOf(5, [&] {
+        view.gotoPage(target);
+        target += 7;
+        view.repaint();
+        jumpPages = view.visiblePages();
+    });
+    const double popplerJump = popplerRender(pdf, jumpPages, dpi, false);
+
+    auto line = [&](const char *what, double ours, double theirs, const QList<int> &pages) {
+        out << what << " (" << pages.size() << " pages at " << dpi << " dpi): " << QString::number(ours, 'f', 1)
+            << " ms; poppler: " << QString::number(theirs, 'f', 1) << " ms\n";
+    };
+    out << "100-page PDF in a 940 x 1000 view\n";
+    line("first paint: open, lay out, fit the width, paint", first, popplerFirst, firstPages);
+    line("repaint after a wheel step", step, popplerStep, stepPages);
+    line("repaint after a jump to an unpainted page", jump, popplerJump, jumpPages);
+    out << "first paint / poppler = " << QString::number(first / popplerFirst, 'f', 2) << " (goal: at most 2)\n";
+    out << "scroll repaint / poppler = " << QString::number(step / popplerStep, 'f', 2) << " (goal: at most 2)\n";
+    out << "jump repaint / poppler = " << QString::number(jump / popplerJump, 'f', 2) << " (goal: at most 2)\n";
+    return 0;
+}

@@ -1,0 +1,694 @@
+#include "pdfdocstate.h"
+
+#include "pdffiles.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QSaveFile>
+
+#include <cmath>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+// MuPDF reports errors by longjmp out of fz_try: the blocks below hold only C calls and plain
+// pointers, never a Qt object with a destructor; everything Qt happens outside them.
+
+namespace P5 {
+
+namespace {
+
+void mupdfWarning(void *, const char *message)
+{
+    qDebug().noquote() << "MuPDF:" << message;
+}
+
+void mupdfError(void *, const char *message)
+{
+    qDebug().noquote() << "MuPDF error:" << message;
+}
+
+QRectF toRect(const fz_rect &r)
+{
+    return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+}
+
+bool writeFile(const QString &path, const unsigned char *data, size_t size)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "Error creating font file" << path;
+        return false;
+    }
+    if (file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)) {
+        qDebug() << "Error writing font file" << path;
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        qDebug() << "Error closing font file" << path;
+        return false;
+    }
+    return true;
+}
+
+// The single MuPDF calls that can fail, each in a function of its own so that no loop variable
+// of the callers lives across a setjmp.
+int linkTargetPage(fz_context *ctx, fz_document *doc, const char *uri)
+{
+    int target = 0;
+    fz_var(target);
+    fz_try(ctx)
+    {
+        const fz_location loc = fz_resolve_link(ctx, doc, uri, nullptr, nullptr);
+        if (loc.page >= 0)
+            target = fz_page_number_from_location(ctx, doc, loc) + 1;
+    }
+    fz_catch(ctx) target = 0;
+    return target;
+}
+
+int locationPage(fz_context *ctx, fz_document *doc, fz_location loc)
+{
+    int page = 0;
+    fz_var(page);
+    fz_try(ctx) page = fz_page_number_from_location(ctx, doc, loc) + 1;
+    fz_catch(ctx) page = 0;
+    return page;
+}
+
+fz_buffer *loadStream(fz_context *ctx, pdf_obj *ref)
+{
+    fz_buffer *buf = nullptr;
+    fz_var(buf);
+    fz_try(ctx) buf = pdf_load_stream(ctx, ref);
+    fz_catch(ctx) buf = nullptr;
+    return buf;
+}
+
+// Image object n as PNG (RGB or grey, or as stored without colour space) or, with five or more
+// components, as PAM; null when it cannot be loaded or written.
+fz_buffer *imageFile(fz_context *ctx, pdf_document *doc, int n, bool *pam)
+{
+    pdf_obj *ref = nullptr;
+    fz_image *image = nullptr;
+    fz_pixmap *pix = nullptr;
+    fz_buffer *buf = nullptr;
+    fz_output *out = nullptr;
+    fz_var(ref);
+    fz_var(image);
+    fz_var(pix);
+    fz_var(buf);
+    fz_var(out);
+    *pam = false;
+    fz_try(ctx)
+    {
+        ref = pdf_new_indirect(ctx, doc, n, 0);
+        image = pdf_load_image(ctx, doc, ref);
+        pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+        fz_colorspace *cs = fz_pixmap_colorspace(ctx, pix);
+        if (cs && cs != fz_device_rgb(ctx)) {
+            // Converted without its alpha channel, which is not saved.
+            fz_pixmap *rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr,
+                                               fz_default_color_params, 0);
+            fz_drop_pixmap(ctx, pix);
+            pix = rgb;
+        }
+        if (fz_pixmap_components(ctx, pix) < 5) {
+            buf = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
+        } else {
+            *pam = true;
+            buf = fz_new_buffer(ctx, 1024);
+            out = fz_new_output_with_buffer(ctx, buf);
+            fz_write_pixmap_as_pam(ctx, out, pix);
+            fz_close_output(ctx, out);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_image(ctx, image);
+        pdf_drop_obj(ctx, ref);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, buf);
+        buf = nullptr;
+    }
+    return buf;
+}
+
+} // namespace
+
+struct PageInfo {
+    bool loaded = false;
+    bool ok = false;
+    fz_rect bounds{0, 0, 0, 0};
+    bool linksRead = false;
+    QList<PdfLink> links;
+};
+
+struct PdfDocState::Private {
+    fz_context *ctx = nullptr;
+    pdf_document *doc = nullptr;
+    QByteArray data; // the bytes of openData, which the document reads while it is open
+    QHash<int, PageInfo> pages;
+    bool pageTree = false;
+
+    fz_document *fzdoc() const { return reinterpret_cast<fz_document *>(doc); }
+
+    // Loads page n (from 1); null and a debug line from MuPDF when it fails.
+    fz_page *loadPage(int n)
+    {
+        fz_page *page = nullptr;
+        fz_var(page);
+        fz_try(ctx) page = fz_load_page(ctx, fzdoc(), n - 1);
+        fz_catch(ctx) page = nullptr;
+        return page;
+    }
+
+    // The page's box with its own rotation, from the page object alone: measuring every page
+    // of a long document must not load (parse) every page.
+    bool pageBounds(int n, fz_rect *bounds)
+    {
+        bool ok = false;
+        fz_var(ok);
+        fz_try(ctx)
+        {
+            pdf_obj *pageObj = pdf_lookup_page_obj(ctx, doc, n - 1);
+            fz_rect box;
+            fz_matrix ctm;
+            pdf_page_obj_transform(ctx, pageObj, &box, &ctm);
+            *bounds = fz_transform_rect(box, ctm);
+            ok = true;
+        }
+        fz_catch(ctx) ok = false;
+        return ok;
+    }
+
+    PageInfo &info(int n)
+    {
+        PageInfo &i = pages[n];
+        if (!i.loaded) {
+            i.loaded = true;
+            i.ok = pageBounds(n, &i.bounds);
+        }
+        return i;
+    }
+
+    fz_matrix matrix(int n, double dpi, int rotation, fz_irect *box)
+    {
+        const PageInfo &i = info(n);
+        fz_matrix m = fz_pre_rotate(fz_scale(float(dpi / 72.0), float(dpi / 72.0)), float(rotation));
+        const fz_irect b = fz_round_rect(fz_transform_rect(i.bounds, m));
+        if (box)
+            *box = b;
+        return m;
+    }
+};
+
+PdfDocState::PdfDocState()
+    : d(new Private)
+{
+    d->ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (d->ctx) {
+        fz_set_warning_callback(d->ctx, mupdfWarning, nullptr);
+        fz_set_error_callback(d->ctx, mupdfError, nullptr);
+    } else {
+        qDebug() << "Cannot create the MuPDF context.";
+    }
+}
+
+PdfDocState::~PdfDocState()
+{
+    close();
+    if (d->ctx)
+        fz_drop_context(d->ctx);
+}
+
+bool PdfDocState::isOpen() const
+{
+    return d->doc != nullptr;
+}
+
+void PdfDocState::close()
+{
+    if (d->doc && d->pageTree)
+        pdf_drop_page_tree(d->ctx, d->doc);
+    d->pageTree = false;
+    if (d->doc)
+        pdf_drop_document(d->ctx, d->doc);
+    d->doc = nullptr;
+    d->data.clear();
+    d->pages.clear();
+    m_pageCount = 0;
+}
+
+static bool openStream(fz_context *ctx, fz_stream *stream, pdf_document **doc)
+{
+    pdf_document *opened = nullptr;
+    fz_var(opened);
+    fz_try(ctx) opened = pdf_open_document_with_stream(ctx, stream);
+    fz_always(ctx) fz_drop_stream(ctx, stream); // the document keeps its own reference
+    fz_catch(ctx) opened = nullptr;
+    *doc = opened;
+    return opened != nullptr;
+}
+
+bool PdfDocState::openFile(const QString &path, const QString &password, QString *error)
+{
+    close();
+    if (!d->ctx)
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    fz_stream *stream = nullptr;
+    fz_var(stream);
+    fz_try(d->ctx) stream = fz_open_file(d->ctx, name.constData());
+    fz_catch(d->ctx) stream = nullptr;
+    pdf_document *doc = nullptr;
+    if (!stream || !openStream(d->ctx, stream, &doc)) {
+        if (error)
+            *error = QStringLiteral("Cannot open document: ") + path;
+        return false;
+    }
+    d->doc = doc;
+    return finishOpen(password, error);
+}
+
+bool PdfDocState::openData(const QByteArray &data, const QString &password, QString *error)
+{
+    close();
+    if (!d->ctx)
+        return false;
+    // A copy of our own: the caller's buffer may go away while the document is open.
+    d->data = QByteArray(data.constData(), data.size());
+    fz_stream *stream = nullptr;
+    fz_var(stream);
+    fz_try(d->ctx) stream = fz_open_memory(d->ctx, reinterpret_cast<const unsigned char *>(d->data.constData()),
+                                           size_t(d->data.size()));
+    fz_catch(d->ctx) stream = nullptr;
+    pdf_document *doc = nullptr;
+    if (!stream || !openStream(d->ctx, stream, &doc)) {
+        d->data.clear();
+        if (error)
+            *error = QStringLiteral("Cannot open data for document.");
+        return false;
+    }
+    d->doc = doc;
+    return finishOpen(password, error);
+}
+
+bool PdfDocState::finishOpen(const QString &password, QString *error)
+{
+    fz_context *ctx = d->ctx;
+    if (pdf_needs_password(ctx, d->doc)) {
+        const QByteArray pw = password.toLatin1();
+        if (!pdf_authenticate_password(ctx, d->doc, pw.constData())) {
+            if (error)
+                *error = QStringLiteral("Invalid password.");
+            close();
+            return false;
+        }
+    }
+    int count = -1;
+    fz_var(count);
+    fz_try(ctx) count = pdf_count_pages(ctx, d->doc);
+    fz_catch(ctx) count = -1;
+    if (count < 0) {
+        if (error)
+            *error = QStringLiteral("Cannot load page tree.");
+        close();
+        return false;
+    }
+    m_pageCount = count;
+    // Page lookups by number without walking the tree each time; dropped by close().
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, d->doc);
+        d->pageTree = true;
+    }
+    fz_catch(ctx) d->pageTree = false;
+    return true;
+}
+
+QSizeF PdfDocState::pageSize(int page)
+{
+    if (!d->doc || page < 1 || page > m_pageCount)
+        return QSizeF();
+    const PageInfo &i = d->info(page);
+    if (!i.ok)
+        return QSizeF();
+    return QSizeF(i.bounds.x1 - i.bounds.x0, i.bounds.y1 - i.bounds.y0);
+}
+
+QTransform PdfDocState::pageTransform(int page, double dpi, int rotation)
+{
+    if (!d->doc || page < 1 || page > m_pageCount || !d->info(page).ok)
+        return QTransform();
+    fz_irect box;
+    const fz_matrix m = d->matrix(page, dpi, rotation, &box);
+    return QTransform(m.a, m.b, m.c, m.d, m.e - box.x0, m.f - box.y0);
+}
+
+QSize PdfDocState::pixelSize(int page, double dpi, int rotation)
+{
+    if (!d->doc || page < 1 || page > m_pageCount || !d->info(page).ok)
+        return QSize();
+    fz_irect box;
+    d->matrix(page, dpi, rotation, &box);
+    return QSize(std::abs(box.x1 - box.x0), std::abs(box.y1 - box.y0));
+}
+
+QImage PdfDocState::renderPage(int page, double dpi, int rotation, QString *error)
+{
+    if (!d->doc || page < 1 || page > m_pageCount)
+        return QImage();
+    fz_context *ctx = d->ctx;
+    fz_page *p = d->loadPage(page);
+    if (!p || !d->info(page).ok) {
+        if (p)
+            fz_drop_page(ctx, p);
+        if (error)
+            *error = QStringLiteral("load");
+        return QImage();
+    }
+    fz_irect box;
+    const fz_matrix m = d->matrix(page, dpi, rotation, &box);
+    fz_pixmap *pix = nullptr;
+    fz_device *dev = nullptr;
+    bool drawn = false;
+    fz_var(pix);
+    fz_var(dev);
+    fz_var(drawn);
+    fz_try(ctx)
+    {
+        // Blue, green, red, alpha: the byte order of a 32-bit ARGB image on this machine.
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), box, nullptr, 1);
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_page(ctx, p, dev, m, nullptr);
+        fz_close_device(ctx, dev);
+        drawn = true;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, p);
+    }
+    fz_catch(ctx) drawn = false;
+    if (!drawn || !pix) {
+        if (pix)
+            fz_drop_pixmap(ctx, pix);
+        if (error)
+            *error = QStringLiteral("draw");
+        return QImage();
+    }
+    const QImage wrapped(fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix),
+                         int(fz_pixmap_stride(ctx, pix)), QImage::Format_ARGB32_Premultiplied);
+    QImage image = wrapped.copy();
+    fz_drop_pixmap(ctx, pix);
+    return image;
+}
+
+QList<PdfLink> PdfDocState::links(int page)
+{
+    if (!d->doc || page < 1 || page > m_pageCount)
+        return {};
+    PageInfo &i = d->info(page);
+    if (i.linksRead || !i.ok)
+        return i.links;
+    i.linksRead = true;
+    fz_context *ctx = d->ctx;
+    fz_page *p = d->loadPage(page);
+    if (!p)
+        return {};
+    fz_link *first = nullptr;
+    fz_var(first);
+    fz_try(ctx) first = fz_load_links(ctx, p);
+    fz_catch(ctx) first = nullptr;
+    for (fz_link *l = first; l; l = l->next) {
+        PdfLink link;
+        link.rect = toRect(l->rect).normalized();
+        if (l->uri && !fz_is_external_link(ctx, l->uri)) {
+            const int target = linkTargetPage(ctx, d->fzdoc(), l->uri);
+            link.targetPage = target > m_pageCount ? 0 : target;
+        }
+        i.links << link;
+    }
+    fz_drop_link(ctx, first);
+    fz_drop_page(ctx, p);
+    return i.links;
+}
+
+QList<PdfTextChar> PdfDocState::pageText(int page, bool *ok, QString *error)
+{
+    if (ok)
+        *ok = false;
+    if (!d->doc || page < 1 || page > m_pageCount)
+        return {};
+    fz_context *ctx = d->ctx;
+    fz_page *p = d->loadPage(page);
+    if (!p) {
+        if (error)
+            *error = QStringLiteral("load");
+        return {};
+    }
+    fz_stext_page *text = nullptr;
+    fz_var(text);
+    fz_try(ctx) text = fz_new_stext_page_from_page(ctx, p, nullptr);
+    fz_always(ctx) fz_drop_page(ctx, p);
+    fz_catch(ctx) text = nullptr;
+    if (!text) {
+        if (error)
+            *error = QStringLiteral("draw");
+        return {};
+    }
+    QList<PdfTextChar> chars;
+    for (fz_stext_block *b = text->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line *line = b->u.t.first_line; line; line = line->next) {
+            for (fz_stext_char *c = line->first_char; c; c = c->next) {
+                if (c->c < 32)
+                    continue;
+                PdfTextChar tc;
+                tc.page = page;
+                tc.box = toRect(fz_rect_from_quad(c->quad)).normalized();
+                // Codes above 0xFFFF keep their low 16 bits, as one QChar.
+                tc.ch = QChar(ushort(c->c & 0xFFFF));
+                chars << tc;
+            }
+            // Lines end in a blank, so that the words of neighbouring lines, cells and pages
+            // do not run together; it sits at the right edge of the line's last character.
+            if (!chars.isEmpty() && chars.last().page == page && chars.last().ch != QLatin1Char(' ')) {
+                PdfTextChar blank = chars.last();
+                blank.box = QRectF(blank.box.right(), blank.box.top(), 0, blank.box.height());
+                blank.ch = QLatin1Char(' ');
+                chars << blank;
+            }
+        }
+    }
+    fz_drop_stext_page(ctx, text);
+    if (ok)
+        *ok = true;
+    return chars;
+}
+
+static QList<PdfOutlineEntry> outlineEntries(fz_context *ctx, fz_document *doc, fz_outline *first)
+{
+    QList<PdfOutlineEntry> out;
+    for (fz_outline *o = first; o; o = o->next) {
+        PdfOutlineEntry e;
+        e.title = QString::fromUtf8(o->title ? o->title : "").trimmed();
+        e.goTo = o->uri && !fz_is_external_link(ctx, o->uri);
+        if (e.goTo && o->page.page >= 0)
+            e.page = locationPage(ctx, doc, o->page);
+        e.children = outlineEntries(ctx, doc, o->down);
+        out << e;
+    }
+    return out;
+}
+
+QList<PdfOutlineEntry> PdfDocState::outline()
+{
+    if (!d->doc)
+        return {};
+    fz_context *ctx = d->ctx;
+    fz_outline *first = nullptr;
+    fz_var(first);
+    fz_try(ctx) first = fz_load_outline(ctx, d->fzdoc());
+    fz_catch(ctx) first = nullptr;
+    const QList<PdfOutlineEntry> entries = outlineEntries(ctx, d->fzdoc(), first);
+    fz_drop_outline(ctx, first);
+    return entries;
+}
+
+QByteArray PdfDocState::trace(int page)
+{
+    if (!d->doc || page < 1 || page > m_pageCount)
+        return QByteArray();
+    fz_context *ctx = d->ctx;
+    fz_page *p = d->loadPage(page);
+    if (!p) {
+        qDebug().noquote() << "cannot draw page: " << page;
+        return QByteArray();
+    }
+    fz_buffer *buf = nullptr;
+    fz_output *out = nullptr;
+    fz_device *dev = nullptr;
+    fz_var(buf);
+    fz_var(out);
+    fz_var(dev);
+    bool ok = true;
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        buf = fz_new_buffer(ctx, 4096);
+        out = fz_new_output_with_buffer(ctx, buf);
+        fz_write_printf(ctx, out, "<page number=\"%d\">\n", page);
+        dev = fz_new_trace_device(ctx, out);
+        fz_run_page(ctx, p, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_catch(ctx) ok = false;
+    fz_try(ctx)
+    {
+        if (out) {
+            fz_write_printf(ctx, out, "</page>\n");
+            fz_close_output(ctx, out);
+        }
+    }
+    fz_catch(ctx) ok = false;
+    if (!ok)
+        qDebug().noquote() << "cannot draw page: " << page;
+    QByteArray result;
+    if (buf) {
+        unsigned char *data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buf, &data);
+        result = QByteArray(reinterpret_cast<const char *>(data), int(size));
+    }
+    fz_drop_device(ctx, dev);
+    fz_drop_output(ctx, out);
+    fz_drop_buffer(ctx, buf);
+    fz_drop_page(ctx, p);
+    return result;
+}
+
+namespace {
+
+pdf_obj *loadObject(fz_context *ctx, pdf_document *doc, int n)
+{
+    pdf_obj *obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx) obj = pdf_load_object(ctx, doc, n);
+    fz_catch(ctx) obj = nullptr;
+    return obj;
+}
+
+} // namespace
+
+QStringList PdfDocState::extractFonts(const QString &folder)
+{
+    QStringList written;
+    if (!d->doc)
+        return written;
+    fz_context *ctx = d->ctx;
+    const int count = pdf_xref_len(ctx, d->doc);
+    for (int n = 0; n < count; ++n) {
+        pdf_obj *obj = loadObject(ctx, d->doc, n);
+        if (!obj)
+            continue;
+        if (!pdf_is_dict(ctx, obj) || !pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(FontDescriptor))) {
+            pdf_drop_obj(ctx, obj);
+            continue;
+        }
+        pdf_obj *nameObj = pdf_dict_get(ctx, obj, PDF_NAME(FontName));
+        const QString fontName = nameObj ? QString::fromLatin1(pdf_to_name(ctx, nameObj)) : QStringLiteral("font");
+        pdf_obj *program = nullptr;
+        QString ext;
+        if (pdf_obj *f = pdf_dict_get(ctx, obj, PDF_NAME(FontFile))) {
+            program = f;
+            ext = QStringLiteral("pfa");
+        }
+        if (pdf_obj *f = pdf_dict_get(ctx, obj, PDF_NAME(FontFile2))) {
+            program = f;
+            ext = QStringLiteral("ttf");
+        }
+        if (pdf_obj *f = pdf_dict_get(ctx, obj, PDF_NAME(FontFile3))) {
+            program = f;
+            pdf_obj *subtype = pdf_dict_get(ctx, f, PDF_NAME(Subtype));
+            if (subtype && !pdf_is_name(ctx, subtype))
+                qDebug() << "Invalid font descriptor subtype";
+            if (pdf_name_eq(ctx, subtype, PDF_NAME(Type1C)))
+                ext = QStringLiteral("cff");
+            else if (pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType0C)))
+                ext = QStringLiteral("cid");
+            else
+                qDebug().noquote() << "Unhandled font type: " << QString::fromLatin1(pdf_to_name(ctx, subtype));
+        }
+        if (!program) {
+            fz_warn(ctx, "Unhandled font type");
+            pdf_drop_obj(ctx, obj);
+            continue;
+        }
+        fz_buffer *buf = loadStream(ctx, program);
+        pdf_drop_obj(ctx, obj);
+        if (!buf)
+            continue;
+        const QString fileName = QStringLiteral("%1-%2.%3")
+                                     .arg(safeFontFileStem(fontName))
+                                     .arg(n, 4, 10, QLatin1Char('0'))
+                                     .arg(ext);
+        const QString path = folder + QLatin1Char('/') + fileName;
+        qDebug().noquote() << "extracting font: " << fileName;
+        qDebug().noquote() << "save to: " << path;
+        unsigned char *data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buf, &data);
+        if (writeFile(path, data, size))
+            written << path;
+        fz_drop_buffer(ctx, buf);
+    }
+    return written;
+}
+
+QStringList PdfDocState::extractImages(const QString &folder)
+{
+    QStringList written;
+    if (!d->doc)
+        return written;
+    fz_context *ctx = d->ctx;
+    const int count = pdf_xref_len(ctx, d->doc);
+    for (int n = 0; n < count; ++n) {
+        pdf_obj *obj = loadObject(ctx, d->doc, n);
+        if (!obj)
+            continue;
+        const bool isImage = pdf_is_dict(ctx, obj)
+                             && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Image));
+        pdf_drop_obj(ctx, obj);
+        if (!isImage)
+            continue;
+        bool pam = false;
+        fz_buffer *buf = imageFile(ctx, d->doc, n, &pam);
+        if (!buf)
+            continue;
+        const QString fileName = QStringLiteral("img-%1.%2")
+                                     .arg(n, 4, 10, QLatin1Char('0'))
+                                     .arg(pam ? QStringLiteral("pam") : QStringLiteral("png"));
+        const QString path = folder + QLatin1Char('/') + fileName;
+        qDebug().noquote() << "extracting image:" << fileName;
+        qDebug().noquote() << "save to: " << path;
+        unsigned char *data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buf, &data);
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size)
+            && file.commit())
+            written << path;
+        fz_drop_buffer(ctx, buf);
+    }
+    return written;
+}
+
+} // namespace P5

@@ -1,0 +1,97 @@
+// P5::PdfDocState: one PDF document opened with MuPDF, and what the viewer asks of it.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QTransform>
+
+#include <memory>
+
+namespace P5 {
+
+// A link of a page: its rectangle in page space (points, origin at the page's top left, y
+// downwards, the page's own rotation applied) and the page it leads to (from 1; 0 when its
+// destination is no page of the document, for example a web address).
+struct PdfLink {
+    QRectF rect;
+    int targetPage = 0;
+};
+
+// One character of a page's text with its box in page space (as PdfLink) and its page (from 1).
+struct PdfTextChar {
+    int page = 0;
+    QRectF box;
+    QChar ch;
+};
+
+// One entry of the document outline; page is 0 when its go-to destination is no page.
+struct PdfOutlineEntry {
+    QString title;
+    bool goTo = false;
+    int page = 0;
+    QList<PdfOutlineEntry> children;
+};
+
+// The MuPDF state of the open document. The object is reused for every document: open*()
+// closes the previous one first. It owns its MuPDF context and keeps its own copy of data handed
+// in as bytes. Page sizes, links and text are read once per page and kept until the document is
+// closed. Pages are numbered from 1. Errors go to the debug output; nothing is shown.
+class PdfDocState
+{
+public:
+    PdfDocState();
+    ~PdfDocState();
+    PdfDocState(const PdfDocState &) = delete;
+    PdfDocState &operator=(const PdfDocState &) = delete;
+
+    // The debug text of a failure is put into *error: "Cannot open document: " + name,
+    // "Cannot open data for document.", "Invalid password." or "Cannot load page tree.".
+    bool openFile(const QString &path, const QString &password, QString *error = nullptr);
+    bool openData(const QByteArray &data, const QString &password, QString *error = nullptr);
+    void close();
+
+    bool isOpen() const;
+    int pageCount() const { return m_pageCount; }
+
+    // Size in points with the page's own rotation; an invalid size for a page that cannot be
+    // loaded.
+    QSizeF pageSize(int page);
+    // From page space to the pixels of the page rendered at dpi and turned by rotation degrees
+    // (added to the page's own rotation): the pixel box starts at (0, 0).
+    QTransform pageTransform(int page, double dpi, int rotation);
+    // The size in pixels of the page rendered that way (the box rounded outwards).
+    QSize pixelSize(int page, double dpi, int rotation);
+    // White opaque background, 32-bit premultiplied ARGB. A null image when the page cannot be
+    // loaded or drawn; *error then holds "load" or "draw".
+    QImage renderPage(int page, double dpi, int rotation, QString *error = nullptr);
+    QList<PdfLink> links(int page);
+    // The characters of the page in the order of MuPDF's text extraction, each line ended by a
+    // blank (without width); *ok false when the page
+    // cannot be loaded (*error "load") or run (*error "draw").
+    QList<PdfTextChar> pageText(int page, bool *ok = nullptr, QString *error = nullptr);
+    QList<PdfOutlineEntry> outline();
+
+    // The page-trace of page (from 1) as written by MuPDF's trace device, framed by
+    // <page number="n"> and </page>; empty when the page cannot be loaded.
+    QByteArray trace(int page);
+
+    // Writes every embedded font program into folder (without trailing separator) as
+    // "<name>-<object number, 4 digits>.<pfa|ttf|cff|cid>", the name made safe by
+    // safeFontFileStem. Returns the paths written.
+    QStringList extractFonts(const QString &folder);
+    // Writes every image object into folder as "img-<object number>.png" (RGB or grey) or ".pam".
+    QStringList extractImages(const QString &folder);
+
+private:
+    bool finishOpen(const QString &password, QString *error);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    int m_pageCount = 0;
+};
+
+} // namespace P5

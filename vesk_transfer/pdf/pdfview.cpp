@@ -1,0 +1,683 @@
+#include "pdfview.h"
+
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <QUrl>
+
+#include <cmath>
+
+namespace P5 {
+
+namespace {
+
+const int kBar = 16;
+
+QTreeWidgetItem *outlineItem(const PdfOutlineEntry &e)
+{
+    auto *item = new QTreeWidgetItem(0);
+    item->setText(0, e.title);
+    if (e.goTo)
+        item->setText(1, QString::number(e.page));
+    for (const PdfOutlineEntry &child : e.children)
+        item->addChild(outlineItem(child));
+    return item;
+}
+
+} // namespace
+
+PdfView::PdfView(QWidget *parent, Qt::WindowFlags flags)
+    : QFrame(parent, flags)
+    , m_repaintTimer(new QTimer(this))
+    , m_doc(new PdfDocState)
+    , m_vScrollBar(new QScrollBar(Qt::Vertical, this))
+    , m_hScrollBar(new QScrollBar(Qt::Horizontal, this))
+{
+    m_repaintTimer->setSingleShot(true);
+    connect(m_repaintTimer, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
+    for (QScrollBar *bar : {m_vScrollBar, m_hScrollBar}) {
+        bar->setTracking(true);
+        bar->setSingleStep(10);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, &PdfView::delayRepaint);
+    }
+    m_vScrollBar->setFixedWidth(kBar);
+    m_hScrollBar->setFixedHeight(kBar);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+PdfView::~PdfView()
+{
+    closeDocument();
+}
+
+void PdfView::setDropEnabled(bool enabled)
+{
+    setAcceptDrops(enabled);
+    m_dropEnabled = enabled;
+}
+
+void PdfView::delayRepaint()
+{
+    m_repaintTimer->start(1);
+}
+
+void PdfView::clearPageCaches()
+{
+    m_visiblePages.clear();
+    m_linkAreas.clear();
+}
+
+void PdfView::closeDocument()
+{
+    clearPageCaches();
+    m_pageImages.clear();
+    m_pageSlots.clear();
+    m_doc->close();
+}
+
+void PdfView::resetState()
+{
+    m_resolution = 72;
+    m_currentPage = 0;
+    m_fitWidth = true;
+    m_panning = false;
+    m_panAnchor = QPoint(-1000, -1000);
+    m_overLink = false;
+    m_contentHeight = 0;
+    m_contentWidth = 0;
+    m_vScrollBar->setValue(0);
+    m_hScrollBar->setValue(0);
+    m_text.reset();
+}
+
+bool PdfView::finishLoad(bool opened, const QString &error)
+{
+    if (!opened) {
+        qDebug().noquote() << error;
+        return false;
+    }
+    return init();
+}
+
+bool PdfView::load(const QString &file, const QString &password)
+{
+    m_fileName = file;
+    closeDocument();
+    resetState();
+    if (!QFileInfo(file).isFile() || !QFileInfo(file).isReadable()) {
+        qDebug().noquote() << "Cannot open file: " + file;
+        return false;
+    }
+    QString error;
+    const bool opened = m_doc->openFile(file, password, &error);
+    return finishLoad(opened, error);
+}
+
+bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
+{
+    closeDocument();
+    resetState();
+    if (!bytes) {
+        qDebug() << "Cannot open data for document.";
+        return false;
+    }
+    QString error;
+    // The document state keeps a copy of its own, so the caller's array may go at once.
+    const bool opened = m_doc->openData(*bytes, password, &error);
+    return finishLoad(opened, error);
+}
+
+bool PdfView::init(const QString &)
+{
+    // The zoom factor is relative to 72 dpi and applied once, however often the pages are laid
+    // out again.
+    m_resolution = qMax(54, int(72.0f * m_zoomFactor));
+    m_pageSlots.clear();
+    m_pageImages.clear();
+    int y = m_pageGap;
+    int maxWidth = 0;
+    m_maxPageWidthPts = 0;
+    for (int i = 1; i <= m_doc->pageCount(); ++i) {
+        const QSize size = m_doc->pixelSize(i, m_resolution, m_rotation);
+        if (!size.isValid()) {
+            qDebug().noquote() << "PdfView::init: Cannot load page: " + QString::number(i);
+            continue;
+        }
+        m_pageSlots.insert(i, PageSlot{y, size.width(), size.height()});
+        y += size.height() + m_pageGap;
+        maxWidth = qMax(maxWidth, size.width());
+        m_maxPageWidthPts = qMax(m_maxPageWidthPts, double(m_doc->pixelSize(i, 72, m_rotation).width()));
+    }
+    m_contentHeight = y;
+    m_contentWidth = maxWidth + 2 * m_sideMargin;
+    adjustScrollBars(width(), height());
+    emit bookmarksChanged();
+    if (m_emitTitle)
+        emit titleChanged(m_fileName + QStringLiteral("  - PDF Viewer"));
+    return true;
+}
+
+void PdfView::adjustScrollBars(int w, int h)
+{
+    if (m_contentHeight > h - (m_hScrollBar->isVisibleTo(this) ? kBar : 0)) {
+        m_vScrollBar->setFixedHeight(h);
+        m_vScrollBar->move(w - kBar, 0);
+        m_vScrollBar->show();
+    } else {
+        m_vScrollBar->hide();
+    }
+    const int vBar = m_vScrollBar->isVisibleTo(this) ? kBar : 0;
+    if (m_contentWidth > w - vBar) {
+        m_hScrollBar->setFixedWidth(w);
+        m_hScrollBar->move(0, h - kBar);
+        m_hScrollBar->show();
+    } else {
+        m_hScrollBar->hide();
+    }
+    const int hBar = m_hScrollBar->isVisibleTo(this) ? kBar : 0;
+    m_vScrollBar->setRange(0, qMax(0, m_contentHeight - h + hBar));
+    m_vScrollBar->setPageStep(qMax(1, (h - hBar) / 2));
+    m_hScrollBar->setRange(0, qMax(0, m_contentWidth - w + vBar));
+    m_hScrollBar->setPageStep(qMax(1, (w - vBar) / 2));
+}
+
+void PdfView::gotoPage(int page)
+{
+    const auto it = m_pageSlots.constFind(page);
+    if (it != m_pageSlots.constEnd())
+        m_vScrollBar->setValue(it->top - m_pageGap);
+}
+
+void PdfView::gotoNextPage()
+{
+    const int v = m_vScrollBar->value();
+    for (int p : qAsConst(m_visiblePages)) {
+        const PageSlot s = m_pageSlots.value(p);
+        if (s.top + s.height > v + height() / 2 && p < pageCount()) {
+            gotoPage(p + 1);
+            return;
+        }
+    }
+}
+
+void PdfView::gotoPrevPage()
+{
+    const int v = m_vScrollBar->value();
+    for (int p : qAsConst(m_visiblePages)) {
+        if (p > 1 && m_pageSlots.value(p).top > v) {
+            gotoPage(p - 1);
+            return;
+        }
+    }
+}
+
+int PdfView::fitPage(int viewHeight) const
+{
+    const int v = m_vScrollBar->value();
+    for (int p : m_visiblePages) {
+        const PageSlot s = m_pageSlots.value(p);
+        if (s.top + s.height > v + viewHeight / 2 && p <= pageCount())
+            return p;
+    }
+    return 0;
+}
+
+float PdfView::widthFactor(int viewWidth) const
+{
+    const int available = viewWidth - 2 * m_sideMargin - (m_vScrollBar->isVisibleTo(this) ? kBar : 0);
+    return m_maxPageWidthPts > 0 ? float(available / m_maxPageWidthPts) : 0.0f;
+}
+
+void PdfView::setSizeFitH()
+{
+    if (m_visiblePages.isEmpty()) {
+        m_fitWidth = true;
+        return;
+    }
+    if (m_contentWidth - 2 * m_sideMargin <= 0 || m_maxPageWidthPts <= 0)
+        return;
+    m_zoomFactor = widthFactor(width());
+    init();
+    repaint();
+    m_fitWidth = true;
+}
+
+void PdfView::setSizeFitHV()
+{
+    if (m_visiblePages.isEmpty()) {
+        m_fitWidth = false;
+        return;
+    }
+    const int page = fitPage(height());
+    const double pageHeightPts = page ? m_doc->pixelSize(page, 72, m_rotation).height() : 0;
+    if (pageHeightPts <= 0 || m_contentWidth - 2 * m_sideMargin <= 0 || m_maxPageWidthPts <= 0)
+        return;
+    const int availableHeight = height() - 2 * m_pageGap - (m_hScrollBar->isVisibleTo(this) ? kBar : 0);
+    m_zoomFactor = qMin(widthFactor(width()), float(availableHeight / pageHeightPts));
+    init();
+    repaint();
+    m_fitWidth = false;
+}
+
+void PdfView::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    const QSize size = event->size();
+    if (m_contentWidth - 2 * m_sideMargin <= 0 || m_maxPageWidthPts <= 0)
+        return;
+    float factor = widthFactor(size.width());
+    if (!m_fitWidth && !m_visiblePages.isEmpty()) {
+        const int page = fitPage(size.height());
+        const double pageHeightPts = page ? m_doc->pixelSize(page, 72, m_rotation).height() : 0;
+        if (pageHeightPts <= 0)
+            return;
+        const int availableHeight = size.height() - 2 * m_pageGap - (m_hScrollBar->isVisibleTo(this) ? kBar : 0);
+        factor = qMin(factor, float(availableHeight / pageHeightPts));
+    }
+    m_zoomFactor = factor;
+    init();
+    adjustScrollBars(size.width(), size.height());
+}
+
+void PdfView::showLinks()
+{
+    m_linksVisible = !m_linksVisible;
+    repaint();
+}
+
+int PdfView::pageLeft(int page) const
+{
+    const int w = m_pageSlots.value(page).width;
+    return qMax(m_sideMargin, (width() - w - (m_vScrollBar->isVisibleTo(this) ? kBar : 0)) / 2);
+}
+
+QImage PdfView::pageImage(int page)
+{
+    const auto it = m_pageImages.constFind(page);
+    if (it != m_pageImages.constEnd())
+        return *it;
+    QString error;
+    const QImage image = m_doc->renderPage(page, m_resolution, m_rotation, &error);
+    if (image.isNull())
+        qDebug().noquote() << (error == QLatin1String("load") ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
+                                                                 : QStringLiteral("Cannot draw page: "))
+                                  + QString::number(page);
+    return image;
+}
+
+void PdfView::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (m_doc->pageCount() <= 0)
+        return;
+    clearPageCaches();
+    QHash<int, QImage> painted;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(0, 1);
+    const QPen savedPen = p.pen();
+    const QBrush savedBrush = p.brush();
+    const int v = m_vScrollBar->value();
+    const int hv = m_hScrollBar->value();
+    const int W = width();
+    const int H = height();
+    const bool vBar = m_vScrollBar->isVisibleTo(this);
+    const bool hBar = m_hScrollBar->isVisibleTo(this);
+    for (auto it = m_pageSlots.constBegin(); it != m_pageSlots.constEnd(); ++it) {
+        const int i = it.key();
+        const int y = it->top;
+        const int h = it->height;
+        if (v >= y + m_pageGap + h || v + H <= y)
+            continue;
+        const QImage image = pageImage(i);
+        if (image.isNull())
+            continue; // the page keeps its place, left empty
+        painted.insert(i, image);
+        const int w = image.width();
+        const int left = qMax(m_sideMargin, (W - w - (vBar ? kBar : 0)) / 2);
+        const int x0 = left - hv;
+        const int y0 = y - v;
+
+        if (v - y < image.height()) {
+            p.setPen(QColor(100, 100, 100));
+            p.setBrush(QColor(100, 100, 100));
+            p.drawRect(QRect(QPoint(x0 + w - 1, y0 + 2), QPoint(x0 + w + 1, y0 + h)));
+            p.drawRect(QRect(QPoint(x0 + 2, y0 + h - 1), QPoint(x0 + w + 1, y0 + h + 1)));
+        }
+        const int mid = (H - (hBar ? kBar : 0)) / 2;
+        if (y0 < mid && mid <= y0 + h + m_pageGap) {
+            m_currentPage = i;
+            emit pageChanged(i);
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (m_grayscale)
+            p.drawImage(x0, y0, image.convertToFormat(QImage::Format_Grayscale8));
+        else
+            p.drawImage(x0, y0, image);
+        m_visiblePages << i;
+
+        drawMarks(p, i, x0, y0, left, hv, w);
+
+        const QTransform t = m_doc->pageTransform(i, m_resolution, m_rotation);
+        const QList<PdfLink> links = m_doc->links(i);
+        for (const PdfLink &link : links) {
+            const LinkArea area{t.mapRect(link.rect).toRect(), link.targetPage};
+            m_linkAreas.insert(i, area);
+            if (m_linksVisible) {
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QColor(180, 255, 180));
+                p.drawRect(area.rect.translated(x0, y0));
+                p.setPen(QColor(190, 255, 190));
+                p.drawRect(area.rect.translated(x0, y0).adjusted(1, 1, -1, -1));
+            }
+        }
+        drawLabels(p, i, x0, y0, w, h);
+        p.setPen(savedPen);
+        p.setBrush(savedBrush);
+    }
+    // Only the images of the pages in sight are kept for the next paint.
+    m_pageImages = painted;
+}
+
+void PdfView::drawMarks(QPainter &p, int page, int x, int y, int left, int hv, int w)
+{
+    const QColor markColor(255, 140, 140);
+    const QTransform t = m_doc->pageTransform(page, m_resolution, m_rotation);
+    const QList<SearchMark> marks = m_text.marks().values(page);
+    for (const SearchMark &mark : marks) {
+        const QPen saved = p.pen();
+        int firstTop = 0;
+        int firstBottom = 0;
+        bool first = true;
+        p.setPen(QPen(markColor, 2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        for (const QRectF &r : mark.rects) {
+            const QRect box = t.mapRect(r).toAlignedRect().translated(x, y);
+            p.drawRect(box);
+            if (first) {
+                firstTop = box.top();
+                firstBottom = box.bottom();
+                first = false;
+            }
+        }
+        p.setPen(saved);
+        p.setPen(markColor);
+        p.setBrush(markColor);
+        const int mid = firstTop + (firstBottom - firstTop + 1) / 2;
+        const QPoint right[3] = {QPoint(left - m_sideMargin + 2 - hv, mid - 9), QPoint(left - hv - 2, mid),
+                                 QPoint(left - m_sideMargin + 2 - hv, mid + 9)};
+        p.drawPolygon(right, 3, Qt::OddEvenFill);
+        const QPoint leftPointing[3] = {QPoint(left + m_sideMargin + w - hv + 2, mid - 10),
+                                        QPoint(left + m_sideMargin + w - hv + 2, mid + 10),
+                                        QPoint(left + w - hv + 6, mid)};
+        p.drawPolygon(leftPointing, 3, Qt::OddEvenFill);
+    }
+}
+
+void PdfView::drawLabels(QPainter &p, int page, int x, int y, int w, int h)
+{
+    QFont font(QStringLiteral("Arial"), 8);
+    font.setWeight(75);
+    font.setItalic(false);
+    p.setFont(font);
+    const QString text = QStringLiteral("Seite ") + QString::number(page);
+    const QFontMetrics fm(font);
+    const int lw = fm.horizontalAdvance(text);
+    const int ls = fm.lineSpacing();
+    if (2 * lw + 60 >= w)
+        return;
+    const QColor color = page == m_currentPage ? QColor(200, 80, 80) : QColor(140, 140, 140);
+    p.setPen(color);
+    p.setBrush(color);
+    p.drawText(x, y - 4, text);
+    const QPoint down[3] = {QPoint(x + lw + 5, y - 5 - ls / 2), QPoint(x + lw + 13, y - 5 - ls / 2),
+                            QPoint(x + lw + 9, y - 4)};
+    p.drawPolygon(down, 3, Qt::OddEvenFill);
+    const int X = x + w - lw - 5;
+    const int baseline = y + h + m_pageGap - 5;
+    p.drawText(X, baseline, text);
+    const QPoint up[3] = {QPoint(X - 13, baseline), QPoint(X - 5, baseline), QPoint(X - 9, baseline - 1 - ls / 2)};
+    p.drawPolygon(up, 3, Qt::OddEvenFill);
+}
+
+int PdfView::linkAt(int x, int y) const
+{
+    const int v = m_vScrollBar->value();
+    const int hv = m_hScrollBar->value();
+    for (int page : m_visiblePages) {
+        const auto slot = m_pageSlots.constFind(page);
+        if (slot == m_pageSlots.constEnd() || !m_linkAreas.contains(page))
+            continue;
+        const QPoint local(x - (pageLeft(page) - hv), y - (slot->top - v));
+        const QList<LinkArea> areas = m_linkAreas.values(page);
+        for (const LinkArea &a : areas)
+            if (a.rect.contains(local))
+                return a.targetPage;
+    }
+    return 0;
+}
+
+void PdfView::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_overLink) {
+        m_panning = true;
+        m_panAnchor = event->pos();
+        setCursor(Qt::OpenHandCursor);
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void PdfView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->pos();
+    emit mouse_coord(pos.x(), pos.y());
+    if (m_panning && m_vScrollBar->isVisibleTo(this)) {
+        setCursor(Qt::ClosedHandCursor);
+        m_vScrollBar->setValue(m_vScrollBar->value() + m_panAnchor.y() - pos.y());
+        m_panAnchor = pos;
+        return;
+    }
+    if (linkAt(pos.x(), pos.y()) > 0) {
+        setCursor(Qt::PointingHandCursor);
+        m_overLink = true;
+    } else {
+        unsetCursor();
+        m_overLink = false;
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void PdfView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_panning) {
+        m_panning = false;
+        unsetCursor();
+        return;
+    }
+    const int target = linkAt(event->pos().x(), event->pos().y());
+    if (target > 0)
+        gotoPage(target);
+    unsetCursor();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void PdfView::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (delta.y() != 0 && qAbs(delta.y()) >= qAbs(delta.x()))
+        m_vScrollBar->setValue(m_vScrollBar->value() - delta.y());
+    event->accept();
+}
+
+void PdfView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
+        || event->matches(QKeySequence::Paste))
+        return;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        m_vScrollBar->setValue(m_vScrollBar->value() + m_vScrollBar->singleStep());
+        return;
+    case Qt::Key_Up:
+        m_vScrollBar->setValue(m_vScrollBar->value() - m_vScrollBar->singleStep());
+        return;
+    case Qt::Key_PageDown:
+        gotoNextPage();
+        return;
+    case Qt::Key_PageUp:
+        gotoPrevPage();
+        return;
+    case Qt::Key_Home:
+        m_vScrollBar->setValue(m_vScrollBar->minimum());
+        return;
+    case Qt::Key_End:
+        m_vScrollBar->setValue(m_vScrollBar->maximum());
+        break;
+    default:
+        break;
+    }
+    QFrame::keyReleaseEvent(event);
+}
+
+void PdfView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_dropEnabled)
+        event->acceptProposedAction();
+}
+
+void PdfView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_dropEnabled)
+        event->acceptProposedAction();
+}
+
+void PdfView::dropEvent(QDropEvent *event)
+{
+    if (!m_dropEnabled) {
+        event->ignore();
+        return;
+    }
+    const QMimeData *data = event->mimeData();
+    if (data && data->hasUrls() && !data->urls().isEmpty()) {
+        // The local path as this platform writes it, all of it.
+        const QString path = data->urls().first().toLocalFile();
+        if (load(path)) {
+            repaint();
+            setSizeFitH();
+            setFocus(Qt::OtherFocusReason);
+            activateWindow();
+        }
+    }
+    event->acceptProposedAction();
+}
+
+QList<QTreeWidgetItem *> PdfView::bookmarkItems()
+{
+    QList<QTreeWidgetItem *> items;
+    const QList<PdfOutlineEntry> entries = m_doc->outline();
+    for (const PdfOutlineEntry &e : entries)
+        items << outlineItem(e);
+    return items;
+}
+
+bool PdfView::hasBookmarks()
+{
+    return !m_doc->outline().isEmpty();
+}
+
+// --- search -----------------------------------------------------------------------------------
+
+void PdfView::buildTextIndex()
+{
+    if (m_text.isBuilt() || m_doc->pageCount() < 1)
+        return;
+    QList<PdfTextChar> chars;
+    for (int i = 1; i <= m_doc->pageCount(); ++i) {
+        bool ok = false;
+        QString error;
+        chars += m_doc->pageText(i, &ok, &error);
+        if (!ok)
+            qDebug().noquote() << (error == QLatin1String("load") ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
+                                                                     : QStringLiteral("Cannot draw page: "))
+                                      + QString::number(i);
+    }
+    m_text.build(chars);
+}
+
+int PdfView::anchorY(int page, double pageY)
+{
+    const auto slot = m_pageSlots.constFind(page);
+    if (slot == m_pageSlots.constEnd())
+        return 0;
+    const QTransform t = m_doc->pageTransform(page, m_resolution, m_rotation);
+    return int(slot->top + t.map(QPointF(0, pageY)).y());
+}
+
+bool PdfView::findText(const QString &term, bool forward)
+{
+    if (term.trimmed().isEmpty())
+        return true;
+    buildTextIndex();
+    const bool found = m_text.findText(term, forward);
+    repaint();
+    if (!found)
+        return false;
+    m_vScrollBar->setValue(anchorY(m_text.hitPage(), m_text.hitMiddle()) - height() / 2);
+    return true;
+}
+
+bool PdfView::findAnyText(const QStringList &terms, bool forward)
+{
+    buildTextIndex();
+    if (terms.isEmpty())
+        return true;
+    m_text.findAnyText(terms, forward);
+    return updateMarkRange();
+}
+
+bool PdfView::markAllText(const QString &term)
+{
+    if (term.trimmed().isEmpty())
+        return true;
+    buildTextIndex();
+    m_text.markAllText(term);
+    return updateMarkRange();
+}
+
+bool PdfView::updateMarkRange()
+{
+    int topPage = 0;
+    int bottomPage = 0;
+    double top = 0;
+    double bottom = 0;
+    if (!m_text.markRange(&topPage, &top, &bottomPage, &bottom)) {
+        repaint();
+        return false;
+    }
+    repaint();
+    const int topY = anchorY(topPage, top);
+    const int bottomY = anchorY(bottomPage, bottom);
+    const int h = height() - 1;
+    if (bottomY - topY > h)
+        m_vScrollBar->setValue(topY);
+    else
+        m_vScrollBar->setValue(topY - (h + 1 + topY - bottomY) / 2);
+    return true;
+}
+
+void PdfView::clearSelection()
+{
+    m_text.clearSelection();
+    repaint();
+}
+
+} // namespace P5

@@ -1,0 +1,180 @@
+// P5::PdfView: the page view of the transfer program's PDF viewer.
+#pragma once
+
+#include "pdfdocstate.h"
+#include "pdftextindex.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QMultiMap>
+#include <QRect>
+
+#include <memory>
+
+class QPrinter;
+class QScrollBar;
+class QTimer;
+class QTreeWidgetItem;
+
+namespace P5 {
+
+// Shows a PDF document as one continuous column of pages, laid out at one resolution, with its
+// own two scroll bars. Fits the column to the width or to one whole page, follows links, marks
+// search hits, prints (through Platform::PrintSupport) and extracts fonts and images. The view
+// owns its document (and a copy of bytes handed in), the page layout and the images of the pages
+// painted last. Pages are numbered from 1; 0 means no page.
+class PdfView : public QFrame
+{
+    Q_OBJECT
+public:
+    // The layout of one page: content y of its upper edge and its size in pixels.
+    struct PageSlot {
+        int top = 0;
+        int width = 0;
+        int height = 0;
+    };
+    // A link of a painted page in page pixels (origin at the page's top left).
+    struct LinkArea {
+        QRect rect;
+        int targetPage = 0;
+    };
+
+    explicit PdfView(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~PdfView() override;
+
+    int pageCount() const { return m_doc->pageCount(); }
+    bool isColor() const { return !m_grayscale; }
+    QString fileName() const { return m_fileName; }
+    QScrollBar *verticalScrollBar() const { return m_vScrollBar; }
+    QScrollBar *horizontalScrollBar() const { return m_hScrollBar; }
+    void setDropEnabled(bool enabled);
+    void setEmitTitle(bool on) { m_emitTitle = on; }
+    void closeDocument();
+
+    // Outline of the document as tree items (title; page in column 1 for go-to entries); the
+    // caller owns them.
+    QList<QTreeWidgetItem *> bookmarkItems();
+    bool hasBookmarks();
+
+    int currentPage() const { return m_currentPage; }
+    int resolution() const { return m_resolution; }
+    float zoomFactor() const { return m_zoomFactor; }
+    bool isFitWidth() const { return m_fitWidth; }
+    int contentHeight() const { return m_contentHeight; }
+    int contentWidth() const { return m_contentWidth; }
+    const QMap<int, PageSlot> &pageSlots() const { return m_pageSlots; }
+    const QList<int> &visiblePages() const { return m_visiblePages; }
+    const QMultiMap<int, LinkArea> &linkAreas() const { return m_linkAreas; }
+    // Left edge of a page in widget coordinates before horizontal scrolling.
+    int pageLeft(int page) const;
+    // Target page of the link at the widget position, or 0.
+    int linkAt(int x, int y) const;
+
+    // Text search (see PdfTextIndex); each collects the text first when needed and scrolls the
+    // hits into sight. The term is not trimmed.
+    bool findText(const QString &term, bool forward);
+    bool findAnyText(const QStringList &terms, bool forward);
+    bool markAllText(const QString &term);
+    void buildTextIndex();
+    const PdfTextIndex &textIndex() const { return m_text; }
+    // Scrolls so that all marks are in sight; false without marks.
+    bool updateMarkRange();
+
+    // The page at 300 dpi for the printer (colour, whatever the view shows); null when the page
+    // cannot be loaded or drawn (a debug line names the caller).
+    QImage printImage(int page, const char *caller);
+    // Document name of print jobs.
+    QString printTitle() const;
+
+public slots:
+    void delayRepaint();
+    bool loadFromBytes(const QByteArray *bytes, const QString &password = QString());
+    bool load(const QString &file, const QString &password = QString());
+    bool init(const QString &pagesStr = QString());
+    void adjustScrollBars(int width, int height);
+    void gotoPage(int page);
+    void gotoNextPage();
+    void gotoPrevPage();
+    void clearSelection();
+    void setSizeFitH();
+    void setSizeFitHV();
+    void setRotate(int degrees) { m_rotation = degrees; }
+    void setZoom(float factor) { m_zoomFactor = factor; }
+    void setGrayscale(bool on) { m_grayscale = on; }
+    void showLinks();
+    void printWithDialog();
+    void printCurrentPage();
+    void print();
+    void setColor(bool on) { m_grayscale = !on; }
+    void debugNodes(int page);
+    void extractFonts();
+    void extractImages();
+
+signals:
+    void bookmarksChanged();
+    void pageChanged(int page);
+    void titleChanged(const QString &title);
+    void mouse_coord(int x, int y);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void resetState();
+    bool finishLoad(bool opened, const QString &error);
+    void clearPageCaches();
+    int fitPage(int viewHeight) const;
+    float widthFactor(int viewWidth) const;
+    QImage pageImage(int page);
+    void drawMarks(QPainter &p, int page, int x, int y, int left, int hv, int w);
+    void drawLabels(QPainter &p, int page, int x, int y, int w, int h);
+    int anchorY(int page, double pageY);
+    // Folder dialog of the extraction; empty when cancelled.
+    QString chooseFolder(const QString &caption);
+    // Renders the pages first..last onto a printer that is set up: one job, or one job per page;
+    // seamJobs hands each job to Platform::PrintSupport::prepare first.
+    void printPages(QPrinter &printer, int first, int last, bool jobPerPage, bool seamJobs);
+
+    int m_rotation = 0;
+    float m_zoomFactor = 1.0f;
+    bool m_grayscale = false;
+    QTimer *m_repaintTimer;
+    std::unique_ptr<PdfDocState> m_doc;
+    int m_resolution = 72;
+    QMultiMap<int, LinkArea> m_linkAreas;
+    QMap<int, PageSlot> m_pageSlots;
+    QList<int> m_visiblePages;
+    // Images of the pages painted last, at the current resolution and rotation.
+    QHash<int, QImage> m_pageImages;
+    QString m_fileName;
+    int m_currentPage = 0;
+    bool m_linksVisible = false;
+    int m_contentHeight = 0;
+    int m_contentWidth = 0;
+    double m_maxPageWidthPts = 0; // widest page at 72 dpi, for fitting
+    QScrollBar *m_vScrollBar;
+    QScrollBar *m_hScrollBar;
+    const int m_sideMargin = 18;
+    const int m_pageGap = 20;
+    bool m_fitWidth = true;
+    bool m_dropEnabled = false;
+    bool m_overLink = false;
+    bool m_panning = false;
+    QPoint m_panAnchor{-1000, -1000};
+    bool m_emitTitle = true;
+    PdfTextIndex m_text;
+};
+
+} // namespace P5

@@ -1,0 +1,264 @@
+// Printing of the page view, the extraction of fonts and images and the page trace.
+#include "pdfview.h"
+
+#include "iconpixmap.h"
+#include "message.h"
+#include "pdffiles.h"
+#include "printsupport.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace P5 {
+
+namespace {
+
+const int kPrintDpi = 300;
+
+QProgressDialog *newProgress(QWidget *parent, int maximum)
+{
+    auto *progress = new QProgressDialog(parent);
+    progress->setLabelText(QStringLiteral("Die Daten der Seiten werden zum Drucker gesandt ..."));
+    progress->setCancelButtonText(QStringLiteral("Druck abbrechen"));
+    progress->setWindowTitle(QStringLiteral("Drucken"));
+    progress->setWindowIcon(QIcon(iconPixmap(QStringLiteral("print"), 16)));
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setRange(0, maximum);
+    progress->setValue(0);
+    progress->show();
+    QApplication::processEvents();
+    return progress;
+}
+
+void showInfo(const QString &text, int ms)
+{
+    auto *box = new Message(nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setButtonTexts(0);
+    box->parseTags(text);
+    box->show(ms);
+}
+
+} // namespace
+
+QString PdfView::printTitle() const
+{
+    const QString title = window()->windowTitle().trimmed();
+    return title.isEmpty() ? QStringLiteral("PDF Viewer") : title;
+}
+
+QImage PdfView::printImage(int page, const char *caller)
+{
+    QString error;
+    const QImage image = m_doc->renderPage(page, kPrintDpi, m_rotation, &error);
+    if (image.isNull()) {
+        if (error == QLatin1String("load"))
+            qDebug().noquote() << QStringLiteral("PdfView::%1: Cannot load page: ").arg(QLatin1String(caller)) << page;
+        else
+            qDebug().noquote() << "Cannot draw page: " << page;
+    }
+    return image;
+}
+
+void PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage, bool seamJobs)
+{
+    const char *caller = jobPerPage ? "print" : "printWithDialog";
+    QProgressDialog *progress = newProgress(this, last - first + 1);
+    QPainter painter;
+    bool started = false;
+    for (int page = first; page <= last; ++page) {
+        progress->setValue(progress->value() + 1);
+        progress->setLabelText(QStringLiteral("Die Daten der ") + QString::number(page)
+                               + QStringLiteral(". Seite werden zum Drucker gesandt ..."));
+        QApplication::processEvents();
+        const QImage image = printImage(page, caller);
+        if (!image.isNull()) {
+            // Each page in the orientation of its own image, set before its page starts.
+            printer.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape
+                                                                      : QPageLayout::Portrait);
+            if (jobPerPage || !started) {
+                if (seamJobs)
+                    Platform::PrintSupport::instance().prepare(printer);
+                if (!painter.begin(&printer))
+                    break;
+                painter.setRenderHint(QPainter::Antialiasing);
+                started = true;
+            } else {
+                printer.newPage();
+            }
+            QRect target(0, 0, printer.width(), printer.height());
+            if (!jobPerPage) {
+                const QMargins m = printer.pageLayout().marginsPixels(printer.resolution());
+                target = QRect(m.left(), m.top(), printer.width() - m.left() - m.right(),
+                               printer.height() - m.top() - m.bottom());
+            }
+            painter.drawImage(target, image);
+            QApplication::processEvents();
+            if (jobPerPage)
+                painter.end();
+        }
+        if (progress->wasCanceled()) {
+            printer.abort();
+            if (painter.isActive())
+                painter.end();
+            return;
+        }
+    }
+    progress->setValue(progress->maximum());
+    QApplication::processEvents();
+    QTimer::singleShot(1500, progress, &QObject::deleteLater);
+    if (painter.isActive())
+        painter.end();
+}
+
+void PdfView::printWithDialog()
+{
+    if (m_visiblePages.isEmpty())
+        return;
+    Platform::PrintSupport &support = Platform::PrintSupport::instance();
+    QPrinter printer(QPrinter::HighResolution);
+    support.selectPrinter(printer, QString());
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setColorMode(QPrinter::Color);
+    printer.setDocName(printTitle());
+
+    // A hidden anchor centred over the view, so that the dialog opens there; it goes after the
+    // dialog, its child.
+    QWidget anchor(nullptr, Qt::FramelessWindowHint);
+    anchor.resize(640, 480);
+    anchor.move(mapToGlobal(rect().center()) - QPoint(320, 240));
+    bool accepted = false;
+    {
+        QPrintDialog dialog(&printer, &anchor);
+        dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCollateCopies
+                          | QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintToFile
+                          | QAbstractPrintDialog::PrintShowPageSize);
+        dialog.setMinMax(1, pageCount());
+        dialog.setFromTo(1, pageCount());
+        accepted = support.execDialog(dialog);
+    }
+    if (!accepted)
+        return;
+    qDebug() << "printer pageSize sizePoints: " << printer.pageLayout().pageSize().sizePoints();
+    qDebug() << "printer pageSize size Millimeter: " << printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+
+    int first = 1;
+    int last = pageCount();
+    switch (printer.printRange()) {
+    case QPrinter::AllPages:
+        break;
+    case QPrinter::CurrentPage:
+        first = last = m_currentPage;
+        break;
+    case QPrinter::PageRange:
+        first = qMax(1, printer.fromPage());
+        last = qMin(pageCount(), printer.toPage());
+        break;
+    default:
+        return;
+    }
+    if (last < first || first < 1)
+        return;
+
+    // Printing to a file: the dialog hands over a PDF writer with a file name.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (toFile) {
+        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF-Datei speichern"),
+                                                    QDir::toNativeSeparators(desktopStartFolder()),
+                                                    QStringLiteral("PDF-Dateien (*.pdf *.PDF)"));
+        if (name.isEmpty())
+            return;
+        if (name.right(4).toLower() != QLatin1String(".pdf"))
+            name += QStringLiteral(".pdf");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(name);
+        // The user's own file, not a job of the printing seam.
+        printPages(printer, first, last, false, false);
+        return;
+    }
+    printPages(printer, first, last, false, true);
+}
+
+void PdfView::print()
+{
+    if (m_visiblePages.isEmpty())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    Platform::PrintSupport::instance().selectPrinter(printer, QString());
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setColorMode(QPrinter::Color);
+    printer.setDocName(printTitle());
+    printPages(printer, 1, pageCount(), true, true);
+}
+
+void PdfView::printCurrentPage()
+{
+    qDebug() << "printCurrentPage";
+    if (m_visiblePages.isEmpty() || m_currentPage < 1)
+        return;
+    // The page last reported by the view, on the default printer without a dialog, as one job.
+    QPrinter printer(QPrinter::HighResolution);
+    Platform::PrintSupport::instance().selectPrinter(printer, QString());
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setColorMode(QPrinter::Color);
+    printer.setDocName(printTitle());
+    printPages(printer, m_currentPage, m_currentPage, false, true);
+}
+
+// --- extraction -------------------------------------------------------------------------------
+
+QString PdfView::chooseFolder(const QString &caption)
+{
+    if (!m_doc->isOpen())
+        return QString();
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, caption, desktopStartFolder(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (chosen.isNull() || !QFileInfo(chosen).isDir())
+        return QString();
+    return withoutTrailingSeparator(chosen);
+}
+
+void PdfView::extractFonts()
+{
+    const QString folder = chooseFolder(tr("Ordner für Schriftarten wählen"));
+    if (folder.isEmpty())
+        return;
+    m_doc->extractFonts(folder);
+    showInfo(QStringLiteral("<info>Die Schriftarten sind extrahiert worden in:<br>") + folder.toHtmlEscaped(), 10000);
+}
+
+void PdfView::extractImages()
+{
+    const QString folder = chooseFolder(tr("Ordner für Bilder wählen"));
+    if (folder.isEmpty())
+        return;
+    m_doc->extractImages(folder);
+    showInfo(QStringLiteral("<info>Die Bilder sind extrahiert worden in:<br>") + folder.toHtmlEscaped(), 10000);
+}
+
+void PdfView::debugNodes(int page)
+{
+    const QByteArray trace = m_doc->trace(page);
+    if (trace.isEmpty())
+        return;
+    fwrite(trace.constData(), 1, size_t(trace.size()), stdout);
+    fflush(stdout);
+}
+
+} // namespace P5
