@@ -448,9 +448,13 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     out.numbers = numbers;
     if (beforeWriting)
         beforeWriting();
+    // One connection for all invoices of the run: the database is only read.
+    const bool open = db && db->open(false);
     for (int i = 0; i < numbers.size(); ++i) {
         const int number = numbers.at(i);
         if (cancelled(i)) {
+            if (open)
+                db->close();
             if (afterWriting)
                 afterWriting();
             out.end = CreationOutcome::Cancelled;
@@ -460,12 +464,9 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             setText(QStringLiteral("  Rechnung Nr ") + QString::number(number) + QStringLiteral(" wird erstellt ..."));
 
         InvoiceRows rows;
-        const bool open = db && db->open(false);
         if (open)
             rows = readRows(db.get(), number);
         XmlValueMap map = fillValueMap(rows, dialog, m_context, drugCodes, open ? db.get() : nullptr);
-        if (open)
-            db->close();
 
         const QString name = fileName(number, prefixSetting, dialog.role, dialog.type);
         if (!existing.isEmpty() && medidata) {
@@ -509,6 +510,8 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                              + QStringLiteral(" konnte nicht geschrieben werden: ") + file.errorString().toHtmlEscaped()
                              + QStringLiteral("<br>");
     }
+    if (open)
+        db->close();
     if (setValue)
         setValue(numbers.size());
     if (afterWriting)

@@ -6,65 +6,57 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
-#include <QUrl>
-#include <QXmlSchema>
-#include <QXmlSchemaValidator>
 
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
 
 namespace Z5 {
 
 namespace {
 
-// Compiled schemas by file name.
-QHash<QString, QXmlSchema> &schemaCache()
+// Compiled schemas by file name; kept for the life of the process.
+QHash<QString, xmlSchemaPtr> &schemaCache()
 {
-    static QHash<QString, QXmlSchema> cache;
+    static QHash<QString, xmlSchemaPtr> cache;
     return cache;
+}
+
+void structuredError(void *data, xmlErrorPtr error)
+{
+    if (!error)
+        return;
+    const QtMsgType type = error->level == XML_ERR_WARNING ? QtWarningMsg
+                           : error->level == XML_ERR_FATAL ? QtFatalMsg
+                                                           : QtCriticalMsg;
+    static_cast<FirstErrorHandler *>(data)->take(type, QString::fromUtf8(error->message).trimmed(), error->line,
+                                                 error->int2);
 }
 
 } // namespace
 
-void FirstErrorHandler::handleMessage(QtMsgType type, const QString &description,
-                                      const QUrl &identifier, const QSourceLocation &sourceLocation)
+void FirstErrorHandler::take(QtMsgType type, const QString &text, int line, int column)
 {
-    MessageHandler::handleMessage(type, description, identifier, sourceLocation);
-    if (firstError.isEmpty() && (type == QtCriticalMsg || type == QtFatalMsg)) {
-        firstLine = int(sourceLocation.line());
-        firstColumn = int(sourceLocation.column());
-        firstError = QStringLiteral("Zeile %1, Spalte %2: %3")
-                         .arg(firstLine)
-                         .arg(firstColumn)
-                         .arg(XmlSchemaCheck::plainText(description));
+    messageType = type;
+    description = text;
+    sourceLocation = QSourceLocation(QUrl(), line, column);
+    if (firstError.isEmpty() && type != QtWarningMsg) {
+        firstLine = line;
+        firstColumn = column;
+        firstError = QStringLiteral("Zeile %1, Spalte %2: %3").arg(line).arg(column).arg(text);
     }
 }
 
-QString XmlSchemaCheck::plainText(const QString &description)
-{
-    QString text = description;
-    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    text.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return text.simplified();
-}
-
 XmlSchemaCheck::XmlSchemaCheck(const QString &xml, const QString &schemaFile)
-    : m_schema(new QXmlSchema)
-    , m_handler(new FirstErrorHandler)
+    : m_handler(new FirstErrorHandler)
 {
     initInvoiceXmlResources();
-    m_schema->setMessageHandler(m_handler);
+    xmlInitParser();
     setXml(xml);
     loadSchema(schemaFile);
 }
 
 XmlSchemaCheck::~XmlSchemaCheck()
 {
-    delete m_validator;
-    delete m_schema;
     delete m_handler;
 }
 
@@ -76,38 +68,59 @@ void XmlSchemaCheck::setXml(const QString &xml)
 void XmlSchemaCheck::loadSchema(const QString &schemaFile)
 {
     m_schemaError.clear();
-    const auto cached = schemaCache().constFind(schemaFile);
-    if (cached != schemaCache().constEnd()) {
-        *m_schema = *cached;
-        m_schema->setMessageHandler(m_handler);
-    } else {
-        QFile file(schemaFile);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            qWarning() << "Kann .xsd nicht öffnen" << QDir::toNativeSeparators(schemaFile) + QLatin1Char(':')
-                       << file.errorString();
-            m_schemaError = QStringLiteral("Kann .xsd nicht öffnen: ") + QDir::toNativeSeparators(schemaFile);
-        } else {
-            m_schema->load(file.readAll(), QUrl());
-            if (!m_schema->isValid()) {
-                qWarning() << ".xsd ist nicht gültig: " << plainText(m_handler->description)
-                           << m_handler->sourceLocation.line() << m_handler->sourceLocation.column();
-                m_schemaError = QStringLiteral(".xsd ist nicht gültig: ") + plainText(m_handler->description);
-            } else {
-                schemaCache().insert(schemaFile, *m_schema);
-            }
-        }
+    m_schema = schemaCache().value(schemaFile);
+    if (m_schema)
+        return;
+    QFile file(schemaFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning().noquote() << QStringLiteral("Kann .xsd nicht öffnen ") + QDir::toNativeSeparators(schemaFile)
+                                    + QStringLiteral(": ") + file.errorString();
+        m_schemaError = QStringLiteral("Kann .xsd nicht öffnen: ") + QDir::toNativeSeparators(schemaFile);
+        return;
     }
-    delete m_validator;
-    m_validator = new QXmlSchemaValidator(*m_schema);
-    m_validator->setMessageHandler(m_handler);
+    const QByteArray text = file.readAll();
+    m_handler->clearFirst();
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewMemParserCtxt(text.constData(), text.size());
+    xmlSchemaPtr schema = nullptr;
+    if (parser) {
+        xmlSchemaSetParserStructuredErrors(parser, structuredError, m_handler);
+        schema = xmlSchemaParse(parser);
+        xmlSchemaFreeParserCtxt(parser);
+    }
+    if (!schema) {
+        qWarning().noquote() << QStringLiteral(".xsd ist nicht gültig: ") + m_handler->description
+                                    << m_handler->sourceLocation.line() << m_handler->sourceLocation.column();
+        m_schemaError = QStringLiteral(".xsd ist nicht gültig: ") + m_handler->description;
+        return;
+    }
+    schemaCache().insert(schemaFile, schema);
+    m_schema = schema;
 }
 
 bool XmlSchemaCheck::validate()
 {
     m_handler->clearFirst();
-    if (!m_schemaError.isEmpty() || !m_schema->isValid())
+    if (!m_schema)
         return false;
-    return m_validator->validate(m_data, QUrl());
+    xmlSchemaValidCtxtPtr context = xmlSchemaNewValidCtxt(static_cast<xmlSchemaPtr>(m_schema));
+    if (!context)
+        return false;
+    xmlSchemaSetValidStructuredErrors(context, structuredError, m_handler);
+    bool valid = false;
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (parser) {
+        xmlSetStructuredErrorFunc(m_handler, structuredError);
+        xmlDocPtr doc = xmlCtxtReadMemory(parser, m_data.constData(), m_data.size(), "invoice.xml", nullptr,
+                                          XML_PARSE_NONET);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        if (doc) {
+            valid = xmlSchemaValidateDoc(context, doc) == 0;
+            xmlFreeDoc(doc);
+        }
+        xmlFreeParserCtxt(parser);
+    }
+    xmlSchemaFreeValidCtxt(context);
+    return valid;
 }
 
 QString XmlSchemaCheck::firstError() const
@@ -119,7 +132,7 @@ QString XmlSchemaCheck::firstError() const
     return QStringLiteral("Zeile %1, Spalte %2: %3")
         .arg(m_handler->sourceLocation.line())
         .arg(m_handler->sourceLocation.column())
-        .arg(plainText(m_handler->description));
+        .arg(m_handler->description);
 }
 
 } // namespace Z5

@@ -6,27 +6,28 @@
 #include <QByteArray>
 #include <QString>
 
-class QXmlSchema;
-class QXmlSchemaValidator;
-
 namespace Z5 {
 
-// Keeps the last message (as MessageHandler does) and also the first error or fatal error.
+// Keeps the last message (as MessageHandler does) and also the first error.
 class FirstErrorHandler : public MessageHandler
 {
 public:
-    QString firstError;          // "Zeile L, Spalte C: text", plain text
+    QString firstError; // "Zeile L, Spalte C: text", plain text
     int firstLine = 0;
     int firstColumn = 0;
-    void clearFirst() { firstError.clear(); firstLine = firstColumn = 0; }
-
-protected:
-    void handleMessage(QtMsgType type, const QString &description, const QUrl &identifier,
-                       const QSourceLocation &sourceLocation) override;
+    void clearFirst()
+    {
+        firstError.clear();
+        firstLine = firstColumn = 0;
+    }
+    // One diagnostic of the schema machinery.
+    void take(QtMsgType type, const QString &description, int line, int column);
 };
 
-// The schema of a file name is read and compiled once per process and kept (GUI thread only);
-// a file that cannot be opened or does not compile is tried again at the next check.
+// The check runs on libxml2, the library of the reference validator xmllint, so that checking
+// a written file costs about what xmllint needs for it. The schema of a file name is read and
+// compiled once per process and kept (GUI thread only); a file that cannot be opened or does
+// not compile is tried again at the next check.
 class XmlSchemaCheck
 {
 public:
@@ -45,12 +46,8 @@ public:
     // The first error of the last validate(), or why there was no schema to validate against.
     QString firstError() const;
 
-    // The plain text of a diagnostic as Qt delivers it (HTML).
-    static QString plainText(const QString &description);
-
 private:
-    QXmlSchema *m_schema = nullptr;
-    QXmlSchemaValidator *m_validator = nullptr;
+    void *m_schema = nullptr; // the compiled schema (owned by the process-wide cache)
     FirstErrorHandler *m_handler = nullptr;
     QByteArray m_data;
     QString m_schemaError;
