@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-ocr-b fontforge-nox fonts-dejavu-core
   xvfb xauth libxml2-utils python3-pyftpdlib
   clang libclang-rt-dev
+  libxml2-dev
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "xml440_step.h"
 
 #include <QApplication>
 #include <QDate>
@@ -339,8 +340,20 @@ int main(int argc, char **argv)
             stepLines << QStringLiteral("skipped: ") + xml40;
         }
     }
-    for (const char *later : {"generalInvoiceRequest 4.40 written by the transfer program"})
-        stepLines << QStringLiteral("skipped: ") + QLatin1String(later);
+
+    // The invoice as a generalInvoiceRequest 4.40 file, once the invoice exists.
+    const QString xml440 = QStringLiteral("generalInvoiceRequest 4.40 written by the transfer program");
+    db.open();
+    const bool invoiceStored = db.exec(QStringLiteral("SELECT nr FROM r_vesk WHERE nr = '1';")) > 0;
+    db.close();
+    if (invoiceStored) {
+        const QString xmlError = writeXml440Step(folder, QStringLiteral("1"));
+        if (!xmlError.isEmpty())
+            return fail(xml440, xmlError);
+        stepLines << QStringLiteral("ok ") + xml440;
+    } else {
+        stepLines << QStringLiteral("skipped: ") + xml440;
+    }
     writeSteps();
     return 0;
 }

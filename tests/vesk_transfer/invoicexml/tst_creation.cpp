@@ -1,0 +1,249 @@
+// The creation of 4.40 files from invoices that the practice program's own writer stored: every
+// kind valid under xmllint, the amounts those of the invoice row, the report of missing data, the
+// cancelled, old and already sent invoices, file names and the closing comment.
+#include "xmlcreation.h"
+#include "xmlfixture.h"
+
+#include "inifile.h"
+#include "testregistry.h"
+
+#include <QDir>
+#include <QDomElement>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QDomElement first(QDomDocument doc, const QString &localName)
+{
+    return doc.elementsByTagNameNS(QStringLiteral("http://www.forum-datenaustausch.ch/invoice"), localName)
+        .item(0)
+        .toElement();
+}
+
+struct Run
+{
+    Z5::CreationOutcome outcome;
+    QStringList messages;
+};
+
+Run create(XmlFixture &f, const Z5::DialogValues &dialog)
+{
+    Run run;
+    Z5::XmlCreation creation(f.context());
+    creation.showMessage = [&](const QString &, const QString &text, int) { run.messages << text; };
+    run.outcome = creation.run(dialog);
+    return run;
+}
+
+} // namespace
+
+class TestCreation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyKindIsValid_data()
+    {
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QString>("law");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tiers");
+        QTest::addColumn<QString>("lawElement");
+        QTest::newRow("TG KVG original") << "TG" << "0" << "Original" << "TEST_Invoice_Orig_00000001.xml"
+                                         << "tiers_garant" << "kvg";
+        QTest::newRow("TP UVG original") << "TP" << "1" << "Original" << "TEST_Invoice_Orig_00000001.xml"
+                                         << "tiers_payant" << "uvg";
+        QTest::newRow("TG KVG copy") << "TG" << "0" << "Kopie vom Original" << "Invoice_Copy_00000001.xml"
+                                     << "tiers_garant" << "kvg";
+        QTest::newRow("TP IVG reminder") << "TP" << "2" << "2. Mahnung" << "Reminder2_Orig_00000001.xml"
+                                         << "tiers_payant" << "ivg";
+        QTest::newRow("TG MVG") << "TG" << "3" << "Original" << "TEST_Invoice_Orig_00000001.xml"
+                                << "tiers_garant" << "mvg";
+    }
+    void everyKindIsValid()
+    {
+        QFETCH(QString, payment);
+        QFETCH(QString, law);
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(QString, tiers);
+        QFETCH(QString, lawElement);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        XmlFixture::Invoice invoice;
+        invoice.payment = payment;
+        invoice.law = law;
+        QVERIFY(f.makeInvoice(invoice));
+        if (law == QLatin1String("2"))
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_patienten_1_vesk SET gesetz_ivg = '123.45-6' WHERE r_nr = 1;")));
+        Z5::DialogValues dialog = XmlFixture::dialog();
+        dialog.type = type;
+        dialog.nif = QStringLiteral("NIF 12-34");
+        const Run run = create(f, dialog);
+        QCOMPARE(run.outcome.end, Z5::CreationOutcome::Written);
+        QCOMPARE(run.outcome.report, QString());
+        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        const QString file = run.outcome.writtenFiles.first();
+        QCOMPARE(QFileInfo(file).fileName(), name);
+        QCOMPARE(XmlFixture::xmllint(file), QString());
+
+        QDomDocument doc = XmlFixture::document(file);
+        QVERIFY(!first(doc, tiers).isNull());
+        QVERIFY(!first(doc, lawElement).isNull());
+        QCOMPARE(first(doc, QStringLiteral("payload")).attribute(QStringLiteral("copy")),
+                 type.startsWith(QLatin1String("Kopie")) ? QStringLiteral("true") : QStringLiteral("false"));
+        // The amounts: the invoice row's total, the positions' totals, the coding line's amount.
+        QVERIFY(f.db()->exec(QStringLiteral("SELECT gesamt_betrag, esr FROM r_vesk WHERE nr = 1;")) == 1);
+        const QString total = QString::number(f.db()->rows().first().at(0).toDouble(), 'f', 2);
+        const QDomElement balance = first(doc, QStringLiteral("balance"));
+        QCOMPARE(balance.attribute(QStringLiteral("amount_due")), total);
+        QCOMPARE(balance.attribute(QStringLiteral("amount")), total);
+        const QDomNodeList records = first(doc, QStringLiteral("services")).childNodes();
+        QCOMPARE(records.size(), 3);
+        QStringList amounts;
+        for (int i = 0; i < records.size(); ++i)
+            amounts << records.at(i).toElement().attribute(QStringLiteral("amount"));
+        QCOMPARE(amounts, (QStringList{"16.56", "33.13", "4.70"}));
+        QCOMPARE(first(doc, QStringLiteral("esr9")).attribute(QStringLiteral("participant_number")),
+                 QStringLiteral("01-1234-1"));
+        QVERIFY(first(doc, QStringLiteral("esr9")).attribute(QStringLiteral("coding_line")).startsWith(QStringLiteral("01")));
+    }
+
+    void layoutAndComment()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        // A folder name with "--" must not break the closing comment.
+        Z5::CreationContext context = f.context();
+        context.createdFolder = f.folder().file(QStringLiteral("a--b-"));
+        Z5::XmlCreation creation(context);
+        Z5::DialogValues dialog = XmlFixture::dialog();
+        dialog.printMedidata = QStringLiteral("Ja, per B-Post");
+        dialog.sentTrustcenter = QStringLiteral("Ja");
+        dialog.role = QStringLiteral("Produktion");
+        dialog.prefix = QStringLiteral("Dr. Müller (Bern)");
+        const Z5::CreationOutcome out = creation.run(dialog);
+        QCOMPARE(out.writtenFiles.size(), 1);
+        QCOMPARE(QFileInfo(out.writtenFiles.first()).fileName(), QStringLiteral("DrMuel_Invoice_Orig_00000001.xml"));
+        const QByteArray text = XmlFixture::fileText(out.writtenFiles.first());
+        QVERIFY(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<invoice:request "));
+        QVERIFY(text.contains("\n    <invoice:processing"));
+        QVERIFY(text.contains("\n        <invoice:transport"));
+        QCOMPARE(XmlFixture::xmllint(out.writtenFiles.first()), QString());
+        const QList<QByteArray> lines = text.trimmed().split('\n');
+        const QByteArray comment = lines.last();
+        QVERIFY(comment.startsWith("<!-- generated by VESK v1.70.8 ("));
+        QVERIFY(comment.contains(" medidata_Print  medidata_BPost  medidata_SendToTrust  trustcenter_ean_ "
+                                 " medidata_Production FilePathName_"));
+        QVERIFY(!comment.mid(4, comment.size() - 7).contains("--"));
+        // The settings written back for the next dialog.
+        P5::IniFile ini(f.context().settingsFile, false);
+        ini.setGroup(QStringLiteral("XML-Dateien"));
+        QCOMPARE(ini.readEntry(QStringLiteral("MedidataPrint")), QStringLiteral("Ja_B"));
+        QCOMPARE(ini.readEntry(QStringLiteral("MedidataTrustcenter")), QStringLiteral("Ja"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Rolle")), QStringLiteral("Produktion"));
+        QCOMPARE(ini.readEntry(QStringLiteral("MediData_EAN_Intermediate")), QStringLiteral("7601001304307"));
+    }
+
+    void missingMandatoryDataWritesNoFile()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_patienten_1_vesk SET geb = '', ort = '' WHERE r_nr = 1;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_therapeuten_1_vesk SET zsr = '' WHERE r_nr = 1;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE therapeuten_1_vesk SET zsr = '' WHERE nr = 1;")));
+        const Run run = create(f, XmlFixture::dialog());
+        QVERIFY(run.outcome.writtenFiles.isEmpty());
+        QVERIFY(QDir(f.context().createdFolder).entryList(QDir::Files).isEmpty());
+        const QString report = run.outcome.report;
+        QVERIFY(report.startsWith(QStringLiteral("<b>FEHLER</b>:<br><br>In der Rechnung für \"Anna Muster\"<br>Rechnungsnummer: 1:<br>")));
+        for (const char *text : {"Der Wohnort des Patienten fehlt.", "Die ZSR des Leistungserbringers fehlt."})
+            QVERIFY2(report.contains(QString::fromUtf8(text)), text);
+        QVERIFY(!report.contains(QStringLiteral("Der Familienname")));
+    }
+
+    void chosenNumbers()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        for (const char *n : {"1", "2", "3", "4"}) {
+            XmlFixture::Invoice invoice;
+            invoice.number = QLatin1String(n);
+            QVERIFY(f.makeInvoice(invoice));
+        }
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr IN (2, 3);")));
+        // Already sent: a file of the same name in the folder of transmitted files.
+        QFile sent(f.context().transmittedFolder + QStringLiteral("/TEST_Invoice_Orig_00000004_123.xml"));
+        QVERIFY(sent.open(QIODevice::WriteOnly));
+        sent.close();
+        const Run run = create(f, XmlFixture::dialog(QStringLiteral(" 4 - 1 , 9")));
+        QCOMPARE(run.messages,
+                 QStringList{QStringLiteral("<info>Die Rechnungen 2-3 sind storniert\n und werden daher nicht als XML-Dateien erstellt.")});
+        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        QVERIFY(run.outcome.report.contains(QStringLiteral("Die Rechnung 4 ist bereits versandt worden")));
+
+        // Only cancelled, none at all, and input errors end the run with their message.
+        const QList<QPair<QString, QString>> ends = {
+            {"2,3", "<info>Nur stornierte Rechnungen ausgewählt, die nicht als XML-Dateien erstellt werden. "},
+            {"77", "<info>\nDie Rechnungen sind in der Datenbank nicht vorhanden.\n"},
+            {"", "<warning>Fehler! Keine Rechnungsnummern eingegeben."},
+            {"1;2", "<warning>Fehler! Rechnungsnummern nicht korrekt eingegeben."},
+            {"1a", "<warning>Fehler! Rechnungsnummern nicht korrekt eingegeben."}};
+        for (const auto &end : ends) {
+            const Run r = create(f, XmlFixture::dialog(end.first));
+            QCOMPARE(r.messages, QStringList{end.second});
+            QVERIFY(r.outcome.writtenFiles.isEmpty());
+        }
+        Z5::DialogValues esr = XmlFixture::dialog();
+        for (const auto &c : QList<QPair<QString, QString>>{{"01234567", "<info>Fehler! ESR-Teilnehmer-Nr zu kurz."},
+                                                            {"123456789", "<info>Fehler! Bei ESR-Nr am Anfang '01' setzen."}}) {
+            esr.esrNumber = c.first;
+            QCOMPARE(create(f, esr).messages, QStringList{c.second});
+        }
+        // Very old invoices (positions without scale factors) are refused as a whole.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = '', is_tl = '' WHERE r_nr = 1 AND i = 1;")));
+        const Run old = create(f, XmlFixture::dialog(QStringLiteral("1,4")));
+        QVERIFY(old.outcome.writtenFiles.isEmpty());
+        QVERIFY(old.messages.value(0).contains(QStringLiteral("Nummer: 1. \nDiese müssen Sie")));
+    }
+
+    void unwritableFolderIsReported()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        Z5::CreationContext context = f.context();
+        QFile blocker(f.folder().file(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        context.createdFolder = blocker.fileName(); // a file where the folder should be
+        Z5::XmlCreation creation(context);
+        const Z5::CreationOutcome out = creation.run(XmlFixture::dialog());
+        QVERIFY(out.writtenFiles.isEmpty());
+        QVERIFY2(out.report.contains(QStringLiteral("konnte nicht geschrieben werden")), qPrintable(out.report));
+    }
+
+    void helpers()
+    {
+        QList<int> numbers;
+        QVERIFY(Z5::XmlCreation::parseNumbers(QStringLiteral("1-5,7"), &numbers));
+        QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5, 7}));
+        numbers.clear();
+        QVERIFY(Z5::XmlCreation::parseNumbers(QStringLiteral("5-1,3,3"), &numbers));
+        QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(Z5::XmlCreation::numberList({9, 4, 6, 5}), QStringLiteral("4-6, 9"));
+        QCOMPARE(Z5::XmlCreation::fileName(42, QStringLiteral("Dr Mei"), QStringLiteral("TEST"), QStringLiteral("Original")),
+                 QStringLiteral("TEST_DrMei_Invoice_Orig_00000042.xml"));
+        QCOMPARE(Z5::XmlCreation::fileName(12345, QString(), QStringLiteral("TEST"), QStringLiteral("Mahnung 2 Kopie")),
+                 QStringLiteral("Reminder2_Copy_00012345.xml"));
+        QCOMPARE(Z5::XmlCreation::fileName(1, QString(), QStringLiteral("TEST"), QStringLiteral("Annulation")),
+                 QStringLiteral("Anuller_Orig_00000001.xml"));
+    }
+};
+
+VESK_TEST(TestCreation)
+#include "tst_creation.moc"

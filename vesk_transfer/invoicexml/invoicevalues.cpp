@@ -1,0 +1,690 @@
+#include "invoicevalues.h"
+
+#include "creationhelpers.h"
+#include "database.h"
+#include "databasefactory.h"
+#include "inifile.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <memory>
+
+namespace Z5 {
+
+namespace {
+
+QString cut(const QString &text, int n)
+{
+    return text.size() > n ? text.left(n) : text;
+}
+
+// A factor that was left blank counts as 1.
+double factor(const QString &text)
+{
+    return text.trimmed().isEmpty() ? 1.0 : text.trimmed().toDouble();
+}
+
+double number(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString withoutMarks(QString text, const QString &marks)
+{
+    for (QChar c : marks)
+        text.remove(c);
+    return text;
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+}
+
+// The first value of a one-column look-up, or empty.
+QString lookupOne(P5::Database *db, const QString &sql, const QVariantList &values)
+{
+    if (!db || !db->execBound(sql, values))
+        return QString();
+    return db->resultRows().value(0).value(0);
+}
+
+QString zsrText(const QString &stored)
+{
+    QString zsr = withoutMarks(stored, QStringLiteral(" .,_-")).trimmed();
+    if (zsr.startsWith(QLatin1Char('0')))
+        zsr[0] = QLatin1Char('O');
+    return zsr;
+}
+
+// The catalogue of a diagnosis: number or name (also the names the standard diagnosis gives).
+QString diagnosisType(const QString &catalogue)
+{
+    const QString c = catalogue.trimmed();
+    if (c == QLatin1String("0") || c.contains(QLatin1String("ICD")))
+        return QStringLiteral("ICD");
+    if (c == QLatin1String("1") || c.contains(QLatin1String("antonal")) || c == QLatin1String("Kt. V."))
+        return QStringLiteral("cantonal");
+    if (c == QLatin1String("2") || c.contains(QLatin1String("ertrag")))
+        return QStringLiteral("by_contract");
+    if (c == QLatin1String("3") || c.contains(QLatin1String("reitext")))
+        return QStringLiteral("freetext");
+    if (c == QLatin1String("4") || c.contains(QLatin1String("eburt")) || c == QLatin1String("Geb.g."))
+        return QStringLiteral("birthdefect");
+    if (c == QLatin1String("5") || c.contains(QLatin1String("ICPC")))
+        return QStringLiteral("ICPC");
+    return QString();
+}
+
+// The standard diagnosis of the settings when the invoice has none; its catalogue by name.
+void defaultDiagnosis(QString &catalogue, QString &code, QString &text, const QString &settingsFile)
+{
+    if (code.isEmpty() && text.isEmpty() && QFileInfo::exists(settingsFile)) {
+        P5::IniFile ini(settingsFile, false);
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("Standarddiagnose"));
+            const QString k = ini.readEntry(QStringLiteral("Katalog"), QStringLiteral("0"));
+            const QString c = ini.readEntry(QStringLiteral("Code"));
+            const QString t = ini.readEntry(QStringLiteral("Text"));
+            if (!c.trimmed().isEmpty() || !t.trimmed().isEmpty()) {
+                catalogue = k;
+                code = c;
+                text = t;
+            }
+        }
+    }
+    if (code.trimmed().isEmpty() && text.trimmed().isEmpty()) {
+        catalogue.clear();
+        return;
+    }
+    static const char *const names[] = {"ICD10", "Kt. V.", "Vertrag", "Freitext", "Geb.g.", "ICPC", ""};
+    const QString c = catalogue.trimmed();
+    if (c.size() == 1 && c.at(0) >= QLatin1Char('0') && c.at(0) <= QLatin1Char('6'))
+        catalogue = QLatin1String(names[c.at(0).unicode() - '0']);
+}
+
+struct Party
+{
+    QString salutation, title, familyName, givenName, companyName, poBox, street, zip, city;
+};
+
+// Writes the keys of a party as a person or a company; none when zip or city is empty.
+void putParty(XmlSection &tiers, const QString &choiceKey, const QString &word, Party p)
+{
+    p.salutation = cut(p.salutation.trimmed(), 35);
+    p.title = cut(p.title.trimmed(), 35);
+    p.familyName = cut(p.familyName.trimmed(), 35);
+    p.givenName = cut(p.givenName.trimmed(), 35);
+    p.companyName = cut(p.companyName.trimmed(), 35);
+    p.poBox = cut(p.poBox.trimmed(), 35);
+    p.street = cut(p.street.trimmed(), 35);
+    p.zip = cut(p.zip.trimmed(), 9);
+    p.city = cut(p.city.trimmed(), 35);
+    if (p.zip.isEmpty() || p.city.isEmpty())
+        return;
+    const bool person = !p.givenName.isEmpty();
+    tiers[choiceKey] = person ? XmlValue("person") : XmlValue("company");
+    if (person) {
+        tiers[QStringLiteral("at") + word + QStringLiteral("Salutation")] = p.salutation;
+        tiers[QStringLiteral("at") + word + QStringLiteral("Title")] = p.title;
+        tiers[QStringLiteral("ch") + word + QStringLiteral("Familyname")] = p.familyName;
+        tiers[QStringLiteral("ch") + word + QStringLiteral("Givenname")] = p.givenName;
+    } else {
+        tiers[QStringLiteral("ch") + word + QStringLiteral("Companyname")] = p.companyName;
+    }
+    if (!p.poBox.isEmpty())
+        tiers[QStringLiteral("ch") + word + QStringLiteral("PoBox")] = p.poBox;
+    if (!p.street.isEmpty())
+        tiers[QStringLiteral("ch") + word + QStringLiteral("Street")] = p.street;
+    tiers[QStringLiteral("ch") + word + QStringLiteral("Zip")] = p.zip;
+    tiers[QStringLiteral("ch") + word + QStringLiteral("City")] = p.city;
+}
+
+Party therapistParty(const RowMap &t)
+{
+    Party p;
+    p.salutation = t.value(QStringLiteral("anrede"));
+    p.title = t.value(QStringLiteral("titel"));
+    p.familyName = t.value(QStringLiteral("name"));
+    p.givenName = t.value(QStringLiteral("vorname"));
+    p.companyName = t.value(QStringLiteral("name"));
+    p.poBox = t.value(QStringLiteral("postf"));
+    p.street = t.value(QStringLiteral("strasse"));
+    p.zip = t.value(QStringLiteral("plz"));
+    p.city = t.value(QStringLiteral("ort"));
+    return p;
+}
+
+// EAN or ZSR of the biller or provider; a missing one is taken from the responsible therapist.
+QString therapistNumber(RowMap &row, const QString &column, const QString &settingKey,
+                        const QString &settingsFile, P5::Database *db)
+{
+    QString value = column == QLatin1String("ean")
+                        ? row.value(column).simplified().remove(QLatin1Char(' '))
+                        : zsrText(row.value(column));
+    if (value.isEmpty() && db) {
+        const QString nr = therapistSetting(settingKey, QStringLiteral("1"), settingsFile);
+        if (db->execBound(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM therapeuten_1_vesk WHERE nr = ?;"), {nr})
+            && db->resultRows().size() == 1) {
+            const QString found = db->resultRows().first().value(0);
+            value = column == QLatin1String("ean") ? found.simplified().remove(QLatin1Char(' ')) : zsrText(found);
+        }
+        row[column] = column == QLatin1String("ean") ? value : row.value(column);
+    }
+    return value;
+}
+
+// The coding line with the type "01" and its check digit at index 12.
+QString codingLine(const QString &esr, const QString &participant)
+{
+    QString line = esr.trimmed();
+    const int plus = line.indexOf(QStringLiteral("+ "));
+    if (plus >= 0 && line.mid(plus + 2).size() <= 9 && !participant.isEmpty())
+        line = line.left(line.indexOf(QLatin1Char('+'))) + QStringLiteral("+ ") + participant + QLatin1Char('>');
+    if (line.isEmpty())
+        return line;
+    if (line.indexOf(QLatin1Char('>')) != 11)
+        line = QStringLiteral("01") + line.mid(2, 10) + QLatin1Char('0') + line.mid(13);
+    else
+        line = QStringLiteral("01") + line;
+    const int digit = esrCheckDigit(line.left(12).toLatin1());
+    line[12] = QChar(QLatin1Char(char('0' + digit)));
+    return line;
+}
+
+QString amountDue(const QString &esr)
+{
+    const int gt = esr.indexOf(QLatin1Char('>'));
+    if (gt < 1)
+        return QString();
+    QString digits = esr.left(gt);
+    digits.chop(1);
+    digits = digits.right(10);
+    if (digits.size() < 3)
+        return QString();
+    QString text = digits.left(digits.size() - 2) + QLatin1Char('.') + digits.right(2);
+    while (text.size() > 1 && text.at(0) == QLatin1Char('0') && text.at(1) != QLatin1Char('.'))
+        text.remove(0, 1);
+    return text;
+}
+
+// The drug's tariff type from the federal list in tariffs/tariffs.db: "400" for a pharmacode or
+// list number valid at the date, "402" for a GTIN (7680...), "403" otherwise.
+QString drugTariffType(const QString &code, const QString &date, const QString &baseFolder)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.startsWith(QLatin1String("7680")))
+        return QStringLiteral("402");
+    const QString file = baseFolder + QStringLiteral("/tariffs/tariffs.db");
+    if (!QFileInfo::exists(file))
+        return QStringLiteral("403");
+    std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), file));
+    if (!db || !db->open(false))
+        return QStringLiteral("403");
+    QString day = date;
+    if (db->exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"))) {
+        const QString last = db->resultRows().value(0).value(0);
+        if (!last.isEmpty() && last < day)
+            day = last;
+    }
+    QString type = QStringLiteral("403");
+    for (const char *column : {"SM_NR", "PHARMACODE"}) {
+        if (db->execBound(QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE ") + QLatin1String(column)
+                              + QStringLiteral(" = ? AND DAT_VON <= ? AND DAT_BIS >= ?;"),
+                          {trimmed, day, day})
+            && !db->resultRows().isEmpty())
+            type = QStringLiteral("400");
+    }
+    db->close();
+    return type;
+}
+
+QString dayNumber(const QString &stored)
+{
+    const QString x = xmlDate(stored);
+    return x.left(10).remove(QLatin1Char('-'));
+}
+
+} // namespace
+
+QString xmlDate(const QString &stored)
+{
+    const QString s = stored.trimmed();
+    QString ymd;
+    if (s.size() > 8 && s.at(2) == QLatin1Char('.'))
+        ymd = s.mid(6, 4) + QLatin1Char('-') + s.mid(3, 2) + QLatin1Char('-') + s.mid(0, 2);
+    else
+        ymd = s.left(4) + QLatin1Char('-') + s.mid(4, 2) + QLatin1Char('-') + s.right(2);
+    return ymd + QStringLiteral("T00:00:00");
+}
+
+RowMap parseOptions(const QString &opt)
+{
+    RowMap options;
+    const QString separator = QStringLiteral("\n") + QString(3, QChar(0x00A3)) + QStringLiteral("\n");
+    for (const QString &record : opt.split(separator)) {
+        const QStringList fields = record.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (fields.size() >= 3)
+            options.insert(fields.at(0), fields.at(2));
+    }
+    return options;
+}
+
+QString cleanPrefix(const QString &prefix)
+{
+    QString p = withoutMarks(prefix, QStringLiteral(" .,;:+\"/\\<>()?'"));
+    p.replace(QStringLiteral("ä"), QStringLiteral("ae"));
+    p.replace(QStringLiteral("ö"), QStringLiteral("oe"));
+    p.replace(QStringLiteral("ü"), QStringLiteral("ue"));
+    p.replace(QStringLiteral("Ä"), QStringLiteral("Ae"));
+    p.replace(QStringLiteral("Ü"), QStringLiteral("Ue"));
+    p.replace(QStringLiteral("Ö"), QStringLiteral("Oe"));
+    // A path must not be able to leave the folder: no separators, no control characters.
+    p.remove(QChar(0));
+    p = p.simplified();
+    while (p.endsWith(QLatin1Char('_')))
+        p.chop(1);
+    while (p.startsWith(QLatin1Char('_')))
+        p.remove(0, 1);
+    p = cut(p, 6);
+    return p.isEmpty() ? p : p + QLatin1Char('_');
+}
+
+XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,
+                         bool drugCodeFlag, P5::Database *db)
+{
+    Q_UNUSED(drugCodeFlag)
+    // The practice program archives the provider only when it is not the biller himself.
+    if (rows.provider.isEmpty())
+        rows.provider = rows.biller;
+    const RowMap &R = rows.invoice;
+    const RowMap &P = rows.patient;
+    auto p = [&](const char *column) { return P.value(QLatin1String(column)); };
+    auto r = [&](const char *column) { return R.value(QLatin1String(column)); };
+
+    P5::IniFile ini(context.settingsFile, true);
+    auto setting = [&](const char *group, const char *key, const QString &def) {
+        if (!ini.isLoaded())
+            return def;
+        ini.setGroup(QLatin1String(group));
+        return ini.readEntry(QLatin1String(key), def);
+    };
+
+    XmlValueMap map;
+    const bool garant = r("vergart").toLower().contains(QLatin1Char('g'));
+    const bool payant = r("vergart").toLower().contains(QLatin1Char('p'));
+
+    // intro
+    XmlSection &intro = map[QStringLiteral("intro")];
+    const QString language = context.languageText.toLower();
+    intro[QStringLiteral("atLanguage")] = language.contains(QLatin1String("it")) ? XmlValue("it")
+                                          : language.contains(QLatin1String("fr")) ? XmlValue("fr")
+                                                                                   : XmlValue("de");
+    intro[QStringLiteral("atType")] = XmlValue("invoice");
+    intro[QStringLiteral("atModus")] = dialog.role.toLower().contains(QLatin1String("test")) ? XmlValue("test")
+                                                                                            : XmlValue("production");
+    intro[QStringLiteral("atValidation_status")] = XmlValue("0");
+    intro[QStringLiteral("atFrom")] = dialog.eanTransmitter;
+    const bool noPrint = dialog.printMedidata.toLower().contains(QLatin1String("nein"));
+    intro[QStringLiteral("atPrint_at_intermediate")] = noPrint || !garant ? XmlValue("false") : XmlValue("true");
+    intro[QStringLiteral("atPrint_patient_copy")] = noPrint ? XmlValue("false") : XmlValue("true");
+
+    QString recipient = p("zahl_ean");
+    if (r("vergart") != QLatin1String("TP") && recipient.trimmed() == QLatin1String("unknown"))
+        recipient.clear();
+    if (db) {
+        const QString found = lookupOne(db,
+                                        QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE nr >= '30000' "
+                                                       "AND gesetz = ? AND ean_r != '' AND ean = ?;"),
+                                        {p("zahl_gesetz").trimmed(), p("zahl_ean")})
+                                  .trimmed();
+        if (found.size() == 13)
+            recipient = found.simplified();
+    }
+    if (garant && recipient.isEmpty())
+        recipient = QStringLiteral("2099999999998");
+    intro[QStringLiteral("atTo")] = recipient;
+    if (dialog.eanIntermediate.size() == 13)
+        intro[QStringLiteral("atVia_1")] = dialog.eanIntermediate;
+    intro[QStringLiteral("atStorno")] = XmlValue("false");
+    const QString type = dialog.type.toLower();
+    intro[QStringLiteral("atCopy")] = type.contains(QLatin1String("kopie")) && type.contains(QLatin1String("original"))
+                                          ? XmlValue("true")
+                                          : XmlValue("false");
+    intro[QStringLiteral("atRequest_timestamp")] = r("ref");
+    const QString stamp = r("datum_uhr");
+    intro[QStringLiteral("atRequest_date")] = QString(stamp.mid(6, 4) + QLatin1Char('-') + stamp.mid(3, 2) + QLatin1Char('-')
+                                              + stamp.mid(0, 2) + QLatin1Char('T') + stamp.mid(11, 8));
+    QString requestId = r("nr");
+    const QString prefix = cleanPrefix(setting("XML-Dateien", "Prefix", QString()));
+    if (setting("XML-Dateien", "PrefixXML", QStringLiteral("Nein")).toLower().contains(QLatin1String("ja"))
+        && !prefix.isEmpty())
+        requestId = prefix + requestId;
+    intro[QStringLiteral("atRequest_id")] = requestId;
+
+    // body
+    XmlSection &body = map[QStringLiteral("body")];
+    QString remark = rows.options.value(QStringLiteral("bemerkung"));
+    if (ini.isLoaded()) {
+        ini.setGroup(QStringLiteral("XML-Dateien"));
+        const QString none = QStringLiteral("\x01");
+        const QString configured = ini.readEntry(QStringLiteral("Bemerkung"), none);
+        if (configured != none)
+            remark = configured;
+    }
+    if (setting("Rechnung", "NachforderungTL", QString()).toLower() == QLatin1String("ja"))
+        remark += QStringLiteral("Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt. Falls diese "
+                                 "Kürzung ab 1. Oktober 2014 gerichtlich als unrechtmässig betrachtet wird, bleibt "
+                                 "die Nachforderung der Differenz vorbehalten.");
+    remark = cut(remark, 350);
+    if (!remark.isEmpty())
+        body[QStringLiteral("chRemark")] = remark;
+    body[QStringLiteral("atRole")] = XmlValue("physician");
+    body[QStringLiteral("atPlace")] = p("erb_spital") == QLatin1String("1") ? XmlValue("hospital") : XmlValue("practice");
+    body[QStringLiteral("atCurrency")] = XmlValue("CHF");
+    const QString due = amountDue(r("esr"));
+    const double amount = number(due) + number(r("anz_betrag"));
+    body[QStringLiteral("atAmount")] = QString::number(amount, 'f', 2);
+    body[QStringLiteral("atAmount_prepaid")] = roundTo5CentsText(number(r("anz_betrag")));
+    body[QStringLiteral("atAmount_due")] = due;
+    body[QStringLiteral("atAmount_obligations")] = roundTo5CentsText(amount - number(r("npfl_betrag")));
+
+    // vat
+    XmlSection &vat = map[QStringLiteral("vat")];
+    vat[QStringLiteral("atVat_number")] = XmlValue("");
+    vat[QStringLiteral("atVat")] = XmlValue("0");
+    vat[QStringLiteral("atVat_rate_1")] = XmlValue("0");
+    vat[QStringLiteral("atAmount_1")] = XmlValue("0");
+    vat[QStringLiteral("atVat_1")] = XmlValue("0");
+
+    // esr
+    XmlSection &esr = map[QStringLiteral("esr")];
+    esr[QStringLiteral("type")] = XmlValue("esr9");
+    esr[QStringLiteral("atType")] = XmlValue("16or27");
+    const QStringList margins = readLines(context.baseFolder + QStringLiteral("/pmargins"));
+    QString participant;
+    if (margins.value(2).trimmed().size() == 9)
+        participant = margins.value(2).trimmed();
+    else if (dialog.esrNumber.size() == 9 && dialog.esrNumber.startsWith(QLatin1String("01")))
+        participant = dialog.esrNumber;
+    const QString line = codingLine(r("esr"), participant);
+    esr[QStringLiteral("atCoding_line")] = line;
+    {
+        const int plus = line.indexOf(QLatin1Char('+'));
+        const int gt = line.indexOf(QLatin1Char('>'), plus);
+        QString part = plus >= 0 && gt > plus ? line.mid(plus + 1, gt - plus - 1).trimmed() : QString();
+        if (part.size() >= 3) {
+            QString middle = part.mid(2, part.size() - 3);
+            while (middle.startsWith(QLatin1Char('0')))
+                middle.remove(0, 1);
+            esr[QStringLiteral("atParticipant_number")] =
+                QString(part.left(2) + QLatin1Char('-') + middle + QLatin1Char('-') + part.right(1));
+        } else {
+            esr[QStringLiteral("atParticipant_number")] = QString();
+        }
+        const int first = line.indexOf(QLatin1Char('>'));
+        const QString reference = first >= 0 && plus > first ? line.mid(first + 1, plus - first - 1) : QString();
+        if (reference.size() == 27) {
+            QStringList groups{reference.left(2)};
+            for (int i = 2; i < 27; i += 5)
+                groups << reference.mid(i, 5);
+            esr[QStringLiteral("atReference_number")] = groups.join(QLatin1Char(' '));
+        } else {
+            esr[QStringLiteral("atReference_number")] = reference;
+        }
+    }
+    {
+        QStringList konto = readLines(context.baseFolder + QStringLiteral("/pkonto"));
+        QString name, zip, city;
+        if (konto.size() > 5) {
+            for (int i = 0; i < 6; ++i)
+                konto[i] = konto.at(i).trimmed();
+        }
+        if (!konto.isEmpty()) {
+            name = konto.value(0);
+            if (konto.value(2).isEmpty()) {
+                zip = konto.value(1).left(4);
+                city = konto.value(1).mid(5);
+                while (city.startsWith(QLatin1Char(' ')))
+                    city.remove(0, 1);
+            } else {
+                for (int i = 0; i < konto.size(); ++i) {
+                    const QString l = konto.at(i).toLower();
+                    if (l.contains(QLatin1String("zugunsten von")) || l.contains(QLatin1String("en faveur de"))
+                        || l.contains(QLatin1String("a favore di"))) {
+                        name = konto.value(0);
+                        zip = konto.value(1).left(4);
+                        city = konto.value(1).mid(5);
+                        break;
+                    }
+                }
+            }
+        }
+        esr[QStringLiteral("chBankCompanyname")] = name.trimmed();
+        esr[QStringLiteral("chBankZip")] = zip.trimmed();
+        esr[QStringLiteral("chBankCity")] = city.trimmed();
+    }
+
+    // tiers
+    XmlSection &tiers = map[QStringLiteral("tiers")];
+    const int period = setting("Rechnung", "Zahlungsfrist", QString()).trimmed().toInt();
+    tiers[QStringLiteral("atPaymentPeriod")] = QStringLiteral("P%1D").arg(period > 3 ? period : 30);
+    tiers[QStringLiteral("type")] = payant ? XmlValue("tiers_payant") : XmlValue("tiers_garant");
+    const QString billerEan = therapistNumber(rows.biller, QStringLiteral("ean"), QStringLiteral("chefNr"),
+                                              context.settingsFile, db);
+    const QString providerEan = therapistNumber(rows.provider, QStringLiteral("ean"), QStringLiteral("chefNrLe"),
+                                                context.settingsFile, db);
+    tiers[QStringLiteral("atBillerEan_party")] = billerEan;
+    tiers[QStringLiteral("atProviderEan_party")] = providerEan;
+    tiers[QStringLiteral("atProviderZsr")] = therapistNumber(rows.provider, QStringLiteral("zsr"),
+                                                             QStringLiteral("chefNrLe"), context.settingsFile, db);
+    const QString insurerEan = p("zahl_ean").simplified();
+    if (payant || (!insurerEan.isEmpty() && !p("zahl_firma_bez").trimmed().isEmpty()
+                   && !p("zahl_plz").trimmed().isEmpty() && !p("zahl_ort").trimmed().isEmpty()))
+        tiers[QStringLiteral("atInsuranceEan_party")] = insurerEan;
+    tiers[QStringLiteral("atPatientSalutation")] = p("anrede").trimmed();
+    tiers[QStringLiteral("atPatientTitle")] = p("titel").trimmed();
+    tiers[QStringLiteral("atPatientGender")] = p("geschlecht") == QLatin1String("1") ? XmlValue("female") : XmlValue("male");
+    tiers[QStringLiteral("atPatientBirthdate")] = xmlDate(p("geb"));
+    // The schema takes the number as digits only; the patient data keeps it dotted.
+    tiers[QStringLiteral("atPatientSsn")] = withoutMarks(normaliseAhvNumber(p("gesetz_ahv")), QStringLiteral("-._ "));
+    tiers[QStringLiteral("chPatientFamilyname")] = cut(p("name").trimmed(), 35);
+    tiers[QStringLiteral("chPatientGivenname")] = cut(p("vorname").trimmed(), 35);
+    if (!p("postf").trimmed().isEmpty())
+        tiers[QStringLiteral("chPatientPoBox")] = cut(p("postf").trimmed(), 35);
+    if (!p("strasse").trimmed().isEmpty())
+        tiers[QStringLiteral("chPatientStreet")] = cut(p("strasse").trimmed(), 35);
+    tiers[QStringLiteral("chPatientZip")] = cut(p("plz").simplified().remove(QLatin1Char(' ')), 9);
+    tiers[QStringLiteral("chPatientCity")] = cut(p("ort").trimmed(), 35);
+
+    Party guarantor;
+    if (p("gar_bez").isEmpty() && p("gar_name").isEmpty()) {
+        guarantor = {p("anrede"), p("titel"), p("name"), p("vorname"), QString(), p("postf"), p("strasse"), p("plz"), p("ort")};
+    } else {
+        guarantor = {p("gar_anrede"), p("gar_titel"), p("gar_name"), p("gar_vorname"), p("gar_bez"),
+                     p("gar_postf"), p("gar_strasse"), p("gar_plz"), p("gar_ort")};
+    }
+    putParty(tiers, QStringLiteral("guarantor"), QStringLiteral("Guarantor"), guarantor);
+    putParty(tiers, QStringLiteral("provider"), QStringLiteral("Provider"), therapistParty(rows.provider));
+    putParty(tiers, QStringLiteral("biller"), QStringLiteral("Biller"), therapistParty(rows.biller));
+    tiers[QStringLiteral("atBillerZsr")] = zsrText(rows.biller.value(QStringLiteral("zsr")));
+    {
+        Party insurer;
+        insurer.companyName = p("zahl_firma_bez");
+        insurer.poBox = p("zahl_postf");
+        insurer.street = p("zahl_strasse");
+        insurer.zip = p("zahl_plz");
+        insurer.city = p("zahl_ort");
+        putParty(tiers, QStringLiteral("insurance"), QStringLiteral("Insurance"), insurer);
+        if (!p("zahl_firma_abt").trimmed().isEmpty() && tiers.contains(QStringLiteral("insurance")))
+            tiers[QStringLiteral("chInsuranceDepartment")] = cut(p("zahl_firma_abt").trimmed(), 35);
+    }
+    {
+        Party referrer{p("aufg_anrede"), p("aufg_titel"), p("aufg_name"), p("aufg_vorname"), p("aufg_bez"),
+                       p("aufg_postf"), p("aufg_strasse"), p("aufg_plz"), p("aufg_ort")};
+        if (p("aufg_personJN").trimmed() == QLatin1String("0") && !referrer.companyName.trimmed().isEmpty())
+            referrer.givenName.clear();
+        putParty(tiers, QStringLiteral("referrer"), QStringLiteral("Referrer"), referrer);
+        if (tiers.contains(QStringLiteral("referrer"))) {
+            const QString ean = p("aufg_ean").simplified();
+            if (!ean.isEmpty())
+                tiers[QStringLiteral("atReferrerEan_party")] = ean;
+            const QString zsr = zsrText(p("aufg_zsr"));
+            if (!zsr.isEmpty())
+                tiers[QStringLiteral("atReferrerZsr")] = zsr;
+        }
+    }
+
+    // law
+    XmlSection &law = map[QStringLiteral("law")];
+    const QString lawCode = p("zahl_gesetz").trimmed();
+    const QString lawType = lawCode == QLatin1String("1")   ? QStringLiteral("uvg")
+                            : lawCode == QLatin1String("2") ? QStringLiteral("ivg")
+                            : lawCode == QLatin1String("3") ? QStringLiteral("mvg")
+                            : lawCode == QLatin1String("4") ? QStringLiteral("vvg")
+                                                            : QStringLiteral("kvg");
+    law[QStringLiteral("type")] = lawType;
+    if (!p("gesetz_datum").trimmed().isEmpty())
+        law[QStringLiteral("atCase_date")] = xmlDate(p("gesetz_datum"));
+    const bool kuv = lawType == QLatin1String("kvg") || lawType == QLatin1String("uvg") || lawType == QLatin1String("vvg");
+    if (kuv) {
+        law[QStringLiteral("atCase_id")] = p("gesetz_fallnr").trimmed();
+        law[QStringLiteral("atContract_number")] = p("gesetz_vertrag").trimmed();
+    } else if (lawType == QLatin1String("ivg")) {
+        law[QStringLiteral("atCase_id")] = withoutMarks(p("gesetz_ivg"), QStringLiteral(" _-."));
+    }
+    if (kuv || lawType == QLatin1String("mvg"))
+        law[QStringLiteral("atInsured_id")] = p("gesetz_nr").trimmed();
+    if (lawType == QLatin1String("uvg") || lawType == QLatin1String("ivg") || lawType == QLatin1String("mvg"))
+        law[QStringLiteral("atSsn")] = withoutMarks(normaliseAhvNumber(p("gesetz_ahv")), QStringLiteral("-._ "));
+    if (lawType == QLatin1String("ivg"))
+        law[QStringLiteral("atNif")] = withoutMarks(dialog.nif, QStringLiteral("-._ "));
+
+    // treatment
+    XmlSection &treatment = map[QStringLiteral("treatment")];
+    QString catalogue = p("diag_katalog").trimmed();
+    QString code = p("diag_code").trimmed();
+    QString text = p("diag_text").trimmed();
+    if (code.isEmpty())
+        defaultDiagnosis(catalogue, code, text, context.settingsFile);
+    treatment[QStringLiteral("atType_1")] = diagnosisType(catalogue);
+    if (!code.trimmed().isEmpty())
+        treatment[QStringLiteral("atCode_1")] = cut(code.trimmed(), 12);
+    const QString reason = p("gesetz_grund").trimmed();
+    treatment[QStringLiteral("atReason")] = reason == QLatin1String("1")   ? XmlValue("accident")
+                                            : reason == QLatin1String("2") ? XmlValue("maternity")
+                                            : reason == QLatin1String("3") ? XmlValue("prevention")
+                                            : reason == QLatin1String("4") ? XmlValue("birthdefect")
+                                                                           : XmlValue("disease");
+    QString canton = cantonCode(dialog.canton);
+    if (canton.trimmed().isEmpty())
+        canton = cantonCode(p("gesetz_kanton"));
+    if (canton.trimmed().isEmpty())
+        canton = cantonCode(rows.biller.value(QStringLiteral("kanton")));
+    treatment[QStringLiteral("atCanton")] = canton;
+    QString first, last;
+    for (const RowMap &s : qAsConst(rows.positions)) {
+        const QString day = dayNumber(s.value(QStringLiteral("datum")));
+        if (first.isEmpty() || day < first)
+            first = day;
+        if (last.isEmpty() || day > last)
+            last = day;
+    }
+    treatment[QStringLiteral("atDate_begin")] = first.isEmpty() ? QString() : xmlDate(first);
+    treatment[QStringLiteral("atDate_end")] = last.isEmpty() ? QString() : xmlDate(last);
+
+    // services
+    const QString billerId = rows.biller.value(QStringLiteral("ean")).simplified();
+    int n = 0;
+    for (const RowMap &s : qAsConst(rows.positions)) {
+        XmlSection &service = map[QString::number(++n)];
+        auto c = [&](const char *column) { return s.value(QLatin1String(column)); };
+        const QString liste = c("liste").trimmed();
+        QString kind, tariff;
+        if (liste == QLatin1String("TarM")) {
+            kind = QStringLiteral("record_tarmed");
+            tariff = QStringLiteral("001");
+        } else if (liste == QLatin1String("Medi")) {
+            kind = QStringLiteral("record_drug");
+            tariff = drugTariffType(c("pos_nr"), dayNumber(c("datum")), context.baseFolder);
+        } else if (liste == QLatin1String("Lab")) {
+            kind = QStringLiteral("record_lab");
+            const QString nr = c("pos_nr").trimmed();
+            tariff = nr.startsWith(QLatin1Char('9')) || nr.startsWith(QLatin1Char('8')) ? QStringLiteral("316")
+                                                                                         : QStringLiteral("317");
+        } else if (liste == QLatin1String("Phy")) {
+            kind = QStringLiteral("record_paramed");
+            tariff = QStringLiteral("311");
+        } else if (liste == QLatin1String("MiGe")) {
+            kind = QStringLiteral("record_migel");
+            tariff = QStringLiteral("452");
+        } else if (liste == QLatin1String("Talt")) {
+            kind = QStringLiteral("record_other");
+            tariff = QStringLiteral("999");
+        }
+        if (!kind.isEmpty()) {
+            service[QStringLiteral("type")] = kind;
+            service[QStringLiteral("atTariff_type")] = tariff;
+        }
+        service[QStringLiteral("atTreatment")] = XmlValue("ambulatory");
+        service[QStringLiteral("atValidate")] = XmlValue("true");
+        service[QStringLiteral("atVat_rate")] = XmlValue("0");
+        service[QStringLiteral("atName")] = cut(c("pos_text2") + c("pos_text"), 350);
+        service[QStringLiteral("atCode")] = c("pos_nr");
+        service[QStringLiteral("atDate_begin")] = xmlDate(c("datum"));
+        service[QStringLiteral("atDate_end")] = XmlValue("");
+        service[QStringLiteral("atProvider_id")] = billerId;
+        service[QStringLiteral("atResponsible_id")] = billerId;
+        const QString session = c("session").trimmed();
+        service[QStringLiteral("atSession")] = session.isEmpty() ? QStringLiteral("1") : session;
+        service[QStringLiteral("atQuantity")] = c("anzahl");
+        service[QStringLiteral("atObligation")] = c("pflicht").trimmed() == QLatin1String("0") ? XmlValue("false")
+                                                                                                : XmlValue("true");
+        const double quantity = number(c("anzahl"));
+        if (kind == QLatin1String("record_tarmed")) {
+            const QString mt = roundToCentsText(number(c("tpal")) * quantity * number(c("tpw")) * number(c("is_al")));
+            const QString tt = roundToCentsText(quantity * number(c("tptl")) * number(c("tpw_tl")) * number(c("is_tl")));
+            service[QStringLiteral("atAmount_mt")] = mt;
+            service[QStringLiteral("atAmount_tt")] = tt;
+            service[QStringLiteral("atAmount")] = roundToCentsText(number(mt) + number(tt));
+            service[QStringLiteral("atBilling_role")] = XmlValue("both");
+            service[QStringLiteral("atMedical_role")] = XmlValue("self_employed");
+            const QString body = c("koerper");
+            const QString letter = body.left(1).toLower();
+            service[QStringLiteral("atBody_location")] = letter == QLatin1String("r")   ? QStringLiteral("right")
+                                                         : letter == QLatin1String("l") ? QStringLiteral("left")
+                                                         : letter == QLatin1String("n") ? QStringLiteral("none")
+                                                                                        : body;
+            service[QStringLiteral("atRef_code")] = c("bezif");
+            service[QStringLiteral("atScale_factor_mt")] = c("is_al");
+            service[QStringLiteral("atScale_factor_tt")] = c("is_tl");
+            service[QStringLiteral("atUnit_mt")] = c("tpal");
+            service[QStringLiteral("atUnit_tt")] = c("tptl");
+            service[QStringLiteral("atUnit_factor_mt")] = c("tpw");
+            service[QStringLiteral("atUnit_factor_tt")] = c("tpw_tl");
+            service[QStringLiteral("atExternal_factor_mt")] = XmlValue("1");
+            service[QStringLiteral("atExternal_factor_tt")] = XmlValue("1");
+        } else if (kind == QLatin1String("record_lab") || kind == QLatin1String("record_paramed")) {
+            service[QStringLiteral("atAmount")] = roundToCentsText(quantity * number(c("tpal")) * number(c("tpw")));
+            service[QStringLiteral("atUnit")] = c("tpal");
+            service[QStringLiteral("atUnit_factor")] = c("tpw");
+            service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");
+        } else {
+            service[QStringLiteral("atAmount")] = roundToCentsText(quantity * number(c("preis")) * factor(c("tpw")));
+            service[QStringLiteral("atUnit")] = c("preis");
+            service[QStringLiteral("atUnit_factor")] = kind == QLatin1String("record_other") ? XmlValue(c("tpw")) : XmlValue("1.0");
+            service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");
+        }
+    }
+    return map;
+}
+
+} // namespace Z5

@@ -1,0 +1,65 @@
+// The values of one stored invoice for the 4.40 writer: archive rows, dialog values, settings.
+#pragma once
+
+#include "xmlvalue.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace P5 {
+class Database;
+}
+
+namespace Z5 {
+
+using RowMap = QMap<QString, QString>;
+
+// The archive rows of one invoice; an absent row is an empty map.
+struct InvoiceRows
+{
+    RowMap invoice;   // r_vesk
+    RowMap patient;   // r_patienten_1_vesk
+    RowMap biller;    // r_therapeuten_1_vesk, role other than "Leistungserbringer"
+    RowMap provider;  // r_therapeuten_1_vesk, role "Leistungserbringer"
+    RowMap payer;     // r_zahler_1_vesk
+    RowMap option;    // r_opt_vesk
+    RowMap options;   // option name to value, from option.opt
+    QList<RowMap> positions; // r_rechpos_1_vesk
+};
+
+// The create dialog's values by field name (combo fields as their chosen text).
+struct DialogValues
+{
+    QString numbers, role, eanTransmitter, eanIntermediate, printMedidata, sentTrustcenter, type,
+        canton, trustcenter, nif, esrNumber, prefix, setPrefix;
+};
+
+// What the transfer window knows from its start arguments.
+struct CreationContext
+{
+    QString baseFolder;        // the folder of vesk, without a final "/"
+    QString targetName = QStringLiteral("MediData");
+    QString languageText = QStringLiteral("D");
+    QString createdFolder, transmittedFolder, archiveFolder;
+    QString databaseFile;
+    QString settingsFile;
+    QString versionText;
+};
+
+// Splits the stored option text (records separated by LF "£££" LF, fields by tabs).
+RowMap parseOptions(const QString &opt);
+
+// The file-name prefix made from the "Prefix" setting: marks removed, umlauts replaced, at most
+// six characters, "_" appended when not empty.
+QString cleanPrefix(const QString &prefix);
+
+// Fills the value map of one invoice. db is an opened connection of the practice database or
+// null; it serves the look-ups of the recipient EAN and of missing therapist numbers.
+XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,
+                         bool drugCodeFlag, P5::Database *db);
+
+// A stored date (yyyyMMdd or dd.MM.yyyy) as "yyyy-MM-ddT00:00:00".
+QString xmlDate(const QString &stored);
+
+} // namespace Z5

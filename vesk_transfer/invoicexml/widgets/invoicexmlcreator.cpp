@@ -1,0 +1,297 @@
+#include "invoicexmlcreator.h"
+
+#include "button.h"
+#include "datastruct.h"
+#include "dialogstart.h"
+#include "fielddef.h"
+#include "hbox.h"
+#include "inputview.h"
+#include "inputwindow.h"
+#include "message.h"
+#include "progressbar.h"
+#include "tabledata.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextBrowser>
+
+namespace P5 {
+
+namespace {
+
+FieldDef field(int type, const char *name, const QString &label, const QStringList &choices = {})
+{
+    FieldDef f;
+    f.type = type;
+    f.dbname = QLatin1String(name);
+    f.fieldname = label;
+    f.combolist = choices;
+    return f;
+}
+
+void centreOver(QWidget *widget, QWidget *over)
+{
+    if (!over)
+        return;
+    const QRect o = over->frameGeometry();
+    widget->move(o.x() + (o.width() - widget->width()) / 2, o.y() + (o.height() - widget->height()) / 2);
+}
+
+} // namespace
+
+InvoiceXmlCreator::InvoiceXmlCreator(const Z5::CreationContext &c, QWidget *window)
+    : QObject(window)
+    , context(c)
+    , m_window(window)
+{
+}
+
+InvoiceXmlCreator::~InvoiceXmlCreator()
+{
+    if (createDialog)
+        createDialog->close();
+    if (progressBar)
+        progressBar->close();
+    if (reportWindow)
+        reportWindow->close();
+}
+
+void InvoiceXmlCreator::showDialogForCreatingXML()
+{
+    if (createDialog) {
+        createDialog->raise();
+        createDialog->activateWindow();
+        createDialog->show();
+        createDialog->setFocus(Qt::OtherFocusReason);
+        createDialog->inputView()->setFocusCurrentLine();
+        return;
+    }
+    const Z5::DialogStart start = Z5::createDialogStart(context);
+
+    auto *definition = new DataStruct;
+    definition->addTitle({field(FieldDef::Text, "numbers", QStringLiteral("Rechnungsnummern"))},
+                         QStringLiteral("Nummerneingabe (z.B. 2-5,7,9)"));
+    definition->addTitle({field(FieldDef::Combo, "role", QStringLiteral("Rolle der Rechnung"), Z5::roleChoices()),
+                          field(FieldDef::Number, "ean_transmitter", QStringLiteral("EAN Sender")),
+                          field(FieldDef::Number, "ean_intermediate", QStringLiteral("EAN Intermediär")),
+                          field(FieldDef::Combo, "print_medidata", QStringLiteral("MediData Druck an Patient"), Z5::printChoices()),
+                          field(FieldDef::Combo, "sent_trustcenter", QStringLiteral("MediData Versand an Trustcenter"),
+                                Z5::trustModeChoices()),
+                          field(FieldDef::Combo, "type", QStringLiteral("Erstellen als"), Z5::typeChoices())},
+                         QStringLiteral("Einstellungen"));
+    definition->addTitle({field(FieldDef::Combo, "canton", QStringLiteral("Kanton der Leistungserbringung"), Z5::cantonChoices()),
+                          field(FieldDef::Combo, "trustcenter", QStringLiteral("Trustcenter"), Z5::trustCenterChoices()),
+                          field(FieldDef::Text, "nif", QStringLiteral("NIF (bei IV-Rechnungen)")),
+                          field(FieldDef::Text, "esr_number", QStringLiteral("ESR-Teilnehmer-Nr"))},
+                         QStringLiteral("Einzutragende Daten bei allen XML-Dateien"));
+    definition->addTitle({field(FieldDef::Text, "prefix", QStringLiteral("Präfix Text")),
+                          field(FieldDef::Combo, "set_prefix", QStringLiteral("Präfix setzen"), Z5::prefixModeChoices())},
+                         QStringLiteral("Dateinamen ein Präfix voransetzen"));
+    auto *data = new TableData;
+    if (start.filled)
+        data->appendValues(start.formRow);
+
+    const QFont font = m_window ? m_window->font() : QApplication::font();
+    auto *view = new InputView(nullptr, &font);
+    view->setDataStruct(definition);
+    view->setTableData(data, true);
+    view->setAdjustWidth(true);
+    auto *dialog = new InputWindow(view, nullptr, &font);
+    createDialog = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowFlags(dialog->windowFlags() | Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    dialog->setFrameStyle(QFrame::Box | QFrame::Raised);
+    connect(dialog, &HBox::closing, this, &InvoiceXmlCreator::inputViewClosing);
+    dialog->setWindowTitle(Z5::createDialogTitle(context.targetName));
+    dialog->setFont(font);
+    view->setText(QStringLiteral(":"));
+    dialog->setButtonBoxVisible(true);
+
+    auto *ok = new Button(QStringLiteral("OK, weiter"), dialog->buttonBox());
+    ok->setSizePolicy(QSizePolicy::Preferred, ok->sizePolicy().verticalPolicy());
+    const int dpi = m_window ? m_window->logicalDpiY() : dialog->logicalDpiY();
+    dialog->buttonBox()->setFixedHeight(ok->sizeHint().height() * dpi / 100);
+    auto *help = new Button(QStringLiteral("Hilfe"), dialog->buttonBox());
+    help->setSizePolicy(QSizePolicy::Preferred, help->sizePolicy().verticalPolicy());
+    auto *cancel = new Button(QStringLiteral("Abbrechen"), dialog->buttonBox());
+    cancel->setSizePolicy(QSizePolicy::Preferred, cancel->sizePolicy().verticalPolicy());
+    connect(ok, &QPushButton::clicked, this, &InvoiceXmlCreator::createXmlFiles);
+    connect(help, &QPushButton::clicked, this, &InvoiceXmlCreator::helpCreatingXML);
+    connect(cancel, &QPushButton::clicked, dialog, &QWidget::close);
+
+    const QFontMetrics metrics(font);
+    dialog->resize(int(2.5 * metrics.horizontalAdvance(QStringLiteral("MediData Versand an Trustcenter: "))),
+                   26 * metrics.lineSpacing());
+    dialog->show();
+    centreOver(dialog, m_window);
+    dialog->raise();
+    dialog->activateWindow();
+    dialog->setFocus(Qt::OtherFocusReason);
+    view->setFocusLine(0);
+}
+
+Z5::DialogValues InvoiceXmlCreator::dialogValues() const
+{
+    Z5::DialogValues v;
+    if (!createDialog)
+        return v;
+    const InputView *view = createDialog->inputView();
+    auto f = [&](const char *name) { return view->fieldValue(QLatin1String(name)); };
+    v.numbers = f("numbers");
+    v.role = f("role");
+    v.eanTransmitter = f("ean_transmitter");
+    v.eanIntermediate = f("ean_intermediate");
+    v.printMedidata = f("print_medidata");
+    v.sentTrustcenter = f("sent_trustcenter");
+    v.type = f("type");
+    v.canton = f("canton");
+    v.trustcenter = f("trustcenter");
+    v.nif = f("nif");
+    v.esrNumber = f("esr_number");
+    v.prefix = f("prefix");
+    v.setPrefix = f("set_prefix");
+    return v;
+}
+
+void InvoiceXmlCreator::showMessage(const QString &title, const QString &text, int ms, QWidget *over)
+{
+    auto *box = new Message(over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (!title.isEmpty())
+        box->setWindowTitle(title);
+    box->parseTags(text);
+    box->show(ms);
+    centreOver(box, over);
+}
+
+void InvoiceXmlCreator::createXmlFiles()
+{
+    const Z5::DialogValues values = dialogValues();
+    cancelCreation = false;
+    if (progressBar)
+        progressBar->close();
+    auto *progress = new ProgressBar(nullptr);
+    progressBar = progress;
+    progress->setRange(0, 100);
+    progress->setWindowTitle(QStringLiteral("Erstellen der XML-Dateien"));
+    connect(progress, qOverload<>(&ProgressBar::clickedCancel), this, &InvoiceXmlCreator::cancelCreating);
+    progress->show();
+    progress->setText(QStringLiteral("  Bitte warten ...  "));
+
+    Z5::XmlCreation creation(context);
+    creation.showMessage = [this](const QString &title, const QString &text, int ms) {
+        showMessage(title, text, ms, createDialog ? static_cast<QWidget *>(createDialog.data()) : m_window.data());
+    };
+    creation.setRange = [this](int minimum, int maximum) {
+        if (progressBar)
+            progressBar->setRange(minimum, maximum);
+    };
+    creation.setValue = [this](int value) {
+        if (progressBar)
+            progressBar->setValue(value);
+    };
+    creation.setText = [this](const QString &text) {
+        if (progressBar)
+            progressBar->setText(text);
+    };
+    creation.cancelRequested = [this]() {
+        QCoreApplication::processEvents();
+        return cancelCreation;
+    };
+    creation.beforeWriting = [this]() {
+        if (progressBar)
+            progressBar->setWindowTitle(QStringLiteral("Erstellen der XML-Dateien"));
+        if (createDialog)
+            createDialog->close();
+        emit pauseWatchers();
+    };
+    creation.afterWriting = [this]() { emit resumeWatchers(); };
+    lastOutcome = creation.run(values);
+    cancelCreation = false;
+
+    if (lastOutcome.end != Z5::CreationOutcome::Written) {
+        if (progressBar)
+            progressBar->close();
+        return;
+    }
+    QPointer<ProgressBar> closing = progressBar;
+    QTimer::singleShot(300, this, [closing]() {
+        if (closing)
+            closing->close();
+    });
+    if (!lastOutcome.report.isEmpty())
+        showReport(values.numbers, lastOutcome.report);
+    emit createdFilesChanged();
+}
+
+void InvoiceXmlCreator::showReport(const QString &numbers, const QString &report)
+{
+    if (reportWindow)
+        reportWindow->close();
+    auto *window = new VBox(nullptr);
+    reportWindow = window;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setFrameStyle(QFrame::Box | QFrame::Raised);
+    window->setWindowTitle(QStringLiteral("Meldungen beim Erstellen der XML-Dateien"));
+    auto *browser = new QTextBrowser(window);
+    reportBrowser = browser;
+    auto *row = new HBox(window);
+    row->setSpacing(6);
+    row->setMargin(3);
+    new QLabel(row);
+    auto *print = new Button(QStringLiteral("Drucken"), row);
+    auto *close = new Button(QStringLiteral("Schliessen"), row);
+    new QLabel(row);
+    row->setFixedHeight(qMax(QFontMetrics(window->font()).lineSpacing(), print->sizeHint().height()) + 6);
+    connect(print, &QPushButton::clicked, this, &InvoiceXmlCreator::printErrorInfo);
+    connect(close, &QPushButton::clicked, window, &QWidget::close);
+    browser->setHtml(QStringLiteral("<br><b>Meldungen beim Erstellen der XML-Dateien:<br>Rechnung-Nr ")
+                     + numbers.toHtmlEscaped() + QStringLiteral("</b><br><br>") + report);
+
+    QSize size = browser->document()->size().toSize() + QSize(40, 80);
+    size = size.expandedTo(QSize(600, 400));
+    const QRect available = m_window ? m_window->geometry()
+                                     : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                         : QRect(0, 0, 1024, 768));
+    size = size.boundedTo(QSize(qMax(600, available.width() - 40), qMax(400, available.height() - 40)));
+    window->resize(size);
+    window->show();
+    centreOver(window, m_window);
+    window->raise();
+    window->activateWindow();
+    browser->setFocus();
+}
+
+void InvoiceXmlCreator::inputViewClosing()
+{
+    createDialog = nullptr;
+}
+
+void InvoiceXmlCreator::helpCreatingXML()
+{
+    showMessage(QStringLiteral("Hilfe"),
+                QStringLiteral("<info>Geben Sie die Nummern der Rechnungen ein (z.B. 2-5,7,9), wählen Sie die "
+                               "Einstellungen und klicken Sie auf 'OK, weiter'. Für jede Rechnung wird eine "
+                               "XML-Datei im Ordner der erstellten Dateien geschrieben."),
+                60000, createDialog ? static_cast<QWidget *>(createDialog.data()) : m_window.data());
+}
+
+void InvoiceXmlCreator::cancelCreating()
+{
+    cancelCreation = true;
+}
+
+void InvoiceXmlCreator::printErrorInfo()
+{
+    if (!reportBrowser)
+        return;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, reportWindow);
+    if (dialog.exec() == QDialog::Accepted)
+        reportBrowser->print(&printer);
+}
+
+} // namespace P5

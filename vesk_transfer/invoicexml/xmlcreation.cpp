@@ -1,0 +1,537 @@
+#include "xmlcreation.h"
+
+#include "creationhelpers.h"
+#include "database.h"
+#include "databasefactory.h"
+#include "inifile.h"
+#include "mandatorydatacheck.h"
+#include "tabletexts.h"
+#include "xmlinvoice.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QRegExp>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+
+namespace Z5 {
+
+namespace {
+
+QStringList readTextLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+}
+
+QString partnerWord(const QString &target)
+{
+    const QString t = target.toLower();
+    if (t.contains(QLatin1String("trustcenter")))
+        return QStringLiteral("TrustCenter");
+    if (t.contains(QLatin1String("medidata")))
+        return QStringLiteral("MediData");
+    return QString();
+}
+
+// The readable files of a folder, without symbolic links; empty for a missing folder.
+QStringList filesOf(const QString &folder)
+{
+    QStringList paths;
+    if (folder.isEmpty())
+        return paths;
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name))
+        paths << info.absoluteFilePath();
+    return paths;
+}
+
+} // namespace
+
+XmlCreation::XmlCreation(const CreationContext &context)
+    : m_context(context)
+{
+}
+
+bool XmlCreation::cancelled(int value)
+{
+    if (setValue)
+        setValue(value);
+    return cancelRequested && cancelRequested();
+}
+
+bool XmlCreation::parseNumbers(const QString &input, QList<int> *numbers)
+{
+    QString text = input;
+    text.remove(QRegExp(QStringLiteral("\\s+")));
+    const QString p = QStringLiteral("\\d+(\\s*-\\s*\\d+)?");
+    QRegExp list(p + QStringLiteral("(\\s*\\,\\s*") + p + QStringLiteral(")*"));
+    if (text.isEmpty() || !list.exactMatch(text))
+        return false;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (part.contains(QLatin1Char('-'))) {
+            int from = part.left(part.indexOf(QLatin1Char('-'))).toInt();
+            int to = part.mid(part.lastIndexOf(QLatin1Char('-')) + 1).toInt();
+            if (from > to)
+                std::swap(from, to);
+            // A range the practice can never have (more numbers than invoices exist) is cut.
+            for (qint64 n = from; n <= to && numbers->size() < 1000000; ++n) {
+                if (!numbers->contains(int(n)))
+                    numbers->append(int(n));
+            }
+        } else {
+            const int n = part.toInt();
+            if (!numbers->contains(n))
+                numbers->append(n);
+        }
+    }
+    return true;
+}
+
+QString XmlCreation::numberList(QList<int> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    QStringList parts;
+    for (int i = 0; i < numbers.size();) {
+        int j = i;
+        while (j + 1 < numbers.size() && numbers.at(j + 1) == numbers.at(j) + 1)
+            ++j;
+        parts << (j > i ? QStringLiteral("%1-%2").arg(numbers.at(i)).arg(numbers.at(j)) : QString::number(numbers.at(i)));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString XmlCreation::fileName(int number, const QString &prefixSetting, const QString &role, const QString &type)
+{
+    const QString digits = QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0'));
+    const QString prefix = cleanPrefix(prefixSetting);
+    const QString t = type.toLower();
+    QString kind = QStringLiteral("Invoice_Orig_");
+    bool original = true;
+    if (t.contains(QLatin1String("kopie")) && t.contains(QLatin1String("original"))) {
+        kind = QStringLiteral("Invoice_Copy_");
+        original = false;
+    }
+    for (const char *level : {"1", "2", "3"}) {
+        if (t.contains(QLatin1String(level)) && t.contains(QLatin1String("mahn"))) {
+            kind = QStringLiteral("Reminder") + QLatin1String(level)
+                   + (t.contains(QLatin1String("kopie")) ? QStringLiteral("_Copy_") : QStringLiteral("_Orig_"));
+            original = false;
+        }
+    }
+    if (t.contains(QLatin1String("annul"))) {
+        kind = QStringLiteral("Anuller_Orig_");
+        original = false;
+    }
+    const QString testMark = original && role.toLower().contains(QLatin1String("test")) ? QStringLiteral("TEST_") : QString();
+    return testMark + prefix + kind + digits + QStringLiteral(".xml");
+}
+
+QString XmlCreation::markerText(const DialogValues &dialog) const
+{
+    QString markers;
+    const QString target = m_context.targetName.toLower();
+    if (target.contains(QLatin1String("medidata"))) {
+        const QString print = dialog.printMedidata.toLower();
+        if (print.contains(QLatin1String("nein"))) {
+            markers += QStringLiteral(" medidata_NotPrint ");
+        } else {
+            markers += QStringLiteral(" medidata_Print ");
+            markers += print.contains(QLatin1String("b-post")) ? QStringLiteral(" medidata_BPost ")
+                                                               : QStringLiteral(" medidata_APost ");
+        }
+        if (dialog.sentTrustcenter.toLower().contains(QLatin1String("nein"))) {
+            markers += QStringLiteral(" medidata_NotSendToTrust ");
+        } else {
+            QString name = dialog.trustcenter;
+            if (name.isEmpty()) {
+                const QStringList margins = readTextLines(m_context.baseFolder + QStringLiteral("/pmargins"));
+                if (margins.size() > 6)
+                    name = margins.at(6);
+            }
+            markers += QStringLiteral(" medidata_SendToTrust ") + QStringLiteral(" trustcenter_ean_")
+                       + trustCenterEan(name) + QLatin1Char(' ');
+        }
+    }
+    const bool production = dialog.role.toLower() == QLatin1String("produktion");
+    if (target.contains(QLatin1String("trustcenter")))
+        markers += production ? QStringLiteral(" trustcenter_Production ") : QStringLiteral(" trustcenter_TEST ");
+    if (target.contains(QLatin1String("medidata")))
+        markers += production ? QStringLiteral(" medidata_Production ") : QStringLiteral(" medidata_TEST ");
+    return markers;
+}
+
+QString XmlCreation::commentLine(const QString &version, const QString &markers, const QString &path)
+{
+    // "--" may not stand inside a comment, nor "-" at its end.
+    QString safePath = path;
+    while (safePath.contains(QStringLiteral("--")))
+        safePath.replace(QStringLiteral("--"), QStringLiteral("- -"));
+    QString safeMarkers = markers;
+    while (safeMarkers.contains(QStringLiteral("--")))
+        safeMarkers.replace(QStringLiteral("--"), QStringLiteral("- -"));
+    const QDateTime now = QDateTime::currentDateTime();
+    QString text = QStringLiteral("<!-- generated by VESK v") + version + QStringLiteral(" (")
+                   + QLatin1String(kProductWebAddress) + QStringLiteral("): ")
+                   + now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
+                   + now.toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(' ') + safeMarkers
+                   + QStringLiteral("FilePathName_") + safePath;
+    if (text.endsWith(QLatin1Char('-')))
+        text += QLatin1Char(' ');
+    return text + QStringLiteral(" -->");
+}
+
+InvoiceRows XmlCreation::readRows(P5::Database *db, int number)
+{
+    InvoiceRows rows;
+    const QString n = QString::number(number);
+    auto read = [&](const QString &table, const QString &condition, QList<RowMap> *all) -> RowMap {
+        const QString sql = QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
+                            + QStringLiteral(" WHERE ") + condition + QLatin1Char(';');
+        if (!db->execBound(sql, {n})) {
+            qDebug().noquote() << QStringLiteral("Fehler: ") + db->lastError();
+            return RowMap();
+        }
+        const QList<QStringList> result = db->resultRows();
+        if (all) {
+            for (const QStringList &row : result)
+                all->append(columnValueMap(table, row));
+        }
+        return result.isEmpty() ? RowMap() : columnValueMap(table, result.first());
+    };
+    rows.patient = read(QStringLiteral("r_patienten_1_vesk"), QStringLiteral("r_nr = ?"), nullptr);
+    rows.biller = read(QStringLiteral("r_therapeuten_1_vesk"),
+                       QStringLiteral("r_nr = ? AND tel2P != 'Leistungserbringer'"), nullptr);
+    rows.provider = read(QStringLiteral("r_therapeuten_1_vesk"),
+                         QStringLiteral("r_nr = ? AND tel2P = 'Leistungserbringer'"), nullptr);
+    rows.payer = read(QStringLiteral("r_zahler_1_vesk"), QStringLiteral("r_nr = ?"), nullptr);
+    rows.invoice = read(QStringLiteral("r_vesk"), QStringLiteral("nr = ?"), nullptr);
+    rows.option = read(QStringLiteral("r_opt_vesk"), QStringLiteral("nr = ?"), nullptr);
+    read(QStringLiteral("r_rechpos_1_vesk"), QStringLiteral("r_nr = ?"), &rows.positions);
+    rows.options = parseOptions(rows.option.value(QStringLiteral("opt")));
+    return rows;
+}
+
+CreationOutcome XmlCreation::run(const DialogValues &input)
+{
+    CreationOutcome out;
+    auto message = [&](const QString &title, const QString &text, int ms) {
+        if (showMessage)
+            showMessage(title, text, ms);
+    };
+    const QString target = m_context.targetName.toLower();
+    const bool medidata = target.contains(QLatin1String("medidata"));
+
+    // 1. Drug codes
+    bool drugCodes = false;
+    {
+        P5::IniFile ini(m_context.settingsFile, true);
+        QString setting = QStringLiteral("Aus");
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("Medikamente"));
+            setting = ini.readEntry(QStringLiteral("EAN"), QStringLiteral("Aus"));
+        }
+        drugCodes = setting.toLower() == QLatin1String("ein");
+    }
+    if (setRange)
+        setRange(0, 100);
+    if (setText)
+        setText(QStringLiteral("  Bitte warten ...  "));
+
+    // 3. Files already sent
+    QStringList existing;
+    if (medidata) {
+        existing << filesOf(m_context.transmittedFolder);
+        existing << filesOf(m_context.archiveFolder);
+    }
+    if (cancelled(1)) {
+        out.end = CreationOutcome::Cancelled;
+        return out;
+    }
+
+    // 4. The chosen options
+    {
+        P5::IniFile ini(m_context.settingsFile, true);
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            ini.writeEntry(QStringLiteral("Prefix"), input.prefix.trimmed());
+            ini.writeEntry(QStringLiteral("PrefixXML"),
+                           input.setPrefix.toLower().contains(QLatin1String("xml")) ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+            const QString print = input.printMedidata.toLower();
+            ini.writeEntry(QStringLiteral("MedidataPrint"),
+                           !print.contains(QLatin1String("ja")) ? QStringLiteral("Nein")
+                           : print.contains(QLatin1Char('b'))   ? QStringLiteral("Ja_B")
+                                                                : QStringLiteral("Ja"));
+            ini.writeEntry(QStringLiteral("MedidataTrustcenter"),
+                           input.sentTrustcenter.toLower().contains(QLatin1String("ja")) ? QStringLiteral("Ja")
+                                                                                         : QStringLiteral("Nein"));
+            ini.save();
+        }
+    }
+
+    // 5. Values
+    DialogValues dialog = input;
+    dialog.nif.remove(QStringLiteral("NIF")).remove(QStringLiteral("nif")).remove(QStringLiteral("Nif"));
+    dialog.nif = dialog.nif.simplified();
+    dialog.esrNumber = dialog.esrNumber.simplified();
+    dialog.eanTransmitter = dialog.eanTransmitter.simplified();
+    dialog.eanIntermediate = dialog.eanIntermediate.simplified();
+
+    // 6. ESR participant number
+    if (!dialog.esrNumber.isEmpty()) {
+        if (!dialog.esrNumber.startsWith(QLatin1String("01"))) {
+            message(QString(), QStringLiteral("<info>Fehler! Bei ESR-Nr am Anfang '01' setzen."), 10000);
+            out.end = CreationOutcome::InputError;
+            return out;
+        }
+        if (dialog.esrNumber.size() <= 8) {
+            message(QString(), QStringLiteral("<info>Fehler! ESR-Teilnehmer-Nr zu kurz."), 10000);
+            out.end = CreationOutcome::InputError;
+            return out;
+        }
+    }
+
+    // 7. Marker words
+    const QString markers = markerText(dialog);
+
+    // 9. Invoice numbers
+    QList<int> numbers;
+    QString typed = dialog.numbers;
+    typed.remove(QRegExp(QStringLiteral("\\s+")));
+    if (typed.isEmpty()) {
+        message(QString(), QStringLiteral("<warning>Fehler! Keine Rechnungsnummern eingegeben."), 6000);
+        out.end = CreationOutcome::InputError;
+        return out;
+    }
+    if (cancelled(2)) {
+        out.end = CreationOutcome::Cancelled;
+        return out;
+    }
+    if (!parseNumbers(typed, &numbers)) {
+        message(QString(), QStringLiteral("<warning>Fehler! Rechnungsnummern nicht korrekt eingegeben."), 6000);
+        out.end = CreationOutcome::InputError;
+        return out;
+    }
+    if (cancelled(3)) {
+        out.end = CreationOutcome::Cancelled;
+        return out;
+    }
+
+    // 10. Which invoices exist, which are cancelled
+    std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), m_context.databaseFile));
+    QList<int> cancelledNumbers;
+    if (db && db->open(false)) {
+        for (int i = numbers.size() - 1; i >= 0; --i) {
+            const bool ok = db->execBound(QStringLiteral("SELECT esr,storno,gesamt_betrag FROM r_vesk WHERE nr = ? "
+                                                         "AND CAST(gesamt_betrag AS REAL) > 0;"),
+                                          {QString::number(numbers.at(i))});
+            const QList<QStringList> result = ok ? db->resultRows() : QList<QStringList>();
+            if (result.size() != 1)
+                numbers.removeAt(i);
+            else if (result.first().value(1).trimmed() == QLatin1String("1"))
+                cancelledNumbers << numbers.at(i);
+        }
+        db->close();
+    }
+    if (cancelled(4)) {
+        out.end = CreationOutcome::Cancelled;
+        return out;
+    }
+
+    // 11. Nothing left (cancelled invoices are never written)
+    if (numbers.size() == cancelledNumbers.size()) {
+        if (cancelledNumbers.isEmpty())
+            message(QStringLiteral("Keine Rechnungen vorhanden"),
+                    QStringLiteral("<info>\nDie Rechnungen sind in der Datenbank nicht vorhanden.\n"), 10000);
+        else
+            message(QString(),
+                    QStringLiteral("<info>Nur stornierte Rechnungen ausgewählt, die nicht als XML-Dateien erstellt werden. "),
+                    10000);
+        out.end = CreationOutcome::NothingToWrite;
+        return out;
+    }
+
+    // 12. Cancelled invoices
+    std::sort(numbers.begin(), numbers.end());
+    for (int n : qAsConst(cancelledNumbers))
+        numbers.removeAll(n);
+    if (!cancelledNumbers.isEmpty()) {
+        std::sort(cancelledNumbers.begin(), cancelledNumbers.end());
+        message(QString(),
+                QStringLiteral("<info>")
+                    + (cancelledNumbers.size() > 1
+                           ? QStringLiteral("Die Rechnungen ") + numberList(cancelledNumbers)
+                                 + QStringLiteral(" sind storniert\n und werden daher nicht als XML-Dateien erstellt.")
+                           : QStringLiteral("Die Rechnung ") + QString::number(cancelledNumbers.first())
+                                 + QStringLiteral(" ist storniert\n und wird daher nicht als XML-Datei erstellt.")),
+                300000);
+    }
+
+    // 13. Invoices of very old versions
+    QList<int> oldNumbers;
+    if (db) {
+        for (int i = numbers.size() - 1; i >= 0; --i) {
+            if (!db->open(false))
+                continue;
+            if (db->execBound(QStringLiteral("SELECT DISTINCT is_al,is_tl FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
+                              {QString::number(numbers.at(i))})) {
+                for (const QStringList &row : db->resultRows()) {
+                    if (row.value(0).trimmed().isEmpty() && row.value(1).trimmed().isEmpty()) {
+                        oldNumbers << numbers.takeAt(i);
+                        break;
+                    }
+                }
+            }
+        }
+        if (cancelled(5)) {
+            db->close();
+            out.end = CreationOutcome::Cancelled;
+            return out;
+        }
+        if (!oldNumbers.isEmpty()) {
+            std::sort(oldNumbers.begin(), oldNumbers.end());
+            const QString ending = QStringLiteral(". \nDiese müssen Sie im Leistungserfassungsfenster mit 'Rech. ändern' neu erstellen.\n");
+            message(QStringLiteral("Alte Rechnungen gefunden"),
+                    QStringLiteral("<info>")
+                        + (oldNumbers.size() > 1
+                               ? QStringLiteral("\nEinige Rechnungen wurden mit einer sehr alten Version von Vesk erstellt, \nNummern: ")
+                                     + numberList(oldNumbers) + ending
+                               : QStringLiteral("\nEine Rechnung wurden mit einer sehr alten Version von Vesk erstellt, \n Nummer: ")
+                                     + QString::number(oldNumbers.first()) + ending),
+                    30000);
+            db->close();
+            out.end = CreationOutcome::NothingToWrite;
+            return out;
+        }
+        db->close();
+    }
+
+    // 14.
+    if (cancelled(6)) {
+        out.end = CreationOutcome::Cancelled;
+        return out;
+    }
+    if (numbers.isEmpty()) {
+        message(QString(),
+                QStringLiteral("<info>Keine Rechnungen ausgewählt, die in der Datenbank existieren oder deren Betrag grösser Null ist."),
+                30000);
+        out.end = CreationOutcome::NothingToWrite;
+        return out;
+    }
+    QString prefixSetting;
+    {
+        P5::IniFile ini(m_context.settingsFile, true);
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            ini.writeEntry(QStringLiteral("Rolle"), dialog.role.toLower().left(3) == QLatin1String("pro")
+                                                        ? QStringLiteral("Produktion")
+                                                        : QStringLiteral("TEST"));
+            ini.writeEntry(QStringLiteral("EAN_Sender"), dialog.eanTransmitter);
+            ini.writeEntry(partnerWord(m_context.targetName) + QStringLiteral("_EAN_Intermediate"), dialog.eanIntermediate);
+            ini.save();
+            prefixSetting = ini.readEntry(QStringLiteral("Prefix"));
+        }
+    }
+
+    // 15./16. The invoices
+    if (setRange)
+        setRange(0, numbers.size());
+    QDir().mkpath(m_context.createdFolder);
+    out.numbers = numbers;
+    if (beforeWriting)
+        beforeWriting();
+    // One connection for all invoices of the run: the database is only read.
+    const bool open = db && db->open(false);
+    for (int i = 0; i < numbers.size(); ++i) {
+        const int number = numbers.at(i);
+        if (cancelled(i)) {
+            if (open)
+                db->close();
+            if (afterWriting)
+                afterWriting();
+            out.end = CreationOutcome::Cancelled;
+            return out;
+        }
+        if (setText)
+            setText(QStringLiteral("  Rechnung Nr ") + QString::number(number) + QStringLiteral(" wird erstellt ..."));
+
+        InvoiceRows rows;
+        if (open)
+            rows = readRows(db.get(), number);
+        XmlValueMap map = fillValueMap(rows, dialog, m_context, drugCodes, open ? db.get() : nullptr);
+
+        const QString name = fileName(number, prefixSetting, dialog.role, dialog.type);
+        if (!existing.isEmpty() && medidata) {
+            const QString stem = name.left(name.size() - 4);
+            bool sent = false;
+            for (const QString &path : qAsConst(existing))
+                sent = sent || path.contains(stem);
+            if (sent) {
+                out.alreadySent << QString::number(number);
+                continue;
+            }
+        }
+        const QString path = m_context.createdFolder + QLatin1Char('/') + name;
+        const QString missing = MandatoryDataCheck(map).report();
+        if (!missing.isEmpty()) {
+            // An invoice without its mandatory data is not written: it could not be accepted.
+            out.errorText += QString(missing).replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+                             + QStringLiteral("Die Datei ") + name + QStringLiteral(" wurde nicht erstellt.<br>");
+            continue;
+        }
+        XmlInvoice writer(map);
+        if (!writer.isValid())
+            out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number) + QStringLiteral(": Die Datei ")
+                             + name + QStringLiteral(" entspricht nicht dem Schema: ")
+                             + writer.validationError().toHtmlEscaped() + QStringLiteral("<br>");
+        QSaveFile file(path);
+        bool written = file.open(QIODevice::WriteOnly);
+        if (written) {
+            QTextStream stream(&file);
+            stream.setCodec("UTF-8");
+            stream << writer.xml();
+            stream.flush();
+            file.write(commentLine(m_context.versionText, markers, path).toUtf8());
+            written = file.commit();
+        }
+        if (written)
+            out.writtenFiles << path;
+        else
+            out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
+                             + QStringLiteral(": Die Datei ") + path.toHtmlEscaped()
+                             + QStringLiteral(" konnte nicht geschrieben werden: ") + file.errorString().toHtmlEscaped()
+                             + QStringLiteral("<br>");
+    }
+    if (open)
+        db->close();
+    if (setValue)
+        setValue(numbers.size());
+    if (afterWriting)
+        afterWriting();
+
+    // 18. Report
+    if (!out.alreadySent.isEmpty()) {
+        out.informationText += (out.alreadySent.size() > 1
+                                    ? QStringLiteral("Die Rechnungen ") + out.alreadySent.join(QStringLiteral(", "))
+                                          + QStringLiteral(" sind bereits versandt worden\n und wurden daher nicht als XML-Dateien erstellt.")
+                                    : QStringLiteral("Die Rechnung ") + out.alreadySent.first()
+                                          + QStringLiteral(" ist bereits versandt worden\n und wurde daher nicht als XML-Datei erstellt."))
+                               + QStringLiteral("<br>");
+    }
+    if (!out.errorText.isEmpty())
+        out.report += QStringLiteral("<b>FEHLER</b>:<br>") + out.errorText + QStringLiteral("<hr><br>");
+    if (!out.informationText.isEmpty())
+        out.report += QStringLiteral("<b>INFORMATION</b>:<br><br>") + out.informationText + QStringLiteral("<br><br>");
+    out.end = CreationOutcome::Written;
+    return out;
+}
+
+} // namespace Z5

@@ -1,0 +1,63 @@
+// The creation of generalInvoiceRequest 4.40 files from stored invoices, without windows: the
+// window layer hands in the dialog values and shows what the run reports through the callbacks.
+#pragma once
+
+#include "invoicevalues.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Z5 {
+
+struct CreationOutcome
+{
+    enum End { Written, InputError, NothingToWrite, Cancelled };
+    End end = Written;
+    QString errorText;        // HTML fragments, one part per invoice
+    QString informationText;
+    QString report;           // "<b>FEHLER</b>:..." + "<b>INFORMATION</b>:...", empty when nothing to say
+    QStringList writtenFiles; // absolute paths
+    QStringList alreadySent;  // invoice numbers
+    QList<int> numbers;       // the invoices that were gone through
+};
+
+class XmlCreation
+{
+public:
+    explicit XmlCreation(const CreationContext &context);
+
+    // A message box: title (may be empty), text with its leading tag, closing time in ms.
+    std::function<void(const QString &title, const QString &text, int ms)> showMessage;
+    // Progress: range, value and text; checkCancel() processes pending events and says whether
+    // the user asked to stop.
+    std::function<void(int minimum, int maximum)> setRange;
+    std::function<void(int value)> setValue;
+    std::function<void(const QString &text)> setText;
+    std::function<bool()> cancelRequested;
+    // Called before the first file is written (the window closes its dialog and pauses its
+    // folder watchers) and after the last (the watchers resume), also when cancelled in between.
+    std::function<void()> beforeWriting;
+    std::function<void()> afterWriting;
+
+    CreationOutcome run(const DialogValues &dialog);
+
+    // Pieces of the run, also used on their own.
+    // The invoice numbers of "2-5,7" (white space ignored); false when the text is not a list.
+    static bool parseNumbers(const QString &text, QList<int> *numbers);
+    // "4-6, 9": ascending, runs of consecutive numbers joined by "-".
+    static QString numberList(QList<int> numbers);
+    static QString fileName(int number, const QString &prefixSetting, const QString &role, const QString &type);
+    QString markerText(const DialogValues &dialog) const;
+    static QString commentLine(const QString &version, const QString &markers, const QString &path);
+
+private:
+    bool cancelled(int value);
+    InvoiceRows readRows(P5::Database *db, int number);
+
+    CreationContext m_context;
+};
+
+} // namespace Z5
