@@ -10,6 +10,7 @@
 #include "pbuttonsunken.h"
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
+#include "pinputlines.h"
 #include "piconfactory.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -287,6 +288,8 @@ void AddressWindows::copyReferrer(int row)
     clipboard->setText(record, QClipboard::Clipboard);
     if (clipboard->supportsSelection())
         clipboard->setText(record, QClipboard::Selection);
+    // The next paste into a form takes the clipboard, not lines copied from a form before.
+    PInputLines::lineBuffer().clear();
 }
 
 QMenu *AddressWindows::popupMenu(int row, int tableCol)

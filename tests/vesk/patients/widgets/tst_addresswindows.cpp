@@ -89,7 +89,9 @@ private slots:
         QCOMPARE(list->cellText(0, 11), QString("Graf Eva Maria"));
         QMenu *menu = windows.popupMenu(0, 2);
         QCOMPARE(menu->actions().first()->text(), QString("Zuweiser dieser Zeile kopieren"));
+        PInputLines::lineBuffer() = "copied lines of a form";
         menu->actions().first()->trigger();
+        QVERIFY(PInputLines::lineBuffer().isEmpty());
         delete menu;
         const QStringList copied = QApplication::clipboard()->text().split('\n');
         QCOMPARE(copied.size(), 21);
