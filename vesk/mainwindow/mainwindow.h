@@ -17,6 +17,8 @@ class QMovie;
 class QWidget;
 class QPoint;
 class PatientsController;
+class AddressWindows;
+class PatientFileActions;
 
 // The frame through which every module of vesk is reached. The constructor reads the settings
 // files of the program folder into the process-wide values (see mainsettings.h), builds status
@@ -167,9 +169,30 @@ public slots:
     void exportListToHtml();
     void exportListToFile();
     void exportListPrint();
+    // Many-patient TARMED entry, address and birthday lists, vCards, patient files (mainwindow_manyentry.cpp).
+    void addTarmedforMany();
+    void kundenAdresses();
+    void exportListShowTherapyAdresses();
+    void exportListShowAllAdresses();
+    void exportListShowLeaveAdresses();
+    void exportListShowReferrer();
+    void kundenBirthdays();
+    void copyReferrerToClipboard();
+    void exportListToVCARD();
+    void exportListRowToVCARD();
+    void exportListRowToWebLocal();
+    void exportListRowToTelSearch();
+    void kundenExport();
+    void kundenAddImport();
+    void kundenImportExpert();
+    void garantenImportExpert();
+    void saveRowsforDialog();
+    void kundenImportTabFile();
 public:
     // The patient area's state and windows; made at first use.
     PatientsController *patients();
+    AddressWindows *addressWindows();
+    PatientFileActions *patientFiles();
 
     // ---- XML invoices to send and their responses (mainwindow_xml.cpp) -------------------------
 signals:

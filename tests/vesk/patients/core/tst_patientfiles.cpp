@@ -1,0 +1,295 @@
+// The address, referrer and birthday lists, vCards, and the patient export, add-import, expert
+// import and person-list import on a real practice database.
+#include "addresslists.h"
+#include "mappedimport.h"
+#include "patientfile.h"
+#include "personlistimport.h"
+#include "practicedatabase.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "vcard.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Practice {
+    TestSupport::TempProgramFolder folder;
+    PSQLiteDatabase db;
+    Practice()
+    {
+        createPracticeDatabase(folder.file("praxis.db"));
+        db.setDatabaseName(folder.file("praxis.db"));
+        db.open();
+    }
+    ~Practice() { db.close(); }
+    void insert(const QString &table, const QStringList &columns, const QList<QStringList> &rows)
+    {
+        QString marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks += i ? ",?" : "?";
+        for (const QStringList &row : rows) {
+            QVariantList values;
+            for (const QString &v : row)
+                values << v;
+            db.exec("INSERT INTO " + table + " (" + columns.join(',') + ") VALUES (" + marks + ");", values);
+            QCOMPARE(db.lastError(), QString());
+        }
+    }
+    QList<QStringList> query(const QString &sql)
+    {
+        db.exec(sql);
+        return db.rows();
+    }
+};
+
+} // namespace
+
+class TestPatientFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void addressContents()
+    {
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "anrede", "name", "gname", "vorname", "austritt", "ort",
+                                      "aufg_ean", "aufg_zsr", "aufg_bez", "aufg_abt", "aufg_name", "aufg_vorname", "aufg_titel"},
+                 {{"1", "1", "Frau", "Graf", "", "Eva", "20200101", "Bern", "7601000000001", "A1", "", "", "Huber", "Max", "Dr."},
+                  {"1", "2", "Frau", "Graf", "", "Eva", "", "Zug", "7601000000001", "A1", "", "", "Huber", "Max", "Dr."},
+                  {"2", "1", "Herr", "", "Amrein", "Urs", "", "Chur", "7601000000002", "B2", "Spital", "Chirurgie", "", "", ""},
+                  {"3", "1", "Herr", "Weber", "", "Leo", "", "Thun", "7601000000001", "A1", "", "", "Huber", "Max", "Dr."}});
+        using C = AddressLists::Content;
+        auto column = [](const QList<QStringList> &rows, int c) {
+            QStringList out;
+            for (const QStringList &r : rows)
+                out << r.value(c);
+            return out;
+        };
+        QCOMPARE(column(AddressLists::load(p.db, C::All), 7), (QStringList{"Zug", "Chur", "Thun"}));
+        QCOMPARE(column(AddressLists::load(p.db, C::Therapy), 7), (QStringList{"Zug", "Chur", "Thun"}));
+        QCOMPARE(column(AddressLists::load(p.db, C::Leave), 7), (QStringList{"Bern"}));
+        QCOMPARE(AddressLists::load(p.db, C::All).value(1).value(1), QString("Amrein"));
+        QCOMPARE(AddressLists::load(p.db, C::All).value(0).size(), 12);
+        // One referrer row per referrer and patient; consecutive rows of the same pair give one.
+        const QList<QStringList> referrers = AddressLists::load(p.db, C::Referrer);
+        QCOMPARE(column(referrers, 11), (QStringList{"Graf Eva", "Weber Leo", "Amrein Urs"}));
+        QCOMPARE(referrers.value(0).mid(2, 2), (QStringList{"Huber", "Max Dr."}));
+        QCOMPARE(referrers.value(2).mid(2, 2), (QStringList{"Spital", "Chirurgie"}));
+        const QStringList record = AddressLists::referrerRecord(p.db, "7601000000002", "B2").split('\n');
+        QCOMPARE(record.size(), 21);
+        QCOMPARE(record.value(3), QString("Spital"));
+        QCOMPARE(AddressLists::referrerRecord(p.db, "7601000000002' OR '1'='1", "B2"), QString());
+    }
+
+    void birthdays_data()
+    {
+        QTest::addColumn<QString>("geb");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("row");
+        QTest::newRow("29 Feb on 28 Feb") << "20000229" << QDate(2023, 2, 28) << QStringList{"0", "20000229", "23", "Graf", "Eva"};
+        QTest::newRow("5 Jan on 20 Dec") << "19800105" << QDate(2023, 12, 20) << QStringList{"16", "19800105", "43", "Graf", "Eva"};
+        QTest::newRow("later this year") << "19800601" << QDate(2023, 5, 30) << QStringList{"2", "19800601", "42", "Graf", "Eva"};
+        QTest::newRow("no date") << "" << QDate(2023, 5, 30) << QStringList{"", "?", "", "Graf", "Eva"};
+    }
+
+    void birthdays()
+    {
+        QFETCH(QString, geb);
+        QFETCH(QDate, today);
+        QFETCH(QStringList, row);
+        QCOMPARE(AddressLists::birthdayRow({geb, " ", "Graf", "Eva"}, today), row);
+    }
+
+    void vCardLineByLine()
+    {
+        const QStringList cells{"Herr", "Muster", "Abc Def", "01.02.1970", "", "Gasse 1", "8001", "Zürich", "ZH",
+                                "044 123 45 67", "", "079 1"};
+        const VCard::Person listed = VCard::personOfRow(cells, true);
+        QCOMPARE(VCard::text(listed).split('\n'),
+                 (QStringList{"BEGIN:VCARD", "VERSION:2.1", "N:Muster;Abc", "FN:Abc Muster", "TEL;HOME;VOICE:0441234567",
+                              "TEL;CELL;VOICE:0791", "ADR;HOME:;;Gasse 1;Zürich;ZH;8001;CH", "BDAY:19700201", "END:VCARD"}));
+        QCOMPARE(VCard::fileName(listed), QString("Abc Muster.vcf"));
+        QVERIFY(VCard::text(VCard::personOfRow(cells, false)).contains("TEL;HOME;VOICE:044 123 45 67\n"));
+        // A referrer row (GLN 760...) takes its own positions: fax, no birth date, no mobile.
+        const VCard::Person referrer = VCard::personOfRow(
+            {"7601000000001", "A1", "Spital", "", "Weg 2", "3000", "Bern", "BE", "031", "032", "033", "Graf Eva"}, true);
+        QCOMPARE(VCard::text(referrer), QString("BEGIN:VCARD\nVERSION:2.1\nN:Spital\nFN:Spital\nTEL;WORK;VOICE:032\n"
+                                                "TEL;HOME;VOICE:031\nTEL;HOME;FAX:033\nADR;HOME:;;Weg 2;Bern;BE;3000;CH\nEND:VCARD"));
+        QCOMPARE(VCard::secondDirectorySearch("Abc", "Muster", "8", "Z"), QString("/?was=Muster,Abc"));
+        QCOMPARE(VCard::secondDirectorySearch("Abc", "Muster", "8", "Zug"), QString("/?was=Muster,Abc&wo=Zug"));
+    }
+
+    void vCardFileNamesStayInTheFolder()
+    {
+        TestSupport::TempProgramFolder folder;
+        VCard::Person p;
+        p.name = "../../etc/x";
+        p.firstName = "..";
+        QCOMPARE(VCard::fileName(p), QString("_.. .._.._etc_x.vcf"));
+        p.firstName.clear();
+        p.name = "a\\b\nc";
+        QCOMPARE(VCard::fileName(p), QString("a_b_c.vcf"));
+        p.name = "Müller/Meier";
+        QVERIFY(VCard::write(folder.path(), p));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"Müller_Meier.vcf"});
+        QCOMPARE(folder.read("Müller_Meier.vcf").left(11), QByteArray("BEGIN:VCARD"));
+        QVERIFY(folder.read("Müller_Meier.vcf").contains("N:M\xfcller/Meier\n"));
+    }
+
+    void exportThenImportFiftyPatients()
+    {
+        Practice from;
+        QList<QStringList> rows;
+        for (int i = 1; i <= 50; ++i)
+            rows << QStringList{QString::number(i), QString::number(i % 3 + 1), QString("Näf%1").arg(i), "O'Brien",
+                                i % 2 ? "  Eva  " : "", "Gasse\t5", i == 7 ? "Zeile 1\nZeile 2" : "8001"};
+        from.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "titel", "strasse", "plz"}, rows);
+        QVERIFY(PatientFile::exportToFile(from.db, from.folder.file("export.txt")));
+        const QByteArray bytes = from.folder.read("export.txt");
+        QVERIFY(bytes.startsWith(PatientFile::header().toLatin1() + "\n"));
+        QCOMPARE(bytes.count('\n'), 51);
+        QVERIFY(!bytes.contains('\r'));
+        QVERIFY(bytes.contains("N\xe4" "f1\t"));
+
+        Practice to;
+        bool ok = false;
+        const QString text = PatientFile::readFile(from.folder.file("export.txt"), &ok);
+        QVERIFY(ok);
+        const PatientFile::ImportResult r = PatientFile::addImport(to.db, text);
+        QVERIFY(r.committed && !r.formatError);
+        QCOMPARE(r.added, 50);
+        const QString all = "SELECT " + tableColumnList("patienten_1_vesk") + " FROM patienten_1_vesk ORDER BY nr";
+        QList<QStringList> expected = from.query(all);
+        for (QStringList &row : expected) {
+            for (QString &v : row)
+                v = v.trimmed().replace('\t', ' ').replace('\n', ' ');
+        }
+        QCOMPARE(to.query(all), expected);
+        QCOMPARE(to.query("SELECT vorname, typeof(nr) FROM patienten_1_vesk WHERE nr = 3"),
+                 (QList<QStringList>{{"O'Brien", "integer"}}));
+
+        // Again: every pair exists, nothing is added.
+        const PatientFile::ImportResult again = PatientFile::addImport(to.db, text);
+        QVERIFY(again.committed);
+        QCOMPARE(again.added, 0);
+        QCOMPARE(again.skipped, 50);
+    }
+
+    void importRefusesAWrongHeader_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << PatientFile::header() + "\r\n1\t1\r\n";
+        QTest::newRow("other order") << QString(PatientFile::header()).replace("nr\tf_nr", "f_nr\tnr") + "\n1\t1\n";
+        QTest::newRow("person list") << "perId\tperAnrede\tperFamilienname\tperVorname\n1\tHerr\tA\tB\n";
+        QTest::newRow("empty") << QString();
+    }
+
+    void importRefusesAWrongHeader()
+    {
+        QFETCH(QString, text);
+        Practice p;
+        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+        QVERIFY(r.formatError);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk").value(0).value(0), QString("0"));
+    }
+
+    void importShortAndLongLines()
+    {
+        Practice p;
+        const int n = tableColumnCount("patienten_1_vesk");
+        QStringList tooLong;
+        for (int i = 0; i <= n; ++i)
+            tooLong << "9";
+        const QString text = PatientFile::header() + "\n\n1\t1\t\tHerr\n" + tooLong.join('\t') + "\n";
+        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+        QCOMPARE(r.added, 1);
+        QCOMPARE(r.rejected, 1);
+        QCOMPARE(p.query("SELECT nr,anrede,name FROM patienten_1_vesk"), (QList<QStringList>{{"1", "Herr", ""}}));
+    }
+
+    void mappingByColumnName()
+    {
+        using namespace MappedImport;
+        TestSupport::TempProgramFolder folder;
+        File file;
+        QString error;
+        QVERIFY(!parse("Nummer\tName\n1\tA\n", &file, &error));
+        QCOMPARE(error, QString(" Die Datei hat nicht genügend Spalten! \n (Trennzeichen müssen Tabulatoren sein) "));
+        QVERIFY(parse("Nr\tFall\tNachname\tOrt\tZweit\n1\t1\tO'Neill\tBern\tX\tsurplus\n\n2\t1\tMeier\n12a\t1\tFalsch\n",
+                      &file, &error));
+        QCOMPARE(file.records.size(), 3);
+        QCOMPARE(file.records.at(1), (QStringList{"2", "1", "Meier", "", ""}));
+        QCOMPARE(badKeys(Target::Patients, file.records), (QList<QPair<int, int>>{{2, 0}}));
+
+        // Stored by name: a file of old indexes or unknown names selects nothing.
+        const QString path = folder.file("patImp.cf");
+        QVERIFY(writeMapping(path, {"nr", "f_nr", "name", "", "name"}));
+        QCOMPARE(folder.read("patImp.cf"), QByteArray("nr\nf_nr\nname\n-\nname"));
+        QCOMPARE(readMapping(path, Target::Patients, 5), (QStringList{"nr", "f_nr", "name", "", "name"}));
+        QVERIFY(folder.write("patImp.cf", "0\n0\n5\nort\nno_such_column"));
+        QCOMPARE(readMapping(path, Target::Patients, 5), (QStringList{"nr", "f_nr", "", "ort", ""}));
+
+        // The second choice of a column is ignored; unmapped file columns are not written.
+        const Mapping m = mapping(Target::Patients, {"nr", "f_nr", "name", "ort", "name"});
+        QCOMPARE(m.columns, (QStringList{"nr", "f_nr", "name", "ort"}));
+        QCOMPARE(m.fileColumns, (QList<int>{0, 1, 2, 3}));
+        QVERIFY(!mapping(Target::Patients, {"nr", "f_nr", "name); DROP TABLE x; --"}).columns.contains("name); DROP TABLE x; --"));
+
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "ort", "vorname"}, {{"1", "1", "Alt", "Chur", "Eva"}});
+        Result r = transfer(p.db, Target::Patients, m, file.records, Mode::NewOnly);
+        QVERIFY(r.committed);
+        QCOMPARE(r.inserted, 1);
+        QCOMPARE(p.query("SELECT nr,f_nr,name,ort,vorname FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"1", "1", "Alt", "Chur", "Eva"}, {"2", "1", "Meier", "", ""}}));
+        r = transfer(p.db, Target::Patients, m, file.records, Mode::All);
+        QCOMPARE(r.updated, 2);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(p.query("SELECT name,ort,vorname FROM patienten_1_vesk WHERE nr = 1"),
+                 (QList<QStringList>{{"O'Neill", "Bern", "Eva"}}));
+        // A new case number of a known patient is a new row; payers are keyed by nr alone.
+        r = transfer(p.db, Target::Patients, m, {{"1", "2", "Neu", "Zug", ""}}, Mode::All);
+        QCOMPARE(r.inserted, 1);
+        QVERIFY(parse("nr\tfirma\tort\n33001\tKasse\tBern\n", &file, &error));
+        r = transfer(p.db, Target::Payers, mapping(Target::Payers, {"nr", "firma_bez", "ort"}), file.records, Mode::All);
+        QCOMPARE(r.inserted, 1);
+        QCOMPARE(p.query("SELECT nr,firma_bez,ort FROM zahler_2_vesk"), (QList<QStringList>{{"33001", "Kasse", "Bern"}}));
+    }
+
+    void personList()
+    {
+        Practice p;
+        p.insert("zahler_2_vesk", {"nr", "ean", "gesetz", "firma_bez", "ort"},
+                 {{"100", "7601003000016", "0", "Alt", "Alt"}, {"33005", "7601003000016", "1", "Suva", "Luzern"}});
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "gname", "vorname", "geb"}, {{"4", "1", "Neu", "Graf", "Eva", "19800102"}});
+        const QString text = QString("perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\tmore\r\n"
+                                     "11\tHerr\tO'Brien\tUrs\t03.04.1970\tGasse 1\t8001\tZürich\t044\t\t079\tTiers Payant\tKasse\t7601003000016\r\n"
+                                     "12\tFrau\tGraf\tEva\t02.01.1980\r\n"
+                                     "13\tDr.\tNäf\tIda\t05.06.1990\n"
+                                     "14\tFrau\tKeller\tRita\t01.01.1960\t\t\t\t\t\t\tTiers garant\tKK Ost\t999\tWeg 3\t9000\tSt. Gallen\n");
+        PersonListImport::Result r = PersonListImport::import(p.db, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 3);
+        QCOMPARE(p.query("SELECT nr,f_nr,name,geb,geschlecht,gesetz_typ,gesetz_grund,zahl_nr,zahl_firma_bez,zahl_ort,"
+                         "gesetz_kanton FROM patienten_1_vesk WHERE nr > 4 ORDER BY nr"),
+                 (QList<QStringList>{{"5", "1", "O'Brien", "19700403", "2", "1", "1", "33005", "Suva", "Luzern", "LU"},
+                                     {"6", "1", "Näf", "19900605", "", "0", "0", "", "", "", "LU"},
+                                     {"7", "1", "Keller", "19600101", "1", "0", "0", "", "KK Ost", "St. Gallen", "LU"}}));
+        QCOMPARE(PersonListImport::countMessage(r.added), QString(" 3 Patienten wurden erfolgreich hinzugefügt! "));
+        r = PersonListImport::import(p.db, text);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(PersonListImport::countMessage(0), QString(" Es wurden keine Patienten hinzugefügt! "));
+        QCOMPARE(PersonListImport::countMessage(1), QString(" Es wurde ein Patient hinzugefügt! "));
+        QVERIFY(PersonListImport::import(p.db, "perId\tperFamilienname\tperAnrede\tperVorname\n1\tA\tB\tC\n").formatError);
+        QVERIFY(PersonListImport::import(p.db, "perid\tperAnrede\tperFamilienname\tperVorname\n").formatError);
+        Practice empty;
+        QCOMPARE(PersonListImport::import(empty.db, "x\tperId\tperAnrede\tperFamilienname\tperVorname\n1\tHerr\tA\tB\n").added, 1);
+        QCOMPARE(empty.query("SELECT nr FROM patienten_1_vesk"), (QList<QStringList>{{"1"}}));
+    }
+};
+
+VESK_TEST(TestPatientFiles)
+#include "tst_patientfiles.moc"

@@ -1,0 +1,215 @@
+// The address, referrer and birthday windows with their vCards and web searches, and the patient
+// menu's file actions, driven through their buttons and hooks on a real practice database.
+#include "addresswindows.h"
+#include "fakedesktop.h"
+#include "listboxes.h"
+#include "messagewindow.h"
+#include "patientfile.h"
+#include "patientfileactions.h"
+#include "patientsfixture.h"
+#include "pdatalist.h"
+#include "pworkbox.h"
+#include "testregistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+void press(QWidget *window, const QString &text)
+{
+    auto *button = window->findChild<QPushButton *>(text);
+    QVERIFY2(button, qPrintable(text));
+    button->click();
+}
+
+bool fill(PatientsFixture &f)
+{
+    const QStringList columns{"nr", "f_nr", "anrede", "name", "vorname", "geb", "austritt", "telP", "ort",
+                              "aufg_ean", "aufg_zsr", "aufg_name", "aufg_vorname", "aufg_titel"};
+    const QList<QStringList> rows{
+        {"1", "1", "Frau", "Graf", "Eva Maria", "19800102", "20200101", "031 1", "Bern", "", "", "", "", ""},
+        {"1", "2", "Frau", "Graf", "Eva Maria", "19800102", "", "031 222 33 44", "Thun", "7601000000001", "A1", "Huber", "Max", "Dr."},
+        {"2", "1", "Herr", "Weber", "Leo", "", "", "", "Chur", "", "", "", "", ""}};
+    for (const QStringList &row : rows) {
+        QVariantList values;
+        QString marks;
+        for (const QString &v : row) {
+            values << v;
+            marks += marks.isEmpty() ? "?" : ",?";
+        }
+        if (!f.exec("INSERT INTO patienten_1_vesk (" + columns.join(',') + ") VALUES (" + marks + ");", values))
+            return false;
+    }
+    return true;
+}
+
+int rowOf(PDataList *list, int dc, const QString &text)
+{
+    for (int r = 0; r < list->numRows(); ++r) {
+        if (list->cellText(r, dc) == text)
+            return r;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestAddressWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void addressListReferrersAndVCards()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid() && fill(f));
+        AddressWindows windows(&f.window, f.workspace, f.patients);
+        PWorkBox *window = windows.showAddresses();
+        QVERIFY(window);
+        PDataList *list = windows.addressList();
+        QCOMPARE(f.patients->exportList(), list);
+        QCOMPARE(list->numRows(), 2);
+        QCOMPARE(list->cellText(0, 1), QString("Graf"));
+        QCOMPARE(list->cellText(0, 7), QString("Thun"));
+
+        press(window, "Austritte");
+        QCOMPARE(list->numRows(), 1);
+        QCOMPARE(list->cellText(0, 7), QString("Bern"));
+        QMenu *plain = windows.popupMenu(0, 2);
+        QCOMPARE(plain->actions().first()->text(), QString("Spalte verstecken"));
+        delete plain;
+
+        press(window, "Zuweiser");
+        QCOMPARE(list->numRows(), 1);
+        QCOMPARE(list->cellText(0, 11), QString("Graf Eva Maria"));
+        QMenu *menu = windows.popupMenu(0, 2);
+        QCOMPARE(menu->actions().first()->text(), QString("Zuweiser dieser Zeile kopieren"));
+        PInputLines::lineBuffer() = "copied lines of a form";
+        menu->actions().first()->trigger();
+        QVERIFY(PInputLines::lineBuffer().isEmpty());
+        delete menu;
+        const QStringList copied = QApplication::clipboard()->text().split('\n');
+        QCOMPARE(copied.size(), 21);
+        QCOMPARE(copied.mid(9, 2), (QStringList{"Huber", "Max"}));
+
+        // vCards of the whole list into VESK_vCards, of the current row into the folder itself.
+        press(window, "Alle Patienten");
+        TestSupport::TempProgramFolder target;
+        AddressWindows::setFolderAsker([&](const QString &) { return target.path().chopped(1); });
+        QCOMPARE(windows.listToVCards(), 2);
+        QCOMPARE(QDir(target.file("VESK_vCards")).entryList(QDir::Files),
+                 (QStringList{"Eva Graf.vcf", "Leo Weber.vcf"}));
+        QVERIFY(target.read("VESK_vCards/Eva Graf.vcf").contains("TEL;HOME;VOICE:0312223344\n"));
+        QVERIFY(target.read("VESK_vCards/Eva Graf.vcf").contains("BDAY:19800102\n"));
+        list->setCurrentLine(rowOf(list, 1, "Graf"));
+        QVERIFY(windows.rowToVCard());
+        QVERIFY(target.read("Eva Graf.vcf").contains("TEL;HOME;VOICE:031 222 33 44\n"));
+        AddressWindows::setFolderAsker([](const QString &) { return QString(); });
+        QVERIFY(!windows.rowToVCard());
+        AddressWindows::setFolderAsker({});
+
+        Platform::FakeDesktop desktop;
+        Platform::Desktop::setInstance(&desktop);
+        windows.rowToSecondDirectory();
+        windows.rowToFirstDirectory();
+        Platform::Desktop::setInstance(nullptr);
+        QCOMPARE(desktop.calls.size(), 2);
+        QCOMPARE(desktop.calls.at(0).target, QString("https://tel.search.ch/?was=Graf,Eva&wo=Thun"));
+        QCOMPARE(desktop.calls.at(1).target, QString("https://www.local.ch/de/q?what=Eva+Graf&where=Thun"));
+    }
+
+    void birthdayList()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid() && fill(f));
+        AddressWindows windows(&f.window, f.workspace, f.patients);
+        QVERIFY(windows.showBirthdays());
+        PDataList *list = windows.birthdayList();
+        QCOMPARE(f.patients->exportList(), list);
+        QCOMPARE(list->numRows(), 2);
+        // Without a birth date first, with "?" and no age.
+        QCOMPARE(list->cellText(0, 1), QString("?"));
+        QCOMPARE(list->cellText(0, 3), QString("Weber"));
+        QCOMPARE(list->cellText(1, 1), QString("02.01.1980"));
+        QVERIFY(!list->cellText(1, 2).isEmpty());
+    }
+
+    void patientFileActions()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid() && fill(f));
+        MessageWindow::Recorder recorder;
+        PatientFileActions actions(&f.window);
+        const QString exported = f.m_folder.file("patienten.txt");
+        QString answer = exported;
+        PatientFileActions::setFileAsker([&](const QString &, bool) { return answer; });
+        actions.exportPatients();
+        QVERIFY(recorder.texts().contains(" Die Patienten wurden erfolgreich exportiert! "));
+        QCOMPARE(f.m_folder.read("patienten.txt").count('\n'), 4);
+
+        // Over an existing file only after "Ja".
+        f.m_folder.write("patienten.txt", "alt");
+        QList<int> replies{1};
+        QStringList asked;
+        ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.title;
+            return replies.isEmpty() ? 0 : replies.takeFirst();
+        });
+        actions.exportPatients();
+        QCOMPARE(asked, QStringList{"Achtung!"});
+        QCOMPARE(f.m_folder.read("patienten.txt"), QByteArray("alt"));
+
+        // A file of another form: refused, nothing written.
+        f.m_folder.write("falsch.txt", "nr\tf_nr\tname\n9\t1\tX\n");
+        answer = f.m_folder.file("falsch.txt");
+        recorder.shown.clear();
+        actions.addImport();
+        QCOMPARE(recorder.shown.size(), 1);
+        QCOMPARE(recorder.shown.first().text, QString(" Die Patienten wurden nicht hinzugefügt! "));
+        QCOMPARE(recorder.shown.first().caption.trimmed(), QString("Datei hat nicht das korrekte Format!"));
+        QCOMPARE(f.query("SELECT COUNT(*) FROM patienten_1_vesk").value(0).value(0), QString("3"));
+
+        // The expert import: mapping by name, a bad key asked about, marked rows only.
+        f.m_folder.write("expert.txt", "Nr\tFall\tNachname\tOrt\n5\t1\tNeu\tZug\nx\t1\tFalsch\tBasel\n6\t1\tAuch\tSion\n");
+        answer = f.m_folder.file("expert.txt");
+        PatientFileActions::setMappingAsker([](const QStringList &labels, const QStringList &offered, QStringList *choices) {
+            if (labels.value(2) != "Nachname  3. Spalte" || !offered.contains("ort"))
+                return false;
+            (*choices)[2] = "name";
+            (*choices)[3] = "ort";
+            return true;
+        });
+        PatientFileActions::setListAsker([](const MappedImport::File &, const MappedImport::Mapping &m, QList<int> *marked) {
+            *marked = {0, 1};
+            return m.columns == QStringList{"nr", "f_nr", "name", "ort"} ? 3 : 0;
+        });
+        asked.clear();
+        recorder.shown.clear();
+        actions.importExpert(MappedImport::Target::Patients);
+        QCOMPARE(asked, (QStringList{"Achtung 1. Spalte: 3. Zeile unkorrekt!", "Achtung: Zeilen waren unkorrekt!"}));
+        QCOMPARE(recorder.texts(), QStringList{" Die Patienten wurden erfolgreich importiert! "});
+        QCOMPARE(f.query("SELECT nr,name,ort FROM patienten_1_vesk WHERE nr > 2"), (QList<QStringList>{{"5", "Neu", "Zug"}}));
+        QCOMPARE(f.m_folder.read("patImp.cf"), QByteArray("nr\nf_nr\nname\nort"));
+
+        // The person list.
+        f.m_folder.write("personen.txt", "perId\tperAnrede\tperFamilienname\tperVorname\n1\tHerr\tZbinden\tUrs\t01.02.1950\n");
+        answer = f.m_folder.file("personen.txt");
+        recorder.shown.clear();
+        actions.importPersonList();
+        QCOMPARE(recorder.texts(), QStringList{" Es wurde ein Patient hinzugefügt! "});
+        QCOMPARE(f.query("SELECT nr,geb FROM patienten_1_vesk WHERE name = 'Zbinden'"), (QList<QStringList>{{"6", "19500201"}}));
+
+        PatientFileActions::setFileAsker({});
+        PatientFileActions::setMappingAsker({});
+        PatientFileActions::setListAsker({});
+        ListBoxes::setAsker({});
+    }
+};
+
+VESK_TEST(TestAddressWindows)
+#include "tst_addresswindows.moc"

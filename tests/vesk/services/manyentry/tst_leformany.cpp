@@ -1,0 +1,143 @@
+// The many-patient window driven through its grid signals and buttons on a real practice
+// database: loading, the bulk setters, clipboard, hiding rows and saving.
+#include "leformany.h"
+#include "messagewindow.h"
+#include "plistedit.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "testregistry.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QtTest>
+
+namespace {
+
+void click(LEforMany &w, const QString &text)
+{
+    auto *button = w.findChild<QPushButton *>(text);
+    QVERIFY2(button, qPrintable(text));
+    button->click();
+}
+
+QList<QStringList> query(SampleFolder &f, const QString &sql)
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    db.exec(sql);
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    return rows;
+}
+
+void selectRows(PListEdit *grid, const QList<int> &rows)
+{
+    grid->clearSelection();
+    for (int r : rows)
+        grid->selectionModel()->select(grid->model()->index(r, 2),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+class TestLEforMany : public QObject
+{
+    Q_OBJECT
+private slots:
+    void entryAndSaving()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "gname", "vorname", "geb", "austritt"},
+                                 {{"1", "1", "Zeller", "", "Urs", "19700101", ""},
+                                  {"2", "1", "", "Amrein", "Eva", "19800203", ""},
+                                  {"3", "1", "Meier", "", "Hans", "19900304", "20200101"},
+                                  {"3", "2", "Meier", "", "Hans", "19900304", ""},
+                                  {"4", "1", "Keller", "", "Rita", "", ""}}));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        PListEdit *grid = w.grid();
+        QCOMPARE(grid->numRows(), 4);
+        QCOMPARE(grid->cellText(0, LEforMany::NameCol), QString("Amrein"));
+        QCOMPARE(grid->cellText(3, LEforMany::NameCol), QString("Zeller"));
+        QVERIFY(w.infoPanel()->toHtml().contains("Hilfe:"));
+
+        // The space bar writes the defined date; "Anzahl setzen" fills the rows that have one.
+        QDate tuesday(2024, 1, 16);
+        LEforMany::setDateAsker([&](const QDate &, QDate *chosen) {
+            *chosen = tuesday;
+            return true;
+        });
+        click(w, "Datum festlegen");
+        QCOMPARE(w.captionText(), "Leistungserfassung Tarmed-Positionen -- Datum: " + QLocale().toString(tuesday, "dddd")
+                                      + ", 16.01.2024");
+        emit grid->pressedSpaceBar(1);
+        emit grid->pressedSpaceBar(3);
+        LEforMany::setInputAsker([](const QString &caption, const QString &, QString *text) {
+            *text = caption.startsWith("Anzahl") ? " 02 " : "00.0010";
+            return true;
+        });
+        click(w, "Anzahl setzen");
+        click(w, "Position-Nr setzen");
+        QCOMPARE(grid->cellText(1, LEforMany::CountCol), QString("2"));
+        QCOMPARE(grid->cellText(3, LEforMany::PositionCol), QString("00.0010"));
+        QCOMPARE(grid->cellText(0, LEforMany::PositionCol), QString());
+        // Typing a number shows its catalogue text; a number without one leaves the panel.
+        w.showTarmedText("00.0010", 1);
+        QVERIFY(w.infoPanel()->toPlainText().contains("Grundkonsultation"));
+        w.showTarmedText("00.001", 1);
+        QVERIFY(w.infoPanel()->toPlainText().contains("Grundkonsultation"));
+
+        // An unknown position is refused and changes nothing.
+        LEforMany::setInputAsker([](const QString &, const QString &, QString *text) {
+            *text = "99.9999";
+            return true;
+        });
+        selectRows(grid, {0});
+        click(w, "Position-Nr setzen");
+        QVERIFY(recorder.texts().contains("Die Tarmed Position '99.9999' gibt es nicht!"));
+        QCOMPARE(grid->cellText(0, LEforMany::PositionCol), QString());
+
+        // Copy row 1 onto row 2 through the clipboard keys.
+        emit grid->pressedCopy(1);
+        emit grid->pressedPaste(2);
+        QCOMPARE(grid->cellText(2, LEforMany::DateCol), QString("16.01.2024"));
+        QApplication::clipboard()->setText("Datum\tPositionNr\tAnzahl\na\tb\tc\nd");
+        emit grid->pressedPaste(0);
+        QCOMPARE(grid->cellText(0, LEforMany::DateCol), QString());
+
+        // Hiding the empty row keeps the others; its row still counts in the messages.
+        click(w, "Leere Zeilen entfernen");
+        QVERIFY(grid->isLineHidden(0));
+        grid->setCellText(3, LEforMany::CountCol, "abc");
+        click(w, "Speichern");
+        QVERIFY(recorder.texts().contains("Die Leistungen wurden erfolgreich hinzugefügt!"));
+        QVERIFY(w.infoPanel()->toPlainText().contains("4. Zeile: Anzahl unkorrekt"));
+        QCOMPARE(query(f, "SELECT k_nr,k_f_nr,datum,anzahl,pos_nr FROM rechpos_1_vesk ORDER BY k_nr"),
+                 (QList<QStringList>{{"3", "2", "20240116", "2", "00.0010"}, {"4", "1", "20240116", "2", "00.0010"}}));
+
+        // A click on a row shows what is stored for its case.
+        emit grid->clicked(1, 3, 0, QPoint());
+        QVERIFY(w.infoPanel()->toPlainText().contains("noch nicht verrechnete Leistungen"));
+
+        // Nothing to save: the error message.
+        click(w, "Alle Felder leeren");
+        click(w, "Alle Patienten anzeigen");
+        QVERIFY(!grid->isLineHidden(0));
+        recorder.shown.clear();
+        grid->setCellText(0, LEforMany::CountCol, "1");
+        click(w, "Speichern");
+        QCOMPARE(recorder.texts(), QStringList{"Es wurden keine Leistungen hinzugefügt!"});
+
+        // A reload discards the entries.
+        click(w, "Alle Patienten in Behandlung von DB neu laden");
+        QCOMPARE(grid->cellText(0, LEforMany::CountCol), QString());
+        LEforMany::setInputAsker({});
+        LEforMany::setDateAsker({});
+    }
+};
+
+VESK_TEST(TestLEforMany)
+#include "tst_leformany.moc"

@@ -1,0 +1,327 @@
+// Saving the many-patient grid's rows as open services, loading its case lists and the overview
+// of a case, on a real practice database and the sample TARMED catalogues.
+#include "manyentrystore.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+using ManyEntry::EntryRow;
+
+namespace {
+
+QList<QStringList> query(SampleFolder &f, const QString &sql, const QVariantList &params = {})
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    db.exec(sql, params);
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    return rows;
+}
+
+EntryRow entry(int line, const QString &nr, const QString &date, const QString &position, const QString &count)
+{
+    EntryRow e;
+    e.line = line;
+    e.patientNr = nr;
+    e.caseNr = "1";
+    e.name = "Muster";
+    e.firstName = "Anna";
+    e.date = date;
+    e.position = position;
+    e.count = count;
+    return e;
+}
+
+ManyEntry::SaveResult save(SampleFolder &f, const QList<EntryRow> &rows)
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    const ManyEntry::SaveResult r = ManyEntry::saveRows(db, f.path() + "/", "D", rows);
+    db.close();
+    return r;
+}
+
+bool addPatients(SampleFolder &f, int count, const QString &law = "0")
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= count; ++i)
+        rows << QStringList{QString::number(i), "1", QString("Name%1").arg(i, 4, 10, QChar('0')), "Vorname", law, ""};
+    return f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "zahl_gesetz", "austritt"}, rows);
+}
+
+} // namespace
+
+class TestManyEntryStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fiveHundredRowsSavedAndReadBack()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 500));
+        QList<EntryRow> rows;
+        for (int i = 1; i <= 500; ++i)
+            rows << entry(i, QString::number(i), "20240115", "00.0010", i % 3 == 0 ? "2" : "1");
+        const ManyEntry::SaveResult r = save(f, rows);
+        QVERIFY(r.committed && r.rowSaved && r.lastInsertOk && !r.errorReported);
+        QCOMPARE(r.insertCount, 500);
+        const QList<QStringList> stored =
+            query(f, "SELECT k_nr,k_f_nr,i,datum,anzahl,pos_nr,liste,session,koerper,bezif,pos_text,pos_text2 "
+                     "FROM rechpos_1_vesk ORDER BY k_nr");
+        QCOMPARE(stored.size(), 500);
+        for (int i = 0; i < 500; ++i) {
+            const QStringList &s = stored.at(i);
+            QCOMPARE(s.at(0), QString::number(i + 1));
+            QCOMPARE(s.mid(1, 3), (QStringList{"1", "1", "20240115"}));
+            QCOMPARE(s.at(4), (i + 1) % 3 == 0 ? QString("2") : QString("1"));
+            QCOMPARE(s.mid(5, 5), (QStringList{"00.0010", "TarM", "1", "", ""}));
+            QCOMPARE(s.at(10), QString("Konsultation, erste 5 Min. (Grundkonsultation)"));
+            QCOMPARE(s.at(11), QString());
+        }
+        QVERIFY(r.paragraphs.last().contains("500. Zeile importiert: "));
+
+        // The same grid again: every row is reported as stored, nothing changes.
+        const ManyEntry::SaveResult again = save(f, rows);
+        QVERIFY(!again.rowSaved && again.errorReported);
+        QCOMPARE(again.insertCount, 0);
+        QVERIFY(again.paragraphs.join("").contains("17. Zeile: bereits gespeichert worden."));
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk").value(0).value(0), QString("500"));
+    }
+
+    void rowErrors_data()
+    {
+        QTest::addColumn<QString>("nr");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("only a date") << "1" << "20240115" << "" << ""
+                                     << QStringList{"4. Zeile: Positionsnummer fehlt", "4. Zeile: Anzahl unkorrekt"};
+        QTest::newRow("only a count") << "1" << "" << "" << "2"
+                                      << QStringList{"4. Zeile: Datum unkorrekt", "4. Zeile: Positionsnummer fehlt"};
+        QTest::newRow("31 February") << "1" << "20070231" << "00.0010" << "1" << QStringList{"4. Zeile: Datum unkorrekt"};
+        QTest::newRow("count abc") << "1" << "20240115" << "00.0010" << "abc" << QStringList{"4. Zeile: Anzahl unkorrekt"};
+        QTest::newRow("count -1") << "1" << "20240115" << "00.0010" << "-1" << QStringList{"4. Zeile: Anzahl unkorrekt"};
+        QTest::newRow("unknown case") << "7" << "20240115" << "00.0010" << "1"
+                                      << QStringList{"4. Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht"};
+        QTest::newRow("quote in number") << "1' OR '1'='1" << "20240115" << "00.0010" << "1"
+                                         << QStringList{"4. Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht"};
+        QTest::newRow("unknown position") << "1" << "20240115" << "99.9999" << "1"
+                                          << QStringList{"4. Zeile: die Tarmedposition '99.9999 mit Datum '15.01.2024' gibt es nicht."};
+        QTest::newRow("not valid then") << "1" << "20030115" << "00.0010" << "1"
+                                        << QStringList{"4. Zeile: die Tarmedposition '00.0010 mit Datum '15.01.2003' gibt es nicht."};
+    }
+
+    void rowErrors()
+    {
+        QFETCH(QString, nr);
+        QFETCH(QString, date);
+        QFETCH(QString, position);
+        QFETCH(QString, count);
+        QFETCH(QStringList, errors);
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        const ManyEntry::SaveResult r = save(f, {entry(4, nr, date, position, count)});
+        QVERIFY(r.errorReported && !r.rowSaved);
+        QCOMPARE(r.insertCount, 0);
+        QStringList expected{"<table><tr><td bgcolor='#ffcccc'><u>Nicht</u> gespeichert wurden folgende Zeilen:<td></tr></table>"};
+        for (const QString &e : errors)
+            expected << "<b>Die Leistung der 4. Zeile wurde <u>nicht</u> importiert, Fehler:</b>" + e;
+        QCOMPARE(r.paragraphs, expected);
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk").value(0).value(0), QString("0"));
+    }
+
+    void countZeroDeletesExactlyItsServices()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 2));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "session", "koerper", "bezif"},
+                                 {{"1", "1", "1", "20240115", "2", "00.0010", "TarM", "1", "", ""},
+                                  {"2", "1", "1", "20240115", "5", "00.0010", "TarM", "1", "", ""},
+                                  {"3", "1", "1", "20240115", "1", "00.0020", "TarM", "1", "", ""},
+                                  {"4", "1", "1", "20240116", "1", "00.0010", "TarM", "1", "", ""},
+                                  {"5", "1", "1", "20240115", "1", "00.0010", "TarM", "2", "", ""},
+                                  {"1", "2", "1", "20240115", "1", "00.0010", "TarM", "1", "", ""}}));
+        const ManyEntry::SaveResult r = save(f, {entry(3, "1", "20240115", "00.0010", "0")});
+        QCOMPARE(r.paragraphs, QStringList{"<font color=#883333><b>Die Leistungen '00.0010' vom 15.01.2024 vom Patient der "
+                                           "3. Zeile wurden gelöscht.</b></font>"});
+        QCOMPARE(r.insertCount, 0);
+        QCOMPARE(query(f, "SELECT k_nr,i FROM rechpos_1_vesk ORDER BY k_nr,i"),
+                 (QList<QStringList>{{"1", "3"}, {"1", "4"}, {"1", "5"}, {"2", "1"}}));
+
+        // Count 0 where nothing is stored reports the same; count 3 replaces a count 2 with the next i.
+        const ManyEntry::SaveResult none = save(f, {entry(1, "2", "20240301", "00.0010", "0")});
+        QVERIFY(none.paragraphs.value(0).contains("1. Zeile wurden gelöscht."));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "session", "koerper", "bezif"},
+                                 {{"9", "2", "1", "20240120", "2", "00.0010", "TarM", "1", "", ""}}));
+        const ManyEntry::SaveResult replaced = save(f, {entry(1, "2", "20240120", "00.0010", " 3")});
+        QVERIFY2(replaced.rowSaved, qPrintable(replaced.paragraphs.join("\n")));
+        QCOMPARE(query(f, "SELECT i,anzahl FROM rechpos_1_vesk WHERE k_nr = 2 AND datum = '20240120'"),
+                 (QList<QStringList>{{"2", "3"}}));
+    }
+
+    void failedInsertKeepsTheReplacedService()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "session", "koerper", "bezif"},
+                                 {{"1", "1", "1", "20240115", "2", "00.0010", "TarM", "1", "", ""}}));
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE INSERT ON rechpos_1_vesk WHEN NEW.anzahl = 3 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "3"),
+                                                 entry(2, "1", "20240116", "00.0010", "1")});
+        QCOMPARE(r.insertCount, 2);
+        QVERIFY(r.rowSaved && r.lastInsertOk);
+        QCOMPARE(query(f, "SELECT datum,anzahl FROM rechpos_1_vesk ORDER BY datum"),
+                 (QList<QStringList>{{"20240115", "2"}, {"20240116", "1"}}));
+    }
+
+    void numbersTextsAndCatalogueOfTheLaw()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "zahl_gesetz"}, {{"2", "1", "Unfall", "1"}}));
+        const QString longText = QString(250, QChar('a')) + "Xbcdefghij";
+        QVERIFY(f.insert("tariffs/tarmed_KVG.db", "LEISTUNG", {"LNR", "LEISTUNG_TYP", "GUELTIG_VON", "GUELTIG_BIS"},
+                         {{"77.0001", "HL", "20000101", "99991231"}, {"77.0002", "M", "20000101", "99991231"}}));
+        QVERIFY(f.insert("tariffs/tarmed_KVG.db", "LEISTUNG_TEXT", {"LNR", "SPRACHE", "BEZ_255", "GUELTIG_VON", "GUELTIG_BIS"},
+                         {{"77.0001", "D", longText, "20000101", "99991231"}}));
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "77.0001", "1"),
+                                                 entry(2, "1", "20240115", "00.0020", "02"),
+                                                 entry(3, "1", "20240115", "77.0002", "1"),
+                                                 entry(4, "2", "20240115", "77.0001", "1")});
+        const QList<QStringList> stored =
+            query(f, "SELECT i,pos_nr,anzahl,pos_text,pos_text2 FROM rechpos_1_vesk WHERE k_nr = 1 ORDER BY i");
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(0), (QStringList{"1", "77.0001", "1", QString(250, QChar('a')), "Xbcdefghij"}));
+        QCOMPARE(stored.at(1).mid(0, 3), (QStringList{"2", "00.0020", "2"}));
+        QVERIFY(!stored.at(1).at(3).isEmpty());
+        const QString all = r.paragraphs.join("\n");
+        QVERIFY(all.contains("3. Zeile: die Tarmedposition '77.0002 mit Datum"));
+        // The accident case is checked against the UVG catalogue, which does not know 77.0001.
+        QVERIFY(all.contains("4. Zeile: die Tarmedposition '77.0001 mit Datum"));
+    }
+
+    void casesToLoad()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QList<QStringList> patients;
+        for (int i = 1; i <= 1500; ++i)
+            patients << QStringList{QString::number(i), "1", QString("N%1").arg(i, 4, 10, QChar('0')), "", ""};
+        patients << QStringList{"1501", "1", "", "Aebi", ""} << QStringList{"1502", "1", "Zz", "", "20240101"};
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "gname", "austritt"}, patients));
+        QList<QStringList> billed;
+        QList<QStringList> open;
+        for (int i = 1; i <= 1200; ++i)
+            billed << QStringList{QString::number(i), "1", i == 5 ? "20070320" : "20060213"};
+        billed << QStringList{"1201", "1", "20060212"};
+        open << QStringList{"1300", "1", "20070502"} << QStringList{"1301", "1", "20060328"}
+             << QStringList{"1302", "1", "20060327"} << QStringList{"1501", "1", "20070101"};
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "datum"}, billed));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"k_nr", "k_f_nr", "datum"}, open));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const QList<QStringList> treated = ManyEntry::casesInTreatment(db);
+        QCOMPARE(treated.size(), 1501);
+        QCOMPARE(treated.first(), (QStringList{"1501", "1", "Aebi", "", ""}));
+        QCOMPARE(ManyEntry::cutOffDate("20070320"), QString("20060213"));
+        QCOMPARE(ManyEntry::cutOffDate("20070502"), QString("20060328"));
+        // 400 days back from each table's latest service: 1200 billed patients and two open ones.
+        const QList<QStringList> recent = ManyEntry::recentCases(db);
+        QCOMPARE(recent.size(), 1203);
+        QStringList numbers;
+        for (const QStringList &r : recent)
+            numbers << r.at(0);
+        QVERIFY(numbers.contains("1501") && numbers.contains("1300") && numbers.contains("1301"));
+        QVERIFY(!numbers.contains("1201") && !numbers.contains("1302"));
+        bool noneBilled = true;
+        QCOMPARE(ManyEntry::unbilledCases(db, &noneBilled).size(), 1501 - 1201);
+        QVERIFY(!noneBilled);
+        db.exec("DELETE FROM r_rechpos_1_vesk;");
+        QVERIFY(ManyEntry::unbilledCases(db, &noneBilled).isEmpty());
+        QVERIFY(noneBilled);
+        db.close();
+    }
+
+    void overviewOfACase()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "gname", "vorname", "geb"},
+                                 {{"1", "1", "", "Graf", "Eva", "19800102"}, {"2", "1", "Leer", "", "Ida", ""}}));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        QCOMPARE(ManyEntry::caseOverviewHtml(db, "2", "1"), QString());
+
+        const QString text125(125, QChar('t'));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "session"},
+                                 {{"1", "1", "20240110", "1", "00.0010", text125, "2"},
+                                  {"1", "1", "20240301", "1", "00.0020", "neu", "1"}}));
+        QList<QStringList> billed;
+        for (int i = 0; i < 150; ++i)
+            billed << QStringList{"1", "1", QDate(2020, 1, 1).addDays(i).toString("yyyyMMdd"), "1", "00.0010", text125, "7"};
+        billed << QStringList{"1", "1", "20230101", "", "", "", "8"};
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "r_nr"}, billed));
+        const QString h = ManyEntry::caseOverviewHtml(db, "1", "1");
+        db.close();
+        const QString patient = "Graf Eva, geb. 02.01.1980 (Nr 1, Fall 1";
+        QVERIFY(h.startsWith("<br><table><tr><td colspan=5 bgcolor=#eeeeff align=left><nobr><b>" + patient + ")</b>"));
+        QVERIFY(h.contains("Datum der zuletzt verrechneten Leistung: 01.01.2023"));
+        QVERIFY(h.contains("Datum der zuletzt noch nicht verrechneten Leistung: 01.03.2024"));
+        // Open services newest first with the Sitzung column; the 125-character text whole.
+        const int newest = h.indexOf("<td>01.03.2024</td>");
+        QVERIFY(newest > 0 && newest < h.indexOf("<td>10.01.2024</td>"));
+        QVERIFY(h.contains("<td>" + text125 + "</td><td>2</td></tr>"));
+        // Billed: 100 of 150 shown, cut at 124, no Sitzung column; the number-only row does not count.
+        QCOMPARE(h.count("<td>" + text125.left(121) + " ...</td></tr>"), 100);
+        QVERIFY(h.contains("<br>und weitere 50 Positionen ...</td></tr>"));
+        QVERIFY(h.endsWith("</table>"));
+    }
+
+    void gridRules()
+    {
+        auto state = [](const QString &date, const QString &pos, const QString &count, bool selected = false,
+                        bool hidden = false) {
+            ManyEntry::RowState s;
+            s.entries[0] = date;
+            s.entries[1] = pos;
+            s.entries[2] = count;
+            s.selected = selected;
+            s.hidden = hidden;
+            return s;
+        };
+        QList<ManyEntry::RowState> rows;
+        for (int i = 0; i < 8; ++i)
+            rows << state("", "", "", i == 1);
+        rows[3] = state("01.02.2024", "", "");
+        rows[7] = state("01.02.2024", "", "");
+        QCOMPARE(ManyEntry::fillTargets(rows, ManyEntry::PositionColumn), (QList<int>{7, 3}));
+        rows[3] = state("", "", "");
+        rows[7] = state("", "", "", true, true);
+        QCOMPARE(ManyEntry::fillTargets(rows, ManyEntry::PositionColumn), (QList<int>{1}));
+        rows[1] = state("", "", "");
+        QVERIFY(ManyEntry::fillTargets(rows, ManyEntry::PositionColumn).isEmpty());
+        // A date is never written over by the bulk rule when another entry qualifies.
+        rows[2] = state("03.02.2024", "00.0010", "", true);
+        rows[4] = state("", "00.0010", "");
+        QCOMPARE(ManyEntry::fillTargets(rows, ManyEntry::DateColumn), (QList<int>{4}));
+
+        QCOMPARE(ManyEntry::countOfInput(" 03 "), QString("3"));
+        QCOMPARE(ManyEntry::countOfInput("abc"), QString("0"));
+        QStringList entries;
+        QVERIFY(ManyEntry::parseClipboard(ManyEntry::clipboardText("01.02.2024 ", "00.0010", "2"), &entries));
+        QCOMPARE(entries, (QStringList{"01.02.2024", "00.0010", "2"}));
+        QVERIFY(!ManyEntry::parseClipboard("Datum\tPositionNr\tAnzahl\na\tb\tc\nx", &entries));
+        QVERIFY(!ManyEntry::parseClipboard("Datum\tPosition\tAnzahl\na\tb\tc", &entries));
+        QCOMPARE(ManyEntry::languageLetter(true, "", "français/"), QString("F"));
+        QCOMPARE(ManyEntry::languageLetter(true, "Italiano", "deutsch/"), QString("I"));
+        QCOMPARE(ManyEntry::languageLetter(false, "Italiano", "deutsch/"), QString("D"));
+    }
+};
+
+VESK_TEST(TestManyEntryStore)
+#include "tst_manyentrystore.moc"

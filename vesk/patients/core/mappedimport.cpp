@@ -1,0 +1,240 @@
+// The expert imports of payers and patients.
+#include "mappedimport.h"
+
+#include "platformnames.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace MappedImport {
+
+namespace {
+
+bool isWholeNumber(const QString &text)
+{
+    bool ok = false;
+    text.toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+Texts texts(Target target)
+{
+    const QString common1 = QStringLiteral(
+        "<hr><b>Hilfe</b><p>Wählen Sie zu den Spalten Ihrer Datei je einen Spaltennamen der Datenbank(DB) aus. "
+        "Wenn Sie Felder(rechts) leer lassen, so werden die dazugehörigen Spalten(links) nicht in die Datenbank "
+        "transferiert.</p><p>Ihre Datei muss im reinen Textformat vorliegen. ");
+    const QString common2 = QStringLiteral(
+        "<p>Die erste Zeile Ihrer Datei wird beim Einlesen ignoriert und müssen Sie für Ihre eigenen Spaltennamen "
+        "verwenden. <u>Jede</u> Spalte Ihrer Datei <u>muss</u> einen Spaltennamen zuoberst haben.</p>");
+    Texts t;
+    if (target == Target::Payers) {
+        t.table = QStringLiteral("zahler_2_vesk");
+        t.keys = QStringList{QStringLiteral("nr")};
+        t.fileCaption = QStringLiteral("Kostenträger importieren aus Datei (Experte)");
+        t.mappingCaption = QStringLiteral("Einstellen der Konfiguration für Kostenträger-Import");
+        t.mappingFile = QStringLiteral("kostImp.cf");
+        t.busy = QStringLiteral("Die Kostenträger werden importiert ...");
+        t.progressCaption = QStringLiteral("Die Kostenträger-Daten werden transferiert, bitte warten ...");
+        t.success = QStringLiteral(" Die Kostenträger wurden erfolgreich importiert! ");
+        t.help = common1
+                 + QStringLiteral("Die Daten jedes Kostenträgers müssen sich in je einer Zeile befinden, mit Tabulatoren "
+                                  "getrennt. In der ersten Spalte muss eine eindeutige Nummer (ganze Zahl) sein.")
+                 + common2
+                 + QStringLiteral("<p>Die Spalte 'Gesetz' gibt an, nach welchem Gesetz (KVG, UVG, ...) abgerechnet "
+                                  "wird. In deser Spalte müssen Sie eine Nummer für die verschiedenene Gesetze wie folgt "
+                                  "eintragen:<br><br><table><tr><td><b>Gesetz</b></td><td><b>Nummer</b></td><tr>"
+                                  "<tr><td>KVG</td><td>0</td><tr><tr><td>UVG</td><td>1</td><tr>"
+                                  "<tr><td>IVG</td><td>2</td><tr><tr><td>MVG</td><td>3</td><tr>"
+                                  "<tr><td>VVG</td><td>4</td><tr><tr><td>Andere</td><td>5</td><tr></table>");
+    } else {
+        t.table = QStringLiteral("patienten_1_vesk");
+        t.keys = QStringList{QStringLiteral("nr"), QStringLiteral("f_nr")};
+        t.fileCaption = QStringLiteral("Patienten importieren aus Datei (Experte)");
+        t.mappingCaption = QStringLiteral("Einstellen der Konfiguration für Patienten-Import");
+        t.mappingFile = QStringLiteral("patImp.cf");
+        t.busy = QStringLiteral("Die Patienten werden importiert ...");
+        t.progressCaption = QStringLiteral("Die Patientendaten werden transferiert, bitte warten ...");
+        t.success = QStringLiteral(" Die Patienten wurden erfolgreich importiert! ");
+        t.help = common1
+                 + QStringLiteral("Die Daten jedes Patienten müssen sich in je einer Zeile befinden, mit Tabulatoren "
+                                  "getrennt. In der ersten Spalte muss eine eindeutige Pat.-Nummer, in der zweiten "
+                                  "Spalte die pro Patient eindeutige Fallnummmer sein. <p>Eine neue Fallnummer tritt "
+                                  "immer dann ein, wenn der Patienten wieder neu in Behandlung kommt oder der "
+                                  "Kostenträger gewechselt hat.</p><p>Die Pat.- und Fall-Nummern beginnen mit 1, dann "
+                                  "2, 3, 4, ...</p>")
+                 + common2;
+    }
+    return t;
+}
+
+bool parse(const QString &text, File *file, QString *error)
+{
+    const int lf = text.indexOf(QLatin1Char('\n'));
+    file->header = (lf < 0 ? text : text.left(lf)).split(QLatin1Char('\t'));
+    file->records.clear();
+    if (file->header.size() <= 2) {
+        *error = QStringLiteral(" Die Datei hat nicht genügend Spalten! \n (Trennzeichen müssen Tabulatoren sein) ");
+        return false;
+    }
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeFirst();
+    const int n = file->header.size();
+    for (const QString &line : lines) {
+        QStringList fields = line.split(QLatin1Char('\t'));
+        while (fields.size() < n)
+            fields << QString();
+        file->records << fields.mid(0, n);
+    }
+    return true;
+}
+
+QStringList offeredColumns(Target target)
+{
+    const Texts t = texts(target);
+    QStringList columns = tableColumnList(t.table).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &key : t.keys)
+        columns.removeAll(key);
+    return columns;
+}
+
+int mappingLineCount(Target target, const File &file)
+{
+    return qMin(file.header.size(), tableColumnCount(texts(target).table));
+}
+
+QStringList readMapping(const QString &path, Target target, int lines)
+{
+    const Texts t = texts(target);
+    const QStringList offered = offeredColumns(target);
+    QStringList stored;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        stored = Platform::fromAnsi(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList choices = t.keys;
+    for (int i = t.keys.size(); i < lines; ++i) {
+        const QString name = stored.value(i).trimmed();
+        choices << (offered.contains(name) ? name : QString());
+    }
+    return choices.mid(0, qMax(lines, t.keys.size()));
+}
+
+bool writeMapping(const QString &path, const QStringList &choices)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // An empty choice is written as "-" so that the line is kept when the file is read again.
+    QStringList lines;
+    for (const QString &c : choices)
+        lines << (c.isEmpty() ? QStringLiteral("-") : c);
+    file.write(Platform::toAnsi(lines.join(QLatin1Char('\n'))));
+    return file.commit();
+}
+
+Mapping mapping(Target target, const QStringList &choices)
+{
+    const Texts t = texts(target);
+    const QStringList offered = offeredColumns(target);
+    Mapping m;
+    for (int k = 0; k < t.keys.size(); ++k) {
+        m.columns << t.keys.at(k);
+        m.fileColumns << k;
+    }
+    for (int k = t.keys.size(); k < choices.size(); ++k) {
+        const QString name = choices.at(k);
+        if (name.isEmpty() || !offered.contains(name) || m.columns.contains(name))
+            continue;
+        m.columns << name;
+        m.fileColumns << k;
+    }
+    return m;
+}
+
+QList<QPair<int, int>> badKeys(Target target, const QList<QStringList> &records)
+{
+    const int keys = texts(target).keys.size();
+    QList<QPair<int, int>> bad;
+    for (int r = 0; r < records.size(); ++r) {
+        for (int k = 0; k < keys; ++k) {
+            if (!isWholeNumber(records.at(r).value(k))) {
+                bad << qMakePair(r, k);
+                break;
+            }
+        }
+    }
+    return bad;
+}
+
+Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m, const QList<QStringList> &records, Mode mode)
+{
+    const Texts t = texts(target);
+    Result r;
+    if (!db.tableExists(t.table))
+        db.exec(createTableSql(t.table));
+    if (!db.tableExists(t.table)) {
+        r.tableMissing = true;
+        return r;
+    }
+    const int keys = t.keys.size();
+    QString where = QStringLiteral(" WHERE nr = ?");
+    if (keys == 2)
+        where += QStringLiteral(" AND f_nr = ?");
+    QString placeholders;
+    for (int c = 0; c < m.columns.size(); ++c)
+        placeholders += c == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    // Column names come from the table's own schema (mapping() drops any other).
+    const QString insert = QStringLiteral("INSERT INTO ") + t.table + QStringLiteral(" (") + m.columns.join(QLatin1Char(','))
+                           + QStringLiteral(") VALUES (") + placeholders + QStringLiteral(");");
+    QString update;
+    for (int c = keys; c < m.columns.size(); ++c)
+        update += (update.isEmpty() ? QString() : QStringLiteral(", ")) + m.columns.at(c) + QStringLiteral(" = ?");
+    if (!update.isEmpty())
+        update = QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET ") + update + where + QLatin1Char(';');
+
+    SqlTransaction transaction(&db);
+    for (const QStringList &record : records) {
+        QVariantList keyValues;
+        bool valid = true;
+        for (int k = 0; k < keys; ++k) {
+            valid = valid && isWholeNumber(record.value(k));
+            keyValues << record.value(k);
+        }
+        if (!valid) {
+            ++r.skipped;
+            continue;
+        }
+        const bool exists = db.exec(QStringLiteral("SELECT nr FROM ") + t.table + where + QLatin1Char(';'), keyValues) > 0;
+        if (exists) {
+            if (mode == Mode::NewOnly || update.isEmpty()) {
+                ++r.skipped;
+                continue;
+            }
+            QVariantList values;
+            for (int c = keys; c < m.columns.size(); ++c)
+                values << record.value(m.fileColumns.at(c));
+            db.exec(update, values + keyValues);
+            if (db.lastError().isEmpty())
+                ++r.updated;
+            else
+                ++r.failed;
+        } else {
+            QVariantList values;
+            for (int c = 0; c < m.columns.size(); ++c)
+                values << record.value(m.fileColumns.at(c));
+            db.exec(insert, values);
+            if (db.lastError().isEmpty())
+                ++r.inserted;
+            else
+                ++r.failed;
+        }
+    }
+    r.committed = transaction.commit();
+    return r;
+}
+
+} // namespace MappedImport

@@ -1,0 +1,78 @@
+// The expert imports of payers and patients: a TAB-separated file of any origin whose columns the
+// user assigns to database columns. The assignment is remembered by column name, so a change of
+// the table's columns never sends data into another column.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace MappedImport {
+
+enum class Target { Payers, Patients };
+
+struct Texts {
+    QString table;
+    QStringList keys;          // "nr" or "nr", "f_nr": the first file columns
+    QString fileCaption;
+    QString mappingCaption;
+    QString mappingFile;       // below the program folder
+    QString busy;
+    QString progressCaption;
+    QString success;
+    QString help;
+};
+Texts texts(Target target);
+
+// The file: its column names and its records, each padded with empty fields or cut to the
+// number of names. Lines are split at LF only; empty lines are dropped.
+struct File {
+    QStringList header;
+    QList<QStringList> records;
+};
+// False (with the German message in *error) when line 1 has fewer than three fields.
+bool parse(const QString &text, File *file, QString *error);
+
+// The database columns a choice line offers: the table's columns without the key columns.
+QStringList offeredColumns(Target target);
+// The number of mapping lines: the smaller of the file's and the table's column counts.
+int mappingLineCount(Target target, const File &file);
+
+// The stored choice of every mapping line (column name, "" for none), the key lines first. Names
+// the table no longer offers and any other text read as "".
+QStringList readMapping(const QString &path, Target target, int lines);
+// One line per mapping line: the key names, then the chosen column names ("" for none). Written
+// atomically; false when it cannot be written.
+bool writeMapping(const QString &path, const QStringList &choices);
+
+// The columns to write and the file column (from 0) of each: the keys from the first file
+// columns, then every chosen column in file order; a column chosen twice counts once, for the
+// first file column that chose it. Names not offered by the table are ignored.
+struct Mapping {
+    QStringList columns;
+    QList<int> fileColumns;
+};
+Mapping mapping(Target target, const QStringList &choices);
+
+// Records whose key field(s) are no whole number: (record index, key column index) pairs.
+QList<QPair<int, int>> badKeys(Target target, const QList<QStringList> &records);
+
+enum class Mode { All = 1, NewOnly = 2, Marked = 3 };
+
+struct Result {
+    bool committed = false;
+    bool tableMissing = false;
+    int inserted = 0;
+    int updated = 0;
+    int skipped = 0;
+    int failed = 0;
+};
+// Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
+// columns of those that are. Records with a key that is no whole number are skipped. One
+// transaction; values bound.
+Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping, const QList<QStringList> &records,
+                Mode mode);
+
+} // namespace MappedImport

@@ -1,0 +1,119 @@
+// The patient text file of the export and the add-import.
+#include "patientfile.h"
+
+#include "platformnames.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace PatientFile {
+
+namespace {
+
+const char kTable[] = "patienten_1_vesk";
+
+QString fieldOf(const QString &value)
+{
+    QString v = value.trimmed();
+    for (QChar &c : v) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return v;
+}
+
+} // namespace
+
+QString header()
+{
+    return tableColumnList(QLatin1String(kTable)).replace(QLatin1Char(','), QLatin1Char('\t'));
+}
+
+QString exportText(PSQLiteDatabase &db)
+{
+    QString text = header() + QLatin1Char('\n');
+    db.exec(QStringLiteral("SELECT ") + tableColumnList(QLatin1String(kTable)) + QStringLiteral(" FROM ")
+            + QLatin1String(kTable) + QStringLiteral(" ORDER BY nr;"));
+    const int columns = tableColumnCount(QLatin1String(kTable));
+    for (const QStringList &row : db.rows()) {
+        for (int c = 0; c < columns; ++c) {
+            text += fieldOf(row.value(c));
+            text += c + 1 < columns ? QLatin1Char('\t') : QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+bool exportToFile(PSQLiteDatabase &db, const QString &path)
+{
+    const QByteArray bytes = Platform::toAnsi(exportText(db));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+QString readFile(const QString &path, bool *ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? Platform::fromAnsi(file.readAll()) : QString();
+}
+
+ImportResult addImport(PSQLiteDatabase &db, const QString &text)
+{
+    ImportResult r;
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines.first() != header()) {
+        r.formatError = true;
+        return r;
+    }
+    const QString table = QLatin1String(kTable);
+    if (!db.tableExists(table))
+        db.exec(createTableSql(table));
+    if (!db.tableExists(table)) {
+        r.tableMissing = true;
+        return r;
+    }
+    lines.removeFirst();
+    const QString columns = tableColumnList(table);
+    const int n = tableColumnCount(table);
+    QString placeholders;
+    for (int c = 0; c < n; ++c)
+        placeholders += c == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns
+                           + QStringLiteral(") VALUES (") + placeholders + QStringLiteral(");");
+
+    SqlTransaction transaction(&db);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                    {fields.value(0), fields.value(1)})
+            > 0) {
+            ++r.skipped;
+            continue;
+        }
+        if (fields.size() > n) {
+            ++r.rejected;
+            continue;
+        }
+        QVariantList values;
+        for (int c = 0; c < n; ++c)
+            values << fields.value(c);
+        db.exec(insert, values);
+        if (db.lastError().isEmpty())
+            ++r.added;
+        else
+            ++r.rejected;
+    }
+    r.committed = transaction.commit();
+    if (!r.committed)
+        r.added = 0;
+    return r;
+}
+
+} // namespace PatientFile

@@ -1,0 +1,136 @@
+// vCard 2.1 files and the web phone-directory searches of a row.
+#include "vcard.h"
+
+#include "platformnames.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace VCard {
+
+namespace {
+
+QString digits(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += c;
+    }
+    return out;
+}
+
+QString firstWord(const QString &text)
+{
+    const int blank = text.indexOf(QLatin1Char(' '));
+    return blank < 0 ? text : text.left(blank);
+}
+
+} // namespace
+
+bool isReferrerRow(const QStringList &cells)
+{
+    return cells.value(0).left(3) == QLatin1String("760");
+}
+
+Person personOfRow(const QStringList &raw, bool digitsOnly)
+{
+    QStringList cells;
+    for (const QString &c : raw)
+        cells << c.trimmed();
+    Person p;
+    if (isReferrerRow(cells)) {
+        p.name = cells.value(2);
+        p.firstName = cells.value(3);
+        p.street = cells.value(4);
+        p.postalCode = cells.value(5);
+        p.place = cells.value(6);
+        p.canton = cells.value(7);
+        p.phonePrivate = cells.value(8);
+        p.phoneBusiness = cells.value(9);
+        p.fax = cells.value(10);
+    } else {
+        p.name = cells.value(1);
+        p.firstName = cells.value(2);
+        p.birthDate = cells.value(3);
+        p.street = cells.value(5);
+        p.postalCode = cells.value(6);
+        p.place = cells.value(7);
+        p.canton = cells.value(8);
+        p.phonePrivate = cells.value(9);
+        p.phoneBusiness = cells.value(10);
+        p.phoneMobile = cells.value(11);
+    }
+    p.firstName = firstWord(p.firstName);
+    if (!p.birthDate.isEmpty() && p.birthDate.contains(QLatin1Char('.')))
+        p.birthDate = p.birthDate.right(4) + p.birthDate.mid(3, 2) + p.birthDate.left(2);
+    if (digitsOnly) {
+        p.phonePrivate = digits(p.phonePrivate);
+        p.phoneBusiness = digits(p.phoneBusiness);
+        p.phoneMobile = digits(p.phoneMobile);
+        p.fax = digits(p.fax);
+    }
+    return p;
+}
+
+QString text(const Person &p)
+{
+    const QString lf = QStringLiteral("\n");
+    QString t = QStringLiteral("BEGIN:VCARD\nVERSION:2.1\n");
+    if (p.firstName.isEmpty()) {
+        t += QStringLiteral("N:") + p.name + lf;
+        t += QStringLiteral("FN:") + p.name + lf;
+    } else {
+        t += QStringLiteral("N:") + p.name + QLatin1Char(';') + p.firstName + lf;
+        t += QStringLiteral("FN:") + p.firstName + QLatin1Char(' ') + p.name + lf;
+    }
+    if (!p.phoneBusiness.isEmpty())
+        t += QStringLiteral("TEL;WORK;VOICE:") + p.phoneBusiness + lf;
+    if (!p.phonePrivate.isEmpty())
+        t += QStringLiteral("TEL;HOME;VOICE:") + p.phonePrivate + lf;
+    if (!p.phoneMobile.isEmpty())
+        t += QStringLiteral("TEL;CELL;VOICE:") + p.phoneMobile + lf;
+    if (!p.fax.isEmpty())
+        t += QStringLiteral("TEL;HOME;FAX:") + p.fax + lf;
+    t += QStringLiteral("ADR;HOME:;;") + p.street + QLatin1Char(';') + p.place + QLatin1Char(';') + p.canton
+         + QLatin1Char(';') + p.postalCode + QStringLiteral(";CH\n");
+    if (p.birthDate.size() == 8)
+        t += QStringLiteral("BDAY:") + p.birthDate + lf;
+    return t + QStringLiteral("END:VCARD");
+}
+
+QString fileName(const Person &p)
+{
+    QString base = p.firstName.isEmpty() ? p.name : p.firstName + QLatin1Char(' ') + p.name;
+    for (QChar &c : base) {
+        if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    if (base.startsWith(QLatin1Char('.')))
+        base.prepend(QLatin1Char('_'));
+    return base + QStringLiteral(".vcf");
+}
+
+bool write(const QString &folder, const Person &p)
+{
+    if (p.name.isEmpty())
+        return false;
+    QSaveFile file(folder + fileName(p));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(Platform::toAnsi(text(p)));
+    return file.commit();
+}
+
+QString secondDirectorySearch(const QString &firstName, const QString &name, const QString &postalCode,
+                              const QString &place)
+{
+    QString s = QStringLiteral("/?was=") + name + QLatin1Char(',') + firstName;
+    if (postalCode.size() > 1)
+        s += QStringLiteral("&wo=") + postalCode;
+    else if (place.size() > 1)
+        s += QStringLiteral("&wo=") + place;
+    return s;
+}
+
+} // namespace VCard

@@ -1,0 +1,434 @@
+// The patient menu's file actions.
+#include "patientfileactions.h"
+
+#include "dialoginput.h"
+#include "dialoglist.h"
+#include "listboxes.h"
+#include "listfont.h"
+#include "messagewindow.h"
+#include "patientfile.h"
+#include "pbutton.h"
+#include "pbuttonsunken.h"
+#include "personlistimport.h"
+#include "pinputlines.h"
+#include "plistedit.h"
+#include "practicedatabase.h"
+#include "practiceschema.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTextBrowser>
+
+namespace {
+
+void notice(const QString &text, int ms, const QString &caption = QString())
+{
+    auto *m = new MessageWindow(text);
+    if (!caption.isEmpty())
+        m->setCaption(caption);
+    m->showCentered(ms);
+}
+
+PatientFileActions::FileAsker &fileAsker()
+{
+    static PatientFileActions::FileAsker asker;
+    return asker;
+}
+
+PatientFileActions::MappingAsker &mappingAsker()
+{
+    static PatientFileActions::MappingAsker asker;
+    return asker;
+}
+
+PatientFileActions::ListAsker &listAsker()
+{
+    static PatientFileActions::ListAsker asker;
+    return asker;
+}
+
+bool connectionWorks()
+{
+    PSQLiteDatabase db;
+    const bool ok = connectDatabase(&db);
+    db.close();
+    return ok;
+}
+
+// Wait cursor and "Bitte warten ..." while a long action runs; restored when it goes.
+class Busy
+{
+public:
+    explicit Busy(QMainWindow *main) : m_main(main)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (m_main)
+            m_main->statusBar()->showMessage(QStringLiteral("Bitte warten ..."));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 200);
+    }
+    ~Busy()
+    {
+        QApplication::restoreOverrideCursor();
+        if (m_main)
+            m_main->statusBar()->showMessage(QStringLiteral("Bereit"));
+    }
+
+private:
+    QPointer<QMainWindow> m_main;
+};
+
+// The user's desktop folder, or the program's folder when there is none.
+QString desktopFolder()
+{
+    QString home = QDir::homePath();
+    if (home.size() < 8)
+        home = QStringLiteral("C:/Windows");
+    if (home.size() > 1 && (home.endsWith(QLatin1Char('/')) || home.endsWith(QLatin1Char('\\'))))
+        home.chop(1);
+    const QString desktop = QDir::toNativeSeparators(home + QStringLiteral("/Desktop"));
+    return QDir(desktop).exists() ? desktop : QApplication::applicationDirPath();
+}
+
+} // namespace
+
+PatientFileActions::FileAsker PatientFileActions::setFileAsker(FileAsker asker)
+{
+    FileAsker old = fileAsker();
+    fileAsker() = std::move(asker);
+    return old;
+}
+
+PatientFileActions::MappingAsker PatientFileActions::setMappingAsker(MappingAsker asker)
+{
+    MappingAsker old = mappingAsker();
+    mappingAsker() = std::move(asker);
+    return old;
+}
+
+PatientFileActions::ListAsker PatientFileActions::setListAsker(ListAsker asker)
+{
+    ListAsker old = listAsker();
+    listAsker() = std::move(asker);
+    return old;
+}
+
+PatientFileActions::PatientFileActions(QMainWindow *mainWindow)
+    : QObject(mainWindow)
+    , m_main(mainWindow)
+{
+    setObjectName(QStringLiteral("patientFileActions"));
+}
+
+QString PatientFileActions::askFile(const QString &caption, bool save, const QString &okText, const QString &start)
+{
+    if (fileAsker())
+        return fileAsker()(caption, save);
+    if (save)
+        return QFileDialog::getSaveFileName(m_main, caption, start, QStringLiteral("Dateien (*)"), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(m_main, caption, start, QStringLiteral("Dateien (*)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLabelText(QFileDialog::Accept, okText);
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+// ---- export and add-import ----------------------------------------------------------------------
+
+void PatientFileActions::exportPatients()
+{
+    if (!connectionWorks())
+        return;
+    const QString path = askFile(QStringLiteral("Dateiname"), true, QString(), programFolder());
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path)) {
+        const int answer = ListBoxes::ask(
+            {m_main, ListBoxes::Warning, QStringLiteral("Achtung!"),
+             QStringLiteral("Die Datei\n\n") + path
+                 + QStringLiteral("\n\nexistiert bereits!\n\nSoll sie trotzdem überschrieben werden?"),
+             {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}});
+        if (answer != 0)
+            return;
+    }
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    bool written = false;
+    {
+        Busy busy(m_main);
+        written = PatientFile::exportToFile(db, path);
+        db.close();
+    }
+    if (!written) {
+        notice(QStringLiteral(" Die Datei konnte nicht geschrieben werden! \n ") + path + QLatin1Char(' '), 5000,
+               QStringLiteral("Fehler"));
+        return;
+    }
+    notice(QStringLiteral(" Die Patienten wurden erfolgreich exportiert! "), 3500);
+}
+
+void PatientFileActions::addImport()
+{
+    if (!connectionWorks())
+        return;
+    const QString path =
+        askFile(QStringLiteral("Patienten hinzufügen aus Datei"), false, QStringLiteral("Hinzufügen"), programFolder());
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    bool ok = false;
+    const QString text = PatientFile::readFile(path, &ok);
+    if (!ok)
+        return;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    PatientFile::ImportResult result;
+    {
+        Busy busy(m_main);
+        result = PatientFile::addImport(db, text);
+        db.close();
+    }
+    if (result.formatError) {
+        notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500,
+               QStringLiteral("Datei hat nicht das korrekte Format!"));
+    } else if (result.tableMissing) {
+        return;
+    } else if (!result.committed) {
+        notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500, QStringLiteral("Fehler"));
+    } else if (result.rejected > 0) {
+        notice(QStringLiteral(" Es wurden ") + QString::number(result.added)
+                   + QStringLiteral(" Patienten hinzugefügt, ") + QString::number(result.rejected)
+                   + QStringLiteral(" Zeilen konnten nicht übernommen werden! "),
+               5000, QStringLiteral("Fehler"));
+    } else {
+        notice(QStringLiteral(" Die Patienten wurden erfolgreich hinzugefügt! "), 3500, QStringLiteral("Meldung"));
+    }
+}
+
+// ---- expert imports -----------------------------------------------------------------------------
+
+bool PatientFileActions::askMapping(const MappedImport::Texts &texts, const QStringList &labels, QStringList *choices)
+{
+    const QStringList offered = MappedImport::offeredColumns(texts.keys.size() == 1 ? MappedImport::Target::Payers
+                                                                                     : MappedImport::Target::Patients);
+    if (mappingAsker())
+        return mappingAsker()(labels, offered, choices);
+    dialogInput dialog(m_main, "mapping");
+    dialog.setWindowTitle(texts.mappingCaption);
+    dialog.resize(380, 420);
+    PInputLines *lines = dialog.inputLines;
+    lines->addTitle(QStringLiteral("Spaltenname der DB"));
+    const QStringList items = QStringList{QString()} + offered;
+    for (int k = 0; k < labels.size(); ++k) {
+        if (k < texts.keys.size()) {
+            lines->addLine(labels.at(k), texts.keys.at(k));
+            lines->setLineReadOnly(k + 1, true);
+        } else {
+            lines->addComboLine(labels.at(k), items, qMax(0, items.indexOf(choices->value(k))));
+        }
+    }
+    if (labels.size() > texts.keys.size())
+        lines->setFocusLine(texts.keys.size() + 1);
+    auto *help = new QTextBrowser;
+    QPalette p = help->palette();
+    p.setColor(QPalette::Base, QColor(245, 240, 255));
+    help->setPalette(p);
+    help->setFont(listFont());
+    help->setHtml(texts.help);
+    dialog.addExtension(help);
+    dialog.buttonOk->setText(QStringLiteral("Weiter"));
+    lines->setForbidCopyPaste(true);
+    if (dialog.exec() != 1)
+        return false;
+    for (int k = texts.keys.size(); k < labels.size(); ++k)
+        (*choices)[k] = items.value(lines->comboIndex(k + 1));
+    return true;
+}
+
+void PatientFileActions::saveRowsForDialog()
+{
+    m_marked.clear();
+    if (!m_importTable)
+        return;
+    for (int r = 0; r < m_importTable->numRows(); ++r) {
+        if (m_importTable->isRowSelected(r))
+            m_marked << r;
+    }
+}
+
+int PatientFileActions::askList(const QString &path, const MappedImport::File &file, const MappedImport::Mapping &mapping)
+{
+    if (listAsker())
+        return listAsker()(file, mapping, &m_marked);
+    dialogList dialog(m_main, "importList");
+    dialog.setWindowTitle(QStringLiteral("Die Liste der Datei: ") + path);
+    PListEdit *list = dialog.list;
+    list->setFont(listFont());
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_importTable = list;
+    connect(list, &PDataList::clicked, this, [this] { saveRowsForDialog(); });
+    QStringList titles;
+    for (int c : mapping.fileColumns)
+        titles << file.header.value(c);
+    list->setColumnTitles(titles);
+    for (const QStringList &record : file.records) {
+        QStringList shown;
+        for (int c : mapping.fileColumns)
+            shown << record.value(c);
+        list->addLine(shown);
+    }
+    list->setColSortNumber(0);
+    dialog.buttonOk->setText(QStringLiteral("Alle in DB transferieren"));
+    dialog.button2->setText(QStringLiteral("Neue zu DB hinzufügen"));
+    dialog.button3->setText(QStringLiteral("Markierte in DB transferieren"));
+    dialog.button2->show();
+    dialog.button3->show();
+    auto *gap = new QLabel(dialog.buttonBox);
+    gap->setFixedWidth(10);
+    if (dialog.buttonBox->layout())
+        dialog.buttonBox->layout()->addWidget(gap);
+    PButtonSunken *adjust = list->setButtonAdjustCols(dialog.buttonBox);
+    adjust->setFixedHeight(qMax(1, adjust->sizeHint().height() - 4));
+    if (dialog.buttonBox->layout())
+        dialog.buttonBox->layout()->addWidget(adjust);
+    dialog.adjustToList();
+    const int result = dialog.exec();
+    m_importTable = nullptr;
+    return result >= 1 && result <= 3 ? result : 0;
+}
+
+void PatientFileActions::importExpert(MappedImport::Target target)
+{
+    if (!connectionWorks())
+        return;
+    const MappedImport::Texts texts = MappedImport::texts(target);
+    const QString path = askFile(texts.fileCaption, false, QStringLiteral("Importieren"), programFolder());
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    bool ok = false;
+    const QString text = PatientFile::readFile(path, &ok);
+    if (!ok)
+        return;
+    MappedImport::File file;
+    QString error;
+    if (!MappedImport::parse(text, &file, &error)) {
+        notice(error, 6500, QStringLiteral("Abbruch"));
+        return;
+    }
+    const int n = MappedImport::mappingLineCount(target, file);
+    QStringList labels;
+    for (int k = 0; k < n; ++k)
+        labels << file.header.at(k) + QStringLiteral("  ") + QString::number(k + 1) + QStringLiteral(". Spalte");
+    const QString mappingPath = programFolder() + texts.mappingFile;
+    QStringList choices = MappedImport::readMapping(mappingPath, target, n);
+    if (!askMapping(texts, labels, &choices))
+        return;
+    MappedImport::writeMapping(mappingPath, choices);
+    const MappedImport::Mapping mapping = MappedImport::mapping(target, choices);
+
+    const int mode = askList(path, file, mapping);
+    if (mode == 0)
+        return;
+    QList<QStringList> records = file.records;
+    if (mode == 3) {
+        QList<QStringList> marked;
+        for (int r = 0; r < records.size(); ++r) {
+            if (m_marked.contains(r))
+                marked << records.at(r);
+        }
+        records = marked;
+        if (records.isEmpty())
+            return;
+    }
+    const QList<QPair<int, int>> bad = MappedImport::badKeys(target, records);
+    for (const auto &b : bad) {
+        const QString line = QString::number(b.first + 2);
+        const bool second = b.second == 1;
+        const int answer = ListBoxes::ask(
+            {m_main, ListBoxes::Warning,
+             (second ? QStringLiteral("Achtung 2. Spalte: ") : QStringLiteral("Achtung 1. Spalte: ")) + line
+                 + QStringLiteral(". Zeile unkorrekt!"),
+             QStringLiteral("In der Zeile ") + line + QStringLiteral(" Ihrer Datei '") + path
+                 + (second ? QStringLiteral("' befindet sich keine Nummer in der zweiten Spalte! Weiter?")
+                           : QStringLiteral("' befindet sich keine Nummer in der ersten Spalte! Weiter?")),
+             {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}});
+        if (answer != 0)
+            return;
+    }
+    if (!bad.isEmpty()) {
+        const int answer = ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Achtung: Zeilen waren unkorrekt!"),
+                                           QStringLiteral("Wir empfehlen abzubrechen! Trotzdem weiter?"),
+                                           {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}});
+        if (answer != 0)
+            return;
+    }
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    MappedImport::Result result;
+    {
+        Busy busy(m_main);
+        result = MappedImport::transfer(db, target, mapping, records, MappedImport::Mode(mode));
+        db.close();
+    }
+    if (result.tableMissing)
+        return;
+    if (!result.committed) {
+        notice(QStringLiteral(" Die Daten wurden nicht importiert! "), 3500, QStringLiteral("Fehler"));
+    } else if (result.failed > 0) {
+        notice(QStringLiteral(" ") + QString::number(result.failed)
+                   + QStringLiteral(" Zeilen konnten nicht übernommen werden! "),
+               5000, QStringLiteral("Fehler"));
+    } else {
+        notice(texts.success, 3500, QStringLiteral("Meldung"));
+    }
+}
+
+// ---- person list --------------------------------------------------------------------------------
+
+void PatientFileActions::importPersonList()
+{
+    if (!connectionWorks())
+        return;
+    const QString path =
+        askFile(QStringLiteral("Patienten hinzufügen aus Datei"), false, QStringLiteral("Hinzufügen"), desktopFolder());
+    if (!path.isEmpty() && !QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        notice(PersonListImport::countMessage(0), 3500, QStringLiteral("Meldung"));
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    PersonListImport::Result result;
+    {
+        Busy busy(m_main);
+        result = PersonListImport::import(db, text);
+        db.close();
+    }
+    if (result.formatError) {
+        notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! \n Die erste Zeile in der Datei ist nicht korrekt. "),
+               6500, QStringLiteral("Datei hat nicht das korrekte Format!"));
+        return;
+    }
+    if (result.failed)
+        return;
+    notice(PersonListImport::countMessage(result.added), 3500, QStringLiteral("Meldung"));
+}

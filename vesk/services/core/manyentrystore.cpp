@@ -1,0 +1,549 @@
+// The many-patient TARMED entry without its window.
+#include "manyentrystore.h"
+
+#include "pinifile.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "serviceposition.h"
+#include "servicegrid.h"
+#include "sqltransaction.h"
+
+#include <QDate>
+#include <QFile>
+#include <QMap>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace ManyEntry {
+
+namespace {
+
+const char kCaseColumns[] =
+    "SELECT nr,f_nr,CASE WHEN name!='' THEN name ELSE gname END AS ng,vorname,geb FROM patienten_1_vesk ";
+const char kOrder[] = " ORDER BY name,vorname;";
+const char kInTreatment[] = "(austritt = '' OR austritt IS NULL)";
+
+// The eight conditions that identify the services a grid row stands for.
+const char kServiceKey[] = "k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' "
+                           "AND session = '1' AND koerper = '' AND bezif = ''";
+
+QList<QStringList> casesWhere(PSQLiteDatabase &db, const QString &condition, const QVariantList &params)
+{
+    db.exec(QLatin1String(kCaseColumns) + QStringLiteral("WHERE ") + condition + QLatin1String(kOrder), params);
+    return db.rows();
+}
+
+QString singleValue(PSQLiteDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    if (db.exec(sql, params) < 1)
+        return QString();
+    return db.rows().value(0).value(0);
+}
+
+bool isValidYmd(const QString &date)
+{
+    if (date.size() != 8)
+        return false;
+    bool ok = true;
+    for (const QChar c : date)
+        ok = ok && c.isDigit();
+    return ok && QDate(date.left(4).toInt(), date.mid(4, 2).toInt(), date.right(2).toInt()).isValid();
+}
+
+// The catalogues of one run, opened when first needed; a missing file stays null.
+class Catalogues
+{
+public:
+    explicit Catalogues(const QString &programFolder) : m_folder(programFolder) {}
+    ~Catalogues()
+    {
+        for (auto &entry : m_open) {
+            if (entry.second)
+                entry.second->close();
+        }
+    }
+    PSQLiteDatabase *forLaw(const QString &law)
+    {
+        const QString file = catalogueFileOfLaw(law);
+        auto it = m_open.find(file);
+        if (it != m_open.end())
+            return it->second.get();
+        std::unique_ptr<PSQLiteDatabase> db;
+        const QString path = m_folder + file;
+        if (QFile::exists(path)) {
+            db = std::make_unique<PSQLiteDatabase>(path);
+            if (!db->open())
+                db.reset();
+        }
+        PSQLiteDatabase *result = db.get();
+        m_open.emplace(file, std::move(db));
+        return result;
+    }
+
+private:
+    QString m_folder;
+    std::map<QString, std::unique_ptr<PSQLiteDatabase>> m_open;
+};
+
+} // namespace
+
+// ---- loading ------------------------------------------------------------------------------------
+
+QList<QStringList> casesInTreatment(PSQLiteDatabase &db)
+{
+    return casesWhere(db, QStringLiteral("austritt = '' OR austritt IS NULL"), {});
+}
+
+QString cutOffDate(const QString &latest)
+{
+    if (!isValidYmd(latest))
+        return latest;
+    const QDate d(latest.left(4).toInt(), latest.mid(4, 2).toInt(), latest.right(2).toInt());
+    return d.addDays(-400).toString(QStringLiteral("yyyyMMdd"));
+}
+
+QList<QStringList> recentCases(PSQLiteDatabase &db)
+{
+    QString billed = singleValue(db, QStringLiteral("SELECT MAX(datum) FROM r_rechpos_1_vesk;"));
+    QString open = singleValue(db, QStringLiteral("SELECT MAX(datum) FROM rechpos_1_vesk;"));
+    if (billed.isEmpty())
+        billed = QStringLiteral("00000000");
+    if (open.isEmpty())
+        open = QStringLiteral("00000000");
+    // One sub-select instead of a chain of OR terms: any number of patients.
+    return casesWhere(db,
+                      QLatin1String(kInTreatment)
+                          + QStringLiteral(" AND nr IN (SELECT k_nr FROM r_rechpos_1_vesk WHERE datum >= ? "
+                                           "UNION SELECT k_nr FROM rechpos_1_vesk WHERE datum >= ?)"),
+                      {cutOffDate(billed), cutOffDate(open)});
+}
+
+QList<QStringList> unbilledCases(PSQLiteDatabase &db, bool *noneBilled)
+{
+    const bool none = db.exec(QStringLiteral("SELECT DISTINCT k_nr FROM r_rechpos_1_vesk ;")) < 1;
+    if (noneBilled)
+        *noneBilled = none;
+    if (none)
+        return {};
+    return casesWhere(db,
+                      QLatin1String(kInTreatment)
+                          + QStringLiteral(" AND nr NOT IN (SELECT k_nr FROM r_rechpos_1_vesk WHERE k_nr IS NOT NULL)"),
+                      {});
+}
+
+// ---- catalogue ----------------------------------------------------------------------------------
+
+QString languageLetter(bool iniLoaded, const QString &sprache, const QString &languageFolder)
+{
+    if (!iniLoaded)
+        return QStringLiteral("D");
+    QString value = sprache.isEmpty() ? languageFolder : sprache;
+    const QString lower = value.toLower();
+    if (lower.contains(QLatin1String("it")))
+        value = QStringLiteral("I");
+    if (lower.contains(QLatin1String("fr")))
+        value = QStringLiteral("F");
+    if (lower.contains(QLatin1String("deu")))
+        value = QStringLiteral("D");
+    return value;
+}
+
+QString languageLetterOfFolder(const QString &programFolder, const QString &languageFolder)
+{
+    const QString path = programFolder + QStringLiteral("vesk.ini");
+    if (!QFile::exists(path))
+        return QStringLiteral("D");
+    PIniFile ini(path);
+    if (!ini.isLoaded())
+        return QStringLiteral("D");
+    ini.setGroup(QStringLiteral("Tarmed"));
+    return languageLetter(true, ini.readEntry(QStringLiteral("Sprache"), QStringLiteral("deutsch/")), languageFolder);
+}
+
+QString catalogueFileOfLaw(const QString &law)
+{
+    if (law != QLatin1String("KVG") && isTarmedLaw(law))
+        return QStringLiteral("tariffs/tarmed_UVG.db");
+    return QStringLiteral("tariffs/tarmed_KVG.db");
+}
+
+QStringList splitCatalogueText(const QString &text)
+{
+    return {text.left(250), text.mid(250)};
+}
+
+bool positionExists(PSQLiteDatabase &catalogue, const QString &position, const QString &date)
+{
+    QString sql = QStringLiteral("SELECT LEISTUNG_TYP,SEITE,SEX,TP_AL,TP_TL,F_AL,F_TL FROM LEISTUNG "
+                                 "WHERE LNR = ? AND LEISTUNG_TYP != 'M'");
+    QVariantList params{position};
+    if (!date.isEmpty()) {
+        sql += QStringLiteral(" AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?");
+        params << date << date;
+    }
+    return catalogue.exec(sql + QLatin1Char(';'), params) > 0;
+}
+
+QString positionText(PSQLiteDatabase &catalogue, const QString &position, const QString &letter,
+                     const QString &date)
+{
+    QString sql = QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ?");
+    QVariantList params{position, letter};
+    if (!date.isEmpty()) {
+        sql += QStringLiteral(" AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?");
+        params << date << date;
+    }
+    return singleValue(catalogue, sql + QLatin1Char(';'), params).trimmed();
+}
+
+// ---- saving -------------------------------------------------------------------------------------
+
+QString shownDate(const QString &yyyymmdd)
+{
+    return yyyymmdd.right(2) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QLatin1Char('.') + yyyymmdd.left(4);
+}
+
+SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QString &letter,
+                    const QList<EntryRow> &rows)
+{
+    SaveResult r;
+    if (!db.tableExists(QStringLiteral("rechpos_1_vesk")))
+        db.exec(createTableSql(QStringLiteral("rechpos_1_vesk")));
+    if (!db.tableExists(QStringLiteral("rechpos_1_vesk"))) {
+        r.tableMissing = true;
+        return r;
+    }
+    Catalogues catalogues(programFolder);
+    QString savedTable = QStringLiteral(
+        "<table><tr bgcolor='#ddff99'><b><td align=center>Erfolgreich gespeichert</td><td align=center>Datum</td>"
+        "<td align=center>Nr</td><td align=center>Fall</td><td align=center>Name</td>"
+        "<td align=center>Vorname</td><td align=center>Leistung</td></b></tr>");
+    const QString key = QLatin1String(kServiceKey);
+
+    SqlTransaction transaction(&db);
+    for (const EntryRow &row : rows) {
+        if (row.date.isEmpty() && row.position.isEmpty() && row.count.isEmpty())
+            continue;
+        const QString n = QString::number(row.line);
+        QStringList errors;
+        if (row.patientNr.isEmpty())
+            errors << n + QStringLiteral(". Zeile: Pat.Nr leer");
+        if (row.caseNr.isEmpty())
+            errors << n + QStringLiteral(". Zeile: Pat.FallNr leer");
+        if (!isValidYmd(row.date))
+            errors << n + QStringLiteral(". Zeile: Datum unkorrekt");
+        if (row.position.isEmpty())
+            errors << n + QStringLiteral(". Zeile: Positionsnummer fehlt");
+        QString law = QStringLiteral("KVG");
+        if (db.exec(QStringLiteral("SELECT nr,f_nr,zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                    {row.patientNr, row.caseNr})
+            < 1)
+            errors << n + QStringLiteral(". Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht");
+        else
+            law = lawOfCode(db.rows().value(0).value(2));
+        bool countOk = false;
+        const int countValue = row.count.toInt(&countOk);
+        const bool zero = row.count == QLatin1String("0");
+        if (!(countOk && countValue >= 1) && !zero)
+            errors << n + QStringLiteral(". Zeile: Anzahl unkorrekt");
+        const QString count = QString::number(countOk ? countValue : 0);
+        const QVariantList keyParams{row.patientNr, row.caseNr, row.date, row.position};
+
+        // Everything one row changes is one step: undone when the row is not stored in the end.
+        db.exec(QStringLiteral("SAVEPOINT manyentry_row;"));
+        bool deleted = false;
+        bool toInsert = false;
+        const int existing = db.exec(QStringLiteral("SELECT k_nr,k_f_nr,datum,pos_nr,liste,session,koerper,bezif "
+                                                    "FROM rechpos_1_vesk WHERE ")
+                                         + key + QLatin1Char(';'),
+                                     keyParams);
+        if (existing < 1 && !zero) {
+            toInsert = true;
+        } else {
+            QVariantList sameParams{row.patientNr, row.caseNr, row.date, count, row.position};
+            const int same = db.exec(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
+                                                    "FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum = ? "
+                                                    "AND anzahl = ? AND pos_nr = ? AND liste = 'TarM' AND session = '1' "
+                                                    "AND koerper = '' AND bezif = '';"),
+                                     sameParams);
+            if (same > 0) {
+                errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
+                toInsert = !zero;
+            }
+            if (!toInsert) {
+                if (errors.isEmpty()) {
+                    db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE ") + key + QLatin1Char(';'), keyParams);
+                    deleted = db.lastError().isEmpty();
+                    if (zero) {
+                        if (deleted) {
+                            db.exec(QStringLiteral("RELEASE manyentry_row;"));
+                            r.paragraphs << QStringLiteral("<font color=#883333><b>Die Leistungen '") + row.position
+                                                + QStringLiteral("' vom ") + shownDate(row.date)
+                                                + QStringLiteral(" vom Patient der ") + n
+                                                + QStringLiteral(". Zeile wurden gelöscht.</b></font>");
+                            continue;
+                        }
+                        errors << n + QStringLiteral(". Zeile: Die Leistungen konnten nicht gelöscht werden.");
+                    }
+                }
+                toInsert = true;
+            }
+        }
+        Q_UNUSED(toInsert)
+
+        PSQLiteDatabase *catalogue = catalogues.forLaw(law);
+        if (catalogue && !row.position.isEmpty() && !row.date.isEmpty() && !positionExists(*catalogue, row.position, row.date))
+            errors << n + QStringLiteral(". Zeile: die Tarmedposition '") + row.position + QStringLiteral(" mit Datum '")
+                          + shownDate(row.date) + QStringLiteral("' gibt es nicht.");
+        if (!errors.isEmpty()) {
+            db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
+            db.exec(QStringLiteral("RELEASE manyentry_row;"));
+            if (!r.errorReported)
+                r.paragraphs << QStringLiteral("<table><tr><td bgcolor='#ffcccc'><u>Nicht</u> gespeichert wurden "
+                                               "folgende Zeilen:<td></tr></table>");
+            for (const QString &error : errors)
+                r.paragraphs << QStringLiteral("<b>Die Leistung der ") + n
+                                    + QStringLiteral(". Zeile wurde <u>nicht</u> importiert, Fehler:</b>") + error;
+            r.errorReported = true;
+            continue;
+        }
+
+        const QStringList text =
+            splitCatalogueText(catalogue ? positionText(*catalogue, row.position, letter, row.date) : QString());
+        const qlonglong i = singleValue(db, QStringLiteral("SELECT MAX(i) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+                                        {row.patientNr, row.caseNr})
+                                .toLongLong()
+                            + 1;
+        db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
+                               "bezif,pos_text,pos_text2) VALUES (?,?,?,?,?,?,'TarM','1','','',?,?);"),
+                {QString::number(i), row.patientNr, row.caseNr, row.date, count, row.position, text.at(0), text.at(1)});
+        ++r.insertCount;
+        if (db.lastError().isEmpty()) {
+            db.exec(QStringLiteral("RELEASE manyentry_row;"));
+            r.lastInsertOk = true;
+            r.rowSaved = true;
+            savedTable += QStringLiteral("<tr><td><b>") + n + QStringLiteral(". Zeile importiert: </b> </td>")
+                          + QStringLiteral("<td align=center>") + shownDate(row.date) + QStringLiteral("</td>")
+                          + QStringLiteral("<td align=center>") + row.patientNr + QStringLiteral("</td>")
+                          + QStringLiteral("<td align=center>") + row.caseNr + QStringLiteral("</td>")
+                          + QStringLiteral("<td align=left>") + row.name.toHtmlEscaped() + QStringLiteral("</td>")
+                          + QStringLiteral("<td align=left>") + row.firstName.toHtmlEscaped() + QStringLiteral("</td>")
+                          + QStringLiteral("<td align=left>") + count + QStringLiteral(" x ")
+                          + row.position.toHtmlEscaped() + QStringLiteral("</td></tr>");
+        } else {
+            // The replaced services come back: a failed insert loses nothing.
+            db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
+            db.exec(QStringLiteral("RELEASE manyentry_row;"));
+            r.lastInsertOk = false;
+        }
+    }
+    if (!transaction.commit()) {
+        r.committed = false;
+        r.rowSaved = false;
+        r.lastInsertOk = false;
+        r.paragraphs << QStringLiteral("<b>Die Leistungen konnten nicht gespeichert werden: ")
+                            + db.lastError().toHtmlEscaped() + QStringLiteral("</b>");
+        return r;
+    }
+    if (r.rowSaved) {
+        if (r.errorReported)
+            r.paragraphs << QStringLiteral("<hr>");
+        r.paragraphs << savedTable + QStringLiteral("</tr></table>");
+    }
+    return r;
+}
+
+// ---- overview -----------------------------------------------------------------------------------
+
+namespace {
+
+struct ListFlags {
+    bool session = false;
+    bool reference = false;
+    QString span() const
+    {
+        return QString::number(4 + (session ? 1 : 0) + (reference ? 1 : 0));
+    }
+};
+
+QList<ServicePosition> loadPositions(PSQLiteDatabase &db, const QString &table, const QString &nr,
+                                     const QString &caseNr, ListFlags *flags)
+{
+    QList<ServicePosition> list;
+    db.exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
+                + QStringLiteral(" WHERE k_nr = ? AND k_f_nr = ?;"),
+            {nr, caseNr});
+    for (const QStringList &row : db.rows()) {
+        ServicePosition p;
+        p.setFromList(row);
+        flags->session = flags->session || p.session > 1;
+        flags->reference = flags->reference || !p.bezif.isEmpty();
+        list << p;
+    }
+    std::stable_sort(list.begin(), list.end());
+    return list;
+}
+
+QString dateOf(const QString &value)
+{
+    return value.size() == 8 ? shownDate(value) : value;
+}
+
+QString headerRows(const QString &span, const QString &patient, const QString &what, const ListFlags &flags)
+{
+    QString h = QStringLiteral("<br><table><tr><td colspan=") + span
+                + QStringLiteral(" bgcolor=#ffcccc align=center><nobr>") + patient + what;
+    h += QStringLiteral("<tr bgcolor=#ccffcc><td>Datum</td><td>Pos.-Nr</td><td>Anzahl</td><td>Text</td>");
+    if (flags.session)
+        h += QStringLiteral("<td>Sitzung</td>");
+    if (flags.reference)
+        h += QStringLiteral("<td>Bez.zif.</td>");
+    return h + QStringLiteral("</tr>");
+}
+
+QString serviceRow(const ServicePosition &p, const ListFlags &flags, int cutAbove)
+{
+    QString text = p.pos_text;
+    if (text.size() > cutAbove)
+        text = text.left(121) + QStringLiteral(" ...");
+    QString h = QStringLiteral("<tr><td>") + dateOf(p.datum) + QStringLiteral("</td><td>") + p.pos_nr.toHtmlEscaped()
+                + QStringLiteral("</td><td>") + p.anzahl + QStringLiteral("</td><td>") + text.toHtmlEscaped()
+                + QStringLiteral("</td>");
+    if (flags.session)
+        h += QStringLiteral("<td>") + QString::number(p.session) + QStringLiteral("</td>");
+    if (flags.reference)
+        h += QStringLiteral("<td>") + p.bezif.toHtmlEscaped() + QStringLiteral("</td>");
+    return h + QStringLiteral("</tr>");
+}
+
+} // namespace
+
+QString caseOverviewHtml(PSQLiteDatabase &db, const QString &nr, const QString &caseNr)
+{
+    QString h;
+    db.exec(QStringLiteral("SELECT vorname,name,gname,geb FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
+    const QStringList person = db.rows().value(0);
+    const QString name = person.value(1).isEmpty() ? person.value(2) : person.value(1);
+    const QString geb = person.value(3);
+    const QString birth = geb.isEmpty() ? QString() : QStringLiteral(", geb. ") + dateOf(geb);
+    const QString patient = QString(name + QLatin1Char(' ') + person.value(0) + birth).toHtmlEscaped()
+                            + QStringLiteral(" (Nr ") + nr + QStringLiteral(", Fall ") + caseNr;
+
+    ListFlags openFlags;
+    const QList<ServicePosition> open = loadPositions(db, QStringLiteral("rechpos_1_vesk"), nr, caseNr, &openFlags);
+    const QString openDate = dateOf(singleValue(
+        db, QStringLiteral("SELECT MAX(datum) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"), {nr, caseNr}));
+    const QString billedDate = dateOf(singleValue(
+        db, QStringLiteral("SELECT MAX(datum) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"), {nr, caseNr}));
+
+    const QString span = openFlags.span();
+    if (!openDate.isEmpty() || !billedDate.isEmpty()) {
+        const QString cell = QStringLiteral("<br><table><tr><td colspan=") + span
+                             + QStringLiteral(" bgcolor=#eeeeff align=left><nobr>");
+        h += cell + QStringLiteral("<b>") + patient + QStringLiteral(")</b></td></tr>");
+        if (!billedDate.isEmpty())
+            h += cell + QStringLiteral("Datum der zuletzt verrechneten Leistung: ") + billedDate + QStringLiteral("</td></tr>");
+        if (!openDate.isEmpty())
+            h += cell + QStringLiteral("Datum der zuletzt noch nicht verrechneten Leistung: ") + openDate
+                 + QStringLiteral("</td></tr>");
+        h += QStringLiteral("</td></tr></table>");
+    }
+
+    bool headed = false;
+    for (int k = open.size() - 1; k >= 0; --k) {
+        const ServicePosition &p = open.at(k);
+        if (p.pos_nr.isEmpty())
+            continue;
+        if (!headed) {
+            h += headerRows(span, patient, QStringLiteral("), noch nicht verrechnete Leistungen:</td></tr>"), openFlags);
+            headed = true;
+        }
+        h += serviceRow(p, openFlags, 125);
+    }
+
+    ListFlags billedFlags;
+    const QList<ServicePosition> billed = loadPositions(db, QStringLiteral("r_rechpos_1_vesk"), nr, caseNr, &billedFlags);
+    const QString billedSpan = billedFlags.span();
+    headed = false;
+    int shown = 0;
+    int notReached = 0;
+    for (int k = billed.size() - 1; k >= 0; --k) {
+        const ServicePosition &p = billed.at(k);
+        if (!p.r_nr.isEmpty() && p.pos_nr.isEmpty())
+            continue;
+        if (shown == 100) {
+            notReached = k + 1;
+            break;
+        }
+        if (!headed) {
+            h += headerRows(billedSpan, patient, QStringLiteral("), in Rechnung gestellte Leistungen:</td></tr>"),
+                            billedFlags);
+            headed = true;
+        }
+        h += serviceRow(p, billedFlags, 124);
+        ++shown;
+    }
+    if (!billed.isEmpty() && shown == 0) {
+        h += QStringLiteral("<br><table><tr><td colspan=") + billedSpan + QStringLiteral(" bgcolor=#ffcccc align=center><nobr>")
+             + patient + QStringLiteral("):</td></tr>");
+        h += QStringLiteral("<tr><td colspan=") + billedSpan
+             + QStringLiteral(" align=center><br>Keine Leistungspositionen bisher erfasst.</td></tr>");
+    } else if (notReached > 0) {
+        h += QStringLiteral("<tr><td colspan=") + billedSpan + QStringLiteral("><br>und weitere ")
+             + QString::number(notReached) + QStringLiteral(" Positionen ...</td></tr>");
+    }
+    if (!h.isEmpty())
+        h += QStringLiteral("</table>");
+    return h;
+}
+
+// ---- grid rules ---------------------------------------------------------------------------------
+
+QList<int> fillTargets(const QList<RowState> &rows, EntryColumn column)
+{
+    QList<int> targets;
+    for (int r = rows.size() - 1; r >= 0; --r) {
+        const RowState &s = rows.at(r);
+        if (s.hidden || !s.entries[column].isEmpty())
+            continue;
+        bool other = false;
+        for (int c = 0; c < 3; ++c)
+            other = other || (c != column && !s.entries[c].isEmpty());
+        if (other)
+            targets << r;
+    }
+    if (!targets.isEmpty())
+        return targets;
+    for (int r = rows.size() - 1; r >= 0; --r) {
+        if (!rows.at(r).hidden && rows.at(r).selected)
+            targets << r;
+    }
+    return targets;
+}
+
+QString countOfInput(const QString &input)
+{
+    return QString::number(input.simplified().toInt());
+}
+
+QString clipboardText(const QString &date, const QString &position, const QString &count)
+{
+    return QStringLiteral("Datum\tPositionNr\tAnzahl\n") + date.trimmed() + QLatin1Char('\t') + position.trimmed()
+           + QLatin1Char('\t') + count.trimmed();
+}
+
+bool parseClipboard(const QString &text, QStringList *entries)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() != 2 || lines.at(0) != QLatin1String("Datum\tPositionNr\tAnzahl"))
+        return false;
+    const QStringList fields = lines.at(1).split(QLatin1Char('\t'));
+    if (fields.size() <= 2)
+        return false;
+    *entries = fields.mid(0, 3);
+    return true;
+}
+
+} // namespace ManyEntry

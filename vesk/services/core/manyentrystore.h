@@ -1,0 +1,114 @@
+// The many-patient TARMED entry without its window: the case lists it loads, the saving of its
+// rows as open services, the overview of a case's services and the TARMED catalogue look-ups.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace ManyEntry {
+
+// ---- loading the grid ----------------------------------------------------------------------------
+
+// Rows of five values: nr, f_nr, name (or gname), vorname, geb; ordered by name, vorname.
+// The cases in treatment (austritt empty or NULL).
+QList<QStringList> casesInTreatment(PSQLiteDatabase &db);
+// The cases in treatment of patients with a service in the 400 days before the latest stored
+// service of each table (billed and open, each with its own reference date).
+QList<QStringList> recentCases(PSQLiteDatabase &db);
+// The cases in treatment of patients never billed. Empty, with *noneBilled set, when no service
+// was ever billed.
+QList<QStringList> unbilledCases(PSQLiteDatabase &db, bool *noneBilled = nullptr);
+// "yyyyMMdd" 400 days before the given "yyyyMMdd" ("00000000" and invalid texts stay as they are).
+QString cutOffDate(const QString &latest);
+
+// ---- catalogue ----------------------------------------------------------------------------------
+
+// The catalogue language letter from the value of [Tarmed] Sprache: lower-cased, "it" -> "I",
+// "fr" -> "F", "deu" -> "D" (later tests win); other values unchanged. An empty value takes
+// languageFolder. iniLoaded false gives "D".
+QString languageLetter(bool iniLoaded, const QString &sprache, const QString &languageFolder);
+// The letter as read from programFolder + "vesk.ini".
+QString languageLetterOfFolder(const QString &programFolder, const QString &languageFolder);
+
+// The TARMED catalogue of a law (as lawOfCode gives it): "tariffs/tarmed_UVG.db" for UVG, IVG and
+// MVG, else "tariffs/tarmed_KVG.db".
+QString catalogueFileOfLaw(const QString &law);
+
+// A catalogue text cut into pos_text (its first 250 characters) and pos_text2 (the rest; no
+// character is lost).
+QStringList splitCatalogueText(const QString &text);
+
+// Whether the catalogue knows the position with a type other than "M"; with a date, valid then.
+bool positionExists(PSQLiteDatabase &catalogue, const QString &position, const QString &date = QString());
+// The trimmed BEZ_255 of the position in the language; with a date, valid then. "" when none.
+QString positionText(PSQLiteDatabase &catalogue, const QString &position, const QString &letter,
+                     const QString &date = QString());
+
+// ---- saving -------------------------------------------------------------------------------------
+
+// One grid row with an entry, values trimmed and simplified.
+struct EntryRow {
+    int line = 0; // the row's position counted from 1, hidden rows included
+    QString patientNr;
+    QString caseNr;
+    QString name;
+    QString firstName;
+    QString date;     // yyyyMMdd
+    QString position;
+    QString count;
+};
+
+struct SaveResult {
+    bool tableMissing = false;  // rechpos_1_vesk could not be made: nothing was tested
+    bool committed = true;      // false when the run could not be stored (nothing changed)
+    QStringList paragraphs;     // the panel's paragraphs in order, the saved-rows table last
+    bool rowSaved = false;
+    bool errorReported = false;
+    bool lastInsertOk = false;
+    int insertCount = 0;
+};
+
+// Tests every row on its own and stores the correct ones as open TARMED services (count 0
+// deletes the services of the row's key). The run is one transaction; each row's deletion and
+// insertion are one step of it, so a failed insert never loses the row it replaces. Catalogues
+// are looked for below programFolder by the law of each case; without one rows are stored
+// untested with an empty text.
+SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QString &letter,
+                    const QList<EntryRow> &rows);
+
+// "dd.MM.yyyy" of a "yyyyMMdd" text (last two, middle two, first four characters).
+QString shownDate(const QString &yyyymmdd);
+
+// ---- overview of a case --------------------------------------------------------------------------
+
+// The HTML the info panel shows for a case: dates of the latest services, the open services and
+// at most 100 billed ones, newest first. "" for a case without anything stored.
+QString caseOverviewHtml(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+
+// ---- grid rules ---------------------------------------------------------------------------------
+
+enum EntryColumn { DateColumn = 0, PositionColumn = 1, CountColumn = 2 };
+
+// What a bulk setter sees of a grid row.
+struct RowState {
+    bool hidden = false;
+    bool selected = false;
+    QString entries[3]; // date, position, count, trimmed
+};
+
+// The rows (last to first) a bulk setter of the column fills: visible rows where the column is
+// empty and another entry is not; when there is none, the visible selected rows.
+QList<int> fillTargets(const QList<RowState> &rows, EntryColumn column);
+
+// The count an input gives: simplified, read as an integer, written again ("0" for no number).
+QString countOfInput(const QString &input);
+
+// The clipboard text of one row: "Datum\tPositionNr\tAnzahl\n" + the three trimmed entries.
+QString clipboardText(const QString &date, const QString &position, const QString &count);
+// The three entries of a clipboard text of that form; false for any other text.
+bool parseClipboard(const QString &text, QStringList *entries);
+
+} // namespace ManyEntry

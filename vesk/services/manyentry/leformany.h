@@ -1,0 +1,106 @@
+// LEforMany: the window "Leistungserfassung Tarmed-Positionen", one editable grid of the open
+// cases of many patients into which the user puts date, TARMED position and count, and saves all
+// rows at once as open services.
+#pragma once
+
+#include "pworkbox.h"
+
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class PCalendarDialog;
+class PListEdit;
+class QMenu;
+class QTextBrowser;
+class QWidget;
+
+// The grid, the info panel below it and four button rows. The logic (loading, saving, the
+// overview of a case, the catalogue) lives in ManyEntry; this class copies values between the
+// grid and it and shows the messages.
+class LEforMany : public PWorkBox
+{
+    Q_OBJECT
+public:
+    // Data columns of the grid.
+    enum Column { NrCol = 0, CaseCol, NameCol, FirstNameCol, BirthCol, DateCol, PositionCol, CountCol };
+
+    explicit LEforMany(QWidget *parent = nullptr, const char *name = nullptr, Qt::WindowFlags flags = {});
+    ~LEforMany() override;
+
+    PListEdit *grid() const { return m_grid; }
+    QTextBrowser *infoPanel() const { return m_info; }
+    QDate definedDate() const { return m_definedDate; }
+    QMenu *setPopupMenu(bool on);
+    QString captionText() const;
+
+    // Hooks that tests use in place of the modal dialogs. The input asker gets the caption and the
+    // proposal and returns false for "cancelled"; the date asker gets the start date.
+    using InputAsker = std::function<bool(const QString &caption, const QString &proposal, QString *text)>;
+    using DateAsker = std::function<bool(const QDate &start, QDate *chosen)>;
+    static InputAsker setInputAsker(InputAsker asker);
+    static DateAsker setDateAsker(DateAsker asker);
+
+public slots:
+    void defineDate();
+    void defineDatePlus();
+    void defineDateMinus();
+    void setDate();
+    void setDate(int row);
+    void setTarmedPos();
+    void setNumber();
+    void showTarmedText(const QString &text, int line);
+    void save();
+    void clearRowFields(int row);
+    void clearRowFields();
+    void clearAllFields();
+    void hideSelRows();
+    void hideUnselRows();
+    void hideEmptyRows();
+    void clearAllDates();
+    void clearAllTarmedPos();
+    void clearAllNumbers();
+    void copyToClipboard();
+    void pasteFromClipboard();
+    void copyToClipboard(int row);
+    void pasteFromClipboard(int row);
+    void reloadLast();
+    void reload();
+    void kundeShowDat();
+    void kundeShowDatQuick();
+    void updateCurrentRow();
+    void updateRow(int row);
+    void selectAll();
+    void help();
+    void showPositions(int row, int column);
+    void popup(int row, int column, const QPoint &pos);
+
+private:
+    static InputAsker &inputAsker();
+    static DateAsker &dateAsker();
+    void buildWindow();
+    void fillGrid(const QList<QStringList> &rows);
+    bool openPractice(class PSQLiteDatabase *db, bool quiet = false);
+    QString entry(int row, int column) const;
+    void bulkSet(int column, const QString &value);
+    void clearColumns(const QList<int> &columns);
+    void hideRows(int which); // 0 selected, 1 not selected, 2 empty
+    bool askInput(const QString &caption, const QString &title, const QString &key, const QString &proposal,
+                  bool number, bool withText, QString *text);
+    bool askDate(QDate *chosen);
+    void setCaptionText();
+    void showPatientForm(bool quick);
+    QString languageLetter() const;
+
+    PListEdit *m_grid = nullptr;
+    QWidget *m_infoBox = nullptr;
+    QTextBrowser *m_info = nullptr;
+    PCalendarDialog *m_calendar = nullptr;
+    QDate m_definedDate;
+    QPointer<QMenu> m_menu;
+    int m_menuRow = -1;
+    int m_menuCol = -1;
+};

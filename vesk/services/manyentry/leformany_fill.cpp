@@ -1,0 +1,431 @@
+// LEforMany: filling, clearing and hiding the entry cells, the clipboard, and saving.
+#include "leformany.h"
+
+#include "dialoginput.h"
+#include "listfont.h"
+#include "mainsettings.h"
+#include "manyentrystore.h"
+#include "messagewindow.h"
+#include "pcalendar.h"
+#include "pcalendardialog.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "plistedit.h"
+#include "practicedatabase.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTextBrowser>
+
+namespace {
+
+void notice(const QString &text, int ms, const QString &caption = QString())
+{
+    auto *m = new MessageWindow(text);
+    if (!caption.isEmpty())
+        m->setCaption(caption);
+    m->showCentered(ms);
+}
+
+QString iniPath()
+{
+    return programFolder() + QStringLiteral("vesk.ini");
+}
+
+} // namespace
+
+QString LEforMany::entry(int row, int column) const
+{
+    return m_grid->cellValue(row, column).trimmed();
+}
+
+QString LEforMany::languageLetter() const
+{
+    return ManyEntry::languageLetterOfFolder(programFolder(), tarmedListSettings.languageFolder);
+}
+
+// ---- dates --------------------------------------------------------------------------------------
+
+QString LEforMany::captionText() const
+{
+    return QStringLiteral("Leistungserfassung Tarmed-Positionen -- Datum: ")
+           + QLocale().toString(m_definedDate, QStringLiteral("dddd")) + QStringLiteral(", ")
+           + m_definedDate.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void LEforMany::setCaptionText()
+{
+    setWindowTitle(captionText());
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->setWindowTitle(captionText());
+}
+
+bool LEforMany::askDate(QDate *chosen)
+{
+    const QDate start = m_definedDate.isValid() ? m_definedDate : QDate::currentDate();
+    if (dateAsker())
+        return dateAsker()(start, chosen);
+    m_calendar->calendar()->setDate(start);
+    if (m_calendar->exec() != 1)
+        return false;
+    *chosen = PCalendarDialog::chosenDate();
+    return chosen->isValid();
+}
+
+void LEforMany::defineDate()
+{
+    QDate chosen;
+    if (!askDate(&chosen))
+        return;
+    m_definedDate = chosen;
+    setCaptionText();
+}
+
+void LEforMany::defineDatePlus()
+{
+    if (!m_definedDate.isValid())
+        return;
+    m_definedDate = m_definedDate.addDays(1);
+    notice(QLocale().toString(m_definedDate, QStringLiteral("dddd")) + QStringLiteral(", ")
+               + m_definedDate.toString(QStringLiteral("dd.MM.yyyy")),
+           1000);
+    setCaptionText();
+}
+
+void LEforMany::defineDateMinus()
+{
+    if (!m_definedDate.isValid())
+        return;
+    m_definedDate = m_definedDate.addDays(-1);
+    notice(QLocale().toString(m_definedDate, QStringLiteral("dddd")) + QStringLiteral(", ")
+               + m_definedDate.toString(QStringLiteral("dd.MM.yyyy")),
+           1000);
+    setCaptionText();
+}
+
+void LEforMany::bulkSet(int column, const QString &value)
+{
+    QList<ManyEntry::RowState> states;
+    for (int r = 0; r < m_grid->numRows(); ++r) {
+        ManyEntry::RowState s;
+        s.hidden = m_grid->isLineHidden(r);
+        s.selected = m_grid->isRowSelected(r);
+        for (int c = 0; c < 3; ++c)
+            s.entries[c] = entry(r, DateCol + c);
+        states << s;
+    }
+    const QList<int> rows = ManyEntry::fillTargets(states, ManyEntry::EntryColumn(column - DateCol));
+    for (int r : rows)
+        m_grid->setCellText(r, column, value);
+}
+
+void LEforMany::setDate()
+{
+    QDate chosen;
+    if (!askDate(&chosen) || m_grid->numRows() == 0)
+        return;
+    bulkSet(DateCol, chosen.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+void LEforMany::setDate(int row)
+{
+    if (row >= 0 && row < m_grid->numRows())
+        m_grid->setCellText(row, DateCol, m_definedDate.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+// ---- position and count -------------------------------------------------------------------------
+
+bool LEforMany::askInput(const QString &caption, const QString &title, const QString &key, const QString &proposal,
+                         bool number, bool withText, QString *text)
+{
+    if (inputAsker()) {
+        if (withText && !proposal.trimmed().isEmpty())
+            showTarmedText(proposal, 0);
+        return inputAsker()(caption, proposal, text);
+    }
+    dialogInput dialog(nullptr, "NoTitle");
+    dialog.setWindowTitle(caption);
+    dialog.resize(400, 140);
+    dialog.inputLines->addTitle(title);
+    if (number)
+        dialog.inputLines->addNumberLine(QStringLiteral("Eingabe:"), proposal);
+    else
+        dialog.inputLines->addLine(QStringLiteral("Eingabe:"), proposal);
+    dialog.inputLines->setLineKey(key);
+    dialog.inputLines->setFocusLine(1);
+    if (withText) {
+        connect(dialog.inputLines, SIGNAL(textChanged(QString,int)), this, SLOT(showTarmedText(QString,int)));
+        if (!proposal.trimmed().isEmpty())
+            showTarmedText(proposal, 0);
+    }
+    if (dialog.exec() != 1)
+        return false;
+    *text = dialog.inputLines->text(key);
+    return true;
+}
+
+void LEforMany::setTarmedPos()
+{
+    if (m_grid->numRows() == 0)
+        return;
+    QString proposal;
+    const bool haveIni = QFile::exists(iniPath());
+    if (haveIni) {
+        PIniFile ini(iniPath());
+        ini.setGroup(QStringLiteral("TarmedErfassung"));
+        proposal = ini.readEntry(QStringLiteral("PosNr"));
+    }
+    for (int r = 0; proposal.isEmpty() && r < m_grid->numRows(); ++r) {
+        if (!m_grid->isLineHidden(r))
+            proposal = entry(r, PositionCol);
+    }
+    if (proposal.isEmpty() && haveIni) {
+        PIniFile ini(iniPath());
+        ini.setGroup(QStringLiteral("Tarmed"));
+        proposal = ini.readEntry(QStringLiteral("LetztePosition"));
+    }
+    if (proposal.isEmpty())
+        proposal = tarmedListSettings.lastPosition;
+    QString input;
+    if (!askInput(QStringLiteral("Tarmed-Positionsnummer erfassen:"), QStringLiteral("In Spalte 'PositionNr'"),
+                  QStringLiteral("position"), proposal, false, true, &input))
+        return;
+    const QString position = input.simplified();
+    const QString catalogueFile = programFolder() + QStringLiteral("tariffs/tarmed_KVG.db");
+    if (QFile::exists(catalogueFile)) {
+        PSQLiteDatabase catalogue(catalogueFile);
+        if (catalogue.open()) {
+            const bool known = ManyEntry::positionExists(catalogue, position);
+            catalogue.close();
+            if (!known) {
+                notice(QStringLiteral("Die Tarmed Position '") + position + QStringLiteral("' gibt es nicht!"), 3500,
+                       QStringLiteral("Meldung"));
+                return;
+            }
+        }
+    }
+    if (haveIni) {
+        PIniFile ini(iniPath());
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("TarmedErfassung"));
+            ini.writeEntry(QStringLiteral("PosNr"), position);
+            ini.save();
+        }
+    }
+    bulkSet(PositionCol, position);
+}
+
+void LEforMany::showTarmedText(const QString &text, int line)
+{
+    Q_UNUSED(line)
+    const QString catalogueFile = programFolder() + QStringLiteral("tariffs/tarmed_KVG.db");
+    if (!QFile::exists(catalogueFile))
+        return;
+    PSQLiteDatabase catalogue(catalogueFile);
+    if (!catalogue.open())
+        return;
+    const QString found = ManyEntry::positionText(catalogue, text, languageLetter());
+    catalogue.close();
+    if (found.isEmpty())
+        return;
+    m_info->clear();
+    m_info->append(QStringLiteral("<br><b>Text zur Position '<font color=#228822>") + text.toHtmlEscaped()
+                   + QStringLiteral("</font>' ist gemäss Tarmedkatalog:</b><br>"));
+    m_info->append(QStringLiteral("<font color=#228822><b>") + found.toHtmlEscaped() + QStringLiteral("</b></font>"));
+}
+
+void LEforMany::setNumber()
+{
+    if (m_grid->numRows() == 0)
+        return;
+    QString input;
+    if (!askInput(QStringLiteral("Anzahl erfassen:"), QStringLiteral("In Spalte 'Anzahl'"), QStringLiteral("anzahl"),
+                  QString(), true, false, &input))
+        return;
+    bulkSet(CountCol, ManyEntry::countOfInput(input));
+}
+
+// ---- clearing and hiding ------------------------------------------------------------------------
+
+void LEforMany::clearRowFields(int row)
+{
+    if (row < 0 || row >= m_grid->numRows())
+        return;
+    for (int c = DateCol; c <= CountCol; ++c)
+        m_grid->setCellText(row, c, QString());
+}
+
+void LEforMany::clearRowFields()
+{
+    clearRowFields(m_menuRow);
+}
+
+void LEforMany::clearColumns(const QList<int> &columns)
+{
+    for (int r = 0; r < m_grid->numRows(); ++r) {
+        if (m_grid->isLineHidden(r))
+            continue;
+        for (int c : columns)
+            m_grid->setCellText(r, c, QString());
+    }
+}
+
+void LEforMany::clearAllFields()
+{
+    clearColumns({DateCol, PositionCol, CountCol});
+}
+
+void LEforMany::clearAllDates()
+{
+    clearColumns({DateCol});
+}
+
+void LEforMany::clearAllTarmedPos()
+{
+    clearColumns({PositionCol});
+}
+
+void LEforMany::clearAllNumbers()
+{
+    clearColumns({CountCol});
+}
+
+void LEforMany::hideRows(int which)
+{
+    if (m_grid->numRows() == 0)
+        return;
+    m_grid->setUpdatesEnabled(false);
+    for (int r = m_grid->numRows() - 1; r >= 0; --r) {
+        if (m_grid->isLineHidden(r))
+            continue;
+        bool hide = false;
+        if (which == 0)
+            hide = m_grid->isRowSelected(r);
+        else if (which == 1)
+            hide = !m_grid->isRowSelected(r);
+        else
+            hide = entry(r, DateCol).isEmpty() && entry(r, PositionCol).isEmpty() && entry(r, CountCol).isEmpty();
+        if (hide)
+            m_grid->hideLine(r);
+    }
+    m_grid->showLineNumbers(true);
+    m_grid->setUpdatesEnabled(true);
+    m_grid->clearSelection();
+    m_grid->viewport()->update();
+}
+
+void LEforMany::hideSelRows()
+{
+    hideRows(0);
+}
+
+void LEforMany::hideUnselRows()
+{
+    hideRows(1);
+}
+
+void LEforMany::hideEmptyRows()
+{
+    hideRows(2);
+}
+
+// ---- clipboard ----------------------------------------------------------------------------------
+
+void LEforMany::copyToClipboard(int row)
+{
+    if (m_grid->numRows() == 0 || row < 0 || row >= m_grid->numRows())
+        return;
+    const QString text = ManyEntry::clipboardText(m_grid->cellText(row, DateCol), m_grid->cellText(row, PositionCol),
+                                                  m_grid->cellText(row, CountCol));
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
+    clipboard->setText(text, QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+}
+
+void LEforMany::copyToClipboard()
+{
+    if (m_grid->numRows() == 0 || m_menuRow < 0)
+        return;
+    copyToClipboard(m_menuRow);
+}
+
+void LEforMany::pasteFromClipboard(int row)
+{
+    if (m_grid->numRows() == 0 || row < 0 || row >= m_grid->numRows())
+        return;
+    QStringList entries;
+    if (!ManyEntry::parseClipboard(QApplication::clipboard()->text(), &entries))
+        return;
+    m_grid->setCellText(row, DateCol, entries.at(0));
+    m_grid->setCellText(row, PositionCol, entries.at(1));
+    m_grid->setCellText(row, CountCol, entries.at(2));
+}
+
+void LEforMany::pasteFromClipboard()
+{
+    if (m_menuRow < 0)
+        return;
+    pasteFromClipboard(m_menuRow);
+}
+
+// ---- saving -------------------------------------------------------------------------------------
+
+void LEforMany::save()
+{
+    if (m_grid->numRows() == 0)
+        return;
+    QList<ManyEntry::EntryRow> rows;
+    for (int r = 0; r < m_grid->numRows(); ++r) {
+        if (m_grid->isLineHidden(r))
+            continue;
+        ManyEntry::EntryRow e;
+        e.line = r + 1;
+        e.patientNr = m_grid->cellValue(r, NrCol).simplified();
+        e.caseNr = m_grid->cellValue(r, CaseCol).simplified();
+        e.name = m_grid->cellValue(r, NameCol).simplified();
+        e.firstName = m_grid->cellValue(r, FirstNameCol).simplified();
+        e.date = m_grid->cellValue(r, DateCol).simplified();
+        e.position = m_grid->cellValue(r, PositionCol).simplified();
+        e.count = m_grid->cellValue(r, CountCol).simplified();
+        rows << e;
+    }
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_info->clear();
+    m_info->setFont(listFont());
+    const ManyEntry::SaveResult result = ManyEntry::saveRows(db, programFolder(), languageLetter(), rows);
+    db.close();
+    if (result.tableMissing) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    for (const QString &paragraph : result.paragraphs)
+        m_info->append(paragraph);
+    if (result.errorReported)
+        m_info->verticalScrollBar()->setValue(0);
+    QApplication::restoreOverrideCursor();
+    if (!result.committed) {
+        notice(QStringLiteral(" Die Leistungen konnten nicht gespeichert werden! "), 3500, QStringLiteral("Fehler"));
+        return;
+    }
+    if (result.lastInsertOk) {
+        notice(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"), 3500, QStringLiteral("Meldung"));
+        return;
+    }
+    m_infoBox->show();
+    m_grid->showLineNumbers(true);
+    m_grid->viewport()->update();
+    if (result.insertCount == 0)
+        notice(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500, QStringLiteral("Fehler"));
+}
