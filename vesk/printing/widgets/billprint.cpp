@@ -211,6 +211,8 @@ billPrint::billPrint(QWidget *parent, const char *name)
     addSpacer(choiceRow, 10);
     m_kinds = new QComboBox(choiceRow->parentWidget());
     m_kinds->setEditable(false);
+    m_kinds->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_kinds->setMinimumContentsLength(12);
     for (const char *text : kKindTexts)
         m_kinds->addItem(QString::fromUtf8(text));
     connect(m_kinds, QOverload<int>::of(&QComboBox::activated), this,
@@ -239,6 +241,11 @@ billPrint::billPrint(QWidget *parent, const char *name)
     // 10. the direct-print buttons
     buildPrintGroup(right);
     rightBox->addWidget(m_printGroup);
+
+    // The window takes the width its geometry gives it also on small screens: the panes may
+    // become narrower than their rows, which are then cut at the right.
+    left->setMinimumWidth(120);
+    right->setMinimumWidth(240);
 
     // 11.
     show();
