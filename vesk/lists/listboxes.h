@@ -9,7 +9,7 @@ class QWidget;
 
 namespace ListBoxes {
 
-enum Icon { Critical, Warning, Question };
+enum Icon { Critical, Warning, Question, Information };
 
 struct Box {
     QWidget *parent = nullptr;
@@ -17,6 +17,7 @@ struct Box {
     QString title;
     QString text;
     QStringList buttons; // in order; the answer is the index of the button chosen
+    int defaultButton = -1; // index of the button that Return presses; -1: the box's own choice
 };
 
 // Receives every box instead of showing it and returns the index of the chosen button.

@@ -103,7 +103,14 @@ public slots:
     void LElist();
     void LElist(bool changeMode);
     void LElist(bool changeMode, QString invoiceNr);
-    // Invoice printing: series by number, printed or saved as files (mainwindow_printing.cpp).
+    // Invoice printing (mainwindow_printing.cpp): the search-and-print window (opened anew, shown,
+    // forgotten), the reminder on paper of an invoice of the payments list (its "Re-Nr", "Mahn."
+    // (empty counts as 1), "Einbezahlt" and "E Datum"), series by number printed or saved as files.
+    void billSearchPrint();
+    void billPrintShow();
+    void setBillNull();
+    void ZEbillRemind(const QString &number, const QString &level, const QString &amountPaid,
+                      const QString &paymentDate);
     void printBillsNr();
     void exportBillsNr();
     // The payment-slip layout window, a new one per call (mainwindow_printing.cpp).

@@ -1,9 +1,50 @@
-// Menu slots of invoice printing: the series of stored invoices by number and the payment-slip
-// layout window.
+// Menu slots of invoice printing: the search-and-print window, the series of stored invoices by
+// number, the payment-slip layout window and the reminder on paper.
 #include "mainwindow.h"
 
 #include "billnumbersprintdialog.h"
 #include "billopt.h"
+#include "billprint.h"
+#include "invoiceviewer.h"
+#include "pinvoiceresponsewindow.h"
+#include "reminders.h"
+
+namespace {
+
+// The responses window shows an invoice in the program's one search-and-print window. Set when
+// this file is linked into the program, before any window exists.
+[[maybe_unused]] const bool responsesShowInvoices = [] {
+    PInvoiceResponse_Window::setInvoiceViewer(
+        [](const QString &number, const QString &) { showInvoiceInBillPrint(number); });
+    return true;
+}();
+
+} // namespace
+
+void mainWindow::billSearchPrint()
+{
+    openBillPrint();
+}
+
+void mainWindow::billPrintShow()
+{
+    if (billPrintInstance())
+        billPrintInstance()->show();
+}
+
+void mainWindow::setBillNull()
+{
+    billPrintInstance() = nullptr;
+}
+
+void mainWindow::ZEbillRemind(const QString &number, const QString &level, const QString &amountPaid,
+                              const QString &paymentDate)
+{
+    const int reminderNumber = level.trimmed().isEmpty() ? 1 : level.trimmed().toInt();
+    // The writer shows the reminder in the viewer window.
+    installInvoiceViewer();
+    makeReminders(number.trimmed(), reminderNumber, amountPaid, paymentDate);
+}
 
 void mainWindow::printBillsNr()
 {

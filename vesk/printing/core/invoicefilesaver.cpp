@@ -2,45 +2,49 @@
 
 #include "storeddocuments.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Writes the file under a temporary name beside it and renames it over the target, so a file of
-// the final name is always whole. QSaveFile does the same through unnamed temporary files and a
-// sync per file, which on ext4 costs a hundred times the copy itself for a series of thousands
-// of files (see the benchmark); the saved files are copies of what the database keeps, so one
-// sync of the folder's file system after the series (syncFolder) is enough.
-bool writeWhole(const QString &path, const QByteArray &bytes)
+bool writeAll(int fd, const char *data, int size)
 {
-    const QString temp = path + QStringLiteral(".part");
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || std::rename(QFile::encodeName(temp).constData(),
-                                QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
-        return false;
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= int(n);
     }
     return true;
 }
 
-void syncFolder(const QString &folder)
+// Writes the file under a temporary name beside it and renames it over the target, so a file of
+// the final name is always whole: a failed write (disk full, the program ending) leaves the
+// earlier file or none. The data is not synced file by file: the saved files are copies of what
+// the database keeps, and the series ends with one sync of the folder's file system (syncfs)
+// before anyone is told that the files are there.
+bool writeWhole(int folderFd, const QByteArray &name, const char *data, int size)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    const QByteArray temp = name + ".part";
+    const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        return;
-    ::syncfs(fd);
-    ::close(fd);
+        return false;
+    bool ok = writeAll(fd, data, size);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::renameat(folderFd, temp.constData(), folderFd, name.constData()) != 0) {
+        ::unlinkat(folderFd, temp.constData(), 0);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -51,38 +55,32 @@ InvoiceFileSaver::Result InvoiceFileSaver::save(PSQLiteDatabase *db, QList<qint6
 {
     Result result;
     std::sort(numbers.begin(), numbers.end());
-    const QDir dir(folder);
-    // Invoices are read in groups: one pass over r_pdf_vesk per group instead of one per
-    // document, while only a group's documents are held in memory at a time.
-    const int group = 100;
-    QHash<QString, QHash<int, StoredDocuments::Document>> loaded;
-    for (int i = 0; i < numbers.size(); ++i) {
-        if (i % group == 0) {
-            QStringList chunk;
-            for (int j = i; j < qMin(i + group, int(numbers.size())); ++j)
-                chunk << QString::number(numbers.at(j));
-            loaded = StoredDocuments::loadMany(db, chunk, kinds);
-        }
-        const QString number = QString::number(numbers.at(i));
-        const QHash<int, StoredDocuments::Document> docs = loaded.value(number);
-        for (int kind : kinds) {
-            const StoredDocuments::Document doc = docs.value(kind);
-            if (!doc.valid)
-                continue;
-            const QString label = StoredDocuments::jobTitle(number, kind, doc.pages)
+    QStringList texts;
+    texts.reserve(numbers.size());
+    for (qint64 n : numbers)
+        texts << QString::number(n);
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // One document at a time: read, decoded into a reused buffer, written.
+    StoredDocuments::forEachDocument(db, texts, kinds, [&](const StoredDocuments::StreamedDocument &doc) {
+        if (progress) {
+            const QString label = StoredDocuments::jobTitle(doc.number, doc.kind, doc.pages)
                                   + QStringLiteral(": wird gespeichert ...");
-            if (progress && !progress(i + 1, label)) {
+            if (!progress(doc.position + 1, label)) {
                 result.stopped = true;
-                syncFolder(folder);
-                return result;
+                return false;
             }
-            const QString name = StoredDocuments::fileName(number, kind, doc.pages);
-            if (writeWhole(dir.filePath(name), doc.pdf))
-                result.written << name;
-            else
-                result.failed << name;
         }
+        const QString name = StoredDocuments::fileName(doc.number, doc.kind, doc.pages);
+        if (folderFd >= 0 && !doc.corrupt
+            && writeWhole(folderFd, QFile::encodeName(name), doc.data, doc.size))
+            result.written << name;
+        else
+            result.failed << name;
+        return true;
+    });
+    if (folderFd >= 0) {
+        ::syncfs(folderFd);
+        ::close(folderFd);
     }
-    syncFolder(folder);
     return result;
 }

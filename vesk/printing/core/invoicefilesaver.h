@@ -11,7 +11,9 @@ class PSQLiteDatabase;
 
 // For each invoice number in ascending order and each kind in the given order, the stored
 // document is written byte for byte to folder + StoredDocuments::fileName, replacing a file of
-// that name as a whole (temporary file + rename; the folder's file system is synced at the end). Invoices or kinds without stored data are skipped; r_vesk.protect is not
+// that name as a whole (temporary file + rename); the folder's file system is synced once at the
+// end, before save returns. Invoices or kinds without stored data are skipped; a document whose
+// stored text cannot be decoded is not written and counts as failed. r_vesk.protect is not
 // touched. The connection is the caller's.
 class InvoiceFileSaver
 {

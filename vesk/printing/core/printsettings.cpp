@@ -34,6 +34,29 @@ QStringList presets()
     return any ? values : defaultPresets();
 }
 
+QString buttonCaption(const QString &preset)
+{
+    QString c = preset;
+    c.replace(QLatin1Char(';'), QLatin1Char(',')).replace(QLatin1Char('/'), QLatin1Char(','));
+    c = c.simplified();
+    c.remove(QLatin1Char(' '));
+    return c.replace(QLatin1Char(','), QStringLiteral(" / "));
+}
+
+int viewerFitMode()
+{
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    if (!ini.isLoaded())
+        return 1;
+    ini.setGroup(QStringLiteral("PDF-Viewer"));
+    const QString autoFit = ini.readEntry(QStringLiteral("Auto"), QStringLiteral("On")).toLower();
+    for (const char *on : {"ein", "on", "yes", "1"}) {
+        if (autoFit == QLatin1String(on))
+            return 1;
+    }
+    return ini.readEntry(QStringLiteral("view"), QStringLiteral("FitH")) == QLatin1String("FitHV") ? 2 : 1;
+}
+
 SlipPaper slipPaper()
 {
     SlipPaper s;

@@ -12,6 +12,14 @@ namespace PrintSettings {
 // empty, else exactly what the file holds (empty ones stay empty).
 QStringList presets();
 QStringList defaultPresets();
+// The caption of a print button for a preset: ";" and "/" count as ",", blanks are dropped and
+// the items are joined with " / " ("Orig+,Kopie+,EZ" gives "Orig+ / Kopie+ / EZ").
+QString buttonCaption(const QString &preset);
+
+// How the search-and-print window fits a stored document into its view, by [PDF-Viewer]: 1 the
+// page width (Auto "ein", "on", "yes" or "1" in any case, a missing Auto, or vesk.ini not
+// readable), 2 the whole page (Auto otherwise and view exactly "FitHV"), else 1.
+int viewerFitMode();
 
 // [ESR_Druck]: where the payment slip is printed.
 struct SlipPaper

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class PSQLiteDatabase;
 
 namespace StoredDocuments {
@@ -66,6 +68,28 @@ Document load(PSQLiteDatabase *db, const QString &number, int kind);
 // document): for each number found, the documents of the given kinds, by kind. Numbers bound.
 QHash<QString, QHash<int, Document>> loadMany(PSQLiteDatabase *db, const QStringList &numbers,
                                               const QList<int> &kinds);
+
+// One stored document handed on by forEachDocument. data points into a buffer that is reused for
+// the next document: it is valid only during the call.
+struct StreamedDocument
+{
+    int position = 0;  // index of the invoice in the numbers asked for
+    QString number;
+    int kind = 0;
+    QString pages;     // r_pdf_vesk.seiten as stored
+    const char *data = nullptr;
+    int size = 0;      // the decoded bytes, cut to the stored length
+    bool corrupt = false; // the stored text is no text the encoding can have written
+};
+// Receives each document; returning false stops the reading.
+using DocumentSink = std::function<bool(const StreamedDocument &)>;
+
+// The documents of the invoices one at a time: for each number in the given order (numbers
+// without a r_pdf_vesk row skipped) its documents in the order of kinds, repeats kept, kinds
+// without stored data skipped. Only one document is held in memory at a time. False when the
+// database could not be read (documents handed on before stay handed on). Numbers bound.
+bool forEachDocument(PSQLiteDatabase *db, const QStringList &numbers, const QList<int> &kinds,
+                     const DocumentSink &sink);
 
 // After a job that printed: protect "", NULL or "0" becomes "1", "2" becomes "3"; other values
 // stay. Both statements in one transaction. False with the database message in *error.

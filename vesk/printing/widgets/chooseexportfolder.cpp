@@ -1,6 +1,7 @@
 #include "chooseexportfolder.h"
 
 #include "invoicefilesaver.h"
+#include "listboxes.h"
 #include "messagesink.h"
 #include "practicedatabase.h"
 #include "printboxes.h"
@@ -159,12 +160,11 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
     }
     std::unique_ptr<QPrinter> slipPrinter;
     if (slipTray) {
-        PrintBoxes::Box info;
-        info.caption = QStringLiteral("Drucker + Druckfach für Einzahlungsschein");
-        info.text = QStringLiteral("Bitte wählen Sie im nächsten Dialog den Drucker und die "
-                                   "Druckschublade für den Bedruck des Einzahlungsscheins aus.");
-        info.buttons = QStringList{QStringLiteral("OK")};
-        PrintBoxes::ask(info);
+        ListBoxes::ask({nullptr, ListBoxes::Information,
+                        QStringLiteral("Drucker + Druckfach für Einzahlungsschein"),
+                        QStringLiteral("Bitte wählen Sie im nächsten Dialog den Drucker und die "
+                                       "Druckschublade für den Bedruck des Einzahlungsscheins aus."),
+                        {QStringLiteral("OK")}, 0});
         slipPrinter.reset(new QPrinter(QPrinter::HighResolution));
         StoredInvoicePrinter::setUp(*slipPrinter);
         if (!runPrintDialog(*slipPrinter)) {

@@ -24,19 +24,15 @@
 
 namespace {
 
-// The best of `rounds` runs of work(folder), each into a new empty folder; making and removing
-// the folders is not timed.
-double bestMs(int rounds, const std::function<void(const QString &)> &work)
+// One timed run of work(folder) into a new empty folder; making and removing the folder is not
+// timed.
+double runMs(const std::function<void(const QString &)> &work)
 {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QTemporaryDir out;
-        QElapsedTimer t;
-        t.start();
-        work(out.path());
-        best = qMin(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
+    QTemporaryDir out;
+    QElapsedTimer t;
+    t.start();
+    work(out.path());
+    return t.nsecsElapsed() / 1e6;
 }
 
 // A stand-in of a stored invoice document: compressed PDF content is close to random bytes.
@@ -84,14 +80,14 @@ int main(int argc, char **argv)
     db.exec(QStringLiteral("COMMIT;"));
     const QList<int> kinds = {0, 1, 2, 3, 4};
 
-    const int rounds = 3;
+    const int rounds = 5;
     int written = 0;
-    const double saver = bestMs(rounds, [&](const QString &folder) {
+    const auto saverRun = [&](const QString &folder) {
         written = InvoiceFileSaver::save(&db, numbers, kinds, folder).written.size();
-    });
+    };
     // The bare program: the same rows through the SQLite C API, decoded with the C decoder, the
     // bytes written with stdio. What a hand-written export of the stored documents would do.
-    const double bare = bestMs(rounds, [&](const QString &target) {
+    const auto bareRun = [&](const QString &target) {
         const QByteArray folder = QFile::encodeName(target) + '/';
         sqlite3 *h = nullptr;
         sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
@@ -120,7 +116,15 @@ int main(int argc, char **argv)
         }
         sqlite3_finalize(st);
         sqlite3_close(h);
-    });
+    };
+    // The rounds of the two alternate, so that both meet the same load of a shared machine; the
+    // best round of each counts.
+    double saver = 1e300;
+    double bare = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        saver = qMin(saver, runMs(saverRun));
+        bare = qMin(bare, runMs(bareRun));
+    }
     db.close();
 
     QTextStream out(stdout);

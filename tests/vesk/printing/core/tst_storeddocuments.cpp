@@ -198,6 +198,65 @@ private slots:
         db.close();
     }
 
+    // Saved files hold exactly the stored bytes, whatever the bytes and the size; stored texts
+    // the encoding cannot have written are named as failed and leave no file.
+    void savedBytesAndDamagedTexts()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(createPracticeDatabase(file));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        QList<QByteArray> docs;
+        quint32 seed = 1;
+        for (int size : {1, 2, 3, 255, 256, 4097, 30000}) {
+            QByteArray b(size, Qt::Uninitialized);
+            for (int i = 0; i < size; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                b[i] = char(i < 256 ? i : int(seed >> 24)); // every byte value early on
+            }
+            docs << b;
+        }
+        QList<qint64> numbers;
+        for (int i = 0; i < docs.size(); ++i) {
+            const QString nr = QString::number(i + 1);
+            numbers << i + 1;
+            db.exec(QStringLiteral("INSERT INTO r_pdf_vesk (nr, seiten, orig_len, orig_pdf) VALUES (?, '1', ?, ?);"),
+                    {nr, docs.at(i).size(), sqliteEncodeBinary(docs.at(i))});
+        }
+        // Damaged: an escape at the end, unknown escapes, a character above U+00FF.
+        const QStringList damaged = {QStringLiteral("Aabc\x01"), QStringLiteral("Aab\x01\x05z"),
+                                     QStringLiteral("Aab\u20ACz"), QStringLiteral("Aab\x01\u00E9")};
+        for (int i = 0; i < damaged.size(); ++i) {
+            numbers << 20 + i;
+            db.exec(QStringLiteral("INSERT INTO r_pdf_vesk (nr, seiten, orig_len, orig_pdf) VALUES (?, '1', 9, ?);"),
+                    {20 + i, damaged.at(i)});
+        }
+        // The same inside longer texts, where eight bytes are checked at a time: a continuation
+        // byte without lead, a lead byte before an ASCII byte, the three bytes of U+20AC.
+        const QString run = QStringLiteral("61616161616161616161");
+        for (const QString &bad : {QStringLiteral("80"), QStringLiteral("C341"), QStringLiteral("E282AC")}) {
+            numbers << 20 + numbers.size() - docs.size();
+            db.exec(QStringLiteral("INSERT INTO r_pdf_vesk (nr, seiten, orig_len, orig_pdf) "
+                                   "VALUES (%1, '1', 30, CAST(X'41%2%3%2' AS TEXT));")
+                        .arg(numbers.last()).arg(run, bad));
+        }
+        QTemporaryDir target;
+        const InvoiceFileSaver::Result result = InvoiceFileSaver::save(&db, numbers, {Original}, target.path());
+        QCOMPARE(result.written.size(), docs.size());
+        for (int i = 0; i < docs.size(); ++i) {
+            QFile saved(QDir(target.path()).filePath(result.written.at(i)));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), docs.at(i));
+        }
+        QCOMPARE(result.failed, (QStringList{"R000020_A_original_1S.pdf", "R000021_A_original_1S.pdf",
+                                             "R000022_A_original_1S.pdf", "R000023_A_original_1S.pdf",
+                                             "R000024_A_original_1S.pdf", "R000025_A_original_1S.pdf",
+                                             "R000026_A_original_1S.pdf"}));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), docs.size()); // no temporary files
+        db.close();
+    }
+
     void stopAndUnwritableFile()
     {
         TestSupport::TempProgramFolder folder;

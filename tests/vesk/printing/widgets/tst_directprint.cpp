@@ -6,6 +6,7 @@
 #include "pbutton.h"
 #include "pinifile.h"
 #include "pinputlines.h"
+#include "listboxes.h"
 #include "printboxes.h"
 #include "printsupport.h"
 #include "programfolder.h"
@@ -14,6 +15,8 @@
 #include "testregistry.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -93,7 +96,7 @@ private slots:
     void cleanup()
     {
         Messages::setSink(Messages::Sink());
-        PrintBoxes::setAsker(PrintBoxes::Asker());
+        ListBoxes::setAsker(ListBoxes::Asker());
         Platform::PrintSupport::setInstance(nullptr);
     }
 
@@ -103,8 +106,8 @@ private slots:
         s.store(QStringLiteral("12"), 3, QString());
         writeSlipSettings(QString(), QString(), QStringLiteral("Ja"));
         QStringList texts;
-        PrintBoxes::setAsker([&texts](const PrintBoxes::Box &b) {
-            texts << b.caption + QLatin1Char('|') + b.text;
+        ListBoxes::setAsker([&texts](const ListBoxes::Box &b) {
+            texts << b.title + QLatin1Char('|') + b.text;
             return 1; // "Überspringen"
         });
         printInvoiceDocuments(QStringLiteral("12"), QStringLiteral("Orig+ / Kopie+ / EZ"));
@@ -125,6 +128,24 @@ private slots:
         QCOMPARE(titles(s.jobs()).last(), QStringLiteral("Rechnung Nr. 12, Einzahlungsschein, 1 Seite"));
     }
 
+    // The question shown for real: information icon, "OK, EZ drucken" pressed by Return.
+    void slipQuestionBox()
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            icon = box->icon();
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(PrintBoxes::askInsertSlip(QStringLiteral("7"), 2), 0);
+        QCOMPARE(icon, QMessageBox::Information);
+        QCOMPARE(defaultText, QStringLiteral("OK, EZ drucken"));
+    }
+
     void slipOnConfiguredPrinterAndTray_data()
     {
         QTest::addColumn<QString>("name");
@@ -143,7 +164,7 @@ private slots:
         s.store(QStringLiteral("4"), 1, QStringLiteral("2"));
         writeSlipSettings(name, tray, QStringLiteral("Ja"));
         int questions = 0;
-        PrintBoxes::setAsker([&questions](const PrintBoxes::Box &) { return ++questions, 0; });
+        ListBoxes::setAsker([&questions](const ListBoxes::Box &) { return ++questions, 0; });
         printInvoiceDocuments(QStringLiteral("4"), QStringLiteral("Orig / EZ"));
         const QList<QJsonObject> jobs = s.jobs();
         QCOMPARE(jobs.size(), 2);

@@ -3,6 +3,7 @@
 // question, the printing state after printed, saved and failed jobs.
 #include "chooseexportfolder.h"
 #include "messagesink.h"
+#include "listboxes.h"
 #include "printboxes.h"
 #include "printsupport.h"
 #include "storeddocuments.h"
@@ -57,7 +58,7 @@ private slots:
     void cleanup()
     {
         Messages::setSink(Messages::Sink());
-        PrintBoxes::setAsker(PrintBoxes::Asker());
+        ListBoxes::setAsker(ListBoxes::Asker());
         ChooseExportFolder::setFolderChooser(ChooseExportFolder::FolderChooser());
         Platform::PrintSupport::setInstance(nullptr);
     }
@@ -100,7 +101,7 @@ private slots:
         SlipPrinterDialog seam;
         Platform::PrintSupport::setInstance(&seam);
         int questions = 0;
-        PrintBoxes::setAsker([&questions](const PrintBoxes::Box &) { return ++questions, 0; });
+        ListBoxes::setAsker([&questions](const ListBoxes::Box &) { return ++questions, 0; });
         chooseExportFolder(false, {5}, QStringLiteral("Orig,Orig,EZ"), QString(), false, true);
         const QList<QJsonObject> jobs = s.jobs();
         QCOMPARE(jobs.size(), 3);
@@ -122,8 +123,8 @@ private slots:
         QStringList captions;
         int answer = 1; // "Überspringen"
         QStringList texts;
-        PrintBoxes::setAsker([&](const PrintBoxes::Box &b) {
-            captions << b.caption;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            captions << b.title;
             texts << b.text;
             return answer;
         });
