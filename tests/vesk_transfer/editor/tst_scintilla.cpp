@@ -214,6 +214,32 @@ private slots:
         QCOMPARE(sheet.markersAtLine(8), 0u);
     }
 
+    void lineNumberMarginFollowsTheLineCount()
+    {
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+        const int two = sheet.marginWidth(0);
+        sheet.append(QStringLiteral("\n10"));
+        QVERIFY(sheet.marginWidth(0) > two);
+        sheet.setSelection(8, 1, 9, 2); // the tenth line goes again
+        sheet.removeSelectedText();
+        QCOMPARE(sheet.lines(), 9);
+        QCOMPARE(sheet.marginWidth(0), two);
+    }
+
+    void comboBoxReportsReturnOnly()
+    {
+        ComboBoxReturn combo;
+        combo.setEditable(true);
+        combo.setEditText(QStringLiteral("abc"));
+        QSignalSpy spy(&combo, &ComboBoxReturn::returnPressed);
+        QTest::keyRelease(&combo, Qt::Key_Enter);
+        QCOMPARE(spy.count(), 0);
+        QTest::keyRelease(&combo, Qt::Key_Return);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), QStringLiteral("abc"));
+    }
+
     void commentListAndCommenting()
     {
         const QStringList lines = {QStringLiteral("// Kopf\n"), QStringLiteral("// weiter\n"),
