@@ -29,3 +29,9 @@ if(EXISTS ${SHARED_DIR}/xsd)
     endif()
   endforeach()
 endif()
+
+# The German hyphenation patterns (Debian's hyphen-de, ISO 8859-1) beside the transfer program.
+if(EXISTS /usr/share/hyphen/hyph_de_DE.dic)
+  file(COPY_FILE /usr/share/hyphen/hyph_de_DE.dic ${PROGRAM_FOLDER}/vesk_transfer/hyph_de_DE.dic
+       ONLY_IF_DIFFERENT)
+endif()

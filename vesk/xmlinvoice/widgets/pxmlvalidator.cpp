@@ -5,6 +5,8 @@
 #include "pscintilla.h"
 #include "psearchdialog.h"
 #include "savefile.h"
+#include "startfolder.h"
+#include "validationreport.h"
 #include "xmlschemavalidation.h"
 #include "xmltexthandlers.h"
 
@@ -37,29 +39,6 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-// The number before the first "," of the text, or -1.
-int leadingNumber(const QString &text)
-{
-    bool ok = false;
-    const int n = text.section(QLatin1Char(','), 0, 0).trimmed().toInt(&ok);
-    return ok ? n : -1;
-}
-
-// The name quoted after "tag '", "element '" or "value '" (the first of these the text holds).
-QString quotedName(const QString &text)
-{
-    for (const char *lead : {"tag '", "element '", "value '"}) {
-        const QString l = QLatin1String(lead);
-        const int at = text.indexOf(l);
-        if (at < 0)
-            continue;
-        const int start = at + l.size();
-        const int end = text.indexOf(QLatin1Char('\''), start);
-        return end < 0 ? text.mid(start) : text.mid(start, end - start);
-    }
-    return QString();
-}
-
 } // namespace
 
 // ---- PResultPane ---------------------------------------------------------------------------
@@ -81,17 +60,7 @@ PXmlValidator::PXmlValidator(QWidget *parent, const char *name) : QSplitter(Qt::
         setObjectName(QLatin1String(name));
     setWindowTitle(kCaption);
 
-    m_startFolder = QCoreApplication::applicationDirPath();
-    QString home = QDir::homePath();
-    if (home.size() < 8)
-        home = QStringLiteral("C:/Windows");
-    if (home.size() > 1 && (home.endsWith(QLatin1Char('/')) || home.endsWith(QLatin1Char('\\'))))
-        home.chop(1);
-    QString desktop = QDir::toNativeSeparators(home + QStringLiteral("/Desktop"));
-    desktop.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QFileInfo desk(desktop);
-    if (desk.exists() && desk.isDir() && desk.isReadable())
-        m_startFolder = desktop;
+    m_startFolder = Platform::desktopStartFolder();
 
     auto *upper = new QWidget(this);
     auto *upperLayout = new QVBoxLayout(upper);
@@ -320,16 +289,8 @@ void PXmlValidator::showValidationResult(const QString &result)
 {
     m_result->setReadOnly(false);
     deleteAllMarks();
-    QString prefix;
-    QString suffix;
-    const QFileInfo picture(QStringLiteral("error.png"));
-    const bool framed = picture.exists();
-    if (framed) {
-        prefix = QStringLiteral("<table cellpadding=0 cellspacing=0 border=0><tr><td valign='center'>"
-                                "<img src='")
-                 + picture.absoluteFilePath() + QStringLiteral("'></td><td valign='center'>");
-        suffix = QStringLiteral("</td></tr></table>");
-    }
+    const QString prefix = XmlReport::headlineStart(false);
+    const QString suffix = XmlReport::headlineEnd(false);
 
     if (result.contains(kNoSchema)) {
         const QString named = schemaFromText();
@@ -349,17 +310,11 @@ void PXmlValidator::showValidationResult(const QString &result)
                                                "Legen Sie die XSD-Schema-Datei in denselben Ordner wie "
                                                "die XML-Datei.</body></html>"));
     } else if (!result.isEmpty()) {
-        if (!framed) {
-            prefix = QStringLiteral("<p>");
-            suffix = QStringLiteral("</p>");
-        }
-        m_result->setHtml(QStringLiteral("<html><body bgcolor=#DDBBBB>") + prefix
-                          + QStringLiteral("<b> Die Datei ist gemäss Schema <u>nicht</u> valide!</b>")
-                          + suffix + result + QStringLiteral("</body></html>"));
+        m_result->setHtml(XmlReport::invalidPage(result));
         bool first = true;
         const QStringList pieces = result.split(QStringLiteral("Zeile: "), Qt::SkipEmptyParts);
         for (const QString &piece : pieces) {
-            const int number = leadingNumber(piece);
+            const int number = XmlReport::leadingNumber(piece);
             if (number < 0)
                 continue;
             const int line = number - 1;
@@ -376,17 +331,14 @@ void PXmlValidator::showValidationResult(const QString &result)
             }
         }
     } else {
-        m_result->setHtml(QStringLiteral("<body bgcolor=#BBDDBB><b>Die Datei ist gemäss Schema valide!</b>"
-                                         "<br>Dateiname: ")
-                          + QFileInfo(m_xmlFile).fileName() + QStringLiteral("<br>Dateiname mit Pfad: ")
-                          + m_xmlFile + QStringLiteral("</body>"));
+        m_result->setHtml(XmlReport::validPage(m_xmlFile));
     }
     m_result->setReadOnly(true);
 }
 
 void PXmlValidator::selectQuotedName(const QString &text, int line)
 {
-    const QString name = quotedName(text);
+    const QString name = XmlReport::namedItem(text);
     if (name.isEmpty())
         return;
     const int at = m_editor->text(line).indexOf(name);
@@ -398,7 +350,7 @@ void PXmlValidator::showLine(int paragraph, int)
 {
     const QString text = m_result->document()->findBlockByNumber(paragraph).text();
     const int at = text.indexOf(QStringLiteral("Zeile: "));
-    const int number = at < 0 ? -1 : leadingNumber(text.mid(at + 7));
+    const int number = at < 0 ? -1 : XmlReport::leadingNumber(text.mid(at + 7));
     const int line = number - 1;
     if (number >= 0 && line >= 0) {
         m_editor->setCursorPosition(line, 0);
@@ -658,9 +610,7 @@ void PXmlValidator::updataReUndo()
 
 void PXmlValidator::setStatus(int line, int index)
 {
-    m_status->setText(QStringLiteral("<b> Zeile: ") + QString::number(line + 1)
-                      + QStringLiteral(",<&nbsp;><&nbsp;>  Zeichen: ") + QString::number(index + 1)
-                      + QStringLiteral("</b>"));
+    m_status->setText(XmlReport::cursorStatus(line, index));
 }
 
 void PXmlValidator::undo()

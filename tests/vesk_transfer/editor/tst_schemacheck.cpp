@@ -1,0 +1,152 @@
+// The schema check against the official schemas, compared with xmllint, and the schema lookup.
+#include "schemacheck.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "validationreport.h"
+
+#include <QtTest>
+
+using namespace P5;
+
+class TstSchemaCheck : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString xmllint() const
+    {
+        const QString p = qEnvironmentVariable("VESK_XMLLINT");
+        return p.isEmpty() ? QStringLiteral("xmllint") : p;
+    }
+
+    static QString read(const QString &file)
+    {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QDir xsd(TestSupport::sharedDir() + QStringLiteral("/xsd"));
+        const QStringList schemas = xsd.entryList({QStringLiteral("*.xsd")});
+        QVERIFY(!schemas.isEmpty());
+        for (const QString &s : schemas)
+            QVERIFY(QFile::copy(xsd.filePath(s), m_dir.filePath(s)));
+    }
+
+    void verdictsEqualXmllint_data()
+    {
+        QTest::addColumn<QString>("sample");
+        const QDir samples(TestSupport::sharedDir() + QStringLiteral("/samples/xml"));
+        const QStringList files = samples.entryList({QStringLiteral("*.xml")});
+        QVERIFY(files.size() >= 10);
+        for (const QString &f : files)
+            QTest::newRow(qPrintable(f)) << samples.filePath(f);
+    }
+    void verdictsEqualXmllint()
+    {
+        QFETCH(QString, sample);
+        const QString copy = m_dir.filePath(QFileInfo(sample).fileName());
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(sample, copy));
+        const QString text = read(copy);
+        const QString schema = m_dir.filePath(schemaFileName(text));
+        QVERIFY2(QFileInfo::exists(schema), qPrintable(schema));
+
+        QProcess lint;
+        lint.start(xmllint(), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, copy});
+        QVERIFY(lint.waitForFinished(60000));
+        const bool lintValid = lint.exitCode() == 0;
+
+        const QString result = checkAgainstSchema(text, schema);
+        QCOMPARE(result.isEmpty(), lintValid);
+        if (!lintValid) {
+            // The same line as xmllint names ("file:72: element referrer: ...").
+            const QString lintLine =
+                QString::fromUtf8(lint.readAllStandardError()).section(QLatin1Char(':'), 1, 1);
+            QVERIFY2(result.contains(QStringLiteral("<br>Zeile: ") + lintLine + QStringLiteral(", Zeichen: ")),
+                     qPrintable(result));
+        }
+    }
+
+    void erroneousSampleNamesLine72()
+    {
+        const QString text = read(TestSupport::sharedDir() + QStringLiteral("/samples/xml/erroneous44_2.xml"));
+        const QString result =
+            checkAgainstSchema(text, m_dir.filePath(QStringLiteral("generalInvoiceRequest_440.xsd")));
+        QVERIFY(result.startsWith(QStringLiteral("<p><b>Fehler</b><br>Zeile: 72, Zeichen: ")));
+        QVERIFY(result.endsWith(QStringLiteral("</p>")));
+        QCOMPARE(XmlReport::errorLines(result), QList<int>{71});
+    }
+
+    void failuresOfTheSchema()
+    {
+        const QString doc = QStringLiteral("<r/>");
+        QCOMPARE(checkAgainstSchema(doc, m_dir.filePath(QStringLiteral("missing.xsd"))),
+                 QStringLiteral("Schema Datei konnte nicht gelesen werden"));
+        QCOMPARE(checkAgainstSchema(doc, m_dir.path() + QLatin1Char('/')),
+                 QStringLiteral("Schema Datei konnte nicht gelesen werden"));
+        const QString broken = m_dir.filePath(QStringLiteral("broken.xsd"));
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"r\" "
+                "type=\"xs:nothing\"/></xs:schema>");
+        f.close();
+        QCOMPARE(checkAgainstSchema(doc, broken),
+                 QStringLiteral("Schema ist nicht valide. Die Prüfung konnte daher nicht durchgeführt werden."));
+    }
+
+    void documentIsCheckedInItsDeclaredEncoding()
+    {
+        const QString xsd = m_dir.filePath(QStringLiteral("name.xsd"));
+        QFile f(xsd);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"n\">"
+                "<xs:simpleType><xs:restriction base=\"xs:string\"><xs:length value=\"6\"/>"
+                "</xs:restriction></xs:simpleType></xs:element></xs:schema>");
+        f.close();
+        // "Müller" has six characters whatever the bytes of the file are.
+        for (const char *enc : {"UTF-8", "ISO-8859-1"}) {
+            const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><n>Müller</n>")
+                                    .arg(QLatin1String(enc));
+            QCOMPARE(checkAgainstSchema(doc, xsd), QString());
+        }
+    }
+
+    void schemaNamedInTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("ns");
+        QTest::newRow("one pair")
+            << "<r xsi:schemaLocation=\"urn:a generalInvoiceRequest_440.xsd\">"
+            << "generalInvoiceRequest_440.xsd" << "urn:a";
+        QTest::newRow("two pairs") << "<r xsi:schemaLocation=\"urn:a a.XSD urn:b b.xsd\">" << "a.XSD" << "urn:a";
+        QTest::newRow("no-namespace location only")
+            << "<r xsi:noNamespaceSchemaLocation=\"a.xsd\">" << QString() << QString();
+        QTest::newRow("no xsd") << "<r xsi:schemaLocation=\"urn:a b\">" << QString() << QString();
+    }
+    void schemaNamedInTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, file);
+        QFETCH(QString, ns);
+        QCOMPARE(schemaFileName(text), file);
+        QCOMPARE(schemaNamespace(text), ns);
+    }
+
+    void reportPieces()
+    {
+        const QString msg = QStringLiteral("<p><b>Fehler</b><br>Zeile: 12, Zeichen: 5 element 'inv:x' "
+                                           "and value 'v'</p>");
+        QCOMPARE(XmlReport::errorLines(msg), QList<int>{11});
+        QCOMPARE(XmlReport::namedItem(msg), QStringLiteral("inv:x"));
+        QCOMPARE(XmlReport::namedItem(QStringLiteral("value 'a' tag 'b")), QStringLiteral("b"));
+        QCOMPARE(XmlReport::errorLines(QStringLiteral("Zeile: 0, x Zeile: abc")), QList<int>{});
+    }
+};
+
+VESK_TEST(TstSchemaCheck)
+#include "tst_schemacheck.moc"

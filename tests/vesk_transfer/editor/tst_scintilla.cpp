@@ -1,0 +1,474 @@
+// The editor sheet: files in their encodings, the close question, keys, bookmarks, comments,
+// conversions, hyphenation, views and tool-bar commands, find dialog and context menu.
+#include "boxanswer.h"
+#include "scinmultiview.h"
+#include "scinsearchdialog.h"
+#include "scintilla.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolBar>
+
+using namespace P5;
+using namespace EditorTest;
+
+namespace {
+
+QByteArray readBytes(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+} // namespace
+
+class TstScintilla : public QObject
+{
+    Q_OBJECT
+private slots:
+    void filesAreSavedInTheEncodingTheyWereReadWith_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("latin-1") << QByteArray("Gr\xFC\x65zi\r\nM\xE4rz\r\n") << QByteArray("Gr\xFC\x65zi\r\nM\xE4rz\r\n\xE9");
+        QTest::newRow("utf-8") << QByteArray("Gr\xC3\xBC\x65zi\nM\xC3\xA4rz\n") << QByteArray("Gr\xC3\xBC\x65zi\nM\xC3\xA4rz\n\xC3\xA9");
+    }
+    void filesAreSavedInTheEncodingTheyWereReadWith()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("brief.txt"));
+        writeBytes(file, bytes);
+        // Opened as through the file dialog (asking for the 8-bit code page) and loaded as UTF-8.
+        for (bool viaOpen : {true, false}) {
+            writeBytes(file, bytes);
+            QScopedPointer<Scintilla> own;
+            Scintilla *sheet = nullptr;
+            if (viaOpen) {
+                sheet = Scintilla::openFile(file, false);
+            } else {
+                own.reset(new Scintilla);
+                sheet = own.data();
+                sheet->loadFile(file, true);
+            }
+            QVERIFY(sheet);
+            QVERIFY(!sheet->isModified());
+            QVERIFY(sheet->text().contains(QStringLiteral("Grüezi")));
+            sheet->append(QStringLiteral("é"));
+            QVERIFY(sheet->isModified());
+            QVERIFY(sheet->save());
+            QCOMPARE(readBytes(file), saved);
+            QVERIFY(!sheet->isModified());
+            if (viaOpen)
+                delete sheet;
+        }
+    }
+
+    void unreadableFileAndFailedSave()
+    {
+        QTemporaryDir dir;
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("alt"));
+        BoxSeen seen;
+        answerNextBox(QStringLiteral("OK"), &seen);
+        sheet.loadFile(dir.filePath(QStringLiteral("fehlt.txt")), true);
+        QCOMPARE(seen.title, QStringLiteral("Laden"));
+        QVERIFY(seen.text.startsWith(QStringLiteral("Kann Datei nicht lesen:\n")));
+        QCOMPARE(sheet.text(), QStringLiteral("alt"));
+
+        sheet.setModified(true);
+        answerNextBox(QStringLiteral("OK"), &seen);
+        QVERIFY(!sheet.writeFile(dir.path(), true)); // a folder cannot be written over
+        QCOMPARE(seen.title, QStringLiteral("Speichern"));
+        QVERIFY(sheet.isModified());
+    }
+
+    void closeQuestionGuardsUnsavedText()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.txt"));
+        const QString b = dir.filePath(QStringLiteral("b.txt"));
+        writeBytes(a, "eins\n");
+        writeBytes(b, "zwei\n");
+        Scintilla sheet;
+        sheet.loadFile(a, true);
+        sheet.setText(QStringLiteral("geändert\n"));
+        QVERIFY(sheet.isModified());
+
+        BoxSeen seen;
+        answerNextBox(QStringLiteral("Abbrechen"), &seen);
+        sheet.loadFile(b, true);
+        QCOMPARE(seen.title, QStringLiteral("Datei schliessen"));
+        QCOMPARE(seen.text, QStringLiteral("Das Dokument:\n") + QFileInfo(a).absoluteFilePath()
+                                + QStringLiteral("\nwurde verändert.\n\nWollen Sie es speichern?"));
+        QCOMPARE(sheet.text(), QStringLiteral("geändert\n"));
+
+        answerNextBox(QStringLiteral("Ja"));
+        sheet.loadFile(b, true);
+        QCOMPARE(readBytes(a), QByteArray("ge\xC3\xA4ndert\n"));
+        QCOMPARE(sheet.text(), QStringLiteral("zwei\n"));
+        QCOMPARE(sheet.windowTitle(), QFileInfo(b).absoluteFilePath());
+    }
+
+    void zumomodFilesAreUnescapedOnLoad()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.zumomod"));
+        writeBytes(file, "a &amp;quot; &lt;b&gt;");
+        Scintilla sheet;
+        sheet.loadFile(file, true);
+        QCOMPARE(sheet.text(), QStringLiteral("a \" <b>"));
+        QCOMPARE(int(sheet.lexerKind()), int(LexerKind::HTML));
+        QVERIFY(sheet.save());
+        QCOMPARE(readBytes(file), QByteArray("a \" <b>"));
+    }
+
+    void droppedLocalFileIsLoaded()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("drop.xml"));
+        writeBytes(file, "<r/>");
+        Scintilla sheet;
+        QSignalSpy dropped(&sheet, &Scintilla::dropped);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        // As the system delivers it: the drag enters the sheet, then the data is dropped.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(sheet.viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(sheet.viewport(), &drop);
+        QCOMPARE(sheet.text(), QStringLiteral("<r/>"));
+        QCOMPARE(sheet.windowTitle(), file);
+        QCOMPARE(dropped.count(), 1);
+    }
+
+    void caseToggleAndUnindentKeys()
+    {
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("Abc"));
+        sheet.setSelection(0, 0, 0, 3);
+        QTest::keyClick(&sheet, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(sheet.text(), QStringLiteral("ABC"));
+        QTest::keyClick(&sheet, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(sheet.text(), QStringLiteral("abc"));
+        QCOMPARE(sheet.selectedText(), QStringLiteral("abc"));
+        sheet.undo();
+        QCOMPARE(sheet.text(), QStringLiteral("ABC"));
+
+        sheet.setText(QStringLiteral("\ta\n  b\n\tc\n"));
+        sheet.setSelection(0, 0, 2, 0); // ends at column 0: line 2 stays
+        QTest::keyClick(&sheet, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(sheet.text(), QStringLiteral("a\n  b\n\tc\n"));
+    }
+
+    void bookmarksJumpAndFollowTheText()
+    {
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"));
+        QSignalSpy sent(&sheet, &Scintilla::sendMarkList);
+        sheet.setMark(9);
+        sheet.setMark(3);
+        QCOMPARE(sheet.markList(), (QList<int>{3, 9}));
+        QCOMPARE(sent.count(), 2);
+        sheet.setCursorPosition(9, 0);
+        sheet.gotoMarkForward();
+        int line, index;
+        sheet.getCursorPosition(&line, &index);
+        QCOMPARE(line, 9);
+        sheet.gotoMarkCont();
+        sheet.getCursorPosition(&line, &index);
+        QCOMPARE(line, 3);
+        sheet.setCursorPosition(9, 0);
+        sheet.gotoMarkBack();
+        sheet.getCursorPosition(&line, &index);
+        QCOMPARE(line, 3);
+
+        // Deleting a line above the bookmark on line 9 moves it up with its text.
+        sheet.setSelection(0, 0, 1, 0);
+        sheet.removeSelectedText();
+        QCOMPARE(sheet.markList(), (QList<int>{2, 8}));
+        sheet.deleteAllMarks();
+        QVERIFY(sheet.markList().isEmpty());
+        QCOMPARE(sheet.markersAtLine(8), 0u);
+    }
+
+    void lineNumberMarginFollowsTheLineCount()
+    {
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+        const int two = sheet.marginWidth(0);
+        sheet.append(QStringLiteral("\n10"));
+        QVERIFY(sheet.marginWidth(0) > two);
+        sheet.setSelection(8, 1, 9, 2); // the tenth line goes again
+        sheet.removeSelectedText();
+        QCOMPARE(sheet.lines(), 9);
+        QCOMPARE(sheet.marginWidth(0), two);
+    }
+
+    void comboBoxReportsReturnOnly()
+    {
+        ComboBoxReturn combo;
+        combo.setEditable(true);
+        combo.setEditText(QStringLiteral("abc"));
+        QSignalSpy spy(&combo, &ComboBoxReturn::returnPressed);
+        QTest::keyRelease(&combo, Qt::Key_Enter);
+        QCOMPARE(spy.count(), 0);
+        QTest::keyRelease(&combo, Qt::Key_Return);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), QStringLiteral("abc"));
+    }
+
+    void commentListAndCommenting()
+    {
+        const QStringList lines = {QStringLiteral("// Kopf\n"), QStringLiteral("// weiter\n"),
+                                   QStringLiteral("code\n"), QStringLiteral("//\n"),
+                                   QStringLiteral("////\n"), QStringLiteral("//Ende //\n")};
+        QCOMPARE(Scintilla::commentEntries(lines, QStringLiteral("//")),
+                 (QStringList{QStringLiteral("1: Kopf"), QStringLiteral("6: Ende")}));
+
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("a\n//b\nc\nd\n"));
+        sheet.setSelection(0, 0, 2, 1);
+        sheet.commentUncommentLines();
+        QCOMPARE(sheet.text(), QStringLiteral("//a\n////b\n//c\nd\n"));
+        sheet.setSelection(0, 0, 2, 1);
+        sheet.commentUncommentLines();
+        QCOMPARE(sheet.text(), QStringLiteral("a\n//b\nc\nd\n"));
+
+        sheet.setText(QStringLiteral("   // x\n"));
+        sheet.setCursorPosition(0, 0);
+        sheet.commentUncommentLines();
+        QCOMPARE(sheet.text(), QStringLiteral("    x\n"));
+
+        sheet.setText(QStringLiteral("// a\n// b\ncode\n// c\n"));
+        sheet.setCursorPosition(2, 0);
+        sheet.commentBack();
+        int line, index;
+        sheet.getCursorPosition(&line, &index);
+        QCOMPARE(line, 0);
+        sheet.commentForward();
+        sheet.getCursorPosition(&line, &index);
+        QCOMPARE(line, 3);
+    }
+
+    void conversionsKeepUndoAndTheUnsavedState()
+    {
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("Müller & Söhne"));
+        sheet.setModified(false);
+        sheet.convertUmlauteToHtmlCode(); // nothing selected: the whole text
+        QCOMPARE(sheet.text(), QStringLiteral("M&uuml;ller & S&ouml;hne"));
+        QVERIFY(sheet.isModified());
+        sheet.undo();
+        QCOMPARE(sheet.text(), QStringLiteral("Müller & Söhne"));
+
+        sheet.setText(QStringLiteral("Müller x"));
+        sheet.setSelection(0, 0, 0, 6);
+        sheet.convertUmlauteToHtmlCode();
+        QCOMPARE(sheet.text(), QStringLiteral("M&uuml;ller x"));
+        QCOMPARE(sheet.selectedText(), QStringLiteral("M&uuml"));
+
+        sheet.setText(QStringLiteral("Silbe"));
+        sheet.setCursorPosition(0, 3);
+        sheet.insertTrennstrich();
+        QCOMPARE(sheet.text(), QStringLiteral("Sil&shy;be"));
+        int line, index;
+        sheet.getCursorPosition(&line, &index);
+        QCOMPARE(index, 8);
+        sheet.setSelection(0, 0, 0, 10);
+        sheet.removeHyphens();
+        QCOMPARE(sheet.text(), QStringLiteral("Silbe"));
+
+        sheet.setText(QString());
+        sheet.insertZ013();
+        QCOMPARE(sheet.text(), QStringLiteral("€"));
+    }
+
+    void hyphensIntoTheSelection()
+    {
+        if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/hyph_de_DE.dic")))
+            QSKIP("no German dictionary beside the test program");
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("Die Silbentrennung."));
+        sheet.setSelection(0, 4, 0, 19);
+        sheet.setHyphens();
+        QVERIFY(sheet.text().startsWith(QStringLiteral("Die Sil")));
+        QVERIFY(sheet.text().contains(QStringLiteral("&shy;")));
+        QVERIFY(sheet.text().endsWith(QStringLiteral("nung.")));
+        sheet.undo();
+        QCOMPARE(sheet.text(), QStringLiteral("Die Silbentrennung."));
+    }
+
+    void viewsShareDocumentAndBookmarks()
+    {
+        ScinMultiView view;
+        Scintilla *main = view.mainSheet();
+        main->setText(QStringLiteral("a\nb\nc\nd\n"));
+        view.splitHorizontal();
+        QCOMPARE(view.count(), 2);
+        QCOMPARE(view.orientation(), Qt::Horizontal);
+        view.splitVertical(); // only turns the two sheets
+        QCOMPARE(view.count(), 2);
+        QCOMPARE(view.orientation(), Qt::Vertical);
+        view.splitVertical();
+        QCOMPARE(view.count(), 3);
+        auto *second = qobject_cast<Scintilla *>(view.widget(1));
+        auto *third = qobject_cast<Scintilla *>(view.widget(2));
+        second->setMark(2);
+        QVERIFY(main->hasMark(2));
+        QVERIFY(third->hasMark(2));
+        third->insertAt(QStringLiteral("x"), 0, 0);
+        QCOMPARE(main->text(), QStringLiteral("xa\nb\nc\nd\n"));
+        view.unsplit();
+        QCOMPARE(view.count(), 2);
+
+        Scintilla alone;
+        alone.splitVertical(); // nothing for a sheet without view
+        QVERIFY(!alone.multiView());
+    }
+
+    void toolBarCommandsReachTheCurrentSheetOnly()
+    {
+        Scintilla *a = Scintilla::newSheet();
+        Scintilla *b = Scintilla::newSheet();
+        QToolBar *bar = Scintilla::toolBar(QStringLiteral("edit"));
+        QVERIFY(bar);
+        QVERIFY(!Scintilla::createToolBar(QStringLiteral("edit"), nullptr));
+        QVERIFY(!Scintilla::createToolBar(QStringLiteral("other"), nullptr));
+        QCOMPARE(Scintilla::cmdActions().size(), 16);
+        CmdAction *setMark = nullptr;
+        for (CmdAction *c : Scintilla::cmdActions()) {
+            if (c->commandWord() == QLatin1String("setMark"))
+                setMark = c;
+            if (c->commandWord() == QLatin1String("saveAs"))
+                QVERIFY(c->objectName().isEmpty());
+        }
+        QVERIFY(setMark);
+        a->setText(QStringLiteral("1\n2\n"));
+        b->setText(QStringLiteral("1\n2\n"));
+        Scintilla::setCurrentSheet(b);
+        setMark->trigger();
+        QVERIFY(b->hasMark(0));
+        QVERIFY(!a->hasMark(0));
+
+        // A destroyed sheet is no longer the current one: commands and the find dialog stop.
+        a->setModified(false);
+        b->setModified(false);
+        delete b;
+        QCOMPARE(Scintilla::currentSheet(), nullptr);
+        setMark->trigger();
+        QVERIFY(!a->hasMark(0));
+        delete a;
+    }
+
+    void findAndReplace()
+    {
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("ab Ab ab"));
+        sheet.setCursorPosition(0, 0);
+        sheet.search();
+        ScinSearchDialog *dialog = sheet.searchDialog();
+        dialog->searchBox()->setEditText(QStringLiteral("ab"));
+        QList<int> starts;
+        for (int i = 0; i < 3; ++i) {
+            dialog->find();
+            int lf, xf, lt, xt;
+            sheet.getSelection(&lf, &xf, &lt, &xt);
+            starts << xf;
+        }
+        QCOMPARE(starts, (QList<int>{0, 3, 6}));
+        QVERIFY(!dialog->findTextRepeate());
+        QCOMPARE(sheet.selectedText(), QStringLiteral("ab"));
+
+        // "Ab" selected by a case-insensitive search: "Ersetzen" does not replace it.
+        sheet.setCursorPosition(0, 2);
+        dialog->find();
+        QCOMPARE(sheet.selectedText(), QStringLiteral("Ab"));
+        dialog->replaceBox()->setEditText(QStringLiteral("X"));
+        dialog->replace();
+        QCOMPARE(sheet.text(), QStringLiteral("ab Ab ab"));
+        QCOMPARE(sheet.selectedText(), QStringLiteral("ab"));
+        dialog->replace();
+        QCOMPARE(sheet.text(), QStringLiteral("ab Ab X"));
+
+        dialog->searchBox()->setEditText(QStringLiteral("a"));
+        dialog->replaceBox()->setEditText(QStringLiteral("b"));
+        dialog->replaceAll();
+        QCOMPARE(sheet.text(), QStringLiteral("bb bb X"));
+        sheet.undo();
+        QCOMPARE(sheet.text(), QStringLiteral("ab Ab X"));
+        dialog->hide();
+    }
+
+    void contextMenus()
+    {
+        ScinMultiView view;
+        view.resize(400, 300);
+        view.show();
+        Scintilla *sheet = view.mainSheet();
+        sheet->setText(QStringLiteral("x &amp; y;\nz\n"));
+        sheet->setWindowTitle(QStringLiteral("C:/daten/Brief.TXT"));
+        const int margin = sheet->marginWidth(0) + sheet->marginWidth(1) + sheet->marginWidth(2);
+        QScopedPointer<QMenu> menu(sheet->buildContextMenu(QPoint(margin + 20, 5)));
+        const QStringList texts = menuTexts(menu.data());
+        QVERIFY(texts.contains(QStringLiteral("Konvertieren")));
+        QVERIFY(texts.contains(QStringLiteral("Fenster teilen(vertikal)")));
+        QVERIFY(!texts.contains(QStringLiteral("Fensterteilung aufheben")));
+        QVERIFY(!texts.contains(QStringLiteral("Aus-/Entkommentieren")));
+
+        sheet->setMark(0);
+        QScopedPointer<QMenu> marginMenu(sheet->buildContextMenu(QPoint(2, 5)));
+        QCOMPARE(menuTexts(marginMenu.data()),
+                 (QStringList{QStringLiteral("Lesezeichen löschen"), QStringLiteral("-"),
+                              QStringLiteral("Alle Lesezeichen löschen")}));
+        marginMenu->actions().first()->trigger();
+        QVERIFY(!sheet->hasMark(0));
+
+        Scintilla readOnly;
+        readOnly.setReadOnly(true);
+        QScopedPointer<QMenu> ro(readOnly.buildContextMenu(QPoint(200, 5)));
+        const QStringList roTexts = menuTexts(ro.data());
+        QCOMPARE(roTexts.mid(0, 3), (QStringList{QStringLiteral("Kopieren"), QStringLiteral("-"),
+                                                 QStringLiteral("Alle auswählen")}));
+        QVERIFY(!ro->actions().first()->isEnabled());
+        QVERIFY(!roTexts.contains(QStringLiteral("Konvertieren")));
+        QVERIFY(!roTexts.contains(QStringLiteral("Fenster teilen(vertikal)")));
+        view.mainSheet()->setModified(false);
+    }
+
+    void pdfBesideTheFile()
+    {
+        QTemporaryDir dir;
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("<r>Inhalt</r>\n"));
+        sheet.setWindowTitle(dir.filePath(QStringLiteral("a.xml")));
+        sheet.toPdf();
+        const QByteArray pdf = readBytes(dir.filePath(QStringLiteral("a.xml_000.pdf")));
+        QVERIFY(pdf.startsWith("%PDF"));
+    }
+};
+
+VESK_TEST(TstScintilla)
+#include "tst_scintilla.moc"

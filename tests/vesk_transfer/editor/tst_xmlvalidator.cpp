@@ -1,0 +1,181 @@
+// The XML schema validator window on the sample invoices with the official schemas.
+#include "boxanswer.h"
+#include "button.h"
+#include "scinmultiview.h"
+#include "scintilla.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "xmlvalidator.h"
+
+#include <QtTest>
+
+#include <QLabel>
+#include <QTextEdit>
+
+using namespace P5;
+
+class TstXmlValidator : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString sample(const QString &name)
+    {
+        const QString copy = m_dir.filePath(name);
+        QFile::remove(copy);
+        QFile::copy(TestSupport::sharedDir() + QStringLiteral("/samples/xml/") + name, copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        return copy;
+    }
+
+    static QByteArray readBytes(const QString &file)
+    {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QDir xsd(TestSupport::sharedDir() + QStringLiteral("/xsd"));
+        for (const QString &s : xsd.entryList({QStringLiteral("*.xsd")}))
+            QVERIFY(QFile::copy(xsd.filePath(s), m_dir.filePath(s)));
+    }
+
+    void validFileShowsTheGreenPage()
+    {
+        XmlValidator w;
+        const QString file = sample(QStringLiteral("md_440_tg_kvg_de.xml"));
+        w.loadFile(file, QString());
+        QCOMPARE(w.schemaFile(), m_dir.filePath(QStringLiteral("generalInvoiceRequest_440.xsd")));
+        QCOMPARE(w.windowTitle(), QStringLiteral("XML Schema Validator: ") + file);
+        w.validate();
+        QCOMPARE(w.validationResult(), QString());
+        QVERIFY(w.reportView()->toHtml().contains(QStringLiteral("#bbddbb"), Qt::CaseInsensitive));
+        QVERIFY(w.reportView()->toPlainText().contains(QStringLiteral("Die Datei ist gemäss Schema valide!")));
+        QVERIFY(w.reportView()->toPlainText().contains(QStringLiteral("Dateiname mit Pfad: ") + file));
+        QVERIFY(w.markedLines().isEmpty());
+    }
+
+    void invalidFileMarksTheErrorLine()
+    {
+        XmlValidator w;
+        w.loadFile(sample(QStringLiteral("erroneous44_2.xml")), QString());
+        for (int run = 0; run < 2; ++run) {
+            w.validate();
+            QVERIFY(w.validationResult().contains(QStringLiteral("<br>Zeile: 72, Zeichen: ")));
+            QCOMPARE(w.markedLines(), QList<int>{71});
+        }
+        QVERIFY(w.hasMark(71));
+        QVERIFY(w.editor()->markersAtLine(71) != 0);
+        QVERIFY(w.reportView()->toPlainText().contains(QStringLiteral("Zeile: 72")));
+        QVERIFY(w.reportView()->toHtml().contains(QStringLiteral("#ddbbbb"), Qt::CaseInsensitive));
+
+        // A click into the report moves the editor to the error line.
+        w.editor()->setCursorPosition(0, 0);
+        QTextCursor c = w.reportView()->textCursor();
+        c.movePosition(QTextCursor::End);
+        w.reportView()->setTextCursor(c);
+        int line, index;
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 71);
+
+        // Formatting an invalid file changes nothing.
+        const QString before = w.editor()->text();
+        w.format();
+        QCOMPARE(w.editor()->text(), before);
+    }
+
+    void missingSchemaIsReported()
+    {
+        QTemporaryDir other;
+        const QString file = other.filePath(QStringLiteral("x.xml"));
+        QFile::copy(TestSupport::sharedDir() + QStringLiteral("/samples/xml/existing4_1.xml"), file);
+        XmlValidator w;
+        w.loadFile(file, QString());
+        w.validate();
+        QCOMPARE(w.validationResult(), QStringLiteral("Schema Datei konnte nicht gelesen werden"));
+        QVERIFY(w.reportView()->toPlainText().contains(QStringLiteral("nicht valide")));
+
+        // A schema given by the caller wins.
+        w.loadFile(file, m_dir.filePath(QStringLiteral("MDInvoiceRequest_400.xsd")));
+        w.validate();
+        QCOMPARE(w.validationResult(), QString());
+    }
+
+    void formatKeepsTheDocumentValidAndUndoable()
+    {
+        XmlValidator w;
+        const QString file = sample(QStringLiteral("existing44_1.xml"));
+        w.loadFile(file, QString());
+        const QString before = w.editor()->text();
+        w.format();
+        QCOMPARE(w.validationResult(), QString());
+        const QString after = w.editor()->text();
+        QVERIFY(after != before);
+        QVERIFY(after.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoice:request")));
+        QVERIFY(w.editor()->isModified());
+        w.undo();
+        QCOMPARE(w.editor()->text(), before);
+    }
+
+    void latin1DocumentIsSavedByteExact()
+    {
+        QByteArray bytes = readBytes(TestSupport::sharedDir() + QStringLiteral("/samples/xml/existing4_1.xml"));
+        bytes.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+        // A Latin-1 umlaut in a comment after the root element's start tag.
+        const int at = bytes.indexOf("?>") + 2;
+        bytes.insert(at, "<!-- Z\xFCrich -->");
+        const QString file = m_dir.filePath(QStringLiteral("latin1.xml"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        XmlValidator w;
+        w.loadFile(file, QString());
+        QVERIFY(w.editor()->text().contains(QStringLiteral("Zürich")));
+        QVERIFY(!w.editor()->isUtf8());
+        w.validate();
+        QCOMPARE(w.validationResult(), QString());
+        w.editor()->insertAt(QStringLiteral("ä"), 0, 0);
+        w.editor()->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0L, 1L);
+        QVERIFY(w.editor()->isModified());
+        w.save();
+        QCOMPARE(readBytes(file), bytes);
+        QVERIFY(!w.editor()->isModified());
+    }
+
+    void closingAsksForUnsavedText()
+    {
+        auto *w = new XmlValidator;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<XmlValidator> guard(w);
+        w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString());
+        w->show();
+        w->showSchema();
+        QVERIFY(w->schemaView() && w->schemaView()->isVisible());
+        w->editor()->append(QStringLiteral("\n"));
+        EditorTest::answerNextBox(QStringLiteral("Abbrechen"));
+        QVERIFY(!w->close());
+        QVERIFY(guard);
+        EditorTest::answerNextBox(QStringLiteral("Nein"));
+        QVERIFY(w->close());
+        QTRY_VERIFY(!guard);
+    }
+
+    void statusShowsLineAndColumn()
+    {
+        XmlValidator w;
+        w.setStatus(4, 9);
+        QCOMPARE(w.statusLabel()->text(), QStringLiteral("<b> Zeile: 5,<&nbsp;><&nbsp;>  Zeichen: 10</b>"));
+        w.formatButton()->click();
+        QVERIFY(w.formatButton()->isChecked());
+        w.formatButton()->click();
+        QVERIFY(!w.formatButton()->isChecked());
+    }
+};
+
+VESK_TEST(TstXmlValidator)
+#include "tst_xmlvalidator.moc"

@@ -1,0 +1,110 @@
+// The find dialog's search steps.
+#include "scinsearchdialog.h"
+
+#include "scinmultiview.h"
+#include "scintilla.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace P5 {
+
+ScinSearchDialog::ScinSearchDialog(QWidget *parent, Qt::WindowFlags flags) : SearchDialog(parent, flags)
+{
+    setObjectName(QStringLiteral("P5ScinSearchDialog"));
+}
+
+void ScinSearchDialog::focusBack()
+{
+    if (Scintilla *sheet = Scintilla::currentSheet())
+        sheet->setFocus(Qt::OtherFocusReason);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ScinSearchDialog::find()
+{
+    if (!Scintilla::currentSheet())
+        return;
+    m_lastSearchText = searchBox()->currentText();
+    findTextRepeate();
+    focusBack();
+}
+
+bool ScinSearchDialog::findTextRepeate()
+{
+    Scintilla *sheet = Scintilla::currentSheet();
+    if (!sheet || m_lastSearchText.isEmpty())
+        return false;
+    const bool caseSensitive = caseOption()->isChecked();
+    const bool backward = backwardsOption()->isChecked();
+    int line, index;
+    sheet->getCursorPosition(&line, &index);
+    const int p = int(sheet->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS, 0L,
+                                           sheet->positionFromLineIndex(line, index)));
+    const QString all = sheet->text();
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool present = backward ? (p > 0 && all.lastIndexOf(m_lastSearchText, p - 1, cs) >= 0)
+                                  : all.indexOf(m_lastSearchText, p, cs) >= 0;
+    if (!present)
+        return false;
+    const int start = backward ? qMax(0, index - 1) : index;
+    sheet->setCursorPosition(line, 0);
+    sheet->ensureCursorVisible();
+    const bool found = sheet->findFirst(m_lastSearchText, false, caseSensitive,
+                                        wholeWordsOption()->isChecked(), true, !backward, line, start,
+                                        true, false);
+    if (found) {
+        sheet->ensureCursorVisible();
+        return true;
+    }
+    sheet->setCursorPosition(line, index);
+    return false;
+}
+
+void ScinSearchDialog::replace()
+{
+    Scintilla *sheet = Scintilla::currentSheet();
+    if (!sheet)
+        return;
+    m_lastSearchText = searchBox()->currentText();
+    if (sheet->selectedText() == m_lastSearchText) {
+        sheet->replace(replaceBox()->currentText());
+        findTextRepeate();
+        focusBack();
+    } else {
+        findTextRepeate();
+    }
+}
+
+void ScinSearchDialog::replaceAll()
+{
+    Scintilla *sheet = Scintilla::currentSheet();
+    if (!sheet)
+        return;
+    const QString s = searchBox()->currentText();
+    const Qt::CaseSensitivity cs = caseOption()->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (!s.isEmpty() && sheet->text().contains(s, cs)) {
+        QString t = sheet->text();
+        t.replace(s, replaceBox()->currentText(), cs);
+        // One undo step instead of a new text, which would drop the undo history.
+        sheet->beginUndoAction();
+        sheet->selectAll(true);
+        sheet->replaceSelectedText(t);
+        sheet->endUndoAction();
+    }
+    focusBack();
+}
+
+void Scintilla::search()
+{
+    Scintilla *target = m_multiView ? qobject_cast<Scintilla *>(m_multiView->widget(0)) : this;
+    setCurrentSheet(target);
+    if (target) {
+        QComboBox *box = m_searchDialog->searchBox();
+        box->insertItem(0, target->selectedText());
+        box->setCurrentIndex(0);
+    }
+    m_searchDialog->show();
+}
+
+} // namespace P5

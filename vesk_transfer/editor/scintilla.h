@@ -1,0 +1,228 @@
+// P5::Scintilla: the text editor sheet of the transfer program.
+#pragma once
+
+#include "lexerchoice.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QList>
+#include <QPointer>
+
+class QComboBox;
+class QToolBar;
+class QsciPrinter;
+
+namespace P5 {
+
+class CmdAction;
+class ScinMultiView;
+class ScinSearchDialog;
+
+// One editor sheet: a QScintilla editor with a fixed look, syntax colouring by file type, its own
+// keys, bookmarks, comment navigation, find dialog, context menu, HTML conversions, hyphenation,
+// printing and PDF export. It stands alone as a window (newSheet) or sits in a ScinMultiView. Its
+// window title is its file name; an empty title means no file yet. The sheet owns its find
+// dialog; lexers it makes belong to the sheet as well.
+class Scintilla : public QsciScintilla
+{
+    Q_OBJECT
+public:
+    explicit Scintilla(QWidget *parent = nullptr);
+    ~Scintilla() override;
+
+    // Process-wide editor state, shared by all sheets.
+    static Scintilla *currentSheet();       // the sheet that runs tool-bar commands, or null
+    static void setCurrentSheet(Scintilla *sheet);
+    static QWidget *sheetParent();          // parent of the latest constructed sheet
+    static QList<CmdAction *> cmdActions(); // the tool bars' command actions in creation order
+    static QComboBox *commentCombo();       // the edit tool bar's comment list, or null
+    static QToolBar *toolBar(const QString &name); // "open", "edit", "quit" once made, else null
+    static QString commentCharacter();
+
+    // Makes the tool bar "open", "edit" or "quit" once; null for any other or a second call.
+    static QToolBar *createToolBar(const QString &name, QWidget *parent);
+    // Fills the comment combo with the comment lines of the sheet and connects it to the sheet.
+    static void fillCommentCombo(Scintilla *sheet);
+    // The comment-list entries of the text ("12: Kopf"), one per comment run.
+    static QStringList commentEntries(const QStringList &lines, const QString &comment);
+
+    static Scintilla *openFile(const QString &fileName, bool utf8);
+    static Scintilla *openText(const QString &text, const QString &fileName, bool utf8 = true,
+                               bool bom = false);
+
+    ScinMultiView *multiView() const { return m_multiView; }
+    void setMultiView(ScinMultiView *view) { m_multiView = view; }
+    ScinSearchDialog *searchDialog() const { return m_searchDialog; }
+    QList<int> markList() const { return m_markList; }
+    int rightClickedLine() const { return m_rightClickedLine; }
+    void setRightClickedLine(int line) { m_rightClickedLine = line; }
+    QsciPrinter *printer() const { return m_printer; }
+    bool hasByteOrderMark() const { return m_bom; }
+
+    void connectCommands();
+    // Sets the lexer chosen for a file type, with "Courier" 10 points as its default font.
+    void setLexerKind(LexerKind kind, bool courier);
+    LexerKind lexerKind() const { return m_lexerKind; }
+    void fitLineNumberMargin();
+    // The path of the PDF that toPdf writes.
+    QString pdfFileName() const;
+
+    Scintilla *loadFile(const QString &fileName, bool utf8);
+    bool writeFile(const QString &fileName, bool utf8);
+    bool closeQuestion();
+
+    // The menu a right click at the point (widget coordinates) opens; the caller owns it.
+    QMenu *buildContextMenu(const QPoint &pos);
+
+signals:
+    void sendCommand(const QString &command);
+    void sendSetMark(int line);
+    void closing();
+    void hiding();
+    void sendMarkList(const QList<int> &lines);
+    void doubleClicked(int line, int index);
+    void dropped();
+    void pressed_F1();
+    void pressed_F2();
+    void keyReleased(QKeyEvent *event);
+
+public slots:
+    void setWindowTitle(const QString &title);
+    void print();
+    static Scintilla *newSheet();
+    static Scintilla *open();
+    bool save();
+    bool saveAs();
+    void saveAll();
+    void splitVertical();
+    void splitHorizontal();
+    void unsplit();
+    void search();
+    void actualizeMarks();
+    void gotoComment(const QString &entry);
+    void commentForward();
+    void commentBack();
+    bool hasMark(int line) const;
+    void setMarkRightClicked();
+    void setCommentCharacter(const QString &comment);
+    void setAllCommentsAsMarks();
+    void setMark(int line);
+    void setMark();
+    bool gotoMark(int line);
+    void gotoMarkForward();
+    void gotoMarkBack();
+    void gotoMarkCont();
+    void deleteAllMarks();
+    void commentUncommentLines();
+    void toPdf();
+    void executeCommand(const QString &word);
+    void adjustNumbers();
+    void changeWrapMode();
+    void insertTrennstrich();
+    void insertZ(const QString &text);
+    void insertZ001();
+    void insertZ002();
+    void insertZ003();
+    void insertZ004();
+    void insertZ005();
+    void insertZ006();
+    void insertZ007();
+    void insertZ008();
+    void insertZ009();
+    void insertZ010();
+    void insertZ011();
+    void insertZ012();
+    void insertZ013();
+    void insertZ014();
+    void insertZ015();
+    void insertZ016();
+    void insertZ017();
+    void insertZ018();
+    void insertZ019();
+    void setHyphens();
+    void removeHyphens();
+    void convertUmlauteToHtmlCode();
+    void convertSonderzeichenToHtmlCode();
+    void convertFrenchToHtmlCode();
+    void convertToHtmlCode();
+    void decodeHtmlUmlaute();
+    void decodeHtmlSpecialChars();
+    void decodeHtmlSpecialCharsQuotes();
+    void decodeHtmlSpecialCharsNoQuotes();
+    void setCoding_ANSI();
+    void setCoding_UTF8();
+    void setLex_NULL();
+    void setLex_Bash();
+    void setLex_Batch();
+    void setLex_CPP();
+    void setLex_CSharp();
+    void setLex_CSS();
+    void setLex_HTML();
+    void setLex_Java();
+    void setLex_JavaScript();
+    void setLex_Makefile();
+    void setLex_PostScript();
+    void setLex_Properties();
+    void setLex_SQL();
+    void setLex_TCL();
+    void setLex_TeX();
+    void setLex_XML();
+    void setMarkList(const QList<int> &lines);
+    bool closeMe(QCloseEvent *event);
+
+protected:
+    bool event(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void gotoLine(int line);
+    bool isCommentLine(int line) const;
+    void convertWith(int table);
+    // Replaces the selection by the text in one undo step and selects the old range again.
+    void replaceSelection(const QString &text);
+    void toggleSelectionCase();
+    void unindentSelection();
+    void findSelectedText();
+    void renderDocument(QsciPrinter *printer);
+    void putText(const QString &text, const QString &title, LexerKind kind, bool zumomod);
+
+    ScinMultiView *m_multiView = nullptr;
+    QList<int> m_markList;
+    QsciPrinter *m_printer = nullptr;
+    ScinSearchDialog *m_searchDialog = nullptr;
+    int m_rightClickedLine = -1;
+    int m_lastLineCount = 0;
+    LexerKind m_lexerKind = LexerKind::None;
+    bool m_bom = false;
+};
+
+// The process-wide pieces that live with the editor state (not owned by a sheet).
+class CmdAction : public QAction
+{
+    Q_OBJECT
+public:
+    CmdAction(const QString &command, const QIcon &icon, const QString &text, QObject *parent);
+    CmdAction(const QString &command, const QString &text, QObject *parent);
+
+    QString commandWord() const { return m_cmd; }
+
+signals:
+    void command(const QString &word);
+
+public slots:
+    void sendCommand();
+
+private:
+    QString m_cmd;
+};
+
+} // namespace P5

@@ -1,0 +1,211 @@
+// The editor sheet's files: open, load, save, the close question, closing, dropping, focus.
+#include "scintilla.h"
+
+#include "scinmultiview.h"
+#include "scinsearchdialog.h"
+#include "textfile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+namespace P5 {
+
+namespace {
+
+QString decodeZumomod(QString text)
+{
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    return text;
+}
+
+TextFileRead readWithWaitCursor(const QString &fileName, bool utf8, QWidget *parent)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TextFileRead r = readTextFile(fileName, utf8);
+    QApplication::restoreOverrideCursor();
+    if (!r.ok)
+        QMessageBox::warning(parent, QStringLiteral("Laden"),
+                             QStringLiteral("Kann Datei nicht lesen:\n") + fileName
+                                 + QStringLiteral("\n\n") + r.error);
+    return r;
+}
+
+} // namespace
+
+void Scintilla::putText(const QString &text, const QString &title, LexerKind kind, bool zumomod)
+{
+    setWindowTitle(title);
+    setLexerKind(kind, true);
+    setText(zumomod ? decodeZumomod(text) : text);
+    setModified(false);
+    fitLineNumberMargin();
+    fillCommentCombo(this);
+}
+
+Scintilla *Scintilla::open()
+{
+    const QString file = QFileDialog::getOpenFileName(nullptr);
+    if (file.isEmpty())
+        return nullptr;
+    return openFile(file, false);
+}
+
+Scintilla *Scintilla::openFile(const QString &fileName, bool utf8)
+{
+    const TextFileRead r = readWithWaitCursor(fileName, utf8, nullptr);
+    if (!r.ok)
+        return nullptr;
+    return openText(r.text, fileName, r.utf8, r.bom);
+}
+
+Scintilla *Scintilla::openText(const QString &text, const QString &fileName, bool utf8, bool bom)
+{
+    Scintilla *sheet = newSheet();
+    if (!sheet)
+        return nullptr;
+    // The sheet keeps the encoding the file was read with, so that saving writes it back as it was.
+    sheet->setUtf8(utf8);
+    sheet->m_bom = bom;
+    const LexerKind kind = lexerBySuffix(fileName);
+    sheet->putText(text, fileName, kind, QFileInfo(fileName).suffix().toLower() == QLatin1String("zumomod"));
+    return sheet;
+}
+
+Scintilla *Scintilla::loadFile(const QString &fileName, bool utf8)
+{
+    const TextFileRead r = readWithWaitCursor(fileName, utf8, this);
+    if (!r.ok)
+        return this;
+    if (!closeQuestion())
+        return this;
+    setUtf8(r.utf8);
+    m_bom = r.bom;
+    putText(r.text, QFileInfo(fileName).absoluteFilePath(), lexerByEnding(fileName),
+            fileName.toLower().endsWith(QLatin1String(".zumomod")));
+    return this;
+}
+
+bool Scintilla::writeFile(const QString &fileName, bool utf8)
+{
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = writeTextFile(fileName, text(), utf8, utf8 && m_bom, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        QMessageBox::warning(this, QStringLiteral("Speichern"),
+                             QStringLiteral("Kann Datei nicht speichern:\n") + fileName
+                                 + QStringLiteral("\n\n") + error);
+        return false;
+    }
+    setWindowTitle(fileName);
+    setModified(false);
+    return true;
+}
+
+bool Scintilla::save()
+{
+    if (windowTitle().isEmpty())
+        return saveAs();
+    return writeFile(windowTitle(), isUtf8());
+}
+
+bool Scintilla::saveAs()
+{
+    const QString file = QFileDialog::getSaveFileName(this);
+    if (file.isEmpty())
+        return false;
+    return writeFile(file, isUtf8());
+}
+
+bool Scintilla::closeQuestion()
+{
+    if (!isModified())
+        return true;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Datei schliessen"),
+                    QStringLiteral("Das Dokument:\n") + windowTitle()
+                        + QStringLiteral("\nwurde verändert.\n\nWollen Sie es speichern?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes)
+        return save();
+    if (answer == QMessageBox::No) {
+        if (m_multiView) {
+            for (int i = 0; i < m_multiView->count(); ++i)
+                if (auto *sheet = qobject_cast<Scintilla *>(m_multiView->widget(i)))
+                    sheet->setModified(false);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Scintilla::closeMe(QCloseEvent *event)
+{
+    if (!closeQuestion())
+        return false;
+    emit closing();
+    m_searchDialog->close();
+    QsciScintilla::closeEvent(event);
+    return true;
+}
+
+void Scintilla::closeEvent(QCloseEvent *event)
+{
+    if (!closeMe(event))
+        event->ignore();
+}
+
+void Scintilla::dropEvent(QDropEvent *event)
+{
+    qDebug() << "dropEvent";
+    const QMimeData *data = event->mimeData();
+    if (data->hasUrls()) {
+        qDebug() << "drop";
+        const QList<QUrl> urls = data->urls();
+        // This platform's file paths begin with the slash that a drive path would drop.
+        const QString path = urls.isEmpty() ? QString() : urls.first().toLocalFile();
+        if (!path.isEmpty())
+            loadFile(path, false);
+        emit dropped();
+    } else if (data->hasHtml() || data->hasText()) {
+        int line, index;
+        getCursorPosition(&line, &index);
+        insertAt(data->text(), line, index);
+    }
+    event->acceptProposedAction();
+}
+
+void Scintilla::focusInEvent(QFocusEvent *event)
+{
+    QsciScintilla::focusInEvent(event);
+    if (QComboBox *combo = commentCombo())
+        disconnect(combo, &QComboBox::textActivated, nullptr, nullptr);
+    setCurrentSheet(m_multiView ? m_multiView->mainSheet() : this);
+    fitLineNumberMargin();
+    fillCommentCombo(this);
+}
+
+void Scintilla::hideEvent(QHideEvent *event)
+{
+    emit hiding();
+    QsciScintilla::hideEvent(event);
+}
+
+} // namespace P5

@@ -1,0 +1,402 @@
+// The XML schema validator window: layout, file handling, formatting, validation and report.
+#include "xmlvalidator.h"
+
+#include "button.h"
+#include "hbox.h"
+#include "iconpixmap.h"
+#include "schemacheck.h"
+#include "scinmultiview.h"
+#include "scintilla.h"
+#include "startfolder.h"
+#include "validationreport.h"
+#include "xmlformatparser.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace P5 {
+
+XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
+{
+    setWindowTitle(QStringLiteral("XML Schema Validator"));
+    setOrientation(Qt::Vertical);
+    m_startFolder = Platform::desktopStartFolder();
+
+    auto *upper = new VBox(this);
+    m_editorView = new ScinMultiView(upper);
+    editor()->setCoding_UTF8();
+    auto *bar = new HBox(upper);
+    bar->setMargin(3);
+    bar->setSpacing(3);
+    bar->setFixedHeight(32);
+
+    m_reportView = new QTextEdit(this);
+    m_reportView->resize(m_reportView->width(), 120);
+    setStretchFactor(0, 6);
+    setStretchFactor(1, 1);
+
+    m_statusLabel = new QLabel(QStringLiteral("Zeile:, Zeichen: "), bar);
+    m_statusLabel->setFrameStyle(QFrame::Box | QFrame::Raised);
+    m_statusLabel->setFixedWidth(m_statusLabel->fontMetrics().horizontalAdvance(
+        QStringLiteral(" Zeile: 000000, Zeichen: 0000000 ")));
+
+    const QFontMetrics fm(font());
+    auto make = [&](const char *icon, const QString &text, int width, const QString &tip) {
+        const QString iconName = QString::fromLatin1(icon);
+        auto *b = iconName.isEmpty() ? new Button(text, bar)
+                                     : new Button(QIcon(iconPixmap(iconName)), text, bar);
+        b->setFixedSize(width, 26);
+        if (!tip.isEmpty())
+            b->setToolTip(tip);
+        return b;
+    };
+    auto fmw = [&fm](const char *t) { return fm.horizontalAdvance(QString::fromUtf8(t)); };
+    m_undoButton = make("undo", QString(), 30, QStringLiteral("Rückgängig"));
+    m_redoButton = make("redo", QString(), 30, QStringLiteral("Wiederherstellen"));
+    Button *wrap = make("", QStringLiteral("R"), 30, QStringLiteral("Zeilenwechsel ändern"));
+    Button *find = make("search", QString(), 30, QStringLiteral("Suchen"));
+    Button *openButton = make("fileOpen", QStringLiteral("  Öffnen"), fmw("xxÖffnenxx") + 32, QString());
+    Button *saveButton =
+        make("fileSave", QStringLiteral("  Speichern"), fmw("xxSpeichernxx") + 32, QString());
+    Button *saveAsButton =
+        make("", QStringLiteral(" Speichern unter "), fmw("xxSpeichern unterxx"), QString());
+    m_formatButton = make("", QStringLiteral(" Formatieren "), fmw("xxFormatierenxx"), QString());
+    m_formatButton->setCheckable(true);
+    Button *validateButton = make("", QStringLiteral(" Validieren "), fmw("xxValidierenxx"), QString());
+    Button *schemaButton =
+        make("", QStringLiteral("Schema"), fmw("xxSchemaxx"), QStringLiteral("Schema (XSD-Datei) anzeigen"));
+    m_docButton = make("fileOpen", QStringLiteral("  Dokumentation"), fmw("xxDokumentationxx") + 32, QString());
+    m_docButton->hide();
+    Button *printButton = make("print", QString(), 30, QStringLiteral("Drucken"));
+    auto *rest = new QLabel(bar);
+    rest->setFixedHeight(26);
+    bar->setStretchFactor(rest, 1);
+    m_undoButton->setEnabled(false);
+    m_redoButton->setEnabled(false);
+
+    Scintilla *ed = editor();
+    connect(m_reportView, &QTextEdit::cursorPositionChanged, this, &XmlValidator::showLine);
+    connect(ed, &QsciScintilla::cursorPositionChanged, this, &XmlValidator::setStatus);
+    connect(ed, &QsciScintilla::textChanged, this, &XmlValidator::updataReUndo);
+    connect(ed, &Scintilla::dropped, this, &XmlValidator::validate);
+    connect(m_undoButton, &QPushButton::clicked, this, &XmlValidator::undo);
+    connect(m_redoButton, &QPushButton::clicked, this, &XmlValidator::redo);
+    connect(wrap, &QPushButton::clicked, this, &XmlValidator::changeWrap);
+    connect(find, &QPushButton::clicked, ed, &Scintilla::search);
+    connect(openButton, &QPushButton::clicked, this, &XmlValidator::open);
+    connect(saveButton, &QPushButton::clicked, this, &XmlValidator::save);
+    connect(saveAsButton, &QPushButton::clicked, this, &XmlValidator::saveAs);
+    connect(m_formatButton, &QPushButton::clicked, this, &XmlValidator::format);
+    connect(validateButton, &QPushButton::clicked, this, &XmlValidator::validate);
+    connect(schemaButton, &QPushButton::clicked, this, &XmlValidator::showSchema);
+    connect(printButton, &QPushButton::clicked, this, &XmlValidator::print);
+}
+
+XmlValidator::~XmlValidator()
+{
+    delete m_schemaView;
+}
+
+Scintilla *XmlValidator::editor() const
+{
+    return m_editorView->mainSheet();
+}
+
+void XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
+{
+    const QFileInfo info(xmlFile.trimmed());
+    m_startFolder = info.absolutePath();
+    m_xmlFile = info.absoluteFilePath();
+    Scintilla *ed = editor();
+    ed->setCoding_UTF8();
+    // The editor reads the file in the encoding its declaration names and keeps it for saving.
+    ed->loadFile(m_xmlFile, true);
+
+    const QString schema = schemaFile.trimmed();
+    if (schema.isEmpty())
+        m_schemaFile = m_startFolder + QLatin1Char('/') + schemaFileName();
+    else
+        m_schemaFile = QFileInfo(schema).absoluteFilePath();
+
+    ed->setWrapMode(QsciScintilla::WrapNone);
+    ed->markerDefine(QsciScintilla::SmallRectangle, 1);
+    ed->setMarginSensitivity(0, true);
+    ed->setMarkerForegroundColor(QColor(220, 220, 220));
+    ed->setMarkerBackgroundColor(QColor(250, 0, 0));
+    setWindowTitle(QStringLiteral("XML Schema Validator: ") + m_xmlFile);
+    deleteAllMarks();
+    m_undoButton->setEnabled(false);
+    m_redoButton->setEnabled(false);
+    m_reportView->clear();
+}
+
+void XmlValidator::setDocumentation(const QString &file)
+{
+    m_docFile = file;
+    m_docButton->show();
+    connect(m_docButton, &QPushButton::clicked, this, &XmlValidator::showDoc);
+}
+
+void XmlValidator::setCodingAnsi()
+{
+    editor()->setCoding_ANSI();
+}
+
+void XmlValidator::setCodingUtf8()
+{
+    editor()->setCoding_UTF8();
+}
+
+void XmlValidator::setMark(int line)
+{
+    if (m_markedLines.contains(line)) {
+        m_markedLines.removeAll(line);
+        editor()->markerDelete(line, 1);
+    } else {
+        m_markedLines.append(line);
+        std::sort(m_markedLines.begin(), m_markedLines.end());
+        editor()->markerAdd(line, 1);
+    }
+}
+
+QString XmlValidator::schemaNamespace() const
+{
+    return P5::schemaNamespace(editor()->text());
+}
+
+QString XmlValidator::schemaFileName() const
+{
+    return P5::schemaFileName(editor()->text());
+}
+
+void XmlValidator::setStatus(int line, int index)
+{
+    m_statusLabel->setText(XmlReport::cursorStatus(line, index));
+}
+
+void XmlValidator::selectNamedItem(const QString &piece, int line)
+{
+    const QString name = XmlReport::namedItem(piece);
+    if (name.isEmpty())
+        return;
+    Scintilla *ed = editor();
+    const int c = ed->text(line).indexOf(name);
+    if (c < 0)
+        return;
+    ed->findFirst(name, false, true, false, false, true, -1, -1, false);
+    ed->setSelection(line, c, line, c + name.size());
+}
+
+void XmlValidator::showLine()
+{
+    const QString report = m_reportView->toPlainText();
+    const int at = report.indexOf(QStringLiteral("Zeile: "));
+    const QString after = at < 0 ? QString() : report.mid(at + 7);
+    const int line = qMax(0, XmlReport::leadingNumber(after)) - 1;
+    Scintilla *ed = editor();
+    int cursorLine = line;
+    if (line < 0) {
+        int index;
+        ed->getCursorPosition(&cursorLine, &index);
+    }
+    ed->setSelection(cursorLine, 1, cursorLine, 1);
+    ed->setCursorPosition(cursorLine, 0);
+    if (line >= 0) {
+        selectNamedItem(after, line);
+        ed->ensureLineVisible(line);
+        if (line > 0)
+            ed->ensureLineVisible(line - 1);
+        ed->ensureCursorVisible();
+    }
+    ed->setFocus();
+}
+
+void XmlValidator::showSchema()
+{
+    if (!QFileInfo(m_schemaFile).isFile())
+        return;
+    if (!m_schemaView) {
+        m_schemaView = new ScinMultiView(nullptr);
+        m_schemaView->mainSheet()->setCoding_UTF8();
+    }
+    m_schemaView->mainSheet()->loadFile(m_schemaFile, true);
+    m_schemaView->resize(800, 600);
+    m_schemaView->show();
+}
+
+void XmlValidator::showDoc()
+{
+    if (m_docFile.right(4).toLower() == QLatin1String(".pdf"))
+        qDebug().noquote() << "show Doc: " + m_docFile;
+}
+
+void XmlValidator::open()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("XML-Datei öffnen"), m_startFolder,
+                                                      QStringLiteral("XML-Dateien (*.xml *.XML)"));
+    if (file.isEmpty())
+        return;
+    loadFile(file, QString());
+    validate();
+}
+
+bool XmlValidator::writeText(const QString &fileName)
+{
+    // Written whole through a temporary file in the encoding the file was read with; a failure
+    // is shown by the editor.
+    return editor()->writeFile(fileName, editor()->isUtf8());
+}
+
+void XmlValidator::save()
+{
+    if (editor()->text().trimmed().isEmpty() || m_xmlFile.isEmpty() || !QFileInfo::exists(m_xmlFile))
+        return;
+    writeText(m_xmlFile);
+}
+
+void XmlValidator::saveAs()
+{
+    if (editor()->text().trimmed().isEmpty())
+        return;
+    const QString file =
+        QFileDialog::getSaveFileName(this, QStringLiteral("XML-Datei speichern"), m_startFolder,
+                                     QStringLiteral("XML-Dateien (*.xml)"), nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo::exists(file)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern unter"),
+                        QStringLiteral("Die Datei existiert bereits. Soll diese überschrieben werden?"),
+                        QMessageBox::NoButton, this);
+        QPushButton *yes = box.addButton(QStringLiteral("Ja, speichern"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("Nein, abbrechen"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        if (box.clickedButton() != yes)
+            return;
+    }
+    if (!writeText(file))
+        return;
+    loadFile(file, QString());
+    validate();
+}
+
+void XmlValidator::print()
+{
+    editor()->print();
+}
+
+void XmlValidator::format()
+{
+    Scintilla *ed = editor();
+    if (ed->text().trimmed().isEmpty())
+        return;
+    validate();
+    if (!m_resultText.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ok = false;
+    const QString formatted = formatXmlText(ed->text(), &ok);
+    if (ok && formatted != ed->text()) {
+        // One undo step, so that the formatting can be taken back.
+        ed->beginUndoAction();
+        ed->selectAll(true);
+        ed->replaceSelectedText(formatted);
+        ed->endUndoAction();
+    }
+    ed->fitLineNumberMargin();
+    deleteAllMarks();
+    validate();
+    QApplication::restoreOverrideCursor();
+}
+
+void XmlValidator::changeWrap()
+{
+    Scintilla *ed = editor();
+    ed->setWrapMode(ed->wrapMode() == QsciScintilla::WrapWord ? QsciScintilla::WrapNone
+                                                              : QsciScintilla::WrapWord);
+}
+
+void XmlValidator::undo()
+{
+    editor()->undo();
+    updataReUndo();
+}
+
+void XmlValidator::redo()
+{
+    editor()->redo();
+    updataReUndo();
+}
+
+void XmlValidator::updataReUndo()
+{
+    m_undoButton->setEnabled(editor()->isUndoAvailable());
+    m_redoButton->setEnabled(editor()->isRedoAvailable());
+}
+
+void XmlValidator::deleteAllMarks()
+{
+    m_markedLines.clear();
+    editor()->markerDeleteAll(1);
+}
+
+void XmlValidator::validate()
+{
+    m_resultText.clear();
+    deleteAllMarks();
+    m_resultText = checkAgainstSchema(editor()->text(), m_schemaFile);
+    showResult(m_resultText);
+}
+
+void XmlValidator::showResult(const QString &message)
+{
+    m_reportView->setReadOnly(false);
+    deleteAllMarks();
+    // Setting the page moves the report's cursor; the editor is placed below, once.
+    const QSignalBlocker blocker(m_reportView);
+    if (message.isEmpty()) {
+        m_reportView->setHtml(XmlReport::validPage(m_xmlFile));
+    } else {
+        m_reportView->setHtml(XmlReport::invalidPage(message));
+        const QStringList pieces = message.split(QStringLiteral("Zeile: "), Qt::SkipEmptyParts);
+        bool first = true;
+        for (const QString &piece : pieces) {
+            const int line = XmlReport::leadingNumber(piece) - 1;
+            if (line < 0)
+                continue;
+            if (!m_markedLines.contains(line))
+                setMark(line);
+            if (first) {
+                first = false;
+                selectNamedItem(piece, line);
+                editor()->ensureLineVisible(line);
+                if (line > 0)
+                    editor()->ensureLineVisible(line - 1);
+            }
+        }
+    }
+    m_reportView->setReadOnly(true);
+}
+
+void XmlValidator::closeEvent(QCloseEvent *event)
+{
+    if (!editor()->closeQuestion()) {
+        event->ignore();
+        return;
+    }
+    editor()->close();
+    if (m_schemaView)
+        m_schemaView->close();
+    QSplitter::closeEvent(event);
+}
+
+} // namespace P5

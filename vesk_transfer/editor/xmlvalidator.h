@@ -1,0 +1,89 @@
+// P5::XmlValidator: the window in which one XML file is checked against its XSD schema.
+#pragma once
+
+#include <QList>
+#include <QSplitter>
+
+class QLabel;
+class QTextEdit;
+
+namespace P5 {
+
+class Button;
+class ScinMultiView;
+class Scintilla;
+
+// The XML text in an editor above, a button bar, and a report pane below that tells whether the
+// text is valid and, if not, the error with its line; a click into the report moves the editor to
+// the error. The schema window (showSchema) has no parent; the validator closes and frees it.
+class XmlValidator : public QSplitter
+{
+    Q_OBJECT
+public:
+    explicit XmlValidator(QWidget *parent = nullptr);
+    ~XmlValidator() override;
+
+    void loadFile(const QString &xmlFile, const QString &schemaFile);
+    void setDocumentation(const QString &file);
+    void setCodingAnsi();
+    void setCodingUtf8();
+    QString validationResult() const { return m_resultText; }
+    bool hasMark(int line) const { return m_markedLines.contains(line); }
+    void setMark(int line);
+    QString schemaNamespace() const;
+    QString schemaFileName() const;
+
+    Scintilla *editor() const;
+    QTextEdit *reportView() const { return m_reportView; }
+    ScinMultiView *schemaView() const { return m_schemaView; }
+    QLabel *statusLabel() const { return m_statusLabel; }
+    Button *undoButton() const { return m_undoButton; }
+    Button *redoButton() const { return m_redoButton; }
+    Button *formatButton() const { return m_formatButton; }
+    QString xmlFile() const { return m_xmlFile; }
+    QString schemaFile() const { return m_schemaFile; }
+    QString startFolder() const { return m_startFolder; }
+    QList<int> markedLines() const { return m_markedLines; }
+
+public slots:
+    void setStatus(int line, int index);
+    void showLine();
+    void showSchema();
+    void showDoc();
+    void open();
+    void validate();
+    void save();
+    void saveAs();
+    void print();
+    void format();
+    void changeWrap();
+    void undo();
+    void redo();
+    void updataReUndo();
+    void deleteAllMarks();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showResult(const QString &message);
+    void selectNamedItem(const QString &piece, int line);
+    bool writeText(const QString &fileName);
+
+    ScinMultiView *m_editorView = nullptr;
+    QTextEdit *m_reportView = nullptr;
+    ScinMultiView *m_schemaView = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    Button *m_undoButton = nullptr;
+    Button *m_redoButton = nullptr;
+    Button *m_docButton = nullptr;
+    Button *m_formatButton = nullptr;
+    QString m_docFile;
+    QString m_startFolder;
+    QString m_xmlFile;
+    QString m_schemaFile;
+    QString m_resultText;
+    QList<int> m_markedLines;
+};
+
+} // namespace P5
