@@ -125,6 +125,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
 
     currentPatientNr = patientNr;
     currentCaseNr = caseNr;
+    connectBusyNote(parent);
     updateTarmedListPaths();
     billerTherapistNr = therapistSetting(QStringLiteral("chefNr"), billerTherapistNr);
     providerTherapistNr = therapistSetting(QStringLiteral("chefNrLe"), providerTherapistNr);
@@ -220,7 +221,8 @@ void LEwindow::buildLeftPane()
     metaTree->setButtonBreakText(rowWidget(0), {1, 2});
     metaTree->setButtonAdjustCols(rowWidget(0));
     tabWidget->addTab(page, tabLabels.at(0));
-    connect(metaTree, &PDataTree::doubleClicked, this, [this](QTreeWidgetItem *) {});
+    connect(metaTree, SIGNAL(doubleClicked(QTreeWidgetItem *)), this, SLOT(moveMetatarif(QTreeWidgetItem *)));
+    connect(metaTree, SIGNAL(returnPressed(QTreeWidgetItem *)), this, SLOT(moveMetatarif(QTreeWidgetItem *)));
 
     // "Eigene Tarife"
     page = addPage(tabLabels.at(1), 1);
@@ -601,7 +603,7 @@ void LEwindow::saveRow()
 
 void LEwindow::saveAllRows()
 {
-    if (!grid || (billChangeButton && billChangeButton->text() == QLatin1String("Zurück")) || grid->numRows() == 0)
+    if (!grid || (billChangeButton && billChangeButton->text() == QStringLiteral("Zurück")) || grid->numRows() == 0)
         return;
     PSQLiteDatabase::KeptHandles keep;
     PSQLiteDatabase probe;
