@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -431,4 +432,17 @@ QStringList ownTariffServiceRow(const QStringList &line, const QString &date, co
         r[Total] = QString::number(y2 + y2 * vat * 0.01, 'f', 2);
     }
     return r;
+}
+
+QString compendiumAddress(const QString &name, const QString &language)
+{
+    QString word = name;
+    const int blank = word.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        word = word.left(blank);
+    word = word.trimmed().remove(QLatin1Char(','));
+    // The word is a path part of the address: characters with a meaning there are encoded.
+    const QString path = language == QLatin1String("F") ? QStringLiteral("/fr") : QStringLiteral("/de");
+    return QStringLiteral("https://compendium.ch/search/all/") + QString::fromLatin1(QUrl::toPercentEncoding(word))
+           + path;
 }

@@ -93,3 +93,7 @@ void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &cha
 // the VAT of services; with tax points only, points x count x the own-tariff tax-point value plus
 // VAT; with neither, no amounts. 19 texts, the grid fills the rest.
 QStringList ownTariffServiceRow(const QStringList &line, const QString &date, const QString &count);
+
+// The web address of the medicament compendium's search for a medicament name: the name up to
+// its first blank, without commas, as search word; "/fr" for language "F", else "/de".
+QString compendiumAddress(const QString &name, const QString &language);

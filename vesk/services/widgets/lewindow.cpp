@@ -287,6 +287,7 @@ void LEwindow::buildLeftPane()
     tabWidget->addTab(mediPage, tabLabels.at(4));
     connect(mediTree, SIGNAL(doubleClicked(QTreeWidgetItem *)), this, SLOT(moveMedi(QTreeWidgetItem *)));
     connect(mediTree, SIGNAL(returnPressed(QTreeWidgetItem *)), this, SLOT(moveMedi(QTreeWidgetItem *)));
+    connect(mediTree, SIGNAL(doubleRightClicked(QTreeWidgetItem *)), this, SLOT(showCompendiumMedi(QTreeWidgetItem *)));
     connect(eanEdit, SIGNAL(textChanged(const QString &)), this, SLOT(scannedMediEAN(const QString &)));
 
     // "MiGeL", "Labor", "Physio"
@@ -367,8 +368,9 @@ void LEwindow::loadMetaTree()
         }
     }
     db.close();
+    // The outline is the text itself; position leaves (text in column 2) get the picture.
     if (!text.isEmpty())
-        metaTree->loadData(text, 0, -1, -1);
+        metaTree->loadData(text, 0, 2, -1, false);
 }
 
 void LEwindow::buildRightPane(const QString &caption)

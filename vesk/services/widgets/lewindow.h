@@ -95,6 +95,7 @@ public slots:
     void moveTarmed(QTreeWidgetItem *item);
     void moveTarmed(QTreeWidgetItem *item, QString);
     void moveMetatarif(QTreeWidgetItem *item);
+    void showCompendiumMedi(QTreeWidgetItem *item);
     void setDelegTh();
     void removeDelegTh();
     void billDefChange();

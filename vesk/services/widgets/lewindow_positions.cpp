@@ -6,6 +6,7 @@
 #include "busynote.h"
 #include "casestate.h"
 #include "delegatedtherapist.h"
+#include "desktop.h"
 #include "files.h"
 #include "invoicechange.h"
 #include "mainsettings.h"
@@ -136,6 +137,12 @@ void LEwindow::moveMedi(QTreeWidgetItem *item)
     moveCatalogueLine(item, int(CatalogueKind::Medicament), mediTree);
 }
 void LEwindow::moveMedi(QTreeWidgetItem *item, QString) { moveMedi(item); }
+
+void LEwindow::showCompendiumMedi(QTreeWidgetItem *item)
+{
+    if (item)
+        Platform::Desktop::instance().openUrl(compendiumAddress(item->text(0), languageLetter()));
+}
 
 void LEwindow::moveLabor(QTreeWidgetItem *item)
 {

@@ -5,6 +5,7 @@
 #include "busynote.h"
 #include "casestate.h"
 #include "dialogdriver.h"
+#include "fakedesktop.h"
 #include "lewindow.h"
 #include "mainsettings.h"
 #include "pdatalist.h"
@@ -19,6 +20,7 @@
 #include "validationreportwindow.h"
 #include "../core/servicefixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextBrowser>
@@ -184,18 +186,34 @@ private slots:
         QCOMPARE(grid->cellText(1, Total), QString("4.70"));
         // The row without position number stays in the grid only: the case is stored without it.
         QCOMPARE(stored(f, "pos_nr"), QList<QStringList>({{"47505038"}}));
+
+        // A right double click looks the medicament up in the compendium: the first word of the
+        // name, in German also for Italian, the whole name without commas when it has no blank.
+        Platform::FakeDesktop desktop;
+        Platform::Desktop::setInstance(&desktop);
+        w.languageComboBox()->setCurrentText("italiano");
+        w.showCompendiumMedi(lineIn(tree(w, "mediTree"), {"Abcd Forte 100"}));
+        w.languageComboBox()->setCurrentText("français");
+        w.showCompendiumMedi(lineIn(tree(w, "mediTree"), {"Xy,lo"}));
+        Platform::Desktop::setInstance(nullptr);
+        QCOMPARE(desktop.calls.size(), 2);
+        QVERIFY(desktop.calls[0].target.endsWith("/search/all/Abcd/de"));
+        QVERIFY(desktop.calls[1].target.endsWith("/search/all/Xylo/fr"));
     }
 
-    // Laboratory and physiotherapy: tax points from the catalogue with two decimals, the count as
-    // a whole number, the tax-point value of the entered date, and the total the row pricing
-    // gives the same row.
+    // Laboratory and physiotherapy: tax points from the catalogue (read at its last date when the
+    // service is later) with two decimals, the count as a whole number, the tax-point value of the
+    // entered date, and the total the row pricing gives the same row.
     void laboratoryAndPhysio()
     {
         SampleFolder f;
         Setup s;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         QVERIFY(f.insertPractice("tpw_labor_vesk", {"wert", "datum_von", "datum_bis", "nr"},
-                                 {{"1.10", "20200101", "99999999", "1"}}));
+                                 {{"1.00", "20200101", "20251231", "1"}, {"1.10", "20260101", "99999999", "2"}}));
+        // The laboratory catalogue ends before the service date: its last version prices the
+        // analysis, the tax-point value is that of the service date.
+        QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE LABOR SET VALID_TO = '20251231';"));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "02"}, {"Session", "2"}}),
                              fillAndOk({{"Datum", "01.03.2025"}, {"Anzahl", "1"}})});
@@ -460,7 +478,6 @@ private slots:
                                   {"8", "1", "99.9999", "Gibt es nicht", "TarM", ""}}));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         PDataTree *meta = w.metaTreeWidget();
-        qWarning() << "DEBUG meta" << meta->topLevelItemCount() << meta->objectName() << tree(w, "metaTree");
         QCOMPARE(meta->topLevelItemCount(), 2);
         QStringList keys;
         DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Session", "3"}}, [&](dialogInput *d) {
@@ -479,6 +496,19 @@ private slots:
         QVERIFY(!grid->isColHidden(Session));
         QCOMPARE(stored(f, "pos_nr").size(), 2);
 
+        // One position of the bundle, with the dialog's count.
+        QTreeWidgetItem *position = meta->topLevelItem(0)->child(1);
+        QVERIFY(position);
+        QString caption;
+        DialogDriver single({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "4"}},
+                                       [&](dialogInput *d) { caption = d->windowTitle(); })});
+        w.moveMetatarif(position);
+        waitFor(single);
+        QCOMPARE(caption, QString("Position (Nr 00.0020) verrechnen"));
+        QCOMPARE(grid->numRows(), 3);
+        QCOMPARE(grid->cellText(2, Number), QString("00.0020"));
+        QCOMPARE(grid->cellText(2, Quantity), QString("4"));
+
         // A position the catalogue lacks: the check reports an error and the bundle is blocked.
         DialogDriver blocked({fillAndOk({{"Datum", "02.11.2026"}})});
         w.moveMetatarif(meta->topLevelItem(1));
@@ -489,7 +519,7 @@ private slots:
         QVERIFY(report);
         QVERIFY(report->toPlainText().contains("des Metatarifs '8'"));
         delete report;
-        QCOMPARE(grid->numRows(), 2);
+        QCOMPARE(grid->numRows(), 3);
 
         // Switched off, the bundle is appended all the same.
         {
@@ -505,7 +535,7 @@ private slots:
             if (qobject_cast<ValidationReportWindow *>(top))
                 delete top;
         }
-        QCOMPARE(grid->numRows(), 4);
+        QCOMPARE(grid->numRows(), 5);
     }
 };
 
