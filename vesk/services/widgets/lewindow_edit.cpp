@@ -749,6 +749,8 @@ void LEwindow::kundeRefresh()
         billChangeButton->setText(QStringLiteral("Rech. ändern"));
         billDefButton->setText(QStringLiteral("Rech. stellen"));
     }
+    // The window shows the case's open services again: no invoice is under change any more.
+    m_changeInvoiceNr.clear();
     QApplication::restoreOverrideCursor();
     posColsShowStandard();
     grid->setColumnWidth(Date + 2, grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);

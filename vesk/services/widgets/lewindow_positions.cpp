@@ -21,7 +21,6 @@
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
-#include "validationreport.h"
 #include "positioncheck.h"
 
 #include <QApplication>
