@@ -220,6 +220,10 @@ public slots:
 private:
     bool xmlCancel = false;
 public:
+    // ---- busy note of the service window's add-position dialogs (mainwindow_addpos.cpp) ----
+public slots:
+    void showServiceBusy(const QString &text, bool animate);
+    void clearServiceBusy();
 
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

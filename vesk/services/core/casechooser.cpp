@@ -35,12 +35,17 @@ bool invoiceOpenForChange(const QString &storno, const QString &paidOk, const QS
 
 QString esrCodingLineAmount(const QString &codingLine)
 {
+    // The first block of a coding line with amount: slip type (2 digits), the amount in Rappen
+    // (10 digits) and the check digit, closed by ">". Anything else carries no amount.
     const int end = codingLine.indexOf(QLatin1Char('>'));
-    if (end < 1)
+    if (end != 13)
         return QString();
-    const QString digits = codingLine.left(end - 1).right(10);
-    if (digits.size() < 10)
-        return QString();
+    const QString block = codingLine.left(end);
+    for (const QChar c : block) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    }
+    const QString digits = block.mid(2, 10);
     QString amount = digits.left(8) + QLatin1Char('.') + digits.right(2);
     while (amount.size() > 1 && amount.at(0) == QLatin1Char('0') && amount.at(1) != QLatin1Char('.'))
         amount.remove(0, 1);

@@ -16,5 +16,6 @@ QList<QStringList> chooserLines(PSQLiteDatabase &db, CaseFilter filter);
 bool invoiceOpenForChange(const QString &storno, const QString &paidOk, const QString &paidAmount);
 
 // The amount of an ESR coding line: the 10 digits before the check digit in front of the first
-// ">", as francs with two decimals and no leading zeros ("0.50", "12.00"); "" when none.
+// ">", as francs with two decimals and no leading zeros ("0.50", "12.00"); "" when the text does
+// not begin with the 13 digits and ">" of a coding line with amount.
 QString esrCodingLineAmount(const QString &codingLine);

@@ -125,6 +125,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
 
     currentPatientNr = patientNr;
     currentCaseNr = caseNr;
+    connectBusyNote(parent);
     updateTarmedListPaths();
     billerTherapistNr = therapistSetting(QStringLiteral("chefNr"), billerTherapistNr);
     providerTherapistNr = therapistSetting(QStringLiteral("chefNrLe"), providerTherapistNr);
@@ -220,7 +221,8 @@ void LEwindow::buildLeftPane()
     metaTree->setButtonBreakText(rowWidget(0), {1, 2});
     metaTree->setButtonAdjustCols(rowWidget(0));
     tabWidget->addTab(page, tabLabels.at(0));
-    connect(metaTree, &PDataTree::doubleClicked, this, [this](QTreeWidgetItem *) {});
+    connect(metaTree, SIGNAL(doubleClicked(QTreeWidgetItem *)), this, SLOT(moveMetatarif(QTreeWidgetItem *)));
+    connect(metaTree, SIGNAL(returnPressed(QTreeWidgetItem *)), this, SLOT(moveMetatarif(QTreeWidgetItem *)));
 
     // "Eigene Tarife"
     page = addPage(tabLabels.at(1), 1);
@@ -285,6 +287,7 @@ void LEwindow::buildLeftPane()
     tabWidget->addTab(mediPage, tabLabels.at(4));
     connect(mediTree, SIGNAL(doubleClicked(QTreeWidgetItem *)), this, SLOT(moveMedi(QTreeWidgetItem *)));
     connect(mediTree, SIGNAL(returnPressed(QTreeWidgetItem *)), this, SLOT(moveMedi(QTreeWidgetItem *)));
+    connect(mediTree, SIGNAL(doubleRightClicked(QTreeWidgetItem *)), this, SLOT(showCompendiumMedi(QTreeWidgetItem *)));
     connect(eanEdit, SIGNAL(textChanged(const QString &)), this, SLOT(scannedMediEAN(const QString &)));
 
     // "MiGeL", "Labor", "Physio"
@@ -365,8 +368,9 @@ void LEwindow::loadMetaTree()
         }
     }
     db.close();
+    // The outline is the text itself; position leaves (text in column 2) get the picture.
     if (!text.isEmpty())
-        metaTree->loadData(text, 0, -1, -1);
+        metaTree->loadData(text, 0, 2, -1, false);
 }
 
 void LEwindow::buildRightPane(const QString &caption)
@@ -601,7 +605,7 @@ void LEwindow::saveRow()
 
 void LEwindow::saveAllRows()
 {
-    if (!grid || (billChangeButton && billChangeButton->text() == QLatin1String("Zurück")) || grid->numRows() == 0)
+    if (!grid || (billChangeButton && billChangeButton->text() == QStringLiteral("Zurück")) || grid->numRows() == 0)
         return;
     PSQLiteDatabase::KeptHandles keep;
     PSQLiteDatabase probe;

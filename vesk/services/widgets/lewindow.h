@@ -47,6 +47,14 @@ public:
     // The grid's rows as texts (34 per row).
     QList<QStringList> gridRows() const;
 
+    // Change mode: the grid shows the positions of a stored invoice instead of the open services
+    // ("Zurück" / "Rech. neu stellen"); the invoice number under change, empty in normal mode.
+    bool isChangeMode() const { return !m_changeInvoiceNr.isEmpty(); }
+    QString changeInvoiceNr() const { return m_changeInvoiceNr; }
+    PDataList *ownTariffList() const { return tarifeList; }
+    PButton *changeButton() const { return billChangeButton; }
+    PButton *invoiceButton() const { return billDefButton; }
+
 public slots:
     void loesch();
     void setBillNull();
@@ -86,6 +94,12 @@ public slots:
     void moveMaterial(QTreeWidgetItem *item, QString);
     void moveTarmed(QTreeWidgetItem *item);
     void moveTarmed(QTreeWidgetItem *item, QString);
+    void moveMetatarif(QTreeWidgetItem *item);
+    void showCompendiumMedi(QTreeWidgetItem *item);
+    void setDelegTh();
+    void removeDelegTh();
+    void billDefChange();
+    void billDefChange(QString invoiceNr);
     void fillPosition(int row, QStringList position);
     void LEcolsAdjust();
     void posColsShowMinimal();
@@ -113,6 +127,14 @@ private:
     void loadMetaTree();
     void showPositions(const QList<ServicePosition> &positions);
     void addCataloguePosition(const QString &list, const QString &number);
+    // Adding positions (lewindow_positions.cpp).
+    void appendPositionRow(const QStringList &row);
+    void finishAdding(QWidget *catalogue);
+    void applyLabSurcharge(const QString &date, const QString &session);
+    void moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catalogue);
+    void changeDelegatedTherapist(bool set);
+    // The dialogs' busy note goes to the main window the window lives in, when that offers it.
+    static void connectBusyNote(QWidget *parent);
     QString languageLetter() const;
     void applyPreset(int preset);
     int addEmptyRow();
@@ -147,4 +169,5 @@ private:
     bool m_splitterFixed = false;
     bool m_built = false;
     QString m_billText;
+    QString m_changeInvoiceNr;
 };

@@ -558,44 +558,6 @@ void LEwindow::addCataloguePosition(const QString &list, const QString &number)
     LEcolsAdjust();
 }
 
-void LEwindow::moveTarif()
-{
-    if (tarifeList && tarifeList->currentRow() >= 0)
-        addCataloguePosition(QStringLiteral("Talt"), tarifeList->cellText(tarifeList->currentRow(), 0));
-}
-
-void LEwindow::moveMedi(QTreeWidgetItem *item)
-{
-    // Pharmacode when the list has one, else the Swissmedic number.
-    if (item)
-        addCataloguePosition(QStringLiteral("Medi"), item->text(7).trimmed().isEmpty() ? item->text(3) : item->text(7));
-}
-void LEwindow::moveMedi(QTreeWidgetItem *item, QString) { moveMedi(item); }
-void LEwindow::moveLabor(QTreeWidgetItem *item)
-{
-    if (item)
-        addCataloguePosition(QStringLiteral("Lab"), item->text(0));
-}
-void LEwindow::moveLabor(QTreeWidgetItem *item, QString) { moveLabor(item); }
-void LEwindow::movePhysio(QTreeWidgetItem *item)
-{
-    if (item)
-        addCataloguePosition(QStringLiteral("Phy"), item->text(0));
-}
-void LEwindow::movePhysio(QTreeWidgetItem *item, QString) { movePhysio(item); }
-void LEwindow::moveMaterial(QTreeWidgetItem *item)
-{
-    if (item)
-        addCataloguePosition(QStringLiteral("MiGe"), item->text(0));
-}
-void LEwindow::moveMaterial(QTreeWidgetItem *item, QString) { moveMaterial(item); }
-void LEwindow::moveTarmed(QTreeWidgetItem *item)
-{
-    if (item)
-        addCataloguePosition(QStringLiteral("TarM"), item->text(0));
-}
-void LEwindow::moveTarmed(QTreeWidgetItem *item, QString) { moveTarmed(item); }
-
 void LEwindow::scannedMediEAN(const QString &text)
 {
     const QString code = completeScannedCode(text);
@@ -783,10 +745,12 @@ void LEwindow::kundeRefresh()
     showPositions(positions);
     calculateTotal();
     grid->setCaption(caption);
-    if (billChangeButton && billChangeButton->text() == QLatin1String("Zurück")) {
+    if (billChangeButton && billChangeButton->text() == QStringLiteral("Zurück")) {
         billChangeButton->setText(QStringLiteral("Rech. ändern"));
         billDefButton->setText(QStringLiteral("Rech. stellen"));
     }
+    // The window shows the case's open services again: no invoice is under change any more.
+    m_changeInvoiceNr.clear();
     QApplication::restoreOverrideCursor();
     posColsShowStandard();
     grid->setColumnWidth(Date + 2, grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);

@@ -1,0 +1,55 @@
+// Rows taking part in a change of the delegated therapist, and its write.
+#include "delegatedtherapist.h"
+
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "sqltransaction.h"
+
+using namespace ServiceColumn;
+
+QList<int> delegatedCandidates(const QList<QStringList> &rows, const QList<int> &marked)
+{
+    QList<int> result;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (marked.contains(r) && !rows.at(r).value(Date).isEmpty() && !rows.at(r).value(Total).isEmpty())
+            result.append(r);
+    }
+    return result;
+}
+
+bool writeDelegatedTherapists(const QString &databaseFile, const QString &patientNr, const QString &caseNr,
+                              const QList<DelegatedUpdate> &updates, QString *error)
+{
+    PSQLiteDatabase db(databaseFile);
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    {
+        SqlTransaction transaction(&db);
+        bool ok = transaction.isActive();
+        for (const DelegatedUpdate &u : updates) {
+            if (!ok)
+                break;
+            db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET th_nr = ? WHERE i = ? AND k_nr = ? AND k_f_nr = ?;"),
+                    {u.therapist, u.rowKey, patientNr, caseNr});
+            ok = db.lastError().isEmpty();
+        }
+        if (ok)
+            ok = transaction.commit();
+        if (!ok) {
+            if (error)
+                *error = db.lastError();
+            db.close();
+            return false;
+        }
+    }
+    db.close();
+    return true;
+}
+
+QString noMarkedRowText()
+{
+    return QStringLiteral("Sie haben keine Position markiert!");
+}

@@ -1,0 +1,448 @@
+// Rows of the catalogue add-position dialogs, own tariffs and the laboratory surcharge.
+#include "positionadding.h"
+
+#include "billingsettings.h"
+#include "numbers.h"
+#include "positionrow.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "taxpoints.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+using namespace ServiceColumn;
+
+bool openTariffs(PSQLiteDatabase &db)
+{
+    const QString path = programFolder() + QStringLiteral("tariffs/tariffs.db");
+    if (!QFileInfo(path).isFile())
+        return false;
+    db.setDatabaseName(path);
+    return db.open();
+}
+
+QStringList emptyRow()
+{
+    QStringList r;
+    for (int i = 0; i < Count; ++i)
+        r << QString();
+    return r;
+}
+
+QString dateItem(const QString &date)
+{
+    return serviceDateItem(normalizeServiceDate(date));
+}
+
+// CODE, NAME, TP of LABOR or PHYSIO valid at the date; empty without a row or database.
+QStringList pointsCatalogueRow(const QString &table, const QString &code, const QString &language,
+                               const QString &date)
+{
+    PSQLiteDatabase db;
+    if (!openTariffs(db))
+        return {};
+    db.exec(QStringLiteral("SELECT CODE,NAME,TP FROM ") + table
+                + QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;"),
+            {code, language, date, date});
+    const QStringList row = db.rows().value(0);
+    db.close();
+    return row;
+}
+
+QString blockP(const QString &title, const QString &text)
+{
+    return QStringLiteral("<hr><b>") + title + QStringLiteral(":</b><p>") + text + QStringLiteral("</p><br>");
+}
+
+QString blockInline(const QString &title, const QString &text)
+{
+    return QStringLiteral("<hr><b>") + title + QStringLiteral(":</b>&nbsp;") + text + QStringLiteral("<br>");
+}
+
+bool givenValue(const QString &v)
+{
+    const QString t = v.trimmed();
+    return !t.isEmpty() && t != QLatin1String("0");
+}
+
+QString withVat(double amount, BillingValue which)
+{
+    return totalWithVat(amount, billingValue(which));
+}
+
+QString countOf(const QStringList &row)
+{
+    return row.value(Quantity);
+}
+
+} // namespace
+
+bool isServiceDate(const QString &d)
+{
+    if (d.size() != 8)
+        return false;
+    bool okY = false, okM = false, okD = false;
+    const int y = d.left(4).toInt(&okY);
+    const int m = d.mid(4, 2).toInt(&okM);
+    const int day = d.mid(6, 2).toInt(&okD);
+    return okY && okM && okD && QDate::isValid(y, m, day);
+}
+
+QString wrongCountText()
+{
+    return QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!");
+}
+
+QString wrongDateText()
+{
+    return QStringLiteral("Bitte geben Sie ein korrektes Datum ein!");
+}
+
+bool isAcceptedCount(CatalogueKind kind, const QString &count)
+{
+    const QString t = count.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (kind == CatalogueKind::Medicament)
+        return amountOf(t) != 0.0;
+    return t.toInt() != 0;
+}
+
+QString sessionText(const QString &session)
+{
+    const int s = session.trimmed().toInt();
+    return s == 0 ? QStringLiteral("1") : QString::number(s);
+}
+
+MigelItem migelItemForDialog(const QStringList &line, const QString &language)
+{
+    MigelItem item;
+    item.code = line.value(0);
+    item.text = line.value(1);
+    item.quantity = line.value(2);
+    item.unit = line.value(3);
+    item.price = line.value(4);
+    PSQLiteDatabase db;
+    if (!openTariffs(db))
+        return item;
+    db.exec(QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT,VALID_FROM,VALID_TO FROM MIGEL "
+                           "WHERE CODE = ? AND LANGUAGE = ?;"),
+            {item.code, language});
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    if (rows.isEmpty())
+        return item;
+    const QStringList &r = rows.first();
+    item.code = r.value(0);
+    item.text = r.value(1);
+    item.price = r.value(2);
+    item.quantity = r.value(3);
+    item.unit = r.value(4);
+    item.validFrom = dateToDisplay(r.value(5));
+    item.validTo = dateToDisplay(r.value(6));
+    return item;
+}
+
+QString catalogueReadDate(const QString &table, const QString &date)
+{
+    PSQLiteDatabase db;
+    if (!openTariffs(db))
+        return date;
+    db.exec(QStringLiteral("SELECT MAX(VALID_TO) FROM ") + table + QLatin1Char(';'));
+    const QString newest = db.rows().value(0).value(0).trimmed();
+    db.close();
+    if (!newest.isEmpty() && newest.toLongLong() < date.toLongLong())
+        return newest;
+    return date;
+}
+
+QString catalogueDialogCaption(CatalogueKind kind, const QStringList &line)
+{
+    switch (kind) {
+    case CatalogueKind::Medicament:
+        return QStringLiteral("Medikament hinzufügen (") + line.value(0) + QLatin1Char(')');
+    case CatalogueKind::Laboratory:
+        return QStringLiteral("Laboranalyse hinzufügen (") + line.value(0) + QLatin1Char(')');
+    case CatalogueKind::Physiotherapy:
+        return QStringLiteral("Physio-Position hinzufügen (") + line.value(0) + QLatin1Char(')');
+    case CatalogueKind::Migel:
+        return QStringLiteral("Material hinzufügen (Nr ") + line.value(0) + QLatin1Char(')');
+    }
+    return QString();
+}
+
+QString cataloguePanelHtml(CatalogueKind kind, const QStringList &line, const MigelItem &migel)
+{
+    QString html;
+    switch (kind) {
+    case CatalogueKind::Medicament: {
+        html += blockP(QStringLiteral("Medikament Name"), line.value(0).trimmed());
+        html += blockP(QStringLiteral("Substanz"), line.value(1));
+        html += blockP(QStringLiteral("Preis"), line.value(2).trimmed());
+        const QString swissmedic = line.value(3).trimmed();
+        if (!swissmedic.isEmpty())
+            html += QStringLiteral("<hr><b>SwissMedic-Nr:</b>&nbsp;") + swissmedic + QStringLiteral("<br>");
+        else
+            html += QStringLiteral("<hr><b>SwissMedic-Nr:</b><p>Keine SwissMedic-Nr!<br>Möglicherweise wird es "
+                                   "deshalb von der Versicherung <b>nicht</b> bezahlt!</p><br>");
+        if (!line.value(4).isEmpty())
+            html += blockInline(QStringLiteral("Generikum"), line.value(4));
+        if (!line.value(5).isEmpty())
+            html += blockInline(QStringLiteral("Selbstbehalt -20%"), line.value(5));
+        if (!line.value(6).isEmpty())
+            html += blockInline(QStringLiteral("Limitation"), line.value(6));
+        const QString pharmacode = line.value(7).trimmed();
+        html += blockP(QStringLiteral("Pharmacode"),
+                       pharmacode.isEmpty() ? QStringLiteral("Kein Pharmacode!") : pharmacode);
+        break;
+    }
+    case CatalogueKind::Laboratory:
+        html += blockP(QStringLiteral("Analyse Name"), line.value(1));
+        html += blockP(QStringLiteral("Preis"), line.value(2));
+        if (givenValue(line.value(3)))
+            html += blockP(QStringLiteral("Anonymer Code"), line.value(3));
+        if (givenValue(line.value(4)))
+            html += blockP(QStringLiteral("Interpretation / Limitation"), line.value(4));
+        break;
+    case CatalogueKind::Physiotherapy:
+        html += blockP(QStringLiteral("Physio-Positionstext"), line.value(1));
+        html += blockP(QStringLiteral("Preis"), line.value(2));
+        if (givenValue(line.value(3)))
+            html += blockP(QStringLiteral("Limitation"), line.value(3));
+        if (givenValue(line.value(4)))
+            html += blockP(QStringLiteral("Interpretation"), line.value(4));
+        break;
+    case CatalogueKind::Migel:
+        html += blockP(QStringLiteral("MiGeL Positionstext"), migel.text);
+        if (givenValue(migel.quantity))
+            html += blockP(QStringLiteral("Einheit"), migel.quantity + QLatin1Char(' ') + migel.unit);
+        else
+            html += blockP(QStringLiteral("Einheit"), migel.unit);
+        html += blockP(QStringLiteral("Preis"), migel.price);
+        html += blockP(QStringLiteral("Gültig"), QStringLiteral("Von ") + migel.validFrom + QStringLiteral(" bis ")
+                                                      + migel.validTo);
+        break;
+    }
+    return html;
+}
+
+QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, const QString &date,
+                                const QString &count, const QString &session,
+                                const QString &language)
+{
+    QStringList r = emptyRow();
+    r[Date] = dateItem(date);
+    r[Session] = sessionText(session);
+    switch (kind) {
+    case CatalogueKind::Medicament: {
+        const QString price = line.value(2).trimmed();
+        const QString swissmedic = line.value(3).trimmed();
+        const QString pharmacode = line.value(7).trimmed();
+        r[Quantity] = count;
+        r[Number] = givenValue(swissmedic) ? swissmedic : givenValue(pharmacode) ? pharmacode : QString();
+        r[Text] = line.value(0);
+        r[Price] = price.isEmpty() ? QString() : normalizePrice(price);
+        r[TpwAl] = QStringLiteral("1.00");
+        r[Total] = price.isEmpty() ? QStringLiteral("0.00")
+                                   : withVat(amountOf(price) * amountOf(count), BillingValue::VatMedicaments);
+        r[List] = QStringLiteral("Medi");
+        r[Vat] = billingValue(BillingValue::VatMedicaments);
+        break;
+    }
+    case CatalogueKind::Laboratory:
+    case CatalogueKind::Physiotherapy: {
+        const bool lab = kind == CatalogueKind::Laboratory;
+        const QString table = lab ? QStringLiteral("LABOR") : QStringLiteral("PHYSIO");
+        QString code = line.value(0);
+        QString name = line.value(1);
+        QString points = line.value(2);
+        const QStringList found = pointsCatalogueRow(table, code, language, catalogueReadDate(table, date));
+        if (!found.isEmpty()) {
+            code = found.value(0);
+            name = found.value(1);
+            points = found.value(2);
+        }
+        const QString value = taxPointValue(date, lab ? QStringLiteral("Labor") : QStringLiteral("Physiotherapie"));
+        const int n = count.trimmed().toInt();
+        r[Quantity] = QString::number(n);
+        r[Number] = code;
+        r[Text] = name;
+        r[TpAl] = points.trimmed().isEmpty() ? QString() : normalizePrice(points.trimmed());
+        r[TpwAl] = value;
+        r[Total] = points.trimmed().isEmpty()
+                       ? QStringLiteral("0.00")
+                       : withVat(amountOf(points) * amountOf(value) * n,
+                                 lab ? BillingValue::VatLaboratory : BillingValue::VatPhysio);
+        r[List] = lab ? QStringLiteral("Lab") : QStringLiteral("Phy");
+        r[Vat] = billingValue(lab ? BillingValue::VatLaboratory : BillingValue::VatPhysio);
+        break;
+    }
+    case CatalogueKind::Migel: {
+        MigelItem item = migelItemForDialog(line, language);
+        PSQLiteDatabase db;
+        if (openTariffs(db)) {
+            const QString at = catalogueReadDate(QStringLiteral("MIGEL"), date);
+            db.exec(QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT FROM MIGEL WHERE CODE = ? AND LANGUAGE = ? "
+                                   "AND VALID_FROM <= ? AND VALID_TO >= ?;"),
+                    {item.code, language, at, at});
+            const QStringList found = db.rows().value(0);
+            db.close();
+            if (!found.isEmpty()) {
+                item.code = found.value(0);
+                item.text = found.value(1);
+                item.price = found.value(2);
+                item.quantity = found.value(3);
+                item.unit = found.value(4);
+            }
+        }
+        QString text = item.text;
+        if (!item.quantity.isEmpty() && !item.unit.isEmpty())
+            text += QStringLiteral(": ") + item.quantity + QLatin1Char(' ') + item.unit;
+        else if (!item.quantity.isEmpty())
+            text += QStringLiteral(": ") + item.quantity;
+        else if (!item.unit.isEmpty())
+            text += QStringLiteral(": ") + item.unit;
+        QString price = item.price;
+        price.replace(QLatin1Char(','), QLatin1Char('.'));
+        r[Quantity] = count;
+        r[Number] = item.code;
+        r[Text] = text;
+        r[Price] = price;
+        r[TpwAl] = QStringLiteral("1.00");
+        r[Total] = price.trimmed().isEmpty() ? QStringLiteral("0.00")
+                                             : withVat(amountOf(price) * amountOf(count), BillingValue::VatMigel);
+        r[List] = QStringLiteral("MiGe");
+        r[Vat] = billingValue(BillingValue::VatMigel);
+        break;
+    }
+    }
+    return r;
+}
+
+SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
+                                     const QString &session, const QString &language)
+{
+    SurchargeChanges changes;
+    int sumC = 0; // 4707.10
+    int sumOther = 0; // 4707.20
+    const auto sameDay = [&](const QStringList &r) {
+        return normalizeServiceDate(r.value(Date)) == date && r.value(Session) == session;
+    };
+    for (const QStringList &r : rows) {
+        if (!sameDay(r))
+            continue;
+        const QString text = r.value(Text);
+        if (text.startsWith(QLatin1String("Area(C")))
+            sumC += r.value(Quantity).trimmed().toInt();
+        else if (text.startsWith(QLatin1String("Area(")))
+            sumOther += r.value(Quantity).trimmed().toInt();
+    }
+    sumOther = qMin(sumOther, 24);
+    sumC = qMin(sumC, 12);
+
+    QList<QStringList> after = rows;
+    const auto surcharge = [&](const QString &code, int sum) {
+        if (sum <= 0)
+            return;
+        bool first = true;
+        for (int i = 0; i < after.size(); ++i) {
+            const QStringList &r = after.at(i);
+            if (r.value(Number) != code || !sameDay(r))
+                continue;
+            const QString count = first ? QString::number(sum) : QStringLiteral("0");
+            first = false;
+            if (r.value(Quantity) == count)
+                continue;
+            // The row is priced for its new count, as an appended one would be.
+            const QString total
+                = roundToCentsText(amountOf(r.value(TpAl)) * amountOf(r.value(TpwAl)) * count.toInt());
+            changes.changed.append({i, count, total});
+            after[i][Quantity] = count;
+            after[i][Total] = total;
+        }
+        if (!first)
+            return;
+        QStringList line = {code, QString(), QString()};
+        QStringList row = catalogueServiceRow(CatalogueKind::Laboratory, line, date, QString::number(sum),
+                                              session, language);
+        const QStringList found
+            = pointsCatalogueRow(QStringLiteral("LABOR"), code, language, catalogueReadDate(QStringLiteral("LABOR"), date));
+        row[Number] = code;
+        if (found.isEmpty()) {
+            row[Text].clear();
+            row[TpAl] = QStringLiteral("0.00");
+        }
+        row[Total] = roundToCentsText(amountOf(row.value(TpAl)) * amountOf(row.value(TpwAl)) * sum);
+        changes.appended.append(row);
+        after.append(row);
+    };
+    surcharge(QStringLiteral("4707.10"), sumC);
+    surcharge(QStringLiteral("4707.20"), sumOther);
+    for (int i = after.size() - 1; i >= 0; --i) {
+        if (countOf(after.at(i)).trimmed().toInt() < 1 && after.at(i).value(Number).startsWith(QLatin1String("4707")))
+            changes.removed.append(i);
+    }
+    return changes;
+}
+
+void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes)
+{
+    for (const SurchargeChanges::Changed &c : changes.changed) {
+        rows[c.row][Quantity] = c.count;
+        rows[c.row][Total] = c.total;
+    }
+    rows.append(changes.appended);
+    for (int i : changes.removed)
+        rows.removeAt(i);
+}
+
+QStringList ownTariffServiceRow(const QStringList &line, const QString &date, const QString &count)
+{
+    QStringList r;
+    for (int i = 0; i <= Vat; ++i)
+        r << QString();
+    const QString number = line.value(0);
+    const QString points = line.value(2).trimmed();
+    const QString price = line.value(3).trimmed();
+    const int n = count.trimmed().toInt();
+    const double vat = amountOf(billingValue(BillingValue::VatServices));
+    r[Date] = dateItem(date);
+    r[Quantity] = QString::number(n);
+    r[Number] = number;
+    r[Text] = line.value(1);
+    r[List] = QStringLiteral("Talt");
+    r[Session] = QStringLiteral("1");
+    r[Vat] = billingValue(BillingValue::VatServices);
+    if (!price.isEmpty()) {
+        const double y = QString::number(n * amountOf(price), 'g', 6).toDouble();
+        r[Price] = normalizePrice(price);
+        r[TpwAl] = QStringLiteral("1.00");
+        r[Total] = QString::number(y + y * vat * 0.01, 'f', 2);
+    } else if (!points.isEmpty()) {
+        const double y = QString::number(n * amountOf(points), 'f', 2).toDouble();
+        const QString value = billingValue(BillingValue::OwnTariffTaxPoint);
+        const double y2 = QString::number(y * amountOf(value), 'g', 6).toDouble();
+        r[TpAl] = points;
+        r[TpwAl] = value;
+        r[Total] = QString::number(y2 + y2 * vat * 0.01, 'f', 2);
+    }
+    return r;
+}
+
+QString compendiumAddress(const QString &name, const QString &language)
+{
+    QString word = name;
+    const int blank = word.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        word = word.left(blank);
+    word = word.trimmed().remove(QLatin1Char(','));
+    // The word is a path part of the address: characters with a meaning there are encoded.
+    const QString path = language == QLatin1String("F") ? QStringLiteral("/fr") : QStringLiteral("/de");
+    return QStringLiteral("https://compendium.ch/search/all/") + QString::fromLatin1(QUrl::toPercentEncoding(word))
+           + path;
+}

@@ -1,0 +1,99 @@
+// The rows that the add-position dialogs of the service window append: medicaments, laboratory
+// analyses, physiotherapy and MiGeL items from the catalogue lists, own tariffs, and the
+// laboratory surcharge positions 4707.10 and 4707.20. Logic only: the dialogs read the input.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The four catalogue lists whose lines are added through the one date/count/session dialog.
+enum class CatalogueKind { Medicament, Laboratory, Physiotherapy, Migel };
+
+// True when the text is yyyyMMdd of a real calendar day.
+bool isServiceDate(const QString &yyyymmdd);
+
+// The German texts shown when the dialog's input cannot be taken.
+QString wrongCountText();
+QString wrongDateText();
+
+// Whether the count of the dialog can be taken: not empty and not 0 (read as a whole number, for
+// medicaments as a decimal number).
+bool isAcceptedCount(CatalogueKind kind, const QString &count);
+
+// The session as stored: the whole number of the text, "1" for 0 or an empty text.
+QString sessionText(const QString &session);
+
+// A MiGeL line as the dialog shows and adds it: the catalogue row of the code in the language
+// replaces the list line's values; validity dates as dd.MM.yyyy (empty without a row).
+struct MigelItem
+{
+    QString code;
+    QString text;
+    QString quantity;
+    QString unit;
+    QString price;
+    QString validFrom;
+    QString validTo;
+};
+// Before the dialog: the item by code and language, at any date.
+MigelItem migelItemForDialog(const QStringList &line, const QString &language);
+
+// The date the catalogue is read at for an entered date (yyyyMMdd): the newest VALID_TO of the
+// table when that is earlier, else the entered date. The entered date without tariffs.db.
+QString catalogueReadDate(const QString &table, const QString &date);
+
+// The caption of the dialog for a line, e.g. "Laboranalyse hinzufügen (1234.00)".
+QString catalogueDialogCaption(CatalogueKind kind, const QStringList &line);
+
+// The information panel of the dialog (HTML) for a line; MiGeL takes the item of
+// migelItemForDialog.
+QString cataloguePanelHtml(CatalogueKind kind, const QStringList &line, const MigelItem &migel);
+
+// The service row (34 texts) of a catalogue line for the dialog's date (yyyyMMdd), count and
+// session. Prices and tax points come from tariffs/tariffs.db at the catalogue read date, the
+// tax-point value from the entered date; without a catalogue row the line's own values are used.
+QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, const QString &date,
+                                const QString &count, const QString &session,
+                                const QString &language);
+
+// What the laboratory surcharge does to the grid rows (34 texts each): the counts (and totals)
+// of existing rows that change, rows to append, and rows to remove afterwards (indexes after the
+// appends, from the last to the first).
+struct SurchargeChanges
+{
+    struct Changed
+    {
+        int row = -1;
+        QString count;
+        QString total;
+    };
+    QList<Changed> changed;
+    QList<QStringList> appended;
+    QList<int> removed;
+    bool isEmpty() const { return changed.isEmpty() && appended.isEmpty() && removed.isEmpty(); }
+};
+
+// The surcharge positions for the rows of one date (yyyyMMdd) and session: analyses whose text
+// begins "Area(C" count towards 4707.10 (at most 12), other "Area(" analyses towards 4707.20 (at
+// most 24). The first surcharge row of that date and session gets the sum, further ones 0, and a
+// missing one is appended from the LABOR catalogue; afterwards every 4707 row with a count below
+// 1 goes. A row whose count changes is priced anew (tax points x tax-point value x count, no VAT).
+// A surcharge code the catalogue lacks is appended with its code, no text and 0.00.
+SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
+                                     const QString &session, const QString &language);
+
+// Applies the changes to a list of rows as the window applies them to its grid (for tests and
+// for callers that work on rows).
+void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes);
+
+// One line of the own-tariff list: position number, text, tax points, price.
+// The service row for the dialog's date (yyyyMMdd) and count: with a price, price x count plus
+// the VAT of services; with tax points only, points x count x the own-tariff tax-point value plus
+// VAT; with neither, no amounts. 19 texts, the grid fills the rest.
+QStringList ownTariffServiceRow(const QStringList &line, const QString &date, const QString &count);
+
+// The web address of the medicament compendium's search for a medicament name: the name up to
+// its first blank, without commas, as search word; "/fr" for language "F", else "/de".
+QString compendiumAddress(const QString &name, const QString &language);

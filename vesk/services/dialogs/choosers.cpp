@@ -1,0 +1,150 @@
+// The therapist and invoice choosers of the service window, and the metatariff report.
+#include "positiondialogs.h"
+
+#include "dialoglist.h"
+#include "invoicechange.h"
+#include "listfont.h"
+#include "messagesink.h"
+#include "metatariffadding.h"
+#include "pbutton.h"
+#include "pbuttonsunken.h"
+#include "plistedit.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "validationreportwindow.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace {
+
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// The search row above a chooser's list: "Suche nach", then a label and a search field per
+// column, a gap and the column-fit button.
+void searchRow(dialogList &dialog, const QList<QPair<int, QString>> &fields)
+{
+    auto *row = qobject_cast<QHBoxLayout *>(dialog.topBox->layout());
+    const bool deep = QApplication::primaryScreen() && QApplication::primaryScreen()->depth() > 8;
+    const auto label = [&](const QString &text, int width) {
+        auto *l = new QLabel(text, dialog.topBox);
+        if (width > 0)
+            l->setFixedWidth(width);
+        if (deep) {
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::Window, QColor(185, 180, 180));
+            l->setPalette(pal);
+            l->setAutoFillBackground(true);
+        }
+        if (row)
+            row->addWidget(l);
+    };
+    label(QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"),
+          dialog.fontMetrics().horizontalAdvance(QStringLiteral("Suche nach")) + 10);
+    for (const auto &field : fields) {
+        label(field.second, 0);
+        QLineEdit *edit = dialog.list->setSearchEd(dialog.topBox, field.first, false, true);
+        if (row)
+            row->addWidget(edit);
+    }
+    label(QString(), 10);
+    if (row)
+        row->addWidget(dialog.list->setButtonAdjustCols(dialog.topBox));
+    dialog.topBox->show();
+}
+
+} // namespace
+
+namespace PositionDialogs {
+
+void showMetatariffReport(const QString &gridCaption, const QString &bundleNr, const QStringList &lines)
+{
+    ValidationReportWindow::showReport(gridCaption, metatariffReportParagraphs(bundleNr, lines),
+                                       50 * (lines.size() + 2));
+}
+
+QString chooseTherapist(QWidget *parent)
+{
+    dialogList dialog(parent, "therapistChoice");
+    {
+        WaitCursor wait;
+        dialog.setWindowTitle(QStringLiteral("Therapeut/in für die Leistungserfassung auswählen"));
+        dialog.list->setFont(listFont());
+        dialog.buttonOk->setText(QStringLiteral("Auswählen"));
+        dialog.list->setColumnTitles({QStringLiteral("Nr"), QStringLiteral("EAN     "), QStringLiteral("ZSR  "),
+                                      QStringLiteral("Name   "), QStringLiteral("Vorname"), QStringLiteral("Postf."),
+                                      QStringLiteral("Strasse"), QStringLiteral("PLZ"), QStringLiteral("Ort   ")});
+        dialog.list->setColSortNumber(0);
+        dialog.list->setLetterCol(2);
+        // The fields search the columns their labels name.
+        searchRow(dialog, {{3, QStringLiteral("<nobr>&nbsp;Name:")}, {4, QStringLiteral("<nobr>&nbsp;&nbsp;Vorname:")}});
+        QObject::connect(dialog.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &dialog, SLOT(accept()));
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return QString();
+        db.exec(QStringLiteral("SELECT nr,ean,zsr,name,vorname,postf,strasse,plz,ort FROM therapeuten_1_vesk ORDER BY nr;"));
+        QList<QStringList> rows = db.rows();
+        db.close();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const QStringList &a, const QStringList &b) { return a.value(3) < b.value(3); });
+        for (const QStringList &r : rows)
+            dialog.list->addLine(r);
+        dialog.hideAllEmptyCols();
+        dialog.adjustToList();
+    }
+    if (dialog.exec() != 1)
+        return QString();
+    const int row = dialog.list->currentRow();
+    return row >= 0 ? dialog.list->cellText(row, 0) : QString();
+}
+
+QString chooseInvoiceToChange(QWidget *parent, const QString &patientNr, const QString &caseNr)
+{
+    dialogList dialog(parent, "invoiceChoice");
+    dialog.setWindowTitle(QStringLiteral("Rechnung auswählen zum Ändern"));
+    dialog.list->setFont(listFont());
+    dialog.buttonOk->setText(QStringLiteral("Auswählen"));
+    dialog.list->setColumnTitles({QStringLiteral("Nr "), QStringLiteral("Datum"), QStringLiteral("Betrag")});
+    dialog.list->setColSortNumber(0);
+    dialog.list->setColSortDate(1);
+    dialog.list->setColSortNumber(2);
+    for (int dc = 0; dc < 3; ++dc)
+        dialog.list->setColAlignment(dc, 2, 2);
+    dialog.list->setLetterCol(0);
+    dialog.list->setSignalReturn(true);
+    searchRow(dialog, {{0, QStringLiteral("<nobr>&nbsp;Nr:")}});
+    QObject::connect(dialog.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &dialog, SLOT(accept()));
+    QObject::connect(dialog.list, SIGNAL(signalReturn(int)), &dialog, SLOT(accept()));
+    QObject::connect(dialog.list, SIGNAL(pressedSpaceBar(int)), &dialog, SLOT(accept()));
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return QString();
+    {
+        WaitCursor wait;
+        const QList<QStringList> lines = changeableInvoiceLines(db, patientNr, caseNr);
+        db.close();
+        if (lines.isEmpty()) {
+            Messages::Notice n;
+            n.text = QStringLiteral(" Keine alte Rechnung zum Ändern bei diesem Patienten vorhanden! ");
+            n.ms = 3000;
+            Messages::show(n);
+            return QString();
+        }
+        for (const QStringList &line : lines)
+            dialog.list->addLine(line);
+        dialog.adjustToList();
+    }
+    if (dialog.exec() != 1)
+        return QString();
+    const int row = dialog.list->currentRow();
+    return row >= 0 ? dialog.list->cellText(row, 0) : QString();
+}
+
+} // namespace PositionDialogs

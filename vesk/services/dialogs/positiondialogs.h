@@ -1,0 +1,53 @@
+// The dialogs of the service window that add positions to a case, choose a delegated therapist
+// and choose an invoice to change. Each runs its modal dialogs (again after an input error, with
+// the error in the main window's busy note) and hands back what the window appends or uses; the
+// window itself stores and shows the rows.
+#pragma once
+
+#include "positionadding.h"
+
+#include <QString>
+#include <QStringList>
+
+class QTreeWidgetItem;
+class QWidget;
+
+namespace PositionDialogs {
+
+// Medicaments, laboratory analyses, physiotherapy positions and MiGeL items: the dialog of date,
+// count and session for the list line (its column texts). The service row to append, or an
+// empty list when the user cancelled (the busy note is cleared then).
+QStringList addCataloguePosition(QWidget *parent, CatalogueKind kind, const QStringList &line,
+                                 const QString &language);
+
+// A TARMED position chosen in a catalogue tree (an item with a picture in column 0; nothing
+// happens for others): remembers it as the last position, asks the date unless the position is a
+// plain main position, checks the catalogue version, sex and age, and asks count, prices, side,
+// session and reference. The service row, or an empty list when nothing is to be added.
+QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QString &language,
+                              const QString &law, const QString &patientNr, const QString &caseNr);
+
+// Own tariffs: the dialog of date and count for the position number. False on cancel; date as
+// yyyyMMdd.
+bool askOwnTariffInput(QWidget *parent, const QString &number, QString *date, QString *count);
+
+// Metatariffs: the dialog for a title item (date and session) or a position item (also the count,
+// preset from column 0). False on cancel; date as yyyyMMdd.
+bool askMetatariffInput(QWidget *parent, QTreeWidgetItem *item, QString *date, QString *count, QString *session);
+
+// The report window of a metatariff's rule check, shown without waiting.
+void showMetatariffReport(const QString &gridCaption, const QString &bundleNr, const QStringList &lines);
+
+// The therapist chooser: the number of the chosen therapist, empty on cancel or when the
+// practice database cannot be reached.
+QString chooseTherapist(QWidget *parent);
+
+// The chooser of an open invoice of the case: its number, empty on cancel. Says so and gives an
+// empty number when the case has no invoice to change.
+QString chooseInvoiceToChange(QWidget *parent, const QString &patientNr, const QString &caseNr);
+
+// The question asked when a sex or age rule of a TARMED position is not met: true to go on.
+// Escape and closing the box go on as well.
+bool askContinueDespite(const QString &message);
+
+} // namespace PositionDialogs

@@ -1,0 +1,393 @@
+// LEwindow: adding positions through the catalogue dialogs, the delegated therapist and the
+// change mode of an issued invoice.
+#include "lewindow.h"
+
+#include "billingsettings.h"
+#include "busynote.h"
+#include "casestate.h"
+#include "delegatedtherapist.h"
+#include "desktop.h"
+#include "files.h"
+#include "invoicechange.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "metatariffadding.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "pdatatree.h"
+#include "positionadding.h"
+#include "positionrow.h"
+#include "positiondialogs.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "positioncheck.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QItemSelectionModel>
+#include <QTreeWidgetItem>
+
+namespace {
+
+using namespace ServiceColumn;
+
+QStringList itemColumns(QTreeWidgetItem *item)
+{
+    QStringList columns;
+    for (int c = 0; c < qMax(item->columnCount(), 8); ++c)
+        columns << item->text(c);
+    return columns;
+}
+
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+void LEwindow::connectBusyNote(QWidget *parent)
+{
+    QWidget *top = parent ? parent->window() : nullptr;
+    if (!top || top->metaObject()->indexOfSlot("showServiceBusy(QString,bool)") < 0)
+        return;
+    QPointer<QWidget> main(top);
+    BusyNote::setHooks(
+        [main](const QString &text, bool animate) {
+            if (main)
+                QMetaObject::invokeMethod(main, "showServiceBusy", Q_ARG(QString, text), Q_ARG(bool, animate));
+        },
+        [main] {
+            if (main)
+                QMetaObject::invokeMethod(main, "clearServiceBusy");
+        });
+}
+
+// ---- the frame shared by the add-position slots -------------------------------------------------
+
+void LEwindow::appendPositionRow(const QStringList &row)
+{
+    grid->addLine(row);
+    editRow = grid->numRows() - 1;
+    if (row.value(Session).toInt() > 1)
+        grid->showCol(Session);
+    if (!row.value(Body).isEmpty())
+        grid->showCol(Body);
+}
+
+void LEwindow::finishAdding(QWidget *catalogue)
+{
+    if (grid->numRows() > 0)
+        editRow = grid->numRows() - 1;
+    calculateTotal();
+    LEcolsAdjust();
+    saveRow();
+    if (grid->numRows() > 0) {
+        grid->clearSelection();
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->selectLine(grid->numRows() - 1);
+        grid->setSelectionMode(QAbstractItemView::MultiSelection);
+    }
+    BusyNote::clear();
+    if (catalogue)
+        catalogue->setFocus();
+}
+
+void LEwindow::applyLabSurcharge(const QString &date, const QString &session)
+{
+    if (!labSupplementOn)
+        return;
+    const SurchargeChanges changes = labSurchargeChanges(gridRows(), date, session, languageLetter());
+    for (const SurchargeChanges::Changed &c : changes.changed) {
+        grid->setCellText(c.row, Quantity, c.count);
+        grid->setCellText(c.row, Total, c.total);
+        grid->setCellText(c.row, SaveMark, QString());
+    }
+    for (const QStringList &row : changes.appended)
+        appendPositionRow(row);
+    for (int r : changes.removed)
+        grid->removeLine(r);
+}
+
+void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catalogue)
+{
+    if (!grid || !item)
+        return;
+    closeEditor();
+    const CatalogueKind k = CatalogueKind(kind);
+    const QStringList row = PositionDialogs::addCataloguePosition(this, k, itemColumns(item), languageLetter());
+    if (row.isEmpty()) {
+        if (catalogue)
+            catalogue->setFocus();
+        return;
+    }
+    appendPositionRow(row);
+    if (k == CatalogueKind::Laboratory)
+        applyLabSurcharge(normalizeServiceDate(row.value(Date)), row.value(Session));
+    finishAdding(catalogue);
+}
+
+// ---- the catalogue slots -------------------------------------------------------------------------
+
+void LEwindow::moveMedi(QTreeWidgetItem *item)
+{
+    moveCatalogueLine(item, int(CatalogueKind::Medicament), mediTree);
+}
+void LEwindow::moveMedi(QTreeWidgetItem *item, QString) { moveMedi(item); }
+
+void LEwindow::showCompendiumMedi(QTreeWidgetItem *item)
+{
+    if (item)
+        Platform::Desktop::instance().openUrl(compendiumAddress(item->text(0), languageLetter()));
+}
+
+void LEwindow::moveLabor(QTreeWidgetItem *item)
+{
+    moveCatalogueLine(item, int(CatalogueKind::Laboratory), laborTree);
+}
+void LEwindow::moveLabor(QTreeWidgetItem *item, QString) { moveLabor(item); }
+
+void LEwindow::movePhysio(QTreeWidgetItem *item)
+{
+    moveCatalogueLine(item, int(CatalogueKind::Physiotherapy), physioTree);
+}
+void LEwindow::movePhysio(QTreeWidgetItem *item, QString) { movePhysio(item); }
+
+void LEwindow::moveMaterial(QTreeWidgetItem *item)
+{
+    // Only items, not the group headings, carry the picture.
+    if (item && !item->icon(0).isNull())
+        moveCatalogueLine(item, int(CatalogueKind::Migel), migelTree);
+}
+void LEwindow::moveMaterial(QTreeWidgetItem *item, QString) { moveMaterial(item); }
+
+void LEwindow::moveTarmed(QTreeWidgetItem *item)
+{
+    moveTarmed(item, QString());
+}
+
+void LEwindow::moveTarmed(QTreeWidgetItem *item, QString)
+{
+    if (!grid || !item || item->icon(0).isNull())
+        return;
+    closeEditor();
+    auto *tree = qobject_cast<PDataTree *>(item->treeWidget());
+    // A second Return must not start another adding while a dialog of this one is open.
+    if (tree)
+        disconnect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), nullptr, nullptr);
+    const QStringList row = PositionDialogs::addTarmedPosition(this, item, languageLetter(), currentLaw,
+                                                               currentPatientNr, currentCaseNr);
+    if (tree)
+        connect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), this, SLOT(moveTarmed(QTreeWidgetItem *)));
+    if (row.isEmpty()) {
+        if (tree)
+            tree->setFocus();
+        return;
+    }
+    appendPositionRow(row);
+    finishAdding(tree);
+}
+
+void LEwindow::moveTarif()
+{
+    if (!grid || !tarifeList || tarifeList->currentRow() < 0)
+        return;
+    closeEditor();
+    QString date;
+    QString count;
+    const QString number = tarifeList->cellText(tarifeList->currentRow(), 0);
+    if (!PositionDialogs::askOwnTariffInput(this, number, &date, &count)) {
+        tarifeList->setFocus();
+        return;
+    }
+    for (int r = 0; r < tarifeList->numRows(); ++r) {
+        if (!tarifeList->isRowSelected(r))
+            continue;
+        QStringList line;
+        for (int c = 0; c < 4; ++c)
+            line << tarifeList->cellText(r, c);
+        appendPositionRow(ownTariffServiceRow(line, date, count));
+    }
+    finishAdding(tarifeList);
+}
+
+void LEwindow::moveMetatarif(QTreeWidgetItem *item)
+{
+    if (!grid || !item)
+        return;
+    closeEditor();
+    if (!item->parent() && item->isExpanded())
+        item->setExpanded(false);
+    QString date;
+    QString count;
+    QString session;
+    if (!PositionDialogs::askMetatariffInput(this, item, &date, &count, &session))
+        return;
+    BusyNote::show(QString(), false);
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    const bool position = item->parent() || !item->icon(0).isNull();
+    const QString bundleNr = (position && item->parent() ? item->parent()->text(0) : item->text(0)).trimmed();
+    const MetatariffBundle bundle = metatariffBundle(db, bundleNr, position ? item->text(1).trimmed() : QString(),
+                                                     count, date, session, currentPatientNr, currentCaseNr);
+    if (!bundle.rows.isEmpty()) {
+        db.exec(QStringLiteral("SELECT geb,geschlecht FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                {currentPatientNr, currentCaseNr});
+        const QStringList patient = db.rows().value(0);
+        QList<ServicePosition> positions = bundle.positions;
+        const QStringList report = validatePositions(positions, languageLetter(), patient.value(1).trimmed(),
+                                                     patient.value(0).trimmed(), nullptr, nullptr, false);
+        bool append = true;
+        if (reportHasError(report)) {
+            PositionDialogs::showMetatariffReport(grid->caption(), bundleNr, report);
+            append = !metatariffCheckBlocks();
+        }
+        if (append) {
+            for (const QStringList &row : bundle.rows) {
+                appendPositionRow(row);
+                calculateRow(grid->numRows() - 1);
+            }
+        }
+    }
+    db.close();
+    applyLabSurcharge(date, session);
+    finishAdding(metaTree);
+}
+
+// ---- the delegated therapist ---------------------------------------------------------------------
+
+void LEwindow::setDelegTh()
+{
+    changeDelegatedTherapist(true);
+}
+
+void LEwindow::removeDelegTh()
+{
+    changeDelegatedTherapist(false);
+}
+
+void LEwindow::changeDelegatedTherapist(bool set)
+{
+    if (!grid)
+        return;
+    QList<int> marked;
+    for (int r = 0; r < grid->numRows(); ++r) {
+        if (grid->isRowSelected(r))
+            marked.append(r);
+    }
+    const QList<int> rows = delegatedCandidates(gridRows(), marked);
+    if (rows.isEmpty()) {
+        Messages::Notice n;
+        n.text = noMarkedRowText();
+        n.caption = QStringLiteral("Meldung");
+        Messages::show(n);
+        return;
+    }
+    QString therapist;
+    if (set) {
+        grid->showCol(Therapist);
+        therapist = PositionDialogs::chooseTherapist(this);
+        if (therapist.isEmpty())
+            return;
+    }
+    WaitCursor wait;
+    QList<int> changed;
+    QList<DelegatedUpdate> updates;
+    for (int r : rows) {
+        if (grid->cellText(r, Therapist) == therapist)
+            continue;
+        const bool wasSaved = grid->cellText(r, SaveMark) == QLatin1String("1");
+        grid->setCellText(r, Therapist, therapist);
+        grid->setCellText(r, SaveMark, QString());
+        changed.append(r);
+        const QString key = grid->cellText(r, RunningNr).trimmed();
+        if (wasSaved && !grid->cellText(r, List).trimmed().isEmpty() && key.toInt() != 0)
+            updates.append({key, therapist});
+    }
+    if (changed.isEmpty() || updates.isEmpty())
+        return;
+    PSQLiteDatabase probe;
+    if (!connectDatabase(&probe))
+        return;
+    const QString file = probe.databaseName();
+    probe.close();
+    QString error;
+    if (!writeDelegatedTherapists(file, currentPatientNr, currentCaseNr, updates, &error)) {
+        Messages::Notice n;
+        n.text = QStringLiteral(" Der Therapeut konnte nicht gespeichert werden! ");
+        n.caption = QStringLiteral("Fehler");
+        n.ms = 8000;
+        Messages::show(n);
+        return;
+    }
+    for (const DelegatedUpdate &u : updates) {
+        for (int r : changed) {
+            if (grid->cellText(r, RunningNr).trimmed() == u.rowKey)
+                grid->setCellText(r, SaveMark, QStringLiteral("1"));
+        }
+    }
+}
+
+// ---- changing an issued invoice ------------------------------------------------------------------
+
+void LEwindow::billDefChange()
+{
+    billDefChange(QString());
+}
+
+void LEwindow::billDefChange(QString invoiceNr)
+{
+    if (!grid || !billChangeButton || !billDefButton)
+        return;
+    killProcessByName(QStringLiteral("AcroRd32.exe"));
+    killProcessByName(QStringLiteral("Acrobat.exe"));
+
+    if (billChangeButton->text() == changeButtonText(true)) {
+        if (grid->numRows() > 0) {
+            PSQLiteDatabase db;
+            if (connectDatabase(&db)) {
+                deleteInvoicedOpenRows(db, currentPatientNr, currentCaseNr);
+                db.close();
+            }
+            grid->removeAllLines();
+        }
+        billChangeButton->setText(changeButtonText(false));
+        billDefButton->setText(invoiceButtonText(false));
+        setWindowTitle(captionWithoutChange(windowTitle()));
+        m_changeInvoiceNr.clear();
+        kundeRefresh();
+        return;
+    }
+
+    if (invoiceNr.isEmpty()) {
+        invoiceNr = PositionDialogs::chooseInvoiceToChange(this, currentPatientNr, currentCaseNr);
+        if (invoiceNr.isEmpty())
+            return;
+    }
+
+    WaitCursor wait;
+    closeEditor();
+    billChangeButton->setText(changeButtonText(true));
+    billDefButton->setText(invoiceButtonText(true));
+    m_changeInvoiceNr = invoiceNr;
+    setWindowTitle(windowTitle() + changeCaptionSuffix(invoiceNr));
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    const QList<QStringList> rows = invoiceRowsForChange(db, invoiceNr, currentLaw);
+    db.close();
+    PSQLiteDatabase::KeptHandles keep;
+    grid->removeAllLines();
+    clearTotal();
+    for (const QStringList &row : rows) {
+        grid->addLine(row);
+        calculateRow(grid->numRows() - 1);
+    }
+    editRow = grid->numRows() - 1;
+    calculateTotal();
+    grid->setCaption(windowTitle());
+    posColsShowPartRef();
+}
