@@ -8,6 +8,7 @@
 #include "casestate.h"
 #include "lewindow.h"
 #include "listboxes.h"
+#include "main_road_invoice.h"
 #include "mainsettings.h"
 #include "patientdriver.h"
 #include "patientscontroller.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -319,9 +321,19 @@ int main(int argc, char **argv)
     }
     stepLines << QStringLiteral("ok ") + saved;
 
-    for (const char *later : {"invoice created from the service window (Tiers garant, ESR slip)",
-                              "invoice documents saved as files and printed",
-                              "XML 4.0 request written by the batch",
+    const QString invoiced = QStringLiteral("invoice created from the service window (Tiers garant, ESR slip)");
+    const QString invoiceError = MainRoadInvoice::createFromServiceWindow(folder);
+    if (!invoiceError.isEmpty())
+        return fail(invoiced, invoiceError);
+    stepLines << QStringLiteral("ok ") + invoiced;
+
+    const QString printed = QStringLiteral("invoice documents saved as files and printed");
+    const QString printError = MainRoadInvoice::saveAndPrint(folder, QFileInfo(stepsFile).absolutePath() + QLatin1Char('/'));
+    if (!printError.isEmpty())
+        return fail(printed, printError);
+    stepLines << QStringLiteral("ok ") + printed;
+
+    for (const char *later : {"XML 4.0 request written by the batch",
                               "generalInvoiceRequest 4.40 written by the transfer program"})
         stepLines << QStringLiteral("skipped: ") + QLatin1String(later);
     writeSteps();

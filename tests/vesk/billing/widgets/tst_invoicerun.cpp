@@ -202,6 +202,41 @@ private slots:
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk;"), QStringLiteral("2"));
     }
 
+    // Presets: the stored options of the case's last invoice, then the addressees of the settings
+    // (Tiers payant, guardian instead of the patient), which win over the stored ones.
+    void dialogPresets()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET gesetz_typ = 1, gar_ort = 'Basel', gar_name = 'Vogt';"));
+        QVERIFY(f.exec("INSERT INTO r_opt_vesk (nr,opt,pat_nr,pat_fallnr) VALUES (3,?,1,1);",
+                       {QStringLiteral("rechnungsart\tcI\t1\n\u00a3\u00a3\u00a3\nbemerkung\tT\tO'Neill\n"
+                                       "\u00a3\u00a3\u00a3\nadressat 1\tcI\t0")}));
+        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        ini.setGroup(QStringLiteral("Rechnung"));
+        ini.writeEntry(QStringLiteral("TP_Orig"), QStringLiteral("1"));
+        QVERIFY(ini.save());
+        QMap<QString, QString> seen;
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            for (const char *key : {"rechnungsart", "bemerkung", "vergütungsart", "adressat 1", "zahlender",
+                                    "adressat 2", "kopie 2", "titel links 2"})
+                seen[QString::fromUtf8(key)] = dlg->inputLines->text(QString::fromUtf8(key));
+            return false;
+        });
+        GridHost host;
+        host.grid = f.gridRows();
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        QCOMPARE(seen.value("rechnungsart"), QStringLiteral("Schlussrechnung"));
+        QCOMPARE(seen.value("bemerkung"), QStringLiteral("O'Neill"));
+        QCOMPARE(seen.value("vergütungsart"), QStringLiteral("Tiers Payant (TP)"));
+        QCOMPARE(seen.value("adressat 1"), QStringLiteral("Vormund"));
+        QCOMPARE(seen.value("zahlender"), QStringLiteral("Vormund"));
+        QCOMPARE(seen.value("adressat 2"), QStringLiteral("Versicherung"));
+        QCOMPARE(seen.value("kopie 2"), QStringLiteral("Ja"));
+        QCOMPARE(seen.value("titel links 2"), QStringLiteral("Arztrechnung"));
+    }
+
     // Change mode: the invoice keeps its number, its old archive rows are replaced, and the run
     // leaves change mode.
     void changeModeRemakesInvoice()
