@@ -117,6 +117,9 @@ public slots:
     void optionPayment();
     // Tariff settings windows: the tax-point values (mainwindow_tariffs.cpp).
     void option_TPWerte();
+    // Undoing the last invoices and deleting the last invoice (mainwindow_billing.cpp).
+    void regenerateBills();
+    void deleteBillDef();
 
     void info();
     void tarmedHelp();

@@ -8,6 +8,7 @@
 #include "casestate.h"
 #include "lewindow.h"
 #include "listboxes.h"
+#include "main_road_invoice.h"
 #include "mainroad_xml40.h"
 #include "mainsettings.h"
 #include "patientdriver.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -321,9 +323,18 @@ int main(int argc, char **argv)
     }
     stepLines << QStringLiteral("ok ") + saved;
 
-    for (const char *later : {"invoice created from the service window (Tiers garant, ESR slip)",
-                              "invoice documents saved as files and printed"})
-        stepLines << QStringLiteral("skipped: ") + QLatin1String(later);
+    const QString invoiced = QStringLiteral("invoice created from the service window (Tiers garant, ESR slip)");
+    const QString invoiceError = MainRoadInvoice::createFromServiceWindow(folder);
+    if (!invoiceError.isEmpty())
+        return fail(invoiced, invoiceError);
+    stepLines << QStringLiteral("ok ") + invoiced;
+
+    const QString printed = QStringLiteral("invoice documents saved as files and printed");
+    const QString printError = MainRoadInvoice::saveAndPrint(folder, QFileInfo(stepsFile).absolutePath() + QLatin1Char('/'));
+    if (!printError.isEmpty())
+        return fail(printed, printError);
+    stepLines << QStringLiteral("ok ") + printed;
+
     // The XML 4.0 request of the stored invoice, once the archive holds it.
     {
         const QString xml40 = QStringLiteral("XML 4.0 request written by the batch");
@@ -331,14 +342,12 @@ int main(int argc, char **argv)
         const int stored = db.exec(QStringLiteral("SELECT nr FROM r_vesk ORDER BY CAST(nr AS INTEGER) LIMIT 1;"));
         const int number = db.rows().value(0).value(0).toInt();
         db.close();
-        if (stored > 0) {
-            const QString error = runXml40Step(folder, number);
-            if (!error.isEmpty())
-                return fail(xml40, error);
-            stepLines << QStringLiteral("ok ") + xml40;
-        } else {
-            stepLines << QStringLiteral("skipped: ") + xml40;
-        }
+        if (stored <= 0)
+            return fail(xml40, QStringLiteral("no stored invoice"));
+        const QString error = runXml40Step(folder, number);
+        if (!error.isEmpty())
+            return fail(xml40, error);
+        stepLines << QStringLiteral("ok ") + xml40;
     }
 
     // The invoice as a generalInvoiceRequest 4.40 file, once the invoice exists.
@@ -346,14 +355,12 @@ int main(int argc, char **argv)
     db.open();
     const bool invoiceStored = db.exec(QStringLiteral("SELECT nr FROM r_vesk WHERE nr = '1';")) > 0;
     db.close();
-    if (invoiceStored) {
-        const QString xmlError = writeXml440Step(folder, QStringLiteral("1"));
-        if (!xmlError.isEmpty())
-            return fail(xml440, xmlError);
-        stepLines << QStringLiteral("ok ") + xml440;
-    } else {
-        stepLines << QStringLiteral("skipped: ") + xml440;
-    }
+    if (!invoiceStored)
+        return fail(xml440, QStringLiteral("invoice 1 is not stored"));
+    const QString xmlError = writeXml440Step(folder, QStringLiteral("1"));
+    if (!xmlError.isEmpty())
+        return fail(xml440, xmlError);
+    stepLines << QStringLiteral("ok ") + xml440;
     writeSteps();
     return 0;
 }

@@ -208,3 +208,35 @@ QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, con
     }
     return messages;
 }
+
+bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QString &patientNr,
+                         const QString &caseNr, const QList<QStringList> &gridRows, bool dayClinic,
+                         int firstKey, QString *error)
+{
+    // Only our own two tables: the name goes into the statement text.
+    if (table != QLatin1String("rechpos_1_vesk") && table != QLatin1String("r_rechpos_1_vesk")) {
+        if (error)
+            *error = QStringLiteral("unknown table ") + table;
+        return false;
+    }
+    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
+    QStringList marks;
+    for (int i = 0; i < 35; ++i)
+        marks.append(QStringLiteral("?"));
+    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns
+                           + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
+                           + QStringLiteral(");");
+    for (int r = 0; r < gridRows.size(); ++r) {
+        const QVariantList values =
+            storedValues(gridRows.at(r), firstKey - 1 + r, patientNr, caseNr, dayClinic);
+        if (values.isEmpty())
+            continue;
+        db.exec(insert, values);
+        if (!db.lastError().isEmpty()) {
+            if (error)
+                *error = db.lastError();
+            return false;
+        }
+    }
+    return true;
+}

@@ -58,3 +58,12 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
 // range of the rule, one sentence. Positions and counts are read with bound values.
 QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                               const QStringList &reportingList);
+
+// Inserts the grid rows (34 texts each) into table (rechpos_1_vesk or r_rechpos_1_vesk, which
+// share their columns) for the case, on the caller's open connection and inside the caller's
+// transaction: the row at list index n gets the running key firstKey + n, blank rows are left out
+// as by saveCasePositions. Deletes nothing. False with the database message in *error at the
+// first failing insert.
+bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QString &patientNr,
+                         const QString &caseNr, const QList<QStringList> &gridRows, bool dayClinic,
+                         int firstKey, QString *error);

@@ -116,6 +116,25 @@ public slots:
     void calculateZuschlag(QString, QString, QString, QString, QString *, QString *);
     void calculateZuschlaege();
 
+    // Invoices of the case (lewindow_billing.cpp): "Rech. stellen", "Rech. Vorschau"; billMake's
+    // flags after the first are accepted and ignored.
+    void billDef();
+    void billMake(bool preview);
+    void billMake(bool preview, bool);
+    void billMake(bool preview, bool, bool);
+    void billMake(bool preview, bool, bool, bool);
+    void billMake(bool preview, bool, bool, bool, bool);
+    void billPreview();
+    void billPreviewOK();
+
+public:
+    // Change mode: an existing invoice is loaded for change (the change button reads "Zurück");
+    // the number of that invoice (lewindow_billing.cpp).
+    bool billChangeMode() const;
+    QString billChangeNumber() const { return m_billText; }
+    // Leaves change mode after the changed invoice was made again (billDefChange with no number).
+    void billLeaveChangeMode();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

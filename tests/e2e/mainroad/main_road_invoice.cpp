@@ -1,0 +1,229 @@
+// The main road's invoice steps.
+#include "main_road_invoice.h"
+
+#include "casestate.h"
+#include "dialoginput.h"
+#include "invoicefilesaver.h"
+#include "invoicerun.h"
+#include "lewindow.h"
+#include "listboxes.h"
+#include "mainsettings.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "pinputlines.h"
+#include "practiceglobals.h"
+#include "printsupport.h"
+#include "psqlitedatabase.h"
+#include "storeddocuments.h"
+#include "storedinvoiceprinter.h"
+
+#include <poppler-qt5.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTest>
+
+#include <memory>
+
+namespace MainRoadInvoice {
+
+namespace {
+
+// The fixture's invoice: 16.56 + 33.13 + 4.70 = 54.39, the amount due rounded to 5 Rappen.
+const char kTotal[] = "54.39";
+const char kDue[] = "54.40";
+
+bool writeFile(const QString &file, const QByteArray &content)
+{
+    QSaveFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit();
+}
+
+QString pdfText(const QByteArray &pdf)
+{
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(pdf));
+    if (!doc)
+        return QString();
+    QString text;
+    for (int i = 0; i < doc->numPages(); ++i) {
+        std::unique_ptr<Poppler::Page> page(doc->page(i));
+        if (page)
+            text += page->text(QRectF()) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+QString createFromServiceWindow(const QString &folder)
+{
+    // pmargins line 3: the ESR participant as the coding line carries it, line 7: the slip type
+    // "01" (orange slip in francs) that starts the coding line; pkonto line 6: the customer
+    // identification of the slip.
+    QStringList margins = MainSettings::defaultFileText(QStringLiteral("pmargins")).split(QLatin1Char('\n'));
+    while (margins.size() < 8)
+        margins << QString();
+    margins[2] = QStringLiteral("010012341");
+    margins[6] = QStringLiteral("01");
+    if (!writeFile(folder + QStringLiteral("pmargins"), margins.join(QLatin1Char('\n')).toUtf8() + '\n')
+        || !writeFile(folder + QStringLiteral("pkonto"),
+                      "Beispielbank\n3000 Bern\n\n01-001234-1\n\n123456\n"))
+        return QStringLiteral("slip settings not written");
+    MainSettings::readSlipLayout();
+    MainSettings::readBankAccount();
+    MainSettings::readInvoiceTitles();
+
+    QStringList asked;
+    const auto previousBoxes = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+        asked << box.title + QStringLiteral(": ") + box.text;
+        return box.buttons.size() - 1; // the stopping answer
+    });
+    QString dialogProblem;
+    const auto previousRunner = InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+        PInputLines *l = dlg->inputLines;
+        const QStringList want = {QStringLiteral("vergütungsart=Tiers Garant (TG)"),
+                                  QStringLiteral("auswahl=Markierte Positionen"),
+                                  QStringLiteral("adressat 1=Patient"), QStringLiteral("zahlender=Patient"),
+                                  QStringLiteral("versnr=80756012345678901234")};
+        for (const QString &w : want) {
+            const QString key = w.section(QLatin1Char('='), 0, 0);
+            if (l->text(key) != w.section(QLatin1Char('='), 1))
+                dialogProblem += key + QStringLiteral(" \"") + l->text(key) + QStringLiteral("\" ");
+        }
+        return dialogProblem.isEmpty();
+    });
+    QString shown;
+    const auto previousShown = InvoiceRun::setInvoiceShownHandler([&](const QString &n) { shown = n; });
+    QString problem;
+    {
+        currentPatientNr = QStringLiteral("1");
+        currentCaseNr = QStringLiteral("1");
+        LEwindow w(nullptr, currentPatientNr, currentCaseNr, "childLEWspace");
+        w.resize(1400, 800);
+        w.show();
+        if (!w.isBuilt() || !QTest::qWaitForWindowExposed(&w)) {
+            problem = QStringLiteral("service window not shown");
+        } else if (w.gridWidget()->numRows() != 3) {
+            problem = QStringLiteral("%1 rows in the service window").arg(w.gridWidget()->numRows());
+        } else {
+            w.selectAll();
+            PButton *make = nullptr;
+            for (PButton *b : w.findChildren<PButton *>()) {
+                if (b->text() == QLatin1String("Rech. stellen"))
+                    make = b;
+            }
+            if (!make || !make->isEnabled())
+                problem = QStringLiteral("no button \"Rech. stellen\"");
+            else
+                QTest::mouseClick(make, Qt::LeftButton);
+            if (problem.isEmpty() && w.gridWidget()->numRows() != 0)
+                problem = QStringLiteral("%1 rows left in the service window").arg(w.gridWidget()->numRows());
+        }
+    }
+    ListBoxes::setAsker(previousBoxes);
+    InvoiceRun::setDialogRunner(previousRunner);
+    InvoiceRun::setInvoiceShownHandler(previousShown);
+    if (!dialogProblem.isEmpty())
+        return QStringLiteral("options dialog preset: ") + dialogProblem;
+    if (!asked.isEmpty())
+        return QStringLiteral("asked: ") + asked.join(QStringLiteral("; "));
+    if (!problem.isEmpty())
+        return problem;
+    if (shown != QLatin1String("1"))
+        return QStringLiteral("invoice number \"%1\", expected 1").arg(shown);
+
+    PSQLiteDatabase db(folder + connectionSettings.databaseFile);
+    if (!db.open())
+        return QStringLiteral("practice database does not open");
+    const auto one = [&db](const QString &sql) {
+        db.exec(sql);
+        return db.rows().value(0).value(0);
+    };
+    QStringList wrong;
+    if (one(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")) != QLatin1String("0"))
+        wrong << QStringLiteral("open services left");
+    db.exec(QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1' ORDER BY CAST(i AS INTEGER);"));
+    double sum = 0;
+    QStringList totals;
+    for (const QStringList &r : db.rows()) {
+        totals << r.value(0);
+        sum += r.value(0).toDouble();
+    }
+    if (totals != QStringList{QStringLiteral("16.56"), QStringLiteral("33.13"), QStringLiteral("4.70")})
+        wrong << QStringLiteral("archived positions ") + totals.join(QLatin1Char(' '));
+    if (QString::number(sum, 'f', 2) != QLatin1String(kTotal))
+        wrong << QStringLiteral("positions add up to ") + QString::number(sum, 'f', 2);
+    db.exec(QStringLiteral("SELECT gesamt_betrag,esr,vergart,pat_nr,pat_fallnr FROM r_vesk WHERE nr = '1';"));
+    const QStringList head = db.rows().value(0);
+    if (head.value(0) != QLatin1String(kDue))
+        wrong << QStringLiteral("invoice row amount ") + head.value(0);
+    if (head.value(1).mid(2, 10) != QLatin1String("0000005440"))
+        wrong << QStringLiteral("coding line ") + head.value(1);
+    if (!head.value(1).endsWith(QLatin1String("010012341>")))
+        wrong << QStringLiteral("coding line participant ") + head.value(1);
+    if (head.value(2) != QLatin1String("TG"))
+        wrong << QStringLiteral("payment type ") + head.value(2);
+    for (int kind : {StoredDocuments::OriginalEsr, StoredDocuments::CopyEsr, StoredDocuments::Slip}) {
+        const StoredDocuments::Document d = StoredDocuments::load(&db, QStringLiteral("1"), kind);
+        const QString text = pdfText(d.pdf);
+        const QString spaced = text.simplified().remove(QLatin1Char(' '));
+        if (!d.valid)
+            wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" not stored");
+        else if (!text.contains(QLatin1String(kDue)) && !spaced.contains(QLatin1String("5440")))
+            wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" without the amount ") + QLatin1String(kDue)
+                         + QStringLiteral(" (") + text.simplified().left(2000) + QStringLiteral(")");
+        // The slip carries the stored coding line; the invoice documents list the three
+        // positions and the amount due.
+        if (kind == StoredDocuments::Slip && !spaced.contains(QString(head.value(1)).remove(QLatin1Char(' '))))
+            wrong << QStringLiteral("payment slip without the coding line ") + head.value(1);
+        if (kind != StoredDocuments::Slip) {
+            for (const char *amount : {"16.56", "33.13", "4.70", "Fälliger Betrag 54.40"}) {
+                if (!text.simplified().contains(QString::fromUtf8(amount)))
+                    wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" without ") + QString::fromUtf8(amount);
+            }
+        }
+    }
+    db.close();
+    return wrong.join(QStringLiteral("; "));
+}
+
+QString saveAndPrint(const QString &folder, const QString &out)
+{
+    PSQLiteDatabase db(folder + connectionSettings.databaseFile);
+    if (!db.open())
+        return QStringLiteral("practice database does not open");
+    const QList<int> kinds = {StoredDocuments::OriginalEsr, StoredDocuments::CopyEsr, StoredDocuments::Slip};
+    const InvoiceFileSaver::Result saved = InvoiceFileSaver::save(&db, {1}, kinds, out + QStringLiteral("pdf/"));
+    QStringList wrong;
+    if (saved.written.size() != 3 || !saved.failed.isEmpty())
+        wrong << QStringLiteral("saved: ") + saved.written.join(QLatin1Char(' ')) + QStringLiteral(" failed: ")
+                     + saved.failed.join(QLatin1Char(' '));
+    for (const QString &name : saved.written) {
+        QFile f(out + QStringLiteral("pdf/") + name);
+        const QString text = f.open(QIODevice::ReadOnly) ? pdfText(f.readAll()) : QString();
+        if (!text.contains(QLatin1String(kDue)) && !text.simplified().remove(QLatin1Char(' ')).contains(QLatin1String("5440")))
+            wrong << name + QStringLiteral(" without the amount ") + QLatin1String(kDue);
+    }
+
+    qputenv("VESK_PRINT_TO_PDF_DIR", QFile::encodeName(out + QStringLiteral("print")));
+    qputenv("VESK_PRINT_AUTO_ACCEPT", "1");
+    for (int kind : kinds) {
+        const StoredDocuments::Document d = StoredDocuments::load(&db, QStringLiteral("1"), kind);
+        QPrinter printer(QPrinter::HighResolution);
+        StoredInvoicePrinter::setUp(printer);
+        const QString error = StoredInvoicePrinter::printJob(
+            printer, d.pdf, StoredDocuments::jobTitle(QStringLiteral("1"), kind, d.pages));
+        if (!error.isEmpty())
+            wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" not printed: ") + error;
+    }
+    db.close();
+    const QStringList jobs = QDir(out + QStringLiteral("print")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    const QStringList notes = QDir(out + QStringLiteral("print")).entryList({QStringLiteral("*.json")}, QDir::Files);
+    if (jobs.size() != 3 || notes.size() != 3)
+        wrong << QStringLiteral("%1 print jobs, %2 job notes").arg(jobs.size()).arg(notes.size());
+    return wrong.join(QStringLiteral("; "));
+}
+
+} // namespace MainRoadInvoice

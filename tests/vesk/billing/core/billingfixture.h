@@ -1,0 +1,40 @@
+// A practice database in a temporary program folder with the parties of one invoice and three open
+// services of patient 1, case 1; and a dump of every table to compare database states.
+#pragma once
+
+#include "invoicedraft.h"
+#include "invoicemaking.h"
+#include "psqlitedatabase.h"
+#include "testsupport.h"
+
+#include <memory>
+
+class BillingFixture
+{
+public:
+    BillingFixture();
+    ~BillingFixture();
+
+    bool isValid() const { return m_valid; }
+    PSQLiteDatabase *db() { return &m_db; }
+    bool exec(const QString &sql, const QVariantList &params = {});
+    QString value(const QString &sql, const QVariantList &params = {});
+
+    // The case's open positions as the service window shows them.
+    QList<QStringList> gridRows();
+    // A Tiers garant invoice over the grid rows: the complete rows (or only those of billOnly)
+    // marked with number.
+    InvoiceMakeRequest request(const QString &number, QList<QStringList> rows, bool changeMode = false,
+                               const QList<int> &billOnly = {});
+
+    // Every row of every table, sorted, as one text.
+    QString dump();
+    // The given table's rows, without the columns that carry the invoice time.
+    QList<QStringList> rows(const QString &sql);
+
+private:
+    std::unique_ptr<TestSupport::TempProgramFolder> m_folder;
+    QString m_savedFolder;
+    PSQLiteDatabase m_db;
+    bool m_valid = false;
+};

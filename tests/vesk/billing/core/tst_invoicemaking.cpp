@@ -1,0 +1,232 @@
+// Numbering, making, undoing and deleting invoices on real practice databases.
+#include "billingfixture.h"
+#include "invoicemaking.h"
+#include "invoicenumbering.h"
+#include "invoiceoptionstore.h"
+#include "invoiceundo.h"
+#include "servicegrid.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+class TestInvoiceMaking : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void storeNumbers(BillingFixture &f, const QList<int> &numbers)
+    {
+        for (int n : numbers)
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO r_pdf_vesk (nr) VALUES (?);"), {n}));
+    }
+
+private slots:
+    void numbering_data()
+    {
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("gaps and a double") << QList<int>{5, 6, 6, 7, 9} << "5" << "8";
+        QTest::newRow("start free") << QList<int>{1001} << "1000" << "1000";
+        QTest::newRow("below start") << QList<int>{998, 999} << "1000" << "1000";
+        QTest::newRow("first gap") << QList<int>{1000, 1001, 1003} << "1000" << "1002";
+        QTest::newRow("run to the end") << QList<int>{1000, 1001} << "1000" << "1002";
+        QTest::newRow("auto after the highest") << QList<int>{5, 7} << "auto" << "8";
+        QTest::newRow("auto, empty table") << QList<int>{} << "auto" << "1";
+        QTest::newRow("empty setting") << QList<int>{} << "" << "1";
+        QTest::newRow("refused: 0") << QList<int>{} << "0" << "";
+        QTest::newRow("refused: no number") << QList<int>{3} << "abc" << "";
+    }
+    void numbering()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(QString, setting);
+        QFETCH(QString, number);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        storeNumbers(f, stored);
+        const InvoiceNumbering::Result r = InvoiceNumbering::next(f.db(), setting);
+        QCOMPARE(r.number, number);
+        QCOMPARE(r.error.isEmpty(), !number.isEmpty());
+    }
+
+    // An invoice made, undone and made again: the same archive rows, the services open again in
+    // between, and the options stored with their quote.
+    void makeUndoMakeAgain()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QList<QStringList> grid = f.gridRows();
+        QCOMPARE(grid.size(), 3);
+        const QString openBefore = f.dump().section(QStringLiteral("rechpos_1_vesk:"), 1).section(QStringLiteral("\n"), 0, 3);
+
+        InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), grid));
+        QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
+        QVERIFY(made.remainingRows.isEmpty());
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+        const QString archiveSql = QStringLiteral(
+            "SELECT i,k_nr,k_f_nr,r_nr,datum,anzahl,pos_nr,total,liste FROM r_rechpos_1_vesk ORDER BY CAST(i AS INTEGER);");
+        const QList<QStringList> archived = f.rows(archiveSql);
+        QCOMPARE(archived.size(), 3);
+        QCOMPARE(archived.at(0), (QStringList{"1", "1", "1", "1", "20261102", "1", "00.0010", "16.56", "TarM"}));
+        QCOMPARE(f.value(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = '1';")).section('\t', -1),
+                 QStringLiteral("O'Neill"));
+        QCOMPARE(f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = '1';")), made.documents.esr);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_patienten_1_vesk WHERE r_nr = '1';")), QStringLiteral("1"));
+
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), {1});
+        QVERIFY(undone.ok);
+        QCOMPARE(undone.cases, QStringList{QStringLiteral("1_1")});
+        for (const char *t : {"r_opt_vesk", "r_pdf_vesk", "r_vesk"})
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE nr = '1';").arg(QLatin1String(t))), QStringLiteral("0"));
+        for (const char *t : {"r_patienten_1_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk", "r_rechpos_1_vesk"})
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE r_nr = '1';").arg(QLatin1String(t))), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE r_nr IS NULL;")), QStringLiteral("3"));
+        QCOMPARE(f.dump().section(QStringLiteral("rechpos_1_vesk:"), 1).section(QStringLiteral("\n"), 0, 3), openBefore);
+
+        QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("1")).number, QStringLiteral("1"));
+        made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
+        QCOMPARE(f.rows(archiveSql), archived);
+    }
+
+    // A failure anywhere in the making leaves the database exactly as it was; in change mode the
+    // old invoice survives.
+    void failureLeavesDatabaseUnchanged_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("changeMode");
+        QTest::newRow("document store refused")
+            << "CREATE TRIGGER refuse BEFORE INSERT ON r_pdf_vesk BEGIN SELECT RAISE(ABORT, 'refused'); END;" << false;
+        QTest::newRow("position archive refused")
+            << "CREATE TRIGGER refuse BEFORE INSERT ON r_rechpos_1_vesk BEGIN SELECT RAISE(ABORT, 'refused'); END;" << false;
+        QTest::newRow("open positions refused")
+            << "CREATE TRIGGER refuse BEFORE DELETE ON rechpos_1_vesk BEGIN SELECT RAISE(ABORT, 'refused'); END;" << false;
+        QTest::newRow("change mode, documents refused")
+            << "CREATE TRIGGER refuse BEFORE INSERT ON r_pdf_vesk BEGIN SELECT RAISE(ABORT, 'refused'); END;" << true;
+        QTest::newRow("change mode, archive refused")
+            << "CREATE TRIGGER refuse BEFORE INSERT ON r_rechpos_1_vesk BEGIN SELECT RAISE(ABORT, 'refused'); END;" << true;
+    }
+    void failureLeavesDatabaseUnchanged()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, changeMode);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QList<QStringList> grid = f.gridRows();
+        if (changeMode) {
+            // Invoice 1 of the first two services; the grid then holds its rows and a new one.
+            QList<QStringList> first = grid.mid(0, 2);
+            first.append(grid.at(2));
+            first[2][ServiceColumn::Date].clear(); // incomplete: stays open
+            QVERIFY(makeInvoice(f.request(QStringLiteral("1"), first)).ok);
+            QList<QStringList> loaded = first.mid(0, 2);
+            for (QStringList &row : loaded)
+                row[ServiceColumn::Invoice] = QStringLiteral("1");
+            QStringList added = first.at(2);
+            added[ServiceColumn::Date] = QStringLiteral("03.11.2026");
+            loaded.append(added); // exists only in the grid
+            grid = loaded;
+        }
+        const InvoiceMakeRequest req = f.request(QStringLiteral("1"), grid, changeMode);
+        QVERIFY(f.exec(trigger));
+        const QString before = f.dump();
+        const InvoiceMakeResult r = makeInvoice(req);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(f.dump(), before);
+        QVERIFY(f.db()->isOpen());
+    }
+
+    void undoEntry_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QList<qint64>>("numbers");
+        QTest::addColumn<QString>("message");
+        const QList<qint64> none;
+        QTest::newRow("range beyond the last") << "13-17" << QList<qint64>{13, 15} << "";
+        QTest::newRow("reversed with blanks") << "15 - 13" << QList<qint64>{13, 15} << "";
+        QTest::newRow("single last") << "15" << QList<qint64>{15} << "";
+        QTest::newRow("without the last") << "12-13" << none << " Die letzte Rechnung Nr 15 ist nicht eingetragen. ";
+        QTest::newRow("none exists") << "1-3" << none << " Die Rechnungen sind nicht vorhanden. ";
+        QTest::newRow("empty") << "  " << none << " Fehler! Keine Rechnungsnummern eingegeben. ";
+        QTest::newRow("list") << "13,15" << none << " Fehler! Rechnungsnummern nicht korrekt eingegeben. ";
+        QTest::newRow("huge range") << "13-99999999999" << QList<qint64>{13, 15} << "";
+    }
+    void undoEntry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QList<qint64>, numbers);
+        QFETCH(QString, message);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        // Invoices 12, 13 and 15 stored (14 deleted before).
+        for (int n : {12, 13, 15}) {
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO r_pdf_vesk (nr) VALUES (?);"), {n}));
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO r_vesk (nr,esr) VALUES (?, 'x');"), {n}));
+        }
+        const QString last = InvoiceUndo::lastInvoice(f.db());
+        QCOMPARE(last, QStringLiteral("15"));
+        const InvoiceUndo::Entry e = InvoiceUndo::checkEntry(f.db(), entry, last);
+        QCOMPARE(e.numbers, numbers);
+        QCOMPARE(e.message, message);
+        if (numbers.size() == 2)
+            QCOMPARE(InvoiceUndo::question(e.numbers),
+                     QStringLiteral("Sind Sie sicher, dass Sie 2 Rechnungen (Nr 13 bis 15) rückgängig machen wollen?"));
+    }
+
+    // A restore that fails keeps that invoice whole while the others are undone; deleting the last
+    // invoice gives nothing back and leaves the earlier one alone.
+    void undoKeepsFailedInvoiceAndDeleteLast()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(InvoiceUndo::lastInvoice(f.db()).isEmpty());
+        QList<QStringList> grid = f.gridRows();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid, false, {0})).ok);
+        // The first invoice billed row 0 only; the rest stayed open and the next one bills them.
+        QVERIFY(makeInvoice(f.request(QStringLiteral("2"), f.gridRows())).ok);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+        QVERIFY(f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON rechpos_1_vesk WHEN NEW.pos_nr = '00.0010' "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+        const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {1, 2});
+        QVERIFY(r.ok);
+        QCOMPARE(r.undone, QList<qint64>{2});
+        QCOMPARE(r.kept, QList<qint64>{1});
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';")), QStringLiteral("1"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_pdf_vesk WHERE nr = '1';")), QStringLiteral("1"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("2"));
+
+        QCOMPARE(InvoiceUndo::lastInvoice(f.db()), QStringLiteral("1"));
+        QVERIFY(makeInvoice(f.request(QStringLiteral("2"), f.gridRows())).ok);
+        QString error;
+        QVERIFY(InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("2"), &error));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '2';")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE nr = '1';")), QStringLiteral("1"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+    }
+
+    void storedOptions()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        using namespace InvoiceOptionStore;
+        QVERIFY(storeForPreview(f.db(), "1", "1", entry("auswahl", "cI", "1")));
+        QCOMPARE(latestForCase(f.db(), "1", "1"), QStringLiteral("auswahl\tcI\t1"));
+        QVERIFY(storeForInvoice(f.db(), "12", "1", "1", entry("auswahl", "cI", "0") + entrySeparator() + entry("bemerkung", "T", "")));
+        QVERIFY(storeForInvoice(f.db(), "15", "1", "1", entry("auswahl", "cI", "2")));
+        QVERIFY(storeForPreview(f.db(), "1", "1", entry("auswahl", "cI", "3")));
+        QCOMPARE(latestForCase(f.db(), "1", "1"), QStringLiteral("auswahl\tcI\t2"));
+        QVERIFY(storeForInvoice(f.db(), "15", "1", "1", entry("auswahl", "cI", "1")));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = '15';"), QStringLiteral("1"));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = '0';"), QStringLiteral("1"));
+        const QString text = f.value("SELECT opt FROM r_opt_vesk WHERE nr = '12';");
+        QCOMPARE(valueOf(text, "bemerkung"), QString());
+        QCOMPARE(valueOf(text, "auswahl"), QStringLiteral("0"));
+        QVERIFY(text.endsWith(QStringLiteral("bemerkung\tT\t")));
+    }
+};
+
+VESK_TEST(TestInvoiceMaking)
+#include "tst_invoicemaking.moc"

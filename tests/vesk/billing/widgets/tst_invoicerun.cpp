@@ -1,0 +1,271 @@
+// The invoice run over a service grid: dialog, selection, checks, and what is stored.
+#include "billingfixture.h"
+#include "dialoginput.h"
+#include "invoicerun.h"
+#include "listboxes.h"
+#include "messagesink.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "programfolder.h"
+#include "servicegrid.h"
+
+#include "testregistry.h"
+
+#include <QComboBox>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+// A service grid without a window: rows, a selection and the change mode.
+class GridHost : public InvoiceRunHost
+{
+public:
+    QWidget widget;
+    QList<QStringList> grid;
+    QList<int> selected;
+    bool inChange = false;
+    QString changeNumber;
+    bool left = false;
+    int kept = -1;
+
+    QWidget *hostWidget() override { return &widget; }
+    QString patientNr() const override { return QStringLiteral("1"); }
+    QString caseNr() const override { return QStringLiteral("1"); }
+    QString languageLetter() const override { return QStringLiteral("D"); }
+    QString caption() const override { return QStringLiteral("Muster (Nr 1, Fall 1, Gesetz: KVG)"); }
+    bool changeMode() const override { return inChange; }
+    QString changedInvoiceNumber() const override { return changeNumber; }
+    QList<QStringList> rows() const override { return grid; }
+    QList<int> selectedRows() const override { return selected; }
+    void setInvoiceCell(int row, const QString &text) override { grid[row][ServiceColumn::Invoice] = text; }
+    void showInvoiceColumn() override {}
+    void recalculateRow(int) override {}
+    void validateAll() override {}
+    void keepRows(const QList<QStringList> &rows) override
+    {
+        grid = rows;
+        kept = rows.size();
+    }
+    void leaveChangeMode() override { left = true; }
+};
+
+} // namespace
+
+// The rule check needs the tariff databases, which these folders lack: switched off where it is
+// not the subject.
+void validatorOff()
+{
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    ini.setGroup(QStringLiteral("Validatoren"));
+    ini.writeEntry(QStringLiteral("VESK"), QStringLiteral("Aus"));
+    ini.save();
+}
+
+class TestInvoiceRun : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_boxes;
+    QStringList m_items;  // the selection methods the dialog offered
+    QString m_method;     // the method to choose, empty: as preset
+    bool m_accept = true;
+
+private slots:
+    void init()
+    {
+        m_boxes.clear();
+        m_items.clear();
+        m_method.clear();
+        m_accept = true;
+        ListBoxes::setAsker([this](const ListBoxes::Box &b) {
+            m_boxes << b.title + QStringLiteral(": ") + b.text;
+            return 1; // "Nein, abbrechen" where there is a choice
+        });
+        Messages::setSink([](const Messages::Notice &) {});
+        InvoiceRun::setDialogRunner([this](dialogInput *dlg) {
+            PInputLines *l = dlg->inputLines;
+            const QList<QComboBox *> combos = l->findChildren<QComboBox *>();
+            if (QComboBox *combo = combos.value(0)) {
+                for (int i = 0; i < combo->count(); ++i)
+                    m_items << combo->itemText(i);
+            }
+            if (!m_method.isEmpty())
+                l->setText(QStringLiteral("auswahl"), m_method);
+            return m_accept;
+        });
+    }
+    void cleanup()
+    {
+        ListBoxes::setAsker({});
+        InvoiceRun::setDialogRunner({});
+    }
+
+    // Two marked rows of three: the invoice holds them, the third stays open in grid and table,
+    // and the stored options are the dialog's.
+    void makesInvoiceOfMarkedRows()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        GridHost host;
+        host.grid = f.gridRows();
+        host.selected = {0, 2};
+        QString shown;
+        InvoiceRun::setInvoiceShownHandler([&](const QString &n) { shown = n; });
+        InvoiceRun::make(&host);
+        InvoiceRun::setInvoiceShownHandler({});
+        QCOMPARE(m_boxes, QStringList());
+        QCOMPARE(m_items, (QStringList{"Markierte Positionen", "Zeitperiode"}));
+        QCOMPARE(shown, QStringLiteral("1"));
+        QCOMPARE(host.kept, 1);
+        QCOMPARE(host.grid.first().value(ServiceColumn::Number), QStringLiteral("00.0020"));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("2"));
+        QCOMPARE(f.value("SELECT pos_nr FROM rechpos_1_vesk;"), QStringLiteral("00.0020"));
+        const QString options = f.value("SELECT opt FROM r_opt_vesk WHERE nr = '1';");
+        QVERIFY(options.startsWith(QStringLiteral("auswahl\tcI\t0\n\u00a3\u00a3\u00a3\nvon\tT\t20261102")));
+        QVERIFY(options.contains(QStringLiteral("\nadressat 1\tcI\t1\n"))); // Tiers garant: the patient
+        const QDate invoiceDate = QDate::fromString(f.value("SELECT datum_uhr FROM r_vesk WHERE nr = '1';").left(10),
+                                                    QStringLiteral("dd.MM.yyyy"));
+        QVERIFY(invoiceDate >= QDate(2026, 11, 2)); // never before the last service
+    }
+
+    // Stops before anything is written: no complete row, a cancelled dialog, the year question
+    // answered "Nein, abbrechen", a start number of 0.
+    void stopsWithoutChange_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("no complete row") << "incomplete" << "Meldung: Sie haben noch keine korrekten\nLeistungen erfasst!";
+        QTest::newRow("dialog cancelled") << "cancel" << "";
+        QTest::newRow("year question") << "year" << "Jahresprüfung in der Rechnung: Nicht alle Positionen sind vom selben Jahr!\nSoll die Rechnung dennoch erstellt werden?";
+        QTest::newRow("start number 0") << "zero" << "Rechnungsnummer: Die Startnummer der Rechnungen \"0\" ist ungültig: sie muss eine Zahl ab 1 oder \"auto\" sein.\nBitte korrigieren Sie die Einstellung [Rechnung] Nummer.";
+    }
+    void stopsWithoutChange()
+    {
+        QFETCH(QString, stop);
+        QFETCH(QString, box);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        GridHost host;
+        host.grid = f.gridRows();
+        host.grid[1][ServiceColumn::Invoice] = QStringLiteral("V");
+        host.selected = {0, 1, 2};
+        if (stop == QLatin1String("incomplete")) {
+            for (QStringList &row : host.grid)
+                row[ServiceColumn::Total].clear();
+        } else if (stop == QLatin1String("cancel")) {
+            m_accept = false;
+        } else if (stop == QLatin1String("year")) {
+            host.grid[2][ServiceColumn::Date] = QStringLiteral("02.01.2027");
+            m_method = QStringLiteral("Markierte Positionen");
+        } else {
+            validatorOff();
+            PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+            ini.setGroup(QStringLiteral("Rechnung"));
+            ini.writeEntry(QStringLiteral("Nummer"), QStringLiteral("0"));
+            QVERIFY(ini.save());
+        }
+        const QList<QStringList> before = host.grid;
+        const QString database = f.dump();
+        InvoiceRun::make(&host);
+        QCOMPARE(m_boxes, box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(host.grid, before);
+        QCOMPARE(f.dump(), database);
+        if (stop == QLatin1String("year"))
+            QCOMPARE(m_items, (QStringList{"Markierte Positionen", "Zeitperiode", "Mit V gesetzte Pos."}));
+    }
+
+    // The preview marks the rows with "V", stores nothing of an invoice, and a following invoice
+    // run takes the same number.
+    void previewStoresNoInvoice()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        QByteArray pdf;
+        const InvoiceViewerSink old = setInvoiceViewerSink([&](const QByteArray &p, const QString &) { pdf = p; });
+        GridHost host;
+        host.grid = f.gridRows();
+        host.selected = {0, 1};
+        InvoiceRun::preview(&host);
+        setInvoiceViewerSink(old);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(host.grid.at(0).value(ServiceColumn::Invoice), QStringLiteral("V"));
+        QCOMPARE(host.grid.at(2).value(ServiceColumn::Invoice), QString());
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_pdf_vesk;"), QStringLiteral("0"));
+        QCOMPARE(f.value("SELECT nr FROM r_opt_vesk;"), QStringLiteral("0"));
+        m_items.clear();
+        InvoiceRun::make(&host);
+        QCOMPARE(m_items.last(), QStringLiteral("Mit V gesetzte Pos."));
+        QCOMPARE(f.value("SELECT nr FROM r_pdf_vesk;"), QStringLiteral("1"));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk;"), QStringLiteral("2"));
+    }
+
+    // Presets: the stored options of the case's last invoice, then the addressees of the settings
+    // (Tiers payant, guardian instead of the patient), which win over the stored ones.
+    void dialogPresets()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET gesetz_typ = 1, gar_ort = 'Basel', gar_name = 'Vogt';"));
+        QVERIFY(f.exec("INSERT INTO r_opt_vesk (nr,opt,pat_nr,pat_fallnr) VALUES (3,?,1,1);",
+                       {QStringLiteral("rechnungsart\tcI\t1\n\u00a3\u00a3\u00a3\nbemerkung\tT\tO'Neill\n"
+                                       "\u00a3\u00a3\u00a3\nadressat 1\tcI\t0")}));
+        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        ini.setGroup(QStringLiteral("Rechnung"));
+        ini.writeEntry(QStringLiteral("TP_Orig"), QStringLiteral("1"));
+        QVERIFY(ini.save());
+        QMap<QString, QString> seen;
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            for (const char *key : {"rechnungsart", "bemerkung", "vergütungsart", "adressat 1", "zahlender",
+                                    "adressat 2", "kopie 2", "titel links 2"})
+                seen[QString::fromUtf8(key)] = dlg->inputLines->text(QString::fromUtf8(key));
+            return false;
+        });
+        GridHost host;
+        host.grid = f.gridRows();
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        QCOMPARE(seen.value("rechnungsart"), QStringLiteral("Schlussrechnung"));
+        QCOMPARE(seen.value("bemerkung"), QStringLiteral("O'Neill"));
+        QCOMPARE(seen.value("vergütungsart"), QStringLiteral("Tiers Payant (TP)"));
+        QCOMPARE(seen.value("adressat 1"), QStringLiteral("Vormund"));
+        QCOMPARE(seen.value("zahlender"), QStringLiteral("Vormund"));
+        QCOMPARE(seen.value("adressat 2"), QStringLiteral("Versicherung"));
+        QCOMPARE(seen.value("kopie 2"), QStringLiteral("Ja"));
+        QCOMPARE(seen.value("titel links 2"), QStringLiteral("Arztrechnung"));
+    }
+
+    // Change mode: the invoice keeps its number, its old archive rows are replaced, and the run
+    // leaves change mode.
+    void changeModeRemakesInvoice()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        const QList<QStringList> original = f.gridRows();
+        GridHost host;
+        host.grid = original;
+        host.selected = {0, 1, 2};
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("3"));
+        // The invoice loaded for change, one service dropped.
+        GridHost change;
+        change.inChange = true;
+        change.changeNumber = QStringLiteral("1");
+        change.grid = original.mid(0, 2);
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        m_items.clear();
+        InvoiceRun::make(&change);
+        QCOMPARE(m_items, QStringList{"Alle Positionen"});
+        QVERIFY(change.left);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("2"));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_pdf_vesk WHERE nr = '1';"), QStringLiteral("1"));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = '1';"), QStringLiteral("1"));
+    }
+};
+
+VESK_TEST(TestInvoiceRun)
+#include "tst_invoicerun.moc"

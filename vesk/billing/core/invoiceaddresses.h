@@ -1,0 +1,30 @@
+// The three address blocks of an invoice: its addressee, the copy's addressee and the payer on
+// the payment slip, from the case's row and its insurer.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+struct InvoiceAddressSource
+{
+    QStringList caseRow;    // 25 values: zahl_nr, anrede, ... gar_..., adr_zus, zahl_ean, gname
+    QStringList insurerRow; // 8 values: ean, firma_bez, firma_abt, firma_div, postf, strasse, plz, ort
+    bool postBoxOn = true;  // [Rechnung] Postfach
+
+    // Reads the case row and finds the insurer: by the case's EAN when exactly one insurer has
+    // it, by number and EAN when several have it, else by number. Values simplified and bound.
+    static InvoiceAddressSource read(PSQLiteDatabase *db, const QString &patientNr,
+                                     const QString &caseNr, bool postBoxOn);
+
+    QString payerNr() const { return caseRow.value(0); }
+    QString payerEan() const { return caseRow.value(23); }
+
+    // "Versicherung", "Patient" or "Vormund"; any other choice gives no line.
+    QStringList addressLines(const QString &choice) const;
+    // The payer block: as addressLines with initials, no salutations; "Kein" gives no line.
+    QStringList payerLines(const QString &choice) const;
+    // "Postfach " + value unless it already names a post box or the setting is off.
+    QString postBoxLine(const QString &value) const;
+};

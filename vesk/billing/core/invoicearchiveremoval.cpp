@@ -1,0 +1,26 @@
+// Removing an invoice's archive rows.
+#include "invoicearchiveremoval.h"
+
+#include "psqlitedatabase.h"
+
+bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, QString *error)
+{
+    static const char *const statements[] = {
+        "DELETE FROM r_opt_vesk WHERE nr = ?;",
+        "DELETE FROM r_pdf_vesk WHERE nr = ?;",
+        "DELETE FROM r_vesk WHERE nr = ?;",
+        "DELETE FROM r_patienten_1_vesk WHERE r_nr = ?;",
+        "DELETE FROM r_therapeuten_1_vesk WHERE r_nr = ?;",
+        "DELETE FROM r_zahler_1_vesk WHERE r_nr = ?;",
+        "DELETE FROM r_rechpos_1_vesk WHERE r_nr = ?;",
+    };
+    for (const char *sql : statements) {
+        db->exec(QString::fromLatin1(sql), {number});
+        if (!db->lastError().isEmpty()) {
+            if (error)
+                *error = db->lastError();
+            return false;
+        }
+    }
+    return true;
+}

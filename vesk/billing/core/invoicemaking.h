@@ -1,0 +1,45 @@
+// Making one invoice in the practice database: all or nothing.
+#pragma once
+
+#include "invoicewriter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+struct InvoiceMakeRequest
+{
+    PSQLiteDatabase *db = nullptr;  // open; the caller keeps it
+    QString patientNr, caseNr, number;
+    bool changeMode = false;        // the invoice replaces the stored invoice of the same number
+    QString optionText;             // stored in r_opt_vesk under the number
+    InvoiceWriteRequest write;      // positions, record, addresses, flags (noStore/preview false)
+    InvoiceWriterSettings settings;
+    // Every grid row of the service window (34 data-column texts); the rows whose "R-Nr" cell is
+    // neither empty nor "V" are the billed ones.
+    QList<QStringList> gridRows;
+    bool dayClinic = false;
+};
+
+struct InvoiceMakeResult
+{
+    bool ok = false;
+    QString error;   // German sentence for the user
+    QString detail;  // the database's message
+    InvoiceDocuments documents;
+    QList<QStringList> remainingRows; // the grid rows that were not billed, in grid order
+};
+
+// In one transaction: in change mode the old invoice's archive rows are removed; the options are
+// stored; the writer draws and stores the documents and archive copies; the billed rows go into
+// r_rechpos_1_vesk (running key after the case's highest); the case's open positions become the
+// rows that were not billed (outside change mode they replace the case's open positions; in
+// change mode the positions stored for the old invoice leave the open positions and the unbilled
+// rows are added). Any failure rolls everything back, so the database and the old invoice stay as
+// they were and the grid's rows are not lost. Shows nothing.
+InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &request);
+
+// Whether a grid row is billed by the run (its "R-Nr" cell neither empty nor "V").
+bool isBilledRow(const QStringList &row);

@@ -1,0 +1,44 @@
+// Invoice numbering.
+#include "invoicenumbering.h"
+
+#include "psqlitedatabase.h"
+
+namespace InvoiceNumbering {
+
+Result next(PSQLiteDatabase *db, const QString &startSetting)
+{
+    Result r;
+    const QString s = startSetting.trimmed();
+    if (s.isEmpty() || s == QLatin1String("auto")) {
+        db->exec(QStringLiteral("SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;"));
+        const qulonglong highest = db->rows().value(0).value(0).toULongLong();
+        r.number = QString::number(highest + 1);
+        return r;
+    }
+    bool ok = false;
+    const qulonglong start = s.toULongLong(&ok);
+    if (!ok || start < 1 || start > 0xFFFFFFFFull) {
+        r.error = QStringLiteral("Die Startnummer der Rechnungen \"") + startSetting
+                  + QStringLiteral("\" ist ungültig: sie muss eine Zahl ab 1 oder \"auto\" sein.\n"
+                                   "Bitte korrigieren Sie die Einstellung [Rechnung] Nummer.");
+        return r;
+    }
+    // The first stored number at or above the start whose successor is not stored ends the run
+    // of used numbers that begins at the start; one row comes back instead of all of them.
+    db->exec(QStringLiteral("SELECT 1 FROM r_pdf_vesk WHERE CAST(nr AS INTEGER) = ? LIMIT 1;"),
+             QVariantList{QVariant(qlonglong(start))});
+    if (db->rowCount() == 0) {
+        r.number = QString::number(start);
+        return r;
+    }
+    db->exec(QStringLiteral(
+                 "SELECT n FROM (SELECT n, LEAD(n) OVER (ORDER BY n) AS m FROM "
+                 "(SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_pdf_vesk "
+                 "WHERE CAST(nr AS INTEGER) >= ?)) WHERE m IS NULL OR m > n + 1 ORDER BY n LIMIT 1;"),
+             QVariantList{QVariant(qlonglong(start))});
+    const QString last = db->rows().value(0).value(0);
+    r.number = last.isEmpty() ? QString::number(start) : QString::number(last.toULongLong() + 1);
+    return r;
+}
+
+} // namespace InvoiceNumbering

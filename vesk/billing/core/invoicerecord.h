@@ -1,0 +1,65 @@
+// The values of one invoice between the options dialog and the writer: the case's insurance data,
+// the dialog's choices, the invoice date-time and the invoice data record of 94 keys.
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class PSQLiteDatabase;
+
+// The case row as the options dialog reads it (patienten_1_vesk), with the derived employer text,
+// place of service and NIF; a missing row gives empty values and the codes 0.
+struct CaseInsurance
+{
+    int paymentType = 0; // gesetz_typ: 0 Tiers garant, 1 Tiers payant
+    QString guardianPlace; // gar_ort: a guardian address exists when not empty
+    int lawCode = 0;     // zahl_gesetz: 0 KVG, 1 UVG, 2 IVG, 3 MVG, 4 VVG, 5 other
+    QString insuredNr, caseNr, eventDate, decisionNr, nif, employer, place;
+
+    static CaseInsurance read(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr);
+};
+
+// What the invoice takes from the options dialog (read by line key), with the case's insurance
+// data replaced by the dialog's lines where the case's law has such lines.
+struct InvoiceChoices
+{
+    QString rechnungArt, verguetungArt, bemerkung, anzahlung, dateAnzahlung;
+    QString titelErsteRech, titelErsteRechRe, kopie1, titelZweiteRech, titelZweiteRechRe, kopie2;
+    QString adressat1, adressat2, zahlender;
+    QString versNr, nif, fallNr, fallDatum, betrieb, erbringOrt;
+    bool firstIsCopy() const { return kopie1 == QLatin1String("Ja"); }
+    bool secondIsCopy() const { return kopie2 == QLatin1String("Ja"); }
+
+    static InvoiceChoices fromLines(const std::function<QString(const QString &key)> &text,
+                                    const CaseInsurance &insurance);
+};
+
+// The invoice date-time: now, moved to the [Rechnung] Datum setting (yyyy-MM-dd) and to the end of
+// the treatment period (dd.MM.yyyy) when later, and moved on by whole seconds until no stored
+// invoice has its text "dd.MM.yyyy hh:mm:ss.z" in r_vesk.datum_uhr. now() is asked anew for each
+// further try.
+struct InvoiceTime
+{
+    QDateTime dateTime;
+    QString text;
+
+    static InvoiceTime fix(PSQLiteDatabase *db, const QString &treatmentEnd,
+                           const std::function<QDateTime()> &now = &QDateTime::currentDateTime);
+};
+
+struct InvoiceRecordInput
+{
+    QString patientNr, caseNr, number;
+    InvoiceTime time;
+    InvoiceChoices choices;
+    QString payerNr, payerEan;     // the case's zahl_nr and zahl_ean
+    QString behBeginn, behEnde;    // dd.MM.yyyy
+    QMap<QString, QString> therapists; // InvoiceTherapists::resolve
+};
+
+// The 94 keys of the invoice data record; the patient values are read here (bound, simplified).
+QMap<QString, QString> buildInvoiceRecord(PSQLiteDatabase *db, const InvoiceRecordInput &in);

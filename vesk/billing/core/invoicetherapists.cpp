@@ -1,0 +1,136 @@
+// Therapists of an invoice.
+#include "invoicetherapists.h"
+
+#include "invoicesettings.h"
+#include "psqlitedatabase.h"
+
+namespace {
+
+struct Therapist
+{
+    QString nr;
+    QStringList row; // ean,zsr,titel,vorname,name,plz,ort,tel,fax,kanton,strasse,postf,email
+    QString displayName;
+    QString value(int i) const { return row.value(i); }
+};
+
+enum { Ean, Zsr, Titel, Vorname, Name, Plz, Ort, Tel, Fax, Kanton, Strasse, Postf, Email };
+
+QStringList readRow(PSQLiteDatabase *db, const QString &nr, int *found = nullptr)
+{
+    db->exec(QStringLiteral("SELECT ean,zsr,titel,vorname,name,plz,ort,tel,fax,kanton,strasse,"
+                            "postf,email FROM therapeuten_1_vesk WHERE nr = ?;"),
+             {nr});
+    if (found)
+        *found = db->rowCount();
+    QStringList row;
+    for (int i = 0; i < 13; ++i)
+        row.append(db->rows().value(0).value(i).simplified());
+    return row;
+}
+
+Therapist fetch(PSQLiteDatabase *db, QString nr, bool checkExistence)
+{
+    Therapist t;
+    int found = 0;
+    t.row = readRow(db, nr, &found);
+    if (checkExistence && found < 1) {
+        nr = QStringLiteral("1");
+        t.row = readRow(db, nr);
+    }
+    t.nr = nr;
+    return t;
+}
+
+void put(QMap<QString, QString> &m, const QString &prefix, const Therapist &t, bool full)
+{
+    m[prefix + QStringLiteral("Name")] = t.displayName;
+    m[prefix + QStringLiteral("Strasse")] = t.value(Strasse);
+    m[prefix + QStringLiteral("Plz")] = t.value(Plz);
+    m[prefix + QStringLiteral("Ort")] = t.value(Ort);
+    if (!full)
+        return;
+    m[prefix + QStringLiteral("Tel")] = t.value(Tel);
+    m[prefix + QStringLiteral("Fax")] = t.value(Fax);
+    m[prefix + QStringLiteral("Email")] = t.value(Email);
+}
+
+} // namespace
+
+QString therapistDisplayName(const QString &titel, const QString &vorname, const QString &name,
+                             int limit)
+{
+    const QString t = titel.trimmed().isEmpty() ? QString() : titel;
+    const QString v = vorname.trimmed().isEmpty() ? QString() : vorname;
+    if (!t.isEmpty() && !v.isEmpty()) {
+        const QString full = t + QLatin1Char(' ') + v + QLatin1Char(' ') + name;
+        return full.length() <= limit ? full
+                                      : t + QLatin1Char(' ') + v.left(1) + QStringLiteral(". ") + name;
+    }
+    if (!v.isEmpty()) {
+        const QString full = v + QLatin1Char(' ') + name;
+        return full.length() <= limit ? full : v.left(1) + QStringLiteral(". ") + name;
+    }
+    if (!t.isEmpty())
+        return t + QLatin1Char(' ') + name;
+    return name;
+}
+
+namespace InvoiceTherapists {
+
+QMap<QString, QString> resolve(PSQLiteDatabase *db, bool checkExistence)
+{
+    const QString billerNr = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
+    const QString providerNr = therapistSetting(QStringLiteral("chefNrLe"), billerNr);
+    const QString copyNr = therapistSetting(QStringLiteral("chefNrCopy"), billerNr);
+    const QString providerCopyNr = therapistSetting(QStringLiteral("chefNrLeCopy"), providerNr);
+    const QString payeeNr = therapistSetting(QStringLiteral("chefNrEZ"), billerNr);
+
+    const auto named = [](Therapist t) {
+        t.row[Titel] = t.row[Titel].trimmed();
+        t.row[Vorname] = t.row[Vorname].trimmed();
+        t.row[Name] = t.row[Name].trimmed();
+        t.displayName = therapistDisplayName(t.value(Titel), t.value(Vorname), t.value(Name), 27);
+        return t;
+    };
+    // A role whose number equals its reference role's is a copy of that role.
+    const auto role = [&](const QString &nr, const Therapist &reference) {
+        Therapist t = fetch(db, nr, checkExistence);
+        if (t.nr == reference.nr)
+            return reference;
+        return named(t);
+    };
+    const Therapist biller = named(fetch(db, billerNr, checkExistence));
+    const Therapist provider = role(providerNr, biller);
+    const Therapist copy = role(copyNr, biller);
+    const Therapist providerCopy = role(providerCopyNr, provider);
+    Therapist payee = fetch(db, payeeNr, checkExistence);
+    if (payee.nr == biller.nr)
+        payee = biller;
+    payee.displayName = therapistDisplayName(payee.value(Titel), payee.value(Vorname), payee.value(Name), 29);
+
+    QMap<QString, QString> m;
+    m[QStringLiteral("chef")] = biller.nr;
+    put(m, QStringLiteral("arzt"), biller, true);
+    m[QStringLiteral("arztKanton")] = biller.value(Kanton);
+    m[QStringLiteral("ean")] = biller.value(Ean);
+    m[QStringLiteral("zsr")] = biller.value(Zsr);
+    m[QStringLiteral("chefLeist")] = provider.nr;
+    put(m, QStringLiteral("arztLeist"), provider, true);
+    m[QStringLiteral("eanLeist")] = provider.value(Ean);
+    m[QStringLiteral("zsrLeist")] = provider.value(Zsr);
+    m[QStringLiteral("chefCopy")] = copy.nr;
+    put(m, QStringLiteral("arztCopy"), copy, true);
+    m[QStringLiteral("eanCopy")] = copy.value(Ean);
+    m[QStringLiteral("zsrCopy")] = copy.value(Zsr);
+    m[QStringLiteral("chefLeistCopy")] = providerCopy.nr;
+    put(m, QStringLiteral("arztLeistCopy"), providerCopy, true);
+    m[QStringLiteral("eanLeistCopy")] = providerCopy.value(Ean);
+    m[QStringLiteral("zsrLeistCopy")] = providerCopy.value(Zsr);
+    m[QStringLiteral("chefEZ")] = payee.nr;
+    put(m, QStringLiteral("arztEZ"), payee, false);
+    m[QStringLiteral("arztEZPostfach")] = payee.value(Postf);
+    return m;
+}
+
+} // namespace InvoiceTherapists

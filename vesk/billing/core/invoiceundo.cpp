@@ -1,0 +1,155 @@
+// Undoing and deleting the last invoices.
+#include "invoiceundo.h"
+
+#include "invoicearchiveremoval.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace InvoiceUndo {
+
+QString lastInvoice(PSQLiteDatabase *db)
+{
+    db->exec(QStringLiteral("SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;"));
+    const QString last = db->rows().value(0).value(0);
+    return (last.isEmpty() || last == QLatin1String("0")) ? QString() : last;
+}
+
+Entry checkEntry(PSQLiteDatabase *db, const QString &input, const QString &last)
+{
+    Entry e;
+    QString text = input;
+    text.remove(QRegularExpression(QStringLiteral("\\s+")));
+    if (text.isEmpty()) {
+        e.message = QStringLiteral(" Fehler! Keine Rechnungsnummern eingegeben. ");
+        return e;
+    }
+    static const QRegularExpression syntax(QStringLiteral("^(\\d+)(?:\\s*-\\s*(\\d+))?$"));
+    const QRegularExpressionMatch m = syntax.match(text);
+    if (!m.hasMatch()) {
+        e.message = QStringLiteral(" Fehler! Rechnungsnummern nicht korrekt eingegeben. ");
+        return e;
+    }
+    bool ok1 = false, ok2 = true;
+    qint64 a = m.captured(1).toLongLong(&ok1);
+    qint64 b = m.captured(2).isEmpty() ? a : m.captured(2).toLongLong(&ok2);
+    if (!ok1 || !ok2) {
+        e.message = QStringLiteral(" Fehler! Rechnungsnummern nicht korrekt eingegeben. ");
+        return e;
+    }
+    if (a > b)
+        std::swap(a, b);
+    const qint64 highest = last.toLongLong();
+    if (b > highest)
+        b = highest;
+    if (a <= b) {
+        db->exec(QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) FROM r_vesk "
+                                "WHERE CAST(nr AS INTEGER) BETWEEN ? AND ? ORDER BY 1;"),
+                 {a, b});
+        for (const QStringList &row : db->rows())
+            e.numbers.append(row.value(0).toLongLong());
+    }
+    if (e.numbers.isEmpty()) {
+        e.message = QStringLiteral(" Die Rechnungen sind nicht vorhanden. ");
+        return e;
+    }
+    if (!e.numbers.contains(highest)) {
+        e.message = QStringLiteral(" Die letzte Rechnung Nr ") + last + QStringLiteral(" ist nicht eingetragen. ");
+        e.numbers.clear();
+    }
+    return e;
+}
+
+QString question(const QList<qint64> &numbers)
+{
+    if (numbers.size() == 1)
+        return QStringLiteral("Sind Sie sicher, dass Sie Rechnung Nr ") + QString::number(numbers.first())
+               + QStringLiteral(" rückgängig machen wollen?");
+    return QStringLiteral("Sind Sie sicher, dass Sie ") + QString::number(numbers.size())
+           + QStringLiteral(" Rechnungen (Nr ") + QString::number(numbers.first()) + QStringLiteral(" bis ")
+           + QString::number(numbers.last()) + QStringLiteral(") rückgängig machen wollen?");
+}
+
+Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
+            const std::function<void(int, qint64)> &progress)
+{
+    Result r;
+    const QString failed = QStringLiteral("Die Rechnungen konnten nicht rückgängig gemacht werden; "
+                                          "es wurde nichts geändert.");
+    SqlTransaction transaction(db);
+    if (!transaction.isActive()) {
+        r.error = failed;
+        r.detail = db->lastError();
+        return r;
+    }
+    QString columns = tableColumnList(QStringLiteral("r_rechpos_1_vesk"));
+    columns.remove(QStringLiteral(",r_nr"));
+    QList<qint64> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    int step = 0;
+    for (qint64 n : sorted) {
+        const QString nr = QString::number(n);
+        // One savepoint per invoice: a failed restore leaves that invoice whole.
+        db->exec(QStringLiteral("SAVEPOINT undo_invoice;"));
+        if (!db->lastError().isEmpty()) {
+            r.error = failed;
+            r.detail = db->lastError();
+            return r;
+        }
+        db->exec(QStringLiteral("INSERT INTO rechpos_1_vesk (") + columns + QStringLiteral(") SELECT ")
+                     + columns + QStringLiteral(" FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
+                 {nr});
+        QString detail = db->lastError();
+        QString patientCase;
+        if (detail.isEmpty()) {
+            db->exec(QStringLiteral("SELECT DISTINCT nr,f_nr FROM r_patienten_1_vesk WHERE r_nr = ?;"), {nr});
+            if (db->rowCount() > 0)
+                patientCase = db->rows().first().value(0) + QLatin1Char('_') + db->rows().first().value(1);
+            removeInvoiceArchive(db, nr, &detail);
+        }
+        if (!detail.isEmpty()) {
+            db->exec(QStringLiteral("ROLLBACK TO undo_invoice;"));
+            db->exec(QStringLiteral("RELEASE undo_invoice;"));
+            r.kept.append(n);
+            r.detail = detail;
+            continue;
+        }
+        db->exec(QStringLiteral("RELEASE undo_invoice;"));
+        if (!patientCase.isEmpty())
+            r.cases.append(patientCase);
+        r.undone.append(n);
+        if (progress)
+            progress(++step, n);
+    }
+    if (!transaction.commit()) {
+        Result none;
+        none.error = failed;
+        none.detail = db->lastError();
+        return none;
+    }
+    r.ok = true;
+    return r;
+}
+
+bool deleteInvoice(PSQLiteDatabase *db, const QString &number, QString *error)
+{
+    SqlTransaction transaction(db);
+    if (!transaction.isActive() || !removeInvoiceArchive(db, number, error)) {
+        if (error && error->isEmpty())
+            *error = db->lastError();
+        return false;
+    }
+    if (!transaction.commit()) {
+        if (error)
+            *error = db->lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace InvoiceUndo

@@ -1,0 +1,53 @@
+// Undoing the last invoices (their positions become open services again) and deleting the last
+// invoice, without windows.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class PSQLiteDatabase;
+
+namespace InvoiceUndo {
+
+// The number of the last invoice (highest r_pdf_vesk.nr); empty when there is none (also "0").
+QString lastInvoice(PSQLiteDatabase *db);
+
+struct Entry
+{
+    QList<qint64> numbers; // ascending, each once, only invoices that r_vesk holds
+    QString message;       // German notice when the entry cannot be undone (dialog shown again)
+};
+
+// Checks the dialog's entry (one number or "a-b", blanks anywhere) against the database: the
+// numbers of the range that r_vesk holds; the last invoice L must be among them. A range is
+// bounded by L, since no invoice lies above it.
+Entry checkEntry(PSQLiteDatabase *db, const QString &text, const QString &last);
+
+// The question before the undo.
+QString question(const QList<qint64> &numbers);
+
+struct Result
+{
+    bool ok = false;
+    QStringList cases;     // "patient_case" per undone invoice that has an archived patient row
+    QList<qint64> undone;  // the invoices undone
+    QList<qint64> kept;    // invoices whose positions could not be restored (left whole)
+    QString error;         // German sentence when nothing was changed
+    QString detail;
+};
+
+// In one transaction: for each number in ascending order the archived positions are copied back
+// into rechpos_1_vesk (without r_nr) and the archive rows removed. An invoice whose positions
+// cannot be copied back is left whole and the others go on; when the transaction cannot be
+// committed nothing is changed. progress(i, number) after each undone invoice.
+Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
+            const std::function<void(int, qint64)> &progress = {});
+
+// Removes the archive rows of the last invoice in one transaction, without giving its positions
+// back. False with the database message in *error.
+bool deleteInvoice(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
+
+} // namespace InvoiceUndo

@@ -1,0 +1,177 @@
+// The invoice options dialog.
+#include "invoiceoptionsdialog.h"
+
+#include "dialoginput.h"
+#include "mainsettings.h"
+#include "numbers.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "programfolder.h"
+#include "ptitlesbar.h"
+
+#include <QLayout>
+
+namespace {
+
+struct Addressees
+{
+    int original = 0;
+    int copy = 0;
+};
+
+Addressees addressees(const CaseInsurance &c)
+{
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    QString orig, copy, guardian;
+    if (ini.isLoaded()) {
+        ini.setGroup(QStringLiteral("Rechnung"));
+        const bool tp = c.paymentType == 1;
+        orig = ini.readEntry(tp ? QStringLiteral("TP_Orig") : QStringLiteral("TG_Orig"),
+                             tp ? QStringLiteral("0") : QStringLiteral("1"));
+        copy = ini.readEntry(tp ? QStringLiteral("TP_Kopie") : QStringLiteral("TG_Beleg"),
+                             tp ? QStringLiteral("0") : QStringLiteral("1"));
+        guardian = ini.readEntry(QStringLiteral("Vormund_Patient"), QStringLiteral("0"));
+    }
+    const auto effective = [&](const QString &v) {
+        if (v == QLatin1String("1") && guardian == QLatin1String("0") && !c.guardianPlace.isEmpty())
+            return 2;
+        return v.toInt();
+    };
+    return {effective(orig), effective(copy)};
+}
+
+QString title(int i)
+{
+    static const QStringList defaults = {QStringLiteral("Arztrechnung"), QStringLiteral("Rückforderungsbeleg"),
+                                         QStringLiteral("Arztrechnung"), QStringLiteral("Arztrechnung"),
+                                         QStringLiteral("M"), QStringLiteral("M")};
+    return invoiceTitles.value(i, defaults.value(i));
+}
+
+void key(PInputLines *l, const char *k)
+{
+    l->setLineKey(QString::fromUtf8(k));
+}
+
+} // namespace
+
+dialogInput *buildInvoiceOptionsDialog(QWidget *parent, const InvoiceDialogInput &in)
+{
+    const CaseInsurance &c = in.insurance;
+    const bool tp = c.paymentType == 1;
+    const Addressees who = addressees(c);
+    const bool guardian = !c.guardianPlace.isEmpty();
+
+    auto *dlg = new dialogInput(parent, "invoiceOptions");
+    dlg->setWindowTitle(QStringLiteral("Rechnung Einstellungen"));
+    dlg->resize(440, 380);
+    PInputLines *l = dlg->inputLines;
+
+    const InvoiceGrid::Methods methods = InvoiceGrid::selectionMethods(in.markedCount, in.changeMode, in.anyV);
+    l->addTitle(QStringLiteral("Positionen"));
+    l->addComboLine(QStringLiteral("Auswahlmethode"), methods.items, methods.initial);
+    key(l, "auswahl");
+    l->addDateLine(QStringLiteral("Von ..."), in.period.from);
+    key(l, "von");
+    l->addDateLine(QStringLiteral("Bis ..."), in.period.to);
+    key(l, "bis");
+    if (in.changeMode) {
+        l->hideLine(1);
+        l->hideLine(2);
+    }
+    l->addTitle(QStringLiteral("Allgemeines"));
+    l->addComboLine(QStringLiteral("Rechnungsart"), {QStringLiteral("Zwischenrechnung"), QStringLiteral("Schlussrechnung")}, 0);
+    key(l, "rechnungsart");
+    l->addComboLine(QStringLiteral("Vergütungsart"), {QStringLiteral("Tiers Garant (TG)"), QStringLiteral("Tiers Payant (TP)")},
+                    c.paymentType);
+    key(l, "vergütungsart");
+    l->addLine(QStringLiteral("Bemerkung"), 110, QString());
+    key(l, "bemerkung");
+    l->addTitle(QStringLiteral("Anzahlung"));
+    l->addPriceLine(QStringLiteral("Betrag CHF"), QStringLiteral("0.00"));
+    key(l, "betrag chf");
+    l->addDateLine(QStringLiteral("Datum der Anz."), QString());
+    key(l, "datum der anz");
+
+    QStringList people = {QStringLiteral("Versicherung"), QStringLiteral("Patient")};
+    if (guardian)
+        people << QStringLiteral("Vormund");
+    l->addTitle(QStringLiteral("Rechnung (f. Versicherung)"));
+    l->addComboLine(QStringLiteral("Titel links"), {title(tp ? 2 : 0), QString()}, 0);
+    key(l, "titel links 1");
+    l->addComboLine(QStringLiteral("Titel rechts"), {title(4), QString()}, 0);
+    key(l, "titel rechts 1");
+    l->addComboLine(QStringLiteral("Kopie"), {QStringLiteral("Nein"), QStringLiteral("Ja")}, 0);
+    key(l, "kopie 1");
+    l->addComboLine(QStringLiteral("Adressat"), people, who.original);
+    key(l, "adressat 1");
+    l->addTitle(QStringLiteral("Rechn.kopie/beleg"));
+    l->addComboLine(QStringLiteral("Titel links"), {title(tp ? 3 : 1), QString()}, 0);
+    key(l, "titel links 2");
+    l->addComboLine(QStringLiteral("Titel rechts"), {title(5), QString()}, 0);
+    key(l, "titel rechts 2");
+    l->addComboLine(QStringLiteral("Kopie"), {QStringLiteral("Nein"), QStringLiteral("Ja")}, tp ? 1 : 0);
+    key(l, "kopie 2");
+    l->addComboLine(QStringLiteral("Adressat"), people, who.copy);
+    key(l, "adressat 2");
+
+    l->addTitle(QStringLiteral("Vers.-daten"));
+    switch (c.lawCode) {
+    case 0: case 4: case 1:
+        l->addComboLine(QStringLiteral("Versicherten-Nr"), {c.insuredNr, QString()}, 0);
+        key(l, "versnr");
+        l->addComboLine(QStringLiteral("Unfall/Fall-Nr"), {c.caseNr, QString()}, 0);
+        key(l, "fallnr");
+        l->addDateLine(c.lawCode == 1 ? QStringLiteral("Unfalldatum") : QStringLiteral("Ereignisdatum"),
+                       dateToDisplay(c.eventDate));
+        key(l, "falldatum");
+        l->addComboLine(QStringLiteral("ev. Betriebs-Nr/Name"), {QString(), c.employer}, c.lawCode == 1 ? 1 : 0);
+        key(l, "betrieb");
+        break;
+    case 2:
+        l->addComboLine(QStringLiteral("NIF-Nr"), {c.nif, QString()}, 0);
+        key(l, "versnr");
+        l->addComboLine(QStringLiteral("Verfügungs-Nr"), {c.decisionNr, QString()}, 0);
+        key(l, "fallnr");
+        l->addDateLine(QStringLiteral("ev. Ereignisdatum"), dateToDisplay(c.eventDate));
+        key(l, "falldatum");
+        break;
+    case 3:
+        l->addComboLine(QStringLiteral("Unfall/Fall-Nr"), {c.caseNr, QString()}, 0);
+        key(l, "fallnr");
+        l->addDateLine(QStringLiteral("ev. Ereignisdatum"), dateToDisplay(c.eventDate));
+        key(l, "falldatum");
+        break;
+    default:
+        break;
+    }
+    l->addTitle(QStringLiteral("Einzahlungsschein"));
+    l->addComboLine(QStringLiteral("Zahlender"), people + QStringList{QStringLiteral("Kein")}, who.original);
+    key(l, "zahlender");
+    l->addTitle(QStringLiteral("Leistung"));
+    l->addComboLine(QStringLiteral("Erbringungsort"), {QStringLiteral("Praxis"), QStringLiteral("Spital")},
+                    c.place == QLatin1String("Spital") ? 1 : 0);
+    key(l, "erbringungsort");
+
+    if (!in.preview) {
+        // The case's last options first; then the presets that always win over them.
+        if (in.storedOptions.contains(QStringLiteral("\u00a3\u00a3\u00a3")))
+            l->pasteText(in.storedOptions);
+        else if (!in.storedOptions.isEmpty())
+            l->setTextsFromTabs(in.storedOptions);
+        l->setText(QStringLiteral("vergütungsart"), tp ? QStringLiteral("Tiers Payant (TP)") : QStringLiteral("Tiers Garant (TG)"));
+        l->setText(QStringLiteral("adressat 1"), QString::number(who.original), true);
+        l->setText(QStringLiteral("zahlender"), QString::number(who.original), true);
+        l->setText(QStringLiteral("adressat 2"), QString::number(who.copy), true);
+        if (in.anyV && !in.changeMode)
+            l->setText(QStringLiteral("auswahl"), QStringLiteral("Mit V gesetzte Pos."));
+        l->setText(QStringLiteral("von"), in.period.from);
+        l->setText(QStringLiteral("bis"), in.period.to);
+    }
+    PTitlesBar *bar = l->makeTabBar(dlg->topBox);
+    if (dlg->topBox->layout())
+        dlg->topBox->layout()->addWidget(bar);
+    dlg->topBox->show();
+    l->setFocusLine(0);
+    return dlg;
+}

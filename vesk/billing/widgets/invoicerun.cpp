@@ -1,0 +1,361 @@
+// The invoice runs of the service window.
+#include "invoicerun.h"
+
+#include "dialoginput.h"
+#include "invoicedraft.h"
+#include "invoicegrid.h"
+#include "invoicemaking.h"
+#include "invoicenumbering.h"
+#include "invoiceoptionsdialog.h"
+#include "invoiceoptionstore.h"
+#include "invoicesettings.h"
+#include "listboxes.h"
+#include "messagesink.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "positioncheck.h"
+#include "practicedatabase.h"
+#include "practiceschema.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "validationreportwindow.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <memory>
+
+namespace InvoiceRun {
+
+namespace {
+
+DialogRunner &dialogRunner()
+{
+    static DialogRunner runner;
+    return runner;
+}
+
+InvoiceShown &invoiceShown()
+{
+    static InvoiceShown handler;
+    return handler;
+}
+
+// The wait cursor of a run, removed before every question and at every way out.
+class WaitCursor
+{
+public:
+    ~WaitCursor() { off(); }
+    void on()
+    {
+        if (!m_on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_on = true;
+    }
+    void off()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on = false;
+};
+
+QString iniValue(const QString &group, const QString &key, const QString &fallback)
+{
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    if (!ini.isLoaded())
+        return fallback;
+    ini.setGroup(group);
+    return ini.readEntry(key, fallback);
+}
+
+bool validatorOn()
+{
+    const QString v = iniValue(QStringLiteral("Validatoren"), QStringLiteral("VESK"), QStringLiteral("EIN"));
+    return v.toLower() != QLatin1String("aus") && v.toLower() != QLatin1String("off") && v != QLatin1String("0");
+}
+
+int ask(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+{
+    ListBoxes::Box box;
+    box.parent = parent;
+    box.icon = ListBoxes::Warning;
+    box.title = title;
+    box.text = text;
+    box.buttons = buttons;
+    return ListBoxes::ask(box);
+}
+
+bool goOn(const QString &title, const QString &text)
+{
+    return ask(nullptr, title, text, {QStringLiteral("Ja, weiter"), QStringLiteral("Nein, abbrechen")}) == 0;
+}
+
+void noRowsWarning(QWidget *parent)
+{
+    ask(parent, QStringLiteral("Meldung"), QStringLiteral("Sie haben noch keine korrekten\nLeistungen erfasst!"),
+        {QStringLiteral("Abbrechen")});
+}
+
+bool runDialog(dialogInput *dlg)
+{
+    if (dialogRunner())
+        return dialogRunner()(dlg);
+    return dlg->exec() == QDialog::Accepted;
+}
+
+QString countText(int n)
+{
+    static const char *const words[] = {"Eine Position", "Zwei Positionen", "Drei Positionen",
+                                        "Vier Positionen", "Fünf Positionen", "Sechs Positionen",
+                                        "Sieben Positionen", "Acht Positionen", "Neun Positionen"};
+    if (n >= 1 && n <= 9)
+        return QStringLiteral("<br>") + QString::fromUtf8(words[n - 1]);
+    return QStringLiteral("<br>") + QString::number(n) + QStringLiteral(" Positionen");
+}
+
+// The year check and the rule check of the billed rows; false when the user stops the invoice.
+bool checksPass(InvoiceRunHost *host, PSQLiteDatabase *db, const QList<int> &billed)
+{
+    if (!validatorOn())
+        return true;
+    QList<QStringList> rows = host->rows();
+    if (!billed.isEmpty() && !InvoiceGrid::sameYear(rows, billed)
+        && !goOn(QStringLiteral("Jahresprüfung in der Rechnung"),
+                 QStringLiteral("Nicht alle Positionen sind vom selben Jahr!\nSoll die Rechnung dennoch erstellt werden?")))
+        return false;
+    for (int r : billed)
+        host->recalculateRow(r);
+    rows = host->rows();
+    QList<ServicePosition> positions = InvoiceGrid::checkPositions(rows, billed, host->patientNr(), host->caseNr());
+    db->exec(QStringLiteral("SELECT geb,geschlecht FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+             {host->patientNr(), host->caseNr()});
+    const QString birth = db->rows().value(0).value(0);
+    const QString sex = db->rows().value(0).value(1);
+    const QStringList report = validatePositions(positions, host->languageLetter(), sex, birth, nullptr, nullptr, false);
+    if (report.isEmpty())
+        return true;
+    const bool error = std::any_of(report.begin(), report.end(),
+                                   [](const QString &l) { return l.contains(QLatin1String("FEHLER")); });
+    if (!error)
+        return true;
+    const bool accepted = goOn(QStringLiteral("Fehler in der Rechnung"),
+                               QStringLiteral("Der Validator von VESK hat Fehler bei den Positionen gefunden.\n"
+                                              "Soll die Rechnung dennoch erstellt werden?"));
+    QStringList paragraphs{QStringLiteral("<b>") + countText(report.size())
+                           + QStringLiteral(" zeigt der VESK-Validatior zur Nachbearbeitung an:</b><br>")};
+    paragraphs += report;
+    const int screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().height() : 800;
+    ValidationReportWindow::showReport(host->caption(), paragraphs, qMin((report.size() + 2) * 50, screen - 100));
+    return accepted;
+}
+
+void restoreMarks(InvoiceRunHost *host, const QStringList &marks)
+{
+    for (int r = 0; r < marks.size(); ++r)
+        host->setInvoiceCell(r, marks.at(r));
+}
+
+void run(InvoiceRunHost *host, bool preview)
+{
+    QWidget *parent = host->hostWidget();
+    WaitCursor cursor;
+    if (preview)
+        cursor.on();
+    std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase(QString()));
+    if (!connectDatabase(db.get()))
+        return;
+    cursor.on();
+    const bool postBoxOn = iniValue(QStringLiteral("Rechnung"), QStringLiteral("Postfach"), QStringLiteral("1")).toInt() != 0;
+    if (preview) {
+        for (const QString &table : {QStringLiteral("r_opt_vesk"), QStringLiteral("r_vesk")}) {
+            if (!db->tableExists(table))
+                db->exec(createTableSql(table));
+        }
+    }
+    QList<QStringList> rows = host->rows();
+    if (!preview && InvoiceGrid::anyV(rows))
+        host->showInvoiceColumn();
+
+    const bool changeMode = host->changeMode();
+    QString number;
+    if (changeMode) {
+        number = host->changedInvoiceNumber().trimmed();
+        if (number.toLongLong() < 1)
+            return;
+    } else {
+        const InvoiceNumbering::Result n = InvoiceNumbering::next(
+            db.get(), iniValue(QStringLiteral("Rechnung"), QStringLiteral("Nummer"), QStringLiteral("1")));
+        if (!n.error.isEmpty()) {
+            cursor.off();
+            ask(parent, QStringLiteral("Rechnungsnummer"), n.error, {QStringLiteral("OK")});
+            return;
+        }
+        number = n.number;
+    }
+    if (!preview && !InvoiceGrid::anyComplete(rows)) {
+        cursor.off();
+        noRowsWarning(parent);
+        return;
+    }
+    QList<int> marked = InvoiceGrid::markedList(rows, host->selectedRows(), changeMode);
+    const bool anyV = !changeMode && InvoiceGrid::anyV(rows);
+    if (!preview && getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK")) {
+        const QString twice = InvoiceGrid::firstDuplicateDate(rows, marked);
+        if (!twice.isEmpty()) {
+            cursor.off();
+            if (!goOn(QStringLiteral("Datumsprüfung in der Rechnung"),
+                      QStringLiteral("Position ist mehrfach verrechnet am: ") + twice
+                          + QStringLiteral("\nSoll die Rechnung dennoch erstellt werden?")))
+                return;
+            cursor.on();
+        }
+    }
+    const bool watermarkOn = billWatermarkCopyOn();
+    const QString patientNr = host->patientNr();
+    const QString caseNr = host->caseNr();
+
+    InvoiceDialogInput in;
+    in.insurance = CaseInsurance::read(db.get(), patientNr, caseNr);
+    in.markedCount = marked.size();
+    in.anyV = anyV;
+    in.changeMode = changeMode;
+    in.preview = preview;
+    in.period = InvoiceGrid::period(rows, changeMode);
+    if (!preview)
+        in.storedOptions = InvoiceOptionStore::latestForCase(db.get(), patientNr, caseNr);
+    std::unique_ptr<dialogInput> dlg(buildInvoiceOptionsDialog(parent, in));
+    db->close();
+    cursor.off();
+    if (!runDialog(dlg.get()))
+        return;
+    if (!connectDatabase(db.get()))
+        return;
+    PInputLines *lines = dlg->inputLines;
+    const auto text = [lines](const QString &key) { return lines->text(key); };
+
+    QStringList savedMarks;
+    for (const QStringList &row : rows)
+        savedMarks << row.value(ServiceColumn::Invoice);
+    if (preview) {
+        InvoiceOptionStore::storeForPreview(db.get(), patientNr, caseNr, lines->linesAsText());
+        cursor.on();
+    }
+    InvoiceGrid::applySelection(rows, marked, text(QStringLiteral("auswahl")), text(QStringLiteral("von")),
+                                text(QStringLiteral("bis")), preview ? QStringLiteral("V") : number, changeMode, preview);
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows.at(r).value(ServiceColumn::Invoice) != savedMarks.at(r))
+            host->setInvoiceCell(r, rows.at(r).value(ServiceColumn::Invoice));
+    }
+    if (preview) {
+        if (validatorOn())
+            host->validateAll();
+    } else if (!checksPass(host, db.get(), marked)) {
+        restoreMarks(host, savedMarks);
+        return;
+    }
+    const QString optionText = lines->linesAsText();
+    cursor.on();
+
+    InvoiceDraft draft;
+    draft.patientNr = patientNr;
+    draft.caseNr = caseNr;
+    draft.number = number;
+    draft.gridRows = host->rows();
+    draft.billed = marked;
+    draft.insurance = in.insurance;
+    draft.choices = InvoiceChoices::fromLines(text, in.insurance);
+    draft.postBoxOn = postBoxOn;
+    draft.watermarkOn = watermarkOn;
+    draft.language = host->languageLetter();
+    draft.makingInvoice = !preview;
+    InvoiceWriteRequest write = prepareInvoice(db.get(), draft);
+
+    if (preview) {
+        InvoiceWriteResult shown;
+        writeInvoicePdf(true, false, true, write.invoiceDate, db.get(), write.language, write.positions,
+                        write.invoiceData, write.addresseeLines1, write.addresseeLines2, write.lawCode,
+                        write.invoiceTime, write.watermarkOn, write.payerLines, write.watermarkOriginal,
+                        write.watermarkCopy, &shown);
+        db->close();
+        cursor.off();
+        if (!shown.ok)
+            ask(parent, QStringLiteral("Rechnung"), shown.error, {QStringLiteral("OK")});
+        return;
+    }
+
+    InvoiceMakeRequest req;
+    req.db = db.get();
+    req.patientNr = patientNr;
+    req.caseNr = caseNr;
+    req.number = number;
+    req.changeMode = changeMode;
+    req.optionText = optionText;
+    req.write = write;
+    req.settings = InvoiceWriterSettings::fromProgram();
+    req.gridRows = host->rows();
+    req.dayClinic = getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK");
+    const InvoiceMakeResult made = makeInvoice(req);
+    db->close();
+    cursor.off();
+    if (!made.ok) {
+        restoreMarks(host, savedMarks);
+        ask(parent, QStringLiteral("Rechnung"),
+            made.error + (made.detail.isEmpty() ? QString() : QStringLiteral("\n\n") + made.detail),
+            {QStringLiteral("OK")});
+        return;
+    }
+    host->keepRows(made.remainingRows);
+    if (changeMode)
+        host->leaveChangeMode();
+    if (invoiceShown())
+        invoiceShown()(number);
+}
+
+} // namespace
+
+void make(InvoiceRunHost *host, bool preview)
+{
+    // A preview through the invoice run would leave the number in the grid and, in change mode,
+    // drop the invoice being changed: it runs as the preview run instead.
+    if (preview) {
+        previewOK(host);
+        return;
+    }
+    run(host, false);
+}
+
+void preview(InvoiceRunHost *host)
+{
+    if (!InvoiceGrid::anyComplete(host->rows())) {
+        noRowsWarning(host->hostWidget());
+        return;
+    }
+    previewOK(host);
+}
+
+void previewOK(InvoiceRunHost *host)
+{
+    run(host, true);
+}
+
+DialogRunner setDialogRunner(DialogRunner runner)
+{
+    DialogRunner old = dialogRunner();
+    dialogRunner() = std::move(runner);
+    return old;
+}
+
+InvoiceShown setInvoiceShownHandler(InvoiceShown handler)
+{
+    InvoiceShown old = invoiceShown();
+    invoiceShown() = std::move(handler);
+    return old;
+}
+
+} // namespace InvoiceRun

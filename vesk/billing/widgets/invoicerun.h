@@ -1,0 +1,58 @@
+// The invoice run and the preview run of the service window: number, options dialog, selection,
+// checks, and the invoice made in one transaction (or shown as a preview).
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+class dialogInput;
+
+// What a run needs of the service window. The window implements it; the run keeps no state.
+class InvoiceRunHost
+{
+public:
+    virtual ~InvoiceRunHost() = default;
+    virtual QWidget *hostWidget() = 0;
+    virtual QString patientNr() const = 0;
+    virtual QString caseNr() const = 0;
+    virtual QString languageLetter() const = 0; // "D", "F" or "I"
+    virtual QString caption() const = 0;
+    // Change mode: an existing invoice is loaded for change; its number.
+    virtual bool changeMode() const = 0;
+    virtual QString changedInvoiceNumber() const = 0;
+    // The grid rows (34 data-column texts) and the rows with a selected cell.
+    virtual QList<QStringList> rows() const = 0;
+    virtual QList<int> selectedRows() const = 0;
+    virtual void setInvoiceCell(int row, const QString &text) = 0;
+    virtual void showInvoiceColumn() = 0;
+    virtual void recalculateRow(int row) = 0;
+    virtual void validateAll() = 0;
+    // After an invoice was made: the grid keeps only the rows that were not billed.
+    virtual void keepRows(const QList<QStringList> &rows) = 0;
+    virtual void leaveChangeMode() = 0;
+};
+
+namespace InvoiceRun {
+
+// The invoice run (preview false) of "Rech. stellen". With preview true nothing is stored, no
+// number is written into the grid and nothing of an invoice being changed is touched: the run
+// shows the preview document only.
+void make(InvoiceRunHost *host, bool preview = false);
+// "Rech. Vorschau": the warning when no row is complete, else the preview run.
+void preview(InvoiceRunHost *host);
+void previewOK(InvoiceRunHost *host);
+
+// Shows the options dialog and returns whether it was accepted; the default runs it modally.
+// Tests and the main road install one that fills and accepts it.
+using DialogRunner = std::function<bool(dialogInput *)>;
+DialogRunner setDialogRunner(DialogRunner runner);
+
+// Called with the number of a new invoice, to show it in the invoice search and print window.
+using InvoiceShown = std::function<void(const QString &number)>;
+InvoiceShown setInvoiceShownHandler(InvoiceShown handler);
+
+} // namespace InvoiceRun

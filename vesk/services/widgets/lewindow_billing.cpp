@@ -1,0 +1,140 @@
+// The service window's invoice actions: the invoice run and the preview over the grid.
+#include "lewindow.h"
+
+#include "casestate.h"
+#include "invoicerun.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "servicegrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+
+namespace {
+
+// The service window as the invoice run sees it.
+class LEwindowInvoiceHost : public InvoiceRunHost
+{
+public:
+    explicit LEwindowInvoiceHost(LEwindow *w)
+        : m_w(w)
+    {
+    }
+    QWidget *hostWidget() override { return m_w; }
+    QString patientNr() const override { return currentPatientNr; }
+    QString caseNr() const override { return currentCaseNr; }
+    QString languageLetter() const override
+    {
+        const QComboBox *box = m_w->languageComboBox();
+        return box ? box->currentText().left(1).toUpper() : QStringLiteral("D");
+    }
+    QString caption() const override { return m_w->windowTitle(); }
+    bool changeMode() const override { return m_w->billChangeMode(); }
+    QString changedInvoiceNumber() const override { return m_w->billChangeNumber(); }
+    QList<QStringList> rows() const override { return m_w->gridRows(); }
+    QList<int> selectedRows() const override
+    {
+        QList<int> rows;
+        const PDataList *grid = m_w->gridWidget();
+        for (int r = 0; grid && r < grid->numRows(); ++r) {
+            if (grid->isRowSelected(r))
+                rows.append(r);
+        }
+        return rows;
+    }
+    void setInvoiceCell(int row, const QString &text) override
+    {
+        m_w->gridWidget()->setCellText(row, ServiceColumn::Invoice, text);
+    }
+    void showInvoiceColumn() override
+    {
+        m_w->gridWidget()->showCol(ServiceColumn::Invoice);
+        QApplication::processEvents(QEventLoop::AllEvents, 300);
+        m_w->LEcolsAdjust();
+    }
+    void recalculateRow(int row) override { m_w->calculateRow(row); }
+    void validateAll() override { m_w->validatorVesk(); }
+    void keepRows(const QList<QStringList> &rows) override
+    {
+        // The billed rows left the open services in the invoice's transaction; the grid follows.
+        PDataList *grid = m_w->gridWidget();
+        for (int r = grid->numRows() - 1; r >= 0; --r) {
+            const QString mark = grid->cellText(r, ServiceColumn::Invoice);
+            if (!mark.isEmpty() && mark != QLatin1String("V"))
+                grid->removeLine(r);
+        }
+        Q_ASSERT(grid->numRows() == rows.size());
+        m_w->calculateTotal();
+    }
+    void leaveChangeMode() override { m_w->billLeaveChangeMode(); }
+
+private:
+    LEwindow *m_w;
+};
+
+} // namespace
+
+bool LEwindow::billChangeMode() const
+{
+    return billChangeButton && billChangeButton->text() == QLatin1String("Zurück");
+}
+
+void LEwindow::billLeaveChangeMode()
+{
+    // The change mode's own slot, where the window has it; else the buttons and the caption go
+    // back and the case is shown anew.
+    if (metaObject()->indexOfSlot("billDefChange(QString)") >= 0) {
+        QMetaObject::invokeMethod(this, "billDefChange", Q_ARG(QString, QString()));
+        return;
+    }
+    if (!billChangeMode())
+        return;
+    billChangeButton->setText(QStringLiteral("Rech. ändern"));
+    billDefButton->setText(QStringLiteral("Rech. stellen"));
+    m_billText.clear();
+    kundeRefresh();
+}
+
+void LEwindow::billDef()
+{
+    billMake(false, true, false, false, false);
+}
+
+void LEwindow::billMake(bool preview)
+{
+    billMake(preview, true, false, false, false);
+}
+
+void LEwindow::billMake(bool preview, bool b)
+{
+    billMake(preview, b, false, false, false);
+}
+
+void LEwindow::billMake(bool preview, bool b, bool c)
+{
+    billMake(preview, b, c, false, false);
+}
+
+void LEwindow::billMake(bool preview, bool b, bool c, bool d)
+{
+    billMake(preview, b, c, d, false);
+}
+
+void LEwindow::billMake(bool preview, bool, bool, bool, bool)
+{
+    LEwindowInvoiceHost host(this);
+    InvoiceRun::make(&host, preview);
+}
+
+void LEwindow::billPreview()
+{
+    LEwindowInvoiceHost host(this);
+    InvoiceRun::preview(&host);
+}
+
+void LEwindow::billPreviewOK()
+{
+    LEwindowInvoiceHost host(this);
+    InvoiceRun::previewOK(&host);
+}
