@@ -131,7 +131,7 @@ public:
     // Change mode: an existing invoice is loaded for change (the change button reads "Zurück");
     // the number of that invoice (lewindow_billing.cpp).
     bool billChangeMode() const;
-    QString billChangeNumber() const { return m_billText; }
+    QString billChangeNumber() const { return m_changeInvoiceNr; }
     // Leaves change mode after the changed invoice was made again (billDefChange with no number).
     void billLeaveChangeMode();
 
@@ -187,6 +187,5 @@ private:
     bool dayClinic = false;
     bool m_splitterFixed = false;
     bool m_built = false;
-    QString m_billText;
     QString m_changeInvoiceNr;
 };

@@ -77,7 +77,7 @@ private:
 
 bool LEwindow::billChangeMode() const
 {
-    return billChangeButton && billChangeButton->text() == QLatin1String("Zurück");
+    return isChangeMode();
 }
 
 void LEwindow::billLeaveChangeMode()
@@ -92,7 +92,7 @@ void LEwindow::billLeaveChangeMode()
         return;
     billChangeButton->setText(QStringLiteral("Rech. ändern"));
     billDefButton->setText(QStringLiteral("Rech. stellen"));
-    m_billText.clear();
+    m_changeInvoiceNr.clear();
     kundeRefresh();
 }
 
