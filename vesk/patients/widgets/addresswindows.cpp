@@ -1,6 +1,7 @@
 // The address and birthday list windows, their vCards and web searches.
 #include "addresswindows.h"
 
+#include "colouredbox.h"
 #include "desktop.h"
 #include "listfont.h"
 #include "listtexts.h"
@@ -16,6 +17,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
+#include "startfolder.h"
 #include "vcard.h"
 
 #include <QApplication>
@@ -38,22 +40,12 @@ const QColor kBackground(185, 180, 180);
 
 QWidget *box(QWidget *parent, bool horizontal, int spacing, int margin)
 {
-    auto *w = new QWidget(parent);
-    QBoxLayout *layout = horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout(w)) : new QVBoxLayout(w);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, kBackground);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-    return w;
+    return colouredBox(parent, horizontal, spacing, margin, kBackground);
 }
 
 void label(QWidget *parent, const QString &html, const QString &measured, int extra = 0)
 {
-    auto *l = new QLabel(html, parent);
-    l->setFixedWidth(l->fontMetrics().horizontalAdvance(measured) + extra);
-    parent->layout()->addWidget(l);
+    fixedWidthLabel(parent, html, measured, extra);
 }
 
 void searchField(QWidget *bar, PDataList *list, const QString &html, const QString &measured, int dc)
@@ -68,17 +60,6 @@ AddressWindows::FolderAsker &folderAsker()
     return asker;
 }
 
-// The user's desktop folder, or the program folder when there is none.
-QString startFolder()
-{
-    QString home = QDir::homePath();
-    if (home.size() < 8)
-        home = QStringLiteral("C:/Windows");
-    if (home.size() > 1 && (home.endsWith(QLatin1Char('/')) || home.endsWith(QLatin1Char('\\'))))
-        home.chop(1);
-    const QString desktop = QDir::toNativeSeparators(home + QStringLiteral("/Desktop"));
-    return QDir(desktop).exists() ? desktop : programFolder();
-}
 
 } // namespace
 
@@ -408,7 +389,7 @@ QStringList AddressWindows::rowCells(int row) const
 
 QString AddressWindows::askFolder() const
 {
-    const QString start = startFolder();
+    const QString start = Platform::desktopStartFolder();
     if (folderAsker())
         return folderAsker()(start);
     return QFileDialog::getExistingDirectory(m_main, QStringLiteral("Ordner für Kontakte auswählen"), start,

@@ -1,6 +1,7 @@
 // PatientsController: the patient list windows and the phone search.
 #include "patientscontroller.h"
 
+#include "colouredbox.h"
 #include "dialoginput.h"
 #include "listfont.h"
 #include "messagewindow.h"
@@ -38,23 +39,12 @@ PatientsController::TextAsker &phoneAsker()
 
 QWidget *bar(QWidget *parent, int spacing, int margin)
 {
-    auto *box = new QWidget(parent);
-    auto *layout = new QHBoxLayout(box);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Window, kBackground);
-    box->setPalette(p);
-    box->setAutoFillBackground(true);
-    return box;
+    return colouredBox(parent, true, spacing, margin, kBackground);
 }
 
 QLabel *label(QWidget *parent, const QString &html, const QString &measured, int extra = 0)
 {
-    auto *l = new QLabel(html, parent);
-    l->setFixedWidth(l->fontMetrics().horizontalAdvance(measured) + extra);
-    parent->layout()->addWidget(l);
-    return l;
+    return fixedWidthLabel(parent, html, measured, extra);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // LEforMany: building the window, loading the cases, the patient forms and the help text.
 #include "leformany.h"
 
+#include "colouredbox.h"
 #include "dialoginput.h"
 #include "listfont.h"
 #include "mainsettings.h"
@@ -35,23 +36,12 @@ const QColor kBackground(185, 180, 180);
 
 QWidget *hbox(QWidget *parent, int spacing, int margin)
 {
-    auto *box = new QWidget(parent);
-    auto *layout = new QHBoxLayout(box);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Window, kBackground);
-    box->setPalette(p);
-    box->setAutoFillBackground(true);
-    return box;
+    return colouredBox(parent, true, spacing, margin, kBackground);
 }
 
 QLabel *fixedLabel(QWidget *box, const QString &html, const QString &measured, int extra = 0)
 {
-    auto *l = new QLabel(html, box);
-    l->setFixedWidth(l->fontMetrics().horizontalAdvance(measured) + extra);
-    box->layout()->addWidget(l);
-    return l;
+    return fixedWidthLabel(box, html, measured, extra);
 }
 
 void notice(const QString &text, int ms, const QString &caption = QString())
