@@ -127,14 +127,6 @@ public slots:
     void billPreview();
     void billPreviewOK();
 
-public:
-    // Change mode: an existing invoice is loaded for change (the change button reads "Zurück");
-    // the number of that invoice (lewindow_billing.cpp).
-    bool billChangeMode() const;
-    QString billChangeNumber() const { return m_changeInvoiceNr; }
-    // Leaves change mode after the changed invoice was made again (billDefChange with no number).
-    void billLeaveChangeMode();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

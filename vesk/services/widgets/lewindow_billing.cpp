@@ -30,8 +30,8 @@ public:
         return box ? box->currentText().left(1).toUpper() : QStringLiteral("D");
     }
     QString caption() const override { return m_w->windowTitle(); }
-    bool changeMode() const override { return m_w->billChangeMode(); }
-    QString changedInvoiceNumber() const override { return m_w->billChangeNumber(); }
+    bool changeMode() const override { return m_w->isChangeMode(); }
+    QString changedInvoiceNumber() const override { return m_w->changeInvoiceNr(); }
     QList<QStringList> rows() const override { return m_w->gridRows(); }
     QList<int> selectedRows() const override
     {
@@ -67,34 +67,18 @@ public:
         Q_ASSERT(grid->numRows() == rows.size());
         m_w->calculateTotal();
     }
-    void leaveChangeMode() override { m_w->billLeaveChangeMode(); }
+    // After the changed invoice was made again: "Zurück" of the change mode.
+    void leaveChangeMode() override
+    {
+        if (m_w->isChangeMode())
+            m_w->billDefChange(QString());
+    }
 
 private:
     LEwindow *m_w;
 };
 
 } // namespace
-
-bool LEwindow::billChangeMode() const
-{
-    return isChangeMode();
-}
-
-void LEwindow::billLeaveChangeMode()
-{
-    // The change mode's own slot, where the window has it; else the buttons and the caption go
-    // back and the case is shown anew.
-    if (metaObject()->indexOfSlot("billDefChange(QString)") >= 0) {
-        QMetaObject::invokeMethod(this, "billDefChange", Q_ARG(QString, QString()));
-        return;
-    }
-    if (!billChangeMode())
-        return;
-    billChangeButton->setText(QStringLiteral("Rech. ändern"));
-    billDefButton->setText(QStringLiteral("Rech. stellen"));
-    m_changeInvoiceNr.clear();
-    kundeRefresh();
-}
 
 void LEwindow::billDef()
 {

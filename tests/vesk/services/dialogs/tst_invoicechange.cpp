@@ -120,9 +120,6 @@ private slots:
         QCOMPARE(offered, QStringList({"103|03.03.2026|123.45", "104|04.03.2026|"}));
         QVERIFY(w.isChangeMode());
         QCOMPARE(w.changeInvoiceNr(), QString("103"));
-        // The invoice run of "Rech. neu stellen" reads the mode and the number through these.
-        QVERIFY(w.billChangeMode());
-        QCOMPARE(w.billChangeNumber(), QString("103"));
         QCOMPARE(w.changeButton()->text(), QString("Zurück"));
         QCOMPARE(w.invoiceButton()->text(), QString("Rech. neu stellen"));
         QCOMPARE(w.windowTitle(), ownCaption + " Rechnung-Nr. 103");
@@ -149,8 +146,7 @@ private slots:
         // invoice number are removed.
         QTest::mouseClick(w.changeButton(), Qt::LeftButton);
         QVERIFY(!w.isChangeMode());
-        QVERIFY(!w.billChangeMode());
-        QVERIFY(w.billChangeNumber().isEmpty());
+        QVERIFY(w.changeInvoiceNr().isEmpty());
         QCOMPARE(w.changeButton()->text(), QString("Rech. ändern"));
         QCOMPARE(w.invoiceButton()->text(), QString("Rech. stellen"));
         QCOMPARE(w.windowTitle(), ownCaption);
