@@ -165,9 +165,7 @@ QMap<QString, QString> buildInvoiceRecord(PSQLiteDatabase *db, const InvoiceReco
     m[QStringLiteral("patStrasse")] = p.value(2);
     m[QStringLiteral("patPlz")] = p.value(3);
     m[QStringLiteral("patOrt")] = p.value(4);
-    const QString geb = p.value(5);
-    m[QStringLiteral("patGeboren")] =
-        geb.length() == 8 ? geb.mid(6, 2) + QLatin1Char('.') + geb.mid(4, 2) + QLatin1Char('.') + geb.left(4) : geb;
+    m[QStringLiteral("patGeboren")] = dateToDisplay(p.value(5));
     const QString sex = p.value(6);
     m[QStringLiteral("patSex")] = (sex.isEmpty() || sex == QLatin1String("1")) ? QStringLiteral("F")
                                   : sex == QLatin1String("2")                  ? QStringLiteral("M")

@@ -16,6 +16,7 @@
 #include "practiceschema.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "startfolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,18 +86,6 @@ public:
 private:
     QPointer<QMainWindow> m_main;
 };
-
-// The user's desktop folder, or the program's folder when there is none.
-QString desktopFolder()
-{
-    QString home = QDir::homePath();
-    if (home.size() < 8)
-        home = QStringLiteral("C:/Windows");
-    if (home.size() > 1 && (home.endsWith(QLatin1Char('/')) || home.endsWith(QLatin1Char('\\'))))
-        home.chop(1);
-    const QString desktop = QDir::toNativeSeparators(home + QStringLiteral("/Desktop"));
-    return QDir(desktop).exists() ? desktop : QApplication::applicationDirPath();
-}
 
 } // namespace
 
@@ -404,7 +393,7 @@ void PatientFileActions::importPersonList()
     if (!connectionWorks())
         return;
     const QString path =
-        askFile(QStringLiteral("Patienten hinzufügen aus Datei"), false, QStringLiteral("Hinzufügen"), desktopFolder());
+        askFile(QStringLiteral("Patienten hinzufügen aus Datei"), false, QStringLiteral("Hinzufügen"), Platform::desktopStartFolder());
     if (!path.isEmpty() && !QFileInfo::exists(path))
         return;
     QFile file(path);

@@ -636,17 +636,18 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     QString schemaPath = programFolder() + ReminderXml::reminderSchemaName();
     const bool schemaPresent = QFileInfo::exists(schemaPath);
     bool valid = validateXmlWithSchema(target, QString()).isEmpty();
+    QString schemaErrors;
     if (!valid && schemaPresent) {
         schemaPath.replace(QLatin1Char(' '), QLatin1String("%20"));
-        valid = validateXmlWithSchema(target, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + schemaPath).isEmpty();
+        schemaErrors = validateXmlWithSchema(target, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + schemaPath);
+        valid = schemaErrors.isEmpty();
     } else if (!valid) {
         // Without the reminder schema in the program folder the file cannot be checked here.
         qDebug() << "Mahnung nicht geprüft, Schema fehlt:" << schemaPath;
         valid = true;
     }
     if (!valid) {
-        qDebug().noquote() << "Mahnung ungültig:" << target
-                           << validateXmlWithSchema(target, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + schemaPath);
+        qDebug().noquote() << "Mahnung ungültig:" << target << schemaErrors;
         QFile::remove(target);
         (new MessageWindow(QStringLiteral(" Es konnte keine valide Mahnung erstellt werden. "), nullptr))->showCentered(5000);
         return;
