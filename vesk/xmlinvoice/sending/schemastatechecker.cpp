@@ -1,5 +1,6 @@
 #include "schemastatechecker.h"
 
+#include "xmlschemaengine.h"
 #include "xmlschemavalidation.h"
 
 #include <QDir>
@@ -7,54 +8,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <xercesc/framework/XMLGrammarPool.hpp>
-#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
-#include <xercesc/parsers/SAXParser.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLString.hpp>
-#include <xercesc/validators/common/Grammar.hpp>
-
-using namespace xercesc;
-
-namespace {
-
-// Counts errors only; the reports themselves are not needed for a tick.
-class CountingHandler : public HandlerBase
-{
-public:
-    void error(const SAXParseException &) override { ++errors; }
-    void fatalError(const SAXParseException &) override { ++errors; }
-    int errors = 0;
-};
-
-struct XString {
-    explicit XString(const QString &text) : data(XMLString::transcode(text.toUtf8().constData())) {}
-    ~XString() { XMLString::release(&data); }
-    XMLCh *data;
-};
-
-} // namespace
-
 struct SchemaStateChecker::Cached {
-    std::unique_ptr<XMLGrammarPool> pool;
-    std::unique_ptr<SAXParser> parser;
-    CountingHandler handler;
-    bool loaded = false;
+    std::unique_ptr<XmlSchemaFileChecker> checker;
 };
 
-SchemaStateChecker::SchemaStateChecker()
-{
-    XMLPlatformUtils::Initialize();
-}
+SchemaStateChecker::SchemaStateChecker() = default;
 
-SchemaStateChecker::~SchemaStateChecker()
-{
-    m_parsers.clear(); // the parsers go before the library is released
-    XMLPlatformUtils::Terminate();
-}
+SchemaStateChecker::~SchemaStateChecker() = default;
 
 bool SchemaStateChecker::schemaHint(const QString &file, QString &namespaceUri, QString &location)
 {
@@ -94,43 +54,15 @@ bool SchemaStateChecker::isValidAgainstOwnSchema(const QString &file)
 
 bool SchemaStateChecker::isValid(const QString &file, const QString &namespaceUri, const QString &schemaPath)
 {
-    const QString key = namespaceUri + QLatin1Char('\n') + QFileInfo(schemaPath).absoluteFilePath();
+    const QString schema = QFileInfo(schemaPath).absoluteFilePath();
+    const QString key = namespaceUri + QLatin1Char('\n') + schema;
     std::shared_ptr<Cached> &cached = m_parsers[key];
     if (!cached) {
+        XmlSchemaEngine *engine = xmlSchemaEngine();
+        if (!engine)
+            return false;
         cached = std::make_shared<Cached>();
-        cached->pool.reset(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
-        cached->parser.reset(new SAXParser(nullptr, XMLPlatformUtils::fgMemoryManager, cached->pool.get()));
-        SAXParser &p = *cached->parser;
-        p.setValidationScheme(SAXParser::Val_Always);
-        p.setDoNamespaces(true);
-        p.setDoSchema(true);
-        p.setValidationSchemaFullChecking(true);
-        p.setDocumentHandler(&cached->handler);
-        p.setErrorHandler(&cached->handler);
-        XString location(schemaLocationString(namespaceUri, QFileInfo(schemaPath).absoluteFilePath()));
-        p.setExternalSchemaLocation(location.data);
-        try {
-            cached->handler.errors = 0;
-            const QByteArray path = QFileInfo(schemaPath).absoluteFilePath().toLocal8Bit();
-            cached->loaded = p.loadGrammar(path.constData(), Grammar::SchemaGrammarType, true) != nullptr
-                             && cached->handler.errors == 0;
-        } catch (const XMLException &) {
-            cached->loaded = false;
-        } catch (const OutOfMemoryException &) {
-            cached->loaded = false;
-        }
-        p.useCachedGrammarInParse(true);
+        cached->checker = engine->keptSchemaChecker(namespaceUri, schema);
     }
-    if (!cached->loaded)
-        return false;
-    cached->handler.errors = 0;
-    try {
-        const QByteArray path = QFileInfo(file).absoluteFilePath().toLocal8Bit();
-        cached->parser->parse(path.constData());
-    } catch (const XMLException &) {
-        return false;
-    } catch (const OutOfMemoryException &) {
-        return false;
-    }
-    return cached->handler.errors == 0 && cached->parser->getErrorCount() == 0;
+    return cached->checker->isValid(QFileInfo(file).absoluteFilePath());
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class XmlSchemaFileValidator;
+
 class CachedSchemaValidator
 {
 public:
@@ -22,9 +24,6 @@ public:
     QString validate(const QString &xmlFile);
 
 private:
-    struct Parser;
     QString m_schemaPath;
-    std::unique_ptr<Parser> m_parser;
-    QString m_loadError;
-    bool m_initialised = false;
+    std::unique_ptr<XmlSchemaFileValidator> m_validator;
 };
