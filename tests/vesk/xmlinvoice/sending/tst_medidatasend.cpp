@@ -233,6 +233,33 @@ private slots:
         QVERIFY(messages.filter("erfolgreich versandt").isEmpty());
     }
 
+    // A closed connection ends a client that ignores the request to terminate 5000 ms later; the
+    // cancel button's kill ends it at once. The files stay in created.
+    void endingTheClient()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        folder.writeCreated("Invoice_Orig_00000001.xml", requestFile("medidata_Production"));
+        const QString path = created(folder, "Invoice_Orig_00000001.xml");
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList messages = runSend(folder, {path}, scenario(folder, "s.txt",
+            "ignore-term\nout  CONNECTION_CLOSED SEMICOLON\nflush\nsleep 30000\n"));
+        QVERIFY(clock.elapsed() >= 4500);
+        QVERIFY(clock.elapsed() < 14000);
+        QVERIFY(messages.contains(QStringLiteral("Schliessen Sie das Fenster.<br>")));
+
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "t.txt", "ignore-term\nsleep 30000\n").toUtf8());
+        MediData::SendRun run(folder.path(), MediData::planSend(folder.path(), {path}, QString(), "60"));
+        QSignalSpy finished(&run, &MediData::SendRun::finished);
+        QVERIFY(run.start());
+        clock.restart();
+        run.cancel();
+        QVERIFY(finished.wait(5000));
+        QVERIFY(clock.elapsed() < 4000);
+        QCOMPARE(filesIn(folder.created()), QStringList{"Invoice_Orig_00000001.xml"});
+    }
+
     // The token rules on records, without a process.
     void parserRules_data()
     {
