@@ -19,6 +19,7 @@ class QPoint;
 class PatientsController;
 class AddressWindows;
 class PatientFileActions;
+class MediDataSending;
 
 // The frame through which every module of vesk is reached. The constructor reads the settings
 // files of the program folder into the process-wide values (see mainsettings.h), builds status
@@ -213,6 +214,30 @@ signals:
 public slots:
     void showFilesForTransferMediData();
     void medidataResponseList();
+
+    // ---- Sending through MediData, sent list, client logs, vesk_transfer, TrustX (mainwindow_sending.cpp)
+public slots:
+    void transferMediData();
+    void transferMediData(QStringList files);
+    void medidataGetInvoiceSentList();
+    void showFilesForTransferMediData440();
+    void createXMLforTransferMediData440();
+    void showFilesForTransferMediData440(QString mode);
+    void showTransferProtocols(QString path);
+    void mediDataInfoLog();
+    void mediDataWarningLog();
+    void mediDataErrorLog();
+    void mediDataDebugLog();
+    void mediDataSummaryLog();
+    void mediDataVeskTransferLog();
+    void showFilesForTransferTrustCenter();
+    void transferTrustCenter();
+public:
+    // The client runs and their windows; made at first use.
+    MediDataSending *mediDataSending();
+private:
+    MediDataSending *m_medidataClient = nullptr;
+public:
 
     // ---- XML 4.0 batch: the creation dialog and its Stop (mainwindow_xmlbatch.cpp) -------------
 public slots:

@@ -1,0 +1,276 @@
+#include "medidatasend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace MediData {
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+// The 13 characters after "<invoice:sender ean_party=" and its quote.
+QString senderOf(const QString &text)
+{
+    const QString key = QStringLiteral("<invoice:sender ean_party=");
+    const int at = text.indexOf(key);
+    return at < 0 ? QString() : text.mid(at + key.size() + 1, 13);
+}
+
+bool isTestFile(const QString &text, const QString &sender)
+{
+    return sender.trimmed() != testSender() && text.contains(QLatin1String("invoice:request role=\"test"));
+}
+
+QString lcdCount(int value, int digits, int total)
+{
+    const QString tail = QLatin1Char('/') + QString::number(total);
+    const QString number = QString::number(value);
+    const int width = digits - tail.size();
+    return (number.size() < width ? QString(width - number.size(), QLatin1Char('0')) : QString()) + number + tail;
+}
+
+QString invoiceMessage(const QString &path, const QString &rest)
+{
+    return QStringLiteral("Die Rechnung Nr ") + QString::number(invoiceNumberOf(path)) + rest;
+}
+
+} // namespace
+
+int invoiceNumberOf(const QString &path)
+{
+    const QString base = QFileInfo(path).baseName();
+    bool ok = false;
+    const int n = base.right(8).toInt(&ok);
+    return ok ? n : 0;
+}
+
+QStringList perFileItems(const QString &text, const QString &path)
+{
+    const QString trust = QStringLiteral("trustcenter_ean_");
+    const int at = text.indexOf(QLatin1Char(' ') + trust);
+    const QString trimmed = path.trimmed();
+    return {at < 0 ? QString() : text.mid(at + 1 + trust.size(), 13),
+            text.contains(QLatin1String(" medidata_Print ")) ? QStringLiteral("medidata_Print") : QStringLiteral("medidata_NotPrint"),
+            text.contains(QLatin1String(" medidata_BPost ")) ? QStringLiteral("BPost") : QStringLiteral("APost"),
+            text.contains(QLatin1String(" medidata_SendToTrust ")) ? QStringLiteral("medidata_SendToTrust")
+                                                                   : QStringLiteral("medidata_NotSendToTrust"),
+            text.contains(QLatin1String(" medidata_Production ")) ? QStringLiteral("Production") : QStringLiteral("TEST"),
+            trimmed,
+            QFileInfo(trimmed).baseName(),
+            QString()};
+}
+
+SendPlan planSend(const QString &p, const QStringList &items, const QString &settingSender, const QString &timeOut)
+{
+    SendPlan plan;
+    plan.senderEan = settingSender;
+    QStringList texts;
+    for (const QString &item : items) {
+        const QString path = item.trimmed();
+        if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo(path).isFile())
+            continue;
+        const QString text = readText(path);
+        if (plan.senderEan.isEmpty())
+            plan.senderEan = senderOf(text);
+        if (isTestFile(text, plan.senderEan))
+            ++plan.testFiles;
+        plan.files << path;
+        texts << text;
+    }
+    plan.arguments = QStringList{p,
+                                 p + QStringLiteral("medidata/temp"),
+                                 p + QStringLiteral("medidata/log/"),
+                                 p + QStringLiteral("medidata/"),
+                                 firstServer(),
+                                 secondServer(),
+                                 timeOut,
+                                 QStringLiteral("sendInvoice"),
+                                 plan.senderEan,
+                                 requestSchemaLocation(),
+                                 QString::number(plan.files.size())};
+    for (int i = 0; i < plan.files.size(); ++i)
+        plan.arguments << perFileItems(texts[i], plan.files[i]);
+    return plan;
+}
+
+SendOutputParser::SendOutputParser(int fileCount)
+{
+    setCount(fileCount);
+}
+
+void SendOutputParser::setCount(int n)
+{
+    const QString count = QString::number(n);
+    m_totalSteps = n;
+    m_lcdDigits = 2 * count.size() + 1;
+    m_lcdText = QString(count.size(), QLatin1Char('0')) + QLatin1Char('/') + count;
+}
+
+SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
+{
+    Outcome out;
+    for (QString record : records) {
+        if (handleSharedTokens(record, out.messages, out.terminate))
+            return out;
+
+        const QString countToken = QStringLiteral(" SENDPROGRESS_COUNT ");
+        if (record.contains(countToken))
+            setCount(Platform::MediPortText::intAfter(record, countToken));
+        const QString progressToken = QStringLiteral(" SENDPROGRESS ");
+        if (record.contains(progressToken))
+            m_progress = Platform::MediPortText::intAfter(record, progressToken);
+        const QString sentToken = QStringLiteral(" SENT_EFFECTIV ");
+        if (record.contains(sentToken))
+            m_lcdText = lcdCount(Platform::MediPortText::intAfter(record, sentToken), m_lcdDigits, m_totalSteps);
+
+        const struct {
+            const char *token;
+            const char *text;
+        } simple[] = {
+            {" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ",
+             " wurde nicht versandt, weil der Kostenträger keinen elektronischen Empfang akzeptiert. Die Rechnung muss auf Papier versandt werden.<br>"},
+            {" INVOICE_PRINT PARTNER_NOT_FOUND ",
+             " wird von MediData gedruckt und per Post versandt, weil der Kostenträger keinen elektronischen Empfang akzeptiert.<br>"},
+            {" INVOICE_WAS_SEND_IN_THE_PAST ", " wurde nicht versandt, weil diese schon früher versandt wurde.<br>"},
+            {" NO_TRANSFER NO_MDID ",
+             " wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>"},
+        };
+        for (const auto &s : simple) {
+            const QString token = QString::fromUtf8(s.token);
+            while (record.contains(token)) {
+                const QString path = takeValue(record, token);
+                out.messages << invoiceMessage(path, QString::fromUtf8(s.text));
+            }
+        }
+
+        const QString notSent = QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR ");
+        for (int at = record.indexOf(notSent); at >= 0; at = record.indexOf(notSent)) {
+            const int start = at + notSent.size();
+            const int end1 = record.indexOf(QLatin1String("END"), start);
+            const QString path = end1 < 0 ? record.mid(start) : record.mid(start, end1 - start);
+            const int end2 = end1 < 0 ? -1 : record.indexOf(QLatin1String("END"), end1 + 3);
+            const QString error = end1 < 0 ? QString() : end2 < 0 ? record.mid(end1 + 3) : record.mid(end1 + 3, end2 - end1 - 3);
+            record.remove(at, (end2 < 0 ? record.size() : qMin(end2 + 9, record.size())) - at);
+            out.messages << invoiceMessage(path, QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
+                                                     + sentenceEnd(error.simplified()) + QStringLiteral("<br>"));
+        }
+
+        const QString idToken = QStringLiteral(" MDID_EXISTS_MDID: ");
+        const QString numberToken = QStringLiteral(" MDID_EXISTS_InvoiceNumber: ");
+        for (int at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:")); at >= 0;
+             at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:"))) {
+            const int idStart = record.indexOf(idToken);
+            const int numberAt = record.indexOf(numberToken);
+            if (idStart < 0 || numberAt < idStart + idToken.size()) {
+                // Not the form the client writes: dropped without a move.
+                record.remove(at, QStringLiteral(" MDID_EXISTS_MDID:").size());
+                continue;
+            }
+            const QString id = record.mid(idStart + idToken.size(), numberAt - idStart - idToken.size());
+            const int pathStart = numberAt + numberToken.size();
+            const int end = record.indexOf(QLatin1String("END"), pathStart);
+            const QString path = end < 0 ? record.mid(pathStart) : record.mid(pathStart, end - pathStart);
+            record.remove(idStart, (end < 0 ? record.size() : qMin(end + 3, record.size())) - idStart);
+            if (m_onDelivered)
+                m_onDelivered(id, path, out.messages);
+        }
+    }
+    return out;
+}
+
+Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &reportedId,
+                     QSet<QString> &pendingPaths)
+{
+    const QString path = reportedPath.trimmed();
+    const QString id = reportedId.trimmed();
+    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9]+$"));
+    if (!pendingPaths.contains(path))
+        return Delivery::UnknownPath;
+    if (!idPattern.match(id).hasMatch())
+        return Delivery::BadId;
+
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return Delivery::CopyFailed;
+    const QByteArray bytes = source.readAll();
+    source.close();
+
+    const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
+    QDir().mkpath(folder);
+    const QString target = folder + QFileInfo(path).baseName() + QLatin1Char('_') + id + QStringLiteral(".xml");
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return Delivery::CopyFailed;
+    QFile check(target);
+    if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes)
+        return Delivery::CopyFailed;
+    check.close();
+    if (!QFile::remove(path))
+        return Delivery::CopyFailed;
+    pendingPaths.remove(path);
+    return Delivery::Moved;
+}
+
+SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *parent)
+    : QObject(parent),
+      m_folder(programFolder),
+      m_plan(plan),
+      m_pending(QSet<QString>(plan.files.begin(), plan.files.end())),
+      m_parser(plan.files.size()),
+      m_client(programFolder + QStringLiteral("medidata/XMLinvoices/vesk_transfer.log"), ClientRun::Latin1Log)
+{
+    m_parser.setDeliveryHandler([this](const QString &id, const QString &path, QStringList &messages) {
+        const Delivery result = deliverFile(m_folder, path, id, m_pending);
+        switch (result) {
+        case Delivery::UnknownPath:
+            messages << QStringLiteral("<font color=#C00000>Die Bestätigung für die Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" wurde nicht angenommen, weil diese Datei nicht versandt wurde.</font><br>");
+            return;
+        case Delivery::BadId:
+            messages << QStringLiteral("<font color=#C00000>Die Bestätigung für die Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" wurde nicht angenommen, weil die ID von MediData ungültig ist.</font><br>");
+            return;
+        default:
+            break;
+        }
+        messages << invoiceMessage(path, QStringLiteral(" wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: ")
+                                             + id.trimmed() + QStringLiteral("<br>"));
+        if (result == Delivery::CopyFailed) {
+            messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" konnte nicht in den Ordner der versandten Dateien verschoben werden.</font><br>");
+            return;
+        }
+        emit fileSent(m_folder + QStringLiteral("medidata/XMLinvoices/transmitted/") + QFileInfo(path.trimmed()).baseName()
+                      + QLatin1Char('_') + id.trimmed() + QStringLiteral(".xml"));
+    });
+    connect(&m_client, &ClientRun::records, this, &SendRun::handleRecords);
+    connect(&m_client, &ClientRun::ended, this, &SendRun::finished);
+}
+
+bool SendRun::start()
+{
+    return m_client.start(Platform::ExternalProgram::MediPortSend, m_folder + QStringLiteral("medidata\\mediPortAppl.exe"),
+                          m_plan.arguments, m_folder + QStringLiteral("medidata"));
+}
+
+void SendRun::handleRecords(const QStringList &records)
+{
+    const SendOutputParser::Outcome outcome = m_parser.handle(records);
+    for (const QString &m : outcome.messages)
+        emit message(m);
+    emit countersChanged();
+    if (outcome.terminate)
+        m_client.terminateClient();
+}
+
+} // namespace MediData

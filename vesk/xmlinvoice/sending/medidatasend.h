@@ -1,0 +1,110 @@
+// Sending XML 4.0 invoice files through the MediData client: the command line built from the
+// files' marker words, the reading of the client's answers and the move of every confirmed file
+// into the transmitted folder.
+#pragma once
+
+#include "medidataclient.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace MediData {
+
+// Invoice number of a file: the last 8 characters of its base name as a number, 0 when none.
+int invoiceNumberOf(const QString &path);
+
+// The eight client items of one file from its text: trust-centre EAN, print, post, trust centre,
+// production, the path (trimmed), the base name and "".
+QStringList perFileItems(const QString &fileText, const QString &path);
+
+// What a send is made of, before the client starts.
+struct SendPlan {
+    QStringList files;    // the valid files (trimmed paths), in the order given
+    int testFiles = 0;    // how many of them are test files
+    QString senderEan;
+    QStringList arguments; // the client's arguments, without the program
+};
+
+// Checks the items (a valid file ends with ".xml" and exists), takes the sender EAN from the
+// setting or else from the first file naming one, counts the test files and builds the client's
+// command line. programFolder ends with "/".
+SendPlan planSend(const QString &programFolder, const QStringList &items, const QString &settingSender,
+                  const QString &timeOut);
+
+// The text of the client's output for one send, record by record.
+class SendOutputParser
+{
+public:
+    struct Outcome {
+        QStringList messages;
+        bool terminate = false;
+    };
+    // Called for each file the client confirms, with the id and path as reported; appends its
+    // messages.
+    using DeliveryHandler = std::function<void(const QString &id, const QString &path, QStringList &messages)>;
+
+    explicit SendOutputParser(int fileCount = 0);
+    void setDeliveryHandler(DeliveryHandler handler) { m_onDelivered = std::move(handler); }
+
+    Outcome handle(const QStringList &records);
+
+    int totalSteps() const { return m_totalSteps; }
+    int progress() const { return m_progress; }
+    int lcdDigits() const { return m_lcdDigits; }
+    QString lcdText() const { return m_lcdText; }
+
+private:
+    void setCount(int n);
+
+    DeliveryHandler m_onDelivered;
+    int m_totalSteps = 0;
+    int m_progress = 0;
+    int m_lcdDigits = 3;
+    QString m_lcdText;
+};
+
+// Moving a confirmed file. The client's report decides nothing on its own: the path must be one
+// of the files this run sent and the id must be letters and digits; the file's bytes are copied
+// to <p>medidata/XMLinvoices/transmitted/<base>_<id>.xml and the source is removed only after
+// the copy reads back identical.
+enum class Delivery { Moved, UnknownPath, BadId, CopyFailed };
+Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &id,
+                     QSet<QString> &pendingPaths);
+
+// One send: the client started with a plan, its answers turned into messages, counters and moved
+// files. The caller shows the messages and counters.
+class SendRun : public QObject
+{
+    Q_OBJECT
+public:
+    SendRun(const QString &programFolder, const SendPlan &plan, QObject *parent = nullptr);
+
+    bool start();
+    bool isRunning() const { return m_client.isRunning(); }
+    const SendOutputParser &parser() const { return m_parser; }
+    ClientRun &client() { return m_client; }
+
+public slots:
+    void cancel() { m_client.kill(); }
+
+signals:
+    void message(const QString &text);
+    void countersChanged();
+    // A confirmed file has been moved to the transmitted folder.
+    void fileSent(const QString &target);
+    void finished();
+
+private:
+    void handleRecords(const QStringList &records);
+
+    QString m_folder;
+    SendPlan m_plan;
+    QSet<QString> m_pending;
+    SendOutputParser m_parser;
+    ClientRun m_client;
+};
+
+} // namespace MediData

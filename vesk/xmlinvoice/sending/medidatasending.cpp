@@ -1,0 +1,409 @@
+#include "medidatasending.h"
+
+#include "dialoginput.h"
+#include "files.h"
+#include "medidatasend.h"
+#include "medidatasentlist.h"
+#include "messagewindow.h"
+#include "pboldbutton.h"
+#include "pdatatree.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "pprogressbars.h"
+#include "pworkbox.h"
+#include "transferprograms.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextEdit>
+
+namespace {
+
+const QString kSend = QStringLiteral("sendInvoice");
+const QString kList = QStringLiteral("getAllInvoicesSend");
+
+void defaultCriticalBox(QWidget *parent, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("Okay"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+QString defaultChooseProgram(QWidget *parent, const QString &startPath)
+{
+    QFileDialog dialog(parent, QStringLiteral("Wähle das Programm trustxui.exe"), startPath,
+                       QStringLiteral("Programme (*.exe *)"));
+    dialog.setObjectName(QStringLiteral("Programm TrustX suchen"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+void showMessage(const QString &text, int ms)
+{
+    auto *window = new MessageWindow(text, nullptr);
+    window->showCentered(ms);
+}
+
+// XML-Dateien settings of vesk.ini: sender EAN and time-out; "" and "60" when unreadable.
+void readClientSettings(QString &sender, QString &timeOut)
+{
+    sender.clear();
+    timeOut = QStringLiteral("60");
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    if (!ini.isLoaded())
+        return;
+    ini.setGroup(QStringLiteral("XML-Dateien"));
+    sender = ini.readEntry(QStringLiteral("EAN_Sender"), QString());
+    timeOut = ini.readEntry(QStringLiteral("TimeOut"), QStringLiteral("60"));
+}
+
+} // namespace
+
+void (*MediDataSending::criticalBox)(QWidget *, const QString &, const QString &) = defaultCriticalBox;
+QString (*MediDataSending::chooseProgram)(QWidget *, const QString &) = defaultChooseProgram;
+
+// ---- progress box --------------------------------------------------------------------------
+
+MediDataProgressBox::MediDataProgressBox(const QString &caption, int totalSteps, int lcdDigits, const QString &lcdText,
+                                         QObject *parent)
+    : QObject(parent)
+{
+    auto *box = new PWorkBox(nullptr, "", Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setCaption(caption);
+    box->setEmitClosed(true);
+    box->forbidClose();
+    m_view = new QTextEdit(box);
+    m_view->setReadOnly(true);
+    box->boxLayout()->addWidget(m_view, 1);
+    m_bars = new PProgressBars(box);
+    box->boxLayout()->addWidget(m_bars);
+    m_bars->disconnectCancel();
+    m_bars->totalBar->setMaximum(totalSteps);
+    m_bars->totalBar->setValue(0);
+    m_bars->fileBar->hide();
+    m_bars->setLabels(QString(), QString());
+    QPalette pal = m_bars->lcd->palette();
+    pal.setColor(QPalette::WindowText, QColor(40, 80, 40));
+    pal.setColor(QPalette::Window, QColor(210, 230, 210));
+    m_bars->lcd->setPalette(pal);
+    m_bars->lcd->setAutoFillBackground(true);
+    m_bars->lcd->setSegmentStyle(QLCDNumber::Filled);
+    m_bars->lcd->setDigitCount(lcdDigits);
+    m_bars->lcd->display(lcdText);
+    connect(m_bars->cancelButton, &QPushButton::clicked, this, [this] {
+        if (!m_ended)
+            emit cancelClicked();
+        else if (m_box)
+            m_box->close();
+    });
+    m_view->append(QStringLiteral("<b>Die Verbindung zum Medidata-Server wird aufgebaut ...<br><br>... bitte warten ...</b><br>"));
+    box->resize(370, 400);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        box->move(screen->availableGeometry().center() - QPoint(185, 200));
+    box->show();
+    m_box = box;
+    connect(box, &QObject::destroyed, this, &QObject::deleteLater);
+}
+
+PWorkBox *MediDataProgressBox::box() const
+{
+    return m_box;
+}
+
+void MediDataProgressBox::append(const QString &message)
+{
+    if (m_box)
+        m_view->append(message);
+}
+
+void MediDataProgressBox::setCounters(int totalSteps, int progress, int lcdDigits, const QString &lcdText)
+{
+    if (!m_box)
+        return;
+    m_bars->totalBar->setMaximum(totalSteps);
+    m_bars->totalBar->setValue(qMin(progress, totalSteps));
+    m_bars->lcd->setDigitCount(lcdDigits);
+    m_bars->lcd->display(lcdText);
+}
+
+void MediDataProgressBox::clientEnded()
+{
+    m_ended = true;
+    if (!m_box)
+        return;
+    m_box->allowClose();
+    m_box->setInWorkspace();
+    m_bars->cancelButton->setText(QStringLiteral("Schliessen"));
+}
+
+// ---- controller ----------------------------------------------------------------------------
+
+MediDataSending::MediDataSending(QWidget *mainWindow, QMdiArea *workspace)
+    : QObject(mainWindow), m_main(mainWindow), m_workspace(workspace)
+{
+}
+
+MediDataSending::~MediDataSending() = default;
+
+MediData::SendRun *MediDataSending::sendRun() const { return m_sendRun; }
+MediData::SentListRun *MediDataSending::sentListRun() const { return m_listRun; }
+MediDataProgressBox *MediDataSending::sendBox() const { return m_sendBox; }
+MediDataProgressBox *MediDataSending::listBox() const { return m_listBox; }
+PWorkBox *MediDataSending::sentListWindow() const { return m_sentListWindow; }
+PDataTree *MediDataSending::sentListTree() const { return m_sentListTree; }
+
+QString MediDataSending::running() const
+{
+    QString names;
+    if (m_sendRun)
+        names += kSend;
+    if (m_listRun)
+        names += kList;
+    return names;
+}
+
+void MediDataSending::sendAll()
+{
+    if (m_sendRun)
+        return;
+    send(listFiles(programFolder() + QStringLiteral("medidata/XMLinvoices/created"), QString()), false);
+}
+
+void MediDataSending::send(const QStringList &items, bool selected)
+{
+    if (m_sendRun)
+        return;
+    const QString p = programFolder();
+    for (const char *sub : {"medidata", "medidata/XMLinvoices", "medidata/XMLinvoices/transmitted",
+                            "medidata/XMLinvoices/created", "medidata/log", "medidata/temp"})
+        QDir().mkpath(p + QLatin1String(sub));
+    QString sender, timeOut;
+    readClientSettings(sender, timeOut);
+    const MediData::SendPlan plan = MediData::planSend(p, items, sender, timeOut);
+    if (plan.files.isEmpty()) {
+        showMessage(selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
+                             : QStringLiteral(" Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
+                    10000);
+        return;
+    }
+    if (plan.testFiles == plan.files.size()) {
+        showMessage((selected ? QStringLiteral(" Sie haben nur XML-Dateien mit Testmarkierung ausgewählt. \n Diese können Sie zur Überprüfung an '")
+                              : QStringLiteral(" Sie haben nur XML-Dateien als Test erstellt. \n Diese können Sie zur Überprüfung an '"))
+                        + MediData::supportAddress() + QStringLiteral("' schicken. "),
+                    10000);
+        return;
+    }
+    auto *run = new MediData::SendRun(p, plan, this);
+    m_sendRun = run;
+    if (!run->start()) {
+        delete run;
+        criticalBox(m_main, QStringLiteral("Vesk-MediPort-Programm:"), QStringLiteral("Das Programm konnte nicht ausgeführt werden."));
+        return;
+    }
+    const MediData::SendOutputParser &parser = run->parser();
+    auto *box = new MediDataProgressBox(QStringLiteral("Transfer der XML-Dateien an MediData"), plan.files.size(),
+                                        parser.lcdDigits(), parser.lcdText(), this);
+    m_sendBox = box;
+    connect(box, &MediDataProgressBox::cancelClicked, run, &MediData::SendRun::cancel);
+    connect(run, &MediData::SendRun::message, box, &MediDataProgressBox::append);
+    connect(run, &MediData::SendRun::countersChanged, box, [box, run] {
+        const MediData::SendOutputParser &p = run->parser();
+        box->setCounters(p.totalSteps(), p.progress(), p.lcdDigits(), p.lcdText());
+    });
+    connect(run, &MediData::SendRun::fileSent, this, &MediDataSending::fileSent);
+    connect(run, &MediData::SendRun::finished, this, [this, run, box] {
+        qDebug() << "Vesk-Medidata-Programm für sendInvoice beendet.";
+        if (box)
+            box->clientEnded();
+        run->deleteLater();
+        if (m_sendRun == run)
+            m_sendRun = nullptr;
+    });
+}
+
+void MediDataSending::requestSentList()
+{
+    if (m_listRun)
+        return;
+    const QString p = programFolder();
+    for (const char *sub : {"medidata", "medidata/XMLgetSent", "medidata/XMLgetSent/received", "medidata/log_S", "medidata/temp_S"})
+        QDir().mkpath(p + QLatin1String(sub));
+    dialogInput dialog(m_main, "NoTitle");
+    dialog.setWindowTitle(QStringLiteral("Datumsbereich der Suche"));
+    dialog.resize(380, 120);
+    const QDate today = QDate::currentDate();
+    dialog.inputLines->addDateLine(QStringLiteral("Datum von"), today.addMonths(-1).toString(QStringLiteral("dd.MM.yyyy")));
+    dialog.inputLines->setLineKey(QStringLiteral("DatumVon"));
+    dialog.inputLines->addDateLine(QStringLiteral("Datum bis"), today.toString(QStringLiteral("dd.MM.yyyy")));
+    dialog.inputLines->setLineKey(QStringLiteral("DatumBis"));
+    dialog.setStartLine(0);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    requestSentList(dialog.inputLines->text(QStringLiteral("DatumVon")), dialog.inputLines->text(QStringLiteral("DatumBis")));
+}
+
+void MediDataSending::requestSentList(const QString &fromYmd, const QString &toYmd)
+{
+    if (m_listRun)
+        return;
+    const QString p = programFolder();
+    for (const char *sub : {"medidata", "medidata/XMLgetSent", "medidata/XMLgetSent/received", "medidata/log_S", "medidata/temp_S"})
+        QDir().mkpath(p + QLatin1String(sub));
+    const MediData::DateRange range = MediData::completeRange(fromYmd, toYmd, QDate::currentDate());
+    QString sender, timeOut;
+    readClientSettings(sender, timeOut);
+    auto *run = new MediData::SentListRun(p, MediData::sentListArguments(p, timeOut, sender, range), this);
+    m_listRun = run;
+    if (!run->start()) {
+        delete run;
+        criticalBox(m_main, QStringLiteral("Vesk-MediPort-Programm:"), QStringLiteral("Das Programm konnte nicht ausgeführt werden."));
+        return;
+    }
+    const QString caption = QStringLiteral("Versandte Rechnungen bei MediData vom ") + range.from + QStringLiteral(" bis ") + range.to;
+    auto *box = new MediDataProgressBox(caption, 1000, 5, QStringLiteral("00/00"), this);
+    m_listBox = box;
+    connect(box, &MediDataProgressBox::cancelClicked, run, &MediData::SentListRun::cancel);
+    connect(run, &MediData::SentListRun::message, box, &MediDataProgressBox::append);
+    connect(run, &MediData::SentListRun::countersChanged, box, [box, run] {
+        const MediData::SentListParser &p = run->parser();
+        box->setCounters(p.totalSteps(), p.progress(), p.lcdDigits(), p.lcdText());
+    });
+    connect(run, &MediData::SentListRun::resultAnnounced, this, [this, caption] { buildSentListWindow(caption); });
+    connect(run, &MediData::SentListRun::resultComplete, this, &MediDataSending::showSentList);
+    connect(run, &MediData::SentListRun::finished, this, [this, run, box] {
+        qDebug() << "Vesk-Medidata-Programm für getAllInvoicesSend beendet.";
+        if (box)
+            box->clientEnded();
+        run->deleteLater();
+        if (m_listRun == run)
+            m_listRun = nullptr;
+    });
+}
+
+void MediDataSending::buildSentListWindow(const QString &caption)
+{
+    if (m_sentListWindow)
+        return;
+    auto *window = new PWorkBox(m_workspace, "sentListWindow");
+    window->setCaption(caption);
+    window->setMargin(0);
+    window->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    window->setWindowIcon(QApplication::windowIcon());
+    window->setBackgroundColor(QColor(185, 180, 180));
+    auto *tree = new PDataTree(window);
+    tree->setColumnTitles({QStringLiteral("Bezeichnung "), QStringLiteral("Text      ")});
+    tree->setColumnAlignments({1, 1});
+    tree->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    window->boxLayout()->addWidget(tree, 1);
+    auto *row = new QWidget(window);
+    auto *layout = new QHBoxLayout(row);
+    layout->setSpacing(5);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto *spacer = new QLabel(row);
+    spacer->setFixedWidth(0);
+    layout->addWidget(spacer);
+    auto *close = new PBoldButton(QStringLiteral("Schliessen"), row);
+    close->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    close->setMinimumWidth(close->fontMetrics().horizontalAdvance(QStringLiteral(" Abbrechen ")));
+    layout->addWidget(close);
+    auto *pdf = new PBoldButton(QStringLiteral("--> PDF"), row);
+    pdf->setFixedWidth(pdf->fontMetrics().horizontalAdvance(QStringLiteral("-> PDF")) + 10);
+    layout->addWidget(pdf);
+    window->boxLayout()->addWidget(row);
+    connect(close, &QPushButton::clicked, window, &QWidget::close);
+    connect(pdf, &QPushButton::clicked, tree, &PDataTree::generatePDF);
+    if (m_workspace) {
+        QMdiSubWindow *sub = m_workspace->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(caption);
+        window->setInWorkspace();
+        sub->hide();
+    }
+    m_sentListWindow = window;
+    m_sentListTree = tree;
+}
+
+void MediDataSending::showSentList(const QString &treeText)
+{
+    if (!m_sentListWindow || !m_sentListTree)
+        return;
+    m_sentListTree->clear();
+    m_sentListTree->loadData(treeText, 0, 0, 0, false);
+    m_sentListTree->resizeColumnToContents(0);
+    m_sentListTree->setColumnWidth(1, 200);
+    QWidget *frame = m_sentListWindow->parentWidget() && qobject_cast<QMdiSubWindow *>(m_sentListWindow->parentWidget())
+                         ? m_sentListWindow->parentWidget()
+                         : m_sentListWindow.data();
+    frame->resize(680, 480);
+    frame->show();
+    m_sentListWindow->show();
+    m_sentListTree->show();
+}
+
+QTextEdit *MediDataSending::showProtocol(const QString &path)
+{
+    const TransferPrograms::Protocol protocol = TransferPrograms::protocolOf(path);
+    auto *view = new QTextEdit(nullptr);
+    view->setAcceptRichText(true);
+    view->setPlainText(protocol.text);
+    view->setWindowTitle(protocol.title);
+    view->resize(600, 400);
+    view->show();
+    return view;
+}
+
+bool MediDataSending::startTransferProgram(const QString &mode)
+{
+    if (TransferPrograms::startTransferProgram(mode, programFolder(), connectionSettings.databaseFile, versionString))
+        return true;
+    criticalBox(m_main, QStringLiteral("Vesk-Programm für Transfer an MediData:"), QStringLiteral("Das Programm konnte nicht ausgeführt werden."));
+    return false;
+}
+
+void MediDataSending::transferTrustCenter()
+{
+    const QString download = QStringLiteral("\n Sie können TrustX-Praxis herunterladen und installieren unter: \n");
+    const QString address = QStringLiteral(" https://www.trustx.ch ");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool present = TransferPrograms::describeTrustX();
+    QApplication::restoreOverrideCursor();
+    if (!present) {
+        showMessage(QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ")
+                        + QStringLiteral("\n Der Pfad ist nicht bekannt oder es ist nicht installiert. \n") + download + address,
+                    20000);
+        return;
+    }
+    QString program = TransferPrograms::trustxProgramCandidate();
+    if (program.isEmpty()) {
+        program = chooseProgram(m_main, TransferPrograms::trustxFirstPath());
+        if (program.isEmpty() || !QFileInfo(program).isFile()) {
+            showMessage(QStringLiteral(" Das TrustX Programm konnte nicht gestartet werden. "), 4000);
+            return;
+        }
+    }
+    if (!TransferPrograms::startTrustX(program))
+        showMessage(QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ") + QStringLiteral(" Die Programmdatei: ") + program
+                        + QStringLiteral(" existiert nicht. "),
+                    20000);
+}
