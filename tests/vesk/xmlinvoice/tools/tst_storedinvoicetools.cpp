@@ -1,6 +1,7 @@
 // The check of a stored invoice and the correction forms of its payer, therapist and patient.
 #include "toolsfixture.h"
 
+#include "dialoginput.h"
 #include "messagesink.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
@@ -12,6 +13,7 @@
 #include "testregistry.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -128,11 +130,20 @@ void TestStoredInvoiceTools::checkTool()
     QList<Messages::Notice> notices;
     const Messages::Sink previous = Messages::setSink([&](const Messages::Notice &n) { notices << n; });
 
-    // A number without stored invoice.
+    // A number without stored invoice; the prompt takes at most eight characters.
+    int maxLength = 0;
     {
-        DialogScript script({fillAndAccept({{QStringLiteral("Nummer"), QStringLiteral("99")}})});
+        DialogScript script({[&maxLength](QDialog *d) {
+            auto *dialog = qobject_cast<dialogInput *>(d);
+            QLineEdit *edit = dialog->inputLines->data().lineEditByKey(QStringLiteral("Nummer"));
+            QTest::keyClicks(edit, QStringLiteral("123456789"));
+            maxLength = edit->text().size();
+            return fillAndAccept({{QStringLiteral("Nummer"), QStringLiteral("99")}})(d);
+        }});
         QVERIFY(!StoredInvoiceCheckTool::run());
+        QCOMPARE(script.captions, QStringList{QStringLiteral("Rechnungsnummer Eingabe")});
     }
+    QCOMPARE(maxLength, 8);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().text, QStringLiteral("Eine Rechnung mit Nummer '99' existiert nicht."));
     QCOMPARE(notices.first().ms, 2000);
@@ -207,6 +218,21 @@ void TestStoredInvoiceTools::forms()
                                             QStringLiteral("PDataInputchildsRRRtherapeut_17")}));
     // No row: no form.
     QVERIFY(!StoredInvoiceForms::openNumber(&main, workspace, Member::Patient, QStringLiteral("55")));
+
+    // The prompts: "Patient" 280 pixels wide, the others 400; cancel opens nothing.
+    QList<int> widths;
+    QStringList captions;
+    for (Member m : {Member::Payer, Member::Therapist, Member::Patient}) {
+        DialogScript script({[&widths](QDialog *d) {
+            widths << d->width();
+            return 0;
+        }});
+        QVERIFY(!StoredInvoiceForms::open(&main, workspace, m));
+        captions << script.captions;
+    }
+    QCOMPARE(widths, (QList<int>{400, 400, 280}));
+    QCOMPARE(captions, QStringList({QStringLiteral("Versichererdaten ändern"), QStringLiteral("Therapeutdaten ändern"),
+                                    QStringLiteral("Patientendaten ändern")}));
     Messages::setSink(previous);
 }
 
