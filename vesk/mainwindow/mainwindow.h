@@ -248,6 +248,16 @@ public slots:
 private:
     bool xmlCancel = false;
 public:
+    // ---- tools on stored invoices (mainwindow_xmltools.cpp) ------------------------------------
+public slots:
+    void validateBillBasicData();
+    void changeBillBasicDataGarant();
+    void changeBillBasicDataTherapeut();
+    void changeBillBasicDataKunde();
+    void changeBillOld();
+    void billNumbersPerYearLE();
+    void showCreateXMLProtocols();
+public:
     // ---- busy note of the service window's add-position dialogs (mainwindow_addpos.cpp) ----
 public slots:
     void showServiceBusy(const QString &text, bool animate);

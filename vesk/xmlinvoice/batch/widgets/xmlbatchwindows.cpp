@@ -5,6 +5,7 @@
 #include "pboldbutton.h"
 #include "progressbar.h"
 #include "pxmlvalidator.h"
+#include "storedinvoicecorrectiondialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -157,4 +158,11 @@ void XmlBatchWindows::finished(const QString &text)
 {
     auto *window = new MessageWindow(text, nullptr);
     window->showCentered(7000);
+}
+
+bool XmlBatchWindows::correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
+                                     const QString &errorHtml, bool *noDatabase)
+{
+    return StoredInvoiceCorrectionDialog::run(m_parent, invoiceNumber, checkEntries, errorHtml, QString(),
+                                              noDatabase);
 }

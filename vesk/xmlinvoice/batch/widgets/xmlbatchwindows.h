@@ -1,5 +1,5 @@
 // The windows of the XML 4.0 batch: warning boxes with German buttons, the progress window with
-// its Stop button, the error window, the validator window and the end notice.
+// its Stop button, the error window, the validator window, the end notice and the correction.
 #pragma once
 
 #include "xmlbatchui.h"
@@ -30,6 +30,9 @@ public:
     void showWriteError(const QString &caption, const QString &html) override;
     void openValidator(const QString &xmlFile, const QString &xsdFile) override;
     void finished(const QString &text) override;
+    // The correction dialog of the stored invoice.
+    bool correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
+                        const QString &errorHtml, bool *noDatabase) override;
 
 private:
     QWidget *m_parent;

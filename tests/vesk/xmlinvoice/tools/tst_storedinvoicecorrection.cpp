@@ -1,0 +1,299 @@
+// Correction of a stored invoice from the XML batch: the dialog's lines, the cells each field
+// changes (and only those), the all-or-nothing write, and the corrected invoice written again
+// as a file the schema accepts.
+#include "toolsfixture.h"
+
+#include "dialoginput.h"
+#include "messagesink.h"
+#include "pinputlines.h"
+#include "pinvoicereq.h"
+#include "programfolder.h"
+#include "storedinvoicecorrection.h"
+#include "storedinvoicecorrectiondialog.h"
+#include "xmlbatchwindows.h"
+#include "xmlinvoicebatch.h"
+
+#include "testregistry.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace StoredInvoiceCorrection;
+
+namespace {
+
+const int kInvoice = 12;
+
+// Invoice 12 with a biller row and a provider row of its own, so that a change of the
+// sender's number can be told from one of the provider's.
+bool makeStoredInvoice(XmlBatchFixture &fx, QString *error)
+{
+    if (!fx.makeInvoice(kInvoice, XmlBatchFixture::Kind::TgKvg, error))
+        return false;
+    fx.db()->exec(QStringLiteral("DELETE FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P = 'Leistungserbringer';"),
+                  QVariantList{kInvoice});
+    fx.db()->exec(QStringLiteral("INSERT INTO r_therapeuten_1_vesk (r_nr,nr,ean,name,tel2P) VALUES "
+                                 "(?,2,'7601000000002','Delegiert','Leistungserbringer');"),
+                  QVariantList{kInvoice});
+    *error = fx.db()->lastError();
+    return error->isEmpty();
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestStoredInvoiceCorrection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dialogLines();
+    void changesExactlyTheIntendedCells_data();
+    void changesExactlyTheIntendedCells();
+    void esrParticipantNumber();
+    void failedStatementWritesNothing();
+    void dialogCorrectsAndTheFileIsValid();
+    void batchOffersTheCorrection();
+};
+
+void TestStoredInvoiceCorrection::dialogLines()
+{
+    QMap<QString, QStringList> entries;
+    entries.insert(QStringLiteral("10051_Rechnung"), {QStringLiteral("Sender EAN 10051"), QStringLiteral("7601000000001")});
+    entries.insert(QStringLiteral("11010_Rechnung"), {QStringLiteral("Vergütungsart 11010"), QStringLiteral("Tiers Garant")});
+    entries.insert(QStringLiteral("12605_Patient"), {QStringLiteral("Geschlecht 12605"), QStringLiteral("female")});
+    entries.insert(QStringLiteral("16730_Gesetz"), {QStringLiteral("Fall-Nummer 16730"), QStringLiteral("F-1")});
+    entries.insert(QStringLiteral("99999_Sonstiges"), {QStringLiteral("Unbekannt"), QStringLiteral("x")});
+    const QList<Line> lines = StoredInvoiceCorrection::dialogLines(entries);
+    QStringList shown;
+    for (const Line &l : lines)
+        shown << (l.kind == LineKind::Title ? QString(QStringLiteral("# ") + l.label)
+                                            : QString(l.key + QLatin1Char(' ') + l.label + QStringLiteral(" = ") + l.value));
+    // Groups in the order of first appearance in key order; an unknown field keeps its title only.
+    QCOMPARE(shown, QStringList({QStringLiteral("# Rechnung"), QStringLiteral("10051 Sender EAN 10051 = 7601000000001"),
+                                 QStringLiteral("11010 Vergütungsart 11010 = TG"), QStringLiteral("# Patient"),
+                                 QStringLiteral("12605 Geschlecht 12605 = female"), QStringLiteral("# Gesetz"),
+                                 QStringLiteral("16730 Fallnr(16730) od. IV-Verf.nr = F-1"),
+                                 QStringLiteral("# Sonstiges")}));
+    QCOMPARE(lines.at(4).items, QStringList({QString(), QStringLiteral("female"), QStringLiteral("male")}));
+}
+
+void TestStoredInvoiceCorrection::changesExactlyTheIntendedCells_data()
+{
+    QTest::addColumn<QStringList>("values"); // field=value pairs
+    QTest::addColumn<QStringList>("changed");
+    const QString p = QStringLiteral("r_patienten_1_vesk().");
+    QTest::newRow("10051 only the biller's row")
+        << QStringList{QStringLiteral("10051=7601000000099")}
+        << QStringList{QStringLiteral("r_therapeuten_1_vesk(Rechnungssteller).ean=7601000000099")};
+    QTest::newRow("12605 empty keeps the sex") << QStringList{QStringLiteral("12605=")} << QStringList();
+    QTest::newRow("12605 male") << QStringList{QStringLiteral("12605=male")} << QStringList{p + QStringLiteral("geschlecht=2")};
+    QTest::newRow("15010 practice") << QStringList{QStringLiteral("15010=practice")}
+                                    << QStringList{p + QStringLiteral("erb_spital=0")};
+    QTest::newRow("16730 with ivg") << QStringList{QStringLiteral("16000=ivg"), QStringLiteral("16730=IV-77")}
+                                    << QStringList{p + QStringLiteral("gesetz_ivg=IV-77"), p + QStringLiteral("zahl_gesetz=2")};
+    QTest::newRow("16730 without 16000") << QStringList{QStringLiteral("16730=F-77")}
+                                         << QStringList{p + QStringLiteral("gesetz_fallnr=F-77")};
+    QTest::newRow("catalogue, reason, law other text")
+        << QStringList{QStringLiteral("15510=freetext"), QStringLiteral("16700=accident"), QStringLiteral("16000=VVG")}
+        << QStringList{p + QStringLiteral("diag_katalog=3"), p + QStringLiteral("gesetz_grund=1"),
+                       p + QStringLiteral("zahl_gesetz=4")};
+    QTest::newRow("copy and tiers") << QStringList{QStringLiteral("10170=true"), QStringLiteral("11010=TP")}
+                                    << QStringList{QStringLiteral("r_vesk().kopie=1"), QStringLiteral("r_vesk().vergart=TP")};
+    QTest::newRow("quotes reach the row as typed")
+        << QStringList{QStringLiteral("12803=O'Brien"), QStringLiteral("12810=Müller'); DROP TABLE r_vesk; --")}
+        << QStringList{p + QStringLiteral("name=O'Brien"), p + QStringLiteral("ort=Müller'); DROP TABLE r_vesk; --")};
+    QTest::newRow("12202 payer row updated")
+        << QStringList{QStringLiteral("12202=7601003000022")}
+        << QStringList{p + QStringLiteral("zahl_ean=7601003000022"), QStringLiteral("r_zahler_1_vesk().ean=7601003000022")};
+    QTest::newRow("birth date") << QStringList{QStringLiteral("12615=19700101")} << QStringList{p + QStringLiteral("geb=19700101")};
+}
+
+void TestStoredInvoiceCorrection::changesExactlyTheIntendedCells()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, changed);
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    QMap<QString, QString> v;
+    for (const QString &pair : qAsConst(values))
+        v.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
+    QVERIFY(before.contains(QStringLiteral("r_therapeuten_1_vesk(Leistungserbringer).ean")));
+    const Result r = write(fx.db(), kInvoice, v);
+    QCOMPARE(int(r.outcome), int(Outcome::Written));
+    changed.sort();
+    QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)), changed);
+}
+
+void TestStoredInvoiceCorrection::esrParticipantNumber()
+{
+    // Only a line without a complete participant number is rebuilt.
+    const QString line = QStringLiteral("0100000054405>210000000000000000000000012+ >");
+    QCOMPARE(esrWithParticipant(line, QStringLiteral("010099997")),
+             QStringLiteral("0100000054405>210000000000000000000000012+ 010099997>"));
+    QCOMPARE(esrWithParticipant(line, QStringLiteral(" 010099997 ")),
+             QStringLiteral("0100000054405>210000000000000000000000012+ 010099997>"));
+    QCOMPARE(esrWithParticipant(line, QStringLiteral("01009999")), line);   // eight characters
+    QCOMPARE(esrWithParticipant(line, QStringLiteral("0100999971")), line); // ten characters
+    const QString complete = QStringLiteral("0100000054405>210000000000000000000000012+ 010012341>");
+    QCOMPARE(esrWithParticipant(complete, QStringLiteral("010099997")), complete);
+
+    // 12202 on an invoice without payer row creates the row with only ean and r_nr; 10451
+    // rewrites the stored line.
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    fx.db()->exec(QStringLiteral("DELETE FROM r_zahler_1_vesk WHERE r_nr = ?;"), QVariantList{kInvoice});
+    fx.db()->exec(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = ?;"), QVariantList{kInvoice});
+    const QString stored = fx.db()->rows().value(0).value(0).replace(QStringLiteral("+ 010012341>"), QStringLiteral("+ >"));
+    QVERIFY(stored.endsWith(QStringLiteral("+ >")));
+    fx.db()->exec(QStringLiteral("UPDATE r_vesk SET esr = ? WHERE nr = ?;"), {stored, kInvoice});
+    const Result r = write(fx.db(), kInvoice, {{QStringLiteral("12202"), QStringLiteral("7601003000022")},
+                                               {QStringLiteral("10451"), QStringLiteral("010099997")}});
+    QCOMPARE(int(r.outcome), int(Outcome::Written));
+    fx.db()->exec(QStringLiteral("SELECT ean, r_nr, nr, firma_bez FROM r_zahler_1_vesk WHERE r_nr = ?;"), QVariantList{kInvoice});
+    QCOMPARE(fx.db()->rows(), QList<QStringList>({{QStringLiteral("7601003000022"), QString::number(kInvoice), QString(), QString()}}));
+    fx.db()->exec(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = ?;"), QVariantList{kInvoice});
+    QCOMPARE(fx.db()->rows().value(0).value(0), QString(stored).replace(QStringLiteral("+ >"), QStringLiteral("+ 010099997>")));
+
+    // An invoice that is not stored: nothing written.
+    QCOMPARE(int(write(fx.db(), 999, {{QStringLiteral("12803"), QStringLiteral("X")}}).outcome), int(Outcome::NotFound));
+}
+
+void TestStoredInvoiceCorrection::failedStatementWritesNothing()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    // The place (run after copy, tiers and names) refuses: nothing of the correction may stay.
+    fx.db()->exec(QStringLiteral("CREATE TRIGGER no_place BEFORE UPDATE OF ort ON r_patienten_1_vesk "
+                                 "BEGIN SELECT RAISE(ABORT, 'Ort gesperrt'); END;"));
+    QVERIFY(fx.db()->lastError().isEmpty());
+    const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
+    const Result r = write(fx.db(), kInvoice, {{QStringLiteral("10170"), QStringLiteral("true")},
+                                               {QStringLiteral("12803"), QStringLiteral("Neu")},
+                                               {QStringLiteral("12810"), QStringLiteral("Thun")}});
+    QCOMPARE(int(r.outcome), int(Outcome::Failed));
+    QVERIFY2(r.error.contains(QStringLiteral("Ort gesperrt")), qPrintable(r.error));
+    QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)), QStringList());
+
+    // Through the dialog: not counted as written, and the user is told.
+    QStringList notices;
+    const Messages::Sink previous = Messages::setSink([&](const Messages::Notice &n) { notices << n.text; });
+    DialogScript script({fillAndAccept({{QStringLiteral("12810"), QStringLiteral("Thun")}})});
+    QMap<QString, QStringList> entries;
+    entries.insert(QStringLiteral("12810_Patient"), {QStringLiteral("Ort 12810"), QStringLiteral("Bern")});
+    bool noDatabase = true;
+    QVERIFY(!StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QStringLiteral("x"), QString(), &noDatabase));
+    Messages::setSink(previous);
+    QVERIFY(!noDatabase);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().contains(QStringLiteral("Rechnung Nr 12 konnten nicht gespeichert werden")));
+}
+
+void TestStoredInvoiceCorrection::dialogCorrectsAndTheFileIsValid()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+
+    // The check entries the filling records for this invoice, as the batch hands them over.
+    QMap<QString, QStringList> entries;
+    {
+        RecordingUi fillUi;
+        InvoiceRequestFill filler(XmlBatchFixture::context(), &fillUi, nullptr);
+        std::unique_ptr<PInvoiceReq> model(filler.fill(kInvoice, QStringLiteral("Original"), QString(), false, &entries,
+                                                       nullptr, XmlBatchFixture::settings()));
+        QVERIFY(model);
+    }
+    QVERIFY(entries.contains(QStringLiteral("10051_Rechnung")));
+    QVERIFY(entries.contains(QStringLiteral("12605_Patient")));
+
+    std::unique_ptr<dialogInput> dialog(StoredInvoiceCorrectionDialog::build(
+        nullptr, kInvoice, entries, QStringLiteral("key: a: b\n"), QString()));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Rechnung Nr 12 korrigieren"));
+    QCOMPARE(dialog->buttonOk->text(), QStringLiteral("OK, korrigieren"));
+    QVERIFY(dialog->extensionShown);
+    QCOMPARE(dialog->inputLines->text(QStringLiteral("12605")), QStringLiteral("female"));
+    dialog.reset();
+
+    const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
+    DialogScript script({fillAndAccept({{QStringLiteral("10051"), QStringLiteral("7601000000095")},
+                                        {QStringLiteral("12803"), QStringLiteral("Meier")},
+                                        {QStringLiteral("12605"), QStringLiteral("male")},
+                                        {QStringLiteral("12615"), QStringLiteral("03.04.1971")}})});
+    bool noDatabase = true;
+    QVERIFY(StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QString(), QString(), &noDatabase));
+    QVERIFY(!noDatabase);
+    QCOMPARE(script.captions, QStringList{QStringLiteral("Rechnung Nr 12 korrigieren")});
+    const QStringList changed = changedCells(before, archiveCells(fx.db(), kInvoice));
+    QVERIFY2(changed.contains(QStringLiteral("r_therapeuten_1_vesk(Rechnungssteller).ean=7601000000095")), qPrintable(changed.join(QLatin1Char('\n'))));
+    QVERIFY(changed.contains(QStringLiteral("r_patienten_1_vesk().geb=19710403")));
+    QVERIFY(changed.contains(QStringLiteral("r_patienten_1_vesk().geschlecht=2")));
+    for (const QString &c : changed)
+        QVERIFY2(!c.contains(QStringLiteral("Leistungserbringer")), qPrintable(c));
+
+    // The invoice written again carries the corrections and passes the schema.
+    RecordingUi ui;
+    XmlBatchRequest request;
+    request.invoiceNumbers = {kInvoice};
+    request.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+    QDir().mkpath(request.targetFolder);
+    request.documentKind = QStringLiteral("Original");
+    request.settings = XmlBatchFixture::settings();
+    XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), nullptr);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    const XmlInvoiceBatch::End end = batch.run(request);
+    QDir::setCurrent(saved);
+    QCOMPARE(int(end), int(XmlInvoiceBatch::End::Finished));
+    QCOMPARE(batch.writtenFiles().size(), 1);
+    const QString lint = XmlBatchFixture::lint(batch.writtenFiles().first());
+    QVERIFY2(lint.isEmpty(), qPrintable(lint));
+    const QString text = readAll(batch.writtenFiles().first());
+    QVERIFY(text.contains(QStringLiteral("ean_party=\"7601000000095\"")));
+    QVERIFY(text.contains(QStringLiteral("1971-04-03T00:00:00")));
+    QVERIFY(text.contains(QStringLiteral("gender=\"male\"")));
+    QVERIFY(text.contains(QStringLiteral("ean_party=\"7601000000002\""))); // the provider as before
+}
+
+// The batch's question "korrigiert werden?" leads into the dialog through the batch windows;
+// the corrected invoice is done again.
+class CorrectingWindows : public XmlBatchWindows
+{
+public:
+    CorrectingWindows() : XmlBatchWindows(nullptr, nullptr) {}
+    QStringList asked;
+    int ask(const QString &, const QString &text, const QStringList &) override
+    {
+        asked << text;
+        return 0;
+    }
+    void progressOpen(int) override {}
+    void finished(const QString &) override {}
+};
+
+void TestStoredInvoiceCorrection::batchOffersTheCorrection()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    CorrectingWindows windows;
+    bool noDatabase = false;
+    DialogScript script({fillAndAccept({{QStringLiteral("12803"), QStringLiteral("Korrigiert")}})});
+    QMap<QString, QStringList> entries;
+    entries.insert(QStringLiteral("12803_Patient"), {QStringLiteral("Nachname 12803"), QStringLiteral("Muster")});
+    QVERIFY(windows.correctInvoice(kInvoice, entries, QStringLiteral("key: x: y\n"), &noDatabase));
+    fx.db()->exec(QStringLiteral("SELECT name FROM r_patienten_1_vesk WHERE r_nr = ?;"), QVariantList{kInvoice});
+    QCOMPARE(fx.db()->rows().value(0).value(0), QStringLiteral("Korrigiert"));
+}
+
+VESK_TEST(TestStoredInvoiceCorrection)
+#include "tst_storedinvoicecorrection.moc"

@@ -1,0 +1,233 @@
+// The bulk change of stored invoice data.
+#include "bulkchange.h"
+
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace BulkChange {
+
+namespace {
+
+// Merged, ascending ranges, for the membership test of many stored numbers.
+QList<Range> merged(QList<Range> ranges)
+{
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.low < b.low; });
+    QList<Range> out;
+    for (const Range &r : qAsConst(ranges)) {
+        if (!out.isEmpty() && r.low <= out.last().high + 1)
+            out.last().high = qMax(out.last().high, r.high);
+        else
+            out << r;
+    }
+    return out;
+}
+
+bool contains(const QList<Range> &ranges, qint64 n)
+{
+    auto it = std::upper_bound(ranges.cbegin(), ranges.cend(), n,
+                               [](qint64 value, const Range &r) { return value < r.low; });
+    return it != ranges.cbegin() && n <= (it - 1)->high;
+}
+
+QString conditionText(const Conditions &c, QVariantList *params)
+{
+    QString sql;
+    if (!c.law.isEmpty()) {
+        sql += QStringLiteral(" AND zahl_gesetz = ?");
+        *params << c.law;
+    }
+    if (!c.reason.isEmpty()) {
+        sql += QStringLiteral(" AND gesetz_grund = ?");
+        *params << c.reason;
+    }
+    if (!c.canton.isEmpty()) {
+        sql += QStringLiteral(" AND gesetz_kanton = ?");
+        *params << c.canton;
+    }
+    return sql;
+}
+
+// The rows (key column, r_nr) of the stored patient rows whose key lies within the ranges and
+// that meet the conditions. One statement whatever the number of items: the tables have no
+// index, so a statement per number would read the table once per number.
+QList<int> select(PSQLiteDatabase *db, const QString &keyColumn, const QString &list, const Conditions &c, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    const QList<Range> ranges = merged(parseNumberList(list));
+    if (ranges.isEmpty())
+        return {};
+    QVariantList params{ranges.first().low, ranges.last().high};
+    const QString sql = QStringLiteral("SELECT DISTINCT ") + keyColumn
+                        + QStringLiteral(", r_nr FROM r_patienten_1_vesk WHERE ") + keyColumn
+                        + QStringLiteral(" BETWEEN ? AND ?") + conditionText(c, &params) + QLatin1Char(';');
+    db->exec(sql, params);
+    if (!db->lastError().isEmpty()) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    QSet<int> seen;
+    QList<int> numbers;
+    for (const QStringList &row : db->rows()) {
+        bool keyOk = false;
+        const qint64 key = row.value(0).trimmed().toLongLong(&keyOk);
+        bool nrOk = false;
+        const int nr = row.value(1).trimmed().toInt(&nrOk);
+        if (!keyOk || !nrOk || nr <= 0 || !contains(ranges, key) || seen.contains(nr))
+            continue;
+        seen.insert(nr);
+        numbers << nr;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+} // namespace
+
+QString numberListPattern()
+{
+    return QStringLiteral("\\d+(\\s*-\\s*\\d+)?") + QStringLiteral("(\\s*\\,\\s*") + QStringLiteral("\\d+(\\s*-\\s*\\d+)?")
+           + QStringLiteral(")*");
+}
+
+bool isNumberList(const QString &text)
+{
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(numberListPattern()));
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    return re.match(t).hasMatch();
+}
+
+QList<Range> parseNumberList(const QString &text)
+{
+    QList<Range> ranges;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        Range r;
+        bool ok1 = false, ok2 = false;
+        if (item.contains(QLatin1Char('-'))) {
+            const qint64 a = item.section(QLatin1Char('-'), 0, 0).trimmed().toLongLong(&ok1);
+            const qint64 b = item.section(QLatin1Char('-'), -1).trimmed().toLongLong(&ok2);
+            r.low = qMin(a, b);
+            r.high = qMax(a, b);
+        } else {
+            r.low = r.high = item.trimmed().toLongLong(&ok1);
+            ok2 = true;
+        }
+        if (ok1 && ok2)
+            ranges << r;
+    }
+    return ranges;
+}
+
+QList<qint64> expandNumberList(const QString &text)
+{
+    QList<qint64> numbers;
+    QSet<qint64> seen;
+    for (const Range &r : parseNumberList(text)) {
+        for (qint64 n = r.low; n <= r.high; ++n) {
+            if (!seen.contains(n)) {
+                seen.insert(n);
+                numbers << n;
+            }
+        }
+    }
+    return numbers;
+}
+
+QString runList(QList<int> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    QStringList items;
+    int i = 0;
+    while (i < numbers.size()) {
+        int j = i;
+        while (j + 1 < numbers.size() && numbers.at(j + 1) == numbers.at(j) + 1)
+            ++j;
+        if (j - i >= 2) {
+            items << QString::number(numbers.at(i)) + QStringLiteral(" bis ") + QString::number(numbers.at(j));
+        } else {
+            for (int k = i; k <= j; ++k)
+                items << QString::number(numbers.at(k));
+        }
+        i = j + 1;
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+QString lawCode(const QString &choice)
+{
+    const int i = QStringList{QStringLiteral("KVG"), QStringLiteral("UVG"), QStringLiteral("IVG"), QStringLiteral("MVG"),
+                              QStringLiteral("VVG")}
+                      .indexOf(choice);
+    return i < 0 ? QString() : QString::number(i);
+}
+
+QString reasonCode(const QString &choice)
+{
+    const int i = QStringList{QStringLiteral("Krankheit"), QStringLiteral("Unfall"), QStringLiteral("Mutterschaft"),
+                              QStringLiteral("Prävention"), QStringLiteral("Geburtsgebrechen")}
+                      .indexOf(choice);
+    return i < 0 ? QString() : QString::number(i);
+}
+
+QString tiersValue(const QString &choice)
+{
+    if (choice == QLatin1String("Tiers Garant"))
+        return QStringLiteral("TG");
+    if (choice == QLatin1String("Tiers Payant"))
+        return QStringLiteral("TP");
+    return QString();
+}
+
+QList<int> selectByInvoiceNumbers(PSQLiteDatabase *db, const QString &list, const Conditions &conditions, bool *ok)
+{
+    return select(db, QStringLiteral("r_nr"), list, conditions, ok);
+}
+
+QList<int> selectByPatientNumbers(PSQLiteDatabase *db, const QString &list, const Conditions &conditions, bool *ok)
+{
+    return select(db, QStringLiteral("nr"), list, conditions, ok);
+}
+
+bool setTiersMode(PSQLiteDatabase *db, const QList<int> &invoices, const QString &mode, QString *error)
+{
+    SqlTransaction transaction(db);
+    if (!transaction.isActive()) {
+        if (error)
+            *error = db->lastError();
+        return false;
+    }
+    // A few hundred numbers per statement keep the count of bound values far below SQLite's limit.
+    const int chunk = 500;
+    for (int i = 0; i < invoices.size(); i += chunk) {
+        const QList<int> part = invoices.mid(i, chunk);
+        QVariantList params{mode};
+        QStringList marks;
+        for (int n : part) {
+            params << n;
+            marks << QStringLiteral("?");
+        }
+        db->exec(QStringLiteral("UPDATE r_vesk SET vergart = ? WHERE nr IN (") + marks.join(QLatin1Char(','))
+                     + QStringLiteral(");"),
+                 params);
+        if (!db->lastError().isEmpty()) {
+            if (error)
+                *error = db->lastError();
+            return false;
+        }
+    }
+    if (!transaction.commit()) {
+        if (error)
+            *error = db->lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace BulkChange

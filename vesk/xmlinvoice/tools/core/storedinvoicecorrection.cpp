@@ -1,0 +1,323 @@
+// Correction of a stored invoice from the XML batch.
+#include "storedinvoicecorrection.h"
+
+#include "cantons.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+namespace StoredInvoiceCorrection {
+
+namespace {
+
+// How a field is written back: into a column of the stored patient row (with an optional
+// translation of the line's text), or by a statement of its own.
+enum class Write { Patient, Biller, Copy, Tiers, PayerEan, Sex, Place, Catalogue, Law, Reason, CaseNumber, Esr };
+
+struct Field
+{
+    const char *number;
+    LineKind kind;
+    Write write;
+    const char *column; // the patient column for Write::Patient
+};
+
+// In the order the write-back runs.
+const Field kFields[] = {
+    {"10051", LineKind::Number, Write::Biller, nullptr},
+    {"10170", LineKind::Choice, Write::Copy, nullptr},
+    {"11010", LineKind::Choice, Write::Tiers, nullptr},
+    {"12202", LineKind::Number, Write::PayerEan, nullptr},
+    {"12803", LineKind::Text, Write::Patient, "name"},
+    {"12804", LineKind::Text, Write::Patient, "vorname"},
+    {"12809", LineKind::Text, Write::Patient, "plz"},
+    {"12810", LineKind::Text, Write::Patient, "ort"},
+    {"12811", LineKind::Text, Write::Patient, "land"},
+    {"12615", LineKind::Date, Write::Patient, "geb"},
+    {"12605", LineKind::Choice, Write::Sex, nullptr},
+    {"13051", LineKind::Text, Write::Patient, "gar_bez"},
+    {"13057", LineKind::Text, Write::Patient, "gar_plz"},
+    {"13058", LineKind::Text, Write::Patient, "gar_ort"},
+    {"13059", LineKind::Text, Write::Patient, "gar_land"},
+    {"13203", LineKind::Text, Write::Patient, "gar_name"},
+    {"13204", LineKind::Text, Write::Patient, "gar_vorname"},
+    {"13209", LineKind::Text, Write::Patient, "gar_plz"},
+    {"13210", LineKind::Text, Write::Patient, "gar_ort"},
+    {"13211", LineKind::Text, Write::Patient, "gar_land"},
+    {"13451", LineKind::Text, Write::Patient, "aufg_bez"},
+    {"13457", LineKind::Text, Write::Patient, "aufg_plz"},
+    {"13458", LineKind::Text, Write::Patient, "aufg_ort"},
+    {"13459", LineKind::Text, Write::Patient, "aufg_land"},
+    {"13603", LineKind::Text, Write::Patient, "aufg_name"},
+    {"13604", LineKind::Text, Write::Patient, "aufg_vorname"},
+    {"13609", LineKind::Text, Write::Patient, "aufg_plz"},
+    {"13610", LineKind::Text, Write::Patient, "aufg_ort"},
+    {"13611", LineKind::Text, Write::Patient, "aufg_land"},
+    {"15010", LineKind::Choice, Write::Place, nullptr},
+    {"15004", LineKind::Choice, Write::Patient, "gesetz_kanton"},
+    {"15510", LineKind::Choice, Write::Catalogue, nullptr},
+    {"15540", LineKind::Text, Write::Patient, "diag_text"},
+    {"15530", LineKind::Text, Write::Patient, "diag_code"},
+    {"16000", LineKind::Choice, Write::Law, nullptr},
+    {"16700", LineKind::Choice, Write::Reason, nullptr},
+    {"16740", LineKind::Date, Write::Patient, "gesetz_datum"},
+    {"16720", LineKind::Text, Write::Patient, "gesetz_nr"},
+    {"16730", LineKind::Text, Write::CaseNumber, nullptr},
+    {"16750", LineKind::Text, Write::Patient, "gesetz_vertrag"},
+    {"16760", LineKind::Text, Write::Patient, "gesetz_ahv"},
+    {"16770", LineKind::Text, Write::Patient, "gesetz_id"},
+    {"10451", LineKind::Number, Write::Esr, nullptr},
+};
+
+const Field *fieldOf(const QString &number)
+{
+    for (const Field &f : kFields) {
+        if (number == QLatin1String(f.number))
+            return &f;
+    }
+    return nullptr;
+}
+
+const QStringList &catalogueItems()
+{
+    static const QStringList items{QStringLiteral("ICD10"), QStringLiteral("cantonal"), QStringLiteral("by_contract"),
+                                   QStringLiteral("freetext"), QStringLiteral("birthdefect"), QStringLiteral("ICPC")};
+    return items;
+}
+
+const QStringList &lawItems()
+{
+    static const QStringList items{QString(), QStringLiteral("kvg"), QStringLiteral("uvg"), QStringLiteral("ivg"),
+                                   QStringLiteral("mvg"), QStringLiteral("vvg")};
+    return items;
+}
+
+const QStringList &reasonItems()
+{
+    static const QStringList items{QString(), QStringLiteral("disease"), QStringLiteral("accident"),
+                                   QStringLiteral("maternity"), QStringLiteral("prevention"),
+                                   QStringLiteral("birthdefect")};
+    return items;
+}
+
+QStringList itemsOf(const QString &number)
+{
+    if (number == QLatin1String("10170"))
+        return {QStringLiteral("false"), QStringLiteral("true")};
+    if (number == QLatin1String("11010"))
+        return {QStringLiteral("TP"), QStringLiteral("TG")};
+    if (number == QLatin1String("12605"))
+        return {QString(), QStringLiteral("female"), QStringLiteral("male")};
+    if (number == QLatin1String("15010"))
+        return {QStringLiteral("practice"), QStringLiteral("hospital")};
+    if (number == QLatin1String("15004"))
+        return cantonCodeList();
+    if (number == QLatin1String("15510"))
+        return catalogueItems();
+    if (number == QLatin1String("16000"))
+        return lawItems();
+    if (number == QLatin1String("16700"))
+        return reasonItems();
+    return {};
+}
+
+} // namespace
+
+bool isCorrectableField(const QString &field)
+{
+    return fieldOf(field) != nullptr;
+}
+
+QList<Line> dialogLines(const QMap<QString, QStringList> &checkEntries)
+{
+    QStringList groups;
+    for (auto it = checkEntries.cbegin(); it != checkEntries.cend(); ++it) {
+        const int cut = it.key().indexOf(QLatin1Char('_'));
+        const QString group = cut < 0 ? QString() : it.key().mid(cut + 1);
+        if (!groups.contains(group))
+            groups << group;
+    }
+    QList<Line> lines;
+    for (const QString &group : qAsConst(groups)) {
+        bool titled = false;
+        for (auto it = checkEntries.cbegin(); it != checkEntries.cend(); ++it) {
+            if (!it.key().contains(group))
+                continue;
+            if (!titled) {
+                Line title;
+                title.label = group;
+                lines << title;
+                titled = true;
+            }
+            const QString number = it.key().section(QLatin1Char('_'), 0, 0);
+            const Field *f = fieldOf(number);
+            if (!f)
+                continue;
+            Line line;
+            line.kind = f->kind;
+            line.key = number;
+            line.label = it.value().value(0);
+            line.value = it.value().value(1);
+            line.items = itemsOf(number);
+            if (number == QLatin1String("11010")) {
+                const QString v = line.value.trimmed().toLower();
+                line.value = v.contains(QLatin1String("garant")) || v.contains(QLatin1String("tg")) ? QStringLiteral("TG")
+                                                                                                   : QStringLiteral("TP");
+            } else if (number == QLatin1String("16730")) {
+                line.label = QStringLiteral("Fallnr(16730) od. IV-Verf.nr");
+            }
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+QString missingDataTable(int invoiceNumber, const QString &entries)
+{
+    return QStringLiteral("<table border=1><tr><td bgcolor=#ff0000><b>Fehlende Daten</b> in Rechnung Nr ")
+           + QString::number(invoiceNumber) + QStringLiteral(":<br>") + entries + QStringLiteral("</td></tr></table>");
+}
+
+QString esrWithParticipant(const QString &codingLine, const QString &participant)
+{
+    const QString v = participant.trimmed();
+    if (v.isEmpty() || v.size() != 9)
+        return codingLine;
+    const int plus = codingLine.indexOf(QLatin1Char('+'));
+    if (codingLine.mid(plus + 2).trimmed().size() >= 10)
+        return codingLine;
+    return codingLine.left(plus) + QStringLiteral("+ ") + v + QLatin1Char('>');
+}
+
+Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString> &values)
+{
+    Result result;
+    const QVariant n = invoiceNumber;
+    // nr is selected too: a row whose esr is NULL would otherwise read as no row.
+    db->exec(QStringLiteral("SELECT nr, esr FROM r_vesk WHERE nr = ?;"), {n});
+    if (!db->lastError().isEmpty()) {
+        result.error = db->lastError();
+        return result;
+    }
+    if (db->rowCount() == 0) {
+        result.outcome = Outcome::NotFound;
+        return result;
+    }
+    const QString esr = db->rows().value(0).value(1).trimmed();
+
+    SqlTransaction transaction(db);
+    if (!transaction.isActive()) {
+        result.error = db->lastError();
+        return result;
+    }
+    auto run = [&](const QString &sql, const QVariantList &params) {
+        db->exec(sql, params);
+        if (db->lastError().isEmpty())
+            return true;
+        result.error = db->lastError();
+        return false;
+    };
+    auto patient = [&](const QString &column, const QVariant &value) {
+        return run(QStringLiteral("UPDATE r_patienten_1_vesk SET ") + column + QStringLiteral(" = ? WHERE r_nr = ?;"),
+                   {value, n});
+    };
+
+    for (const Field &f : kFields) {
+        const QString number = QLatin1String(f.number);
+        if (!values.contains(number))
+            continue;
+        const QString v = values.value(number);
+        bool ok = true;
+        switch (f.write) {
+        case Write::Patient:
+            ok = patient(QLatin1String(f.column), v);
+            break;
+        case Write::Biller:
+            // The sender is the biller: the first therapist row that is not the provider's, the
+            // row the filling reads. Provider and copy rows keep their own numbers.
+            ok = run(QStringLiteral("UPDATE r_therapeuten_1_vesk SET ean = ? WHERE rowid = (SELECT rowid FROM "
+                                    "r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P != 'Leistungserbringer' "
+                                    "ORDER BY rowid LIMIT 1);"),
+                     {v, n});
+            break;
+        case Write::Copy:
+            ok = run(QStringLiteral("UPDATE r_vesk SET kopie = ? WHERE nr = ?;"),
+                     {v == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0"), n});
+            break;
+        case Write::Tiers:
+            ok = run(QStringLiteral("UPDATE r_vesk SET vergart = ? WHERE nr = ?;"), {v, n});
+            break;
+        case Write::PayerEan:
+            ok = run(QStringLiteral("SELECT COUNT(*) FROM r_zahler_1_vesk WHERE r_nr = ?;"), {n});
+            if (ok) {
+                if (db->rows().value(0).value(0).toInt() > 0)
+                    ok = run(QStringLiteral("UPDATE r_zahler_1_vesk SET ean = ? WHERE r_nr = ?;"), {v, n});
+                else
+                    ok = run(QStringLiteral("INSERT INTO r_zahler_1_vesk (ean,r_nr) VALUES (?,?);"), {v, n});
+            }
+            ok = ok && patient(QStringLiteral("zahl_ean"), v);
+            break;
+        case Write::Sex:
+            // The empty item means "not known": the stored sex stays as it is.
+            if (!v.isEmpty())
+                ok = patient(QStringLiteral("geschlecht"), v == QLatin1String("female") ? QStringLiteral("1")
+                                                                                         : QStringLiteral("2"));
+            break;
+        case Write::Place:
+            ok = patient(QStringLiteral("erb_spital"),
+                         v == QLatin1String("hospital") ? QStringLiteral("1") : QStringLiteral("0"));
+            break;
+        case Write::Catalogue: {
+            const int i = catalogueItems().indexOf(v);
+            ok = patient(QStringLiteral("diag_katalog"), i >= 0 ? QString::number(i) : v);
+            break;
+        }
+        case Write::Law: {
+            const QString law = v.toLower();
+            const int i = lawItems().indexOf(law);
+            ok = patient(QStringLiteral("zahl_gesetz"), i >= 1 ? QString::number(i - 1) : law);
+            break;
+        }
+        case Write::Reason: {
+            const int i = reasonItems().indexOf(v);
+            ok = patient(QStringLiteral("gesetz_grund"), i >= 1 ? QString::number(i - 1) : v);
+            break;
+        }
+        case Write::CaseNumber:
+            ok = patient(values.value(QStringLiteral("16000")).toLower() == QLatin1String("ivg")
+                             ? QStringLiteral("gesetz_ivg")
+                             : QStringLiteral("gesetz_fallnr"),
+                         v);
+            break;
+        case Write::Esr: {
+            const QString line = esrWithParticipant(esr, v);
+            if (line != esr)
+                ok = run(QStringLiteral("UPDATE r_vesk SET esr = ? WHERE nr = ?;"), {line, n});
+            break;
+        }
+        }
+        if (!ok)
+            return result;
+    }
+    if (!transaction.commit()) {
+        result.error = db->lastError();
+        return result;
+    }
+    result.outcome = Outcome::Written;
+    return result;
+}
+
+Result write(int invoiceNumber, const QMap<QString, QString> &values)
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db)) {
+        Result r;
+        r.outcome = Outcome::NoDatabase;
+        return r;
+    }
+    const Result r = write(&db, invoiceNumber, values);
+    db.close();
+    return r;
+}
+
+} // namespace StoredInvoiceCorrection

@@ -1,0 +1,66 @@
+// Correction of a stored invoice from the XML batch: the dialog's lines built from the check
+// entries of the fill operation, and the write-back of the corrected values into the invoice's
+// archive rows.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace StoredInvoiceCorrection {
+
+enum class LineKind { Title, Text, Number, Date, Choice };
+
+// One line of the correction dialog. A title carries only its label; an input line carries the
+// field number as key, its current value and, for a choice, the items.
+struct Line
+{
+    LineKind kind = LineKind::Title;
+    QString label;
+    QString value;
+    QStringList items;
+    QString key;
+};
+
+// The lines for the check entries (key "field_group", value {label, value}): per group, in the
+// order the groups first appear in key order, a title and the lines of the entries whose key
+// contains the group text. An entry with a field number this tool cannot write adds no line.
+QList<Line> dialogLines(const QMap<QString, QStringList> &checkEntries);
+
+// Whether the tool knows how to write this field number back.
+bool isCorrectableField(const QString &field);
+
+// The red table of missing data shown in the dialog.
+QString missingDataTable(int invoiceNumber, const QString &entries);
+
+enum class Outcome {
+    Written,    // every statement succeeded and was committed
+    NotFound,   // no r_vesk row for the number; nothing written
+    NoDatabase, // the practice database did not open; nothing written
+    Failed      // a statement failed; everything was rolled back
+};
+
+struct Result
+{
+    Outcome outcome = Outcome::Failed;
+    QString error; // the database's error text when Failed
+};
+
+// Writes the dialog's values (field number -> the line's text, dates as yyyyMMdd) into the
+// archive rows of the invoice on an open connection, all in one transaction. Values are bound,
+// never put into the SQL text. Field 10051 changes only the biller's therapist row (the row the
+// XML filling takes the sender from), never the provider's; an empty sex (12605) leaves the
+// stored sex as it is. Shows nothing.
+Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString> &values);
+// The same on a connection of its own (connectDatabase, which shows its notice on failure).
+Result write(int invoiceNumber, const QMap<QString, QString> &values);
+
+// The ESR coding line with the participant number replaced, or the stored line unchanged when
+// the number does not have nine characters or the line's part after "+" is ten or more
+// characters long.
+QString esrWithParticipant(const QString &codingLine, const QString &participant);
+
+} // namespace StoredInvoiceCorrection

@@ -1,0 +1,107 @@
+// The correction dialog of a stored invoice.
+#include "storedinvoicecorrectiondialog.h"
+
+#include "storedinvoicecorrection.h"
+#include "xmltoolsui.h"
+
+#include "dialoginput.h"
+#include "messagesink.h"
+#include "pbutton.h"
+#include "pinputlines.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <memory>
+
+namespace StoredInvoiceCorrectionDialog {
+
+using namespace StoredInvoiceCorrection;
+
+dialogInput *build(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
+                   const QString &missingEntries, const QString &missingDataText)
+{
+    auto *dialog = new dialogInput(parent);
+    dialog->setWindowTitle(QStringLiteral("Rechnung Nr ") + QString::number(invoiceNumber)
+                           + QStringLiteral(" korrigieren"));
+    const QString table = missingEntries.isEmpty() ? QString() : missingDataTable(invoiceNumber, missingEntries);
+    if (!table.isEmpty() || !missingDataText.isEmpty()) {
+        auto *label = new QLabel;
+        label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
+        label->setText(table + missingDataText);
+        label->setAutoFillBackground(true);
+        label->setBackgroundRole(QPalette::Window);
+        dialog->addExtension(label);
+        dialog->showExtens(true);
+    }
+    dialog->buttonOk->setText(QStringLiteral("OK, korrigieren"));
+    PInputLines *lines = dialog->inputLines;
+    for (const Line &line : dialogLines(checkEntries)) {
+        switch (line.kind) {
+        case LineKind::Title:
+            lines->addTitle(line.label);
+            continue;
+        case LineKind::Text:
+            lines->addLine(line.label, line.value);
+            break;
+        case LineKind::Number:
+            lines->addNumberLine(line.label, line.value);
+            break;
+        case LineKind::Date:
+            lines->addDateLine(line.label, line.value);
+            break;
+        case LineKind::Choice:
+            lines->addComboLine(line.label, line.items, line.value);
+            break;
+        }
+        lines->setLineKey(line.key);
+    }
+    lines->setFocusFirstLine();
+    dialog->resize(460, 420);
+    return dialog;
+}
+
+bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
+         const QString &missingEntries, const QString &missingDataText, bool *noDatabase)
+{
+    if (noDatabase)
+        *noDatabase = false;
+    std::unique_ptr<dialogInput> dialog(build(parent, invoiceNumber, checkEntries, missingEntries, missingDataText));
+    if (XmlToolsUi::exec(dialog.get()) != 1)
+        return false;
+
+    QMap<QString, QString> values;
+    for (const Line &line : dialogLines(checkEntries)) {
+        if (line.kind != LineKind::Title && dialog->inputLines->hasKey(line.key))
+            values.insert(line.key, dialog->inputLines->text(line.key));
+    }
+    dialog.reset();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    const Result result = write(invoiceNumber, values);
+    QApplication::restoreOverrideCursor();
+    switch (result.outcome) {
+    case Outcome::Written:
+        return true;
+    case Outcome::NoDatabase:
+        if (noDatabase)
+            *noDatabase = true;
+        return false;
+    case Outcome::NotFound:
+        return false;
+    case Outcome::Failed:
+        break;
+    }
+    Messages::Notice notice;
+    notice.text = QStringLiteral(" Die Korrekturen der Rechnung Nr ") + QString::number(invoiceNumber)
+                  + QStringLiteral(" konnten nicht gespeichert werden;<br>es wurde nichts geändert.<br><br>")
+                  + result.error.toHtmlEscaped() + QLatin1Char(' ');
+    notice.ms = 8000;
+    notice.caption = QStringLiteral("Fehler");
+    Messages::show(notice);
+    return false;
+}
+
+} // namespace StoredInvoiceCorrectionDialog

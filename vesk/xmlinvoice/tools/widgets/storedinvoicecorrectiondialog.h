@@ -1,0 +1,25 @@
+// The dialog "Rechnung Nr … korrigieren" that the XML batch offers for an invoice with missing
+// data, and the write-back of what the user corrected.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class dialogInput;
+
+namespace StoredInvoiceCorrectionDialog {
+
+// Builds the dialog from the check entries (not shown yet). missingEntries are the lines of the
+// missing data, shown in a red table above the lines.
+dialogInput *build(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
+                   const QString &missingEntries, const QString &missingDataText);
+
+// Runs the dialog and writes the corrections. True when they were written (the batch then does
+// the invoice again); *noDatabase tells that the practice database did not open. A failed write
+// is rolled back and shown to the user; it counts as not written.
+bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
+         const QString &missingEntries, const QString &missingDataText, bool *noDatabase);
+
+} // namespace StoredInvoiceCorrectionDialog
