@@ -397,6 +397,8 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
                            + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail.toHtmlEscaped() + QLatin1Char(')'))
                            + QStringLiteral(" Die Leistungen bleiben offen.</font><br>");
             result.outcomes << o;
+            if (hooks.done)
+                hooks.done(o);
         };
         SqlTransaction transaction(db);
         if (!transaction.isActive()) {
@@ -436,6 +438,8 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
                        + displayDate(c.to) + QStringLiteral("<br>");
         result.outcomes << o;
         result.created << next;
+        if (hooks.done)
+            hooks.done(o);
         ++next;
     }
     std::sort(result.created.begin(), result.created.end());

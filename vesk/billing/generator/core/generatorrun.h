@@ -89,6 +89,8 @@ public:
     {
         // Before each invoice: the invoice's position (from 1) and its number; false stops the run.
         std::function<bool(int, const QString &)> progress;
+        // After each invoice, stored or not.
+        std::function<void(const Outcome &)> done;
         GeneratorWriter writer = &writeInvoiceDocuments;
         std::function<QDateTime()> now = &QDateTime::currentDateTime;
     };
