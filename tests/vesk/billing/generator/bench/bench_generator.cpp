@@ -1,7 +1,9 @@
 // Benchmark of the invoice generator's database work: 1,000 open cases of 10 services each are
 // listed again (reload) and all invoiced in one creation run, without the drawing and storing of
 // the documents (a writer that stores only the invoice's number row), beside a bare program that
-// runs the same reads and writes through the SQLite C API in one transaction.
+// runs the same reads and writes through the SQLite C API in one transaction. The run commits
+// each invoice on its own (all or nothing per invoice), so it waits for the disk once per invoice
+// where the bare program waits once; a second figure shows the run without that wait.
 #include "generatorfixture.h"
 #include "generatorrun.h"
 #include "opencases.h"
@@ -123,9 +125,12 @@ int main(int argc, char **argv)
         return r;
     };
     int created = 0, listed = 0;
-    const double ours = bestMs(3, [&] {
+    bool durable = true;
+    const auto generator = [&] {
         PSQLiteDatabase db(file);
         db.open();
+        if (!durable)
+            db.exec(QStringLiteral("PRAGMA synchronous=OFF;"));
         QList<QStringList> rows;
         OpenCases::load(&db, &rows, nullptr);
         listed = rows.size();
@@ -134,13 +139,21 @@ int main(int argc, char **argv)
             chosen << GeneratorCase::fromCells(row);
         created = GeneratorRun::run(&db, chosen, settings, hooks).created.size();
         db.close();
-    }, reset);
-    const double floor = bestMs(3, [&] { bare(file); }, reset);
+    };
+    const double ours = bestMs(2, generator, reset);
+    // The same run without waiting for the disk at each invoice's commit: what the thousand
+    // durable commits (one transaction per invoice) cost beside the floor's single one.
+    durable = false;
+    const double undurable = bestMs(1, generator, reset);
+    durable = true;
+    const double floor = bestMs(2, [&] { bare(file); }, reset);
     QFile::remove(pristine);
     out << "reload of " << listed << " cases and creation of " << created << " invoices of " << perCase
         << " services without the documents: " << QString::number(ours, 'f', 1) << " ms\n"
         << "bare program (the same reads and writes, SQLite C API, one transaction): "
         << QString::number(floor, 'f', 1) << " ms\n"
+        << "the same run without syncing the disk at each invoice's commit: " << QString::number(undurable, 'f', 1)
+        << " ms (/ bare program = " << QString::number(undurable / floor, 'f', 2) << ")\n"
         << "invoice generator without documents / bare program = " << QString::number(ours / floor, 'f', 2)
         << " (goal: at most 3)\n";
     return created == cases ? 0 : 1;
