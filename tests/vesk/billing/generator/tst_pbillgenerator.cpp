@@ -1,5 +1,9 @@
 // The invoice generator window driven through its slots, on a database with many open cases.
+#include "dialoginput.h"
 #include "generatorfixture.h"
+#include "invoicewriter.h"
+#include "modalwatch.h"
+#include "pinputlines.h"
 #include "listboxes.h"
 #include "messagesink.h"
 #include "pbillgenerator.h"
@@ -159,6 +163,59 @@ private slots:
         QVERIFY2(report.contains("Geschlecht des Patienten fehlt"), qPrintable(report));
         QCOMPARE(f.count("r_pdf_vesk"), 0);
         QCOMPARE(w.list()->numRows(), 2);
+    }
+
+    void previewStoresNothing()
+    {
+        GeneratorFixture f(3, 2);
+        QVERIFY(f.isValid());
+        writeLayout();
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        const QString help = w.report()->toHtml();
+        QByteArray pdf;
+        const InvoiceViewerSink old = setInvoiceViewerSink([&pdf](const QByteArray &doc, const QString &) { pdf = doc; });
+        w.setPopupCell(1, 2);
+        w.preview();
+        setInvoiceViewerSink(old);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(f.count("r_pdf_vesk"), 0);
+        QCOMPARE(f.count("rechpos_1_vesk"), 3 * 2 + 1);
+        QCOMPARE(w.list()->numRows(), 3);
+        QCOMPARE(w.report()->toHtml(), help);
+        QVERIFY(shown.notices.isEmpty());
+    }
+
+    void remarkAndSelectionByCriteria()
+    {
+        GeneratorFixture f(3, 2);
+        QVERIFY(f.isValid());
+        // Patient 1's services all lie before March; patient 2 has one before and one after.
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET datum = '20260215' WHERE k_nr = 1;"));
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET datum = '20260220', total = '7.00' WHERE k_nr = 2 AND i = 1;"));
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        PListEdit *list = w.list();
+        onNextModal<dialogInput>([](dialogInput *d) {
+            d->inputLines->setText(QStringLiteral("bemerk"), QStringLiteral("  Bitte   bis Ende   Monat "));
+            d->buttonOk->click();
+        });
+        w.bemerk();
+        for (int r = 0; r < list->numRows(); ++r)
+            QCOMPARE(list->cellValue(r, 14), QStringLiteral("Bitte bis Ende Monat"));
+
+        onNextModal<dialogInput>([](dialogInput *d) {
+            d->inputLines->setText(QStringLiteral("date_from"), QStringLiteral("01.03.2026"));
+            d->buttonOk->click();
+        });
+        w.chooseBy();
+        QCOMPARE(names(list), QStringList({"Muster0001", "Muster0002", "Muster0003"}));
+        QVERIFY(!list->isRowSelected(0));
+        QCOMPARE(list->cellValue(0, 5), QStringLiteral("20260215")); // unchanged
+        QVERIFY(list->isRowSelected(1) && list->isRowSelected(2));
+        QCOMPARE(list->cellValue(1, 5), QStringLiteral("20260301"));
+        QCOMPARE(list->cellValue(1, 7), QStringLiteral("12.50"));
+        QCOMPARE(list->cellValue(2, 7), QStringLiteral("25.00"));
     }
 
     void rowCommands()

@@ -514,7 +514,7 @@ void PBillGenerator::help()
 {
     infoBox->show();
     infoText->clear();
-    const auto section = [](const QString &label, const QString &text) {
+    const auto section = [](const QString &label, const QString &text) -> QString {
         return QStringLiteral("<br><br><hr><font color=#005555><b>") + label + QStringLiteral("</b>:</font><br><br>") + text;
     };
     infoText->setHtml(

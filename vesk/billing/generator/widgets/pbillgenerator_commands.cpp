@@ -232,7 +232,7 @@ void PBillGenerator::chooseBy()
             sum = QString::number(sum + s.value(1).toDouble(), 'f', 2).toDouble();
         if (amountFrom > sum + 1e-9 || amountTo < sum - 1e-9)
             continue;
-        const auto shown = [](const QString &d) {
+        const auto shown = [](const QString &d) -> QString {
             return d.mid(6, 2) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.left(4);
         };
         if (from != QLatin1String("0"))
