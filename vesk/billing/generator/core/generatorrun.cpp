@@ -379,8 +379,14 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
         o.index = k;
         // Each number is checked: a number stored meanwhile (or inside a gap the start setting
         // led into) is skipped for the next free one.
-        if (numberUsed(db, next))
-            next = InvoiceNumbering::next(db, QString::number(next)).number.toLongLong();
+        if (numberUsed(db, next)) {
+            const InvoiceNumbering::Result free = InvoiceNumbering::next(db, QString::number(next));
+            if (free.number.isEmpty()) {
+                result.refused = free.error;
+                break;
+            }
+            next = free.number.toLongLong();
+        }
         o.number = QString::number(next);
         if (hooks.progress && !hooks.progress(k + 1, o.number)) {
             result.cancelled = true;

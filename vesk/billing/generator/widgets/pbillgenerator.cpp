@@ -475,7 +475,6 @@ void PBillGenerator::createSelected(bool preview, int row)
     if (!result.refused.isEmpty()) {
         infoText->append(QStringLiteral("<font color=#FF0000>") + result.refused.toHtmlEscaped() + QStringLiteral("</font>"));
         Messages::show(QLatin1Char(' ') + result.refused + QLatin1Char(' '), 5000);
-        return;
     }
     if (!result.cancelled)
         createdBillNumbers += OpenCases::numbersAsRuns(result.created);
@@ -483,10 +482,12 @@ void PBillGenerator::createSelected(bool preview, int row)
     // invoice could not be made stays, its services are still open.
     QList<int> gone;
     for (int k = 0; k < rows.size(); ++k) {
-        bool failed = false;
-        for (const GeneratorRun::Outcome &o : result.outcomes)
-            failed = failed || (o.index == k && !o.ok);
-        if (!failed)
+        int state = result.cancelled ? 1 : 0; // not reached
+        for (const GeneratorRun::Outcome &o : result.outcomes) {
+            if (o.index == k)
+                state = o.ok ? 1 : 0;
+        }
+        if (state == 1)
             gone << rows.at(k);
     }
     removeListRows(gone);
