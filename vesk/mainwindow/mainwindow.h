@@ -121,6 +121,8 @@ public slots:
     // Undoing the last invoices and deleting the last invoice (mainwindow_billing.cpp).
     void regenerateBills();
     void deleteBillDef();
+    // The invoice generator "Noch nicht verrechnete Leistungen" (mainwindow_generator.cpp).
+    void generateBills();
 
     void info();
     void tarmedHelp();

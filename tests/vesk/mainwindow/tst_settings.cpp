@@ -80,6 +80,29 @@ private slots:
         QCOMPARE(bankAccount.accountNumber, QStringLiteral("01-2345-6"));
     }
 
+    // A short pmargins replaces every value (missing lines read 0 or empty); a blank pkonto line
+    // keeps the value it stands for.
+    void shortLayoutFileAndBlankBankLine()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write("pmargins", "18\n11\n"));
+        QVERIFY(folder.write("pkonto", "  \nNeue Zeile\n"));
+        bankAccount = BankAccount();
+        bankAccount.address1 = QStringLiteral("Alte Bank");
+        bankAccount.address2 = QStringLiteral("alt");
+        MainSettings::readSlipLayout();
+        MainSettings::readBankAccount();
+        QCOMPARE(slipLayout.leftMargin, 18.0);
+        QCOMPARE(slipLayout.topMargin, 11.0);
+        QCOMPARE(slipLayout.esrFontSize, 0.0);
+        QCOMPARE(slipLayout.esrX, 0.0);
+        QCOMPARE(slipLayout.esrY, 0.0);
+        QCOMPARE(slipLayout.esrPitch, 2.54);
+        QCOMPARE(bankAccount.address1, QStringLiteral("Alte Bank"));
+        QCOMPARE(bankAccount.address2, QStringLiteral("Neue Zeile"));
+    }
+
     void listFontLimits_data()
     {
         QTest::addColumn<int>("size");

@@ -339,10 +339,13 @@ private slots:
     {
         MainWindowFixture f;
         MessageWindow::Recorder recorder;
-        // The invoice generator is not there yet: a clear notice instead of nothing.
+        // The invoice generator finds nothing to invoice in the empty practice database.
+        QStringList generator;
+        const Messages::Sink before = Messages::setSink([&generator](const Messages::Notice &n) { generator << n.text; });
         f.window->startFuncWorkspaceButtons(6);
-        QCOMPARE(recorder.texts(), QStringList{QStringLiteral(" \"") + PWorkspace::startButtonText(6).join(QLatin1Char(' '))
-                                               + QStringLiteral("\" ist noch nicht verfügbar. ")});
+        Messages::setSink(before);
+        QCOMPARE(generator, QStringList{QStringLiteral(" Es sind keine Leistungen zum Abrechnen vorhanden! ")});
+        QVERIFY(recorder.texts().isEmpty());
         // The service entry reaches the case chooser, which finds no patient here.
         QStringList chooser;
         const Messages::Sink old = Messages::setSink([&chooser](const Messages::Notice &n) { chooser << n.text; });
@@ -351,10 +354,10 @@ private slots:
         QCOMPARE(chooser, QStringList{QStringLiteral("Keine Patienten zum Abrechnen vorhanden!")});
         f.window->startFuncWorkspaceButtons(10);
         f.window->startFuncWorkspaceButtons(-1);
-        QCOMPARE(recorder.shown.size(), 1);
+        QCOMPARE(recorder.shown.size(), 0);
         // "TARMED Hilfe" reaches its slot: without help files, the missing-file notice.
         f.window->startFuncWorkspaceButtons(2);
-        QCOMPARE(recorder.shown.size(), 2);
+        QCOMPARE(recorder.shown.size(), 1);
         QVERIFY(recorder.shown.last().text.contains(QStringLiteral("vesk0000/help/tarmed")));
     }
 

@@ -214,17 +214,17 @@ void readSlipLayout()
     if (text.isEmpty())
         text = defaultFileText(QStringLiteral("pmargins"));
     const QStringList lines = splitLines(text);
-    // Lines the file lacks keep their defaults; the program's own writer always writes eight.
+    // A file with text replaces every value: a line it lacks reads empty (a number 0), except the
+    // character spacing, which is 2.54 unless the file has all eight lines. The same reader serves
+    // the start-up, the invoice check and the invoice generator.
     SlipLayout layout;
-    auto number = [&](int i, double fallback) {
-        return i < lines.size() ? numberOrZero(lines.at(i)) : fallback;
-    };
-    layout.leftMargin = number(0, layout.leftMargin);
-    layout.topMargin = number(1, layout.topMargin);
+    auto number = [&](int i) { return i < lines.size() ? numberOrZero(lines.at(i)) : 0.0; };
+    layout.leftMargin = number(0);
+    layout.topMargin = number(1);
     layout.esrParticipant = lineAt(lines, 2);
-    layout.esrFontSize = number(3, layout.esrFontSize);
-    layout.esrX = number(4, layout.esrX);
-    layout.esrY = number(5, layout.esrY);
+    layout.esrFontSize = number(3);
+    layout.esrX = number(4);
+    layout.esrY = number(5);
     layout.trustCentre = lineAt(lines, 6);
     layout.esrPitch = lines.size() < 8 ? 2.54 : numberOrZero(lines.at(7));
     slipLayout = layout;
@@ -250,8 +250,9 @@ void readBankAccount()
     QString *values[6] = {&bankAccount.address1, &bankAccount.address2, &bankAccount.address3,
                           &bankAccount.accountNumber, &bankAccount.layoutCode,
                           &bankAccount.customerNumber};
+    // A line that is empty or blank keeps the current value.
     for (int i = 0; i < 6; ++i) {
-        if (!lines.at(i).isEmpty())
+        if (!lines.at(i).trimmed().isEmpty())
             *values[i] = lines.at(i).trimmed();
     }
 }

@@ -1,0 +1,160 @@
+// Benchmark of the invoice generator's database work: 1,000 open cases of 10 services each are
+// listed again (reload) and all invoiced in one creation run, without the drawing and storing of
+// the documents (a writer that stores only the invoice's number row), beside a bare program that
+// runs the same reads and writes through the SQLite C API in one transaction. The run commits
+// each invoice on its own (all or nothing per invoice), so it waits for the disk once per invoice
+// where the bare program waits once; a second figure shows the run without that wait.
+#include "generatorfixture.h"
+#include "generatorrun.h"
+#include "opencases.h"
+#include "psqlitedatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace {
+
+const int cases = 1000;
+const int perCase = 10;
+
+double bestMs(int rounds, const std::function<void()> &work, const std::function<void()> &reset)
+{
+    double best = 1e18;
+    for (int i = 0; i < rounds; ++i) {
+        reset();
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void execRaw(sqlite3 *db, const char *sql)
+{
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Runs a prepared statement with text parameters and steps through its rows.
+int run(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    for (int i = 0; i < params.size(); ++i)
+        sqlite3_bind_text(st, i + 1, params.at(i).constData(), params.at(i).size(), SQLITE_TRANSIENT);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sqlite3_column_text(st, c);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The same reads and writes as the reload and the run, bare.
+void bare(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    run(db, OpenCases::openServicesQuery(true).toUtf8().constData(), {});
+    run(db, "SELECT name,vorname,ean,zsr FROM therapeuten_1_vesk;", {});
+    execRaw(db, "BEGIN;");
+    for (int p = 1; p <= cases; ++p) {
+        const QByteArray nr = QByteArray::number(p);
+        run(db, "SELECT 1 FROM r_pdf_vesk WHERE CAST(nr AS INTEGER) = ? LIMIT 1;", {nr});
+        run(db, "SELECT rowid,datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total,koerper,"
+                "bezif,is_al,is_tl,art,typ,mwst,tpw_tl FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND "
+                "datum >= ? AND datum <= ?;",
+            {nr, "1", "20260101", "20261231"});
+        run(db, "SELECT * FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;", {nr, "1"});
+        run(db, "SELECT * FROM zahler_2_vesk WHERE ean = ?;", {"7601003900001"});
+        run(db, "SELECT * FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;", {nr, "1"});
+        run(db, "SELECT * FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;", {nr, "1"});
+        for (int t = 0; t < 5; ++t)
+            run(db, "SELECT * FROM therapeuten_1_vesk WHERE nr = ?;", {"1"});
+        run(db, "SELECT datum_uhr FROM r_vesk WHERE datum_uhr = ?;", {"01.01.2026 10:00:00.1"});
+        run(db, "SELECT MAX(CAST(i AS INTEGER)) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;", {nr, "1"});
+        run(db, "INSERT INTO r_pdf_vesk (nr) VALUES (?);", {nr});
+        for (int s = 1; s <= perCase; ++s)
+            run(db, "INSERT INTO r_rechpos_1_vesk (i,k_nr,k_f_nr,r_nr,pflicht,datum,anzahl,pos_nr,pos_text,preis,"
+                    "tpal,tptl,tpw,tpw_tl,total,liste,session,koerper,bezif,is_al,is_tl,art,typ,mwst) VALUES "
+                    "(?,?,1,?,'','20260301','1','2321636','Dafalgan','12.50','12.50','','1.00','','12.50','Medi',"
+                    "'1','','','1.00','1.00','','','0.000');",
+                {QByteArray::number(s), nr, nr});
+        run(db, "DELETE FROM rechpos_1_vesk WHERE k_nr = ?;", {nr});
+    }
+    execRaw(db, "COMMIT;");
+    sqlite3_close(db);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    GeneratorFixture fixture(cases, perCase);
+    if (!fixture.isValid()) {
+        out << "fixture failed\n";
+        return 1;
+    }
+    const QString file = fixture.file();
+    fixture.db()->close();
+    const QString pristine = file + QStringLiteral(".pristine");
+    QFile::remove(pristine);
+    QFile::copy(file, pristine);
+    const auto reset = [&] {
+        QFile::remove(file);
+        QFile::copy(pristine, file);
+    };
+
+    GeneratorSettings settings = GeneratorSettings::read();
+    GeneratorRun::Hooks hooks;
+    hooks.writer = [](const InvoiceWriteRequest &w, const InvoiceWriterSettings &) {
+        InvoiceWriteResult r;
+        w.database->exec(QStringLiteral("INSERT INTO r_pdf_vesk (nr) VALUES (?);"),
+                         {w.invoiceData.value(QStringLiteral("ReNr"))});
+        r.ok = w.database->lastError().isEmpty();
+        return r;
+    };
+    int created = 0, listed = 0;
+    bool durable = true;
+    const auto generator = [&] {
+        PSQLiteDatabase db(file);
+        db.open();
+        if (!durable)
+            db.exec(QStringLiteral("PRAGMA synchronous=OFF;"));
+        QList<QStringList> rows;
+        OpenCases::load(&db, &rows, nullptr);
+        listed = rows.size();
+        QList<GeneratorCase> chosen;
+        for (const QStringList &row : rows)
+            chosen << GeneratorCase::fromCells(row);
+        created = GeneratorRun::run(&db, chosen, settings, hooks).created.size();
+        db.close();
+    };
+    const double ours = bestMs(2, generator, reset);
+    // The same run without waiting for the disk at each invoice's commit: what the thousand
+    // durable commits (one transaction per invoice) cost beside the floor's single one.
+    durable = false;
+    const double undurable = bestMs(1, generator, reset);
+    durable = true;
+    const double floor = bestMs(2, [&] { bare(file); }, reset);
+    QFile::remove(pristine);
+    out << "reload of " << listed << " cases and creation of " << created << " invoices of " << perCase
+        << " services without the documents: " << QString::number(ours, 'f', 1) << " ms\n"
+        << "bare program (the same reads and writes, SQLite C API, one transaction): "
+        << QString::number(floor, 'f', 1) << " ms\n"
+        << "the same run without syncing the disk at each invoice's commit: " << QString::number(undurable, 'f', 1)
+        << " ms (/ bare program = " << QString::number(undurable / floor, 'f', 2) << ")\n"
+        << "invoice generator without documents / bare program = " << QString::number(ours / floor, 'f', 2)
+        << " (goal: at most 3)\n";
+    return created == cases ? 0 : 1;
+}

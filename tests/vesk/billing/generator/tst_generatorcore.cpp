@@ -1,0 +1,245 @@
+// The invoice generator without its window: the open-services list and the creation run on a
+// database with many open cases.
+#include "generatorfixture.h"
+#include "generatorrun.h"
+#include "invoiceundo.h"
+#include "opencases.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+GeneratorSettings testSettings()
+{
+    GeneratorSettings s = GeneratorSettings::read();
+    s.writer.esrParticipant = QStringLiteral("010012341");
+    s.writer.slipType = QStringLiteral("04");
+    s.writer.customerIdentification = QStringLiteral("123456");
+    return s;
+}
+
+QList<GeneratorCase> casesOf(const QList<QStringList> &rows, const QList<int> &indexes)
+{
+    QList<GeneratorCase> cases;
+    for (int i : indexes)
+        cases << GeneratorCase::fromCells(rows.at(i));
+    return cases;
+}
+
+} // namespace
+
+class TestGeneratorCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listShowsOneRowPerOpenCase()
+    {
+        GeneratorFixture f(12, 3);
+        QVERIFY(f.isValid());
+        // Patient 2 has no surname (gname shown), a guardian and no payer; one of its services
+        // carries only a year and counts for nothing.
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET name = '', gname = 'Firma AG', gar_name = 'Vogt', "
+                       "zahl_firma_bez = '', zahl_nr = '' WHERE nr = 2;"));
+        QVERIFY(f.exec("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,total,liste) VALUES (9,2,1,'2026','99.00','Medi');"));
+        QList<QStringList> rows;
+        QStringList therapists;
+        QVERIFY(OpenCases::load(f.db(), &rows, &therapists));
+        QCOMPARE(rows.size(), 12); // the patient who left is not listed
+        QCOMPARE(therapists, QStringList{"Beispiel Hans, 7601000000001, Z123456"});
+        const QStringList firm = rows.first(); // "Firma AG" sorts first
+        QCOMPARE(firm.mid(0, 8), QStringList({"2", "1", "Firma AG", "Anna", "19650302", "20260302", "20260304", "37.50"}));
+        QCOMPARE(firm.mid(8), QStringList({"TG", "KVG", "Krankheit", "JA", "Zwischenrechnung", "", "",
+                                           "Beispiel Hans, 7601000000001, Z123456"}));
+        const QStringList other = rows.at(1);
+        QCOMPARE(other.value(CaseColumn::Name), QStringLiteral("Muster0001"));
+        QCOMPARE(other.value(CaseColumn::Tiers), QStringLiteral("TP"));
+        QCOMPARE(other.value(CaseColumn::Guardian), QStringLiteral("Nein"));
+        QCOMPARE(other.value(CaseColumn::Payer), QStringLiteral("Beispiel Krankenversicherung (33000)"));
+    }
+
+    void groupingTotals()
+    {
+        // Fields of the long query: nr, f_nr, name, gname, vorname, geb, datum, total, codes ...,
+        // liste, anzahl, pos_nr, bezif.
+        auto service = [](const QString &nr, const QString &date, const QString &total) {
+            return QStringList{nr, "1", "N", "", "V", "19700101", date, total, "0", "0", "0", "", "0", "", "", "",
+                               "Medi", "1", "123", ""};
+        };
+        const QList<QStringList> services = {service("1", "20260315", "10.00"), service("1", "20260102", "5.5"),
+                                             service("1", "20260220", ""), service("2", "20260101", "7.5"),
+                                             service("3", "20260101", "")};
+        const auto lookup = [](const QString &, const QString &, const QString &, const QString &,
+                               const QString &, const QString &) { return QStringLiteral("1.25"); };
+        const QList<QStringList> filled = OpenCases::groupCaseRows(services, {}, lookup);
+        QCOMPARE(filled.size(), 3);
+        QCOMPARE(filled.at(0).mid(5, 3), QStringList({"20260102", "20260315", "16.75"}));
+        QCOMPARE(filled.at(1).value(CaseColumn::Total), QStringLiteral("7.5")); // a later case's text unchanged
+        QCOMPARE(filled.at(2).value(CaseColumn::Total), QStringLiteral("1.25"));
+        const QList<QStringList> undone = OpenCases::groupCaseRows(services, {}, OpenCases::TotalLookup());
+        QCOMPARE(undone.at(0).value(CaseColumn::Total), QStringLiteral("15.50")); // empty counts 0
+        QCOMPARE(undone.at(2).value(CaseColumn::Total), QStringLiteral("0.00"));
+    }
+
+    void createdNumbersNormalised()
+    {
+        const auto exists = [](qint64 n) { return n != 7 && n != 0; };
+        QCOMPARE(OpenCases::normalisedNumbers(" 3,4-5, 9,12-11,x,7,5", exists), QStringLiteral("3-5,9,11-12"));
+        QCOMPARE(OpenCases::normalisedNumbers(QString(), exists), QString());
+    }
+
+    void subsetGetsUniqueNumbersAndServicesMove()
+    {
+        GeneratorFixture f(12, 3);
+        QVERIFY(f.isValid());
+        // Invoice 2 exists already: the run skips it instead of storing a second invoice 2.
+        QVERIFY(f.exec("INSERT INTO r_pdf_vesk (nr) VALUES (2);"));
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        const QList<GeneratorCase> cases = casesOf(rows, {0, 3, 5, 11});
+        GeneratorSettings settings = testSettings();
+        settings.numberSetting = QStringLiteral("1");
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), cases, settings, {});
+        QVERIFY(r.refused.isEmpty());
+        QCOMPARE(r.created, QList<qint64>({1, 3, 4, 5}));
+        QCOMPARE(OpenCases::numbersAsRuns(r.created), QStringLiteral("1,3-5"));
+        for (const GeneratorRun::Outcome &o : r.outcomes) {
+            QVERIFY2(o.ok, qPrintable(o.error + o.detail));
+            const GeneratorCase &c = cases.at(o.index);
+            QCOMPARE(f.count("rechpos_1_vesk", "k_nr = ?", {c.patientNr}), 0);
+            QCOMPARE(f.count("r_rechpos_1_vesk", "k_nr = ? AND r_nr = ?", {c.patientNr, o.number}), 3);
+            QCOMPARE(f.value("SELECT nr FROM r_patienten_1_vesk WHERE r_nr = ?;", {o.number}), c.patientNr);
+        }
+        QVERIFY(r.outcomes.first().reportLine.startsWith(
+            (cases.first().tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"))
+            + QStringLiteral("-Rechnung Nr. 1 wurde erstellt: Anna Muster0001, geb. 02.03.1965, Leistungen vom ")));
+        QCOMPARE(f.count("r_pdf_vesk"), 5);
+        QCOMPARE(f.count("r_pdf_vesk", "nr = 2"), 1);
+        QCOMPARE(f.count("rechpos_1_vesk"), 3 * 8 + 1);
+        QCOMPARE(f.count("r_opt_vesk"), 0);
+        QCOMPARE(f.value("SELECT datum FROM r_rechpos_1_vesk WHERE r_nr = '1' ORDER BY i LIMIT 1;"),
+                 QStringLiteral("20260302"));
+    }
+
+    void refusedDocumentLeavesItsCaseOpen()
+    {
+        GeneratorFixture f(5, 3);
+        QVERIFY(f.isValid());
+        // The writer refuses an invoice whose amount due is negative.
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET preis = '-500.00', tpal = '-500.00', total = '-500.00' WHERE k_nr = 3;"));
+        const QList<QStringList> before = f.openServices();
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3, 4}), testSettings(), {});
+        QCOMPARE(r.outcomes.size(), 5);
+        QVERIFY(!r.outcomes.at(2).ok);
+        QVERIFY(r.outcomes.at(2).reportLine.contains("wurde <b>nicht</b> erstellt"));
+        QCOMPARE(r.created, QList<qint64>({1, 2, 3, 4}));
+        QCOMPARE(r.outcomes.at(3).number, QStringLiteral("3")); // the refused number is used by the next case
+        QCOMPARE(f.count("rechpos_1_vesk", "k_nr = 3"), 3);
+        QCOMPARE(f.count("r_rechpos_1_vesk", "k_nr = 3"), 0);
+        QCOMPARE(f.count("r_patienten_1_vesk", "nr = 3"), 0);
+        QCOMPARE(f.count("rechpos_1_vesk"), 3 + 1);
+        QCOMPARE(f.count("r_pdf_vesk"), 4);
+        QList<QStringList> left;
+        for (const QStringList &row : before) {
+            if (row.value(1) == QLatin1String("3") || row.value(1) == QLatin1String("1000"))
+                left << row;
+        }
+        QCOMPARE(f.openServices(), left);
+    }
+
+    void undoRestoresTheOpenServicesExactly()
+    {
+        GeneratorFixture f(6, 4);
+        QVERIFY(f.isValid());
+        const QList<QStringList> before = f.openServices();
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3, 4, 5}), testSettings(), {});
+        QCOMPARE(r.created.size(), 6);
+        QCOMPARE(f.count("rechpos_1_vesk"), 1);
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), r.created);
+        QVERIFY2(undone.ok, qPrintable(undone.error + undone.detail));
+        QCOMPARE(f.openServices(), before);
+        QCOMPARE(f.count("r_pdf_vesk"), 0);
+        QList<QStringList> again;
+        QVERIFY(OpenCases::load(f.db(), &again, nullptr));
+        QCOMPARE(again, rows);
+    }
+
+    void cancelStopsBetweenInvoicesAndASecondRunIsRefused()
+    {
+        GeneratorFixture f(4, 2);
+        QVERIFY(f.isValid());
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        const GeneratorSettings settings = testSettings();
+        QString refusedInside;
+        GeneratorRun::Hooks hooks;
+        hooks.progress = [&](int position, const QString &) {
+            if (position == 1)
+                refusedInside = GeneratorRun::run(f.db(), casesOf(rows, {3}), settings, {}).refused;
+            return position < 3;
+        };
+        QVERIFY(!GeneratorRun::isRunning());
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3}), settings, hooks);
+        QVERIFY(!GeneratorRun::isRunning());
+        QVERIFY(refusedInside.contains("bereits"));
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.created, QList<qint64>({1, 2}));
+        QCOMPARE(f.count("r_pdf_vesk"), 2);
+        QCOMPARE(f.count("r_rechpos_1_vesk"), 4);
+        QCOMPARE(f.count("rechpos_1_vesk"), 2 * 2 + 1);
+    }
+
+    void invalidStartNumberRefusesTheRun()
+    {
+        GeneratorFixture f(2, 1);
+        QVERIFY(f.isValid());
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        GeneratorSettings settings = testSettings();
+        settings.numberSetting = QStringLiteral("5' OR 1=1");
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0}), settings, {});
+        QVERIFY(r.refused.contains("Nummer"));
+        QCOMPARE(f.count("r_pdf_vesk"), 0);
+    }
+
+    void invoiceValuesFollowTheRow()
+    {
+        GeneratorFixture f(1, 1);
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET geschlecht = '', name = 'O''Neill' WHERE nr = 1;"));
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET pflicht = '*', session = 0, datum = '20240315', "
+                       "pos_text = 'Salbe ''extra''' WHERE k_nr = 1;"));
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        rows[0][CaseColumn::Law] = QStringLiteral("UVG");
+        rows[0][CaseColumn::Remark] = QStringLiteral("Bitte bis Ende Monat");
+        GeneratorCase c = GeneratorCase::fromCells(rows.first());
+        QList<ServicePosition> positions;
+        QVERIFY(GeneratorInvoice::readServices(f.db(), c, &positions));
+        QCOMPARE(positions.size(), 1);
+        QCOMPARE(positions.first().datum, QStringLiteral("15.03.2024"));
+        QCOMPARE(positions.first().pflicht, QStringLiteral("#"));
+        QCOMPARE(positions.first().session, 1);
+        const InvoiceWriteRequest w = GeneratorInvoice::prepare(f.db(), c, "7", positions, testSettings());
+        QCOMPARE(w.lawCode, 1);
+        QCOMPARE(w.invoiceData.value("patGesetzTyp"), QStringLiteral("UVG"));
+        QCOMPARE(w.invoiceData.value("patSex"), QString());
+        QCOMPARE(w.invoiceData.value("patName"), QStringLiteral("O'Neill"));
+        QCOMPARE(w.invoiceData.value("bemerkZeileZwei"), QStringLiteral("Bitte bis Ende Monat"));
+        QCOMPARE(w.invoiceData.value("ReNr"), QStringLiteral("7"));
+        QCOMPARE(w.invoiceData.value("behEnde"), QStringLiteral("15.03.2024"));
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), {c}, testSettings(), {});
+        QVERIFY(r.outcomes.first().ok);
+        QCOMPARE(f.value("SELECT pos_text FROM r_rechpos_1_vesk;"), QStringLiteral("Salbe 'extra'"));
+        QCOMPARE(f.value("SELECT datum FROM r_rechpos_1_vesk;"), QStringLiteral("20240315"));
+    }
+};
+
+VESK_TEST(TestGeneratorCore)
+#include "tst_generatorcore.moc"

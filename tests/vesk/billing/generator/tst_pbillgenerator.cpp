@@ -1,0 +1,248 @@
+// The invoice generator window driven through its slots, on a database with many open cases.
+#include "dialoginput.h"
+#include "generatorfixture.h"
+#include "invoicewriter.h"
+#include "modalwatch.h"
+#include "pinputlines.h"
+#include "listboxes.h"
+#include "messagesink.h"
+#include "pbillgenerator.h"
+#include "pinifile.h"
+#include "plistedit.h"
+#include "programfolder.h"
+#include "progressbar.h"
+
+#include "testregistry.h"
+
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Records the notices and boxes the window shows.
+struct Shown
+{
+    QStringList notices, boxes;
+    Messages::Sink oldSink;
+    ListBoxes::Asker oldAsker;
+    Shown()
+    {
+        oldSink = Messages::setSink([this](const Messages::Notice &n) { notices << n.text; });
+        oldAsker = ListBoxes::setAsker([this](const ListBoxes::Box &b) {
+            boxes << b.text;
+            return 0;
+        });
+    }
+    ~Shown()
+    {
+        Messages::setSink(oldSink);
+        ListBoxes::setAsker(oldAsker);
+    }
+};
+
+// The writer needs a valid ESR participant and slip type.
+void writeLayout()
+{
+    QFile f(programFolder() + QStringLiteral("pmargins"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("15.0\n10.0\n010012341\n11.5\n202.0\n278.5\n04\n2.54");
+}
+
+QStringList names(PListEdit *list)
+{
+    QStringList n;
+    for (int r = 0; r < list->numRows(); ++r)
+        n << list->cellValue(r, 2);
+    return n;
+}
+
+} // namespace
+
+class TestBillGeneratorWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createsTheMarkedRowsAndReports()
+    {
+        GeneratorFixture f(6, 2);
+        QVERIFY(f.isValid());
+        writeLayout();
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        PListEdit *list = w.list();
+        QCOMPARE(list->numRows(), 6);
+        QVERIFY(w.report()->toPlainText().contains("Hilfe:"));
+        QCOMPARE(list->cellText(0, 5), QStringLiteral("02.03.2026")); // dates shown, read back yyyyMMdd
+        QCOMPARE(list->cellValue(0, 5), QStringLiteral("20260302"));
+
+        // Nothing marked: the warning and nothing else.
+        w.createSelected();
+        QCOMPARE(shown.boxes, QStringList{"Keine Patienten für die Rechnungserstellung markiert."});
+        QCOMPARE(list->numRows(), 6);
+
+        list->selectLine(1);
+        list->selectLine(3);
+        list->setCellText(3, 8, QStringLiteral("TP"));
+        w.createSelected();
+        const QString report = w.report()->toPlainText();
+        QVERIFY2(report.contains("2 Rechnungen werden erstellt:"), qPrintable(report));
+        QVERIFY(report.contains("TG-Rechnung Nr. 1 wurde erstellt: Anna Muster0002, geb. 02.03.1965, Leistungen vom "
+                                "02.03.2026 bis 03.03.2026"));
+        QVERIFY(report.contains("TP-Rechnung Nr. 2 wurde erstellt: Anna Muster0004"));
+        QCOMPARE(names(list), QStringList({"Muster0001", "Muster0003", "Muster0005", "Muster0006"}));
+        QCOMPARE(w.createdNumbers(), QStringLiteral("1-2"));
+        QVERIFY(!w.creationProgress());
+        QCOMPARE(f.count("rechpos_1_vesk", "k_nr IN (2,4)"), 0);
+
+        // A second run keeps the report and appends to the numbers.
+        w.setPopupCell(0, 2);
+        w.createCurrent();
+        QVERIFY(w.report()->toPlainText().contains("1 Rechnung wird erstellt:"));
+        QVERIFY(w.report()->toPlainText().contains("Nr. 1 wurde erstellt"));
+        QCOMPARE(w.createdNumbers(), QStringLiteral("1-2,3"));
+        QCOMPARE(list->numRows(), 3);
+    }
+
+    void refusedInvoiceKeepsItsRow()
+    {
+        GeneratorFixture f(3, 2);
+        QVERIFY(f.isValid());
+        writeLayout();
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET preis = '-90', tpal = '-90', total = '-90.00' WHERE k_nr = 2;"));
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        w.selectAll();
+        w.createSelected();
+        QCOMPARE(names(w.list()), QStringList{"Muster0002"});
+        QVERIFY(w.report()->toHtml().contains("nicht</b> erstellt") || w.report()->toPlainText().contains("nicht erstellt"));
+        QCOMPARE(w.createdNumbers(), QStringLiteral("1-2"));
+        QCOMPARE(f.count("rechpos_1_vesk", "k_nr = 2"), 2);
+    }
+
+    void cancelStopsBeforeTheNextInvoice()
+    {
+        GeneratorFixture f(3, 2);
+        QVERIFY(f.isValid());
+        writeLayout();
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        w.selectAll();
+        // The progress text lets events run: the click on "Abbrechen" arrives during the first invoice.
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, &w, [&w, &clicker] {
+            if (!w.creationProgress())
+                return;
+            clicker.stop();
+            for (QPushButton *b : w.creationProgress()->findChildren<QPushButton *>())
+                b->click();
+        });
+        clicker.start();
+        w.createSelected();
+        QCOMPARE(f.count("r_pdf_vesk"), 1);
+        QCOMPARE(f.count("rechpos_1_vesk"), 2 * 2 + 1);
+        QCOMPARE(w.list()->numRows(), 0); // every row of the run leaves the list
+        QCOMPARE(w.createdNumbers(), QString());
+    }
+
+    void checkReportsEveryRow()
+    {
+        GeneratorFixture f(2, 1);
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET geschlecht = '' WHERE nr = 2;"));
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        w.validate();
+        const QString report = w.report()->toPlainText();
+        QVERIFY(report.contains("Validation der 1. Zeile, Pat.-Nr 1, Fall-Nr 1"));
+        QVERIFY(report.contains("Validation der 2. Zeile, Pat.-Nr 2, Fall-Nr 1"));
+        QCOMPARE(report.count("tariffs/tariffs.db ist nicht vorhanden"), 1);
+        QVERIFY2(report.contains("Geschlecht des Patienten fehlt"), qPrintable(report));
+        QCOMPARE(f.count("r_pdf_vesk"), 0);
+        QCOMPARE(w.list()->numRows(), 2);
+    }
+
+    void previewStoresNothing()
+    {
+        GeneratorFixture f(3, 2);
+        QVERIFY(f.isValid());
+        writeLayout();
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        const QString help = w.report()->toHtml();
+        QByteArray pdf;
+        const InvoiceViewerSink old = setInvoiceViewerSink([&pdf](const QByteArray &doc, const QString &) { pdf = doc; });
+        w.setPopupCell(1, 2);
+        w.preview();
+        setInvoiceViewerSink(old);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(f.count("r_pdf_vesk"), 0);
+        QCOMPARE(f.count("rechpos_1_vesk"), 3 * 2 + 1);
+        QCOMPARE(w.list()->numRows(), 3);
+        QCOMPARE(w.report()->toHtml(), help);
+        QVERIFY(shown.notices.isEmpty());
+    }
+
+    void remarkAndSelectionByCriteria()
+    {
+        GeneratorFixture f(3, 2);
+        QVERIFY(f.isValid());
+        // Patient 1's services all lie before March; patient 2 has one before and one after.
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET datum = '20260215' WHERE k_nr = 1;"));
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET datum = '20260220', total = '7.00' WHERE k_nr = 2 AND i = 1;"));
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        PListEdit *list = w.list();
+        onNextModal<dialogInput>([](dialogInput *d) {
+            d->inputLines->setText(QStringLiteral("bemerk"), QStringLiteral("  Bitte   bis Ende   Monat "));
+            d->buttonOk->click();
+        });
+        w.bemerk();
+        for (int r = 0; r < list->numRows(); ++r)
+            QCOMPARE(list->cellValue(r, 14), QStringLiteral("Bitte bis Ende Monat"));
+
+        onNextModal<dialogInput>([](dialogInput *d) {
+            d->inputLines->setText(QStringLiteral("date_from"), QStringLiteral("01.03.2026"));
+            d->buttonOk->click();
+        });
+        w.chooseBy();
+        QCOMPARE(names(list), QStringList({"Muster0001", "Muster0002", "Muster0003"}));
+        QVERIFY(!list->isRowSelected(0));
+        QCOMPARE(list->cellValue(0, 5), QStringLiteral("20260215")); // unchanged
+        QVERIFY(list->isRowSelected(1) && list->isRowSelected(2));
+        QCOMPARE(list->cellValue(1, 5), QStringLiteral("20260301"));
+        QCOMPARE(list->cellValue(1, 7), QStringLiteral("12.50"));
+        QCOMPARE(list->cellValue(2, 7), QStringLiteral("25.00"));
+    }
+
+    void rowCommands()
+    {
+        GeneratorFixture f(6, 1);
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET total = '50.05' WHERE k_nr = 2;"));
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        PListEdit *list = w.list();
+        w.total();
+        QCOMPARE(shown.notices.value(0), QStringLiteral(" Das Total aller Zeilen ist: \nFr. 112.55"));
+        w.allToTG();
+        QCOMPARE(list->cellValue(0, 8), QStringLiteral("TG"));
+        list->selectLine(2);
+        list->selectLine(5);
+        w.removeUnselRows();
+        QCOMPARE(names(list), QStringList({"Muster0003", "Muster0006"}));
+        QVERIFY(!list->isRowSelected(0) && !list->isRowSelected(1));
+        // A changed master record is shown again in its row.
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET zahl_gesetz = 2, gar_bez = 'Amt' WHERE nr = 6;"));
+        w.updateRow(1);
+        QCOMPARE(list->cellValue(1, 9), QStringLiteral("IVG"));
+        QCOMPARE(list->cellValue(1, 11), QStringLiteral("JA"));
+        QCOMPARE(list->cellValue(1, 8), QStringLiteral("TG")); // gesetz_typ 0
+    }
+};
+
+VESK_TEST(TestBillGeneratorWindow)
+#include "tst_pbillgenerator.moc"

@@ -1,0 +1,453 @@
+// The creation run of the invoice generator.
+#include "generatorrun.h"
+
+#include "billingsettings.h"
+#include "invoiceaddresses.h"
+#include "invoicenumbering.h"
+#include "invoicerecord.h"
+#include "invoicesettings.h"
+#include "invoicetherapists.h"
+#include "mainsettings.h"
+#include "numbers.h"
+#include "opencases.h"
+#include "pinifile.h"
+#include "positionprice.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+#include "taxpoints.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+bool isEightDigits(const QString &s)
+{
+    if (s.size() != 8)
+        return false;
+    for (const QChar ch : s) {
+        if (!ch.isDigit())
+            return false;
+    }
+    return true;
+}
+
+QString displayDate(const QString &yyyyMMdd)
+{
+    return yyyyMMdd.size() == 8 ? yyyyMMdd.mid(6, 2) + QLatin1Char('.') + yyyyMMdd.mid(4, 2) + QLatin1Char('.')
+                                      + yyyyMMdd.left(4)
+                                : yyyyMMdd;
+}
+
+QString storedDate(const QString &date)
+{
+    return date.size() == 10 ? date.right(4) + date.mid(3, 2) + date.left(2) : date;
+}
+
+bool running = false;
+
+struct RunningGuard
+{
+    RunningGuard() { running = true; }
+    ~RunningGuard() { running = false; }
+};
+
+} // namespace
+
+GeneratorCase GeneratorCase::fromCells(const QStringList &cells)
+{
+    GeneratorCase c;
+    c.patientNr = cells.value(CaseColumn::Nr).trimmed();
+    c.caseNr = cells.value(CaseColumn::CaseNr).trimmed();
+    c.from = cells.value(CaseColumn::From).trimmed();
+    c.to = cells.value(CaseColumn::To).trimmed();
+    c.tiers = cells.value(CaseColumn::Tiers);
+    c.law = cells.value(CaseColumn::Law);
+    c.reason = cells.value(CaseColumn::Reason);
+    c.guardian = cells.value(CaseColumn::Guardian);
+    c.kind = cells.value(CaseColumn::Kind);
+    c.remark = cells.value(CaseColumn::Remark);
+    return c;
+}
+
+GeneratorSettings GeneratorSettings::read()
+{
+    MainSettings::readSlipLayout();
+    MainSettings::readInvoiceTitles();
+    MainSettings::readBankAccount();
+    GeneratorSettings s;
+    const QString file = programFolder() + QStringLiteral("vesk.ini");
+    const bool exists = QFileInfo(file).isFile();
+    PIniFile ini(file);
+    if (ini.isLoaded()) {
+        ini.setGroup(QStringLiteral("Rechnung"));
+        s.postBoxOn = ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).trimmed().toDouble() != 0;
+        const auto choice = [&](const char *key, const char *fallback) {
+            return ini.readEntry(QLatin1String(key), QLatin1String(fallback)).trimmed() == QLatin1String("1")
+                       ? QStringLiteral("Patient")
+                       : QStringLiteral("Versicherung");
+        };
+        s.tpOriginal = choice("TP_Orig", "0");
+        s.tpCopy = choice("TP_Kopie", "0");
+        s.tgOriginal = choice("TG_Orig", "1");
+        s.tgVoucher = choice("TG_Beleg", "1");
+        if (exists)
+            s.numberSetting = ini.readEntry(QStringLiteral("Nummer"), QStringLiteral("1"));
+    }
+    s.watermarkOn = billWatermarkCopyOn();
+    s.writer = InvoiceWriterSettings::fromProgram();
+    return s;
+}
+
+namespace GeneratorInvoice {
+
+QStringList taxPointValues(const QString &list, const QString &date, const QString &tpal, const QString &law)
+{
+    const QString one = QStringLiteral("1.00");
+    if (list == QLatin1String("TarM")) {
+        const bool tarmedLaw = law == QLatin1String("KVG") || law == QLatin1String("UVG")
+                               || law == QLatin1String("IVG") || law == QLatin1String("MVG");
+        const QString v = tarmedLaw ? taxPointValue(date, law) : one;
+        return {v, v};
+    }
+    if (list == QLatin1String("Talt"))
+        return tpal.isEmpty() ? QStringList{one, one}
+                              : QStringList{billingValue(BillingValue::OwnTariffTaxPoint), QString()};
+    if (list == QLatin1String("Phy"))
+        return {taxPointValue(date, QStringLiteral("Physiotherapie")), QString()};
+    if (list == QLatin1String("Lab"))
+        return {taxPointValue(date, QStringLiteral("Labor")), QString()};
+    return {one, QString()};
+}
+
+bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosition> *positions,
+                  QList<qint64> *rowids, QString *error)
+{
+    positions->clear();
+    if (rowids)
+        rowids->clear();
+    if (!isEightDigits(c.from) || !isEightDigits(c.to)) {
+        if (error)
+            *error = QStringLiteral("Der Zeitraum der Leistungen ist ungültig.");
+        return false;
+    }
+    db->exec(QStringLiteral("SELECT rowid,datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
+                            "liste,total,koerper,bezif,is_al,is_tl,art,typ,mwst,tpw_tl FROM rechpos_1_vesk "
+                            "WHERE k_nr = ? AND k_f_nr = ? AND datum >= ? AND datum <= ?;"),
+             {c.patientNr, c.caseNr, c.from, c.to});
+    if (!db->lastError().isEmpty()) {
+        if (error)
+            *error = db->lastError();
+        return false;
+    }
+    const QList<QStringList> rows = db->rows();
+    QList<QPair<ServicePosition, qint64>> read;
+    for (const QStringList &row : rows) {
+        auto f = [&row](int i) { return row.value(i + 1).trimmed(); };
+        ServicePosition p;
+        p.datum = f(0).size() == 8 ? displayDate(f(0)) : f(0);
+        p.session = std::max(1, f(1).toInt());
+        p.pos_nr = f(2);
+        p.pflicht = (f(3).startsWith(QLatin1Char('*')) || f(3).startsWith(QLatin1Char('#'))) ? QStringLiteral("#")
+                                                                                            : QString();
+        p.anzahl = f(4);
+        p.pos_text = f(5);
+        p.preis = f(6);
+        p.tpal = !f(7).isEmpty() ? f(7) : !p.preis.isEmpty() ? p.preis : QStringLiteral("0.00");
+        p.tptl = f(8);
+        p.liste = f(10);
+        p.total = f(11);
+        p.koerper = f(12);
+        p.bezif = f(13);
+        p.is_al = f(14);
+        p.is_tl = f(15);
+        p.art = f(16);
+        p.typ = f(17);
+        const QStringList tpw = taxPointValues(p.liste, p.datum, p.tpal, c.law);
+        p.tpw = tpw.value(0);
+        p.tpw_tl = tpw.value(1);
+        const PositionRow priced = lookupPositionPrice(QStringLiteral("D"), nullptr, p.liste, p.datum, p.anzahl,
+                                                       p.pos_nr, p.bezif, p.tpal, p.tptl, p.preis, p.tpw, c.law);
+        if (priced.isEmpty()) {
+            // The catalogues do not know the position: it is invoiced as it was recorded.
+            p.tpw = f(9);
+            p.tpw_tl = f(19);
+            p.mwst = f(18);
+        } else {
+            p.pos_text = priced.value(6);
+            p.preis = priced.value(7);
+            p.tpal = priced.value(8).trimmed();
+            if (p.tpal.isEmpty())
+                p.tpal = p.preis.isEmpty() ? QStringLiteral("0.00") : p.preis;
+            p.tptl = priced.value(9);
+            p.tpw = priced.value(10);
+            p.tpw_tl = priced.value(11);
+            p.total = priced.value(12);
+            p.mwst = priced.value(18);
+            p.typ = priced.value(21);
+            p.pos_text2 = priced.value(23);
+            p.is_al = priced.value(29);
+            p.is_tl = priced.value(31);
+        }
+        read.append({p, row.value(0).toLongLong()});
+    }
+    std::stable_sort(read.begin(), read.end(),
+                     [](const QPair<ServicePosition, qint64> &a, const QPair<ServicePosition, qint64> &b) {
+                         return a.first < b.first;
+                     });
+    for (const auto &pair : read) {
+        positions->append(pair.first);
+        if (rowids)
+            rowids->append(pair.second);
+    }
+    return true;
+}
+
+InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const QString &number,
+                            const QList<ServicePosition> &positions, const GeneratorSettings &s,
+                            const std::function<QDateTime()> &now)
+{
+    const bool tp = c.tiersPayant();
+    const bool guardian = c.guardian == QLatin1String("JA");
+    auto recipient = [&](const QString &choice) {
+        return (choice == QLatin1String("Patient") && guardian) ? QStringLiteral("Vormund") : choice;
+    };
+    const QString original = recipient(tp ? s.tpOriginal : s.tgOriginal);
+    const QString copy = recipient(tp ? s.tpCopy : s.tgVoucher);
+
+    InvoiceWriteRequest w;
+    w.database = db;
+    w.language = QStringLiteral("D");
+    w.positions = positions;
+    const InvoiceAddressSource addresses = InvoiceAddressSource::read(db, c.patientNr, c.caseNr, s.postBoxOn);
+    w.addresseeLines1 = addresses.addressLines(original);
+    w.addresseeLines2 = addresses.addressLines(copy);
+    w.payerLines = addresses.payerLines(original);
+
+    InvoiceRecordInput in;
+    in.patientNr = c.patientNr;
+    in.caseNr = c.caseNr;
+    in.number = number;
+    if (!positions.isEmpty()) {
+        in.behBeginn = positions.first().datum;
+        in.behEnde = positions.last().datum;
+    }
+    in.payerNr = addresses.payerNr();
+    in.payerEan = addresses.payerEan();
+    in.time = InvoiceTime::fix(db, in.behEnde, now);
+    in.therapists = InvoiceTherapists::resolve(db, true);
+
+    const CaseInsurance insurance = CaseInsurance::read(db, c.patientNr, c.caseNr);
+    InvoiceChoices &ch = in.choices;
+    ch.rechnungArt = c.kind;
+    ch.verguetungArt = tp ? QStringLiteral("TP") : QStringLiteral("TG");
+    ch.bemerkung = c.remark;
+    ch.titelErsteRech = invoiceTitles.value(tp ? 2 : 0);
+    ch.titelZweiteRech = invoiceTitles.value(tp ? 3 : 1);
+    ch.titelErsteRechRe = ch.titelZweiteRechRe = invoiceTitles.value(4);
+    ch.kopie1 = QStringLiteral("Nein");
+    ch.kopie2 = tp ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    ch.versNr = insurance.insuredNr;
+    ch.fallNr = insurance.caseNr;
+    ch.fallDatum = insurance.eventDate;
+    ch.betrieb = insurance.employer;
+    ch.erbringOrt = insurance.place;
+    // The NIF: of the biller, else of the first other role that has one, else the case's.
+    QString nif;
+    for (const char *role : {"chef", "chefLeist", "chefCopy", "chefLeistCopy", "chefEZ"}) {
+        db->exec(QStringLiteral("SELECT nif FROM therapeuten_1_vesk WHERE nr = ?;"),
+                 {in.therapists.value(QLatin1String(role))});
+        nif = db->rows().value(0).value(0).simplified();
+        if (!nif.remove(QLatin1Char(' ')).isEmpty())
+            break;
+    }
+    if (nif.isEmpty()) {
+        db->exec(QStringLiteral("SELECT gesetz_id FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                 {c.patientNr, c.caseNr});
+        nif = db->rows().value(0).value(0).simplified();
+    }
+    ch.nif = nif;
+
+    QMap<QString, QString> data = buildInvoiceRecord(db, in);
+    data[QStringLiteral("patGesetzTyp")] = lawNameFromCode(c.law);
+    data[QStringLiteral("patBehGrund")] = treatmentReasonFromCode(c.reason);
+    // An unknown sex stays unknown on the invoice (the check reports it).
+    db->exec(QStringLiteral("SELECT geschlecht FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+             {c.patientNr, c.caseNr});
+    if (db->rows().value(0).value(0).simplified().isEmpty())
+        data[QStringLiteral("patSex")] = QString();
+    w.invoiceData = data;
+    w.invoiceDate = in.time.dateTime;
+    w.invoiceTime = in.time.dateTime;
+
+    db->exec(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+             {c.patientNr, c.caseNr});
+    int law = db->rows().value(0).value(0).trimmed().toInt();
+    const int fromRow = OpenCases::lawItems().indexOf(c.law);
+    if (fromRow >= 0)
+        law = fromRow;
+    w.lawCode = law;
+    w.watermarkOn = s.watermarkOn;
+    w.watermarkOriginal = false;
+    w.watermarkCopy = tp;
+    return w;
+}
+
+} // namespace GeneratorInvoice
+
+bool GeneratorRun::isRunning()
+{
+    return running;
+}
+
+QString GeneratorRun::header(int count)
+{
+    return QStringLiteral("<hr><b> ") + QString::number(count) + QLatin1Char(' ')
+           + (count < 2 ? QStringLiteral("Rechnung wird erstellt:") : QStringLiteral("Rechnungen werden erstellt:"))
+           + QStringLiteral("</b><br>");
+}
+
+namespace {
+
+bool numberUsed(PSQLiteDatabase *db, qint64 n)
+{
+    db->exec(QStringLiteral("SELECT 1 FROM r_pdf_vesk WHERE CAST(nr AS INTEGER) = ? LIMIT 1;"),
+             QVariantList{QVariant(n)});
+    return db->rowCount() > 0;
+}
+
+bool archiveAndRemove(PSQLiteDatabase *db, const GeneratorCase &c, const QString &number,
+                      const QList<ServicePosition> &positions, const QList<qint64> &rowids, QString *error)
+{
+    db->exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+             {c.patientNr, c.caseNr});
+    if (!db->lastError().isEmpty()) {
+        *error = db->lastError();
+        return false;
+    }
+    qint64 i = std::max<qint64>(0, db->rows().value(0).value(0).toLongLong());
+    for (const ServicePosition &p : positions) {
+        db->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk "
+                                "(i,k_nr,k_f_nr,r_nr,pflicht,datum,anzahl,pos_nr,pos_text,preis,"
+                                "tpal,tptl,tpw,tpw_tl,total,liste,session,koerper,bezif,is_al,is_tl,art,typ,mwst) "
+                                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
+                 {QString::number(++i), c.patientNr, c.caseNr, number, p.pflicht, storedDate(p.datum), p.anzahl,
+                  p.pos_nr, p.pos_text, p.preis, p.tpal, p.tptl, p.tpw, p.tpw_tl, p.total, p.liste,
+                  QString::number(p.session), p.koerper, p.bezif, p.is_al, p.is_tl, p.art, p.typ, p.mwst});
+        if (!db->lastError().isEmpty()) {
+            *error = db->lastError();
+            return false;
+        }
+    }
+    for (qint64 rowid : rowids) {
+        db->exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), QVariantList{QVariant(rowid)});
+        if (!db->lastError().isEmpty()) {
+            *error = db->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<GeneratorCase> &cases,
+                                       const GeneratorSettings &settings, const Hooks &hooks)
+{
+    Result result;
+    if (running) {
+        result.refused = QStringLiteral("Es werden bereits Rechnungen erstellt. Bitte warten Sie, bis dieser "
+                                        "Lauf beendet ist.");
+        return result;
+    }
+    if (!db || !db->isOpen()) {
+        result.refused = QStringLiteral(" Datenbankverbindung nicht hergestellt! ");
+        return result;
+    }
+    RunningGuard guard;
+    const InvoiceNumbering::Result first = InvoiceNumbering::next(db, settings.numberSetting);
+    if (first.number.isEmpty()) {
+        result.refused = first.error;
+        return result;
+    }
+    qint64 next = first.number.toLongLong();
+    for (int k = 0; k < cases.size(); ++k) {
+        const GeneratorCase &c = cases.at(k);
+        Outcome o;
+        o.index = k;
+        // Each number is checked: a number stored meanwhile (or inside a gap the start setting
+        // led into) is skipped for the next free one.
+        if (numberUsed(db, next)) {
+            const InvoiceNumbering::Result free = InvoiceNumbering::next(db, QString::number(next));
+            if (free.number.isEmpty()) {
+                result.refused = free.error;
+                break;
+            }
+            next = free.number.toLongLong();
+        }
+        o.number = QString::number(next);
+        if (hooks.progress && !hooks.progress(k + 1, o.number)) {
+            result.cancelled = true;
+            break;
+        }
+        const QString kind = (c.tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"));
+        QString who = QStringLiteral("Pat.-Nr ") + c.patientNr + QStringLiteral(", Fall-Nr ") + c.caseNr;
+        auto fail = [&](const QString &error, const QString &detail) {
+            o.ok = false;
+            o.error = error;
+            o.detail = detail;
+            o.reportLine = QStringLiteral("<font color=#FF0000>") + kind + QStringLiteral("-Rechnung für ") + who
+                           + QStringLiteral(" wurde <b>nicht</b> erstellt: ") + error.toHtmlEscaped()
+                           + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail.toHtmlEscaped() + QLatin1Char(')'))
+                           + QStringLiteral(" Die Leistungen bleiben offen.</font><br>");
+            result.outcomes << o;
+            if (hooks.done)
+                hooks.done(o);
+        };
+        SqlTransaction transaction(db);
+        if (!transaction.isActive()) {
+            fail(QStringLiteral("Die Datenbank kann nicht beschrieben werden."), db->lastError());
+            continue;
+        }
+        QList<ServicePosition> positions;
+        QList<qint64> rowids;
+        QString error;
+        if (!GeneratorInvoice::readServices(db, c, &positions, &rowids, &error)) {
+            fail(QStringLiteral("Die Leistungen konnten nicht gelesen werden."), error);
+            continue;
+        }
+        if (positions.isEmpty()) {
+            fail(QStringLiteral("Es sind keine offenen Leistungen in diesem Zeitraum (mehr) vorhanden."), QString());
+            continue;
+        }
+        InvoiceWriteRequest request = GeneratorInvoice::prepare(db, c, o.number, positions, settings, hooks.now);
+        const InvoiceWriteResult written = hooks.writer(request, settings.writer);
+        if (!written.ok) {
+            fail(written.error.isEmpty() ? QStringLiteral("Die Rechnung konnte nicht gespeichert werden.")
+                                         : written.error,
+                 written.detail);
+            continue;
+        }
+        if (!archiveAndRemove(db, c, o.number, positions, rowids, &error) || !transaction.commit()) {
+            fail(QStringLiteral("Die Leistungen konnten nicht archiviert werden."),
+                 error.isEmpty() ? db->lastError() : error);
+            continue;
+        }
+        const QMap<QString, QString> &d = request.invoiceData;
+        who = d.value(QStringLiteral("patVorname")) + QLatin1Char(' ') + d.value(QStringLiteral("patName"));
+        o.ok = true;
+        o.reportLine = kind + QStringLiteral("-Rechnung Nr. ") + o.number + QStringLiteral(" wurde erstellt: ")
+                       + who.toHtmlEscaped() + QStringLiteral(", geb. ") + d.value(QStringLiteral("patGeboren"))
+                       + QStringLiteral(", Leistungen vom ") + displayDate(c.from) + QStringLiteral(" bis ")
+                       + displayDate(c.to) + QStringLiteral("<br>");
+        result.outcomes << o;
+        result.created << next;
+        if (hooks.done)
+            hooks.done(o);
+        ++next;
+    }
+    std::sort(result.created.begin(), result.created.end());
+    return result;
+}

@@ -1,0 +1,106 @@
+// The creation run of the invoice generator: every chosen case row becomes one invoice, stored
+// with its documents and archive rows and with its open services moved to the archive, each
+// invoice in a transaction of its own.
+#pragma once
+
+#include "invoicewriter.h"
+#include "serviceposition.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class PSQLiteDatabase;
+
+// What the run takes from a case row (dates yyyyMMdd).
+struct GeneratorCase
+{
+    QString patientNr, caseNr, from, to;
+    QString tiers;    // "TP" tiers payant, anything else tiers garant
+    QString law;      // "KVG" ... "Andere"
+    QString reason;
+    QString guardian; // "JA": the guardian receives the patient's documents
+    QString kind;     // "Zwischenrechnung" / "Schlussrechnung"
+    QString remark;
+
+    bool tiersPayant() const { return tiers == QLatin1String("TP"); }
+    // From the sixteen cell values of a case row.
+    static GeneratorCase fromCells(const QStringList &cells);
+};
+
+// The settings read once per run.
+struct GeneratorSettings
+{
+    bool postBoxOn = true;
+    QString tpOriginal = QStringLiteral("Versicherung"), tpCopy = QStringLiteral("Versicherung");
+    QString tgOriginal = QStringLiteral("Patient"), tgVoucher = QStringLiteral("Patient");
+    bool watermarkOn = false;
+    QString numberSetting = QStringLiteral("1"); // [Rechnung] Nummer
+    InvoiceWriterSettings writer;
+
+    // vesk.ini of the program folder; reloads the invoice layout files (pmargins, rtitle, pkonto)
+    // into the program's layout values first.
+    static GeneratorSettings read();
+};
+
+namespace GeneratorInvoice {
+
+// The tax-point values of a service before it is priced again: (tpw, tpw_tl).
+QStringList taxPointValues(const QString &list, const QString &date, const QString &tpal, const QString &law);
+
+// The case's open services between from and to (both included), priced again from the
+// catalogues valid at each date (a position the catalogues do not know keeps its stored values),
+// sorted. rowids (when given) receives the table rows they came from. False with the database
+// message when the statement failed.
+bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosition> *positions,
+                  QList<qint64> *rowids = nullptr, QString *error = nullptr);
+
+// The writer's request of one invoice over the sorted positions (noStore, preview, reminder false).
+InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const QString &number,
+                            const QList<ServicePosition> &positions, const GeneratorSettings &settings,
+                            const std::function<QDateTime()> &now = &QDateTime::currentDateTime);
+
+} // namespace GeneratorInvoice
+
+using GeneratorWriter = std::function<InvoiceWriteResult(const InvoiceWriteRequest &, const InvoiceWriterSettings &)>;
+
+class GeneratorRun
+{
+public:
+    struct Outcome
+    {
+        int index = -1;      // position in the case list handed to run()
+        bool ok = false;
+        QString number;      // the invoice's number (the number tried when it failed)
+        QString reportLine;  // HTML line for the report
+        QString error, detail;
+    };
+    struct Result
+    {
+        QString refused;       // German sentence when the run did not start
+        QList<Outcome> outcomes;
+        bool cancelled = false;
+        QList<qint64> created; // numbers stored, ascending
+    };
+    struct Hooks
+    {
+        // Before each invoice: the invoice's position (from 1) and its number; false stops the run.
+        std::function<bool(int, const QString &)> progress;
+        // After each invoice, stored or not.
+        std::function<void(const Outcome &)> done;
+        GeneratorWriter writer = &writeInvoiceDocuments;
+        std::function<QDateTime()> now = &QDateTime::currentDateTime;
+    };
+
+    // Invoices the cases in order on the open connection. Refuses to start while another run is
+    // going on, and when the start number setting is invalid.
+    static Result run(PSQLiteDatabase *db, const QList<GeneratorCase> &cases, const GeneratorSettings &settings,
+                      const Hooks &hooks);
+    static bool isRunning();
+
+    // The report's header for count invoices.
+    static QString header(int count);
+};

@@ -1,0 +1,617 @@
+// The invoice generator window: layout, delegating slots, the list, the creation run and printing.
+#include "pbillgenerator.h"
+
+#include "billnumbersprintdialog.h"
+#include "generatorrun.h"
+#include "invoicewriter.h"
+#include "listboxes.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "opencases.h"
+#include "pbutton.h"
+#include "pbuttonsunken.h"
+#include "plistedit.h"
+#include "practicedatabase.h"
+#include "programfolder.h"
+#include "progressbar.h"
+#include "psqlitedatabase.h"
+#include "regeneratebills.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString noConnection = QStringLiteral(" Datenbankverbindung nicht hergestellt! ");
+const QString nothingOpen = QStringLiteral(" Es sind keine Leistungen zum Abrechnen vorhanden! ");
+
+QFrame *hBox(QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    auto *l = new QHBoxLayout(box);
+    l->setSpacing(4);
+    l->setContentsMargins(4, 4, 4, 4);
+    box->setFixedHeight(32);
+    return box;
+}
+
+void add(QFrame *box, QWidget *w)
+{
+    static_cast<QHBoxLayout *>(box->layout())->addWidget(w);
+}
+
+std::unique_ptr<PSQLiteDatabase> openPractice(bool quiet = false)
+{
+    std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase(QString()));
+    if (!connectDatabase(db.get())) {
+        if (!quiet)
+            Messages::show(noConnection, 5000);
+        return nullptr;
+    }
+    return db;
+}
+
+} // namespace
+
+PBillGenerator::PBillGenerator(QWidget *parent, const char *name, Qt::WindowFlags flags)
+    : PWorkBox(parent, name, flags)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(80, 0, 0));
+    pal.setColor(QPalette::Base, Qt::white);
+    setPalette(pal);
+
+    mainBox = new QFrame(this);
+    mainBox->setFrameStyle(QFrame::Box | QFrame::Raised);
+    auto *mainLayout = new QVBoxLayout(mainBox);
+    mainLayout->setContentsMargins(4, 4, 4, 4);
+    mainLayout->setSpacing(4);
+    searchBox = hBox(mainBox);
+    splitter = new QSplitter(Qt::Vertical, mainBox);
+    splitter->setOpaqueResize(false);
+    splitter->setChildrenCollapsible(false);
+    buttonBox1 = hBox(mainBox);
+    buttonBox2 = hBox(mainBox);
+    mainLayout->addWidget(searchBox);
+    mainLayout->addWidget(splitter, 1);
+    mainLayout->addWidget(buttonBox1);
+    mainLayout->addWidget(buttonBox2);
+
+    caseList = new PListEdit(splitter, true, "caseList");
+    caseList->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    caseList->setMinimumSize(100, 100);
+    caseList->setAddLineOnDoubleClick(false);
+    caseList->setDropEnabled(false);
+    caseList->setCaption(QStringLiteral("Noch nicht verrechnete Leistungen"));
+    caseList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    infoBox = new QFrame(splitter);
+    infoBox->setFrameStyle(QFrame::Box | QFrame::Raised);
+    auto *infoLayout = new QVBoxLayout(infoBox);
+    infoLayout->setContentsMargins(4, 4, 4, 4);
+    infoText = new QTextBrowser(infoBox);
+    QPalette infoPal = infoText->palette();
+    infoPal.setColor(QPalette::Base, QColor(245, 240, 255));
+    infoText->setPalette(infoPal);
+    infoLayout->addWidget(infoText);
+
+    // Columns.
+    caseList->setColumnTitles(OpenCases::columnTitles());
+    for (int dc = 0; dc < CaseColumn::Count; ++dc) {
+        int cell = Qt::AlignHCenter;
+        if (dc == CaseColumn::Name || dc == CaseColumn::FirstName || dc == CaseColumn::Payer
+            || dc == CaseColumn::Remark || dc == CaseColumn::Therapist)
+            cell = Qt::AlignLeft;
+        if (dc == CaseColumn::Total)
+            cell = Qt::AlignRight;
+        caseList->setColAlignment(dc, Qt::AlignLeft, cell);
+    }
+    caseList->setColSortNumber(CaseColumn::Nr);
+    caseList->setColSortNumber(CaseColumn::CaseNr);
+    caseList->setColSortBirthday(CaseColumn::Born);
+    caseList->setColSortDate(CaseColumn::From);
+    caseList->setColSortDate(CaseColumn::To);
+    caseList->setColDecimals(CaseColumn::Total, 2);
+    for (int dc : {CaseColumn::Nr, CaseColumn::CaseNr, CaseColumn::Name, CaseColumn::FirstName, CaseColumn::Born,
+                   CaseColumn::From, CaseColumn::To, CaseColumn::Total, CaseColumn::Payer})
+        caseList->setColNotEditable(dc, false);
+    caseList->setColComboItems(CaseColumn::Tiers, OpenCases::tiersItems());
+    caseList->setColComboItems(CaseColumn::Law, OpenCases::lawItems());
+    caseList->setColComboItems(CaseColumn::Reason, OpenCases::reasonItems());
+    caseList->setColComboItems(CaseColumn::Guardian, OpenCases::guardianItems());
+    caseList->setColComboItems(CaseColumn::Kind, OpenCases::kindItems());
+    caseList->breakText(CaseColumn::Payer, true);
+    caseList->breakText(CaseColumn::Remark, true);
+    caseList->hideCol(CaseColumn::Therapist);
+    caseList->setAutoAdjustCols();
+    caseList->setLetterCol(CaseColumn::Name);
+
+    // Search bar.
+    auto label = [this](const QString &html, const QString &measure, int extra = 0) {
+        auto *l = new QLabel(html, searchBox);
+        l->setFixedWidth(l->fontMetrics().horizontalAdvance(measure) + extra);
+        add(searchBox, l);
+        return l;
+    };
+    label(QStringLiteral("<nobr>&nbsp;&nbsp;Pat.-Nr:"), QStringLiteral("  Pat.-Nr:"));
+    add(searchBox, caseList->setSearchEd(searchBox, CaseColumn::Nr, false, true));
+    label(QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"), QStringLiteral("Suche nach "), 10);
+    label(QStringLiteral("<nobr>&nbsp;Pat.-Name:"), QStringLiteral("  Pat.-Name:"));
+    add(searchBox, caseList->setSearchEd(searchBox, CaseColumn::Name, false, true));
+    label(QStringLiteral("<nobr>&nbsp;&nbsp;Pat.-Vorname:"), QStringLiteral("  Pat.-Vorname:"));
+    add(searchBox, caseList->setSearchEd(searchBox, CaseColumn::FirstName, false, true));
+    auto *gap = new QLabel(searchBox);
+    gap->setFixedWidth(10);
+    add(searchBox, gap);
+    add(searchBox, caseList->setButtonBreakText(searchBox, {CaseColumn::Payer, CaseColumn::Remark}));
+    PButtonSunken *adjust = caseList->setButtonAdjustCols(searchBox);
+    adjust->setChecked(true);
+    add(searchBox, adjust);
+
+    setPopupMenu(true);
+
+    auto button = [](QFrame *box, const QString &text, QObject *receiver, const char *slot, bool fixed = false) {
+        auto *b = new PButton(text, box);
+        const int width = b->fontMetrics().horizontalAdvance(QLatin1Char(' ') + text + QLatin1Char(' ')) + 20;
+        if (fixed) {
+            b->setFixedWidth(width);
+        } else {
+            b->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+            b->setMinimumWidth(width);
+        }
+        QObject::connect(b, SIGNAL(clicked()), receiver, slot);
+        add(box, b);
+        return b;
+    };
+    button(buttonBox1, QStringLiteral("Auswahl gemäss Kriterien"), this, SLOT(chooseBy()));
+    button(buttonBox1, QStringLiteral("Nicht markierte Zeilen entfernen"), this, SLOT(removeUnselRows()));
+    button(buttonBox1, QStringLiteral("Validieren"), this, SLOT(validate()));
+    button(buttonBox1, QStringLiteral("Alle Zeilen markieren"), this, SLOT(selectAll()));
+    button(buttonBox1, QStringLiteral("Markierte Zeilen zu Rechnungen generieren"), this, SLOT(createSelected()));
+    button(buttonBox1, QStringLiteral("Zurück generieren"), this, SLOT(regenerate()));
+    button(buttonBox1, QStringLiteral("Erneut laden"), this, SLOT(reload()));
+    button(buttonBox2, QStringLiteral("Hilfe"), this, SLOT(help()));
+    button(buttonBox2, QStringLiteral("Drucken"), this, SLOT(print()));
+    button(buttonBox2, QStringLiteral("Alle Zeilen entmarkieren"), caseList, SLOT(clearSelection()));
+    button(buttonBox2, QStringLiteral("Alle auf TP setzen"), this, SLOT(allToTP()));
+    button(buttonBox2, QStringLiteral("Alle auf TG setzen"), this, SLOT(allToTG()));
+    button(buttonBox2, QStringLiteral("Bemerkung für alle setzen"), this, SLOT(bemerk()));
+    if (getVESK_Type(QStringLiteral("VESK_DEFAULT")) != QLatin1String("VESK_DEFAULT"))
+        button(buttonBox2, QStringLiteral("Therapeut"), this, SLOT(showTherapeut()), true);
+    button(buttonBox2, QStringLiteral("Total aller Zeilen"), this, SLOT(total()), true);
+    auto *excel = button(buttonBox2, QStringLiteral("-> Excel"), caseList, SLOT(toExcel()), true);
+    excel->setFixedWidth(excel->fontMetrics().horizontalAdvance(QStringLiteral("-> Excel")) + 20);
+    button(buttonBox2, QStringLiteral("Fenster schliessen"), this, SLOT(close()), true);
+
+    reload();
+    help();
+}
+
+PBillGenerator::~PBillGenerator()
+{
+    delete validateProgress;
+    delete createProgress;
+}
+
+QMenu *PBillGenerator::setPopupMenu(bool on)
+{
+    if (!on) {
+        delete popupMenu;
+        popupMenu = nullptr;
+        return nullptr;
+    }
+    if (popupMenu)
+        return popupMenu;
+    popupMenu = new QMenu(this);
+    QMenu *master = popupMenu->addMenu(QStringLiteral("Stammdaten anzeigen"));
+    master->addAction(QStringLiteral("Wichtigste Daten"), this, SLOT(kundeShowDatQuick()));
+    master->addAction(QStringLiteral("Alle Daten"), this, SLOT(kundeShowDat()));
+    popupMenu->addSeparator();
+    popupMenu->addAction(QStringLiteral("Diese Zeile validieren"), this, SLOT(validateCurrent()));
+    popupMenu->addSeparator();
+    popupMenu->addAction(QStringLiteral("Vorschau Rechnung"), this, SLOT(preview()));
+    popupMenu->addSeparator();
+    popupMenu->addAction(QStringLiteral("Diese Zeile zu Rechnung generieren"), this, SLOT(createCurrent()));
+    popupMenu->addAction(QStringLiteral("Markierte Zeilen zu Rechnungen generieren"), this, SLOT(createSelected()));
+    popupMenu->addSeparator();
+    popupMenu->addAction(QStringLiteral("Nicht markierte Zeilen entfernen"), this, SLOT(removeUnselRows()));
+    popupMenu->addAction(QStringLiteral("Markierte Zeilen entfernen"), this, SLOT(removeSelRows()));
+    connect(caseList, SIGNAL(contextMenuRequested(int, int, const QPoint &)), this,
+            SLOT(popup(int, int, const QPoint &)), Qt::UniqueConnection);
+    return popupMenu;
+}
+
+void PBillGenerator::popup(int row, int col, const QPoint &pos)
+{
+    m_popupRow = row;
+    popupCol = col;
+    if (popupMenu)
+        popupMenu->popup(pos);
+}
+
+// ---- delegating slots -------------------------------------------------------------------------
+
+void PBillGenerator::selectAll()
+{
+    for (int r = 0; r < caseList->numRows(); ++r)
+        caseList->selectLine(r);
+}
+
+void PBillGenerator::validate()
+{
+    checkBeforeInvoicing(-1);
+}
+
+void PBillGenerator::validateCurrent()
+{
+    if (caseList->numRows() > 0 && m_popupRow >= 0)
+        checkBeforeInvoicing(m_popupRow);
+}
+
+void PBillGenerator::validateCancel()
+{
+    validateCanceled = true;
+}
+
+void PBillGenerator::preview()
+{
+    if (caseList->numRows() > 0 && m_popupRow >= 0)
+        createSelected(true, m_popupRow);
+}
+
+void PBillGenerator::createCurrent()
+{
+    if (caseList->numRows() > 0 && m_popupRow >= 0)
+        createSelected(false, m_popupRow);
+}
+
+void PBillGenerator::createSelected()
+{
+    createSelected(false, -1);
+}
+
+void PBillGenerator::createCancel()
+{
+    createCanceled = true;
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+void PBillGenerator::reload()
+{
+    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    if (!db)
+        return;
+    const bool any = OpenCases::hasOpenServices(db.get());
+    db->close();
+    caseList->setUpdatesEnabled(false);
+    caseList->removeAllLines();
+    if (any) {
+        fillList();
+        caseList->adjustAllColumnWidths();
+        caseList->setUpdatesEnabled(true);
+        caseList->clearSelection();
+        caseList->viewport()->update();
+    } else {
+        caseList->setUpdatesEnabled(true);
+        Messages::show(nothingOpen, 5000);
+    }
+}
+
+void PBillGenerator::fillList()
+{
+    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    if (!db)
+        return;
+    QList<QStringList> rows;
+    QStringList therapists;
+    QString error;
+    const bool ok = OpenCases::load(db.get(), &rows, &therapists, &OpenCases::catalogueTotal, &error);
+    db->close();
+    if (!ok)
+        qDebug("open services: %s", qPrintable(error));
+    caseList->setColComboItems(CaseColumn::Therapist, therapists);
+    for (const QStringList &row : rows)
+        caseList->addLine(row);
+    caseList->showLineNumbers(true);
+}
+
+void PBillGenerator::regenerate()
+{
+    const QStringList keys = regenerateBillsDialog();
+    std::unique_ptr<PSQLiteDatabase> db = openPractice(true);
+    if (!db)
+        return;
+    if (keys.isEmpty()) {
+        db->close();
+        return;
+    }
+    const QList<QStringList> rows = OpenCases::casesOfKeys(db.get(), keys);
+    db->close();
+    caseList->setUpdatesEnabled(false);
+    caseList->removeAllLines();
+    caseList->clearSelection();
+    for (const QStringList &row : rows) {
+        const int found = caseList->findLine(CaseColumn::Nr, row.value(0), CaseColumn::CaseNr, row.value(1));
+        if (found >= 0)
+            caseList->setLine(row, found);
+        else
+            caseList->addLine(row);
+    }
+    caseList->setUpdatesEnabled(true);
+    caseList->viewport()->update();
+}
+
+void PBillGenerator::removeListRows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    caseList->setUpdatesEnabled(false);
+    for (int i = rows.size() - 1; i >= 0; --i)
+        caseList->removeLine(rows.at(i));
+    caseList->setUpdatesEnabled(true);
+    caseList->clearSelection();
+    caseList->viewport()->update();
+}
+
+// ---- creation run ------------------------------------------------------------------------------
+
+void PBillGenerator::createSelected(bool preview, int row)
+{
+    const int count = caseList->numRows();
+    if (count == 0)
+        return;
+    QList<int> rows;
+    if (preview) {
+        if (row < 0 || row >= count)
+            return;
+        rows << row;
+    } else if (row < 0) {
+        for (int r = 0; r < count; ++r) {
+            if (caseList->isRowSelected(r))
+                rows << r;
+        }
+    } else {
+        if (row >= count)
+            return;
+        rows << row;
+    }
+    if (rows.isEmpty()) {
+        ListBoxes::ask({nullptr, ListBoxes::Warning, QStringLiteral("Meldung"),
+                        QStringLiteral("Keine Patienten für die Rechnungserstellung markiert."),
+                        {QStringLiteral("Abbrechen")}});
+        return;
+    }
+    if (GeneratorRun::isRunning() || createProgress) {
+        Messages::show(QStringLiteral(" Es werden bereits Rechnungen erstellt. Bitte warten Sie, bis dieser Lauf "
+                                      "beendet ist. "),
+                       5000);
+        return;
+    }
+    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    if (!db)
+        return;
+
+    if (!preview) {
+        if (!infoText->toHtml().contains(QStringLiteral("wurde erstellt:")))
+            infoText->clear();
+        infoBox->show();
+        QApplication::processEvents();
+        infoText->append(GeneratorRun::header(rows.size()));
+    }
+    QApplication::processEvents();
+    const GeneratorSettings settings = GeneratorSettings::read();
+    QList<GeneratorCase> cases;
+    for (int r : rows) {
+        QStringList cells;
+        for (int dc = 0; dc < CaseColumn::Count; ++dc)
+            cells << caseList->cellValue(r, dc);
+        cases << GeneratorCase::fromCells(cells);
+    }
+
+    if (preview) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QList<ServicePosition> positions;
+        QString error;
+        bool ok = GeneratorInvoice::readServices(db.get(), cases.first(), &positions, nullptr, &error);
+        InvoiceWriteResult written;
+        if (ok) {
+            db->exec(QStringLiteral("SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;"));
+            const QString number = QString::number(db->rows().value(0).value(0).toLongLong() + 1);
+            const InvoiceWriteRequest w =
+                GeneratorInvoice::prepare(db.get(), cases.first(), number, positions, settings);
+            ok = writeInvoicePdf(false, false, true, w.invoiceDate, db.get(), w.language, w.positions,
+                                 w.invoiceData, w.addresseeLines1, w.addresseeLines2, w.lawCode, w.invoiceTime,
+                                 w.watermarkOn, w.payerLines, w.watermarkOriginal, w.watermarkCopy, &written);
+            error = written.error;
+        }
+        db->close();
+        QApplication::restoreOverrideCursor();
+        if (!ok)
+            Messages::show(QStringLiteral(" Die Vorschau konnte nicht erstellt werden: ") + error + QLatin1Char(' '), 5000);
+        return;
+    }
+
+    mainBox->show();
+    caseList->adjustAllColumnWidths();
+    createCanceled = false;
+    createProgress = new progressBar(nullptr);
+    createProgress->setTotalSteps(rows.size());
+    createProgress->setCaption(QStringLiteral("Erstellen der Rechnungen"));
+    createProgress->hideIcon();
+    createProgress->hideBusyBar();
+    connect(createProgress, SIGNAL(clickedCancel()), this, SLOT(createCancel()));
+    createProgress->show();
+    if (!createdBillNumbers.trimmed().isEmpty())
+        createdBillNumbers += QLatin1Char(',');
+
+    GeneratorRun::Hooks hooks;
+    hooks.progress = [this](int position, const QString &number) {
+        if (createCanceled)
+            return false;
+        createProgress->setText(QStringLiteral("Die Rechnung Nr. ") + number + QStringLiteral(" wird erstellt ..."));
+        createProgress->setProgress(position);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return true;
+    };
+    hooks.done = [this](const GeneratorRun::Outcome &o) {
+        QApplication::restoreOverrideCursor();
+        infoText->append(o.reportLine);
+    };
+    const GeneratorRun::Result result = GeneratorRun::run(db.get(), cases, settings, hooks);
+    db->close();
+    db.reset();
+    createProgress->close();
+    delete createProgress;
+    createProgress = nullptr;
+    createCanceled = false;
+    if (!result.refused.isEmpty()) {
+        infoText->append(QStringLiteral("<font color=#FF0000>") + result.refused.toHtmlEscaped() + QStringLiteral("</font>"));
+        Messages::show(QLatin1Char(' ') + result.refused + QLatin1Char(' '), 5000);
+    }
+    if (!result.cancelled)
+        createdBillNumbers += OpenCases::numbersAsRuns(result.created);
+    // The invoiced rows leave the list, after a cancel also the rows not reached; a row whose
+    // invoice could not be made stays, its services are still open.
+    QList<int> gone;
+    for (int k = 0; k < rows.size(); ++k) {
+        int state = result.cancelled ? 1 : 0; // not reached
+        for (const GeneratorRun::Outcome &o : result.outcomes) {
+            if (o.index == k)
+                state = o.ok ? 1 : 0;
+        }
+        if (state == 1)
+            gone << rows.at(k);
+    }
+    removeListRows(gone);
+}
+
+// ---- printing and help -------------------------------------------------------------------------
+
+void PBillGenerator::print()
+{
+    createdBillNumbers = createdBillNumbers.simplified();
+    if (!createdBillNumbers.isEmpty()) {
+        std::unique_ptr<PSQLiteDatabase> db = openPractice(true);
+        if (!db)
+            return;
+        createdBillNumbers = OpenCases::normalisedNumbers(createdBillNumbers, [&db](qint64 n) {
+            db->exec(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = ?;"), {QString::number(n)});
+            return db->rowCount() > 0;
+        });
+        db->close();
+    }
+    billNumbersPrintDialog(false, createdBillNumbers);
+}
+
+void PBillGenerator::help()
+{
+    infoBox->show();
+    infoText->clear();
+    const auto section = [](const QString &label, const QString &text) -> QString {
+        return QStringLiteral("<br><br><hr><font color=#005555><b>") + label + QStringLiteral("</b>:</font><br><br>") + text;
+    };
+    infoText->setHtml(
+        QStringLiteral("<hr><b>Hilfe:</b><br><br>")
+        + QStringLiteral("Die Liste zeigt pro Patient und Fall eine Zeile mit den Leistungen, die noch nicht verrechnet "
+                         "wurden. Die Spalten 'TP/TG', 'Gesetz', 'Grund', 'Vormund', 'Rechnungsart' und 'Bemerkung' "
+                         "können durch einen Doppelklick in die Zelle geändert werden und gelten dann anstelle der "
+                         "Einstellungen in den Stammdaten des Patienten. Mit der rechten Maustaste öffnet sich ein Menu "
+                         "mit den Stammdaten und der Vorschau der Rechnung. Die Knöpfe sind dazu gedacht, von links "
+                         "nach rechts verwendet zu werden.")
+        + section(QStringLiteral("Auswahl gemäss Kriterien"),
+                  QStringLiteral("Markiert die Zeilen, deren Zeitraum, Betrag, Versicherung oder Patientenname den "
+                                 "eingegebenen Kriterien entspricht."))
+        + section(QStringLiteral("Nicht markierte Zeilen entfernen"),
+                  QStringLiteral("Entfernt alle Zeilen, die nicht markiert sind, aus der Liste (nicht aus der Datenbank)."))
+        + section(QStringLiteral("Validieren"),
+                  QStringLiteral("Überprüft die Stammdaten der Zeilen. Die Meldungen erscheinen in diesem Feld, Fehler "
+                                 "sind mit roten Pfeilen markiert."))
+        + section(QStringLiteral("Alle Zeilen markieren"), QStringLiteral("Markiert alle Zeilen der Liste."))
+        + section(QStringLiteral("Markierte Zeilen zu Rechnungen generieren"),
+                  QStringLiteral("Erstellt pro markierte Zeile eine Rechnung mit allen offenen Leistungen des Zeitraums. "
+                                 "Der Lauf kann zwischen zwei Rechnungen abgebrochen werden."))
+        + section(QStringLiteral("Zurück generieren"),
+                  QStringLiteral("Macht die zuletzt erstellten Rechnungen rückgängig; ihre Leistungen werden wieder "
+                                 "offen. <b>Achtung</b>: alle gewählten Rechnungen werden zurückgeneriert, auch wenn "
+                                 "schon eine Zahlung verbucht oder die Rechnung bereits versandt wurde."))
+        + section(QStringLiteral("Erneut laden"), QStringLiteral("Liest alle offenen Leistungen neu ein."))
+        + section(QStringLiteral("Drucken"),
+                  QStringLiteral("Öffnet den Rechnungsdruck mit den Nummern der in diesem Fenster erstellten Rechnungen.")));
+}
+
+// ---- row commands ------------------------------------------------------------------------------
+
+void PBillGenerator::removeRows(bool selected)
+{
+    if (caseList->numRows() == 0)
+        return;
+    caseList->setUpdatesEnabled(false);
+    for (int r = caseList->numRows() - 1; r >= 0; --r) {
+        if (caseList->isRowSelected(r) == selected)
+            caseList->removeLine(r);
+    }
+    caseList->showLineNumbers(true);
+    caseList->setUpdatesEnabled(true);
+    caseList->clearSelection();
+    caseList->viewport()->update();
+}
+
+void PBillGenerator::removeSelRows()
+{
+    removeRows(true);
+}
+
+void PBillGenerator::removeUnselRows()
+{
+    removeRows(false);
+}
+
+void PBillGenerator::allToTP()
+{
+    for (int r = 0; r < caseList->numRows(); ++r)
+        caseList->setCellText(r, CaseColumn::Tiers, QStringLiteral("TP"));
+}
+
+void PBillGenerator::allToTG()
+{
+    for (int r = 0; r < caseList->numRows(); ++r)
+        caseList->setCellText(r, CaseColumn::Tiers, QStringLiteral("TG"));
+}
+
+void PBillGenerator::total()
+{
+    if (caseList->numRows() == 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    double sum = 0;
+    for (int r = 0; r < caseList->numRows(); ++r)
+        sum += caseList->cellValue(r, CaseColumn::Total).trimmed().toDouble();
+    QApplication::restoreOverrideCursor();
+    Messages::Notice n;
+    n.text = QStringLiteral(" Das Total aller Zeilen ist: \nFr. ") + QString::number(sum, 'f', 2);
+    n.caption = QStringLiteral("Total");
+    n.ms = 6000;
+    Messages::show(n);
+}
+
+void PBillGenerator::showTherapeut()
+{
+    if (caseList->columnWidth(CaseColumn::Therapist + 2) > 0 && !caseList->isColHidden(CaseColumn::Therapist)) {
+        caseList->hideCol(CaseColumn::Therapist);
+        caseList->breakText(CaseColumn::Therapist, false);
+        resize(width() - 60, height());
+    } else {
+        caseList->breakText(CaseColumn::Therapist, true);
+        caseList->showCol(CaseColumn::Therapist);
+        resize(width() + 60, height());
+    }
+    caseList->adjustAllColumnWidths();
+}

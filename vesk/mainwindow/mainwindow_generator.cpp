@@ -1,0 +1,59 @@
+// Main window: the invoice generator of the billing menu.
+#include "mainwindow.h"
+
+#include "listfont.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "opencases.h"
+#include "pbillgenerator.h"
+#include "plistedit.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "pworkspace.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace {
+
+// The generator opened last (a new call opens a new one).
+QPointer<PBillGenerator> lastGenerator;
+
+} // namespace
+
+void mainWindow::generateBills()
+{
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db)) {
+        Messages::show(QStringLiteral(" Datenbankverbindung nicht hergestellt! "), 5000);
+        return;
+    }
+    const bool any = OpenCases::hasOpenServices(&db);
+    db.close();
+    if (!any) {
+        Messages::show(QStringLiteral(" Es sind keine Leistungen zum Abrechnen vorhanden! "), 5000);
+        return;
+    }
+    // The work areas of open service windows are closed: their services are about to be invoiced.
+    for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
+        QWidget *w = sub->widget();
+        if (w && sub->windowTitle().contains(QLatin1String("Leistungserfassung"))
+            && (sub->isVisible() || sub->isMinimized()) && w->objectName() == QLatin1String("childLEWspace"))
+            sub->close();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto *window = new PBillGenerator(m_workspace, "childPBillGenerator");
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setInWorkspace();
+    lastGenerator = window;
+    window->setCaption(QStringLiteral("Noch nicht verrechnete Leistungen"));
+    window->setWindowIcon(windowIcon());
+    window->list()->setFont(listFont());
+    QMdiSubWindow *sub = m_workspace->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    sub->showMaximized();
+    window->list()->adjustAllColumnWidths();
+    QApplication::restoreOverrideCursor();
+}
