@@ -216,9 +216,13 @@ void InvoiceTransfer_Window::finishTransfer()
     appendTransferText(QStringLiteral("<br><b>Schliessen Sie das Fenster</b>.<br>"));
     QProcess *ending = process;
     process = nullptr;
-    ending->kill();
-    // Not inside a signal of the same process: released by the event loop.
-    ending->deleteLater();
+    // Not inside a signal of the same process: released by the event loop once it has ended.
+    if (ending->state() == QProcess::NotRunning) {
+        ending->deleteLater();
+    } else {
+        connect(ending, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), ending, &QObject::deleteLater);
+        ending->kill();
+    }
 }
 
 void InvoiceTransfer_Window::cancelTransfer()
