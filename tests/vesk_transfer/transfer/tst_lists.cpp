@@ -51,8 +51,8 @@ private slots:
         QCOMPARE(w->validateXML(f.created + "/existing44_1.xml", f.created + "/generalInvoiceRequest_440.xsd"),
                  QStringLiteral("1"));
         QCOMPARE(w->validateXML(f.created + "/existing44_1.xml", f.created + "/missing.xsd"), QString());
-        w->close();
-        QTRY_VERIFY(w.isNull());
+        // (Closing the window asks the application to quit, which would end later tests' loops.)
+        delete w;
     }
 
     void missingSchemaGivesNoVerdict()
