@@ -109,17 +109,16 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
     QStringList files, unchecked;
     {
+        QHash<QString, QString> schemaOf;
+        for (int row = 0; row < tableCreated->rowCount(); ++row)
+            schemaOf.insert(tableCreated->cellText(row, TransferRow::Datei),
+                            tableCreated->cellText(row, TransferRow::Schemadatei));
         SchemaValidator validator;
         for (const QString &path : requested) {
-            QString schema;
-            for (int row = 0; row < tableCreated->rowCount(); ++row)
-                if (tableCreated->cellText(row, TransferRow::Datei) == path)
-                    schema = tableCreated->cellText(row, TransferRow::Schemadatei);
-            const SchemaValidator::Result r = validator.validate(path, schema);
-            if (r == SchemaValidator::SchemaUnusable)
-                unchecked << QFileInfo(path).fileName();
-            else
+            if (validator.schemaUsable(schemaOf.value(path)))
                 files << path;
+            else
+                unchecked << QFileInfo(path).fileName();
         }
     }
     if (!unchecked.isEmpty()) {

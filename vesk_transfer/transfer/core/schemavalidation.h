@@ -27,6 +27,9 @@ public:
     // Includes and imports of the schema resolve against the schema file's folder.
     Result validate(const QString &xmlFile, const QString &schemaFile);
 
+    // Whether the schema file can be read and compiled (kept for later validations).
+    bool schemaUsable(const QString &schemaFile) { return schemaFor(schemaFile) != nullptr; }
+
     // "1", "0" or "" for the result.
     static QString resultText(Result result);
 
