@@ -191,14 +191,16 @@ private slots:
     {
         Sending s(QString(), 1);
         const QString path = s.files.at(0);
-        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON MDID_EXISTS_MDID: 47\nsleep 300\n"
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON Grüsse SEMICOLON MDID_EXISTS_MDID: 47\nsleep 300\n"
                                     "out 11 MDID_EXISTS_InvoiceNumber: %1\nsleep 300\nout ENDSEMICOLON\nsleep 200\n"
                                     "out  CONNECTION_CLOSED SEMICOLON\nexit 1\n").arg(path));
         QVERIFY(s.send());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_4711.xml"});
         QVERIFY(s.text().contains(QStringLiteral("lautet bei dieser Rechnung: 4711")));
-        // Three pieces, three log records.
-        QCOMPARE(s.f.program.read("medidata440/log/vesk_transfer.log").count("--------------\n"), 4);
+        // Four pieces, four log records; the client's IBM 850 text is logged in Latin-1.
+        const QByteArray log = s.f.program.read("medidata440/log/vesk_transfer.log");
+        QCOMPARE(log.count("--------------\n"), 4);
+        QVERIFY(log.contains("Gr\xFCsse"));
     }
 
     void hostileReportsMoveNothing()
