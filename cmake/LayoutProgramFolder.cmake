@@ -35,3 +35,14 @@ if(EXISTS /usr/share/hyphen/hyph_de_DE.dic)
   file(COPY_FILE /usr/share/hyphen/hyph_de_DE.dic ${PROGRAM_FOLDER}/vesk_transfer/hyph_de_DE.dic
        ONLY_IF_DIFFERENT)
 endif()
+
+# The transfer program copies its schema files from medidata440/xsd_files (two levels above its
+# created folder) into the folders of created and sent XML files.
+if(EXISTS ${SHARED_DIR}/xsd)
+  file(GLOB xsd_files ${SHARED_DIR}/xsd/*.xsd)
+  file(MAKE_DIRECTORY ${PROGRAM_FOLDER}/medidata440/xsd_files)
+  foreach(f IN LISTS xsd_files)
+    get_filename_component(n ${f} NAME)
+    file(COPY_FILE ${f} ${PROGRAM_FOLDER}/medidata440/xsd_files/${n} ONLY_IF_DIFFERENT)
+  endforeach()
+endif()

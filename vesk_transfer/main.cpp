@@ -1,10 +1,22 @@
-// The transfer program. Its window is not built yet; until it is, the program says so.
-#include <QCoreApplication>
-#include <QTextStream>
+// The transfer program: lists, validates, sends and archives the XML invoice files of the
+// practice. The practice program starts it with ten arguments (see startup.h).
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "vesk_transfer: Das Übertragungsfenster ist noch nicht gebaut.\n";
-    return 1;
+    QApplication app(argc, argv);
+    const P5::StartOptions options = P5::startOptions(QCoreApplication::arguments(), QDir::currentPath());
+    if (options.fromArguments) {
+        const QString source = P5::schemaSourceFolder(options.createdFolder);
+        if (QDir(source).exists()) {
+            P5::copySchemaFiles(source, options.createdFolder);
+            P5::copySchemaFiles(source, options.transmittedFolder);
+        }
+    }
+    // The window deletes itself when closed; closing it ends the event loop.
+    P5::openTransferWindow(options);
+    return app.exec();
 }

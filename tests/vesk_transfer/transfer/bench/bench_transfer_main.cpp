@@ -1,0 +1,161 @@
+// 1,000 generalInvoiceRequest 4.40 files (the published samples, copied): validated on one thread
+// per list (500 each, side by side) against one thread for all of them, and the whole fill of a
+// list with its validation against xmllint validating the same files.
+#include "invoicetransferwindow.h"
+#include "tableview.h"
+#include "testsupport.h"
+#include "threadvalidate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
+
+#include <sys/resource.h>
+
+namespace {
+
+const int kFiles = 1000;
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    stream.setCodec("UTF-8");
+    return stream;
+}
+
+QStringList makeFiles(const QString &folder, int count, int offset)
+{
+    const QString samples = QStringLiteral(VESK_SHARED_DIR "/samples/xml/");
+    const QStringList names{"md_440_tg_kvg_de.xml", "md_440_tp_kvg_de.xml", "md_440_tg_uvg_3783.xml",
+                            "existing44_1.xml",     "existing44_2.xml",     "212_m1.xml",
+                            "erroneous44_2.xml"};
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString target = QStringLiteral("%1/Rechnung_%2.xml").arg(folder).arg(offset + i, 8, 10, QLatin1Char('0'));
+        QFile::copy(samples + names.at(i % names.size()), target);
+        files << target;
+    }
+    return files;
+}
+
+void copySchemas(const QString &folder)
+{
+    const QString xsd = QStringLiteral(VESK_SHARED_DIR "/xsd/");
+    for (const QString &name : QDir(xsd).entryList({QStringLiteral("*.xsd")}, QDir::Files))
+        QFile::copy(xsd + name, folder + QLatin1Char('/') + name);
+}
+
+QList<QPair<QString, QString>> jobsOf(const QStringList &files, const QString &folder)
+{
+    QList<QPair<QString, QString>> jobs;
+    for (const QString &f : files)
+        jobs.append({f, folder + QStringLiteral("/generalInvoiceRequest_440.xsd")});
+    return jobs;
+}
+
+qint64 cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+// Wall-clock time of the run; *cpu the processor time all threads used meanwhile.
+qint64 runThreads(const QList<QList<QPair<QString, QString>>> &perThread, qint64 *cpu = nullptr)
+{
+    QList<P5::ThreadValidate *> threads;
+    for (const auto &jobs : perThread) {
+        auto *t = new P5::ThreadValidate;
+        t->setJobs(jobs, 1);
+        threads << t;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 cpuStart = cpuMs();
+    for (auto *t : threads)
+        t->start();
+    for (auto *t : threads)
+        t->wait();
+    const qint64 ms = clock.elapsed();
+    if (cpu)
+        *cpu = cpuMs() - cpuStart;
+    qDeleteAll(threads);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestSupport::TempProgramFolder program;
+    const QString base = QDir(program.path()).absolutePath();
+    const QString created = base + QStringLiteral("/medidata440/XMLinvoices/created");
+    const QString transmitted = base + QStringLiteral("/medidata440/XMLinvoices/transmitted");
+    QDir().mkpath(created);
+    QDir().mkpath(transmitted);
+    copySchemas(created);
+    copySchemas(transmitted);
+    const QStringList left = makeFiles(created, kFiles / 2, 0);
+    const QStringList right = makeFiles(transmitted, kFiles / 2, kFiles / 2);
+
+    // Wall-clock figures: a busy machine (see the load) hides what a second core gives.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    load.open(QIODevice::ReadOnly);
+    out() << "Kerne: " << QThread::idealThreadCount() << ", Last: " << QString::fromLatin1(load.readAll()).section(' ', 0, 2)
+          << "\n";
+    // Warm-up (file cache, library set-up).
+    runThreads({jobsOf(left.mid(0, 20), created)});
+
+    qint64 bothCpu = 0, oneCpu = 0;
+    const qint64 both = runThreads({jobsOf(left, created), jobsOf(right, transmitted)}, &bothCpu);
+    const qint64 one = runThreads({jobsOf(left, created) + jobsOf(right, transmitted)}, &oneCpu);
+    out() << "Validierung von " << kFiles << " Dateien: ein Thread je Liste " << both << " ms (CPU " << bothCpu
+          << QStringLiteral(" ms), ein Thread für beide ") << one << " ms (CPU " << oneCpu << " ms)\n";
+    out() << "Beschleunigung ein Thread je Liste / ein Thread = " << QString::number(double(one) / qMax<qint64>(1, both), 'f', 2)
+          << " (Ziel: mindestens 1.7 auf zwei Kernen)\n";
+
+    // The whole list: all 1,000 files in the created folder, filled and validated by the window.
+    for (const QString &f : right)
+        QFile::rename(f, created + QLatin1Char('/') + QFileInfo(f).fileName());
+    QStringList all = left;
+    for (const QString &f : right)
+        all << created + QLatin1Char('/') + QFileInfo(f).fileName();
+
+    auto *window = new P5::InvoiceTransfer_Window(nullptr, QApplication::font(), QStringLiteral("MediData"),
+                                                  QStringLiteral("de"), base, created, transmitted,
+                                                  base + QStringLiteral("/medidata440/XMLinvoices/archive"),
+                                                  QStringLiteral("bench"));
+    window->resize(1200, 900);
+    window->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    window->fillData();
+    while (window->createdThread()->isRunning() || window->transmittedThread()->isRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    const qint64 fill = clock.elapsed();
+    int verdicts = 0;
+    for (int r = 0; r < window->createdList()->rowCount(); ++r)
+        verdicts += window->createdList()->cellText(r, 3).isEmpty() ? 0 : 1;
+    delete window;
+
+    QProcess xmllint;
+    clock.restart();
+    xmllint.start(QStringLiteral(VESK_XMLLINT),
+                  QStringList{"--noout", "--schema", created + QStringLiteral("/generalInvoiceRequest_440.xsd")} + all);
+    xmllint.waitForFinished(600000);
+    const qint64 lint = clock.elapsed();
+    out() << "Liste mit " << kFiles << QStringLiteral(" Dateien füllen und prüfen (") << verdicts << " Urteile): " << fill
+          << QStringLiteral(" ms, xmllint für dieselben Dateien: ") << lint << " ms\n";
+    out() << QStringLiteral("Füllen und Prüfen / xmllint = ") << QString::number(double(fill) / qMax<qint64>(1, lint), 'f', 2)
+          << QStringLiteral(" (Ziel: höchstens 2)\n");
+    out().flush();
+    return 0;
+}

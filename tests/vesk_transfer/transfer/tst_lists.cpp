@@ -1,0 +1,139 @@
+// The two lists of the window with the sample invoices: verdicts of the validation threads against
+// the published schemas, refills while the threads run, the folder watching, missing schemas.
+#include "filesystemwatcher.h"
+#include "testregistry.h"
+#include "transferfixture.h"
+#include "xmlfilerow.h"
+
+#include <QtTest>
+
+using namespace TransferTest;
+using P5::InvoiceTransfer_Window;
+
+class TestTransferLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everySampleGetsItsVerdict()
+    {
+        Folder f;
+        const QStringList samples = sampleNames();
+        QVERIFY(samples.contains(QStringLiteral("erroneous44_2.xml")));
+        for (const QString &name : samples)
+            f.copySample(name, f.created);
+        // The same files sent, to show the right list works alike.
+        f.copySample(QStringLiteral("md_440_tg_kvg_de.xml"), f.transmitted);
+        f.copySample(QStringLiteral("erroneous44_2.xml"), f.transmitted);
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillDataAndAdjust();
+        QVERIFY(settle(w));
+
+        const QMap<QString, QStringList> rows = rowsByName(w->createdList());
+        QCOMPARE(rows.keys(), samples);
+        for (const QString &name : samples) {
+            const QString expected = name == QLatin1String("erroneous44_2.xml") ? QStringLiteral("0") : QStringLiteral("1");
+            QVERIFY2(rows.value(name).at(P5::TransferRow::Valid) == expected, qPrintable(name));
+        }
+        const QMap<QString, QStringList> sent = rowsByName(w->transmittedList());
+        QCOMPARE(sent.value(QStringLiteral("md_440_tg_kvg_de.xml")).at(3), QStringLiteral("1"));
+        QCOMPARE(sent.value(QStringLiteral("erroneous44_2.xml")).at(3), QStringLiteral("0"));
+        QCOMPARE(rows.value(QStringLiteral("212_m1.xml")).at(5), f.created + QStringLiteral("/generalInvoiceRequest_440.xsd"));
+        QCOMPARE(rows.value(QStringLiteral("readReq400.xml")).at(5), f.created + QStringLiteral("/MDInvoiceRequest_400.xsd"));
+
+        // Shown in the order of the sort keys.
+        const QStringList keys = column(w->createdList(), P5::TransferRow::SortNr);
+        QStringList sorted = keys;
+        std::stable_sort(sorted.begin(), sorted.end());
+        QCOMPARE(keys, sorted);
+
+        QCOMPARE(w->validateXML(f.created + "/erroneous44_2.xml", f.created + "/generalInvoiceRequest_440.xsd"),
+                 QStringLiteral("0"));
+        QCOMPARE(w->validateXML(f.created + "/existing44_1.xml", f.created + "/generalInvoiceRequest_440.xsd"),
+                 QStringLiteral("1"));
+        QCOMPARE(w->validateXML(f.created + "/existing44_1.xml", f.created + "/missing.xsd"), QString());
+        // (Closing the window asks the application to quit, which would end later tests' loops.)
+        delete w;
+    }
+
+    void missingSchemaGivesNoVerdict()
+    {
+        Folder f(false);
+        QFile::copy(sharedDir() + "/xsd/MDInvoiceRequest_400.xsd", f.created + "/MDInvoiceRequest_400.xsd");
+        f.copySample(QStringLiteral("md_440_tg_kvg_de.xml"), f.created);
+        f.copySample(QStringLiteral("readReq400.xml"), f.created);
+        f.copySample(QStringLiteral("md_440_tp_kvg_de.xml"), f.created);
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        const QMap<QString, QStringList> rows = rowsByName(w->createdList());
+        QCOMPARE(rows.value(QStringLiteral("md_440_tg_kvg_de.xml")).at(3), QString());
+        QCOMPARE(rows.value(QStringLiteral("md_440_tp_kvg_de.xml")).at(3), QString());
+        QCOMPARE(rows.value(QStringLiteral("readReq400.xml")).at(3), QStringLiteral("1"));
+
+        // Such rows are not sent (the user is told which); the checked one is.
+        w->transferAllToMediData();
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("md_440_tg_kvg_de.xml")));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isSending(), 10000);
+        const QByteArray args = f.program.read(QStringLiteral("medidata440/log/fake_args.txt"));
+        QVERIFY(args.contains("readReq400"));
+        QVERIFY(!args.contains("md_440"));
+        delete w;
+    }
+
+    void refillsWhileThreadsRun()
+    {
+        Folder f;
+        const QStringList samples = sampleNames();
+        int n = 0;
+        for (int round = 0; round < 6; ++round)
+            for (const QString &name : samples)
+                f.copySample(name, f.created, QStringLiteral("r%1_%2").arg(round).arg(name)), ++n;
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        // Refills asked for from every side while validations run and while a fill runs.
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(w->createdThread()->isRunning() || i > 0);
+            QTimer::singleShot(0, w, &InvoiceTransfer_Window::fillData);
+            QTimer::singleShot(1, w, &InvoiceTransfer_Window::startFillDataCreated);
+            w->fillData();
+            QTest::qWait(5);
+        }
+        QVERIFY(settle(w, 60000));
+        const QStringList files = column(w->createdList(), P5::TransferRow::Datei);
+        QCOMPARE(files.size(), n);
+        QCOMPARE(QSet<QString>(files.begin(), files.end()).size(), n);
+        for (const QStringList &row : rowsByName(w->createdList()))
+            QVERIFY2(row.at(3) == (row.at(4).endsWith("erroneous44_2.xml") ? "0" : "1"), qPrintable(row.at(4)));
+        delete w;
+    }
+
+    void folderChangesRefillOnce()
+    {
+        Folder f;
+        f.copySample(QStringLiteral("existing44_1.xml"), f.created);
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        const int before = w->fillCount(0);
+        for (int i = 0; i < 10; ++i)
+            f.copySample(QStringLiteral("existing44_2.xml"), f.created, QStringLiteral("n%1.xml").arg(i));
+        QTRY_COMPARE_WITH_TIMEOUT(w->createdList()->rowCount(), 11, 5000);
+        QVERIFY(settle(w));
+        QTest::qWait(600);
+        QCOMPARE(w->fillCount(0), before + 1);
+        QCOMPARE(w->fillCount(1), 1);
+        QCOMPARE(rowsByName(w->createdList()).value(QStringLiteral("n9.xml")).at(3), QStringLiteral("1"));
+
+        // A change of a file that came in later is seen too.
+        const int now = w->fillCount(0);
+        QFile changed(f.created + "/n3.xml");
+        QVERIFY(changed.open(QIODevice::Append));
+        changed.write("\n");
+        changed.close();
+        QTRY_COMPARE_WITH_TIMEOUT(w->fillCount(0), now + 1, 5000);
+        delete w;
+    }
+};
+
+VESK_TEST(TestTransferLists)
+#include "tst_lists.moc"

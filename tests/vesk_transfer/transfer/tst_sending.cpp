@@ -1,0 +1,328 @@
+// Sending: the checks and the command line, then whole sendings with the client's stand-in,
+// each invoice file ending in exactly one folder.
+#include "filemoves.h"
+#include "sendoutput.h"
+#include "sendplan.h"
+#include "testregistry.h"
+#include "transferfixture.h"
+
+#include <QDirIterator>
+#include <QLCDNumber>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QtTest>
+
+using namespace TransferTest;
+using P5::InvoiceTransfer_Window;
+using P5::SendPlan;
+
+namespace {
+
+QString invoice(const QString &sender, const QString &modus = QStringLiteral("production"),
+                const QString &markers = QString())
+{
+    return QStringLiteral("<invoice:request modus=\"") + modus + QStringLiteral("\">") + markers
+           + QStringLiteral("<invoice:transport from=\"") + sender + QStringLiteral("\" to=\"x\">");
+}
+
+// Where a file of that base name is: the created and the transmitted files whose name starts so.
+QStringList placesOf(const Folder &f, const QString &base)
+{
+    QStringList places;
+    for (const QString &folder : {f.created, f.transmitted})
+        for (const QString &name : QDir(folder).entryList({base + QStringLiteral("*")}, QDir::Files))
+            places << QFileInfo(folder).fileName() + QLatin1Char('/') + name;
+    return places;
+}
+
+struct Sending {
+    Folder f;
+    QPointer<InvoiceTransfer_Window> w;
+    QStringList files;
+
+    explicit Sending(const QString &scenario, int count = 2)
+    {
+        for (int i = 0; i < count; ++i)
+            files << f.copySample(QStringLiteral("existing44_1.xml"), f.created,
+                                  QStringLiteral("Rechnung_0000012%1.xml").arg(3 + i));
+        f.scenario(scenario);
+        w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+    }
+    ~Sending() { delete w; }
+
+    bool send()
+    {
+        w->transferAllToMediData();
+        if (!w->isSending())
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (w->isSending() && clock.elapsed() < 15000)
+            QTest::qWait(20);
+        QTest::qWait(50);
+        return !w->isSending();
+    }
+    QString text() const { return w->sendText() ? w->sendText()->toPlainText() : QString(); }
+    QString html() const { return w->sendText() ? w->sendText()->toHtml() : QString(); }
+    QStringList args() const
+    {
+        return QString::fromUtf8(f.program.read(QStringLiteral("medidata440/log/fake_args.txt"))).split('\n');
+    }
+};
+
+} // namespace
+
+class TestTransferSending : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { takeMessages(); }
+
+    void checksBeforeSending_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("settingsEan");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<int>("matching");
+        const QString a = QStringLiteral("7601000000001"), b = QStringLiteral("7601000000002");
+        QTest::newRow("nothing to send") << QStringList{} << QStringList{} << "" << false << int(SendPlan::NoFiles) << 0;
+        QTest::newRow("nothing marked") << QStringList{} << QStringList{} << "" << true << int(SendPlan::NoFiles) << 0;
+        QTest::newRow("sender from the first file") << QStringList{"a.xml", "b.xml"} << QStringList{invoice(a), invoice(a)}
+                                                    << "" << false << int(SendPlan::None) << 2;
+        QTest::newRow("mixed senders") << QStringList{"a.xml", "b.xml"} << QStringList{invoice(a), invoice(b)} << ""
+                                       << false << int(SendPlan::MixedSender) << 1;
+        QTest::newRow("twelve-digit sender") << QStringList{"a.xml"} << QStringList{invoice("760100000000")} << ""
+                                             << false << int(SendPlan::WrongSender) << 1;
+        QTest::newRow("test by modus") << QStringList{"a.xml"} << QStringList{invoice(a, "test")} << a << false
+                                       << int(SendPlan::TestFiles) << 1;
+        QTest::newRow("test by file name") << QStringList{"TEST_1.xml"} << QStringList{invoice(a)} << a << false
+                                           << int(SendPlan::TestFiles) << 1;
+        QTest::newRow("test sender sends test files")
+            << QStringList{"a.xml", "b.xml"} << QStringList{invoice("2099988871120", "test"), invoice(a)}
+            << "2099988871120" << false << int(SendPlan::None) << 1;
+        QTest::newRow("path without .xml is skipped") << QStringList{"a.XML"} << QStringList{invoice(a)} << a << false
+                                                      << int(SendPlan::NoFiles) << 0;
+    }
+
+    void checksBeforeSending()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, settingsEan);
+        QFETCH(bool, marked);
+        // The folder is called "test": only the file's own name decides.
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("test"));
+        QStringList paths;
+        QMap<QString, QString> byPath;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString path = dir.path() + QStringLiteral("/test/") + names.at(i);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(texts.at(i).toUtf8());
+            paths << path;
+            byPath.insert(path, texts.at(i));
+        }
+        const SendPlan plan = P5::Sending::plan(paths, settingsEan, marked, [&](const QString &p) { return byPath.value(p); });
+        QTEST(int(plan.refusal), "refusal");
+        QTEST(plan.matching.size(), "matching");
+        if (plan.refusal == SendPlan::NoFiles)
+            QCOMPARE(plan.message, marked ? QStringLiteral(" Sie haben keine Rechnungen zum Versenden markiert. ")
+                                          : QStringLiteral(" Es sind keine XML-Dateien von Rechnungen zum Versenden erstellt worden. "));
+        if (plan.refusal == SendPlan::WrongSender)
+            QCOMPARE(plan.message, QStringLiteral(" FEHLER: in der XML-Datei<br><br> a<br><br>ist die Sender-EAN nicht korrekt !!"));
+    }
+
+    void argumentsOfAFile()
+    {
+        const QString text = QStringLiteral("<x> medidata_Production  trustcenter_ean_7601001234567 </x>");
+        QCOMPARE(P5::Sending::fileArguments(QStringLiteral(" /d/Invoice_00000345.tar.xml "), text),
+                 (QStringList{"7601001234567", "medidata_NotPrint", "APost", "medidata_NotSendToTrust", "Production",
+                              "/d/Invoice_00000345.tar.xml", "Invoice_00000345", ""}));
+        QCOMPARE(P5::SendOutput::counterText(0, 12), QStringLiteral(" 00 12 "));
+        QCOMPARE(P5::SendOutput::counterText(7, 100), QStringLiteral(" 007 100 "));
+        QCOMPARE(P5::SendOutput::invoiceNumber(QStringLiteral("/x/Rechnung_00000345.xml")), 345);
+        QCOMPARE(P5::SendOutput::invoiceNumber(QStringLiteral("/x/Rechnung_abc.xml")), 0);
+    }
+
+    void acceptedAndRefusedFiles()
+    {
+        Sending s(QStringLiteral("outcome *124 past\nauto\n"));
+        QVERIFY(s.send());
+        const QStringList args = s.args();
+        QCOMPARE(args.mid(7, 4), (QStringList{"sendInvoice", "2000000000002",
+                                             QStringLiteral("http://www.forum-datenaustausch.ch/invoice generalInvoiceRequest_440.xsd"),
+                                             "2"}));
+        QCOMPARE(args.at(0), s.f.base + "/");
+        QCOMPARE(args.at(11 + 5), s.files.at(0));
+        QCOMPARE(args.at(11 + 6), QStringLiteral("Rechnung_00000123"));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"created/Rechnung_00000124.xml"});
+        QFile sample(sampleFile("existing44_1.xml"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QCOMPARE(s.f.program.read("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml"), sample.readAll());
+        const QString text = s.text();
+        QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: 1000")));
+        QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 124 wurde nicht versandt, weil diese schon früher versandt wurde.")));
+        QVERIFY(text.contains(QStringLiteral("Die Verbindung zum MediData-Server ist geschlossen.")));
+        QVERIFY(text.contains(QStringLiteral("Schliessen Sie das Fenster")));
+        QCOMPARE(s.w->sendProgress()->cancelButton->text(), QStringLiteral("Schliessen"));
+        QCOMPARE(s.w->sendProgress()->totalBar->value(), 1);
+        // The log: one record per piece of output, with its date header, in Latin-1.
+        const QByteArray log = s.f.program.read("medidata440/log/vesk_transfer.log");
+        QVERIFY(QRegularExpression("^--------------\\d{4}-\\S+-\\d\\d-\\d\\d:\\d\\d:\\d\\d\\.\\d{3}--------------\n")
+                    .match(QString::fromLatin1(log)).hasMatch());
+        QVERIFY(log.contains(" MDID_EXISTS_MDID: 1000 "));
+        // The progress window closes with "Schliessen".
+        QPointer<QWidget> window = s.w->sendWindow();
+        s.w->sendProgress()->cancelButton->click();
+        QTRY_VERIFY(window.isNull());
+        // The watchers bring the lists up to date.
+        QTRY_COMPARE_WITH_TIMEOUT(s.w->createdList()->rowCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.w->transmittedList()->rowCount(), 1, 5000);
+    }
+
+    void confirmationSplitAcrossPieces()
+    {
+        Sending s(QString(), 1);
+        const QString path = s.files.at(0);
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON Grüsse SEMICOLON MDID_EXISTS_MDID: 47\nsleep 300\n"
+                                    "out 11 MDID_EXISTS_InvoiceNumber: %1\nsleep 300\nout ENDSEMICOLON\nsleep 200\n"
+                                    "out  CONNECTION_CLOSED SEMICOLON\nexit 1\n").arg(path));
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_4711.xml"});
+        QVERIFY(s.text().contains(QStringLiteral("lautet bei dieser Rechnung: 4711")));
+        // Four pieces, four log records; the client's IBM 850 text is logged in Latin-1.
+        const QByteArray log = s.f.program.read("medidata440/log/vesk_transfer.log");
+        QCOMPARE(log.count("--------------\n"), 4);
+        QVERIFY(log.contains("Gr\xFCsse"));
+    }
+
+    void hostileReportsMoveNothing()
+    {
+        Sending s(QString(), 1);
+        const QString sent = s.files.at(0);
+        // A file that was not given to the client, and ids that would leave the folder.
+        const QString other = s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Other_00000999.xml"));
+        s.f.scenario(QStringLiteral("out  MDID_EXISTS_MDID: ../../../evil MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\n"
+                                    "out  MDID_EXISTS_MDID: 5 MDID_EXISTS_InvoiceNumber: %2ENDSEMICOLON\n"
+                                    "out  MDID_EXISTS_MDID: a/b MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\n"
+                                    "out  CONNECTION_CLOSED SEMICOLON\nexit 1\n").arg(sent, other));
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        QCOMPARE(placesOf(s.f, "Other_00000999"), QStringList{"created/Other_00000999.xml"});
+        QDirIterator it(s.f.base, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY2(!it.next().contains(QLatin1String("evil")), qPrintable(it.filePath()));
+        QVERIFY(s.text().contains(QStringLiteral("wurde nicht in den Ordner der versandten Dateien verschoben")));
+    }
+
+    void clientFailures_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("crash") << "out  CONNECTION_SUCCESSFULL SEMICOLON\ncrash\n"
+                               << "konnte nicht gestartet werden (Absturz)!";
+        QTest::newRow("exit code 3") << "exit 3\n" << "konnte nicht gestartet werden!";
+        QTest::newRow("regular end without closing") << "out  SENDPROGRESS_COUNT 2ENDSEMICOLON\nexit 1\n" << "";
+        QTest::newRow("no connection") << "out  ERROR_NO_CONNECTION: Der Remotename konnte nicht aufgelöst werdenEND"
+                                          "SEMICOLON MDID_EXISTS_MDID: 9 MDID_EXISTS_InvoiceNumber: x.xmlENDSEMICOLON\nsleep 5000\nexit 1\n"
+                                       << "Wahrscheinlich haben Sie keine Internetverbindung";
+    }
+
+    void clientFailures()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, line);
+        Sending s(scenario);
+        QVERIFY(s.send());
+        const QString text = s.text();
+        if (line.isEmpty())
+            QVERIFY(!text.contains(QStringLiteral("FEHLER")));
+        else
+            QVERIFY2(text.contains(line), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Schliessen Sie das Fenster")));
+        QVERIFY(!text.contains(QStringLiteral("erfolgreich versandt")));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"created/Rechnung_00000124.xml"});
+        QVERIFY(s.w->client() == nullptr);
+    }
+
+    void missingClient()
+    {
+        Sending s(QStringLiteral("auto\n"));
+        QFile::remove(s.f.base + "/medidata440/mediPortAppl_v2");
+        QVERIFY(s.send());
+        QVERIFY(s.text().contains(QStringLiteral("konnte nicht gestartet werden!")));
+        QVERIFY(s.text().contains(QStringLiteral("Möglicherweise liegt ein Installationsfehler vor.")));
+    }
+
+    void errorOutputIsShownAndEndsTheSending()
+    {
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 200\nerr Zertifikat fehlt\nsleep 300\n"
+                                 "out  MDID_EXISTS_MDID: 1 MDID_EXISTS_InvoiceNumber: x ENDSEMICOLON\nsleep 3000\nexit 1\n"));
+        QString seen;
+        answerNextBox(QStringLiteral("Okay"), &seen);
+        QVERIFY(s.send());
+        QCOMPARE(seen, QStringLiteral("Vesk-MediPort-Programm:|Das Programm konnte nicht ausgeführt werden."));
+        QVERIFY(s.text().contains(QStringLiteral("Zertifikat fehlt")));
+        QVERIFY(!s.text().contains(QStringLiteral("erfolgreich versandt")));
+        QVERIFY(s.f.program.read("medidata440/log/vesk_transfer.log").contains("Zertifikat fehlt"));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+    }
+
+    void cancelKillsTheClient()
+    {
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"));
+        s.w->transferAllToMediData();
+        QTRY_VERIFY(s.text().contains(QStringLiteral("erfolgreich.")));
+        QPointer<QProcess> client = s.w->client();
+        s.w->sendProgress()->cancelButton->click();
+        QVERIFY(!s.w->isSending());
+        QVERIFY(s.text().contains(QStringLiteral("Der Versand wurde manuell abgebrochen")));
+        QTRY_VERIFY(client.isNull());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        // A second sending may start now, and a send action during it does nothing.
+        s.f.scenario(QStringLiteral("sleep 500\nauto\n"));
+        s.w->transferAllToMediData();
+        QVERIFY(s.w->isSending());
+        QPointer<QWidget> first = s.w->sendWindow();
+        s.w->transferAllToMediData();
+        QCOMPARE(s.w->sendWindow(), first.data());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 10000);
+    }
+
+    void invalidRowRefusesSending()
+    {
+        Folder f;
+        f.copySample(QStringLiteral("existing44_1.xml"), f.created, QStringLiteral("a_00000001.xml"));
+        f.copySample(QStringLiteral("erroneous44_2.xml"), f.created, QStringLiteral("b_00000002.xml"));
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        w->transferAllToMediData();
+        QVERIFY(!w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Sie haben nicht valide Rechnungen in der Liste.")));
+        const int bad = column(w->createdList(), 4).indexOf(QRegularExpression(".*b_00000002.xml"));
+        const int good = 1 - bad;
+        markRows(w->createdList(), {bad});
+        QCOMPARE(w->createdList()->markedRows(), QList<int>{bad});
+        w->transferSelectedToMediData();
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Sie haben nicht valide Rechnungen zum Versand markiert.")));
+        markRows(w->createdList(), {good});
+        w->transferSelectedToMediData();
+        QVERIFY(w->isSending());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isSending(), 10000);
+        QVERIFY(QFile::exists(f.transmitted + "/a_00000001_1000.xml"));
+        QVERIFY(QFile::exists(f.created + "/b_00000002.xml"));
+        delete w;
+    }
+};
+
+VESK_TEST(TestTransferSending)
+#include "tst_sending.moc"

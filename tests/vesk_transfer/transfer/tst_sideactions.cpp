@@ -1,0 +1,226 @@
+// Side actions of the window: removing and archiving marked files (byte-exact, watchers paused and
+// resumed), stored invoice PDFs read with a bound number, the help page of the create dialog.
+#include "database.h"
+#include "databasefactory.h"
+#include "filemoves.h"
+#include "pdfviewer.h"
+#include "sqlite2binary.h"
+#include "tablemodel.h"
+#include "testregistry.h"
+#include "transferfixture.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBrowser>
+#include <QtTest>
+
+using namespace TransferTest;
+using P5::InvoiceTransfer_Window;
+
+namespace {
+
+QByteArray smallPdf()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("Rechnung"));
+    }
+    return buffer.data();
+}
+
+// A created file whose request_id is the given text, in a fresh folder.
+QString invoiceWithId(const Folder &f, const QString &name, const QString &id)
+{
+    const QString path = f.created + QLatin1Char('/') + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("<invoice:request><invoice:invoice request_id=\"%1\" request_date=\"2024-01-02\"/>"
+                              "</invoice:request>").arg(id).toUtf8());
+    return path;
+}
+
+QList<P5::PdfViewer *> viewers()
+{
+    QList<P5::PdfViewer *> list;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *v = qobject_cast<P5::PdfViewer *>(w))
+            if (v->isVisible())
+                list << v;
+    return list;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TestTransferSideActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void archiveMovesBytesAndListFollows()
+    {
+        Folder f;
+        // Latin-1 bytes that are not UTF-8 must arrive unchanged.
+        const QByteArray latin = readAll(sampleFile("existing44_1.xml")).replace("production", "producti\xF6n");
+        QVERIFY(f.program.write("medidata440/XMLinvoices/transmitted/A_00000001_77.xml", latin));
+        f.copySample(QStringLiteral("existing44_2.xml"), f.transmitted, QStringLiteral("B_00000002_78.xml"));
+        QVERIFY(f.program.write("medidata440/XMLinvoices/archive/A_00000001_77.xml", "older"));
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        QCOMPARE(w->transmittedList()->rowCount(), 2);
+
+        // "Nein, abbrechen" leaves everything.
+        markRows(w->transmittedList(), {0, 1});
+        QString seen;
+        answerNextBox(QStringLiteral("Nein, abbrechen"), &seen);
+        w->putXMLfileToArchive();
+        QCOMPARE(seen, QStringLiteral("Archivieren|Wollen Sie alle markierten XML-Dateien ins Archiv bewegen?"));
+        QCOMPARE(w->transmittedList()->rowCount(), 2);
+
+        const int fills = w->fillCount(1);
+        markRows(w->transmittedList(), {0, 1});
+        answerNextBox(QStringLiteral("Ja"));
+        w->putXMLfileToArchive();
+        QCOMPARE(w->transmittedList()->rowCount(), 0);
+        QCOMPARE(readAll(f.archive + "/A_00000001_77.xml"), latin);
+        QCOMPARE(readAll(f.archive + "/B_00000002_78.xml"), readAll(sampleFile("existing44_2.xml")));
+        QVERIFY(QDir(f.transmitted).entryList({"*.xml"}, QDir::Files).isEmpty());
+        // The list's own change did not refill it; a later change does.
+        QTest::qWait(500);
+        QCOMPARE(w->fillCount(1), fills);
+        f.copySample(QStringLiteral("existing44_2.xml"), f.transmitted, QStringLiteral("C_00000003_79.xml"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->transmittedList()->rowCount(), 1, 5000);
+        delete w;
+    }
+
+    void archiveRefusals()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("a.xml");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("abc");
+        out.close();
+        // No archive folder: the file stays whole where it is.
+        QVERIFY(!P5::FileMoves::moveToArchive(file, dir.filePath("missing")));
+        QCOMPARE(readAll(file), QByteArray("abc"));
+        // Already in the archive folder: not emptied.
+        QVERIFY(!P5::FileMoves::moveToArchive(file, dir.path()));
+        QCOMPARE(readAll(file), QByteArray("abc"));
+        QVERIFY(!P5::FileMoves::moveToArchive(dir.filePath("none.xml"), dir.path()));
+        // Accepted files: only those sent, only ids of safe characters.
+        QDir(dir.path()).mkdir("sent");
+        QCOMPARE(P5::FileMoves::moveAccepted(file, "12", dir.filePath("sent"), {}), QString());
+        for (const QString &id : {QStringLiteral("../x"), QStringLiteral(".hidden"), QStringLiteral("a b"), QString()})
+            QCOMPARE(P5::FileMoves::moveAccepted(file, id, dir.filePath("sent"), {file}), QString());
+        QCOMPARE(P5::FileMoves::moveAccepted(file, "MD-12.3_x", dir.filePath("sent"), {file}),
+                 dir.filePath("sent/a_MD-12.3_x.xml"));
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void deleteMarkedFiles()
+    {
+        Folder f;
+        for (int i = 1; i <= 3; ++i)
+            f.copySample(QStringLiteral("existing44_1.xml"), f.created, QStringLiteral("D_0000000%1.xml").arg(i));
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        QVERIFY(w->createdList()->markedRows().isEmpty());
+        w->deleteXMLfile(); // nothing marked: no question
+        markRows(w->createdList(), {0});
+        QString seen;
+        answerNextBox(QStringLiteral("Ja"), &seen);
+        w->deleteXMLfile();
+        QCOMPARE(seen, QStringLiteral("Von Liste entfernen|Wollen Sie die markierte XML-Datei von der Liste zum Versand entfernen?"));
+        QCOMPARE(w->createdList()->rowCount(), 2);
+        QCOMPARE(QDir(f.created).entryList({"D_*.xml"}, QDir::Files).size(), 2);
+        delete w;
+    }
+
+    void storedInvoicePdf()
+    {
+        Folder f;
+        const QString dbFile = f.base + "/praxis.db";
+        const QByteArray pdf = smallPdf();
+        {
+            std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite3"), dbFile));
+            QVERIFY(db);
+            QVERIFY(db->open());
+            QVERIFY(db->exec(QStringLiteral(
+                "CREATE TABLE r_pdf_vesk (nr TEXT, seiten TEXT, orig_esr_len INT4, orig_esr_pdf TEXT, orig_len INT4, "
+                "orig_pdf TEXT, kopie_esr_len INT4, kopie_esr_pdf TEXT, kopie_len INT4, kopie_pdf TEXT, ez_len INT4, "
+                "ez_pdf TEXT);")));
+            // No slip document (length 0), the original without slip filled.
+            QVERIFY(db->execBound(QStringLiteral("INSERT INTO r_pdf_vesk (nr, orig_esr_len, orig_esr_pdf, orig_len, orig_pdf) "
+                                                 "VALUES (?, 0, ' ', ?, ?);"),
+                                  {QStringLiteral("1234"), pdf.size(), P5::encodeSqliteBinaryText(pdf)}));
+            db->close();
+        }
+        invoiceWithId(f, "a.xml", "PRAXIS_1234");
+        invoiceWithId(f, "b.xml", "x_1' OR '1'='1");
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        const int a = column(w->createdList(), 4).indexOf(f.created + "/a.xml");
+        const int b = 1 - a;
+
+        w->createdList()->setCurrentRow(a);
+        w->showPdfCreated();
+        QList<P5::PdfViewer *> open = viewers();
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.first()->windowTitle(), QStringLiteral("Rechnung Nr. PRAXIS_1234  - PDF Viewer"));
+        QCOMPARE(open.first()->size(), QSize(940, 1000));
+
+        // The number is bound: a quote in it finds nothing and opens nothing.
+        w->createdList()->setCurrentRow(b);
+        w->showPdfCreated();
+        QCOMPARE(viewers().size(), 1);
+        // No current row: nothing.
+        w->createdList()->setCurrentRow(-1);
+        w->showPdfCreated();
+        QCOMPARE(viewers().size(), 1);
+
+        // The window's end closes its viewers.
+        QPointer<P5::PdfViewer> viewer = open.first();
+        emit w->appExit();
+        QTRY_VERIFY(viewer.isNull());
+        delete w;
+    }
+
+    void helpOfTheCreateDialog()
+    {
+        Folder f;
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->helpCreatingXML();
+        QTextBrowser *help = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->objectName() == QLatin1String("Hilfe") && t->isVisible())
+                help = qobject_cast<QTextBrowser *>(t);
+        QVERIFY(help);
+        QCOMPARE(help->windowTitle(), QStringLiteral("Hilfe"));
+        QVERIFY(help->width() >= 600 && help->height() >= 400);
+        const QString text = help->toPlainText();
+        for (const char *heading : {"Rechnungsnummern", "Rolle der Rechnung", "EAN Sender", "ESR-Teilnehmer-Nr", "Präfix setzen"})
+            QVERIFY2(text.contains(QString::fromUtf8(heading)), heading);
+        QVERIFY(text.contains(QStringLiteral("Bevor Sie Rechnungen produktiv abschicken, sollten Sie zuvor immer Test-Rechnungen versandt haben!")));
+        // Not closed by the window's end.
+        emit w->appExit();
+        QVERIFY(help->isVisible());
+        help->close();
+        delete w;
+    }
+};
+
+VESK_TEST(TestTransferSideActions)
+#include "tst_sideactions.moc"

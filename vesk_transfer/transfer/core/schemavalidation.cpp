@@ -1,0 +1,120 @@
+#include "schemavalidation.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+
+namespace P5 {
+
+namespace {
+
+// Messages of the validation are not collected.
+void quietStructured(void *, xmlErrorPtr) {}
+void quietGeneric(void *, const char *, ...) {}
+
+} // namespace
+
+SchemaValidator::SchemaValidator()
+{
+    initialise();
+}
+
+SchemaValidator::~SchemaValidator()
+{
+    for (const Entry &entry : qAsConst(m_schemas))
+        if (entry.schema)
+            xmlSchemaFree(static_cast<xmlSchemaPtr>(entry.schema));
+}
+
+void SchemaValidator::initialise()
+{
+    static const bool done = [] {
+        xmlInitParser();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QString SchemaValidator::resultText(Result result)
+{
+    switch (result) {
+    case Valid: return QStringLiteral("1");
+    case Invalid: return QStringLiteral("0");
+    default: return QString();
+    }
+}
+
+void *SchemaValidator::schemaFor(const QString &schemaFile)
+{
+    const QFileInfo info(schemaFile);
+    auto it = m_schemas.find(schemaFile);
+    if (it != m_schemas.end()) {
+        if (it->schema && it->modified == info.lastModified() && it->size == info.size())
+            return it->schema;
+        if (it->schema)
+            xmlSchemaFree(static_cast<xmlSchemaPtr>(it->schema));
+        m_schemas.erase(it);
+    }
+    QFile file(schemaFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    xmlSetGenericErrorFunc(nullptr, quietGeneric);
+    xmlSetStructuredErrorFunc(nullptr, quietStructured);
+    // Parsed from the read bytes with the file's own location as base for includes and imports.
+    const QByteArray base = QFile::encodeName(info.absoluteFilePath());
+    xmlDocPtr schemaDoc = xmlReadMemory(bytes.constData(), bytes.size(), base.constData(), nullptr,
+                                        XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    if (!schemaDoc)
+        return nullptr;
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewDocParserCtxt(schemaDoc);
+    xmlSchemaPtr schema = nullptr;
+    if (parser) {
+        xmlSchemaSetParserStructuredErrors(parser, quietStructured, nullptr);
+        schema = xmlSchemaParse(parser);
+        xmlSchemaFreeParserCtxt(parser);
+    }
+    xmlFreeDoc(schemaDoc);
+    if (!schema)
+        return nullptr;
+    Entry entry;
+    entry.schema = schema;
+    entry.modified = info.lastModified();
+    entry.size = info.size();
+    m_schemas.insert(schemaFile, entry);
+    return schema;
+}
+
+SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const QString &schemaFile)
+{
+    auto *schema = static_cast<xmlSchemaPtr>(schemaFor(schemaFile));
+    if (!schema)
+        return SchemaUnusable;
+    QFile file(xmlFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return XmlUnreadable;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    xmlSetGenericErrorFunc(nullptr, quietGeneric);
+    xmlSetStructuredErrorFunc(nullptr, quietStructured);
+    const QByteArray base = QFile::encodeName(QFileInfo(xmlFile).absoluteFilePath());
+    xmlDocPtr doc = xmlReadMemory(bytes.constData(), bytes.size(), base.constData(), nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    if (!doc)
+        return Invalid;
+    Result result = Invalid;
+    if (xmlSchemaValidCtxtPtr context = xmlSchemaNewValidCtxt(schema)) {
+        xmlSchemaSetValidStructuredErrors(context, quietStructured, nullptr);
+        result = xmlSchemaValidateDoc(context, doc) == 0 ? Valid : Invalid;
+        xmlSchemaFreeValidCtxt(context);
+    }
+    xmlFreeDoc(doc);
+    return result;
+}
+
+} // namespace P5

@@ -1,0 +1,49 @@
+// Validation of XML files against their schema on libxml2. One validator per thread: it keeps the
+// schemas it compiled (by path and modification time) and shares nothing with other validators,
+// so two lists validate at the same time without a lock.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+namespace P5 {
+
+class SchemaValidator
+{
+public:
+    enum Result {
+        Valid,          // "1"
+        Invalid,        // "0"
+        SchemaUnusable, // the schema file cannot be read or is not a valid schema: no verdict
+        XmlUnreadable,  // the XML file cannot be opened
+    };
+
+    SchemaValidator();
+    ~SchemaValidator();
+    SchemaValidator(const SchemaValidator &) = delete;
+    SchemaValidator &operator=(const SchemaValidator &) = delete;
+
+    // Includes and imports of the schema resolve against the schema file's folder.
+    Result validate(const QString &xmlFile, const QString &schemaFile);
+
+    // Whether the schema file can be read and compiled (kept for later validations).
+    bool schemaUsable(const QString &schemaFile) { return schemaFor(schemaFile) != nullptr; }
+
+    // "1", "0" or "" for the result.
+    static QString resultText(Result result);
+
+    // Prepares the library once; call on the GUI thread before the first validating thread runs.
+    static void initialise();
+
+private:
+    struct Entry {
+        void *schema = nullptr; // xmlSchemaPtr
+        QDateTime modified;
+        qint64 size = -1;
+    };
+    void *schemaFor(const QString &schemaFile);
+    QHash<QString, Entry> m_schemas;
+};
+
+} // namespace P5

@@ -1,0 +1,147 @@
+#include "sendoutput.h"
+
+#include "sendplan.h"
+
+namespace P5 {
+namespace SendOutput {
+
+namespace {
+
+// The text after the token up to the next "END" (to the end without one).
+QString field(const QString &record, const QString &token)
+{
+    const int at = record.indexOf(token);
+    if (at < 0)
+        return QString();
+    const int start = at + token.size();
+    const int end = record.indexOf(QLatin1String("END"), start);
+    return end < 0 ? record.mid(start) : record.mid(start, end - start);
+}
+
+QString withFullStop(QString text)
+{
+    text = text.trimmed();
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) && !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+SendReaction line(const QString &text)
+{
+    return SendReaction(SendReaction::AppendLine, text);
+}
+
+} // namespace
+
+int invoiceNumber(const QString &path)
+{
+    const QString base = Sending::baseName(path.trimmed());
+    bool ok = false;
+    const int n = base.right(8).toInt(&ok, 10);
+    return ok ? n : 0;
+}
+
+QString counterText(int done, int total)
+{
+    const int digits = QString::number(total).size();
+    return QStringLiteral(" ") + QStringLiteral("%1").arg(done, digits, 10, QLatin1Char('0'))
+           + QStringLiteral(" ") + QString::number(total) + QStringLiteral(" ");
+}
+
+QList<SendReaction> reactions(const QString &record)
+{
+    QList<SendReaction> out;
+    const QString read = QStringLiteral(".xml wurde eingelesen");
+    const int readAt = record.indexOf(read);
+    if (readAt >= 0) {
+        const int end = record.indexOf(QLatin1String(" wurde eingelesen"), readAt);
+        const int slash = record.lastIndexOf(QLatin1Char('/'), readAt);
+        const QString name = record.mid(slash + 1, end - slash - 1).trimmed();
+        const QString number = name.mid(name.size() - 12, 8);
+        out << line(QStringLiteral("<hr></hr><br><b><u>Rechnung Nr ") + number + QStringLiteral("</u></b>:<br>"))
+            << line(QStringLiteral("Die Datei: '") + name + QStringLiteral("' wurde eingelesen."));
+    }
+    if (record.contains(QLatin1String(" ERROR_NO_CONNECTION: "))) {
+        const QString detail = field(record, QStringLiteral(" ERROR_NO_CONNECTION: ")).trimmed();
+        QString text = QStringLiteral("<b>Fehler: die Verbindung zum MediData-Server konnte nicht hergestellt werden.</b> ")
+                       + detail + QStringLiteral(".");
+        if (detail.contains(QLatin1String("Remotename konnte nicht")))
+            text += QStringLiteral(" Wahrscheinlich haben Sie keine Internetverbindung oder eine Firewall sperrt den Zugang.<br>");
+        out << line(text) << SendReaction{SendReaction::Finish} << SendReaction{SendReaction::StopRecords};
+        return out;
+    }
+    if (record.contains(QLatin1String(" CONNECTION_SUCCESSFULL ")))
+        out << line(QStringLiteral("<b>Die Verbindung zum MediData-Server ist erfolgreich.</b><br>"));
+    if (record.contains(QLatin1String(" CONNECTION_CLOSED "))) {
+        out << line(QStringLiteral("<hr><b>Die Verbindung zum MediData-Server ist geschlossen.</b><br>"));
+        if (record.contains(QLatin1String(" CONNECTION_CLOSED ERROR ")))
+            out << line(withFullStop(field(record, QStringLiteral(" CONNECTION_CLOSED ERROR "))));
+        out << SendReaction{SendReaction::Finish};
+    }
+    if (record.contains(QLatin1String(" SENDPROGRESS_COUNT "))) {
+        SendReaction r{SendReaction::SetTotal};
+        r.number = field(record, QStringLiteral(" SENDPROGRESS_COUNT ")).trimmed().toInt();
+        out << r;
+    }
+    for (const char *token : {" SENT_EFFECTIV ", " SENT_NOT_EFFECTIV "}) {
+        if (record.contains(QLatin1String(token))) {
+            SendReaction r{SendReaction::SetDone};
+            r.number = field(record, QLatin1String(token)).trimmed().toInt();
+            out << r;
+            break;
+        }
+    }
+    const auto numberOf = [&](const char *token) {
+        return QString::number(invoiceNumber(field(record, QLatin1String(token))));
+    };
+    if (record.contains(QLatin1String(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ")))
+        out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ")
+                    + QStringLiteral(" wurde <u>nicht</u> versandt, weil der Kostenträger keinen elektronischen Empfang "
+                                     "akzeptiert. Die Rechnung muss auf Papier versandt werden.<br>"));
+    if (record.contains(QLatin1String(" INVOICE_PRINT PARTNER_NOT_FOUND ")))
+        out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" INVOICE_PRINT PARTNER_NOT_FOUND ")
+                    + QStringLiteral(" wird von MediData gedruckt und per Post versandt, weil der Kostenträger keinen "
+                                     "elektronischen Empfang akzeptiert.<br>"));
+    if (record.contains(QLatin1String(" INVOICE_WAS_SEND_IN_THE_PAST ")))
+        out << line(QStringLiteral("<b>Die Rechnung Nr ") + numberOf(" INVOICE_WAS_SEND_IN_THE_PAST ")
+                    + QStringLiteral(" wurde <u>nicht</u> versandt</b>, weil diese schon früher versandt wurde.<br>"));
+    if (record.contains(QLatin1String(" NO_TRANSFER NO_MDID ")))
+        out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" NO_TRANSFER NO_MDID ")
+                    + QStringLiteral(" wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>"));
+    if (record.contains(QLatin1String(" EXCEPTION_ERROR sendInvoice: ")))
+        out << line(QStringLiteral("<b>") + field(record, QStringLiteral(" EXCEPTION_ERROR sendInvoice: "))
+                    + QStringLiteral(" Die Rechnung wurde <u>nicht</u> versandt.<br><br>Das Versenden wurde abgebrochen.</b><br>"));
+    if (record.contains(QLatin1String(" INVOICE_NOT_SEND EXCEPTION_ERROR "))) {
+        const QString token = QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR ");
+        const int start = record.indexOf(token) + token.size();
+        const int end1 = record.indexOf(QLatin1String("END"), start);
+        const QString path = end1 < 0 ? record.mid(start) : record.mid(start, end1 - start);
+        QString reason;
+        if (end1 >= 0) {
+            const int end2 = record.indexOf(QLatin1String("END"), end1 + 3);
+            reason = end2 < 0 ? record.mid(end1 + 3) : record.mid(end1 + 3, end2 - end1 - 3);
+        }
+        out << line(QStringLiteral("Die Rechnung Nr ") + QString::number(invoiceNumber(path))
+                    + QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
+                    + withFullStop(reason) + QStringLiteral("<br>"));
+    }
+    if (record.contains(QLatin1String(" MDID_EXISTS_MDID:"))) {
+        const QString idToken = QStringLiteral(" MDID_EXISTS_MDID: ");
+        const QString pathToken = QStringLiteral(" MDID_EXISTS_InvoiceNumber: ");
+        const int idAt = record.indexOf(idToken);
+        const int pathAt = record.indexOf(pathToken);
+        SendReaction r{SendReaction::Accepted};
+        if (idAt >= 0 && pathAt > idAt) {
+            r.id = record.mid(idAt + idToken.size(), pathAt - idAt - idToken.size());
+            r.path = field(record, pathToken);
+        }
+        out << line(QStringLiteral("<b>Die Rechnung Nr ") + QString::number(invoiceNumber(r.path))
+                    + QStringLiteral(" wurde erfolgreich versandt</b>. Die ID von MediData lautet bei dieser Rechnung: ")
+                    + r.id.toHtmlEscaped() + QStringLiteral("<br>"))
+            << r;
+    }
+    return out;
+}
+
+} // namespace SendOutput
+} // namespace P5

@@ -1,0 +1,197 @@
+// P5::InvoiceTransfer_Window: the transfer program's main window. Left the generalInvoiceRequest
+// 4.40 files waiting to be sent (the created folder), right the files already sent (the
+// transmitted folder), each list validated on its own thread and kept current by folder watchers;
+// below them the buttons for creating, sending, the archive, the handbooks and a refresh.
+#pragma once
+
+#include "hbox.h"
+#include "progressbar.h"
+#include "sendplan.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QProcess>
+#include <QStringList>
+
+class QProgressBar;
+class QTextBrowser;
+
+namespace Utils {
+class FileSystemWatcher;
+}
+
+namespace P5 {
+
+class Button;
+class InputWindow;
+class InvoiceXmlCreator;
+class ProgressBar;
+class ProgressBars;
+class Splitter;
+class TableView;
+class ThreadValidate;
+
+class InvoiceTransfer_Window : public VBox
+{
+    Q_OBJECT
+public:
+    InvoiceTransfer_Window(QWidget *parent, QFont font, QString target, QString language, QString programFolder,
+                           QString createdFolder, QString transmittedFolder, QString archiveFolder,
+                           QString version);
+    ~InvoiceTransfer_Window() override;
+
+    void setDatabaseFile(const QString &path) { databaseFile = path; }
+    void setIniFile(const QString &path);
+    void balanceSplitter();
+
+    // The two lists and what the tests and the start-up look at.
+    TableView *createdList() const { return tableCreated; }
+    TableView *transmittedList() const { return tableTransmitted; }
+    ThreadValidate *createdThread() const { return threadCreated; }
+    ThreadValidate *transmittedThread() const { return threadTransmitted; }
+    QString createdFolder() const { return createdDir; }
+    QString transmittedFolder() const { return transmittedDir; }
+    QString archiveFolder() const { return archiveDir; }
+    QString programFolder() const { return baseDir; }
+    bool isSending() const { return runningTask.contains(QLatin1String("sendInvoice")); }
+    QWidget *sendWindow() const { return transferWindow.data(); }
+    QTextBrowser *sendText() const { return transferText.data(); }
+    ProgressBars *sendProgress() const { return transferProgress.data(); }
+    QProcess *client() const { return process; }
+    bool isFilling() const { return m_filling[0] || m_filling[1]; }
+    int fillCount(int list) const { return m_fillCount[list]; }
+    InvoiceXmlCreator *creator() const { return m_creator; }
+    // The transfer log of the client's output.
+    QString logFile() const;
+
+signals:
+    void appExit();
+
+public slots:
+    void startFillDataCreated();
+    void startFillDataTransmitted();
+    void fillData();
+    void fillDataAndAdjust();
+    void startValidationThread1();
+    void startValidationThread2();
+    void validationReady();
+    void fileChangedCreated(const QString &path);
+    void fileChangedTransmitted(const QString &path);
+    void dirChangedCreated(const QString &path);
+    void dirChangedTransmitted(const QString &path);
+    void showPdfListCreated();
+    void showPdfListTransmitted();
+    void showPdfCreated();
+    void showPdfTransmitted();
+    void showDocTrustX();
+    void showDocXMLinvoice();
+    void showDirectoryCreated();
+    void showDirectoryTransmitted();
+    void showDirectoryArchive();
+    QString validateXML(const QString &xmlFile, const QString &schemaFile);
+    void validateCreatedXML();
+    void validateTransmittedXML();
+    void helpCreatingXML();
+    void showDialogForCreatingXML();
+    void cancelCreating();
+    void createXmlFiles();
+    void printErrorInfo();
+    void transferAllToMediData();
+    void transferSelectedToMediData();
+    void cancelTransfer();
+    void medidataPrgError();
+    void medidataPrgOutput();
+    void medidataPrgEnd(int exitCode, QProcess::ExitStatus status);
+    void medidataPrgState(QProcess::ProcessState state);
+    void putXMLfileToArchive();
+    void deleteXMLfile();
+    void inputViewClosing();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    enum Side { Created = 0, Transmitted = 1 };
+
+    // Lists (fills never interleave: a fill asked for while one runs is done right after it).
+    void fillBoth(bool adjust);
+    // False when the window was destroyed meanwhile.
+    bool refill(Side side, bool adjust);
+    void fillList(TableView *list, const QString &folder, bool adjust);
+    void readXmlFiles(const QStringList &files, TableView *list, const QString &folder);
+    void finishList(TableView *list);
+    void startValidation(Side side);
+    void takeResult(Side side, const QString &file, const QString &result, int run);
+    void stopValidation(Side side);
+
+    // Watching.
+    void connectWatchers(Side side);
+    void disconnectWatchers(Side side);
+    void pauseWatching(Side side);
+    void resumeWatching(Side side);
+    void renewWatching(Side side);
+    void disarm(Side side, bool fromDirectory);
+
+    // Sending.
+    void transferFilesToMediData(const QStringList &files);
+    void finishTransfer();
+    void openTransferWindow(int total);
+    void appendTransferText(const QString &html);
+    void handleRecord(const QString &record, bool *stop);
+    void showInfo(const QString &text);
+
+    // Side actions.
+    void showPdf(TableView *list);
+    void showPdfList(TableView *list);
+    void validateRowXml(TableView *list);
+    void removeMarkedFiles(Side side);
+
+    QString databaseFile;
+    QString iniFile;
+    QString version;
+    QString runningTask;
+    bool sendMarkedOnly = false;
+    Splitter *splitter = nullptr;
+    TableView *tableCreated = nullptr;
+    TableView *tableTransmitted = nullptr;
+    QProcess *process = nullptr;
+    ProgressBar *createProgress = nullptr;
+    QProgressBar *progressCreated = nullptr;
+    QProgressBar *progressTransmitted = nullptr;
+    QPointer<VBox> transferWindow;
+    QPointer<QTextBrowser> transferText;
+    QPointer<ProgressBars> transferProgress;
+    QPointer<InputWindow> inputWindow;
+    QPointer<QTextBrowser> errorText;
+    bool cancelCreation = false;
+    QString target;
+    QString language;
+    QString baseDir;
+    QString createdDir;
+    QString transmittedDir;
+    QString archiveDir;
+    bool closing = false;
+    bool watchCreated = true;
+    bool watchTransmitted = true;
+    ThreadValidate *threadCreated = nullptr;
+    ThreadValidate *threadTransmitted = nullptr;
+    Utils::FileSystemWatcher *dirWatcherCreated = nullptr;
+    Utils::FileSystemWatcher *dirWatcherTransmitted = nullptr;
+    Utils::FileSystemWatcher *fileWatcherCreated = nullptr;
+    Utils::FileSystemWatcher *fileWatcherTransmitted = nullptr;
+
+    QFont m_titleFont;
+    QFont m_smallFont;
+    InvoiceXmlCreator *m_creator = nullptr;
+    bool m_filling[2] = {false, false};
+    bool m_fillPending[2] = {false, false};
+    bool m_adjustPending[2] = {false, false};
+    int m_fillCount[2] = {0, 0};
+    int m_run[2] = {0, 0};
+    int m_resultsSinceRepaint[2] = {0, 0};
+    // Sending: the files given to the client, the unfinished end of its output.
+    QStringList m_sentPaths;
+    QString m_pendingOutput;
+};
+
+} // namespace P5

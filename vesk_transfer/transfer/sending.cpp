@@ -1,0 +1,387 @@
+// Sending the created files through the MediData client and reading its reports.
+#include "invoicetransferwindow.h"
+
+#include "externalprogram.h"
+#include "filemoves.h"
+#include "inifile.h"
+#include "message.h"
+#include "platformnames.h"
+#include "progressbar.h"
+#include "schemavalidation.h"
+#include "sendoutput.h"
+#include "tableview.h"
+#include "xmlfilerow.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLCDNumber>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextStream>
+
+namespace P5 {
+
+namespace {
+
+QString readWhole(const QString &path)
+{
+    return TransferRow::readText(path);
+}
+
+void setCounter(ProgressBars *bars, int done, int total)
+{
+    const QString text = SendOutput::counterText(done, total);
+    bars->counter->setDigitCount(text.size());
+    bars->counter->display(text);
+}
+
+} // namespace
+
+void InvoiceTransfer_Window::showInfo(const QString &text)
+{
+    auto *box = new Message;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->parseTags(QStringLiteral("<info>") + text);
+    box->setModal(false);
+    box->show(10000);
+}
+
+QString InvoiceTransfer_Window::logFile() const
+{
+    return baseDir + QStringLiteral("/medidata440/log/vesk_transfer.log");
+}
+
+void InvoiceTransfer_Window::transferAllToMediData()
+{
+    if (isSending())
+        return;
+    sendMarkedOnly = false;
+    QList<int> rows;
+    for (int i = 0; i < tableCreated->rowCount(); ++i)
+        rows << i;
+    for (int row : qAsConst(rows)) {
+        if (tableCreated->cellText(row, TransferRow::Valid) == QLatin1String("0")) {
+            showInfo(QStringLiteral("Sie haben nicht valide Rechnungen in der Liste.<br>")
+                     + QStringLiteral("Ein Versenden ist daher nicht möglich.<br>")
+                     + QStringLiteral("Markieren Sie nur valide Rechnungen zum Versand!"));
+            return;
+        }
+    }
+    QStringList files;
+    for (int row : qAsConst(rows))
+        files << tableCreated->cellText(row, TransferRow::Datei);
+    transferFilesToMediData(files);
+}
+
+void InvoiceTransfer_Window::transferSelectedToMediData()
+{
+    if (isSending())
+        return;
+    sendMarkedOnly = true;
+    const QList<int> rows = tableCreated->markedRows();
+    for (int row : rows) {
+        if (tableCreated->cellText(row, TransferRow::Valid) == QLatin1String("0")) {
+            showInfo(QStringLiteral("Sie haben nicht valide Rechnungen zum Versand markiert.<br>")
+                     + QStringLiteral("Ein Versenden ist daher nicht möglich.<br>")
+                     + QStringLiteral("Markieren Sie nur valide Rechnungen!"));
+            return;
+        }
+    }
+    QStringList files;
+    for (int row : rows)
+        files << tableCreated->cellText(row, TransferRow::Datei);
+    transferFilesToMediData(files);
+}
+
+void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requested)
+{
+    if (isSending())
+        return;
+    QDir().mkdir(baseDir + QStringLiteral("/medidata440/log"));
+    QDir().mkdir(baseDir + QStringLiteral("/medidata440/temp"));
+
+    // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
+    QStringList files, unchecked;
+    {
+        QHash<QString, QString> schemaOf;
+        for (int row = 0; row < tableCreated->rowCount(); ++row)
+            schemaOf.insert(tableCreated->cellText(row, TransferRow::Datei),
+                            tableCreated->cellText(row, TransferRow::Schemadatei));
+        SchemaValidator validator;
+        for (const QString &path : requested) {
+            if (validator.schemaUsable(schemaOf.value(path)))
+                files << path;
+            else
+                unchecked << QFileInfo(path).fileName();
+        }
+    }
+    if (!unchecked.isEmpty()) {
+        showInfo(QStringLiteral("Die folgenden XML-Dateien können nicht gegen ihre Schemadatei geprüft werden "
+                                "(Schemadatei fehlt oder ist nicht lesbar) und werden daher nicht versandt:<br><br>")
+                 + unchecked.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        if (files.isEmpty())
+            return;
+    }
+
+    QString senderEan, timeout = QStringLiteral("60");
+    {
+        IniFile ini(iniFile);
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            senderEan = ini.readEntry(QStringLiteral("EAN_Sender"));
+            timeout = ini.readEntry(QStringLiteral("TimeOut"), QStringLiteral("60"));
+        }
+    }
+    const SendPlan plan = Sending::plan(files, senderEan, sendMarkedOnly, readWhole);
+    if (plan.refusal != SendPlan::None) {
+        showInfo(plan.message);
+        return;
+    }
+
+    openTransferWindow(plan.matching.size());
+    const QStringList args = Sending::clientArguments(baseDir, timeout, plan, readWhole);
+    m_sentPaths.clear();
+    for (const QString &path : plan.toSend())
+        m_sentPaths << path.trimmed();
+    m_pendingOutput.clear();
+
+    process = new QProcess;
+    Platform::ExternalProgram::prepare(*process, Platform::ExternalProgram::MediPortSend440,
+                                       baseDir + QStringLiteral("\\medidata440\\mediPortAppl_v2.exe"), args,
+                                       baseDir + QStringLiteral("/medidata440"), false);
+    connect(process, &QProcess::readyReadStandardError, this, &InvoiceTransfer_Window::medidataPrgError);
+    connect(process, &QProcess::readyReadStandardOutput, this, &InvoiceTransfer_Window::medidataPrgOutput);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &InvoiceTransfer_Window::medidataPrgEnd);
+    connect(process, &QProcess::stateChanged, this, &InvoiceTransfer_Window::medidataPrgState);
+    runningTask += QStringLiteral("sendInvoice");
+    process->start(QIODevice::ReadWrite);
+}
+
+void InvoiceTransfer_Window::openTransferWindow(int total)
+{
+    auto *window = new VBox(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                         | Qt::WindowStaysOnTopHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setFrameStyle(QFrame::Box | QFrame::Raised);
+    window->setWindowTitle(QStringLiteral("Transfer der XML-Dateien an MediData"));
+    transferWindow = window;
+    transferText = new QTextBrowser(window);
+    auto *bars = new ProgressBars(window);
+    transferProgress = bars;
+    bars->setFixedHeight(40);
+    bars->disconnectCancel();
+    bars->totalBar->setMaximum(total);
+    bars->totalBar->setValue(0);
+    bars->fileBar->hide();
+    bars->setTexts(QString(), QString());
+    bars->counter->setSegmentStyle(QLCDNumber::Filled);
+    setCounter(bars, 0, total);
+    connect(bars->cancelButton, &QPushButton::clicked, this, &InvoiceTransfer_Window::cancelTransfer);
+    window->resize(500, 600);
+    const QPoint centre = frameGeometry().center();
+    window->move(centre.x() - 250, centre.y() - 300);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->setFocus();
+}
+
+void InvoiceTransfer_Window::appendTransferText(const QString &html)
+{
+    if (transferText)
+        transferText->append(html);
+}
+
+void InvoiceTransfer_Window::finishTransfer()
+{
+    if (!process)
+        return;
+    runningTask.remove(QStringLiteral("sendInvoice"));
+    process->disconnect(this);
+    if (transferProgress) {
+        QPushButton *cancel = transferProgress->cancelButton;
+        disconnect(cancel, &QPushButton::clicked, this, &InvoiceTransfer_Window::cancelTransfer);
+        if (transferWindow)
+            connect(cancel, &QPushButton::clicked, transferWindow.data(), &QWidget::close);
+        cancel->setText(QStringLiteral("Schliessen"));
+    }
+    appendTransferText(QStringLiteral("<br><b>Schliessen Sie das Fenster</b>.<br>"));
+    QProcess *ending = process;
+    process = nullptr;
+    // Not inside a signal of the same process: released by the event loop once it has ended.
+    if (ending->state() == QProcess::NotRunning) {
+        ending->deleteLater();
+    } else {
+        connect(ending, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), ending, &QObject::deleteLater);
+        ending->kill();
+    }
+}
+
+void InvoiceTransfer_Window::cancelTransfer()
+{
+    if (!process)
+        return;
+    appendTransferText(QStringLiteral("<br><b>Der Versand wurde manuell abgebrochen</b>."));
+    finishTransfer();
+}
+
+void InvoiceTransfer_Window::medidataPrgError()
+{
+    if (!process)
+        return;
+    qDebug() << "InvoiceTransfer_Window::medidataPrgError()" << process->errorString();
+    // What the client says on its error output goes to the log and into the progress window.
+    const QString err = Platform::mediPortCodec()->toUnicode(process->readAllStandardError());
+    qDebug() << err;
+    QFile log(logFile());
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QTextStream stream(&log);
+        stream.setCodec(Platform::ansiCodec());
+        stream << QStringLiteral("-------------- Fehlerausgabe --------------\n") << err;
+    }
+    if (!err.trimmed().isEmpty())
+        appendTransferText(QStringLiteral("<br>") + err.trimmed().toHtmlEscaped());
+    runningTask.remove(QStringLiteral("sendInvoice"));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vesk-MediPort-Programm:"),
+                    QStringLiteral("Das Programm konnte nicht ausgeführt werden."), QMessageBox::NoButton, nullptr);
+    box.addButton(QStringLiteral("Okay"), QMessageBox::AcceptRole);
+    box.setModal(true);
+    box.exec();
+    finishTransfer();
+}
+
+void InvoiceTransfer_Window::medidataPrgOutput()
+{
+    if (!process)
+        return;
+    const QString text = Platform::mediPortCodec()->toUnicode(process->readAllStandardOutput());
+    if (text.isEmpty())
+        return;
+    QFile log(logFile());
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QTextStream stream(&log);
+        stream.setCodec(Platform::ansiCodec());
+        stream << QStringLiteral("--------------")
+               << QLocale::system().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MMM-dd-hh:mm:ss.zzz"))
+               << QStringLiteral("--------------") << '\n'
+               << text;
+    }
+    if (!isSending() || !process)
+        return;
+    // A record cut between two pieces of output waits for the rest.
+    QStringList records = QString(m_pendingOutput + text).split(QStringLiteral("SEMICOLON"));
+    m_pendingOutput = records.takeLast();
+    for (const QString &record : qAsConst(records)) {
+        bool stop = false;
+        handleRecord(record, &stop);
+        if (stop) {
+            m_pendingOutput.clear();
+            return;
+        }
+    }
+}
+
+void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
+{
+    const QList<SendReaction> reactions = SendOutput::reactions(record);
+    for (const SendReaction &r : reactions) {
+        switch (r.kind) {
+        case SendReaction::AppendLine:
+            appendTransferText(r.text);
+            break;
+        case SendReaction::SetTotal:
+            if (transferProgress) {
+                transferProgress->totalBar->setMaximum(r.number);
+                setCounter(transferProgress, 0, r.number);
+            }
+            break;
+        case SendReaction::SetDone:
+            if (transferProgress) {
+                transferProgress->totalBar->setValue(r.number);
+                setCounter(transferProgress, r.number, transferProgress->totalBar->maximum());
+            }
+            break;
+        case SendReaction::Finish:
+            finishTransfer();
+            break;
+        case SendReaction::StopRecords:
+            *stop = true;
+            return;
+        case SendReaction::Accepted: {
+            const QString moved = FileMoves::moveAccepted(r.path, r.id, transmittedDir, m_sentPaths);
+            if (!moved.isEmpty()) {
+                m_sentPaths.removeAll(r.path.trimmed());
+            } else {
+                appendTransferText(QStringLiteral("Die Datei '") + r.path.trimmed().toHtmlEscaped()
+                                   + QStringLiteral("' wurde nicht in den Ordner der versandten Dateien verschoben.<br>"));
+            }
+            break;
+        }
+        }
+    }
+}
+
+void InvoiceTransfer_Window::medidataPrgState(QProcess::ProcessState state)
+{
+    if (!process)
+        return;
+    switch (state) {
+    case QProcess::Starting:
+        qDebug() << "The process is starting, but the program has not yet been invoked";
+        break;
+    case QProcess::Running:
+        qDebug() << "The process is running and is ready for reading and writing";
+        appendTransferText(QStringLiteral("<b>Das Programm zum Versand wurde gestartet ...<br><br>... bitte warten ...</b><br>"));
+        break;
+    case QProcess::NotRunning: {
+        // What is left of the output is read and its last record handled before the end.
+        medidataPrgOutput();
+        if (!process)
+            return;
+        if (isSending() && !m_pendingOutput.trimmed().isEmpty()) {
+            const QString rest = m_pendingOutput;
+            m_pendingOutput.clear();
+            bool stop = false;
+            handleRecord(rest, &stop);
+            if (!process)
+                return;
+        }
+        int code = process->exitCode();
+        const bool crashed = process->exitStatus() == QProcess::CrashExit && process->error() == QProcess::Crashed;
+        qDebug() << "The process is not running" << QStringLiteral("exitCode: %1  exitStatus: %2").arg(code).arg(process->exitStatus());
+        if (crashed || code == -1 || code == 255) {
+            appendTransferText(QStringLiteral("<br><b>FEHLER: Das Programm zum Versenden über MediPort konnte nicht "
+                                              "gestartet werden (Absturz)!</b>"));
+            appendTransferText(QStringLiteral("<br>Möglicherweise liegt ein Installationsfehler vor."));
+        } else if (code != 1) {
+            appendTransferText(QStringLiteral("<br><b>FEHLER: Das Programm zum Versenden über MediPort konnte nicht "
+                                              "gestartet werden!</b>"));
+            appendTransferText(QStringLiteral("<br>Möglicherweise liegt ein Installationsfehler vor."));
+        }
+        finishTransfer();
+        break;
+    }
+    }
+}
+
+void InvoiceTransfer_Window::medidataPrgEnd(int exitCode, QProcess::ExitStatus status)
+{
+    if (!process)
+        return;
+    qDebug() << "InvoiceTransfer_Window::medidataPrgEnd()"
+             << (status == QProcess::NormalExit ? "The process exited normally" : "The process crashed")
+             << "error:" << process->error() << process->errorString() << exitCode;
+    if (isSending()) {
+        qDebug() << "Vesk-Medidata-Programm für sendInvoice beendet.";
+        finishTransfer();
+    }
+}
+
+} // namespace P5

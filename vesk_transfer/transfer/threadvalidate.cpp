@@ -1,0 +1,63 @@
+#include "threadvalidate.h"
+
+#include "schemavalidation.h"
+#include "tableview.h"
+#include "xmlfilerow.h"
+
+namespace P5 {
+
+ThreadValidate::ThreadValidate(QObject *parent) : QThread(parent)
+{
+    SchemaValidator::initialise();
+}
+
+ThreadValidate::~ThreadValidate()
+{
+    stopAndWait();
+}
+
+void ThreadValidate::prepare(int run)
+{
+    m_jobs.clear();
+    m_run = run;
+    if (!m_tableView)
+        return;
+    const int n = m_tableView->rowCount();
+    for (int i = 0; i < n; ++i)
+        m_jobs.append({m_tableView->cellText(i, TransferRow::Datei), m_tableView->cellText(i, TransferRow::Schemadatei)});
+}
+
+void ThreadValidate::setJobs(const QList<QPair<QString, QString>> &jobs, int run)
+{
+    m_jobs = jobs;
+    m_run = run;
+}
+
+void ThreadValidate::stopAndWait()
+{
+    if (isRunning()) {
+        requestInterruption();
+        wait();
+    }
+}
+
+void ThreadValidate::run()
+{
+    SchemaValidator validator;
+    const int runNumber = m_run;
+    for (int i = 0; i < m_jobs.size() && !isInterruptionRequested(); ++i) {
+        const QString &file = m_jobs.at(i).first;
+        if (file.isEmpty())
+            break;
+        const SchemaValidator::Result result = validator.validate(file, m_jobs.at(i).second);
+        if (result == SchemaValidator::XmlUnreadable)
+            break;
+        if (result == SchemaValidator::SchemaUnusable)
+            continue;
+        emit validated(file, SchemaValidator::resultText(result), runNumber);
+        if (i % 10 == 0)
+            emit repaintRequested(runNumber);
+    }
+}
+
+} // namespace P5
