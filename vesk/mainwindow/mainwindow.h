@@ -104,6 +104,11 @@ public slots:
     void LElist();
     void LElist(bool changeMode);
     void LElist(bool changeMode, QString invoiceNr);
+    // Open services to and from a services file (mainwindow_serviceexchange.cpp).
+    void exportLEtoFile();
+    void exportLEtoFile(QString patientNr, QString caseNr);
+    void addLEfromFile();
+    void addLEfromFile(QString patientNr, QString caseNr);
     // Invoice printing (mainwindow_printing.cpp): the search-and-print window (opened anew, shown,
     // forgotten), the reminder on paper of an invoice of the payments list (its "Re-Nr", "Mahn."
     // (empty counts as 1), "Einbezahlt" and "E Datum"), series by number printed or saved as files.

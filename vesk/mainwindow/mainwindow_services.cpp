@@ -1,9 +1,9 @@
 // mainWindow: opening the service window for a chosen patient case.
 #include "mainwindow.h"
 
-#include "casechooser.h"
 #include "casestate.h"
 #include "dialoglist.h"
+#include "invoicechange.h"
 #include "lewindow.h"
 #include "listfont.h"
 #include "messagesink.h"
@@ -11,6 +11,7 @@
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "plistedit.h"
+#include "positiondialogs.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "pworkspace.h"
@@ -43,77 +44,15 @@ void mainWindow::LEnew()
 
 void mainWindow::LEnew(bool changeMode)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    dialogList dialog(this, "LEnew");
-    dialog.setWindowTitle(changeMode ? QStringLiteral("Patient/in auswählen, dessen Rechnung verändert werden soll")
-                                     : QStringLiteral("Patient/in für die Leistungserfassung auswählen"));
-    dialog.setWindowIcon(windowIcon());
-    dialog.list->setFont(listFont());
-    dialog.buttonOk->setText(QStringLiteral("Auswählen"));
-    dialog.button2->setText(QStringLiteral("Alle Pat."));
-    dialog.button3->setText(QStringLiteral("Pat. in Beh."));
-    dialog.button4->setText(QStringLiteral("Austritte"));
-    for (PButton *b : {dialog.button2, dialog.button3, dialog.button4}) {
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()));
-        b->show();
-    }
-    dialog.list->setColumnTitles({QStringLiteral("Nr "), QStringLiteral("Fall-Nr"), QStringLiteral("Name      "),
-                                  QStringLiteral("Vorname "), QStringLiteral("geb.    "), QStringLiteral("Strasse+Nr"),
-                                  QStringLiteral("PLZ "), QStringLiteral("Ort     "), QStringLiteral("Eintritt"),
-                                  QStringLiteral("Austritt")});
-    for (int dc : {0, 1, 6}) {
-        dialog.list->setColSortNumber(dc);
-        dialog.list->setColAlignment(dc, 4, 4);
-    }
-    for (int dc : {4, 8, 9}) {
-        dialog.list->setColSortDate(dc);
-        dialog.list->setColAlignment(dc, 4, 4);
-    }
-    dialog.list->setLetterCol(2);
-    dialog.list->setSignalReturn(true);
-    connect(dialog.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &dialog, SLOT(accept()));
-    connect(dialog.list, SIGNAL(signalReturn(int)), &dialog, SLOT(accept()));
-    connect(dialog.list, SIGNAL(pressedSpaceBar(int)), &dialog, SLOT(accept()));
-
-    CaseFilter filter = CaseFilter::InTreatment;
-    for (;;) {
-        dialog.list->removeAllLines();
-        PSQLiteDatabase db;
-        if (!connectDatabase(&db)) {
-            QApplication::restoreOverrideCursor();
-            return;
-        }
-        const QList<QStringList> lines = chooserLines(db, filter);
-        db.close();
-        if (lines.isEmpty()) {
-            centredNotice(QStringLiteral("Keine Patienten zum Abrechnen vorhanden!"), 5000);
-            QApplication::restoreOverrideCursor();
-            return;
-        }
-        for (const QStringList &line : lines)
-            dialog.list->addLine(line);
-        dialog.list->sortColumn(2 + 2);
-        dialog.hideAllEmptyCols();
-        dialog.adjustToList();
-        dialog.list->setCurrentLine(0);
-        dialog.list->selectLine(0);
-        QApplication::restoreOverrideCursor();
-        const int result = dialog.exec();
-        if (result == 1 && dialog.list->currentRow() >= 0) {
-            currentPatientNr = dialog.list->cellText(dialog.list->currentRow(), 0);
-            currentCaseNr = dialog.list->cellText(dialog.list->currentRow(), 1);
-            break;
-        }
-        if (result == 2)
-            filter = CaseFilter::All;
-        else if (result == 3)
-            filter = CaseFilter::InTreatment;
-        else if (result == 4)
-            filter = CaseFilter::Discharged;
-        else
-            return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
+    QString patient;
+    QString caseNr;
+    if (!PositionDialogs::chooseCase(this,
+                                     changeMode ? PositionDialogs::CaseChoice::ChangeInvoice
+                                                : PositionDialogs::CaseChoice::NewServices,
+                                     currentPatientNr, currentCaseNr, &patient, &caseNr))
+        return;
+    currentPatientNr = patient;
+    currentCaseNr = caseNr;
     if (!changeMode) {
         LElist(false, QString());
         return;
@@ -139,13 +78,8 @@ void mainWindow::LEnew(bool changeMode)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PSQLiteDatabase db;
     if (connectDatabase(&db)) {
-        db.exec(QStringLiteral("SELECT storno,bezahlt_ok,bezahlt_betrag,nr,datum_uhr,gesamt_betrag,esr FROM r_vesk "
-                               "WHERE pat_nr = ? AND pat_fallnr = ? ORDER BY nr;"),
-                {currentPatientNr, currentCaseNr});
-        for (const QStringList &r : db.rows()) {
-            if (invoiceOpenForChange(r.value(0), r.value(1), r.value(2)))
-                invoices.list->addLine({r.value(3), r.value(4).left(10), esrCodingLineAmount(r.value(6))});
-        }
+        for (const QStringList &line : changeableInvoiceLines(db, currentPatientNr, currentCaseNr))
+            invoices.list->addLine(line);
         db.close();
     }
     QApplication::restoreOverrideCursor();

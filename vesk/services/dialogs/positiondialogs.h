@@ -46,6 +46,14 @@ QString chooseTherapist(QWidget *parent);
 // empty number when the case has no invoice to change.
 QString chooseInvoiceToChange(QWidget *parent, const QString &patientNr, const QString &caseNr);
 
+// The patient-case chooser of the main window (new service window, or the case whose invoice is
+// changed) and of the service window's "Patient auswählen". Lists the cases in treatment first;
+// the filter buttons switch between all, in treatment and discharged. True with the chosen numbers
+// when the user accepted a line; the main window's forms say so when no case is listed.
+enum class CaseChoice { NewServices, ChangeInvoice, ServiceWindow };
+bool chooseCase(QWidget *parent, CaseChoice form, const QString &currentPatientNr, const QString &currentCaseNr,
+                QString *patientNr, QString *caseNr);
+
 // The question asked when a sex or age rule of a TARMED position is not met: true to go on.
 // Escape and closing the box go on as well.
 bool askContinueDespite(const QString &message);

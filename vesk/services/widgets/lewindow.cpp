@@ -418,7 +418,8 @@ void LEwindow::buildRightPane(const QString &caption)
     side->layout()->addWidget(grid->setButtonAdjustCols(side));
     right->layout()->addWidget(grid);
     static_cast<QVBoxLayout *>(right->layout())->setStretchFactor(grid, 1);
-    connect(grid, SIGNAL(contextMenuRequested(int, int, const QPoint &)), this, SLOT(loesch()));
+    connect(grid, SIGNAL(contextMenuRequested(int, int, const QPoint &)), this,
+            SLOT(LEpopup(int, int, const QPoint &)));
 
     QHBoxLayout *row1 = buttonRow(right, right->layout());
     // Invoicing comes with its own module; until then its buttons say so.
@@ -451,7 +452,7 @@ void LEwindow::buildRightPane(const QString &caption)
     connect(vesk, SIGNAL(clicked()), this, SLOT(validatorVesk()));
     auto *sumex = new PButton(QStringLiteral("Sumex-Validator"), right);
     row2->addWidget(sumex);
-    notYet(sumex, SLOT(validatorSumex()));
+    connect(sumex, SIGNAL(clicked()), this, SLOT(validatorSumex()));
     auto *pdf = new PButton(QStringLiteral("-> PDF"), right);
     pdf->setFixedWidth(pdf->fontMetrics().horizontalAdvance(QStringLiteral("-> PDF")) + 10);
     row2->addWidget(pdf);
@@ -644,6 +645,8 @@ void LEwindow::saveAllRows()
 bool LEwindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (grid && (watched == grid || watched == grid->viewport())) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && !m_editor)
+            posDelete();
         if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             const int row = grid->currentRow();
             if (row >= 0 && grid->cellText(row, ServiceColumn::Total).isEmpty())

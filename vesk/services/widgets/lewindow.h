@@ -5,6 +5,7 @@
 #include "serviceposition.h"
 
 #include <QPersistentModelIndex>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,9 @@ class QCloseEvent;
 class QComboBox;
 class QLineEdit;
 class QResizeEvent;
+namespace Z5 {
+class TarValHelper;
+}
 class QToolButton;
 class QTreeWidgetItem;
 
@@ -54,6 +58,8 @@ public:
     PDataList *ownTariffList() const { return tarifeList; }
     PButton *changeButton() const { return billChangeButton; }
     PButton *invoiceButton() const { return billDefButton; }
+    // The validator client of the last "Sumex-Validator" run while it waits for its answer.
+    Z5::TarValHelper *sumexClient() const;
 
 public slots:
     void loesch();
@@ -127,6 +133,30 @@ public slots:
     void billPreview();
     void billPreviewOK();
 
+    // Archive of the invoiced positions (lewindow_archive.cpp).
+    bool LEsavePosR();
+    bool LEsave();
+    bool LEdeletePosR();
+    void validatorSumex();
+
+    // The grid's menu, group changes and the services exchange (lewindow_group.cpp).
+    void LEpopup(int row, int col, const QPoint &pos);
+    void posDelete();
+    void changeSession();
+    void changeCorpus();
+    void setNPL();
+    void removeNPL();
+    void change();
+    void exportLEtoClipboard();
+    void addLEfromClipboard();
+    void addWinLEfromClipboard();
+    void exportWinLEtoFile();
+    void addWinLEfromFile();
+    void exportLEtoFile();
+    void addLEfromFile();
+    void exportLEselectedToFile();
+    void importLEfromFile();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -156,6 +186,11 @@ private:
     void restoreColumnWidth(const QList<int> &columns);
     bool columnVisible(int dc) const;
     int gridCurrentRow() const;
+    // Group changes (lewindow_group.cpp).
+    QList<int> selectedGridRows() const;
+    QList<int> qualifyingRows() const;
+    void writeGroup(int field, const QList<int> &rows);
+    void pasteClipboard(bool intoDatabase);
     void refreshTo(int target, bool dropSelection);
 
     PDataTree *metaTree = nullptr;
@@ -180,4 +215,5 @@ private:
     bool m_splitterFixed = false;
     bool m_built = false;
     QString m_changeInvoiceNr;
+    QPointer<Z5::TarValHelper> m_sumexClient;
 };

@@ -3,6 +3,7 @@
 
 #include "billingsettings.h"
 #include "casechooser.h"
+#include "positiondialogs.h"
 #include "casestate.h"
 #include "casestore.h"
 #include "columnpresets.h"
@@ -317,6 +318,9 @@ void LEwindow::setText(const QString &text)
         return;
     }
     grid->setCellText(editRow, editCol, text);
+    // The editor may have gone meanwhile (a refresh closed it): the cell gets it back.
+    if (editCol >= 0 && !grid->indexWidget(grid->model()->index(editRow, editCol + 2)))
+        edit();
 }
 
 int LEwindow::gridCurrentRow() const
@@ -492,10 +496,13 @@ void LEwindow::LEcolsAdjust()
 {
     if (!grid)
         return;
-    // Setting the word break of the text column fits every column width and row height to it;
-    // the text column gets a width of its own only when the toggle is off.
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+    grid->breakText(Text, true);
+    grid->adjustAllColumnWidths();
     QApplication::processEvents(QEventLoop::AllEvents, 300);
     grid->breakText(Text, wrapButton && wrapButton->isChecked());
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+    grid->adjustAllRowHeights();
     QApplication::processEvents(QEventLoop::AllEvents, 300);
 }
 
@@ -595,107 +602,14 @@ void LEwindow::scannedMediEAN(const QString &text)
 
 void LEwindow::kundeChoose()
 {
-    dialogList dialog(this, "kundeChoose");
-    dialog.setWindowTitle(QStringLiteral("Patient/in für die Leistungserfassung auswählen"));
-    dialog.list->setFont(listFont());
-    dialog.buttonOk->setText(QStringLiteral("Auswählen"));
-    dialog.button2->setText(QStringLiteral("Alle Pat."));
-    dialog.button3->setText(QStringLiteral("Pat. in Beh."));
-    dialog.button4->setText(QStringLiteral("Austritte"));
-    for (PButton *b : {dialog.button2, dialog.button3, dialog.button4}) {
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
-        b->show();
-    }
-    dialog.list->setColumnTitles({QStringLiteral("Nr "), QStringLiteral("Fall-Nr"), QStringLiteral("Name      "),
-                                  QStringLiteral("Vorname "), QStringLiteral("geb.    "), QStringLiteral("Strasse+Nr"),
-                                  QStringLiteral("PLZ "), QStringLiteral("Ort     "), QStringLiteral("Eintritt"),
-                                  QStringLiteral("Austritt")});
-    for (int dc : {0, 1, 6})
-        dialog.list->setColSortNumber(dc);
-    for (int dc : {4, 8, 9})
-        dialog.list->setColSortDate(dc);
-    for (int dc : {0, 1, 4, 6, 8, 9})
-        dialog.list->setColAlignment(dc, Qt::AlignHCenter, Qt::AlignHCenter);
-    dialog.list->setLetterCol(2);
-    dialog.list->setSignalReturn(true);
-    // Search row: name, first name and place, matching anywhere and ignoring case.
-    {
-        auto *row = qobject_cast<QHBoxLayout *>(dialog.topBox->layout());
-        const bool deep = QApplication::primaryScreen() && QApplication::primaryScreen()->depth() > 8;
-        const auto label = [&dialog, row, deep](const QString &text) {
-            auto *l = new QLabel(text, dialog.topBox);
-            if (deep) {
-                QPalette pal = l->palette();
-                pal.setColor(QPalette::Window, QColor(185, 180, 180));
-                l->setPalette(pal);
-                l->setAutoFillBackground(true);
-            }
-            if (row)
-                row->addWidget(l);
-        };
-        label(QStringLiteral("Suche nach "));
-        const QList<QPair<int, QString>> fields = {{2, QStringLiteral("Name:")},
-                                                   {3, QStringLiteral("Vorname:")},
-                                                   {7, QStringLiteral("Ort:")}};
-        for (const auto &field : fields) {
-            label(field.second);
-            QLineEdit *edit = dialog.list->setSearchEd(dialog.topBox, field.first, false, true);
-            edit->setObjectName(QStringLiteral("search_") + field.second.chopped(1));
-            if (row)
-                row->addWidget(edit);
-        }
-        if (row) {
-            row->addSpacing(10);
-            row->addWidget(dialog.list->setButtonAdjustCols(dialog.topBox));
-        }
-        dialog.topBox->show();
-    }
-    connect(dialog.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &dialog, SLOT(accept()));
-    connect(dialog.list, SIGNAL(signalReturn(int)), &dialog, SLOT(accept()));
-    connect(dialog.list, SIGNAL(pressedSpaceBar(int)), &dialog, SLOT(accept()));
-    CaseFilter filter = CaseFilter::InTreatment;
-    for (;;) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        dialog.list->removeAllLines();
-        PSQLiteDatabase db(programFolder() + connectionSettings.databaseFile);
-        if (connectionSettings.databaseFile.isEmpty() || !db.open()) {
-            QApplication::restoreOverrideCursor();
-            notice(connectionSettings.databaseFile.isEmpty()
-                       ? QStringLiteral(" Datenbankverbindung nicht hergestellt! ")
-                       : QStringLiteral(" Datenbankverbindung zu '") + connectionSettings.databaseFile
-                             + QStringLiteral("' nicht hergestellt! "),
-                   5000);
-            return;
-        }
-        for (const QStringList &line : chooserLines(db, filter))
-            dialog.list->addLine(line);
-        db.close();
-        dialog.list->sortColumn(2 + 2);
-        dialog.hideAllEmptyCols();
-        dialog.adjustToList();
-        const int current = dialog.list->findLine(0, currentPatientNr, 1, currentCaseNr);
-        if (current >= 0)
-            dialog.list->setCurrentLine(current);
-        QApplication::restoreOverrideCursor();
-        const int result = dialog.exec();
-        if (result == 1) {
-            const int row = dialog.list->currentRow();
-            if (row < 0)
-                return;
-            currentPatientNr = dialog.list->cellText(row, 0);
-            currentCaseNr = dialog.list->cellText(row, 1);
-            kundeRefresh();
-            return;
-        }
-        if (result == 2)
-            filter = CaseFilter::All;
-        else if (result == 3)
-            filter = CaseFilter::InTreatment;
-        else if (result == 4)
-            filter = CaseFilter::Discharged;
-        else
-            return;
-    }
+    QString patient;
+    QString caseNr;
+    if (!PositionDialogs::chooseCase(this, PositionDialogs::CaseChoice::ServiceWindow, currentPatientNr, currentCaseNr,
+                                     &patient, &caseNr))
+        return;
+    currentPatientNr = patient;
+    currentCaseNr = caseNr;
+    kundeRefresh();
 }
 
 void LEwindow::kundeRefresh()

@@ -346,14 +346,7 @@ void LEwindow::billDefChange(QString invoiceNr)
     killProcessByName(QStringLiteral("Acrobat.exe"));
 
     if (billChangeButton->text() == changeButtonText(true)) {
-        if (grid->numRows() > 0) {
-            PSQLiteDatabase db;
-            if (connectDatabase(&db)) {
-                deleteInvoicedOpenRows(db, currentPatientNr, currentCaseNr);
-                db.close();
-            }
-            grid->removeAllLines();
-        }
+        LEdeletePosR();
         billChangeButton->setText(changeButtonText(false));
         billDefButton->setText(invoiceButtonText(false));
         setWindowTitle(captionWithoutChange(windowTitle()));

@@ -1,0 +1,325 @@
+// The services exchange file and clipboard text, the archive of invoiced positions and the group
+// changes, on real practice databases.
+#include "groupchange.h"
+#include "positionarchive.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "serviceexchange.h"
+#include "servicegrid.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+using namespace ServiceColumn;
+
+const QStringList caseColumns = {"nr", "f_nr", "name", "vorname"};
+const QStringList serviceColumns = {"i", "k_nr", "k_f_nr", "r_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste",
+                                    "session", "koerper", "bezif"};
+
+bool prepare(SampleFolder &f)
+{
+    return f.insertPractice("patienten_1_vesk", caseColumns,
+                            {{"1", "1", "Muster", "Anna"}, {"2", "1", "Müller", "Jürg"}, {"2", "2", "Müller", "Jürg"}})
+           && f.insertPractice("therapeuten_1_vesk", {"nr", "ean", "zsr", "name", "vorname"},
+                               {{"1", "7601000000001", "A123456", "Gräub", "Zoë"}});
+}
+
+QList<QStringList> query(SampleFolder &f, const QString &sql)
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    db.exec(sql);
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    return rows;
+}
+
+QByteArray exportBytes(SampleFolder &f, const QString &patient = QString(), const QString &caseNr = QString())
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    const QStringList lines = ServiceExchange::fileHeader(QDateTime(QDate(2024, 3, 1), QTime(8, 5, 9)), "1.070.08",
+                                                          ServiceExchange::readParty(db, "1"),
+                                                          ServiceExchange::readParty(db, "9"))
+                              + ServiceExchange::openServiceLines(db, patient, caseNr);
+    db.close();
+    return ServiceExchange::fileBytes(lines);
+}
+
+ServiceExchange::ImportResult importBytes(SampleFolder &f, const QByteArray &bytes, QStringList *errors = nullptr)
+{
+    const QStringList lines = ServiceExchange::splitLines(QString::fromLatin1(bytes));
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    ServiceExchange::ImportResult result;
+    const QStringList found = ServiceExchange::checkFileLines(db, lines);
+    if (errors)
+        *errors = found;
+    if (ServiceExchange::fileShapeError(lines).isEmpty() && found.isEmpty())
+        result = ServiceExchange::storeFileLines(db, lines);
+    db.close();
+    return result;
+}
+
+const QByteArray header = "Datum/Zeit yyyyMMddhhmmss\t20240301080509\tVESK Version\t1.070.08\r\n"
+                          "Rechnungssteller: \t7601000000001\tA123456\tGr\xe4ub\tZo\xeb\r\n"
+                          "Leistungserbringer: \t\t\t\t\r\n"
+                          "i\tk_nr\tk_f_nr\tdatum\tanzahl\tpos_nr\tliste\tsession\tkoerper\tbezif\r\n";
+
+QStringList gridRow(const QString &invoice, const QString &number, const QString &text = "Konsultation")
+{
+    QStringList r;
+    for (int i = 0; i < Count; ++i)
+        r << QString();
+    r[Invoice] = invoice;
+    r[Date] = "01.03.2024";
+    r[Quantity] = "1";
+    r[Number] = number;
+    r[Text] = text;
+    r[Total] = "17.08";
+    r[List] = "TarM";
+    r[Session] = "1";
+    return r;
+}
+
+} // namespace
+
+class TestServiceExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Written, read back into an emptied table and written again: the same bytes, CR LF and
+    // Latin-1 included; the lines are ordered by patient, case and number.
+    void fileRoundTrip()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", serviceColumns,
+                                 {{"2", "2", "1", "", "20240302", "2", "00.0020", "x", "TarM", "1", "L", "00.0010"},
+                                  {"1", "2", "1", "", "20240301", "1", "00.0010", "x", "TarM", "2", "", ""},
+                                  {"1", "1", "1", "", "20240305", "1", "7680475050385", "x", "Medi", "1", "n", ""}}));
+        const QByteArray written = exportBytes(f);
+        QCOMPARE(written, header
+                              + "1\t1\t1\t20240305\t1\t7680475050385\tMedi\t1\tn\t\r\n"
+                                "1\t2\t1\t20240301\t1\t00.0010\tTarM\t2\t\t\r\n"
+                                "2\t2\t1\t20240302\t2\t00.0020\tTarM\t1\tL\t00.0010\r\n");
+        QCOMPARE(exportBytes(f, "2", "1").count('\n'), 6);
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk;"));
+        const ServiceExchange::ImportResult result = importBytes(f, written);
+        QVERIFY2(result.ok, qPrintable(result.detail));
+        QCOMPARE(result.stored, 3);
+        QCOMPARE(exportBytes(f), written);
+        // Read again: every service twice, numbered after the case's highest.
+        QVERIFY(importBytes(f, written).ok);
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk WHERE k_nr = '2' ORDER BY CAST(i AS INTEGER);"),
+                 (QList<QStringList>{{"1"}, {"2"}, {"3"}, {"4"}}));
+    }
+
+    void damagedFileRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("errors");
+        const QByteArray good = "1\t1\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n";
+        QTest::newRow("headers cut") << QByteArray(header.left(header.indexOf("Leistungserbringer"))) + good
+                                     << QStringList();
+        QTest::newRow("date") << header + good + "7\t1\t1\t20240231\t1\t00.0010\tTarM\t1\t\t\r\n"
+                              << QStringList{"5. Zeile: Datum unkorrekt"};
+        QTest::newRow("count, list, body")
+            << header + "7\t1\t1\t20240301\t1.5\t00.0010\tTarX\t1\tX\t\r\n"
+            << QStringList{"4. Zeile: Anzahl unkorrekt", "4. Zeile: Listentyp unkorrekt",
+                           "4. Zeile: Bei Körper darf nur nichts oder 'L' oder 'R' oder 'n' eingetragen sein"};
+        QTest::newRow("reference on Medi, no number")
+            << header + "7\t1\t1\t20240301\t1\t\tMedi\t1\t\t00.0010\r\n"
+            << QStringList{"4. Zeile: Positionsnummer fehlt", "4. Zeile: Bezugsziffer bei dieser Liste nicht notwendig"};
+        QTest::newRow("unknown case") << header + good + "7\t1\t9\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n"
+                                      << QStringList{"5. Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht"};
+        QTest::newRow("fields missing") << header + "7\t1\t1\t20240301\t1\t00.0010\tTarM\r\n"
+                                        << QStringList{"4. Zeile: Es fehlen Felder (10 erwartet, 7 gefunden)"};
+        QTest::newRow("empty patient") << header + "7\t\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n"
+                                       << QStringList{"4. Zeile: Pat.Nr leer",
+                                                      "4. Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht"};
+    }
+    void damagedFileRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, errors);
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        const QStringList lines = ServiceExchange::splitLines(QString::fromLatin1(file));
+        QStringList found;
+        const ServiceExchange::ImportResult result = importBytes(f, file, &found);
+        if (errors.isEmpty())
+            QVERIFY(!ServiceExchange::fileShapeError(lines).isEmpty());
+        else
+            QCOMPARE(found, errors);
+        QVERIFY(!result.ok);
+        QVERIFY(query(f, "SELECT i FROM rechpos_1_vesk;").isEmpty());
+        const QString report = ServiceExchange::rejectReport(found, "/tmp/a<b>", QString::fromLatin1(file));
+        QVERIFY(report.startsWith("<hr><b>Die Leistungen wurden nicht importiert</b>"));
+        QVERIFY(report.contains("/tmp/a&lt;b&gt;"));
+    }
+
+    // A line the database refuses: none of the file's services stay.
+    void failingInsertStoresNothing()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE INSERT ON rechpos_1_vesk WHEN NEW.pos_nr = 'FAIL' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        const QByteArray file = header + "1\t1\t1\t20240301\t1\t00.0010\tTarM\t0\t\t\r\n"
+                                         "2\t1\t1\t20240301\t1\tFAIL\tTarM\t1\t\t\r\n";
+        const ServiceExchange::ImportResult result = importBytes(f, file);
+        QVERIFY(!result.ok);
+        QVERIFY(result.detail.contains("refused"));
+        QVERIFY(query(f, "SELECT i FROM rechpos_1_vesk;").isEmpty());
+        QVERIFY(f.exec("praxis.db", "DROP TRIGGER refuse;"));
+        QVERIFY(importBytes(f, file).ok);
+        // A session below 1 is stored as 1.
+        QCOMPARE(query(f, "SELECT session FROM rechpos_1_vesk WHERE pos_nr = '00.0010';"), (QList<QStringList>{{"1"}}));
+    }
+
+    void caseFilter()
+    {
+        const QStringList lines = ServiceExchange::splitLines(QString::fromLatin1(
+            header + "1\t1\t1\t20240301\t1\tA\tTarM\t1\t\t\r\n\r\n2\t2\t1\t20240301\t1\tB\tTarM\t1\t\t\r\n"));
+        QCOMPARE(lines.size(), 6);
+        const QStringList kept = ServiceExchange::keepCase(lines, "2", "1");
+        QCOMPARE(kept.size(), 5);
+        QVERIFY(kept.last().contains("\tB\t"));
+    }
+
+    void clipboardChecks_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("digits") << "1\t\t20240301\t1\t00.0010\tTarM\t1\t\t" << QStringList();
+        QTest::newRow("points") << "1\t#\t01.03.2024\t1\t00.0010\tTarM\t\tR\t00.0020" << QStringList();
+        QTest::newRow("slashes") << "1\t\t01/03/2024\t1\t00.0010\tTarM\tx\t\t" << QStringList();
+        QTest::newRow("hyphens") << "1\t\t2024-03-01\t1\t00.0010\tTarM\t1\t\t"
+                                 << QStringList{"1. Zeile: Datum unkorrekt"};
+        QTest::newRow("31 February") << "1\t\t31.02.2024\t1\t00.0010\tTarM\t1\t\t"
+                                     << QStringList{"1. Zeile: Datum unkorrekt"};
+        QTest::newRow("count 0, NPL") << "1\tx\t01.03.2024\t0\t00.0010\tTarM\t1\t\t"
+                                      << QStringList{"1. Zeile: Bei NPL darf nur nichts oder '#' eingetragen sein",
+                                                     "1. Zeile: Anzahl unkorrekt"};
+    }
+    void clipboardChecks()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, errors);
+        QCOMPARE(ServiceExchange::checkClipboardLines({ServiceExchange::clipboardHeader(), line}), errors);
+        QCOMPARE(ServiceExchange::storedDate("01/03/2024"), QString("20240301"));
+        QCOMPARE(ServiceExchange::sessionOrOne("0"), QString("1"));
+    }
+
+    void clipboardTextOfRows()
+    {
+        QStringList r = gridRow("", "00.0010");
+        r[Therapist] = "2";
+        r[Npl] = "#";
+        QCOMPARE(ServiceExchange::clipboardText({r}),
+                 ServiceExchange::clipboardHeader() + "\r\n2\t#\t01.03.2024\t1\t00.0010\tTarM\t1\t\t\r\n");
+        QCOMPARE(ServiceExchange::splitLines(ServiceExchange::clipboardText({})).size(), 1);
+    }
+
+    // Of "V", nothing and an invoice number only the invoiced row is archived, with the number
+    // after the case's highest plus its grid index; the others are the open positions again.
+    void archiveInvoicedRows()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", serviceColumns,
+                                 {{"5", "1", "1", "100", "20240101", "1", "00.0010", "alt", "TarM", "1", "", ""}}));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const ArchiveResult result = ::archiveInvoicedRows(
+            db, "1", "1", {gridRow("V", "00.0010"), gridRow("", "00.0020"), gridRow("123", "00.0030")}, false);
+        db.close();
+        QVERIFY(result.ok);
+        QCOMPARE(result.archivedRows, QList<int>{2});
+        QCOMPARE(query(f, "SELECT i,r_nr,pos_nr FROM r_rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
+                 (QList<QStringList>{{"5", "100", "00.0010"}, {"8", "123", "00.0030"}}));
+        QCOMPARE(query(f, "SELECT i,r_nr,pos_nr FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
+                 (QList<QStringList>{{"1", "V", "00.0010"}, {"2", "", "00.0020"}}));
+    }
+
+    // One row the archive refuses: nothing moves, the open positions stay as they were, and the
+    // invoice's records go.
+    void archiveFailureUndoesInvoice()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", serviceColumns,
+                                 {{"1", "1", "1", "", "20240301", "1", "00.0010", "a", "TarM", "1", "", ""},
+                                  {"2", "1", "1", "", "20240301", "1", "FAIL", "b", "TarM", "1", "", ""}}));
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE INSERT ON r_rechpos_1_vesk WHEN NEW.pos_nr = "
+                                    "'FAIL' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"123", "1", "1"}}));
+        QVERIFY(f.insertPractice("r_patienten_1_vesk", {"r_nr", "nr", "f_nr"}, {{"123", "1", "1"}}));
+        const auto open = query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;");
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const ArchiveResult result =
+            ::archiveInvoicedRows(db, "1", "1", {gridRow("123", "00.0010", "a"), gridRow("123", "FAIL", "b")}, false);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.failedInvoiceNr, QString("123"));
+        QVERIFY(result.archivedRows.isEmpty());
+        QString detail;
+        QVERIFY(undoInvoice(db, "123", &detail));
+        db.close();
+        QVERIFY(query(f, "SELECT i FROM r_rechpos_1_vesk;").isEmpty());
+        QCOMPARE(query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;"), open);
+        QVERIFY(query(f, "SELECT nr FROM r_vesk;").isEmpty());
+        QVERIFY(query(f, "SELECT nr FROM r_patienten_1_vesk;").isEmpty());
+
+        QTemporaryDir logFolder;
+        QVERIFY(appendErrorLog(logFolder.path() + "/", archiveLogEntry("01.03.2024 08:00:00.000", "123", "w", "d")));
+        QFile log(logFolder.filePath("log_file_errors.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("\r\n-------------- 01.03.2024 08:00:00.000 Rechn.Nr. 123 --------------\r\n"
+                                           "Position wurde nicht gespeichert:\r\nw\r\nd"));
+    }
+
+    void sessionLimitOfSelection()
+    {
+        QList<QStringList> rows;
+        for (const auto &ds : QList<QPair<QString, QString>>{
+                 {"01.03.2024", "1"}, {"01.03.2024", "2"}, {"01.03.2024", "1"}, {"02.03.2024", "4"}}) {
+            QStringList r = gridRow("", "x");
+            r[Date] = ds.first;
+            r[Session] = ds.second;
+            rows << r;
+        }
+        QCOMPARE(GroupChange::sessionLimit(rows, {0, 2}), 3);
+        QCOMPARE(GroupChange::sessionLimit(rows, {0, 3}), 5);
+    }
+
+    // A refused UPDATE leaves every row unsaved; a working one reports the rows written.
+    void groupWrite()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", serviceColumns,
+                                 {{"1", "1", "1", "", "20240301", "1", "00.0010", "a", "TarM", "1", "", ""},
+                                  {"2", "1", "1", "", "20240301", "1", "00.0020", "b", "TarM", "1", "", ""}}));
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE UPDATE ON rechpos_1_vesk WHEN NEW.session + 0 = 9 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY(GroupChange::write(db, GroupChange::Field::Session, "1", "1", {{0, "1", "2"}, {1, "2", "9"}}, &error)
+                    .isEmpty());
+        QVERIFY(error.contains("refused"));
+        QCOMPARE(GroupChange::write(db, GroupChange::Field::Npl, "1", "1", {{4, "1", "#"}, {7, "2", "#"}}, &error),
+                 (QList<int>{4, 7}));
+        db.close();
+        QCOMPARE(query(f, "SELECT session,pflicht FROM rechpos_1_vesk ORDER BY i;"),
+                 (QList<QStringList>{{"1", "#"}, {"1", "#"}}));
+    }
+};
+
+VESK_TEST(TestServiceExchange)
+#include "tst_serviceexchange.moc"

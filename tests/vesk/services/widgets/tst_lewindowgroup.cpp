@@ -1,0 +1,416 @@
+// The service window's grid menu and what it reaches: group changes, deleting, the services
+// exchange by clipboard and file, the archive of invoiced rows, the validator program; and the
+// grid's editing state around a refresh.
+#include "../core/servicefixture.h"
+#include "../dialogs/dialogdriver.h"
+#include "billingsettings.h"
+#include "casestate.h"
+#include "mainsettings.h"
+#include "lewindow.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "serviceexchangeui.h"
+#include "servicegrid.h"
+#include "tarvalhelper.h"
+#include "testregistry.h"
+#include "validationreportwindow.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QtTest>
+
+namespace {
+
+using namespace ServiceColumn;
+
+struct TarmedChoice
+{
+    TarmedListSettings saved = tarmedListSettings;
+    TarmedChoice()
+    {
+        tarmedListSettings = TarmedListSettings();
+        tarmedListSettings.dateFolder = QStringLiteral("20180101/");
+    }
+    ~TarmedChoice() { tarmedListSettings = saved; }
+};
+
+const QStringList columns = {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "session"};
+
+QList<QStringList> query(SampleFolder &f, const QString &sql)
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    db.exec(sql);
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    return rows;
+}
+
+// The case with two stored TARMED rows.
+bool prepare(SampleFolder &f)
+{
+    return f.isValid() && prepareServiceCase(f)
+           && f.insertPractice("rechpos_1_vesk", columns,
+                               {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1"},
+                                {"2", "1", "1", "20261102", "2", "00.0020", "y", "TarM", "1"}})
+           && f.insertPractice("therapeuten_1_vesk", {"nr", "ean", "kanton", "name"},
+                               {{"1", "7601000000001", "ZH", "Gräub"}});
+}
+
+QAction *action(QMenu *menu, const QString &path)
+{
+    QMenu *m = menu;
+    const QStringList parts = path.split('>');
+    for (int k = 0; k < parts.size(); ++k) {
+        QAction *found = nullptr;
+        for (QAction *a : m->actions())
+            found = a->text() == parts.at(k) ? a : found;
+        if (!found)
+            return nullptr;
+        if (k + 1 == parts.size())
+            return found;
+        m = found->menu();
+        if (!m)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+QMenu *popup(LEwindow &w)
+{
+    w.LEpopup(0, 0, QPoint(10, 10));
+    QMenu *menu = w.findChild<QMenu *>("LEpopup");
+    return menu;
+}
+
+void closePopup(LEwindow &w)
+{
+    for (QMenu *m : w.findChildren<QMenu *>("LEpopup"))
+        delete m;
+}
+
+QTextBrowser *importReport()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("serviceImportReport") && top->isVisible())
+            return qobject_cast<QTextBrowser *>(top);
+    }
+    return nullptr;
+}
+
+bool noticeContains(SampleFolder &f, const QString &text)
+{
+    for (const Messages::Notice &n : f.notices) {
+        if (n.text.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestLEwindowGroup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { currentLaw.clear(); }
+    void cleanup()
+    {
+        ServiceExchangeUi::setFileAsker(nullptr);
+        ServiceExchangeUi::setAsker(nullptr);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QTextBrowser *>(top))
+                delete top;
+        }
+    }
+
+    // The menu's entries in order; while an invoice is changed "Einfügen" fills only the grid.
+    void menuAndClipboard()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QMenu *menu = popup(w);
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << (a->isSeparator() ? QString("-") : a->text());
+        QCOMPARE(texts, QStringList({"Setzen/ändern", "-", "Delegierten Therapeuten", "-", "Leistungspositionen", "-",
+                                     "Spalten anzeigen", "-", "Alle Spaltenbreiten optimieren", "-", "Löschen"}));
+        QVERIFY(action(menu, "Delegierten Therapeuten>Entfernen "));
+        QCOMPARE(action(menu, "Leistungspositionen>Einfügen")->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_V));
+
+        // Copy the second row, paste it into the case: stored with the next number and shown.
+        w.gridWidget()->selectRow(1);
+        action(menu, "Leistungspositionen>Kopieren (markierte)")->trigger();
+        const QString copied = QApplication::clipboard()->text();
+        QCOMPARE(copied, "Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-Nr\tListentyp\tSession\tKoerperseite\tBezugsziffer"
+                         "\r\n\t\t02.11.2026\t2\t00.0020\tTarM\t1\t\t\r\n");
+        action(menu, "Leistungspositionen>Einfügen")->trigger();
+        closePopup(w);
+        QCOMPARE(w.gridWidget()->numRows(), 3);
+        QCOMPARE(w.gridWidget()->cellText(2, Total), w.gridWidget()->cellText(1, Total));
+        QCOMPARE(w.gridWidget()->cellText(2, SaveMark), QString("1"));
+        QCOMPARE(query(f, "SELECT pos_nr,anzahl FROM rechpos_1_vesk WHERE k_nr = '1' ORDER BY CAST(i AS INTEGER);"),
+                 (QList<QStringList>{{"00.0010", "1"}, {"00.0020", "2"}, {"00.0020", "2"}}));
+
+        // Change mode: the grid only.
+        w.changeButton()->setText("Zurück");
+        menu = popup(w);
+        action(menu, "Leistungspositionen>Einfügen")->trigger();
+        closePopup(w);
+        QCOMPARE(w.gridWidget()->numRows(), 4);
+        QVERIFY(w.gridWidget()->cellText(3, SaveMark).isEmpty());
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 3);
+        w.gridWidget()->removeLine(3);
+        w.changeButton()->setText("Rech. ändern");
+
+        // A text with a wrong line is refused as a whole, with the report.
+        QApplication::clipboard()->setText(copied + "\t\t31.02.2026\t1\t00.0010\tTarM\t1\t\t\r\n");
+        w.addLEfromClipboard();
+        QVERIFY(importReport());
+        QVERIFY(importReport()->toPlainText().contains("2. Zeile: Datum unkorrekt"));
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 3);
+    }
+
+    // Non-mandatory marks and sessions are written at once; only rows whose write worked count
+    // as saved.
+    void groupChanges()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        grid->selectRow(0);
+        grid->selectRow(1);
+        QMenu *menu = popup(w);
+        action(menu, "Setzen/ändern>Leistung>Nichtpflicht")->trigger();
+        closePopup(w);
+        QCOMPARE(query(f, "SELECT pflicht FROM rechpos_1_vesk ORDER BY i;"), (QList<QStringList>{{"#"}, {"#"}}));
+        QCOMPARE(grid->cellText(0, SaveMark), QString("1"));
+        QVERIFY(!grid->isColHidden(Npl));
+
+        // The database refuses the change of the second row: both stay unsaved, the grid keeps it.
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE UPDATE ON rechpos_1_vesk WHEN NEW.i + 0 = 2 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        w.removeNPL();
+        QCOMPARE(query(f, "SELECT pflicht FROM rechpos_1_vesk ORDER BY i;"), (QList<QStringList>{{"#"}, {"#"}}));
+        QVERIFY(grid->cellText(0, SaveMark).isEmpty());
+        QVERIFY(grid->cellText(1, Npl).isEmpty());
+
+        // Session: the dialog offers up to the highest session of the date plus 1.
+        QVERIFY(f.exec("praxis.db", "DROP TRIGGER refuse;"));
+        DialogDriver driver({[](QWidget *d) {
+            auto *input = qobject_cast<QInputDialog *>(d);
+            QVERIFY(input);
+            QCOMPARE(input->intMaximum(), 2);
+            input->setIntValue(2);
+            input->accept();
+        }});
+        w.changeSession();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(query(f, "SELECT session,pflicht FROM rechpos_1_vesk ORDER BY i;"),
+                 (QList<QStringList>{{"2", "#"}, {"2", "#"}}));
+        QVERIFY(!grid->isColHidden(Session));
+    }
+
+    // Delete asks per stored row; "Ja" deletes it from the case, "Nein" keeps it.
+    void deleteKey()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        grid->clearSelection();
+        grid->selectRow(0);
+        grid->selectRow(1);
+        const auto answer = [](const QString &button) {
+            return [button](QWidget *d) {
+                auto *box = qobject_cast<QMessageBox *>(d);
+                QVERIFY(box);
+                QVERIFY(box->text().contains("wirklich definitiv löschen?"));
+                for (QAbstractButton *b : box->buttons()) {
+                    if (b->text() == button) {
+                        b->click();
+                        return;
+                    }
+                }
+                QFAIL("no such button");
+            };
+        };
+        // From the last row up: the second is kept, the first deleted.
+        DialogDriver driver({answer("Nein"), answer("Ja")});
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QTRY_COMPARE(driver.pending(), 0);
+        QCOMPARE(query(f, "SELECT pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"00.0020"}}));
+        QCOMPARE(grid->numRows(), 1);
+        QCOMPARE(grid->cellText(0, Number), QString("00.0020"));
+    }
+
+    // Export of the window's case and import of the same file: every service twice, the window
+    // shows them; a damaged file is refused with its report and nothing stored.
+    void exchangeFile()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        const QString path = f.file("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        int asked = 0;
+        ServiceExchangeUi::setAsker([&asked](const QString &, const QString &) { return ++asked > 0; });
+        w.exportLEtoFile();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.contains("\r\nRechnungssteller: \t7601000000001\t\tGr\xe4ub\t\r\n"));
+        QVERIFY(bytes.endsWith("\r\n2\t1\t1\t20261102\t2\t00.0020\tTarM\t1\t\t\r\n"));
+        QVERIFY(noticeContains(f, "erfolgreich exportiert"));
+
+        w.addLEfromFile();
+        QCOMPARE(asked, 0);
+        QVERIFY(noticeContains(f, "Die Leistungen wurden erfolgreich hinzugefügt!"));
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
+                 (QList<QStringList>{{"1"}, {"2"}, {"3"}, {"4"}}));
+        QCOMPARE(w.gridWidget()->numRows(), 4);
+
+        // Exporting again asks before the file is overwritten.
+        w.exportLEtoFile();
+        QCOMPARE(asked, 1);
+
+        QVERIFY(f.write("leistungen.txt", bytes.left(bytes.indexOf("i\tk_nr"))
+                                              + "1\t1\t1\t20261102\t1\t00.0010\tTarM\t1\t\t\r\n"));
+        f.notices.clear();
+        w.addLEfromFile();
+        QVERIFY(importReport());
+        QVERIFY(importReport()->toPlainText().contains("keine Leistungsdatei"));
+        QVERIFY(noticeContains(f, "Es wurden keine Leistungen hinzugefügt!"));
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 4);
+    }
+
+    // Invoiced rows go to the archive, the others stay open; a refused copy undoes the invoice.
+    void archive()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        grid->setCellText(1, Invoice, "500");
+        QVERIFY(w.LEsavePosR());
+        QCOMPARE(grid->numRows(), 1);
+        QCOMPARE(query(f, "SELECT i,r_nr,pos_nr FROM r_rechpos_1_vesk;"), (QList<QStringList>{{"2", "500", "00.0020"}}));
+        QCOMPARE(query(f, "SELECT i,pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"1", "00.0010"}}));
+
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE INSERT ON r_rechpos_1_vesk "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"501", "1", "1"}}));
+        grid->setCellText(0, Invoice, "501");
+        QVERIFY(!w.LEsavePosR());
+        QVERIFY(noticeContains(f, "Es konnten nicht alle Positionen der zu erstellenden Rechnung Nr 501"));
+        QVERIFY(query(f, "SELECT nr FROM r_vesk;").isEmpty());
+        QCOMPARE(query(f, "SELECT i,r_nr,pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"1", "", "00.0010"}}));
+        QCOMPARE(grid->numRows(), 1);
+        QVERIFY(grid->cellText(0, Invoice).isEmpty());
+        QFile log(programFolder() + "log_file_errors.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Rechn.Nr. 501"));
+
+        // Leaving the change mode drops the invoiced open rows and empties the grid.
+        QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET r_nr = '9';"));
+        QVERIFY(w.LEdeletePosR());
+        QCOMPARE(grid->numRows(), 0);
+        QVERIFY(query(f, "SELECT i FROM rechpos_1_vesk;").isEmpty());
+    }
+
+    // The validator program gets the case's data and its TARMED rows; a case of medicaments only
+    // starts nothing.
+    void sumexValidator()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        QVERIFY(f.exec("praxis.db", "UPDATE patienten_1_vesk SET geb = '19880302', geschlecht = '1';"));
+        QVERIFY(QDir(f.path()).mkpath("vesk_transfer"));
+        QVERIFY(QFile::link(FAKE_VALIDATOR, TarVal::programPath(programFolder())));
+        const QString logFile = f.file("calls.log");
+        qputenv("FAKE_VALIDATOR_LOG", logFile.toLocal8Bit());
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.gridWidget()->setCellText(0, Body, "R");
+        w.gridWidget()->setCellText(0, Quantity, "1.5");
+        PButton *button = nullptr;
+        for (PButton *b : w.findChildren<PButton *>())
+            button = b->text() == QLatin1String("Sumex-Validator") ? b : button;
+        QVERIFY(button && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QFile log(logFile);
+        QTRY_VERIFY(log.exists() && log.size() > 0);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> args = log.readAll().trimmed().split('\t');
+        QCOMPARE(args.size(), 5);
+        QCOMPARE(args.at(1), QByteArray("BasicData|02.03.1988|1|0|0|7601000000001|7601000000001|26|0|0|0|7601000000001||"));
+        QCOMPARE(args.at(2), QByteArray("ServiceData|00.0010||1.5|02.11.2026|1|2#ServiceData|00.0020||2|02.11.2026|1|0"));
+        QCOMPARE(args.at(4), QByteArray("G"));
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<ValidationReportWindow *>(top))
+                delete top;
+        }
+
+        QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET liste = 'Medi';"));
+        QFile::remove(logFile);
+        w.kundeRefresh();
+        for (int r = 0; r < w.gridWidget()->numRows(); ++r)
+            w.gridWidget()->setCellText(r, List, "Medi");
+        f.notices.clear();
+        w.validatorSumex();
+        QVERIFY(noticeContains(f, "keine Tarmed-Positionen"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(logFile));
+        qunsetenv("FAKE_VALIDATOR_LOG");
+    }
+
+    // A cell of a column without an editor is writable only until the next refresh; an editor
+    // that went is opened again when its text is set.
+    void writableUntilRefresh()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        const QString text = grid->cellText(0, Text);
+        QVERIFY(!text.isEmpty());
+        w.edit(0, Text, 1, QPoint());
+        QVERIFY(grid->editTriggers() != QAbstractItemView::NoEditTriggers);
+        w.refreshRow();
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Z);
+        QCOMPARE(grid->cellText(0, Text), text);
+
+        w.edit(0, Quantity, 1, QPoint());
+        QVERIFY(w.cellEditor());
+        w.refreshRow();
+        QVERIFY(!w.cellEditor());
+        w.setText("3");
+        QCOMPARE(grid->cellText(0, Quantity), QString("3"));
+        QVERIFY(w.cellEditor());
+    }
+};
+
+VESK_TEST(TestLEwindowGroup)
+#include "tst_lewindowgroup.moc"

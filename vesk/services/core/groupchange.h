@@ -1,0 +1,45 @@
+// Changing one property of many positions of the service grid at once (session, body side,
+// non-mandatory mark) and deleting stored positions; the rows' writes into rechpos_1_vesk.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace GroupChange {
+
+enum class Field { Session, Body, Npl };
+
+// One row to write: its grid row, its stored number i and the new value.
+struct Update
+{
+    int row = -1;
+    QString i;
+    QString value;
+};
+
+// The session limit offered: the highest session among the rows (34 texts) of the reference
+// date, or of all rows when mixed, plus 1.
+int sessionLimit(const QList<QStringList> &rows, const QList<int> &selected);
+
+// The body side's code of a dialog text and back: "Links" L, "Rechts" R, "None" n, else "".
+QString bodyCode(const QString &text);
+QString bodyText(const QString &code);
+QStringList bodyTexts();
+
+// Whether a row is written by a group change: save mark empty, list code set, number not 0.
+bool writable(const QStringList &row);
+
+// Writes the updates in one transaction; returns the grid rows written (all or none). db open.
+QList<int> write(PSQLiteDatabase &db, Field field, const QString &patientNr, const QString &caseNr,
+                 const QList<Update> &updates, QString *error);
+
+// The number of stored rows that match the grid row's key (i, case, date, count, number, list,
+// session, reference).
+int storedMatches(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr, const QString &caseNr);
+// Deletes the stored row of that key; true when the statement worked.
+bool deleteStored(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr, const QString &caseNr);
+
+} // namespace GroupChange

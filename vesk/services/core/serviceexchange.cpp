@@ -1,0 +1,357 @@
+#include "serviceexchange.h"
+
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "sqltransaction.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+
+namespace ServiceExchange {
+
+namespace {
+
+const QChar tab(QLatin1Char('\t'));
+const QString crlf = QStringLiteral("\r\n");
+
+QString rearranged(const QString &display)
+{
+    // dd.MM.yyyy by position: characters 7-10, 4-5, 1-2.
+    return display.mid(6, 4) + display.mid(3, 2) + display.left(2);
+}
+
+bool isWholeAtLeastOne(const QString &value)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok && n >= 1;
+}
+
+QString field(const QStringList &fields, int i)
+{
+    return fields.value(i);
+}
+
+// Checks shared by both forms; fields are: date (stored form), count, number, list, body, reference.
+void commonChecks(QStringList &errors, int n, const QString &date, const QString &count,
+                  const QString &number, const QString &list, const QString &body,
+                  const QString &reference)
+{
+    const QString at = QString::number(n);
+    if (!isStoredDate(date))
+        errors << at + QStringLiteral(". Zeile: Datum unkorrekt");
+    if (!isWholeAtLeastOne(count))
+        errors << at + QStringLiteral(". Zeile: Anzahl unkorrekt");
+    if (number.isEmpty())
+        errors << at + QStringLiteral(". Zeile: Positionsnummer fehlt");
+    if (!isExchangeList(list))
+        errors << at + QStringLiteral(". Zeile: Listentyp unkorrekt");
+    if (!body.isEmpty() && body != QLatin1String("R") && body != QLatin1String("L") && body != QLatin1String("n"))
+        errors << at + QStringLiteral(". Zeile: Bei Körper darf nur nichts oder 'L' oder 'R' oder 'n' eingetragen sein");
+    if (!reference.isEmpty() && list != QLatin1String("TarM"))
+        errors << at + QStringLiteral(". Zeile: Bezugsziffer bei dieser Liste nicht notwendig");
+}
+
+} // namespace
+
+Party readParty(PSQLiteDatabase &db, const QString &therapistNr)
+{
+    Party p;
+    if (db.exec(QStringLiteral("SELECT ean,zsr,vorname,name FROM therapeuten_1_vesk WHERE nr = ?;"), {therapistNr}) > 0) {
+        const QStringList row = db.rows().first();
+        p.ean = row.value(0);
+        p.zsr = row.value(1);
+        p.firstName = row.value(2);
+        p.name = row.value(3);
+    }
+    return p;
+}
+
+QStringList fileHeader(const QDateTime &at, const QString &version, const Party &biller, const Party &provider)
+{
+    const auto partyLine = [](const QString &label, const Party &p) {
+        return QStringList{label, p.ean, p.zsr, p.name, p.firstName}.join(tab);
+    };
+    return {QStringList{QStringLiteral("Datum/Zeit yyyyMMddhhmmss"), at.toString(QStringLiteral("yyyyMMddhhmmss")),
+                        QStringLiteral("VESK Version"), version}
+                .join(tab),
+            partyLine(QStringLiteral("Rechnungssteller: "), biller),
+            partyLine(QStringLiteral("Leistungserbringer: "), provider), fileColumns().join(tab)};
+}
+
+QStringList fileColumns()
+{
+    return {QStringLiteral("i"),      QStringLiteral("k_nr"),    QStringLiteral("k_f_nr"),  QStringLiteral("datum"),
+            QStringLiteral("anzahl"), QStringLiteral("pos_nr"),  QStringLiteral("liste"),   QStringLiteral("session"),
+            QStringLiteral("koerper"), QStringLiteral("bezif")};
+}
+
+QString clipboardHeader()
+{
+    return QStringList{QStringLiteral("Therapeut-Nr"), QStringLiteral("NPL"),        QStringLiteral("Datum"),
+                       QStringLiteral("Anzahl"),       QStringLiteral("Position-Nr"), QStringLiteral("Listentyp"),
+                       QStringLiteral("Session"),      QStringLiteral("Koerperseite"), QStringLiteral("Bezugsziffer")}
+        .join(tab);
+}
+
+QByteArray fileBytes(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + crlf;
+    return text.toLatin1();
+}
+
+QStringList openServiceLines(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
+{
+    const QString columns = QStringLiteral("SELECT i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
+                                           "FROM rechpos_1_vesk ");
+    const QString order = QStringLiteral(" ORDER BY k_nr,k_f_nr,i;");
+    if (patientNr.isEmpty() || caseNr.isEmpty())
+        db.exec(columns + order);
+    else
+        db.exec(columns + QStringLiteral("WHERE k_nr = ? AND k_f_nr = ?") + order, {patientNr, caseNr});
+    QStringList lines;
+    for (const QStringList &row : db.rows()) {
+        QStringList values;
+        for (const QString &v : row)
+            values << v.trimmed();
+        lines << values.join(tab);
+    }
+    return lines;
+}
+
+QString gridServiceLine(const QStringList &row, const QString &patientNr, const QString &caseNr)
+{
+    return QStringList{row.value(ServiceColumn::RunningNr),
+                       patientNr,
+                       caseNr,
+                       rearranged(row.value(ServiceColumn::Date).trimmed()),
+                       row.value(ServiceColumn::Quantity),
+                       row.value(ServiceColumn::Number),
+                       row.value(ServiceColumn::List),
+                       row.value(ServiceColumn::Session),
+                       row.value(ServiceColumn::Body),
+                       row.value(ServiceColumn::Reference)}
+        .join(tab);
+}
+
+QString clipboardText(const QList<QStringList> &rows)
+{
+    QString text = clipboardHeader() + crlf;
+    for (const QStringList &row : rows) {
+        text += QStringList{row.value(ServiceColumn::Therapist), row.value(ServiceColumn::Npl),
+                            row.value(ServiceColumn::Date).trimmed(), row.value(ServiceColumn::Quantity),
+                            row.value(ServiceColumn::Number), row.value(ServiceColumn::List),
+                            row.value(ServiceColumn::Session), row.value(ServiceColumn::Body),
+                            row.value(ServiceColumn::Reference)}
+                    .join(tab)
+                + crlf;
+    }
+    return text;
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+QStringList splitFields(const QString &line)
+{
+    QStringList fields = line.split(tab, Qt::KeepEmptyParts);
+    for (QString &f : fields) {
+        // Most fields need no change; only those with white space to fold are copied.
+        bool plain = true;
+        for (int k = 0; plain && k < f.size(); ++k) {
+            const QChar c = f.at(k);
+            if (c.isSpace())
+                plain = c == QLatin1Char(' ') && k > 0 && k + 1 < f.size() && !f.at(k + 1).isSpace();
+        }
+        if (!plain)
+            f = f.simplified();
+    }
+    return fields;
+}
+
+QString storedDate(const QString &value)
+{
+    return value.size() == 10 ? rearranged(value) : value;
+}
+
+bool isStoredDate(const QString &value)
+{
+    if (value.size() != 8)
+        return false;
+    for (const QChar c : value) {
+        if (!c.isDigit())
+            return false;
+    }
+    return QDate(value.left(4).toInt(), value.mid(4, 2).toInt(), value.mid(6, 2).toInt()).isValid();
+}
+
+QString sessionOrOne(const QString &value)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok && n >= 1 ? value : QStringLiteral("1");
+}
+
+bool isExchangeList(const QString &code)
+{
+    static const QSet<QString> codes = {QStringLiteral("TarM"), QStringLiteral("Talt"), QStringLiteral("Medi"),
+                                        QStringLiteral("MiGe"), QStringLiteral("Lab"),  QStringLiteral("Phy"),
+                                        QStringLiteral("Ergo")};
+    return codes.contains(code);
+}
+
+QString fileShapeError(const QStringList &lines)
+{
+    if (lines.size() < 4 || !lines.at(0).startsWith(QLatin1String("Datum/Zeit"))
+        || splitFields(lines.at(3)) != fileColumns())
+        return QStringLiteral("Die Datei ist keine Leistungsdatei: die vier Kopfzeilen fehlen oder sind beschädigt.");
+    return QString();
+}
+
+QStringList keepCase(const QStringList &lines, const QString &patientNr, const QString &caseNr)
+{
+    QStringList kept = lines.mid(0, 4);
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        if (field(f, 1) == patientNr && field(f, 2) == caseNr)
+            kept << lines.at(n);
+    }
+    return kept;
+}
+
+QStringList checkFileLines(PSQLiteDatabase &db, const QStringList &lines)
+{
+    QStringList errors;
+    QHash<QString, bool> caseExists;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        const QString at = QString::number(n);
+        if (f.size() < 10) {
+            errors << at + QStringLiteral(". Zeile: Es fehlen Felder (10 erwartet, ") + QString::number(f.size())
+                          + QStringLiteral(" gefunden)");
+            continue;
+        }
+        if (f.at(1).isEmpty())
+            errors << at + QStringLiteral(". Zeile: Pat.Nr leer");
+        if (f.at(2).isEmpty())
+            errors << at + QStringLiteral(". Zeile: Pat.FallNr leer");
+        commonChecks(errors, n, f.at(3), f.at(4), f.at(5), f.at(6), f.at(8), f.at(9));
+        const QString key = f.at(1) + tab + f.at(2);
+        auto found = caseExists.find(key);
+        if (found == caseExists.end()) {
+            const bool exists = db.exec(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                                        {f.at(1), f.at(2)})
+                                > 0;
+            found = caseExists.insert(key, exists);
+        }
+        if (!found.value())
+            errors << at + QStringLiteral(". Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht");
+    }
+    return errors;
+}
+
+QStringList checkClipboardLines(const QStringList &lines)
+{
+    QStringList errors;
+    for (int n = 1; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        if (f.size() < 9) {
+            errors << QString::number(n) + QStringLiteral(". Zeile: Es fehlen Felder (9 erwartet, ")
+                          + QString::number(f.size()) + QStringLiteral(" gefunden)");
+            continue;
+        }
+        if (!f.at(1).isEmpty() && f.at(1) != QLatin1String("#"))
+            errors << QString::number(n) + QStringLiteral(". Zeile: Bei NPL darf nur nichts oder '#' eingetragen sein");
+        commonChecks(errors, n, storedDate(f.at(2)), f.at(3), f.at(4), f.at(5), f.at(7), f.at(8));
+    }
+    return errors;
+}
+
+ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines)
+{
+    ImportResult result;
+    SqlTransaction transaction(&db);
+    if (!transaction.isActive()) {
+        result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden.");
+        result.detail = db.lastError();
+        return result;
+    }
+    // Each line is numbered after the lines stored before it: the case's highest number is read
+    // once, then counted on. The rows go in groups of one statement each.
+    QHash<QString, int> highest;
+    QVariantList values;
+    int pending = 0;
+    const auto flush = [&]() {
+        if (pending == 0)
+            return true;
+        QString sql = QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
+                                     "bezif) VALUES ");
+        for (int k = 0; k < pending; ++k)
+            sql += k == 0 ? QStringLiteral("(?,?,?,?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?,?,?)");
+        db.exec(sql + QLatin1Char(';'), values);
+        values.clear();
+        const int stored = pending;
+        pending = 0;
+        if (!db.lastError().isEmpty())
+            return false;
+        result.stored += stored;
+        return true;
+    };
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        const QString key = f.value(1) + tab + f.value(2);
+        auto it = highest.find(key);
+        if (it == highest.end()) {
+            db.exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+                    {f.value(1), f.value(2)});
+            const int max = db.rows().isEmpty() ? 0 : db.rows().first().value(0).toInt();
+            it = highest.insert(key, max);
+        }
+        const int i = ++it.value();
+        values << QString::number(i) << f.value(1) << f.value(2) << f.value(3) << f.value(4) << f.value(5)
+               << f.value(6) << sessionOrOne(f.value(7)) << f.value(8) << f.value(9);
+        if (++pending == 80 && !flush())
+            break;
+    }
+    if (!db.lastError().isEmpty() || !flush()) {
+        result.stored = 0;
+        result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden; es wurden keine Leistungen "
+                                      "hinzugefügt.");
+        result.detail = db.lastError();
+        return result;
+    }
+    if (!transaction.commit()) {
+        result.stored = 0;
+        result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden.");
+        result.detail = db.lastError();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+QString rejectReport(const QStringList &errors, const QString &path, const QString &text, const QString &clipboardWord)
+{
+    QString html = QStringLiteral("<hr><b>Die Leistungen wurden nicht importiert</b><hr><br><b>Fehlerliste</b>:<br>");
+    for (const QString &e : errors)
+        html += e.toHtmlEscaped() + QStringLiteral("<br>");
+    const QString shown = text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    if (path.isEmpty())
+        return html + QStringLiteral("<hr><b>Inhalt vom ") + clipboardWord + QStringLiteral("</b>:<br>") + shown;
+    return html + QStringLiteral("<hr>Folgende Datei wurde gelesen:<br>") + path.toHtmlEscaped()
+           + QStringLiteral("<hr><b>Inhalt der Datei</b>:<br>") + shown;
+}
+
+} // namespace ServiceExchange

@@ -1,0 +1,95 @@
+// The services exchange: open services leave and enter the practice as tab-separated text, a
+// services file (four header lines, one line of ten fields per service, CR LF, Latin-1) or the
+// services clipboard text (one header line, nine fields per position). Writing, reading, the line
+// checks and storing the read services; no widgets.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace ServiceExchange {
+
+// A therapist as lines 2 and 3 of a services file carry him.
+struct Party
+{
+    QString ean;
+    QString zsr;
+    QString name;
+    QString firstName;
+};
+
+// therapeuten_1_vesk's row of the number; empty fields when there is none.
+Party readParty(PSQLiteDatabase &db, const QString &therapistNr);
+
+// The four header lines (without line ends).
+QStringList fileHeader(const QDateTime &at, const QString &version, const Party &biller,
+                       const Party &provider);
+// The column names of line 4 and the header line of the clipboard text.
+QStringList fileColumns();
+QString clipboardHeader();
+
+// Lines joined with CR LF after each, as Latin-1 bytes.
+QByteArray fileBytes(const QStringList &lines);
+
+// The open services of one case (both numbers given) or of the whole practice (either empty),
+// ordered by patient, case and number: one line of ten fields each, every value stripped.
+QStringList openServiceLines(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+
+// A grid row (34 texts) as a service line of the case; the date dd.MM.yyyy rearranged by position.
+QString gridServiceLine(const QStringList &row, const QString &patientNr, const QString &caseNr);
+// Grid rows as clipboard text: the header and one line of nine fields per row, each with CR LF.
+QString clipboardText(const QList<QStringList> &rows);
+
+// Text split at LF, a CR before the LF dropped, empty lines dropped.
+QStringList splitLines(const QString &text);
+// A line split at TAB keeping empty fields, every field simplified.
+QStringList splitFields(const QString &line);
+
+// A date of the clipboard (dd.MM.yyyy by position, or yyyyMMdd) as yyyyMMdd; the value itself
+// when it has neither length.
+QString storedDate(const QString &value);
+// yyyyMMdd forming a real calendar date.
+bool isStoredDate(const QString &value);
+// A session below 1 or no number becomes "1".
+QString sessionOrOne(const QString &value);
+// The seven list codes a reader takes.
+bool isExchangeList(const QString &code);
+
+// Whether lines (after splitLines) have the shape of a services file: four header lines with the
+// time stamp first and the column names fourth. Empty when they do, else the German reason.
+QString fileShapeError(const QStringList &lines);
+
+// Drops the service lines (index 4 on) of other cases.
+QStringList keepCase(const QStringList &lines, const QString &patientNr, const QString &caseNr);
+
+// The check pass over the service lines from index 4 on; each error "n. Zeile: ..." with n the
+// line's index. Patient and case must exist in patienten_1_vesk (db open).
+QStringList checkFileLines(PSQLiteDatabase &db, const QStringList &lines);
+// The check pass over the clipboard lines from index 1 on.
+QStringList checkClipboardLines(const QStringList &lines);
+
+// The outcome of storing checked service lines.
+struct ImportResult
+{
+    bool ok = false;
+    int stored = 0;
+    QString error;  // German sentence for the user when !ok
+    QString detail; // the database's message
+};
+
+// Stores the service lines (index 4 on, checked) into rechpos_1_vesk in one transaction: each
+// line gets the number after the highest its case has so far; either all are stored or none.
+ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines);
+
+// The HTML of the report of a rejected import: the errors, then what was read (a file's path and
+// text, or the clipboard text when path is empty; clipboardWord is the heading word of the
+// clipboard form).
+QString rejectReport(const QStringList &errors, const QString &path, const QString &text,
+                     const QString &clipboardWord = QStringLiteral("Zwischenspeicher"));
+
+} // namespace ServiceExchange

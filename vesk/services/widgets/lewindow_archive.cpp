@@ -1,0 +1,210 @@
+// LEwindow: the invoiced positions into the archive and back, and the hand-over of the case's
+// TARMED positions to the validator program.
+#include "lewindow.h"
+
+#include "casestate.h"
+#include "casestore.h"
+#include "invoicechange.h"
+#include "invoicecheck.h"
+#include "invoicesettings.h"
+#include "messagesink.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "positionarchive.h"
+#include "positionrow.h"
+#include "practicedatabase.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "tarvalhelper.h"
+#include "validationreport.h"
+#include "validationreportwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+void notice(const QString &text, int ms, const QString &caption = QString())
+{
+    Messages::Notice n;
+    n.text = text;
+    n.ms = ms;
+    n.caption = caption;
+    Messages::show(n);
+}
+
+} // namespace
+
+// ---- archive ----------------------------------------------------------------------------------
+
+bool LEwindow::LEsavePosR()
+{
+    if (!grid || grid->numRows() == 0)
+        return false;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return false;
+    const QList<QStringList> rows = gridRows();
+    const ArchiveResult result = archiveInvoicedRows(db, currentPatientNr, currentCaseNr, rows, dayClinic);
+    if (result.ok) {
+        db.close();
+        grid->setUpdatesEnabled(false);
+        for (int k = result.archivedRows.size() - 1; k >= 0; --k)
+            grid->removeLine(result.archivedRows.at(k));
+        grid->setUpdatesEnabled(true);
+        for (int r = 0; r < grid->numRows(); ++r) {
+            grid->setCellText(r, ServiceColumn::RunningNr, QString::number(r + 1));
+            grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
+        }
+        calculateTotal();
+        return true;
+    }
+    // Nothing was archived: the rows stay open, the invoice is undone as a whole.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz"));
+    appendErrorLog(programFolder(), archiveLogEntry(stamp, result.failedInvoiceNr,
+                                                    QStringLiteral("Archivierung der Positionen von Patient ")
+                                                        + currentPatientNr + QStringLiteral(", Fall ") + currentCaseNr,
+                                                    result.detail));
+    QString undoDetail;
+    const bool undone = result.failedInvoiceNr.isEmpty() || undoInvoice(db, result.failedInvoiceNr, &undoDetail);
+    db.close();
+    for (int r = 0; r < grid->numRows(); ++r) {
+        if (isInvoicedMark(grid->cellText(r, ServiceColumn::Invoice)))
+            grid->setCellText(r, ServiceColumn::Invoice, QString());
+    }
+    kundeRefresh();
+    QString text = QStringLiteral(" Es konnten nicht alle Positionen der zu erstellenden Rechnung Nr ")
+                   + result.failedInvoiceNr + QStringLiteral(" in die Datenbank abgespeichert werden! \n\n")
+                   + QStringLiteral(" Eventuell sind Benutzerrechte für Vesk nicht korrekt eingerichtet. \n\n")
+                   + QStringLiteral(" Versuchen Sie nochmals die Rechnung zu stellen. \n\n")
+                   + QStringLiteral(" Wenden Sie sich allenfalls bei wiederholtem Bestehen des Problems an Ihren "
+                                    "EDV-Supporter oder an den VESK-Hersteller:\n")
+                   + QStringLiteral(" VESK Praxissoftware, Postfach, 3000 Bern \n")
+                   + QStringLiteral(" Email: support@vesk.ch. ");
+    if (!undone)
+        text += QStringLiteral("\n\n Die Rechnung konnte nicht rückgängig gemacht werden: ") + undoDetail + QLatin1Char(' ');
+    notice(text, 185000, QStringLiteral("Information"));
+    return false;
+}
+
+bool LEwindow::LEsave()
+{
+    if (!grid || isChangeMode() || (billChangeButton && billChangeButton->text() == changeButtonText(true)))
+        return false;
+    if (grid->numRows() == 0)
+        return false;
+    PSQLiteDatabase probe;
+    if (!connectDatabase(&probe))
+        return false;
+    const QString file = probe.databaseName();
+    probe.close();
+    const CaseSaveResult result = saveCasePositions(file, currentPatientNr, currentCaseNr, gridRows(), dayClinic);
+    if (!result.ok)
+        return false;
+    for (int r : result.insertedRows) {
+        grid->setCellText(r, ServiceColumn::RunningNr, QString::number(r + 1));
+        grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
+    }
+    return true;
+}
+
+bool LEwindow::LEdeletePosR()
+{
+    if (!grid || grid->numRows() == 0)
+        return false;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return false;
+    deleteInvoicedOpenRows(db, currentPatientNr, currentCaseNr);
+    db.close();
+    grid->removeAllLines();
+    return true;
+}
+
+// ---- validator program ------------------------------------------------------------------------
+
+Z5::TarValHelper *LEwindow::sumexClient() const
+{
+    return m_sumexClient.data();
+}
+
+void LEwindow::validatorSumex()
+{
+    if (!grid)
+        return;
+    if (grid->numRows() == 0) {
+        notice(QStringLiteral(" Keine Leistungspositionen zur Prüfung zu finden! "), 5000);
+        return;
+    }
+    const QList<QStringList> rows = gridRows();
+    const bool anyTarmed = std::any_of(rows.cbegin(), rows.cend(), [](const QStringList &row) {
+        return row.value(ServiceColumn::List) == QLatin1String("TarM");
+    });
+    if (!anyTarmed) {
+        notice(QStringLiteral(" Es sind keine Tarmed-Positionen zur Überprüfung erfasst worden. "), 3000,
+               QStringLiteral("Information"));
+        return;
+    }
+    const CaseValidationData data = caseValidationData(currentPatientNr, currentCaseNr);
+    if (!data.found)
+        return;
+    QString report;
+    if (!validateInvoiceData(data.invoiceCaseData, report, QString(), true))
+        ValidationReportWindow::showReport(grid->caption(), {report}, 400);
+
+    const QString language = TarVal::languageLetter(m_languageCombo ? m_languageCombo->currentText() : QString());
+    const QString provider = therapistSetting(QStringLiteral("chefNrLe"),
+                                              therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1")));
+    QString ean;
+    QString canton;
+    {
+        PSQLiteDatabase db;
+        if (connectDatabase(&db)) {
+            db.exec(QStringLiteral("SELECT ean,kanton FROM therapeuten_1_vesk WHERE nr = ?;"), {provider});
+            ean = db.rows().value(0).value(0);
+            canton = db.rows().value(0).value(1);
+            db.close();
+        }
+    }
+    TarValBasicData basic;
+    basic.birthDate = TarVal::displayDate(data.birthDate);
+    basic.sex = data.sex == QLatin1String("1") ? 1 : 0;
+    basic.providerEan = basic.responsibleEan = basic.sectionEan = ean;
+    basic.canton = TarVal::cantonNumber(canton);
+    basic.law = TarVal::lawNumber(data.invoiceCaseData.value(3));
+
+    auto *client = new Z5::TarValHelper(programFolder());
+    // The client lives until its validator ended; it is not the window's.
+    connect(client, &Z5::TarValHelper::ended, client, &QObject::deleteLater);
+    m_sumexClient = client;
+    client->setLanguage(language);
+    client->setBasicData(basic);
+    QList<ServicePosition> positions;
+    for (const QStringList &cells : rows) {
+        if (cells.value(ServiceColumn::List) != QLatin1String("TarM"))
+            continue;
+        ServicePosition p;
+        p.k_nr = currentPatientNr;
+        p.k_f_nr = currentCaseNr;
+        p.datum = normalizeServiceDate(cells.value(ServiceColumn::Date));
+        p.session = cells.value(ServiceColumn::Session).toInt();
+        p.pos_nr = cells.value(ServiceColumn::Number);
+        p.anzahl = cells.value(ServiceColumn::Quantity);
+        p.liste = cells.value(ServiceColumn::List);
+        p.koerper = cells.value(ServiceColumn::Body);
+        p.bezif = cells.value(ServiceColumn::Reference);
+        p.preis = cells.value(ServiceColumn::Price);
+        p.tpal = cells.value(ServiceColumn::TpAl);
+        p.tptl = cells.value(ServiceColumn::TpTl);
+        p.total = cells.value(ServiceColumn::Total);
+        positions.append(p);
+    }
+    std::sort(positions.begin(), positions.end());
+    for (const ServicePosition &p : positions)
+        client->addService(TarVal::serviceFromPosition(p));
+    client->start();
+}

@@ -1,0 +1,531 @@
+// LEwindow: the grid's context menu, the group changes of marked positions, deleting positions
+// and the services exchange by clipboard and file.
+#include "lewindow.h"
+
+#include "casestate.h"
+#include "dialoginput.h"
+#include "groupchange.h"
+#include "invoicechange.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "pinputlines.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "serviceexchange.h"
+#include "serviceexchangeui.h"
+#include "servicegrid.h"
+#include "sqltransaction.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace ServiceColumn;
+
+namespace {
+
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void nothingMarked(QWidget *parent, const QString &text = QStringLiteral("Sie haben keine Position markiert!"))
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Meldung"), text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.exec();
+}
+
+QString displayDate(const QString &stored)
+{
+    return stored.size() == 8 ? stored.mid(6, 2) + QLatin1Char('.') + stored.mid(4, 2) + QLatin1Char('.') + stored.left(4)
+                              : stored;
+}
+
+} // namespace
+
+// ---- context menu -----------------------------------------------------------------------------
+
+void LEwindow::LEpopup(int, int, const QPoint &pos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("LEpopup"));
+    QMenu *set = menu->addMenu(QStringLiteral("Setzen/ändern"));
+    set->addAction(QStringLiteral("Session"), this, SLOT(changeSession()));
+    set->addSeparator();
+    set->addAction(QStringLiteral("Körperhälfte"), this, SLOT(changeCorpus()));
+    set->addSeparator();
+    QMenu *service = set->addMenu(QStringLiteral("Leistung"));
+    service->addAction(QStringLiteral("Pflicht"), this, SLOT(removeNPL()));
+    service->addAction(QStringLiteral("Nichtpflicht"), this, SLOT(setNPL()));
+    menu->addSeparator();
+    QMenu *deleg = menu->addMenu(QStringLiteral("Delegierten Therapeuten"));
+    deleg->addAction(QStringLiteral("Setzen"), this, SLOT(setDelegTh()));
+    deleg->addAction(QStringLiteral("Entfernen "), this, SLOT(removeDelegTh()));
+    menu->addSeparator();
+    const bool changing = billChangeButton && billChangeButton->text() == changeButtonText(true);
+    QMenu *exchange = menu->addMenu(QStringLiteral("Leistungspositionen"));
+    exchange->addAction(QStringLiteral("Kopieren (markierte)"), this, SLOT(exportLEtoClipboard()),
+                        QKeySequence(Qt::CTRL + Qt::Key_C));
+    exchange->addAction(QStringLiteral("Einfügen"), this,
+                        changing ? SLOT(addWinLEfromClipboard()) : SLOT(addLEfromClipboard()),
+                        QKeySequence(Qt::CTRL + Qt::Key_V));
+    exchange->addSeparator();
+    exchange->addAction(QStringLiteral("Exportieren in Datei (alle)"), this,
+                        changing ? SLOT(exportWinLEtoFile()) : SLOT(exportLEtoFile()));
+    exchange->addSeparator();
+    exchange->addAction(QStringLiteral("Hinzufügen aus Datei"), this,
+                        changing ? SLOT(addWinLEfromFile()) : SLOT(addLEfromFile()));
+    menu->addSeparator();
+    QMenu *cols = menu->addMenu(QStringLiteral("Spalten anzeigen"));
+    cols->addAction(QStringLiteral("Standard"), this, SLOT(posColsShowStandard()));
+    cols->addSeparator();
+    cols->addAction(QStringLiteral("Alle"), this, SLOT(posColsShowAll()));
+    cols->addSeparator();
+    cols->addAction(QStringLiteral("Notwendige"), this, SLOT(posColsShowPart()));
+    cols->addAction(QStringLiteral("Notwendige mit Bezugsziffer"), this, SLOT(posColsShowPartRef()));
+    cols->addSeparator();
+    cols->addAction(QStringLiteral("Möglichst wenige"), this, SLOT(posColsShowMinimal()));
+    cols->addSeparator();
+    cols->addAction(QStringLiteral("Gemäss individueller Einstellung"), this, SLOT(posColsShowSpecial()));
+    cols->addAction(QStringLiteral("Individuelle Einstellung speichern"), this, SLOT(posColsShowSpecialSave()));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Alle Spaltenbreiten optimieren"), this, SLOT(LEcolsAdjust()));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Löschen"), this, SLOT(posDelete()));
+    menu->popup(pos);
+}
+
+// ---- group changes ----------------------------------------------------------------------------
+
+QList<int> LEwindow::selectedGridRows() const
+{
+    QList<int> rows;
+    for (int r = 0; grid && r < grid->numRows(); ++r) {
+        if (grid->isRowSelected(r))
+            rows.append(r);
+    }
+    return rows;
+}
+
+QList<int> LEwindow::qualifyingRows() const
+{
+    QList<int> rows;
+    for (int r : selectedGridRows()) {
+        if (!grid->cellText(r, Date).isEmpty() && !grid->cellText(r, Total).isEmpty())
+            rows.append(r);
+    }
+    return rows;
+}
+
+void LEwindow::writeGroup(int field, const QList<int> &rows)
+{
+    const int column = field == int(GroupChange::Field::Session) ? Session
+                       : field == int(GroupChange::Field::Body) ? Body
+                                                                : Npl;
+    QList<GroupChange::Update> updates;
+    const QList<QStringList> all = gridRows();
+    for (int r : rows) {
+        if (GroupChange::writable(all.at(r)))
+            updates.append({r, all.at(r).at(RunningNr), all.at(r).at(column)});
+    }
+    if (updates.isEmpty())
+        return;
+    QApplication::processEvents();
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    QString error;
+    const QList<int> written =
+        GroupChange::write(db, GroupChange::Field(field), currentPatientNr, currentCaseNr, updates, &error);
+    db.close();
+    // Only rows whose change is stored count as saved; the others wait for the next full save.
+    for (int r : written)
+        grid->setCellText(r, SaveMark, QStringLiteral("1"));
+    if (written.isEmpty())
+        qDebug() << "group change not stored:" << error;
+}
+
+void LEwindow::changeSession()
+{
+    const QList<int> rows = selectedGridRows();
+    if (rows.isEmpty()) {
+        nothingMarked(this);
+        return;
+    }
+    const int limit = GroupChange::sessionLimit(gridRows(), rows);
+    bool ok = false;
+    const int session = QInputDialog::getInt(this, QStringLiteral("Session"),
+                                             QStringLiteral("Wählen Sie die Session-Nummer:"), 0, 1, limit, 1, &ok);
+    if (!ok)
+        return;
+    const QString value = QString::number(session);
+    QList<int> changed;
+    for (int r : rows) {
+        if (grid->cellText(r, Session) != value) {
+            grid->setCellText(r, Session, value);
+            grid->setCellText(r, SaveMark, QString());
+            changed.append(r);
+        }
+    }
+    if (changed.isEmpty())
+        return;
+    WaitCursor wait;
+    writeGroup(int(GroupChange::Field::Session), rows);
+    calculateTotal();
+    grid->showCol(Session);
+    LEcolsAdjust();
+}
+
+void LEwindow::changeCorpus()
+{
+    if (!grid || grid->currentRow() < 0) {
+        nothingMarked(this);
+        return;
+    }
+    const QList<int> rows = qualifyingRows();
+    if (rows.isEmpty()) {
+        nothingMarked(this, QStringLiteral("Es sind keine Positionen markiert."));
+        return;
+    }
+    const int current = grid->currentRow();
+    dialogInput dialog(this, "NoTitle");
+    dialog.setWindowTitle(QStringLiteral("Körperhälfte setzen (Pos.nr ") + grid->cellText(current, Number)
+                          + QLatin1Char(')'));
+    dialog.inputLines->addComboLine(QStringLiteral("Körperhälfte"), GroupChange::bodyTexts(),
+                                    GroupChange::bodyText(grid->cellText(current, Body)));
+    dialog.inputLines->setLineKey(QStringLiteral("Körperhälfte"));
+    dialog.resize(350, 110);
+    dialog.setStartLine(0);
+    if (dialog.exec() != 1)
+        return;
+    const QString code = GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte")));
+    WaitCursor wait;
+    bool any = false;
+    for (int r : rows) {
+        if (grid->cellText(r, Body) != code) {
+            grid->setCellText(r, Body, code);
+            grid->setCellText(r, SaveMark, QString());
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    writeGroup(int(GroupChange::Field::Body), rows);
+    grid->showCol(Body);
+    LEcolsAdjust();
+}
+
+void LEwindow::setNPL()
+{
+    const QList<int> rows = qualifyingRows();
+    if (rows.isEmpty()) {
+        nothingMarked(this);
+        return;
+    }
+    grid->showCol(Npl);
+    WaitCursor wait;
+    bool any = false;
+    for (int r : rows) {
+        if (grid->cellText(r, Npl) != QLatin1String("#")) {
+            grid->setCellText(r, Npl, QStringLiteral("#"));
+            grid->setCellText(r, SaveMark, QString());
+            any = true;
+        }
+    }
+    if (any)
+        writeGroup(int(GroupChange::Field::Npl), rows);
+}
+
+void LEwindow::removeNPL()
+{
+    const QList<int> rows = qualifyingRows();
+    if (rows.isEmpty()) {
+        nothingMarked(this);
+        return;
+    }
+    WaitCursor wait;
+    bool any = false;
+    for (int r : rows) {
+        if (!grid->cellText(r, Npl).isEmpty()) {
+            grid->setCellText(r, Npl, QString());
+            grid->setCellText(r, SaveMark, QString());
+            any = true;
+        }
+    }
+    if (any)
+        writeGroup(int(GroupChange::Field::Npl), rows);
+}
+
+void LEwindow::posDelete()
+{
+    if (!grid || grid->numRows() == 0)
+        return;
+    QList<int> rows = selectedGridRows();
+    std::reverse(rows.begin(), rows.end());
+    if (isChangeMode() || (billChangeButton && billChangeButton->text() == changeButtonText(true))) {
+        for (int r : rows)
+            grid->removeLine(r);
+        if (!rows.isEmpty())
+            calculateTotal();
+        return;
+    }
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    bool deleted = false;
+    int last = -1;
+    for (int r : rows) {
+        last = r;
+        QStringList row;
+        for (int dc = 0; dc < Count; ++dc)
+            row << grid->cellText(r, dc);
+        if (row.at(Total).trimmed().isEmpty()) {
+            grid->removeLine(r);
+            continue;
+        }
+        if (GroupChange::storedMatches(db, row, currentPatientNr, currentCaseNr) != 1) {
+            if (deleted)
+                grid->removeLine(r);
+            continue;
+        }
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Achtung!"),
+                        (row.at(Number).isEmpty() ? QStringLiteral("Wollen Sie die Position:\n\n ") + row.at(Text)
+                                                  : QStringLiteral("Wollen Sie die Position:\n\nNr. ") + row.at(Number))
+                            + QStringLiteral("\n\nwirklich definitiv löschen?"),
+                        QMessageBox::NoButton, this);
+        QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        if (box.clickedButton() == cancel) {
+            db.close();
+            if (deleted)
+                calculateTotal();
+            return;
+        }
+        if (box.clickedButton() == yes) {
+            if (GroupChange::deleteStored(db, row, currentPatientNr, currentCaseNr))
+                deleted = true;
+            if (deleted)
+                grid->removeLine(r);
+        }
+    }
+    db.close();
+    if (deleted) {
+        calculateTotal();
+    } else if (last >= 0 && last < grid->numRows() && grid->cellText(last, Text).isEmpty()) {
+        grid->removeLine(last);
+    }
+}
+
+void LEwindow::change()
+{
+    if (!grid || grid->currentRow() < 0) {
+        nothingMarked(this);
+        return;
+    }
+    const int row = grid->currentRow();
+    dialogInput dialog(this, "NoTitle");
+    dialog.setWindowTitle(QStringLiteral("Daten ändern (Pos.nr ") + grid->cellText(row, Number) + QLatin1Char(')'));
+    dialog.inputLines->addDateLine(QStringLiteral("Datum"), grid->cellText(row, Date));
+    dialog.inputLines->setLineKey(QStringLiteral("Datum"));
+    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), grid->cellText(row, Quantity));
+    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+    dialog.inputLines->addNumberLine(QStringLiteral("Session"), grid->cellText(row, Session));
+    dialog.inputLines->setLineKey(QStringLiteral("Session"));
+    dialog.inputLines->addComboLine(QStringLiteral("Körperhälfte"), GroupChange::bodyTexts(),
+                                    GroupChange::bodyText(grid->cellText(row, Body)));
+    dialog.inputLines->setLineKey(QStringLiteral("Körperhälfte"));
+    dialog.resize(380, 410);
+    dialog.setStartLine(0);
+    if (dialog.exec() != 1)
+        return;
+    grid->setCellText(row, Date, dialog.inputLines->text(QStringLiteral("Datum")));
+    grid->setCellText(row, Quantity, dialog.inputLines->text(QStringLiteral("Anzahl")));
+    grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
+    grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
+    calculateRow(row);
+    grid->setCellText(row, SaveMark, QString());
+    editRow = row;
+    saveRow();
+    calculateTotal();
+}
+
+// ---- services exchange ------------------------------------------------------------------------
+
+void LEwindow::exportLEtoClipboard()
+{
+    if (!grid)
+        return;
+    QList<QStringList> rows;
+    const QList<QStringList> all = gridRows();
+    for (int r = 0; r < all.size(); ++r) {
+        if (grid->isRowSelected(r))
+            rows.append(all.at(r));
+    }
+    const QString text = ServiceExchange::clipboardText(rows);
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    clipboard->setText(text, QClipboard::Clipboard);
+    if (clipboard->supportsSelection()) {
+        clipboard->clear(QClipboard::Selection);
+        clipboard->setText(text, QClipboard::Selection);
+    }
+}
+
+void LEwindow::addLEfromClipboard()
+{
+    pasteClipboard(true);
+}
+
+void LEwindow::addWinLEfromClipboard()
+{
+    pasteClipboard(false);
+}
+
+void LEwindow::pasteClipboard(bool intoDatabase)
+{
+    if (!grid)
+        return;
+    const QString text = QApplication::clipboard()->text();
+    const QStringList lines = ServiceExchange::splitLines(text);
+    if (lines.isEmpty() || lines.first() != ServiceExchange::clipboardHeader()) {
+        qDebug() << "Kein Import der Positionen möglich. Falsches Format.";
+        return;
+    }
+    PSQLiteDatabase db;
+    if (intoDatabase && !connectDatabase(&db))
+        return;
+    WaitCursor wait;
+    const QStringList errors = ServiceExchange::checkClipboardLines(lines);
+    if (!errors.isEmpty()) {
+        ServiceExchangeUi::showRejectReport(ServiceExchange::rejectReport(
+            errors, QString(), text,
+            intoDatabase ? QStringLiteral("Zwischenspeicher") : QStringLiteral("Zischenspeicher")));
+    } else if (intoDatabase) {
+        // All lines or none: the grid gets the rows once they are stored.
+        SqlTransaction transaction(&db);
+        db.exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+                {currentPatientNr, currentCaseNr});
+        int i = db.rows().isEmpty() ? 0 : db.rows().first().value(0).toInt();
+        QList<QStringList> added;
+        bool ok = transaction.isActive();
+        for (int n = 1; ok && n < lines.size(); ++n) {
+            const QStringList f = ServiceExchange::splitFields(lines.at(n));
+            ++i;
+            db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,th_nr,pflicht,datum,anzahl,pos_nr,liste,"
+                                   "session,koerper,bezif) VALUES (?,?,?,?,?,?,?,?,?,?,?,?);"),
+                    {QString::number(i), currentPatientNr, currentCaseNr, f.at(0), f.at(1),
+                     ServiceExchange::storedDate(f.at(2)), f.at(3), f.at(4), f.at(5),
+                     ServiceExchange::sessionOrOne(f.at(6)), f.at(7), f.at(8)});
+            ok = db.lastError().isEmpty();
+            QStringList cells;
+            for (int dc = 0; dc < Count; ++dc)
+                cells << QString();
+            cells[Therapist] = f.at(0);
+            cells[Npl] = f.at(1);
+            cells[Date] = displayDate(f.at(2));
+            cells[Quantity] = f.at(3);
+            cells[Number] = f.at(4);
+            cells[List] = f.at(5);
+            cells[RunningNr] = QString::number(i);
+            cells[SaveMark] = QStringLiteral("1");
+            cells[Session] = ServiceExchange::sessionOrOne(f.at(6));
+            cells[Body] = f.at(7);
+            cells[Reference] = f.at(8);
+            added << cells;
+        }
+        if (ok && transaction.commit()) {
+            for (const QStringList &cells : added) {
+                grid->addLine(cells);
+                calculateRow(grid->numRows() - 1);
+            }
+            calculateTotal();
+        } else if (!added.isEmpty()) {
+            qDebug() << "Positionen nicht gespeichert:" << db.lastError();
+        }
+    } else {
+        for (int n = 1; n < lines.size(); ++n) {
+            const QStringList f = ServiceExchange::splitFields(lines.at(n));
+            QStringList cells;
+            for (int dc = 0; dc < Count; ++dc)
+                cells << QString();
+            cells[Therapist] = f.at(0);
+            cells[Npl] = f.at(1);
+            cells[Date] = displayDate(f.at(2));
+            cells[Quantity] = f.at(3);
+            cells[Number] = f.at(4);
+            cells[List] = f.at(5);
+            cells[Session] = ServiceExchange::sessionOrOne(f.at(6));
+            cells[Body] = f.at(7);
+            cells[Reference] = f.at(8);
+            grid->addLine(cells);
+            calculateRow(grid->numRows() - 1);
+        }
+        calculateTotal();
+    }
+    if (intoDatabase) {
+        db.close();
+        saveAllRows();
+        LEcolsAdjust();
+    }
+}
+
+void LEwindow::exportWinLEtoFile()
+{
+    ServiceExchangeUi::exportGridToFile(this, gridRows(), currentPatientNr, currentCaseNr);
+}
+
+void LEwindow::addWinLEfromFile()
+{
+    if (!grid)
+        return;
+    const QStringList lines = ServiceExchangeUi::readFileForCase(this, currentPatientNr, currentCaseNr);
+    if (lines.size() <= 4)
+        return;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = ServiceExchange::splitFields(lines.at(n));
+        QStringList cells;
+        for (int dc = 0; dc < Count; ++dc)
+            cells << QString();
+        cells[Date] = displayDate(f.value(3));
+        cells[Quantity] = f.value(4);
+        cells[Number] = f.value(5);
+        cells[List] = f.value(6);
+        cells[Session] = ServiceExchange::sessionOrOne(f.value(7));
+        cells[Body] = f.value(8);
+        cells[Reference] = f.value(9);
+        grid->addLine(cells);
+        calculateRow(grid->numRows() - 1);
+    }
+    calculateTotal();
+}
+
+void LEwindow::exportLEtoFile()
+{
+    ServiceExchangeUi::exportToFile(this, currentPatientNr, currentCaseNr);
+}
+
+void LEwindow::addLEfromFile()
+{
+    ServiceExchangeUi::importFromFile(this, currentPatientNr, currentCaseNr);
+}
+
+void LEwindow::exportLEselectedToFile()
+{
+    qDebug() << "exportLEselectedToFile";
+}
+
+void LEwindow::importLEfromFile()
+{
+    qDebug() << "importLEfromFile";
+}

@@ -1,0 +1,337 @@
+#include "serviceexchangeui.h"
+
+#include "busynote.h"
+#include "invoicesettings.h"
+#include "lewindow.h"
+#include "messagesink.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "serviceexchange.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBrowser>
+
+namespace ServiceExchangeUi {
+
+namespace {
+
+FileAsker &fileAsker()
+{
+    static FileAsker asker;
+    return asker;
+}
+
+Asker &asker()
+{
+    static Asker a;
+    return a;
+}
+
+void notice(const QString &text, int ms, const QString &caption = QString())
+{
+    Messages::Notice n;
+    n.text = text;
+    n.ms = ms;
+    n.caption = caption;
+    Messages::show(n);
+}
+
+QString chooseFile(QWidget *parent, const QString &caption, bool save)
+{
+    if (fileAsker())
+        return fileAsker()(caption, save);
+    QFileDialog dialog(parent, caption, programFolder(), QStringLiteral("Dateien (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Hinzufügen"));
+    }
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        b->setCursor(Qt::PointingHandCursor);
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+// A question with a "yes" and a "no" button; true for "yes".
+bool ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text, const QString &yes,
+         const QString &no)
+{
+    if (asker())
+        return asker()(caption, text);
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::YesRole);
+    box.addButton(no, QMessageBox::NoRole);
+    box.setDefaultButton(yesButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
+// The wait cursor, "Bitte warten ..." and the busy text while a file is written or read.
+class Busy
+{
+public:
+    explicit Busy(const QString &text)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        BusyNote::show(text, false);
+        QApplication::processEvents(QEventLoop::AllEvents, 200);
+    }
+    ~Busy()
+    {
+        pause();
+        BusyNote::show(QString(), false);
+    }
+    void pause()
+    {
+        if (m_held)
+            QApplication::restoreOverrideCursor();
+        m_held = false;
+    }
+    void resume()
+    {
+        if (!m_held)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_held = true;
+    }
+
+private:
+    bool m_held = true;
+};
+
+// Asks before an existing file is overwritten; false ends the export.
+bool mayWrite(QWidget *parent, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return ask(parent, QMessageBox::Warning, QStringLiteral("Achtung!"),
+               QStringLiteral("Die Datei\n\n") + path
+                   + QStringLiteral("\n\nexistiert bereits!\n\nSoll sie trotzdem überschrieben werden?"),
+               QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen"));
+}
+
+QStringList headerLines(PSQLiteDatabase &db)
+{
+    const QString biller = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
+    const QString provider = therapistSetting(QStringLiteral("chefNrLe"), biller);
+    return ServiceExchange::fileHeader(QDateTime::currentDateTime(), programVersion,
+                                       ServiceExchange::readParty(db, biller),
+                                       ServiceExchange::readParty(db, provider));
+}
+
+bool writeFile(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(ServiceExchange::fileBytes(lines));
+    return file.commit();
+}
+
+// The file's service lines after the biller question, the case filter and the check pass; false
+// when the reading ends (declined, rejected: the report is shown). *path receives the name.
+bool readChecked(QWidget *parent, PSQLiteDatabase &db, Busy &busy, const QString &path, const QString &patientNr,
+                 const QString &caseNr, QStringList *lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromLatin1(file.readAll());
+    file.close();
+    *lines = ServiceExchange::splitLines(text);
+    const QString shape = ServiceExchange::fileShapeError(*lines);
+    if (!shape.isEmpty()) {
+        showRejectReport(ServiceExchange::rejectReport({shape}, path, text));
+        return false;
+    }
+    const QString biller = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
+    db.query(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ") + PSQLiteDatabase::quote(biller)
+             + QLatin1Char(';'));
+    const QString localEan = db.rows().value(0).value(0);
+    if (localEan != ServiceExchange::splitFields(lines->at(1)).value(1)) {
+        busy.pause();
+        if (!ask(parent, QMessageBox::Information, QStringLiteral("Leistungen einfügen"),
+                 QStringLiteral("Die Datei ist nicht vom Rechnungssteller mit der EAN ") + localEan
+                     + QStringLiteral(" erstellt worden. \nWollen Sie den Vorgang fortsetzen?"),
+                 QStringLiteral("Ja, ausführen"), QStringLiteral("Nein, abbrechen")))
+            return false;
+        busy.resume();
+    }
+    if (!patientNr.isEmpty() && !caseNr.isEmpty())
+        *lines = ServiceExchange::keepCase(*lines, patientNr, caseNr);
+    const QStringList errors = ServiceExchange::checkFileLines(db, *lines);
+    if (!errors.isEmpty()) {
+        showRejectReport(ServiceExchange::rejectReport(errors, path, text));
+        lines->clear();
+    }
+    return true;
+}
+
+// The service window the main window's workspace shows last, reloaded after an import.
+void reloadServiceWindow(QWidget *parent)
+{
+    QWidget *top = parent ? parent->window() : nullptr;
+    if (!top)
+        return;
+    LEwindow *last = nullptr;
+    for (LEwindow *w : top->findChildren<LEwindow *>()) {
+        if (w->windowTitle().contains(QLatin1String("Leistungserfassung")))
+            last = w;
+    }
+    if (!last && qobject_cast<LEwindow *>(top))
+        last = static_cast<LEwindow *>(top);
+    if (last)
+        last->kundeRefresh();
+}
+
+} // namespace
+
+FileAsker setFileAsker(FileAsker a)
+{
+    FileAsker old = fileAsker();
+    fileAsker() = std::move(a);
+    return old;
+}
+
+Asker setAsker(Asker a)
+{
+    Asker old = asker();
+    asker() = std::move(a);
+    return old;
+}
+
+void exportToFile(QWidget *parent, const QString &patientNr, const QString &caseNr)
+{
+    const QString path = chooseFile(parent, QStringLiteral("Dateiname"), true);
+    if (path.isEmpty() || !mayWrite(parent, path))
+        return;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    QStringList lines;
+    {
+        Busy busy(QStringLiteral("Die Leistungen werden exportiert ..."));
+        lines = headerLines(db);
+        lines += ServiceExchange::openServiceLines(db, patientNr, caseNr);
+        db.close();
+        const bool written = writeFile(path, lines);
+        busy.pause();
+        if (!written) {
+            notice(QStringLiteral("Die Datei\n") + path + QStringLiteral("\nkonnte nicht geschrieben werden."), 5000,
+                   QStringLiteral("Fehler"));
+            return;
+        }
+    }
+    notice(QStringLiteral("\nDie Leistungen wurden erfolgreich exportiert!\n"), 3500);
+}
+
+void importFromFile(QWidget *parent, const QString &patientNr, const QString &caseNr)
+{
+    const QString path = chooseFile(parent, QStringLiteral("Leistungen hinzufügen aus Datei"), false);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    ServiceExchange::ImportResult result;
+    {
+        Busy busy(QStringLiteral("Die Leistungen werden hinzugefügt ..."));
+        QStringList lines;
+        if (db.tableExists(QStringLiteral("rechpos_1_vesk"))) {
+            if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines)) {
+                db.close();
+                busy.pause();
+                // Declined at the biller question: no closing message.
+                if (lines.size() >= 4 && ServiceExchange::fileShapeError(lines).isEmpty())
+                    return;
+                notice(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500, QStringLiteral("Fehler"));
+                return;
+            }
+        }
+        if (lines.size() > 4)
+            result = ServiceExchange::storeFileLines(db, lines);
+        db.close();
+        busy.pause();
+    }
+    if (result.ok && result.stored > 0) {
+        notice(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"), 3500, QStringLiteral("Meldung"));
+        reloadServiceWindow(parent);
+        return;
+    }
+    QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!");
+    if (!result.error.isEmpty())
+        text = result.error + QStringLiteral("\n\n") + result.detail;
+    notice(text, result.error.isEmpty() ? 3500 : 8000, QStringLiteral("Fehler"));
+}
+
+void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QString &patientNr, const QString &caseNr)
+{
+    const QString path = chooseFile(parent, QStringLiteral("Dateiname"), true);
+    if (path.isEmpty() || !mayWrite(parent, path))
+        return;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    {
+        Busy busy(QStringLiteral("Die Leistungen werden exportiert ..."));
+        QStringList lines = headerLines(db);
+        db.close();
+        for (const QStringList &row : rows)
+            lines << ServiceExchange::gridServiceLine(row, patientNr, caseNr);
+        const bool written = writeFile(path, lines);
+        busy.pause();
+        if (!written)
+            return;
+    }
+    notice(QStringLiteral(" Die Leistungen wurden erfolgreich exportiert! "), 3500);
+}
+
+QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr)
+{
+    const QString path = chooseFile(parent, QStringLiteral("Leistungen hinzufügen aus Datei"), false);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return {};
+    QStringList lines;
+    {
+        Busy busy(QStringLiteral("Die Leistungen werden hinzugefügt ..."));
+        if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines))
+            lines.clear();
+        db.close();
+        busy.pause();
+    }
+    return lines;
+}
+
+void showRejectReport(const QString &html)
+{
+    auto *browser = new QTextBrowser(nullptr);
+    browser->setObjectName(QStringLiteral("serviceImportReport"));
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->setWindowTitle(QStringLiteral("Leistungen nicht importiert"));
+    browser->resize(600, 400);
+    if (QScreen *screen = QApplication::primaryScreen())
+        browser->move(screen->availableGeometry().center() - QPoint(300, 200));
+    browser->setHtml(html);
+    browser->show();
+    browser->verticalScrollBar()->setValue(0);
+}
+
+} // namespace ServiceExchangeUi

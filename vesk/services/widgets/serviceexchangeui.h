@@ -1,0 +1,39 @@
+// The dialogs, questions and messages around the services exchange file, shared by the main
+// window's "Nicht verrechnete Leistungen" entries and the service window's grid menu.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace ServiceExchangeUi {
+
+// Tests answer the file dialogs and the yes/no questions through these; an empty hook means the
+// real dialog. FileAsker gets the caption and whether a file is saved; an empty name cancels.
+// Asker gets the caption and text and answers the "yes" button.
+using FileAsker = std::function<QString(const QString &caption, bool save)>;
+using Asker = std::function<bool(const QString &caption, const QString &text)>;
+FileAsker setFileAsker(FileAsker asker);
+Asker setAsker(Asker asker);
+
+// The open services of the case (or of every case when a number is empty) to a chosen file.
+void exportToFile(QWidget *parent, const QString &patientNr, const QString &caseNr);
+// The services of a chosen file into rechpos_1_vesk (only the case's lines when both numbers are
+// given), then the open service window reloads. A damaged file is refused with its report and
+// nothing is stored.
+void importFromFile(QWidget *parent, const QString &patientNr, const QString &caseNr);
+// The grid rows (34 texts) of the window's case to a chosen file.
+void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QString &patientNr,
+                      const QString &caseNr);
+// The services of the case from a chosen file, checked, as service lines (index 4 on of the
+// returned list; empty when nothing is to be added).
+QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr);
+
+// Opens the report window of a rejected import (a top-level text browser, closed by the user).
+void showRejectReport(const QString &html);
+
+} // namespace ServiceExchangeUi
