@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 #include "platformconfig.h"
+#include "tarmedtpv.h"
 #include "trustx.h"
 
 #include <QDebug>
@@ -29,6 +30,8 @@ const QList<Factory> &factories()
     static const QList<Factory> list = {
         {TrustX::classId(), TrustX::folderName(),
          [](const ComIniFile &data) { return QSharedPointer<ComComponent>(new TrustX(data)); }},
+        {TarmedTpv::classId(), TarmedTpv::folderName(),
+         [](const ComIniFile &data) { return QSharedPointer<ComComponent>(new TarmedTpv(data)); }},
     };
     return list;
 }

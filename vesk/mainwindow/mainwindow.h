@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 class PWorkspace;
@@ -20,6 +21,10 @@ class PatientsController;
 class AddressWindows;
 class PatientFileActions;
 class MediDataSending;
+class ListDownloadHost;
+class PFtp;
+class PProgressBars;
+class QTextEdit;
 
 // The frame through which every module of vesk is reached. The constructor reads the settings
 // files of the program folder into the process-wide values (see mainsettings.h), builds status
@@ -269,6 +274,33 @@ public:
 public slots:
     void showServiceBusy(const QString &text, bool animate);
     void clearServiceBusy();
+
+    // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
+signals:
+    // A list download has ended (also emitted when the file did not come).
+    void downloadOk();
+public slots:
+    void setDownloadWindow(QWidget *window, QTextEdit *log, PProgressBars *bars);
+    void connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *bars);
+    void unconnectedToServer(QTextEdit *log);
+    void notLoggedToServer(QTextEdit *log);
+    void listUpdateFinish();
+    void listUpdateCancel();
+private:
+    ListDownloadHost *listDownloads();
+    ListDownloadHost *m_listDownloads = nullptr;
+public:
+
+    // ---- own tariffs and new metatariffs (mainwindow_owntariffs.cpp) ----
+public slots:
+    void metatarifNew();
+    void tarifeListShow();
+    void tarifNew();
+    void tarifOpen(int row);
+    void tarifOpen(int row, int col, int button, const QPoint &pos);
+private:
+    QPointer<QWidget> m_tarifeList; // the own-tariffs list built last
+public:
 
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

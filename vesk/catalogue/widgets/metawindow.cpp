@@ -244,10 +244,7 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     buttons->addWidget(fixedLabel(QString(), 0, buttonRow));
     auto *newMeta = new PButton(QStringLiteral("Neuer Metatarif erstellen"), buttonRow);
     buttons->addWidget(newMeta);
-    if (!connectIfPresent(newMeta, SIGNAL(clicked()), SLOT(metaTitelNew()))) {
-        newMeta->setEnabled(false);
-        newMeta->setToolTip(QStringLiteral("noch nicht verfügbar"));
-    }
+    connect(newMeta, &QPushButton::clicked, this, &METAwindow::metaTitelNew);
     tarmedSpezTree = nullptr;
     tarmedGrTree = nullptr;
     addCatalogueChoices(buttonRow, buttons, QStringLiteral("--> PDF"), QString());
@@ -514,10 +511,7 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     rb->addWidget(fixedLabel(QString(), 0, rightButtons));
     auto *save = new PButton(QStringLiteral("Positionen speichern"), rightButtons);
     rb->addWidget(save);
-    if (!connectIfPresent(save, SIGNAL(clicked()), SLOT(METAsave()))) {
-        save->setEnabled(false);
-        save->setToolTip(QStringLiteral("noch nicht verfügbar"));
-    }
+    connect(save, &QPushButton::clicked, this, [this] { METAsave(); });
     auto *validator = new PButton(QStringLiteral("Validator"), rightButtons);
     rb->addWidget(validator);
     connect(validator, &QPushButton::clicked, this, [this] { validatorVesk(); });

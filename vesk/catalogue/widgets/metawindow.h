@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStringList>
+#include <functional>
 
 class PButton;
 class PDataList;
@@ -22,9 +23,8 @@ class progressBar;
 // and, beside them, the positions of one metatariff with their totals. Each catalogue is loaded
 // when its tab is first shown; the TARMED language, date and chapter choice is program-wide and
 // stored in vesk.ini. The service window derives from it and builds its own widgets into the same
-// members (the base constructor builds nothing). The editing of metatariffs and own tariffs is
-// reached through slots of the editor; while those are not part of the program the buttons and
-// list actions that need them are disabled.
+// members (the base constructor builds nothing). The standalone window is also the editor of the
+// metatariffs (metawindow_editor.cpp): every change is written to the practice database at once.
 class METAwindow : public QSplitter
 {
     Q_OBJECT
@@ -45,6 +45,12 @@ public:
     QString listTitleText() const;
     PDataTree *tree(const QString &tabLabel) const;
     QComboBox *combo(int which) const; // 0 language, 1 date, 2 list, 3 month, 4 chapter
+    PDataList *tarifeListWidget() const { return tarifeList; }
+
+    // Answers the editor's questions instead of a message box (tests): returns the index of the
+    // chosen button. Returns the hook it replaces.
+    using Asker = std::function<int(const QString &title, const QString &text, const QStringList &buttons)>;
+    static Asker setAsker(Asker asker);
 
 protected:
     // The base for the service window: the splitter only, no member set.
@@ -75,6 +81,34 @@ public slots:
     void loadMediIntoWindow(const QString &ignored);
     void resetMediMessage();
     void resetLaborMessage();
+
+    // The metatariff editor (metawindow_editor.cpp).
+    void metaTitelshowItems(int row, int col);
+    void metaTitelNew();
+    void metaTitelOpen(int row);
+    void metaTitelOpen();
+    bool metaTitelSave(QString nr, QString name);
+    void metaTitelDelete();
+    void metaTitelColsAdjust();
+    void metaTitelPopup(int row, int col, const QPoint &pos);
+    void moveTarif();
+    void moveMedi(QTreeWidgetItem *item, QString text = QString());
+    void moveLabor(QTreeWidgetItem *item, QString text = QString());
+    void movePhysio(QTreeWidgetItem *item, QString text = QString());
+    void moveMaterial(QTreeWidgetItem *item, QString text = QString());
+    void moveTarmed(QTreeWidgetItem *item, QString text = QString());
+    void METAopen(int row);
+    void METAopen();
+    void METAdelete();
+    bool METAsave();
+    void METAcolsAdjust();
+    void METApopup(int row, int col, const QPoint &pos);
+    void tarifePopup(int row, int col, const QPoint &pos);
+    void tarifeColsAdjust();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 protected:
     PDataList *tarifeList = nullptr;
@@ -133,4 +167,8 @@ private:
     void showBusy(const QString &text, bool animate);
     void showStatus(const QString &text);
     QTreeWidgetItem *livePopupItem() const;
+    // The editor's common end of adding a row: totals, widths, save, selection.
+    void finishAddedRow(bool totalAfterSave);
+    QString openBundleNumber() const;
+    void setBundleHeading(const QString &number);
 };

@@ -1,14 +1,29 @@
 #include "tpwwindow.h"
 
+#include "cantons.h"
+#include "dialoginput.h"
+#include "invoicesettings.h"
 #include "messagesink.h"
 #include "pbutton.h"
+#include "pftp.h"
+#include "pinputlines.h"
 #include "plistedit.h"
+#include "pprogressbars.h"
 #include "practicedatabase.h"
+#include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "pworkbox.h"
+#include "taxpointupdate.h"
+#include "tpwlistdownload.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QScreen>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -40,6 +55,23 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QStrin
 void notice(const QString &text, const QString &caption)
 {
     Messages::show({text, 1600, caption, 0, 0, 0});
+}
+
+QPointer<QObject> &downloadHost()
+{
+    static QPointer<QObject> host;
+    return host;
+}
+
+QObject *currentDownloadHost()
+{
+    if (downloadHost())
+        return downloadHost();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->inherits("mainWindow"))
+            return w;
+    }
+    return nullptr;
 }
 
 struct WaitCursor
@@ -123,6 +155,7 @@ TPW_Window::TPW_Window(QWidget *parent)
     connect(save, &QPushButton::clicked, this, &TPW_Window::saveTpw);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(remove, &QPushButton::clicked, this, &TPW_Window::deleteTpw);
+    connect(m_update, &QPushButton::clicked, this, &TPW_Window::actualizeTpw);
     connect(printButton, &QPushButton::clicked, this, &TPW_Window::print);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
@@ -286,4 +319,183 @@ void TPW_Window::closeEvent(QCloseEvent *event)
     }
     m_table->clearChangedLines();
     event->accept();
+}
+
+void TPW_Window::hideEvent(QHideEvent *event)
+{
+    // A later download of another window must not reach this table.
+    dropDownloadHandler();
+    QDialog::hideEvent(event);
+}
+
+// ---- update of the values -------------------------------------------------------------------
+
+void TPW_Window::setDownloadHost(QObject *host)
+{
+    downloadHost() = host;
+}
+
+void TPW_Window::dropDownloadHandler()
+{
+    if (m_downloadOk)
+        disconnect(m_downloadOk);
+    m_downloadOk = QMetaObject::Connection();
+}
+
+void TPW_Window::setUpdateChoice(const QString &law, const QString &cantonChoice)
+{
+    m_updateLaw = law;
+    m_updateCanton = TaxPointUpdate::cantonMember(cantonChoice);
+}
+
+void TPW_Window::actualizeTpw()
+{
+    if (!updateTpwBegin())
+        return;
+    runUpdate();
+}
+
+void TPW_Window::runUpdate()
+{
+    m_updateResult.clear();
+    const QString answer = queryTarmedTpv();
+    if (answer.isEmpty())
+        updateTpwEnd();
+    else if (answer.contains(QLatin1String("nicht installiert")))
+        downloadTpwList();
+    else
+        Messages::show({answer, 7000, QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"), 0, 0, 0});
+}
+
+QString TPW_Window::proposedCanton()
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return QString();
+    const QString chef = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
+    const QString provider = therapistSetting(QStringLiteral("chefNrLe"), chef);
+    if (!db.tableExists(QStringLiteral("therapeuten_1_vesk")))
+        return QString();
+    db.exec(QStringLiteral("SELECT kanton,plz FROM therapeuten_1_vesk WHERE nr = ?;"), {provider});
+    if (!db.lastError().isEmpty() || db.rowCount() == 0)
+        return QString();
+    const QStringList row = db.rows().value(0);
+    QString canton = cantonCode(row.value(0).simplified());
+    const QString plz = row.value(1).trimmed();
+    if (canton.isEmpty() && plz.size() == 4)
+        canton = cantonForPostalCode(plz);
+    return canton;
+}
+
+bool TPW_Window::updateTpwBegin()
+{
+    QString proposal;
+    {
+        WaitCursor wait;
+        proposal = proposedCanton().toUpper();
+    }
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Taxpunktwerte aktualisieren"));
+    dialog.resize(360, 180);
+    PInputLines *lines = dialog.inputLines;
+    lines->addTitle(QStringLiteral("Versicherungsgesetz"));
+    lines->addComboLine(QStringLiteral("Gesetz"), TaxPointUpdate::lawChoices(), m_law.toUpper());
+    lines->setLineKey(QStringLiteral("Gesetz"));
+    lines->addTitle(QStringLiteral("Kanton der Leistungserbringung"));
+    lines->addComboLine(QStringLiteral("Kanton"), TaxPointUpdate::cantonChoices(), proposal);
+    lines->setLineKey(QStringLiteral("Kanton"));
+    lines->setForbidCopyPaste(true);
+    lines->setFocusLine(0);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    setUpdateChoice(lines->text(0), lines->text(1));
+    return true;
+}
+
+QString TPW_Window::queryTarmedTpv()
+{
+    WaitCursor wait;
+    QString result;
+    const QString answer = TaxPointUpdate::queryTarmedTpv(m_updateLaw, m_updateCanton, &result);
+    if (answer.isEmpty())
+        m_updateResult = result;
+    return answer;
+}
+
+void TPW_Window::downloadTpwList()
+{
+    QObject *host = currentDownloadHost();
+    if (!host) {
+        Messages::show({QStringLiteral(" Die Taxpunktwerte-Liste kann nicht heruntergeladen werden. "), 4000,
+                        QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"), 0, 0, 0});
+        return;
+    }
+    if (m_downloadBox)
+        m_downloadBox->deleteLater();
+    // A window of its own above this modal dialog.
+    auto *box = new PWorkBox(this, "tpwDownload", Qt::Window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setCaption(QStringLiteral("Aktualisieren der Taxpunktwerte"));
+    box->setEmitClosed(true);
+    box->forbidClose();
+    auto *log = new QTextEdit(box);
+    log->setReadOnly(true);
+    log->setWindowTitle(TpwListDownload::logCaption());
+    auto *bars = new PProgressBars(box);
+    box->resize(370, 400);
+    if (QScreen *screen = QApplication::primaryScreen())
+        box->move(screen->availableGeometry().center() - QPoint(185, 200));
+    box->show();
+    m_downloadBox = box;
+    connect(box, &QObject::destroyed, this, [this] { dropDownloadHandler(); });
+    QMetaObject::invokeMethod(host, "setDownloadWindow", Q_ARG(QWidget *, box), Q_ARG(QTextEdit *, log),
+                              Q_ARG(PProgressBars *, bars));
+
+    const UpdateServer server = UpdateServer::fromSettings();
+    auto *ftp = new PFtp(box);
+    ftp->setLogView(log);
+    ftp->setProgressBars(bars);
+    ftp->setHostName(server.host);
+    connect(ftp, SIGNAL(connected(QTextEdit *, PFtp *, PProgressBars *)), host,
+            SLOT(connectedToServer(QTextEdit *, PFtp *, PProgressBars *)));
+    connect(ftp, SIGNAL(unconnected(QTextEdit *)), host, SLOT(unconnectedToServer(QTextEdit *)));
+    connect(ftp, SIGNAL(notLogged(QTextEdit *)), host, SLOT(notLoggedToServer(QTextEdit *)));
+    bars->disconnectCancel();
+    connect(bars->cancelButton, SIGNAL(clicked()), host, SLOT(listUpdateCancel()));
+    dropDownloadHandler();
+    m_downloadOk = connect(host, SIGNAL(downloadOk()), this, SLOT(updateTpwEnd()));
+    ftp->connectToHost(server.host, server.port);
+    ftp->login(server.user, server.password);
+}
+
+void TPW_Window::updateTpwEnd()
+{
+    // One download, one update: later downloads are none of this window's business.
+    dropDownloadHandler();
+    WaitCursor wait;
+    if (m_downloadBox) {
+        m_downloadBox->allowClose();
+        m_downloadBox->close();
+    }
+    QString text = m_updateResult;
+    if (text.isEmpty()) {
+        QFile file(QDir(programFolder()).filePath(TaxPointUpdate::listFileName()));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        text = QString::fromLatin1(file.readAll());
+    }
+    if (text.trimmed().isEmpty())
+        return;
+    const QString caption = QStringLiteral("Taxpunktwerte ") + m_updateLaw + QStringLiteral(" in ") + m_updateCanton;
+    bool found = false;
+    const QList<TaxPointRow> rows = TaxPointUpdate::parseResults(text, m_updateLaw, m_updateCanton, &found);
+    if (!found) {
+        Messages::show({QStringLiteral(" Keine Resultate erhältlich. "), 2600, caption, 0, 0, 0});
+        return;
+    }
+    m_table->removeAllLines();
+    for (const TaxPointRow &row : rows)
+        m_table->addLineRaw({row.value, row.from, row.to, row.nr});
+    m_table->setAllLinesChanged();
+    Messages::show({QStringLiteral(" Daten aktualisiert. Bitte noch speichern! "), 2200, caption, 0, 0, 0});
 }

@@ -1,9 +1,11 @@
 // TPW_Window: the dialog in which the practice keeps its tax-point values, one list per law.
 #pragma once
 
+#include "pworkbox.h"
 #include "taxpointtable.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 class PListEdit;
@@ -29,6 +31,25 @@ public:
     // The rows the table shows now.
     QList<TaxPointRow> shownRows() const;
 
+    // The object that runs list downloads for this window: it has the slots
+    // connectedToServer(QTextEdit*,PFtp*,PProgressBars*), unconnectedToServer(QTextEdit*),
+    // notLoggedToServer(QTextEdit*), listUpdateCancel(), setDownloadWindow(QWidget*,QTextEdit*,
+    // PProgressBars*) and the signal downloadOk(). Without one set, the main window.
+    static void setDownloadHost(QObject *host);
+
+    // The update of the values: the law and canton chosen ("Schweiz" and the like as the dialog
+    // shows them), then the query or the download with the answer shown.
+    void setUpdateChoice(const QString &law, const QString &cantonChoice);
+    void runUpdate();
+    QString updateLaw() const { return m_updateLaw; }
+    QString updateCanton() const { return m_updateCanton; }
+    PWorkBox *downloadWindow() const { return m_downloadBox; }
+    // The canton of the practice's provider, as proposed by the update dialog (empty: none).
+    static QString proposedCanton();
+    // The component's answer: empty when updateResult holds results, else the message.
+    QString queryTarmedTpv();
+    void downloadTpwList();
+
 public slots:
     void setLaw(const QString &choice);
     void newTpw();
@@ -36,9 +57,13 @@ public slots:
     void deleteTpw();
     void popup(int row, int col, const QPoint &pos);
     void print();
+    void actualizeTpw();
+    bool updateTpwBegin();
+    void updateTpwEnd();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void loadTpw();
@@ -52,4 +77,12 @@ private:
     QComboBox *m_choice = nullptr;
     PListEdit *m_table = nullptr;
     QPushButton *m_update = nullptr;
+
+    void dropDownloadHandler();
+
+    QString m_updateLaw;
+    QString m_updateCanton;
+    QString m_updateResult;
+    QPointer<PWorkBox> m_downloadBox;
+    QMetaObject::Connection m_downloadOk;
 };

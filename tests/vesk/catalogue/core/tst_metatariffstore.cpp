@@ -1,0 +1,150 @@
+// Metatariffs on a real SQLite file: bundle rows, their positions saved and read back, renaming
+// and deleting with the positions, equal positions deleted one by one, and failing writes that
+// leave the stored rows as they were.
+#include "metatariffstore.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+QStringList cells(const QString &anz, const QString &nr, const QString &text, const QString &liste)
+{
+    return {anz, nr, text, QString(), QStringLiteral("12.50"), QString(), QString(), QStringLiteral("0.97"),
+            QStringLiteral("7.7"), QStringLiteral("25.00"), liste};
+}
+
+} // namespace
+
+class TstMetatariffStore : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PSQLiteDatabase> m_db;
+
+    QStringList titles()
+    {
+        m_db->exec(QStringLiteral("SELECT nr,text FROM metatitel_vesk ORDER BY nr;"));
+        QStringList rows;
+        for (const QStringList &r : m_db->rows())
+            rows << r.join(QLatin1Char('|'));
+        return rows;
+    }
+    QStringList stored(const QString &bundle)
+    {
+        QList<QStringList> rows;
+        if (!MetatariffStore::positions(m_db.get(), bundle, &rows))
+            return {QStringLiteral("<error>")};
+        QStringList out;
+        for (const QStringList &r : rows)
+            out << r.join(QLatin1Char('|'));
+        return out;
+    }
+    void refuseInserts(const QString &table)
+    {
+        m_db->exec(QStringLiteral("CREATE TRIGGER refuse_") + table + QStringLiteral(" BEFORE INSERT ON ") + table
+                   + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;"));
+        QVERIFY(m_db->lastError().isEmpty());
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("p.db")));
+        m_db = std::make_unique<PSQLiteDatabase>(m_dir.filePath(QStringLiteral("p.db")));
+        QVERIFY(m_db->open());
+    }
+    void cleanup() { m_db.reset(); }
+
+    void titlesSaveRenameDelete()
+    {
+        // The first save creates both tables; a second save of the number replaces the row.
+        QCOMPARE(MetatariffStore::titleExists(m_db.get(), QStringLiteral("1")), 0);
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("Erstkonsultation")));
+        QVERIFY(m_db->tableExists(QStringLiteral("metatarife_2_vesk")));
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("Konsultation")));
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("2'a"), QStringLiteral("Arzt's Bündel")));
+        QCOMPARE(titles(), (QStringList{"1|Konsultation", "2'a|Arzt's Bündel"}));
+        QCOMPARE(MetatariffStore::titleExists(m_db.get(), QStringLiteral("2'a")), 1);
+
+        QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("2'a"),
+                                               {cells("1", "00.0010", "Konsultation", "TarM"),
+                                                cells("2", "T'1", "Eigener Tarif", "Talt")}));
+        // Renaming moves the positions along.
+        QVERIFY(MetatariffStore::renameTitle(m_db.get(), QStringLiteral("2'a"), QStringLiteral("3"),
+                                             QStringLiteral("Neu")));
+        QCOMPARE(titles(), (QStringList{"1|Konsultation", "3|Neu"}));
+        QCOMPARE(stored(QStringLiteral("2'a")), QStringList());
+        QCOMPARE(stored(QStringLiteral("3")).size(), 2);
+
+        // Deleting a bundle deletes its positions, the other bundle stays.
+        QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("1"), {cells("1", "x", "y", "Lab")}));
+        QVERIFY(MetatariffStore::deleteTitle(m_db.get(), QStringLiteral("3")));
+        QCOMPARE(titles(), QStringList{"1|Konsultation"});
+        QCOMPARE(stored(QStringLiteral("3")), QStringList());
+        QCOMPARE(stored(QStringLiteral("1")).size(), 1);
+    }
+
+    void positionsSaveAndReload()
+    {
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("7"), QStringLiteral("B")));
+        const QStringList first = cells("1", "00.0010", "Konsultation, erste 5 Min.", "TarM");
+        const QStringList second = cells("1.5", "1234567", "Dafalgan 'forte'", "Medi");
+        QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("7"), {first, second}));
+        QCOMPARE(stored(QStringLiteral("7")), (QStringList{first.join('|'), second.join('|')}));
+        // The TPW cell is written to both value columns.
+        m_db->exec(QStringLiteral("SELECT tpw_al,tpw_tl FROM metatarife_2_vesk WHERE metaNr = '7' LIMIT 1;"));
+        QCOMPARE(m_db->rows().value(0), (QStringList{"0.97", "0.97"}));
+
+        // A save replaces the stored positions; an empty list writes nothing.
+        QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("7"), {second}));
+        QCOMPARE(stored(QStringLiteral("7")), QStringList{second.join('|')});
+        QVERIFY(!MetatariffStore::savePositions(m_db.get(), QStringLiteral("7"), {}));
+        QCOMPARE(stored(QStringLiteral("7")).size(), 1);
+    }
+
+    void failingWritesKeepStoredRows()
+    {
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("Alt")));
+        QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("1"),
+                                               {cells("1", "a", "A", "TarM"), cells("1", "b", "B", "TarM")}));
+        refuseInserts(QStringLiteral("metatarife_2_vesk"));
+        QVERIFY(!MetatariffStore::savePositions(m_db.get(), QStringLiteral("1"), {cells("3", "c", "C", "Lab")}));
+        QCOMPARE(stored(QStringLiteral("1")).size(), 2);
+
+        refuseInserts(QStringLiteral("metatitel_vesk"));
+        QVERIFY(!MetatariffStore::saveTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("Neu")));
+        QCOMPARE(titles(), QStringList{"1|Alt"});
+
+        // A rename whose last step fails changes nothing at all.
+        m_db->exec(QStringLiteral("CREATE TRIGGER refuseMove BEFORE UPDATE ON metatarife_2_vesk "
+                                  "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;"));
+        QVERIFY(!MetatariffStore::renameTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("2"),
+                                              QStringLiteral("Neu")));
+        QCOMPARE(titles(), QStringList{"1|Alt"});
+        QCOMPARE(stored(QStringLiteral("1")).size(), 2);
+    }
+
+    void equalPositionsDeletedOneByOne()
+    {
+        QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("1"),
+                                               {cells("1", "a", "erste", "TarM"), cells("2", "a", "andere", "TarM"),
+                                                cells("1", "a", "zweite", "TarM")}));
+        QList<qint64> ids;
+        QVERIFY(MetatariffStore::positionRowIds(m_db.get(), QStringLiteral("1"), QStringLiteral("a"),
+                                                QStringLiteral("TarM"), QStringLiteral("1"), &ids));
+        QCOMPARE(ids.size(), 2);
+        // The second of the two equal rows.
+        QVERIFY(MetatariffStore::deletePosition(m_db.get(), QStringLiteral("1"), QStringLiteral("a"),
+                                                QStringLiteral("TarM"), QStringLiteral("1"), ids.at(1)));
+        const QStringList left = stored(QStringLiteral("1"));
+        QCOMPARE(left.size(), 2);
+        QVERIFY(left.at(0).contains(QLatin1String("erste")));
+        QVERIFY(left.at(1).contains(QLatin1String("andere")));
+    }
+};
+
+VESK_TEST(TstMetatariffStore)
+#include "tst_metatariffstore.moc"

@@ -1,0 +1,180 @@
+// The metatariff editor of the catalogue browser on a real practice database: a bundle created
+// through its dialog, an own tariff added and priced, the positions saved and shown again after
+// reopening, equal positions deleted one by one, renaming and deleting bundles, and a failing
+// save that leaves the stored positions.
+#include "dialogdriver.h"
+#include "metawindow.h"
+#include "pdatalist.h"
+#include "practiceglobals.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Values
+{
+    QStringList saved = billingValues;
+    Values()
+    {
+        billingValues = QStringList();
+        for (int i = 0; i < 10; ++i)
+            billingValues << QStringLiteral("0");
+        billingValues[0] = QStringLiteral("0.9");
+    }
+    ~Values() { billingValues = saved; }
+};
+
+QStringList stored(SampleFolder &f, const QString &sql)
+{
+    PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
+    db.open();
+    db.exec(sql);
+    QStringList rows;
+    for (const QStringList &r : db.rows())
+        rows << r.join(QLatin1Char('|'));
+    return rows;
+}
+
+QStringList rowOf(PDataList *list, int row)
+{
+    QStringList cells;
+    for (int dc = 0; dc < list->numDataCols(); ++dc)
+        cells << list->cellText(row, dc);
+    return cells;
+}
+
+} // namespace
+
+class TstMetatariffEditor : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_questions;
+    METAwindow::Asker m_old;
+
+private slots:
+    void init()
+    {
+        m_questions.clear();
+        m_old = METAwindow::setAsker([this](const QString &, const QString &text, const QStringList &) {
+            m_questions << text;
+            return 0; // "Ja"
+        });
+    }
+    void cleanup() { METAwindow::setAsker(m_old); }
+
+    void bundleWithOwnTariffSavedAndShownAgain()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"T1", "Bericht", "", "12.5"}, {"T2", "Zeugnis", "10", ""}}));
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        PDataList *titles = w.metaTitelListWidget();
+        PDataList *positions = w.metaListWidget();
+
+        // A new bundle: the number is asked again when missing; an apostrophe stays.
+        {
+            DialogDriver driver({fillAndOk({{"Nummer", ""}, {"Bezeichnung", "x"}}),
+                                 fillAndOk({{"Nummer", "M'1"}, {"Bezeichnung", "Erste Konsultation"}})});
+            w.metaTitelNew();
+            QCOMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(stored(f, "SELECT nr,text FROM metatitel_vesk;"), QStringList{"M'1|Erste Konsultation"});
+        QCOMPARE(titles->numRows(), 1);
+        QCOMPARE(f.notices.last().text, QStringLiteral(" Speichern war erfolgreich. "));
+
+        // The same number again is refused with its message; nothing is written.
+        {
+            DialogDriver driver({fillAndOk({{"Nummer", "M'1"}, {"Bezeichnung", "Doppelt"}})});
+            w.metaTitelNew();
+        }
+        QVERIFY(f.notices.last().text.startsWith(QStringLiteral("Die Metatarif-Nr. 'M'1'")));
+        QCOMPARE(stored(f, "SELECT nr FROM metatitel_vesk;").size(), 1);
+
+        // An own tariff at 12.50, count 2, no VAT; then one priced by points (10 x 0.9).
+        w.tarifeListWidget()->setCurrentIndex(w.tarifeListWidget()->model()->index(0, 2));
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "2"}})});
+            w.moveTarif();
+        }
+        w.tarifeListWidget()->setCurrentIndex(w.tarifeListWidget()->model()->index(1, 2));
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "1"}})});
+            w.moveTarif();
+        }
+        QCOMPARE(positions->numRows(), 2);
+        QCOMPARE(rowOf(positions, 0), (QStringList{"2", "T1", "Bericht", "", "12.50", "", "", "", "0", "25.00", "Talt"}));
+        QCOMPARE(rowOf(positions, 1).value(9), QStringLiteral("9.00"));
+        QCOMPARE(stored(f, "SELECT metaNr,anz,nr,preis,tpw_al,tpw_tl,total,liste FROM metatarife_2_vesk ORDER BY rowid;"),
+                 (QStringList{"M'1|2|T1|12.50|||25.00|Talt", "M'1|1|T2||0.9|0.9|9.00|Talt"}));
+
+        // Reopened: the positions are priced again from the catalogue.
+        METAwindow again(nullptr, QString(), "childMetaWspace");
+        again.metaTitelshowItems(0, 0);
+        QCOMPARE(again.metaListWidget()->numRows(), 2);
+        QCOMPARE(rowOf(again.metaListWidget(), 0).value(9), QStringLiteral("25.00"));
+        QCOMPARE(again.windowTitle(), QStringLiteral("Metatarif (Nr M'1) erstellen"));
+    }
+
+    void renameDeleteAndFailingSave()
+    {
+        SampleFolder f;
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"}, {{"T1", "Bericht", "", "10"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}, {"2", "Zwei"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatarife_2_vesk"),
+                                 {"metaNr", "anz", "nr", "text", "bezif", "preis", "tpal", "tptl", "tpw_al", "tpw_tl",
+                                  "mwst", "total", "liste"},
+                                 {{"2", "1", "T1", "a", "", "10.00", "", "", "", "", "0", "10.00", "Talt"},
+                                  {"2", "1", "T1", "b", "", "10.00", "", "", "", "", "0", "10.00", "Talt"}}));
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        PDataList *titles = w.metaTitelListWidget();
+        titles->selectLine(1);
+        w.metaTitelshowItems(1, 0);
+        QCOMPARE(w.metaListWidget()->numRows(), 2);
+
+        // One of two equal positions: exactly one stored row goes.
+        w.metaListWidget()->setCurrentIndex(w.metaListWidget()->model()->index(1, 2));
+        w.METAdelete();
+        QCOMPARE(m_questions.last(), QStringLiteral("Wollen Sie die Position\nNr T1\nwirklich definitiv löschen?"));
+        QCOMPARE(w.metaListWidget()->numRows(), 1);
+        QCOMPARE(stored(f, "SELECT text FROM metatarife_2_vesk;"), QStringList{"a"});
+
+        // Renaming to a number in use is refused; to a free one moves the positions.
+        {
+            DialogDriver driver({fillAndOk({{"Nummer", "1"}, {"Bezeichnung", "Zwei"}})});
+            w.metaTitelOpen(1);
+        }
+        QVERIFY(f.notices.last().text.startsWith(QStringLiteral("Ein Metatarif mit der Nr. '1'")));
+        {
+            DialogDriver driver({fillAndOk({{"Nummer", "7"}, {"Bezeichnung", "Sieben"}})});
+            w.metaTitelOpen(1);
+        }
+        QCOMPARE(stored(f, "SELECT nr,text FROM metatitel_vesk ORDER BY nr;"), (QStringList{"1|Eins", "7|Sieben"}));
+        QCOMPARE(stored(f, "SELECT metaNr FROM metatarife_2_vesk;"), QStringList{"7"});
+
+        // A save the database refuses keeps the stored positions.
+        QVERIFY(f.exec(QStringLiteral("praxis.db"), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON metatarife_2_vesk "
+                                                                   "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;")));
+        titles->selectLine(1);
+        QVERIFY(!w.METAsave());
+        QCOMPARE(f.notices.last().text, QStringLiteral(" Speichern war nicht erfolgreich! "));
+        QCOMPARE(stored(f, "SELECT metaNr,text FROM metatarife_2_vesk;"), QStringList{"7|a"});
+
+        // Deleting the bundle deletes its positions; the one above becomes the open bundle.
+        titles->setCurrentIndex(titles->model()->index(1, 2));
+        w.metaTitelDelete();
+        QCOMPARE(stored(f, "SELECT nr FROM metatitel_vesk;"), QStringList{"1"});
+        QVERIFY(stored(f, "SELECT metaNr FROM metatarife_2_vesk;").isEmpty());
+        QCOMPARE(titles->numRows(), 1);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Metatarif (Nr 1) erstellen"));
+    }
+};
+
+VESK_TEST(TstMetatariffEditor)
+#include "tst_metatariffeditor.moc"

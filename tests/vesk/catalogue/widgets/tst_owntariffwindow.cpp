@@ -1,0 +1,130 @@
+// The entry window of an own tariff on a real practice database: a new entry saved and saved
+// again, a change onto a number in use with both answers, a failing save that keeps the stored
+// entry, and closing with unsaved input.
+#include "pinputlines.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "tarifedatwindow.h"
+#include "testregistry.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QStringList stored(SampleFolder &f)
+{
+    PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
+    db.open();
+    db.exec(QStringLiteral("SELECT nr,text,tp,sfr FROM tarife_vesk ORDER BY nr;"));
+    QStringList rows;
+    for (const QStringList &r : db.rows())
+        rows << r.join(QLatin1Char('|'));
+    return rows;
+}
+
+void type(tarifeDatWindow &w, const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        w.inputLines()->setText(i, texts.at(i));
+}
+
+} // namespace
+
+class TstOwnTariffWindow : public QObject
+{
+    Q_OBJECT
+
+    QList<int> m_answers;
+    QStringList m_questions;
+    tarifeDatWindow::Asker m_old;
+
+private slots:
+    void init()
+    {
+        m_answers.clear();
+        m_questions.clear();
+        m_old = tarifeDatWindow::setAsker([this](const QString &, const QString &text, const QStringList &) {
+            m_questions << text;
+            return m_answers.isEmpty() ? -1 : m_answers.takeFirst();
+        });
+    }
+    void cleanup() { tarifeDatWindow::setAsker(m_old); }
+
+    void newEntrySavedTwice()
+    {
+        SampleFolder f;
+        tarifeDatWindow w(nullptr, true, QString());
+        QCOMPARE(w.windowTitle(), tarifeDatWindow::newCaption());
+
+        type(w, {"   ", "Bericht", "", ""});
+        w.newSave();
+        QCOMPARE(f.notices.value(0).text, QStringLiteral(" Es fehlt noch der Eintrag der Nummer! "));
+        QVERIFY(stored(f).isEmpty());
+
+        type(w, {"T1", "Bericht d'Arzt", "5", ""});
+        w.newSave();
+        QCOMPARE(stored(f), QStringList{"T1|Bericht d'Arzt|5.00|"});
+        QCOMPARE(w.inputLines()->text(2), QStringLiteral("5.00"));
+        QCOMPARE(w.tag(), QStringLiteral("T1"));
+        QCOMPARE(w.windowTitle(), tarifeDatWindow::newCaption());
+        QVERIFY(!w.inputLines()->isModified());
+
+        // The second save replaces the row and makes it a change window.
+        type(w, {"T1", "Bericht", "", "12,5"});
+        w.newSave();
+        QCOMPARE(stored(f), QStringList{"T1|Bericht||12.50"});
+        QCOMPARE(w.windowTitle(), tarifeDatWindow::changeCaption(QStringLiteral("T1")));
+        QVERIFY(m_questions.isEmpty());
+    }
+
+    void changeOntoNumberInUse()
+    {
+        SampleFolder f;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"A", "Alt", "1.00", ""}, {"B", "Andere", "", "2.00"}}));
+        tarifeDatWindow w(nullptr, false, QStringLiteral("A"));
+        QCOMPARE(w.windowTitle(), tarifeDatWindow::changeCaption(QStringLiteral("A")));
+        QCOMPARE(w.inputLines()->text(1), QStringLiteral("Alt"));
+
+        type(w, {"B", "Neu", "3", ""});
+        m_answers << 1; // "Nein, abbrechen"
+        w.changeSave();
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(stored(f), (QStringList{"A|Alt|1.00|", "B|Andere||2.00"}));
+        QVERIFY(!w.inputLines()->isModified());
+
+        m_answers << 0; // "Ja": B is replaced, A stays
+        w.changeSave();
+        QCOMPARE(stored(f), (QStringList{"A|Alt|1.00|", "B|Neu|3.00|"}));
+        QCOMPARE(w.tag(), QStringLiteral("B"));
+        QCOMPARE(w.windowTitle(), tarifeDatWindow::changeCaption(QStringLiteral("B")));
+    }
+
+    void failingSaveKeepsEntry()
+    {
+        SampleFolder f;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"}, {{"A", "Alt", "", "1.00"}}));
+        QVERIFY(f.exec(QStringLiteral("praxis.db"), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tarife_vesk "
+                                                                   "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;")));
+        tarifeDatWindow w(nullptr, false, QStringLiteral("A"));
+        type(w, {"C", "Neu", "", "5"});
+        w.changeSave();
+        QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war nicht erfolgreich! "));
+        QCOMPARE(stored(f), QStringList{"A|Alt||1.00"});
+        QVERIFY(w.inputLines()->isModified());
+
+        // Closing with the unsaved input: "Abbrechen" keeps the window and says so.
+        QSignalSpy broken(&w, &tarifeDatWindow::broken);
+        w.show();
+        m_answers << 2;
+        QVERIFY(!w.close());
+        QCOMPARE(broken.count(), 1);
+        QVERIFY(w.isVisible());
+        m_answers << 1; // "Nein"
+        QVERIFY(w.close());
+    }
+};
+
+VESK_TEST(TstOwnTariffWindow)
+#include "tst_owntariffwindow.moc"

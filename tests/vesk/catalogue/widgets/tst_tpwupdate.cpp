@@ -1,0 +1,190 @@
+// The update of the tax-point values in the dialog: results of the TarmedTPV stand-in into the
+// table, the list downloaded from a loopback FTP server when the component is missing, and a
+// failed download or a later unrelated one that leaves the table alone.
+#include "ftptestservers.h"
+#include "plistedit.h"
+#include "pprogressbars.h"
+#include "psqlitedatabase.h"
+#include "pworkbox.h"
+#include "samplefolder.h"
+#include "testregistry.h"
+#include "tpwlistdownload.h"
+#include "tpwwindow.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kList = "KVG\tBE\t0.86\t0\t01.01.2018\t\n"
+                         "KVG\tZH\t0.89\t0\t01.01.2018\t31.12.2019\n"
+                         "UVG\tZH\t1.00\t0\t01.01.2018\t\n"
+                         "KVG\tZH\t0.90\t0\t01.01.2020\t";
+
+QStringList shown(const TPW_Window &w)
+{
+    QStringList rows;
+    for (const TaxPointRow &r : w.shownRows())
+        rows << r.value + QLatin1Char(',') + r.from + QLatin1Char(',') + r.to + QLatin1Char(',') + r.nr;
+    return rows;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The update server's settings in vesk.ini and the port of the test server.
+struct ServerSettings
+{
+    explicit ServerSettings(SampleFolder &f, quint16 port)
+    {
+        const QByteArray ini = readAll(f.file(QStringLiteral("vesk.ini")));
+        f.write(QStringLiteral("vesk.ini"), ini + "\n[vesk_webserver]\nname=127.0.0.1\nuser=update@praxis.example\n"
+                                                  "password=mix_ten_plod\n");
+        qputenv("VESK_FTP_PORT", QByteArray::number(port));
+        qputenv("VESK_FTP_TIMEOUT_MS", "3000");
+    }
+    ~ServerSettings()
+    {
+        qunsetenv("VESK_FTP_PORT");
+        qunsetenv("VESK_FTP_TIMEOUT_MS");
+    }
+};
+
+} // namespace
+
+class TstTpwUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        qunsetenv("VESK_COMPONENTS");
+        TPW_Window::setDownloadHost(nullptr);
+    }
+
+    void componentResultsReplaceRows()
+    {
+        SampleFolder f;
+        QVERIFY(f.write(QStringLiteral("components/tarmed_tpv/component.ini"), "[Behaviour]\nOpenResult=true\n"));
+        QVERIFY(f.write(QStringLiteral("components/tarmed_tpv/tpv.tsv"),
+                        "Law\tCanton\tValue1\tValue2\tText\tValidFrom\tValidTo\n"
+                        "KVG\tCantonUndefined\t0.89\t1\tCH\t01.01.2018\t31.12.2019\n"
+                        "KVG\tCantonUndefined\t0.91\t1\tCH\t01.01.2020\t\n"));
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("components")).toUtf8());
+        ListDownloadHost host;
+        TPW_Window::setDownloadHost(&host);
+        TPW_Window w;
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+
+        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("Schweiz"));
+        QCOMPARE(w.updateCanton(), QStringLiteral("CantonUndefined"));
+        w.runUpdate();
+        QCOMPARE(shown(w), (QStringList{"0.89,01.01.2018,31.12.2019,", "0.91,01.01.2020,,"}));
+        QCOMPARE(w.table()->changedLines().size(), 2);
+        QCOMPARE(f.notices.value(0).text, QStringLiteral(" Daten aktualisiert. Bitte noch speichern! "));
+        QCOMPARE(f.notices.value(0).caption, QStringLiteral("Taxpunktwerte KVG in CantonUndefined"));
+
+        // Installed, no values for the canton: its message, the rows stay, nothing is downloaded.
+        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
+        w.runUpdate();
+        QCOMPARE(f.notices.value(1).text,
+                 QStringLiteral("\n Der Sumex Validator 'TarmedTPV' gab keine Resultate zurück. \n"));
+        QCOMPARE(f.notices.value(1).caption, QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"));
+        QCOMPARE(shown(w).size(), 2);
+        QVERIFY(!w.downloadWindow());
+    }
+
+    void listDownloadedWhenComponentMissing()
+    {
+        SampleFolder f;
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
+        FakeFtpServer server;
+        server.listLines = {"03-15-11  02:30PM                  " + QByteArray::number(kList.size()) + " tpwList.txt"};
+        server.retrData = kList;
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("tpwList.txt"), "KVG\tZH\t0.50\t0\t01.01.2010\t\n"));
+        ListDownloadHost host;
+        QSignalSpy ok(&host, &ListDownloadHost::downloadOk);
+        TPW_Window::setDownloadHost(&host);
+        TPW_Window w;
+
+        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
+        w.runUpdate();
+        QVERIFY(w.downloadWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
+        QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), kList);
+        const QStringList kept = QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readAll(f.file(kept.first())), QByteArray("KVG\tZH\t0.50\t0\t01.01.2010\t\n"));
+        QCOMPARE(shown(w), (QStringList{"0.89,01.01.2018,31.12.2019,", "0.90,01.01.2020,,"}));
+        QCOMPARE(w.table()->changedLines().size(), 2);
+        QTRY_VERIFY(!w.downloadWindow());
+
+        // A later download of another window does not reach the table any more.
+        w.table()->clearChangedLines();
+        QVERIFY(f.write(QStringLiteral("tpwList.txt"), "KVG\tZH\t0.10\t0\t01.01.2021\t\n"));
+        emit host.downloadOk();
+        QCOMPARE(shown(w).first(), QStringLiteral("0.89,01.01.2018,31.12.2019,"));
+        QVERIFY(w.table()->changedLines().isEmpty());
+        // Nothing reached the database before "Speichern".
+        PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("SELECT wert FROM tpw_kvg_vesk;"));
+        QCOMPARE(db.rows().value(0).value(0), QStringLiteral("0.97"));
+    }
+
+    void failedDownloadKeepsRows()
+    {
+        SampleFolder f;
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
+        FakeFtpServer server; // lists no tpwList.txt
+        server.listLines = {"03-15-11  02:30PM                  100 labList.txt"};
+        ServerSettings settings(f, server.port());
+        ListDownloadHost host;
+        QSignalSpy ok(&host, &ListDownloadHost::downloadOk);
+        TPW_Window::setDownloadHost(&host);
+        TPW_Window w;
+        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
+        w.runUpdate();
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QVERIFY(w.table()->changedLines().isEmpty());
+        QVERIFY(f.notices.isEmpty());
+    }
+
+    void cancelledDownloadPutsListBack()
+    {
+        SampleFolder f;
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
+        FakeFtpServer server;
+        server.listLines = {"03-15-11  02:30PM                 5000 tpwList.txt"};
+        server.retrData = QByteArray(5000, 'x');
+        server.stallRetr = true;
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("tpwList.txt"), "alt"));
+        ListDownloadHost host;
+        QSignalSpy ok(&host, &ListDownloadHost::downloadOk);
+        TPW_Window::setDownloadHost(&host);
+        TPW_Window w;
+        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
+        w.runUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.contains(QStringLiteral("RETR")), 10000);
+        auto *bars = w.downloadWindow()->findChild<PProgressBars *>();
+        QVERIFY(bars);
+        QTest::mouseClick(bars->cancelButton, Qt::LeftButton);
+        QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), QByteArray("alt"));
+        QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
+        QCOMPARE(bars->cancelButton->text(), QStringLiteral("Schliessen"));
+        QCOMPARE(ok.count(), 0);
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+    }
+};
+
+VESK_TEST(TstTpwUpdate)
+#include "tst_tpwupdate.moc"

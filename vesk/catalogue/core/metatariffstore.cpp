@@ -1,0 +1,158 @@
+#include "metatariffstore.h"
+
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+namespace MetatariffStore {
+
+namespace {
+
+bool ok(PSQLiteDatabase *db)
+{
+    return db->lastError().isEmpty();
+}
+
+} // namespace
+
+int titleExists(PSQLiteDatabase *db, const QString &nr)
+{
+    if (!db->tableExists(QStringLiteral("metatitel_vesk")))
+        return 0;
+    db->exec(QStringLiteral("SELECT nr FROM metatitel_vesk WHERE nr = ?;"), {nr});
+    if (!ok(db))
+        return -1;
+    return db->rowCount() > 0 ? 1 : 0;
+}
+
+bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name)
+{
+    SqlTransaction transaction(db);
+    if (!transaction.isActive())
+        return false;
+    if (!db->tableExists(QStringLiteral("metatitel_vesk"))) {
+        db->exec(createTableSql(QStringLiteral("metatitel_vesk")));
+        if (!ok(db))
+            return false;
+        if (!db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
+            db->exec(createTableSql(QStringLiteral("metatarife_2_vesk")));
+            if (!ok(db))
+                return false;
+        }
+    }
+    db->exec(QStringLiteral("DELETE FROM metatitel_vesk WHERE nr = ?;"), {nr});
+    if (!ok(db))
+        return false;
+    db->exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES (?,?);"), {nr, name});
+    return ok(db) && transaction.commit();
+}
+
+bool renameTitle(PSQLiteDatabase *db, const QString &oldNr, const QString &newNr, const QString &newName)
+{
+    SqlTransaction transaction(db);
+    if (!transaction.isActive())
+        return false;
+    db->exec(QStringLiteral("UPDATE metatitel_vesk SET text = ? WHERE nr = ?;"), {newName, oldNr});
+    if (!ok(db))
+        return false;
+    db->exec(QStringLiteral("UPDATE metatitel_vesk SET nr = ? WHERE nr = ?;"), {newNr, oldNr});
+    if (!ok(db))
+        return false;
+    if (db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
+        db->exec(QStringLiteral("UPDATE metatarife_2_vesk SET metaNr = ? WHERE metaNr = ?;"), {newNr, oldNr});
+        if (!ok(db))
+            return false;
+    }
+    return transaction.commit();
+}
+
+bool deleteTitle(PSQLiteDatabase *db, const QString &nr)
+{
+    SqlTransaction transaction(db);
+    if (!transaction.isActive())
+        return false;
+    db->exec(QStringLiteral("DELETE FROM metatitel_vesk WHERE nr = ?;"), {nr});
+    if (!ok(db))
+        return false;
+    if (db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
+        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE metaNr = ?;"), {nr});
+        if (!ok(db))
+            return false;
+    }
+    return transaction.commit();
+}
+
+bool positions(PSQLiteDatabase *db, const QString &nr, QList<QStringList> *rows)
+{
+    rows->clear();
+    if (!db->tableExists(QStringLiteral("metatarife_2_vesk")))
+        return true;
+    db->exec(QStringLiteral("SELECT anz,nr,text,bezif,preis,tpal,tptl,tpw_al,mwst,total,liste "
+                            "FROM metatarife_2_vesk WHERE metaNr = ? ORDER BY rowid;"),
+             {nr});
+    if (!ok(db))
+        return false;
+    *rows = db->rows();
+    return true;
+}
+
+bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows)
+{
+    if (rows.isEmpty())
+        return false;
+    SqlTransaction transaction(db);
+    if (!transaction.isActive())
+        return false;
+    if (!db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
+        db->exec(createTableSql(QStringLiteral("metatarife_2_vesk")));
+        if (!ok(db))
+            return false;
+    }
+    db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE metaNr = ?;"), {nr});
+    if (!ok(db))
+        return false;
+    for (const QStringList &cells : rows) {
+        QVariantList values{nr};
+        for (int c = 0; c < 11; ++c) {
+            values << cells.value(c);
+            if (c == 7)
+                values << cells.value(c); // tpw_tl carries the same text as tpw_al
+        }
+        db->exec(QStringLiteral("INSERT INTO metatarife_2_vesk (metaNr,anz,nr,text,bezif,preis,tpal,tptl,"
+                                "tpw_al,tpw_tl,mwst,total,liste) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?);"),
+                 values);
+        if (!ok(db))
+            return false;
+    }
+    return transaction.commit();
+}
+
+bool positionRowIds(PSQLiteDatabase *db, const QString &bundle, const QString &posNr,
+                    const QString &liste, const QString &anz, QList<qint64> *rowIds)
+{
+    rowIds->clear();
+    db->exec(QStringLiteral("SELECT rowid FROM metatarife_2_vesk WHERE metaNr = ? AND nr = ? AND liste = ? "
+                            "AND anz = ? ORDER BY rowid;"),
+             {bundle, posNr, liste, anz});
+    if (!ok(db))
+        return false;
+    for (const QStringList &r : db->rows())
+        rowIds->append(r.value(0).toLongLong());
+    return true;
+}
+
+bool deletePosition(PSQLiteDatabase *db, const QString &bundle, const QString &posNr,
+                    const QString &liste, const QString &anz, qint64 rowId)
+{
+    if (rowId >= 0)
+        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE rowid = ? AND metaNr = ? AND nr = ? "
+                                "AND liste = ? AND anz = ?;"),
+                 {rowId, bundle, posNr, liste, anz});
+    else
+        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE metaNr = ? AND nr = ? AND liste = ? "
+                                "AND anz = ?;"),
+                 {bundle, posNr, liste, anz});
+    return ok(db);
+}
+
+} // namespace MetatariffStore

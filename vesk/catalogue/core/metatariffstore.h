@@ -1,0 +1,47 @@
+// The metatariffs of the practice database: bundle rows in metatitel_vesk and their positions in
+// metatarife_2_vesk. Works on an open database the caller owns; every change that belongs
+// together runs in one transaction, so a failing statement leaves the stored rows as they were.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace MetatariffStore {
+
+// 1 when a bundle with this number is stored, 0 when not, -1 when the table cannot be read.
+int titleExists(PSQLiteDatabase *db, const QString &nr);
+
+// Writes one bundle row (number, name), replacing a row with the same number. Creates both tables
+// when the bundle table is missing. False when a statement failed (nothing changed then).
+bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name);
+
+// Gives the bundle oldNr the number newNr and the name newName and moves its positions along.
+// All or nothing.
+bool renameTitle(PSQLiteDatabase *db, const QString &oldNr, const QString &newNr, const QString &newName);
+
+// Deletes the bundle and its positions; all or nothing.
+bool deleteTitle(PSQLiteDatabase *db, const QString &nr);
+
+// The stored positions of a bundle in stored order, each as the eleven cells of the positions
+// table: anz, nr, text, bezif, preis, tpal, tptl, tpw_al, mwst, total, liste. False on error.
+bool positions(PSQLiteDatabase *db, const QString &nr, QList<QStringList> *rows);
+
+// Replaces the stored positions of the bundle by rows (eleven cells each, as above; the TPW cell
+// is written to tpw_al and tpw_tl). Nothing is written for an empty list. False when a statement
+// failed: the old positions stay.
+bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows);
+
+// The row ids of the stored positions equal to (bundle, position number, list code, count), in
+// the order the database returns them. False on error.
+bool positionRowIds(PSQLiteDatabase *db, const QString &bundle, const QString &posNr,
+                    const QString &liste, const QString &anz, QList<qint64> *rowIds);
+
+// Deletes one stored position: by its row id when rowId >= 0, otherwise every row equal to
+// (bundle, position number, list code, count). False when the statement failed.
+bool deletePosition(PSQLiteDatabase *db, const QString &bundle, const QString &posNr,
+                    const QString &liste, const QString &anz, qint64 rowId = -1);
+
+} // namespace MetatariffStore

@@ -1,0 +1,835 @@
+// METAwindow as the editor of the metatariffs: bundles, their positions, the context menus and
+// the window behaviours of the standalone browser. Every change reaches the database at once.
+#include "metawindow.h"
+
+#include "billingsettings.h"
+#include "dialoginput.h"
+#include "messagesink.h"
+#include "metatariffstore.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "pdatatree.h"
+#include "pinputlines.h"
+#include "positionprice.h"
+#include "positionrow.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "ptabwidget.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidgetItem>
+
+namespace {
+
+METAwindow::Asker &installedAsker()
+{
+    static METAwindow::Asker asker;
+    return asker;
+}
+
+int ask(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+{
+    if (installedAsker())
+        return installedAsker()(title, text, buttons);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton *> added;
+    for (const QString &b : buttons)
+        added << box.addButton(b, QMessageBox::ActionRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(added.value(0)));
+    box.exec();
+    const int index = added.indexOf(box.clickedButton());
+    return index < 0 ? buttons.size() - 1 : index;
+}
+
+bool askYes(QWidget *parent, const QString &text)
+{
+    return ask(parent, QStringLiteral("Achtung!"), text, {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}) == 0;
+}
+
+void notice(const QString &text, int ms, const QString &caption = QString(), int alignment = 0)
+{
+    Messages::show({text, ms, caption, alignment, 0, 0});
+}
+
+void saved()
+{
+    notice(QStringLiteral(" Speichern war erfolgreich. "), 1600, QStringLiteral("Speichern"));
+}
+
+QString heading(const QString &text)
+{
+    return QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + text + QStringLiteral("</b>");
+}
+
+double number(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble();
+}
+
+QString f2(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+// total = c + c * rate / 100 with two decimals; an empty c reads 0.
+QString withVat(const QString &c, const QString &rate)
+{
+    const double base = number(c);
+    return f2(base + base * number(rate) * 0.01);
+}
+
+// Count check of the whole-number lines: fails for empty or a value of 0.
+bool wholeCountOk(const QString &count)
+{
+    return !count.trimmed().isEmpty() && count.trimmed().toInt() != 0;
+}
+
+QString section(const QString &label, const QString &value, bool show = true)
+{
+    return show ? QStringLiteral("<hr><b>") + label + QStringLiteral("</b><p>") + value + QStringLiteral("</p><br>")
+                : QString();
+}
+
+bool shownValue(const QString &v)
+{
+    return !v.isEmpty() && v != QLatin1String("0");
+}
+
+QTextBrowser *detailsPanel(const QString &html)
+{
+    auto *panel = new QTextBrowser;
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Base, QColor(245, 240, 255));
+    panel->setPalette(pal);
+    panel->setHtml(html);
+    return panel;
+}
+
+const QString kDuplicateEnd = QStringLiteral(" \nist bereits erfasst! \n\nVorschlag: Ändern Sie die Werte durch "
+                                             "Doppelklick \nauf die Liste der bereits erfassten Leistungen.");
+
+} // namespace
+
+METAwindow::Asker METAwindow::setAsker(Asker asker)
+{
+    Asker previous = installedAsker();
+    installedAsker() = std::move(asker);
+    return previous;
+}
+
+QString METAwindow::openBundleNumber() const
+{
+    if (!metaTitelList || metaTitelList->numRows() == 0 || metaTitelList->currentRow() < 0)
+        return QString();
+    return metaTitelList->cellText(metaTitelList->currentRow(), 0).trimmed();
+}
+
+void METAwindow::setBundleHeading(const QString &number)
+{
+    setWindowTitle(QStringLiteral("Metatarif (Nr ") + number + QStringLiteral(") erstellen"));
+    if (parentWidget() && parentWidget()->inherits("QMdiSubWindow"))
+        parentWidget()->setWindowTitle(windowTitle());
+    if (positionsLabel)
+        positionsLabel->setText(heading(QStringLiteral("Positionen des Metatarif (Nr '") + number
+                                        + QStringLiteral("'):")));
+}
+
+// ---- bundles ------------------------------------------------------------------------------------
+
+void METAwindow::metaTitelshowItems(int row, int)
+{
+    clearTotal();
+    if (!metaTitelList || !metaList || metaTitelList->numRows() == 0 || row < 0 || row >= metaTitelList->numRows())
+        return;
+    const QString number = metaTitelList->cellText(row, 0).trimmed();
+    setBundleHeading(number);
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    metaList->removeAllLines();
+    QList<QStringList> stored;
+    MetatariffStore::positions(&db, number, &stored);
+    db.close();
+    metaList->viewport()->hide();
+    for (const QStringList &p : stored) {
+        QString message;
+        const PositionRow position = lookupPositionPrice(QString(), &message, p.value(10).trimmed(), QString(),
+                                                         p.value(0).trimmed(), p.value(1).trimmed(),
+                                                         p.value(3).trimmed(), QString(), QString(), QString(),
+                                                         QString(), QString());
+        if (position.isEmpty())
+            continue;
+        metaList->addLine(QStringList() << QString() << QString() << QString() << QString() << QString() << QString()
+                                        << QString() << QString() << QString() << QString() << QString());
+        fillPosition(metaList->numRows() - 1, position);
+        metaList->adjustRowHeight(metaList->numRows() - 1);
+    }
+    metaList->viewport()->show();
+    for (int dc = 0; dc < 11; ++dc) {
+        if (dc != 2)
+            metaList->adjustColumn(dc + 2);
+    }
+    calculateTotal();
+}
+
+void METAwindow::metaTitelNew()
+{
+    QString number, name;
+    while (true) {
+        dialogInput dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Metatarif hinzufügen"));
+        dialog.resize(380, 120);
+        dialog.inputLines->addLine(QStringLiteral("Nummer"), 20, number);
+        dialog.inputLines->setLineKey(QStringLiteral("Nummer"));
+        dialog.inputLines->addLine(QStringLiteral("Bezeichnung"), 160, name);
+        dialog.inputLines->setLineKey(QStringLiteral("Bezeichnung"));
+        dialog.inputLines->setFocusLine(0);
+        if (dialog.exec() != QDialog::Accepted) {
+            showBusy(QString(), false);
+            return;
+        }
+        number = dialog.inputLines->text(0);
+        name = dialog.inputLines->text(1);
+        if (number.trimmed().isEmpty()) {
+            showBusy(QStringLiteral("\nEs fehlt noch der Eintrag der Nummer!"), true);
+            continue;
+        }
+        if (name.trimmed().isEmpty()) {
+            showBusy(QStringLiteral("\nEs fehlt noch der Eintrag der Bezeichnung!"), true);
+            continue;
+        }
+        showBusy(QString(), false);
+        break;
+    }
+    int exists = 0;
+    {
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return;
+        exists = MetatariffStore::titleExists(&db, number.trimmed());
+    }
+    if (exists == 1) {
+        notice(QStringLiteral("Die Metatarif-Nr. '") + number.trimmed()
+                   + QStringLiteral("' ist bereits erfasst! \n\nBitte ändern Sie die Werte durch Doppelklick \n"
+                                    "auf die Positon in der Metatarifliste."),
+               20000, QString(), 65);
+    } else if (metaTitelSave(number, name)) {
+        tabWidget->setCurrentWidget(metaTitelList->parentWidget());
+        metaTitelList->addLine({number, name});
+        metaTitelList->clearSelection();
+        metaTitelList->selectLine(metaTitelList->numRows() - 1);
+        metaTitelList->adjustColumn(2);
+        setBundleHeading(number);
+        saved();
+    } else {
+        notice(QStringLiteral(" Speichern war nicht erfolgreich! \n\n Daher Metatarif nicht angelegt. "), 3000);
+    }
+    showBusy(QString(), false);
+}
+
+bool METAwindow::metaTitelSave(QString nr, QString name)
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return false;
+    return MetatariffStore::saveTitle(&db, nr, name);
+}
+
+void METAwindow::metaTitelOpen()
+{
+    if (metaTitelList)
+        metaTitelOpen(metaTitelList->currentRow());
+}
+
+void METAwindow::metaTitelOpen(int row)
+{
+    if (!metaTitelList || metaTitelList->numRows() == 0 || row < 0 || row >= metaTitelList->numRows())
+        return;
+    const QString oldNumber = metaTitelList->cellText(row, 0).trimmed();
+    const QString oldName = metaTitelList->cellText(row, 1).trimmed();
+    QString number = oldNumber, name = oldName;
+    while (true) {
+        dialogInput dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Metatarif ändern"));
+        dialog.resize(380, 120);
+        dialog.inputLines->addLine(QStringLiteral("Nummer"), 20, number);
+        dialog.inputLines->setLineKey(QStringLiteral("Nummer"));
+        dialog.inputLines->addLine(QStringLiteral("Bezeichnung"), 160, name);
+        dialog.inputLines->setLineKey(QStringLiteral("Bezeichnung"));
+        dialog.inputLines->setFocusLine(0);
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        showBusy(QString(), false);
+        if (!accepted)
+            return;
+        tabWidget->setCurrentWidget(metaTitelList->parentWidget());
+        number = dialog.inputLines->text(0).trimmed();
+        name = dialog.inputLines->text(1).trimmed();
+        if (number.isEmpty()) {
+            showBusy(QStringLiteral("\nEs fehlt noch der Eintrag der Nummer!"), true);
+            continue;
+        }
+        if (name.isEmpty()) {
+            showBusy(QStringLiteral("\nEs fehlt noch der Eintrag der Bezeichnung!"), true);
+            continue;
+        }
+        break;
+    }
+    if (number == oldNumber && name == oldName)
+        return;
+    bool ok = false;
+    {
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return;
+        if (number != oldNumber && MetatariffStore::titleExists(&db, number) == 1) {
+            notice(QStringLiteral("Ein Metatarif mit der Nr. '") + number
+                       + QStringLiteral("' existiert bereits! \n\nDie Änderung ist daher nicht erlaubt."),
+                   20000, QString(), 65);
+            return;
+        }
+        ok = MetatariffStore::renameTitle(&db, oldNumber, number, name);
+    }
+    if (ok) {
+        metaTitelList->setLine({number, name}, row);
+        metaTitelList->adjustColumn(2);
+        metaTitelshowItems(row, 0);
+        saved();
+    } else {
+        notice(QStringLiteral(" Speichern war nicht erfolgreich! \n Daher Metatarif nicht geändert. "), 3000);
+    }
+}
+
+void METAwindow::metaTitelDelete()
+{
+    if (!metaTitelList || metaTitelList->numRows() == 0)
+        return;
+    const int row = metaTitelList->currentRow();
+    if (row < 0)
+        return;
+    const QString number = metaTitelList->cellText(row, 0);
+    if (!askYes(this, QStringLiteral("Wollen Sie den Metatarif\nNr ") + number
+                          + QStringLiteral("\nwirklich definitiv löschen?")))
+        return;
+    bool ok = false;
+    {
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return;
+        ok = MetatariffStore::deleteTitle(&db, number);
+    }
+    if (ok) {
+        metaTitelList->setSelectionMode(QAbstractItemView::NoSelection);
+        metaTitelList->removeLine(row);
+        metaList->removeAllLines();
+        metaTitelList->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+    const int above = row > 0 ? row - 1 : 0;
+    if (metaTitelList->numRows() > 0) {
+        metaTitelList->setCurrentIndex(metaTitelList->model()->index(above, 2));
+        metaTitelshowItems(above, 0);
+    } else {
+        clearTotal();
+    }
+}
+
+void METAwindow::metaTitelColsAdjust()
+{
+    metaTitelList->adjustAllColumnWidths();
+    metaTitelList->adjustAllRowHeights();
+}
+
+void METAwindow::metaTitelPopup(int, int, const QPoint &pos)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Neu"), this, &METAwindow::metaTitelNew);
+    menu.addAction(QStringLiteral("Ändern"), this, qOverload<>(&METAwindow::metaTitelOpen));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Alle Spaltenbreiten optimieren"), this, &METAwindow::metaTitelColsAdjust);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Löschen"), this, &METAwindow::metaTitelDelete);
+    menu.exec(pos);
+}
+
+// ---- adding positions ---------------------------------------------------------------------------
+
+void METAwindow::finishAddedRow(bool totalAfterSave)
+{
+    if (!totalAfterSave)
+        calculateTotal();
+    const int textWidth = metaList->columnWidth(4);
+    METAcolsAdjust();
+    metaList->setColumnWidth(4, textWidth);
+    METAsave();
+    if (totalAfterSave)
+        calculateTotal();
+    metaList->clearSelection();
+    metaList->setSelectionMode(QAbstractItemView::NoSelection);
+    metaList->selectLine(metaList->numRows() - 1);
+    metaList->setSelectionMode(QAbstractItemView::MultiSelection);
+}
+
+void METAwindow::moveTarif()
+{
+    if (!tarifeList || !metaList || tarifeList->currentRow() < 0)
+        return;
+    const int r = tarifeList->currentRow();
+    const QString nr = tarifeList->cellText(r, 0), text = tarifeList->cellText(r, 1);
+    const QString tp = tarifeList->cellText(r, 2).trimmed(), price = tarifeList->cellText(r, 3).trimmed();
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Leistung hinzufügen (Pos.-Nr: ") + nr + QLatin1Char(')'));
+    dialog.resize(280, 90);
+    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+    if (dialog.exec() != QDialog::Accepted) {
+        showBusy(QString(), false);
+        return;
+    }
+    const QString count = dialog.inputLines->text(0);
+    if (!wholeCountOk(count)) {
+        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
+        moveTarif();
+        return;
+    }
+    const int found = metaList->findLine(1, nr);
+    if (found >= 0) {
+        notice(QStringLiteral("Die Leistung (Pos.-Nr ") + metaList->cellText(found, 1) + QStringLiteral(") vom ")
+                   + metaList->cellText(found, 0)
+                   + QStringLiteral(" \nist bereits erfasst! \n\nBitte ändern Sie die Werte durch Doppelklick \n"
+                                    "auf die Liste der erfassten Leistungen."),
+               20000, QString(), 65);
+        metaList->clearSelection();
+        metaList->selectLine(found);
+        return;
+    }
+    const QString n = QString::number(count.trimmed().toInt());
+    const QString vat = billingValue(BillingValue::VatServices);
+    QStringList row;
+    if (!price.isEmpty()) {
+        const QString a = f2(number(n) * number(price));
+        row = QStringList{n, nr, text, QString(), normalizePrice(price), QString(), QString(), QString(), vat, withVat(a, vat),
+               QStringLiteral("Talt")};
+    } else if (!tp.isEmpty()) {
+        const QString tpw = billingValue(BillingValue::OwnTariffTaxPoint);
+        const QString p = f2(number(n) * number(tp));
+        const QString b = g6(number(p) * number(tpw));
+        row = QStringList{n, nr, text, QString(), QString(), tp, QString(), tpw, vat, withVat(b, vat), QStringLiteral("Talt")};
+    } else {
+        row = QStringList{n, nr, text, QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+               QStringLiteral("Talt")};
+    }
+    metaList->addLine(row);
+    finishAddedRow(false);
+    showBusy(QString(), false);
+}
+
+void METAwindow::moveMedi(QTreeWidgetItem *item, QString)
+{
+    if (!item || !metaList)
+        return;
+    auto c = [item](int i) { return item->text(i); };
+    QString html = section(QStringLiteral("Medikament Name:"), c(0)) + section(QStringLiteral("Substanz:"), c(1))
+                   + section(QStringLiteral("Preis:"), c(2).trimmed());
+    html += c(3).isEmpty() ? QStringLiteral("<hr><b>SwissMedic-Nr:</b>&nbsp;keine gefunden!<br>Möglicherweise wird "
+                                            "es deshalb von der Versicherung <b>nicht</b> bezahlt!")
+                           : QStringLiteral("<hr><b>SwissMedic-Nr:</b>&nbsp;") + c(3) + QStringLiteral("<br>");
+    if (!c(4).isEmpty())
+        html += QStringLiteral("<hr><b>Generikum:</b>&nbsp;") + c(4) + QStringLiteral("<br>");
+    if (!c(5).isEmpty())
+        html += QStringLiteral("<hr><b>Selbstbehalt -20%:</b>&nbsp;") + c(5) + QStringLiteral("<br>");
+    if (!c(6).isEmpty())
+        html += QStringLiteral("<hr><b>Limitation:</b>&nbsp;") + c(6) + QStringLiteral("<br>");
+    html += section(QStringLiteral("Pharmacode:"), c(7).trimmed().isEmpty() ? QStringLiteral("Kein Pharmacode!") : c(7));
+
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Medikament hinzufügen (") + c(0) + QLatin1Char(')'));
+    dialog.resize(380, 90);
+    dialog.inputLines->addPriceLine(QStringLiteral("Anzahl"), 5, QString(), 2);
+    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+    dialog.addExtension(detailsPanel(html));
+    if (dialog.exec() != QDialog::Accepted) {
+        showBusy(QString(), false);
+        return;
+    }
+    const QString count = dialog.inputLines->text(0);
+    if (count.trimmed().isEmpty() || number(count) == 0) {
+        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl ein!"));
+        moveMedi(item);
+        return;
+    }
+    const int found = metaList->findLine(1, c(3), 2, c(0));
+    if (found >= 0) {
+        notice(QStringLiteral("Das Medikament (") + metaList->cellText(found, 2) + QLatin1Char(')') + kDuplicateEnd,
+               20000, QString(), 65);
+        metaList->clearSelection();
+        metaList->selectLine(found);
+        return;
+    }
+    const QString vat = billingValue(BillingValue::VatMedicaments);
+    const QString price = c(2).trimmed();
+    const QString base = price.isEmpty() ? QString() : g6(number(count) * number(price));
+    metaList->addLine({g6(number(count)), c(3).isEmpty() ? c(7) : c(3), c(0), QString(), normalizePrice(price),
+                       QString(), QString(), QString(), vat, withVat(base, vat), QStringLiteral("Medi")});
+    finishAddedRow(false);
+    showBusy(QString(), false);
+}
+
+void METAwindow::moveLabor(QTreeWidgetItem *item, QString)
+{
+    if (!item || !metaList)
+        return;
+    auto c = [item](int i) { return item->text(i); };
+    const QString html = section(QStringLiteral("Analyse Name:"), c(1)) + section(QStringLiteral("Preis:"), c(2))
+                         + section(QStringLiteral("Anonymer Code:"), c(3), shownValue(c(3)))
+                         + section(QStringLiteral("Interpretation / Limitation:"), c(4), shownValue(c(4)));
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Laboranalyse hinzufügen (") + c(0) + QLatin1Char(')'));
+    dialog.resize(380, 90);
+    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+    dialog.addExtension(detailsPanel(html));
+    if (dialog.exec() != QDialog::Accepted) {
+        showBusy(QString(), false);
+        return;
+    }
+    const QString count = dialog.inputLines->text(0);
+    if (!wholeCountOk(count)) {
+        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
+        moveLabor(item);
+        return;
+    }
+    const int found = metaList->findLine(1, c(0));
+    if (found >= 0) {
+        notice(QStringLiteral("Die Analyse (") + metaList->cellText(found, 2) + QLatin1Char(')') + kDuplicateEnd, 20000,
+               QString(), 65);
+        metaList->clearSelection();
+        metaList->selectLine(found);
+        return;
+    }
+    const QString n = QString::number(count.trimmed().toInt());
+    const QString vat = billingValue(BillingValue::VatLaboratory);
+    const QString base = c(2).isEmpty() ? QString() : g6(number(n) * number(c(2)));
+    metaList->addLine({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(), QStringLiteral("1.000"),
+                       vat, withVat(base, vat), QStringLiteral("Lab")});
+    finishAddedRow(false);
+    showBusy(QString(), false);
+}
+
+void METAwindow::movePhysio(QTreeWidgetItem *item, QString)
+{
+    if (!item || !metaList)
+        return;
+    auto c = [item](int i) { return item->text(i); };
+    const QString html = section(QStringLiteral("Physio-Positionstext:"), c(1)) + section(QStringLiteral("Preis:"), c(2))
+                         + section(QStringLiteral("Limitation:"), c(3), shownValue(c(3)))
+                         + section(QStringLiteral("Interpretation:"), c(4), shownValue(c(4)));
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Physio-Position hinzufügen (") + c(0) + QLatin1Char(')'));
+    dialog.resize(380, 90);
+    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+    dialog.addExtension(detailsPanel(html));
+    if (dialog.exec() != QDialog::Accepted) {
+        showBusy(QString(), false);
+        return;
+    }
+    const QString count = dialog.inputLines->text(0);
+    if (!wholeCountOk(count)) {
+        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
+        movePhysio(item);
+        return;
+    }
+    const int found = metaList->findLine(1, c(0), 2, c(1));
+    if (found >= 0) {
+        notice(QStringLiteral("Die Physio-Position (") + metaList->cellText(found, 2) + QLatin1Char(')') + kDuplicateEnd,
+               20000, QString(), 65);
+        metaList->clearSelection();
+        metaList->selectLine(found);
+        return;
+    }
+    const QString n = QString::number(count.trimmed().toInt());
+    const QString vat = billingValue(BillingValue::VatPhysio);
+    const QString base = c(2).isEmpty() ? QString() : g6(number(n) * number(c(2)));
+    metaList->addLine({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(), QStringLiteral("1.000"),
+                       vat, withVat(base, vat), QStringLiteral("Phy")});
+    finishAddedRow(false);
+    showBusy(QString(), false);
+}
+
+void METAwindow::moveMaterial(QTreeWidgetItem *item, QString)
+{
+    if (!item || !metaList)
+        return;
+    auto c = [item](int i) { return item->text(i); };
+    const bool quantity = !c(2).isEmpty() && c(2) != QLatin1String("0");
+    const QString html = section(QStringLiteral("MiGeL Positionstext:"), c(1))
+                         + section(QStringLiteral("Einheit:"), quantity ? c(2) + QLatin1Char(' ') + c(3) : c(3))
+                         + section(QStringLiteral("Preis:"), c(4));
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Material hinzufügen (Nr ") + c(0) + QLatin1Char(')'));
+    dialog.resize(380, 90);
+    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+    dialog.addExtension(detailsPanel(html));
+    if (dialog.exec() != QDialog::Accepted) {
+        showBusy(QString(), false);
+        return;
+    }
+    const QString count = dialog.inputLines->text(0);
+    if (!wholeCountOk(count)) {
+        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
+        moveMaterial(item);
+        return;
+    }
+    const int found = metaList->findLine(1, c(0));
+    if (found >= 0) {
+        notice(QStringLiteral("Das Mittel (") + metaList->cellText(found, 2) + QLatin1Char(')') + kDuplicateEnd, 20000,
+               QString(), 65);
+        metaList->clearSelection();
+        metaList->selectLine(found);
+        return;
+    }
+    QString text = c(1);
+    if (quantity && !c(3).isEmpty())
+        text += QStringLiteral(": ") + c(2) + QLatin1Char(' ') + c(3);
+    else if (quantity)
+        text += QStringLiteral(": ") + c(2);
+    else if (!c(3).isEmpty())
+        text += QStringLiteral(": ") + c(3);
+    QString price = c(4);
+    price.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString vat = billingValue(BillingValue::VatMigel);
+    const QString base = c(4).isEmpty() ? QString() : g6(number(count) * number(c(4)));
+    metaList->addLine({count, c(0), text, QString(), price, QString(), QString(), QString(), vat, withVat(base, vat),
+                       QStringLiteral("MiGe")});
+    finishAddedRow(false);
+    showBusy(QString(), false);
+}
+
+void METAwindow::moveTarmed(QTreeWidgetItem *item, QString)
+{
+    if (!item || !metaList)
+        return;
+    auto c = [item](int i) { return item->text(i); };
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Tarmed-Tarif hinzufügen (Nr ") + c(0) + QLatin1Char(')'));
+    dialog.resize(380, 150);
+    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+    dialog.inputLines->addLine(QStringLiteral("Ziffer"), c(0));
+    dialog.inputLines->setLineKey(QStringLiteral("Ziffer"));
+    dialog.inputLines->addLine(QStringLiteral("Bezugsziffer"), QString());
+    dialog.inputLines->setLineKey(QStringLiteral("Bezugsziffer"));
+    if (!c(4).isEmpty() || !c(5).isEmpty()) {
+        const QString html = section(QStringLiteral("Text der Position:"), c(1), !c(1).isEmpty())
+                             + section(QStringLiteral("Medizinische Interpretation:"), c(4), !c(4).isEmpty())
+                             + section(QStringLiteral("Technische Interpretation:"), c(5), !c(5).isEmpty());
+        dialog.addExtension(detailsPanel(html));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString count = dialog.inputLines->text(0);
+    if (count.trimmed().isEmpty())
+        return;
+    QString message;
+    const PositionRow position =
+        lookupPositionPrice(QString(), &message, QStringLiteral("TarM"), QString(), count, dialog.inputLines->text(1),
+                            dialog.inputLines->text(2), QString(), QString(), QString(), QString(), QString());
+    if (position.isEmpty())
+        return;
+    metaList->addLine(QStringList() << QString() << QString() << QString() << QString() << QString() << QString()
+                                    << QString() << QString() << QString() << QString() << QString());
+    fillPosition(metaList->numRows() - 1, position);
+    finishAddedRow(true);
+}
+
+// ---- positions ------------------------------------------------------------------------------------
+
+void METAwindow::METAopen()
+{
+    if (metaList)
+        METAopen(metaList->currentRow());
+}
+
+void METAwindow::METAopen(int row)
+{
+    if (!metaList || metaList->numRows() == 0 || row < 0 || row >= metaList->numRows())
+        return;
+    QString count = metaList->cellText(row, 0).trimmed();
+    QString nr = metaList->cellText(row, 1).trimmed();
+    QString reference = metaList->cellText(row, 3).trimmed();
+    const QString list = metaList->cellText(row, 10).trimmed();
+    while (true) {
+        dialogInput dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Position (Nr ") + nr + QStringLiteral(") ändern"));
+        dialog.resize(380, 160);
+        dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, count);
+        dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+        dialog.inputLines->addLine(QStringLiteral("Ziffer"), nr);
+        dialog.inputLines->setLineKey(QStringLiteral("Ziffer"));
+        dialog.inputLines->addLine(QStringLiteral("Bezugsziffer"), reference);
+        dialog.inputLines->setLineKey(QStringLiteral("Bezugsziffer"));
+        dialog.inputLines->setFocusLine(0);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        count = dialog.inputLines->text(0);
+        nr = dialog.inputLines->text(1);
+        reference = dialog.inputLines->text(2);
+        if (!count.trimmed().isEmpty())
+            break;
+    }
+    QString message;
+    const PositionRow position = lookupPositionPrice(QString(), &message, list, QString(), count, nr, reference,
+                                                     QString(), QString(), QString(), QString(), QString());
+    if (!message.isEmpty()) {
+        notice(QStringLiteral("\n") + message + QStringLiteral("\n"), 15000, QString(), 65);
+        return;
+    }
+    if (position.isEmpty())
+        return;
+    fillPosition(row, position);
+    METAsave();
+    calculateTotal();
+}
+
+void METAwindow::METAdelete()
+{
+    if (!metaList || metaList->numRows() == 0)
+        return;
+    const int row = metaList->currentRow();
+    if (row < 0)
+        return;
+    const QString posNr = metaList->cellText(row, 1), anz = metaList->cellText(row, 0);
+    const QString list = metaList->cellText(row, 10);
+    const QString bundle = metaTitelList && metaTitelList->currentRow() >= 0
+                               ? metaTitelList->cellText(metaTitelList->currentRow(), 0)
+                               : QString();
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    QList<qint64> ids;
+    if (!MetatariffStore::positionRowIds(&db, bundle, posNr, list, anz, &ids) || ids.isEmpty())
+        return;
+    if (!askYes(this, QStringLiteral("Wollen Sie die Position\nNr ") + posNr
+                          + QStringLiteral("\nwirklich definitiv löschen?")))
+        return;
+    bool ok = false;
+    if (ids.size() == 1) {
+        ok = MetatariffStore::deletePosition(&db, bundle, posNr, list, anz);
+    } else {
+        int k = 0;
+        for (int r = 0; r < row; ++r) {
+            if (metaList->cellText(r, 1) == posNr && metaList->cellText(r, 0) == anz
+                && metaList->cellText(r, 10) == list)
+                ++k;
+        }
+        if (k < ids.size())
+            ok = MetatariffStore::deletePosition(&db, bundle, posNr, list, anz, ids.at(k));
+    }
+    db.close();
+    if (ok) {
+        metaList->removeLine(row);
+        calculateTotal();
+    }
+}
+
+bool METAwindow::METAsave()
+{
+    if (!metaList || !metaTitelList || metaList->numRows() == 0 || metaTitelList->numRows() == 0)
+        return false;
+    const int current = metaTitelList->currentRow();
+    if (current < 0 || !metaTitelList->isRowSelected(current))
+        return false;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return false;
+    QList<QStringList> rows;
+    for (int r = 0; r < metaList->numRows(); ++r) {
+        QStringList cells;
+        for (int dc = 0; dc < 11; ++dc)
+            cells << metaList->cellText(r, dc);
+        rows << cells;
+    }
+    const bool ok = MetatariffStore::savePositions(&db, metaTitelList->cellText(current, 0).trimmed(), rows);
+    db.close();
+    if (ok)
+        saved();
+    else
+        notice(QStringLiteral(" Speichern war nicht erfolgreich! "), 3000);
+    return ok;
+}
+
+void METAwindow::METAcolsAdjust()
+{
+    metaList->adjustAllColumnWidths();
+    metaList->adjustAllRowHeights();
+}
+
+void METAwindow::METApopup(int, int, const QPoint &pos)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Ändern"), this, qOverload<>(&METAwindow::METAopen));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Alle Spaltenbreiten optimieren"), this, &METAwindow::METAcolsAdjust);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Alle Positionen speichern"), this, [this] { METAsave(); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Löschen"), this, &METAwindow::METAdelete);
+    menu.exec(pos);
+}
+
+void METAwindow::tarifePopup(int, int, const QPoint &pos)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Alle Spaltenbreiten optimieren"), this, &METAwindow::tarifeColsAdjust);
+    menu.exec(pos);
+}
+
+void METAwindow::tarifeColsAdjust()
+{
+    tarifeList->adjustAllColumnWidths();
+    tarifeList->adjustAllRowHeights();
+}
+
+// ---- window behaviours of the standalone browser ------------------------------------------------
+
+bool METAwindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The service window builds its own grid into metaList and handles its keys itself.
+    if (metaObject() == &METAwindow::staticMetaObject && metaList && watched == metaList) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+            METAdelete();
+        } else if (event->type() == QEvent::Resize && totalEdit) {
+            const QTextBlock first = totalEdit->document()->firstBlock();
+            const QRectF r = totalEdit->document()->documentLayout()->blockBoundingRect(first);
+            const int h = int(r.bottom() - r.top()) - 9;
+            if (h > 0) {
+                if (totalBox)
+                    totalBox->setFixedHeight(h);
+                for (QWidget *box : qAsConst(searchBoxes))
+                    box->setFixedHeight(h);
+            }
+        }
+    }
+    return QSplitter::eventFilter(watched, event);
+}
+
+void METAwindow::resizeEvent(QResizeEvent *event)
+{
+    QSplitter::resizeEvent(event);
+    if (metaObject() == &METAwindow::staticMetaObject && count() == 2)
+        setSizes({40, 60});
+}

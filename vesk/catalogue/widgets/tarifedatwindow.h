@@ -1,0 +1,51 @@
+// tarifeDatWindow: the entry window of one own tariff ("Eingabe der Daten der neuen Position" or
+// "Daten der Position (Nr ...) ändern") in the main window's workspace.
+#pragma once
+
+#include "pworkbox.h"
+
+#include <functional>
+
+class PInputLines;
+
+class tarifeDatWindow : public PWorkBox
+{
+    Q_OBJECT
+public:
+    // isNew: an empty window for a new own tariff; otherwise the one stored under number.
+    tarifeDatWindow(QWidget *parent, bool isNew, const QString &number);
+
+    void setTag(const QString &number) { m_tag = number; }
+    QString tag() const { return m_tag; }
+    PInputLines *inputLines() const { return m_lines; }
+
+    // Answers the window's questions instead of a message box (tests): the index of the chosen
+    // button, -1 for Escape. Returns the hook it replaces.
+    using Asker = std::function<int(const QString &title, const QString &text, const QStringList &buttons)>;
+    static Asker setAsker(Asker asker);
+
+    static QString newCaption() { return QStringLiteral("Eingabe der Daten der neuen Position"); }
+    static QString changeCaption(const QString &number)
+    {
+        return QStringLiteral("Daten der Position (Nr ") + number + QStringLiteral(") ändern");
+    }
+
+signals:
+    void broken();
+
+public slots:
+    void newSave();
+    void changeSave();
+    void empty();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void save();
+    void refreshTarifeList();
+
+    PInputLines *m_lines = nullptr;
+    QString m_tag;
+    bool m_built = false;
+};

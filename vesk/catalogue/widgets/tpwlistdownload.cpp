@@ -1,0 +1,180 @@
+#include "tpwlistdownload.h"
+
+#include "copyftptolocal.h"
+#include "pftp.h"
+#include "pinifile.h"
+#include "platformconfig.h"
+#include "pprogressbars.h"
+#include "programfolder.h"
+#include "taxpointupdate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QWidget>
+#include "pworkbox.h"
+
+UpdateServer UpdateServer::fromSettings()
+{
+    UpdateServer server;
+    PIniFile ini(QDir(programFolder()).filePath(QStringLiteral("vesk.ini")));
+    ini.setGroup(QStringLiteral("vesk_webserver"));
+    const QString defaultHost =
+        Platform::setting(QStringLiteral("Ftp"), QStringLiteral("DefaultHost"), "VESK_FTP_DEFAULT_HOST",
+                          QStringLiteral("update.vesk.ch"));
+    server.host = ini.readEntry(QStringLiteral("name"), defaultHost).trimmed();
+    if (server.host.isEmpty())
+        server.host = defaultHost;
+    server.port = quint16(Platform::settingInt(QStringLiteral("Ftp"), QStringLiteral("Port"), "VESK_FTP_PORT", 21));
+    server.user = ini.readEntry(QStringLiteral("user")).trimmed();
+    server.password = ini.readEntry(QStringLiteral("password"));
+    return server;
+}
+
+TpwListDownload::TpwListDownload(QTextEdit *log, PFtp *ftp, PProgressBars *bars, const QString &folder,
+                                 QObject *parent)
+    : QObject(parent), m_log(log), m_ftp(ftp), m_bars(bars), m_folder(folder)
+{
+}
+
+void TpwListDownload::start()
+{
+    if (!TaxPointUpdate::keepOldList(m_folder, &m_kept)) {
+        if (m_log)
+            m_log->append(QStringLiteral("<font color=#ff0000>Die bisherige Taxpunktwerte-Liste konnte nicht "
+                                         "umbenannt werden.</font>"));
+        end(false);
+        return;
+    }
+    if (m_log)
+        m_log->append(QStringLiteral("<br><br><hr><font color=#ff0000>Die Taxpunktwerte-Liste wird jetzt "
+                                     "heruntergeladen ...</font><hr>"));
+    const UpdateServer server = UpdateServer::fromSettings();
+    m_copy = new CopyFtpToLocal({server.host, QString::number(server.port), server.user, server.password},
+                                QStringLiteral("/"), {TaxPointUpdate::listFileName()}, m_folder, m_log, m_bars);
+    m_copy->setOverwriteAll();
+    if (m_bars)
+        m_copy->setProgressBar(m_bars);
+    connect(m_copy, &CopyFtpToLocal::downloadFinished, this, &TpwListDownload::onCopyFinished);
+    m_copy->setFtp(m_ftp);
+    if (m_log && !m_kept.isEmpty())
+        m_log->append(QStringLiteral("<font color=#ff0000>Ihre vorherige Liste ist noch zu finden unter: ") + m_kept
+                      + QStringLiteral("</font>"));
+}
+
+void TpwListDownload::onCopyFinished()
+{
+    end(QFile::exists(QDir(m_folder).filePath(TaxPointUpdate::listFileName())));
+}
+
+void TpwListDownload::cancel()
+{
+    if (m_ended)
+        return;
+    if (m_copy)
+        m_copy->cancel();
+    m_ended = true;
+    if (!m_kept.isEmpty()) {
+        // What came so far is no list to read.
+        QFile::remove(QDir(m_folder).filePath(TaxPointUpdate::listFileName()));
+        TaxPointUpdate::restoreOldList(m_folder, m_kept);
+    }
+    deleteLater();
+}
+
+void TpwListDownload::end(bool ok)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    emit finished(ok);
+    deleteLater();
+}
+
+// ---- ListDownloadHost -------------------------------------------------------------------------
+
+ListDownloadHost::ListDownloadHost(QObject *parent) : QObject(parent) {}
+
+void ListDownloadHost::setDownloadWindow(QWidget *window, QTextEdit *log, PProgressBars *bars)
+{
+    m_window = window;
+    m_log = log;
+    m_bars = bars;
+}
+
+void ListDownloadHost::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *bars)
+{
+    // From here on a closed connection, also the one at the end of the transfer, is no failure.
+    disconnect(ftp, SIGNAL(unconnected(QTextEdit *)), nullptr, nullptr);
+    if (!log || log->windowTitle() != TpwListDownload::logCaption())
+        return;
+    m_ftp = ftp;
+    m_log = log;
+    if (bars) {
+        m_bars = bars;
+        bars->disconnectCancel();
+        connect(bars->cancelButton, &QPushButton::clicked, this, &ListDownloadHost::listUpdateCancel);
+        bars->show();
+    }
+    auto *download = new TpwListDownload(log, ftp, bars, programFolder(), this);
+    m_download = download;
+    connect(download, &TpwListDownload::finished, this, &ListDownloadHost::listUpdateFinish);
+    download->start();
+}
+
+void ListDownloadHost::offerClose()
+{
+    if (auto *box = qobject_cast<PWorkBox *>(m_window.data())) {
+        disconnect(box, SIGNAL(closed()), nullptr, nullptr);
+        box->allowClose();
+    }
+    if (m_bars) {
+        m_bars->disconnectCancel();
+        if (m_window)
+            connect(m_bars->cancelButton, &QPushButton::clicked, m_window.data(), &QWidget::close);
+        m_bars->cancelButton->setText(QStringLiteral("Schliessen"));
+    }
+}
+
+void ListDownloadHost::listUpdateFinish()
+{
+    m_download.clear();
+    offerClose();
+    emit downloadOk();
+}
+
+void ListDownloadHost::listUpdateCancel()
+{
+    if (m_ftp) {
+        disconnect(m_ftp, nullptr, nullptr, nullptr);
+        m_ftp->clearPendingCommands();
+        m_ftp->abort();
+        m_ftp->close();
+        m_ftp.clear();
+    }
+    if (m_download) {
+        m_download->cancel();
+        m_download.clear();
+    }
+    if (m_log)
+        m_log->append(QStringLiteral("<br><br><hr><font color=#ff0000>Update abgebrochen.</font><hr>"));
+    offerClose();
+}
+
+void ListDownloadHost::unconnectedToServer(QTextEdit *log)
+{
+    if (log)
+        log->append(QStringLiteral("<br><font color=#ff0000>Die Verbindung zum VESK-Internetserver konnte nicht "
+                                   "erstellt werden.<br>Hat Ihr Computer Zugang zum Internet?<br>Wenn ja, dann "
+                                   "versuchen Sie es bitte später nochmals."));
+    listUpdateCancel();
+}
+
+void ListDownloadHost::notLoggedToServer(QTextEdit *log)
+{
+    if (log)
+        log->append(QStringLiteral("<br><font color=#ff0000>Es war nicht möglich beim VESK-Internetserver "
+                                   "einzuloggen.<br>Versuchen Sie es bitte später nochmals."));
+    listUpdateCancel();
+}
