@@ -36,6 +36,11 @@ QString createDialogTitle(const QString &targetName)
 
 DialogStart createDialogStart(const CreationContext &context)
 {
+    // Only the MediData target gets start values; for any other nothing is read.
+    const QString target = context.targetName.toLower();
+    const bool medidata = target.contains(QLatin1String("medidata"));
+    if (!medidata)
+        return DialogStart();
     QString canton = QStringLiteral("Nicht eingestellt");
     QString nif, esrNumber, eanA, eanB;
     std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), context.databaseFile));
@@ -56,16 +61,12 @@ DialogStart createDialogStart(const CreationContext &context)
         }
         db->close();
     }
-    const QString target = context.targetName.toLower();
-    const bool medidata = target.contains(QLatin1String("medidata"));
     QString role = QStringLiteral("TEST");
     if (eanB.trimmed().isEmpty())
         eanB = eanA;
     QString sender = eanB;
-    QString intermediate = medidata ? QStringLiteral("7601001304307") : QString();
-    const QString label = medidata ? QStringLiteral("MediData")
-                          : target.contains(QLatin1String("trustcenter")) ? QStringLiteral("TrustCenter")
-                                                                          : QString();
+    QString intermediate = QStringLiteral("7601001304307");
+    const QString label = QStringLiteral("MediData");
     {
         P5::IniFile ini(context.settingsFile, true);
         if (ini.isLoaded()) {
@@ -87,7 +88,7 @@ DialogStart createDialogStart(const CreationContext &context)
         }
     }
     QString prefix, prefixMode = QStringLiteral("Nein"), printMode = QStringLiteral("Nein"), trustMode = QStringLiteral("Nein");
-    if (medidata) {
+    {
         P5::IniFile ini(context.settingsFile, true);
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("XML-Dateien"));
@@ -109,8 +110,6 @@ DialogStart createDialogStart(const CreationContext &context)
     const int trustCenterIndex = qMax(0, trustCenterChoices().indexOf(trustText));
 
     DialogStart start;
-    if (!medidata)
-        return start;
     start.filled = true;
     start.formRow = QStringList{QString(), roleIndex, sender, intermediate, printIndex, trustIndex, QStringLiteral("0"),
                                 QString::number(cantonIndex), QString::number(trustCenterIndex), nif, esrNumber, prefix,

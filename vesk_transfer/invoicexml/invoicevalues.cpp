@@ -449,23 +449,26 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                 konto[i] = konto.at(i).trimmed();
         }
         if (!konto.isEmpty()) {
+            // The bank's address is the first lines of the file: its name, then (street and) zip
+            // and city. A line "zugunsten von" (or its French and Italian forms) ends the
+            // bank's lines: zip and city are on the line before it. Without such a line the
+            // third line, when not empty, holds zip and city (the second the street).
             name = konto.value(0);
-            if (konto.value(2).isEmpty()) {
-                zip = konto.value(1).left(4);
-                city = konto.value(1).mid(5);
+            int zipLine = konto.value(2).trimmed().isEmpty() ? 1 : 2;
+            for (int i = 1; i < qMin(konto.size(), 3); ++i) {
+                const QString l = konto.at(i).toLower();
+                if (l.contains(QLatin1String("zugunsten von")) || l.contains(QLatin1String("en faveur de"))
+                    || l.contains(QLatin1String("a favore di"))) {
+                    zipLine = i - 1;
+                    break;
+                }
+            }
+            if (zipLine > 0) {
+                const QString line = konto.value(zipLine).trimmed();
+                zip = line.left(4);
+                city = line.mid(5);
                 while (city.startsWith(QLatin1Char(' ')))
                     city.remove(0, 1);
-            } else {
-                for (int i = 0; i < konto.size(); ++i) {
-                    const QString l = konto.at(i).toLower();
-                    if (l.contains(QLatin1String("zugunsten von")) || l.contains(QLatin1String("en faveur de"))
-                        || l.contains(QLatin1String("a favore di"))) {
-                        name = konto.value(0);
-                        zip = konto.value(1).left(4);
-                        city = konto.value(1).mid(5);
-                        break;
-                    }
-                }
             }
         }
         esr[QStringLiteral("chBankCompanyname")] = name.trimmed();
@@ -528,11 +531,27 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
             tiers[QStringLiteral("chInsuranceDepartment")] = cut(p("zahl_firma_abt").trimmed(), 35);
     }
     {
+        // A referrer marked as no person ("aufg_personJN" 0) is written as a company, as is one
+        // without given name; the company's name is the institution, or the family name when
+        // the institution is empty (an empty company name would make the file invalid), and the
+        // contact person ("aufg_sach") its subaddressing line.
         Party referrer{p("aufg_anrede"), p("aufg_titel"), p("aufg_name"), p("aufg_vorname"), p("aufg_bez"),
                        p("aufg_postf"), p("aufg_strasse"), p("aufg_plz"), p("aufg_ort")};
-        if (p("aufg_personJN").trimmed() == QLatin1String("0") && !referrer.companyName.trimmed().isEmpty())
+        const bool asCompany = p("aufg_personJN").trimmed() == QLatin1String("0")
+                               || referrer.givenName.trimmed().isEmpty();
+        if (asCompany) {
             referrer.givenName.clear();
+            if (referrer.companyName.trimmed().isEmpty())
+                referrer.companyName = referrer.familyName;
+            if (referrer.companyName.trimmed().isEmpty())
+                referrer.zip.clear(); // nothing to name: no referrer
+        }
         putParty(tiers, QStringLiteral("referrer"), QStringLiteral("Referrer"), referrer);
+        if (asCompany && tiers.contains(QStringLiteral("referrer"))) {
+            const QString contact = cut(p("aufg_sach").trimmed(), 35);
+            if (!contact.isEmpty())
+                tiers[QStringLiteral("chReferrerSubaddressing")] = contact;
+        }
         if (tiers.contains(QStringLiteral("referrer"))) {
             const QString ean = p("aufg_ean").simplified();
             if (!ean.isEmpty())
@@ -578,6 +597,9 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     treatment[QStringLiteral("atType_1")] = diagnosisType(catalogue);
     if (!code.trimmed().isEmpty())
         treatment[QStringLiteral("atCode_1")] = cut(code.trimmed(), 12);
+    // The diagnosis text is the element's content (a free-text diagnosis has no code).
+    if (!text.trimmed().isEmpty())
+        treatment[QStringLiteral("chDiagnosis_1")] = cut(text.trimmed(), 350);
     const QString reason = p("gesetz_grund").trimmed();
     treatment[QStringLiteral("atReason")] = reason == QLatin1String("1")   ? XmlValue("accident")
                                             : reason == QLatin1String("2") ? XmlValue("maternity")
@@ -603,6 +625,10 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
 
     // services
     const QString billerId = rows.biller.value(QStringLiteral("ean")).simplified();
+    // Reason-for-encounter codes ("551_..." in id_nr) become the remark of the first position of
+    // their session and day, when the setting shows them.
+    const bool rfeRemarks = setting("Medkey-RFE-Code", "Anzeige", QString()).trimmed().toLower() == QLatin1String("ein");
+    QStringList remarkKeys;
     int n = 0;
     for (const RowMap &s : qAsConst(rows.positions)) {
         XmlSection &service = map[QString::number(++n)];
@@ -646,6 +672,14 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         const QString session = c("session").trimmed();
         service[QStringLiteral("atSession")] = session.isEmpty() ? QStringLiteral("1") : session;
         service[QStringLiteral("atQuantity")] = c("anzahl");
+        if (rfeRemarks) {
+            const QString rfe = c("id_nr").trimmed();
+            const QString key = c("session").trimmed() + QLatin1Char('_') + c("datum").trimmed();
+            if (rfe.startsWith(QLatin1String("551_")) && !remarkKeys.contains(key)) {
+                service[QStringLiteral("atRemark")] = cut(rfe, 350);
+                remarkKeys << key;
+            }
+        }
         service[QStringLiteral("atObligation")] = c("pflicht").trimmed() == QLatin1String("0") ? XmlValue("false")
                                                                                                 : XmlValue("true");
         const double quantity = number(c("anzahl"));

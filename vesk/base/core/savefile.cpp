@@ -3,8 +3,31 @@
 
 #include "secretfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeAll(int fd, const char *data, int size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= int(n);
+    }
+    return true;
+}
+
+} // namespace
 
 bool mayReplaceFile(const QString &fileName)
 {
@@ -24,6 +47,58 @@ bool writeWholeFile(const QString &fileName, const QByteArray &content)
         return false;
     f.write(content);
     return f.commit();
+}
+
+bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, int size)
+{
+    const QByteArray temp = name + ".part";
+    const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data, size);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::renameat(folderFd, temp.constData(), folderFd, name.constData()) != 0) {
+        ::unlinkat(folderFd, temp.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
+bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content, ReplaceMode mode)
+{
+    if (!mayReplaceFile(fileName))
+        return false;
+    const QFileInfo info(fileName);
+    const int folderFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (mode == ReplaceMode::UnlinkFirst && info.exists()) {
+        // Written first under the temporary name, so a failed write keeps the old file.
+        const QByteArray temp = name + ".part";
+        const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        bool ok = fd >= 0 && writeAll(fd, content.constData(), content.size());
+        ok = fd >= 0 && ::close(fd) == 0 && ok;
+        ok = ok && ::unlinkat(folderFd, name.constData(), 0) == 0
+             && ::renameat(folderFd, temp.constData(), folderFd, name.constData()) == 0;
+        if (!ok)
+            ::unlinkat(folderFd, temp.constData(), 0);
+        ::close(folderFd);
+        return ok;
+    }
+    const bool ok = writeWholeFileAt(folderFd, name, content.constData(), content.size());
+    ::close(folderFd);
+    return ok;
+}
+
+bool syncFileSystem(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool writeSecretFile(const QString &fileName, const QByteArray &content)

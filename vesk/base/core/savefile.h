@@ -12,6 +12,23 @@ bool mayReplaceFile(const QString &fileName);
 // Replaces the file's content as a whole; on any failure the file stays as it was.
 bool writeWholeFile(const QString &fileName, const QByteArray &content);
 
+// For a series of files written in one run: each file is written under a temporary name beside
+// it ("<name>.part") and renamed over the target, so a file of the final name is always whole (a
+// failed write leaves the earlier file or none), but nothing is synced file by file. The run ends
+// with one syncFileSystem of the folder before anyone is told that the files are there.
+// writeWholeFileAt works in an open folder (name without folder); writeWholeFileUnsynced takes a
+// path and, like writeWholeFile, leaves a file alone that mayReplaceFile refuses.
+bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, int size);
+// UnlinkFirst is for a file rewritten many times in a run whose old content is worth nothing once
+// replaced (a diagnostic dump): the old file is removed before the new one takes its name, which
+// spares the file system's flush of a rename over an existing file; a crash between the two
+// leaves "<name>.part" and no file of the name.
+enum class ReplaceMode { RenameOver, UnlinkFirst };
+bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content,
+                            ReplaceMode mode = ReplaceMode::RenameOver);
+// One sync of the file system that holds the folder (syncfs); false when it cannot be opened.
+bool syncFileSystem(const QString &folder);
+
 // writeWholeFile for a file holding a secret (password file, encrypted settings): the file is
 // readable and writable by its owner only (0600). In a write-protected folder a writable file is
 // overwritten in place.

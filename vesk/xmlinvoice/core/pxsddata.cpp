@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QTextStream>
+#include <QElapsedTimer>
 
 namespace {
 const QString kIndex = QStringLiteral("[XXX]");
@@ -27,6 +27,7 @@ void PXSDData::Set(const QString &key, const QString &value, int check)
     normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
     normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
     m_values.insert(key, normalised);
+    m_lastNames.insert(key.mid(key.lastIndexOf(QLatin1Char('.')) + 1));
     if (check == 1)
         m_checkStates.insert(key, 1);
 }
@@ -106,6 +107,9 @@ QString PXSDData::GetValue(const QString &path)
     QString tail = path;
     if (tail.endsWith(QLatin1Char('.')))
         tail.chop(1);
+    // Every tail ends with the path's last name: when no key ends with it, none is stored.
+    if (!m_lastNames.contains(tail.mid(tail.lastIndexOf(QLatin1Char('.')) + 1)))
+        return QString();
     for (;;) {
         const QString v = Get(tail);
         if (!v.isEmpty())
@@ -119,24 +123,35 @@ QString PXSDData::GetValue(const QString &path)
 
 void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) const
 {
+    // The text is built in one go; the progress bar and the pending events (the Stop button) get
+    // their turn every 100 ms, not per entry, so a dump of some hundred entries costs no more
+    // than its text.
+    constexpr qint64 kEventIntervalMs = 100;
+    if (cancel && *cancel)
+        return;
     QString text;
     if (progress)
         progress->setTotalSteps(m_values.size());
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     int i = 0;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it, ++i) {
-        text += it.key() + QLatin1String("=\"") + it.value() + QLatin1String("\"\n");
-        if (progress)
-            progress->setProgress(i);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
-        if (cancel && *cancel)
-            return;
+        text += it.key();
+        text += QLatin1String("=\"");
+        text += it.value();
+        text += QLatin1String("\"\n");
+        if (sinceEvents.elapsed() >= kEventIntervalMs) {
+            if (progress)
+                progress->setProgress(i);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
+            if (cancel && *cancel)
+                return;
+            sinceEvents.restart();
+        }
     }
-    QByteArray bytes;
-    {
-        QTextStream stream(&bytes, QIODevice::WriteOnly); // the locale's 8-bit code page
-        stream << text;
-    }
-    if (!writeWholeFile(QStringLiteral("memoryContent.txt"), bytes))
+    // A diagnostic copy of the store, replaced as a whole but not synced: the run that dumps it
+    // syncs the file system once at its end.
+    if (!writeWholeFileUnsynced(QStringLiteral("memoryContent.txt"), text.toLocal8Bit(), ReplaceMode::UnlinkFirst))
         qDebug() << "memoryContent.txt kann nicht geschrieben werden";
     if (progress)
         progress->setProgress(m_values.size());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,8 +48,9 @@ public:
     QString GetValue(const QString &path);
     QString lastGetValueKey() const { return m_lastKey; }
 
-    // Writes every entry as key="value" to "memoryContent.txt" in the current folder; a set
-    // cancel flag stops before anything is written.
+    // Writes every entry as key="value" to "memoryContent.txt" in the current folder (replaced
+    // as a whole, not synced: the caller syncs once when its run ends); a set cancel flag stops
+    // before anything is written. Progress and pending events every 100 ms.
     void writeMemoryContent(PXSDProgress *progress = nullptr, const bool *cancel = nullptr) const;
     // "key: <key>: <value>" lines of the entries set with the check flag and never read; reading
     // them here marks them read, so a second call returns "".
@@ -63,5 +65,6 @@ private:
     QMap<QString, QString> m_values;
     QMap<QString, int> m_checkStates;
     QMap<QString, int> m_counters;
+    QSet<QString> m_lastNames; // the part after the last dot of every key (or the whole key)
     QString m_lastKey;
 };

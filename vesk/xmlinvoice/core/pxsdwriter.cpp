@@ -105,7 +105,8 @@ bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &e
                                 + now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
                                 + now.toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(' ')
                                 + extraText + QStringLiteral(" -->\n");
-        if (!writeWholeFile(filePath, (header + comment + body).toUtf8())) {
+        const QByteArray bytes = (header + comment + body).toUtf8();
+        if (!(m_syncEachFile ? writeWholeFile(filePath, bytes) : writeWholeFileUnsynced(filePath, bytes))) {
             m_message = QStringLiteral("Write-Error:\nDatei kann nicht geschrieben werden: ")
                         + filePath + QLatin1Char('\n');
             return false;

@@ -28,6 +28,9 @@ public:
     // the walk succeeded and the file was written; otherwise messages() tells why.
     bool writeFile(const QString &filePath, bool force, const QString &extraText);
     QString messages() const { return m_message; }
+    // Off for a run of many files: each file is still replaced as a whole, but not synced; the
+    // run syncs the folder's file system once at its end (syncFileSystem). On by default.
+    void setSyncEachFile(bool on) { m_syncEachFile = on; }
 
     // The version and web address written into the generator comment.
     static QString webAddress();
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<PXSDSchema> m_placeholder;
     PXSDSchema *m_schema;
     PXSDData *m_data = nullptr;
+    bool m_syncEachFile = true;
     QString m_message;
     QString m_failurePath;
     QString m_failureText;

@@ -183,13 +183,11 @@ QString InvoiceRequestFill::therapistEan(QMap<QString, QString> &map, const QStr
 {
     QString ean = map.value(QStringLiteral("ean")).simplified().remove(QLatin1Char(' '));
     if (ean.isEmpty()) {
-        PSQLiteDatabase db;
-        if (connectDatabase(&db)) {
-            if (db.exec(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"),
+        if (PSQLiteDatabase *db = database()) {
+            if (db->exec(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"),
                         {therapistSetting(chiefKey, QStringLiteral("1"))})
                 == 1)
-                ean = db.rows().value(0).value(0).remove(QLatin1Char(' '));
-            db.close();
+                ean = db->rows().value(0).value(0).remove(QLatin1Char(' '));
         }
     }
     if (ean.isEmpty() && m_settings.value(5).size() == 13)
@@ -202,16 +200,49 @@ QString InvoiceRequestFill::therapistZsr(QMap<QString, QString> &map, const QStr
 {
     QString zsr = cleanZsr(map.value(QStringLiteral("zsr")));
     if (zsr.isEmpty()) {
-        PSQLiteDatabase db;
-        if (connectDatabase(&db)) {
-            if (db.exec(QStringLiteral("SELECT zsr FROM therapeuten_1_vesk WHERE nr = ?;"),
+        if (PSQLiteDatabase *db = database()) {
+            if (db->exec(QStringLiteral("SELECT zsr FROM therapeuten_1_vesk WHERE nr = ?;"),
                         {therapistSetting(chiefKey, QStringLiteral("1"))})
                 == 1)
-                zsr = cleanZsr(db.rows().value(0).value(0));
-            db.close();
+                zsr = cleanZsr(db->rows().value(0).value(0));
         }
     }
     return zsr;
+}
+
+PSQLiteDatabase *InvoiceRequestFill::database()
+{
+    // One connection for the whole run; a failed connection is tried again at the next invoice
+    // (and reported each time, as before).
+    if (m_db && m_db->isOpen())
+        return m_db.get();
+    auto db = std::make_unique<PSQLiteDatabase>();
+    if (!connectDatabase(db.get()))
+        return nullptr;
+    m_db = std::move(db);
+    return m_db.get();
+}
+
+const InvoiceRequestFill::RunSettings &InvoiceRequestFill::runSettings()
+{
+    if (m_runSettings)
+        return *m_runSettings;
+    // The invoice settings of vesk.ini, read once per run.
+    auto r = std::make_unique<RunSettings>();
+    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    if (ini.isLoaded()) {
+        ini.setGroup(QStringLiteral("XML-Dateien"));
+        r->prefix = XmlFileNaming::cleanPrefix(ini.readEntry(QStringLiteral("Prefix"), QString()));
+        r->prefixInId = ini.readEntry(QStringLiteral("PrefixXML"), QStringLiteral("Nein")).toLower().contains(QLatin1String("ja"));
+        const QString unset = QStringLiteral("\x01");
+        const QString remark = ini.readEntry(QStringLiteral("Bemerkung"), unset);
+        r->remarkSet = remark != unset;
+        if (r->remarkSet)
+            r->remark = remark;
+    }
+    r->supplementTL = billSupplementTLOn(false);
+    m_runSettings = std::move(r);
+    return *m_runSettings;
 }
 
 PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &documentKind,
@@ -231,16 +262,16 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
     // 1. The stored rows, read once.
     Maps d;
     {
-        PSQLiteDatabase db;
-        if (!connectDatabase(&db))
+        PSQLiteDatabase *db = database();
+        if (!db)
             return nullptr;
         auto load = [&](const QString &table, const QString &where) {
             QMap<QString, QString> map;
-            if (db.exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ")
+            if (db->exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ")
                             + table + QStringLiteral(" WHERE ") + where + QLatin1Char(';'),
                         {m_nr})
                 > 0)
-                map = columnValueMap(table, db.rows().value(0));
+                map = columnValueMap(table, db->rows().value(0));
             return map;
         };
         d.patient = load(QStringLiteral("r_patienten_1_vesk"), QStringLiteral("r_nr = ?"));
@@ -258,12 +289,11 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
             if (!parts.isEmpty())
                 d.options[parts.at(0)] = parts.value(2);
         }
-        if (db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("r_rechpos_1_vesk"))
+        if (db->exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("r_rechpos_1_vesk"))
                         + QStringLiteral(" FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
                     {m_nr})
             > 0)
-            d.positions = db.rows();
-        db.close();
+            d.positions = db->rows();
     }
 
     // 2. Stop pressed.
@@ -371,24 +401,22 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
     if (!d.tiersPayant() && r.trimmed().isEmpty())
         r = QStringLiteral("unknown");
     {
-        PSQLiteDatabase db;
-        if (connectDatabase(&db)) {
-            const int n = db.exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND ean = ?;"),
+        if (PSQLiteDatabase *db = database()) {
+            const int n = db->exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND ean = ?;"),
                                   {payerEan});
             if (n == 1) {
-                r = db.rows().value(0).value(0);
+                r = db->rows().value(0).value(0);
             } else if (n > 1) {
-                if (db.exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND firma_bez LIKE ?;"),
+                if (db->exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND firma_bez LIKE ?;"),
                             {d.patient.value(QStringLiteral("zahl_firma_bez"))})
                     == 1)
-                    r = db.rows().value(0).value(0);
+                    r = db->rows().value(0).value(0);
             }
             if (n > 0) {
                 r = r.simplified();
                 if (r.isEmpty())
                     r = payerEan;
             }
-            db.close();
         }
     }
     r = r.simplified();
@@ -418,18 +446,12 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
                          + stamp.mid(0, 2) + QLatin1Char('T') + stamp.mid(11, 8);
     QString id = d.invoice.value(QStringLiteral("nr"));
     QString remark = d.options.value(QStringLiteral("bemerkung"));
-    {
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
-        if (ini.isLoaded()) {
-            ini.setGroup(QStringLiteral("XML-Dateien"));
-            const QString prefix = XmlFileNaming::cleanPrefix(ini.readEntry(QStringLiteral("Prefix"), QString()));
-            if (!prefix.isEmpty()
-                && ini.readEntry(QStringLiteral("PrefixXML"), QStringLiteral("Nein")).toLower().contains(QLatin1String("ja")))
-                id = prefix + QLatin1Char('_') + id;
-            remark = ini.readEntry(QStringLiteral("Bemerkung"), remark);
-        }
-    }
-    if (billSupplementTLOn(false))
+    const RunSettings &run = runSettings();
+    if (!run.prefix.isEmpty() && run.prefixInId)
+        id = run.prefix + QLatin1Char('_') + id;
+    if (run.remarkSet)
+        remark = run.remark;
+    if (run.supplementTL)
         remark += QStringLiteral("Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt. Falls diese "
                                  "Kürzung ab 1. Oktober 2014 gerichtlich als unrechtmässig betrachtet wird, bleibt "
                                  "die Nachforderung der Differenz vorbehalten.");
@@ -854,32 +876,40 @@ void InvoiceRequestFill::fillDetail(PInvoiceReq *m, Maps &d)
 QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
 {
     QString tariff = QStringLiteral("403");
-    const QString file = programFolder() + QStringLiteral("tariffs/tariffs.db");
-    if (QFileInfo(file).isFile()) {
-        PSQLiteDatabase db(file);
-        if (db.open()) {
-            QString q = date.trimmed();
-            if (q.size() > 8 && q.at(2) == QLatin1Char('.'))
-                q = q.mid(6, 4) + q.mid(3, 2) + q.left(2);
-            db.exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"));
-            const QString latest = db.rows().value(0).value(0);
-            if (latest.toLongLong() < q.toLongLong())
-                q = latest;
-            QString sql;
-            if (code.startsWith(QLatin1String("7680")) && code.size() > 11) {
-                code = code.mid(4, 8);
-                sql = QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE SM_NR = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
-            } else if (code.size() >= 3 && code.size() <= 7) {
-                sql = QStringLiteral("SELECT PHARMACODE FROM MEDIKAMENTE WHERE PHARMACODE = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
-                tariff = QStringLiteral("400");
-            } else {
-                sql = QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE SM_NR = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
+    if (!m_tariffsTried) {
+        // The catalogue is opened once per run, and its latest date read once.
+        m_tariffsTried = true;
+        const QString file = programFolder() + QStringLiteral("tariffs/tariffs.db");
+        if (QFileInfo(file).isFile()) {
+            auto db = std::make_unique<PSQLiteDatabase>(file);
+            if (db->open()) {
+                db->exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"));
+                m_tariffsLatest = db->rows().value(0).value(0);
+                m_tariffs = std::move(db);
             }
-            // The dates are whole numbers in the catalogue; an empty latest date finds nothing.
-            if (q.isEmpty() || db.exec(sql, {code, q.toLongLong(), q.toLongLong()}) == 0)
-                tariff.clear();
-            db.close();
         }
+    }
+    if (m_tariffs) {
+        PSQLiteDatabase *db = m_tariffs.get();
+        QString q = date.trimmed();
+        if (q.size() > 8 && q.at(2) == QLatin1Char('.'))
+            q = q.mid(6, 4) + q.mid(3, 2) + q.left(2);
+        const QString latest = m_tariffsLatest;
+        if (latest.toLongLong() < q.toLongLong())
+            q = latest;
+        QString sql;
+        if (code.startsWith(QLatin1String("7680")) && code.size() > 11) {
+            code = code.mid(4, 8);
+            sql = QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE SM_NR = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
+        } else if (code.size() >= 3 && code.size() <= 7) {
+            sql = QStringLiteral("SELECT PHARMACODE FROM MEDIKAMENTE WHERE PHARMACODE = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
+            tariff = QStringLiteral("400");
+        } else {
+            sql = QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE SM_NR = ? AND DAT_VON <= ? AND DAT_BIS >= ?;");
+        }
+        // The dates are whole numbers in the catalogue; an empty latest date finds nothing.
+        if (q.isEmpty() || db->exec(sql, {code, q.toLongLong(), q.toLongLong()}) == 0)
+            tariff.clear();
     }
     if (m_context.medicamentEanOn && code.size() == 8 && tariff == QLatin1String("403")) {
         code = completeMedicamentEan(code);

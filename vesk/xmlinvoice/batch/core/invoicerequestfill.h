@@ -11,6 +11,7 @@
 #include <memory>
 
 class PInvoiceReq;
+class PSQLiteDatabase;
 class QFile;
 class XmlBatchUi;
 
@@ -66,6 +67,18 @@ private:
     void fillDetail(PInvoiceReq *m, Maps &d);
     bool fillServices(PInvoiceReq *m, Maps &d);
     QString medicamentTariff(QString &code, const QString &date);
+    // The practice database, connected at the first use and kept for the run.
+    PSQLiteDatabase *database();
+    // The invoice settings of vesk.ini that the filling reads, read at the first use.
+    struct RunSettings
+    {
+        QString prefix;          // cleaned file prefix
+        bool prefixInId = false; // "PrefixXML" = ja
+        bool remarkSet = false;  // "Bemerkung" present
+        QString remark;
+        bool supplementTL = false;
+    };
+    const RunSettings &runSettings();
 
     XmlFillContext m_context;
     XmlBatchUi *m_ui;
@@ -78,4 +91,9 @@ private:
     std::unique_ptr<QFile> m_protocol;
     QTextStream m_stream;
     QStringList m_patientValues;
+    std::unique_ptr<PSQLiteDatabase> m_db;
+    std::unique_ptr<PSQLiteDatabase> m_tariffs; // tariffs/tariffs.db, opened once per run
+    bool m_tariffsTried = false;
+    QString m_tariffsLatest;                    // MAX(DAT_BIS) of its medicaments
+    std::unique_ptr<RunSettings> m_runSettings;
 };

@@ -98,9 +98,8 @@ QString correctionName(int number, const QString &practicePrefix, const QStringL
 }
 
 QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,
-                       const QStringList &transmitted, XmlBatchUi *ui)
+                       const QStringList &transmitted, XmlBatchUi *ui, const QString &prefix)
 {
-    const QString prefix = storedPrefix();
     const QString name = fileName(number, documentKind, settings.value(4), prefix);
     if (transmitted.isEmpty() || settings.value(8).toLower() != QLatin1String("medidata")
         || !alreadySent(name, transmitted))

@@ -32,8 +32,9 @@ QString correctionName(int number, const QString &practicePrefix, const QStringL
 
 // The whole naming of one invoice for the batch: the name, or "" when the invoice was already
 // sent and the user does not want it sent as a correction. The already-sent test runs only for
-// the destination "MediData" with a non-empty transmitted list.
+// the destination "MediData" with a non-empty transmitted list. prefix is storedPrefix(), which a
+// run reads once.
 QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,
-                       const QStringList &transmitted, XmlBatchUi *ui);
+                       const QStringList &transmitted, XmlBatchUi *ui, const QString &prefix);
 
 } // namespace XmlFileNaming

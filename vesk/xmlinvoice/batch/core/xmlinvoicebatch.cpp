@@ -11,6 +11,7 @@
 #include "pxsddata.h"
 #include "pxsdreader.h"
 #include "pxsdwriter.h"
+#include "savefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -121,6 +122,23 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     m_ui->setWaitCursor(false);
     PXSDWriter writer;
     writer.setRootNode(reader.rootNode());
+    // The files are not synced one by one: whichever way the run ends, the file systems of the
+    // target folder and of the program folder (the model dump) are synced once.
+    writer.setSyncEachFile(false);
+    struct SyncAtEnd
+    {
+        QString target;
+        bool done = false;
+        void now()
+        {
+            if (done)
+                return;
+            done = true;
+            syncFileSystem(target);
+            syncFileSystem(QDir::currentPath());
+        }
+        ~SyncAtEnd() { now(); }
+    } syncAtEnd{request.targetFolder};
     m_ui->progressOpen(request.invoiceNumbers.size());
 
     const QDateTime start = QDateTime::currentDateTime();
@@ -148,6 +166,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     if (settings.at(8).toLower() == QLatin1String("medidata"))
         transmitted = listFiles(programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted"), QString());
 
+    const QString prefix = XmlFileNaming::storedPrefix(); // read once per run
     InvoiceRequestFill filler(m_context, m_ui, m_cancel);
     CachedSchemaValidator validator(schemaPath);
     BusyProgress busy(m_ui);
@@ -202,7 +221,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         writer.setData(model.get());
 
         const QString fileName = XmlFileNaming::nameForInvoice(number, request.documentKind, settings,
-                                                               transmitted, m_ui);
+                                                               transmitted, m_ui, prefix);
         if (fileName.isEmpty())
             continue;
         const QString path = request.targetFolder + QLatin1Char('/') + fileName;
@@ -280,6 +299,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     m_ui->progressClose(1000);
     closeProtocol();
     m_protocolOpen = false;
+    syncAtEnd.now();
     m_ui->setWaitCursor(false);
     const QString folder = request.targetFolder.toLower();
     if (!(folder.contains(QLatin1String("medidata")) && folder.contains(QLatin1String("xmlinvoices"))))

@@ -1,5 +1,5 @@
 // Benchmark: the XML 4.0 batch over 100 stored invoices of 20 positions each (fill, write, check,
-// validate, protocol), against xmllint validating the same 100 files.
+// validate, protocol), against xmllint validating the same 100 files; best of three rounds each.
 #include "xmlbatchfixture.h"
 
 #include "programfolder.h"
@@ -29,36 +29,43 @@ int main(int argc, char **argv)
         }
         numbers << n;
     }
-    XmlBatchRequest r;
-    r.invoiceNumbers = numbers;
-    r.targetFolder = programFolder() + QStringLiteral("xml");
-    QDir().mkpath(r.targetFolder);
-    r.documentKind = QStringLiteral("Original");
-    r.settings = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
-    RecordingUi ui;
-    XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), nullptr);
+    // Rounds of the batch and of xmllint alternate, each batch round into a new folder (as a
+    // practice's run writes new files); the best round of each counts, since the load of the
+    // shared machine varies a lot.
+    constexpr int kRounds = 3;
+    double batchMs = 1e300, lintMs = 1e300;
     QDir::setCurrent(programFolder());
-    QElapsedTimer timer;
-    timer.start();
-    batch.run(r);
-    const double batchMs = timer.nsecsElapsed() / 1e6;
-    if (batch.writtenFiles().size() != kInvoices || !ui.errors.isEmpty() || !ui.asked.isEmpty()) {
-        out << "the batch did not write " << kInvoices << " valid files\n";
-        return 1;
-    }
-    timer.restart();
-    QProcess lint;
-    lint.start(QStringLiteral(XMLLINT), QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                                   programFolder() + XmlInvoiceBatch::schemaFileName()}
-                                            + batch.writtenFiles());
-    lint.waitForFinished(600000);
-    const double lintMs = timer.nsecsElapsed() / 1e6;
-    if (lint.exitCode() != 0) {
-        out << "xmllint refused the files\n";
-        return 1;
+    for (int round = 0; round < kRounds; ++round) {
+        XmlBatchRequest r;
+        r.invoiceNumbers = numbers;
+        r.targetFolder = programFolder() + QStringLiteral("xml%1").arg(round);
+        QDir().mkpath(r.targetFolder);
+        r.documentKind = QStringLiteral("Original");
+        r.settings = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
+        RecordingUi ui;
+        XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        batch.run(r);
+        batchMs = qMin(batchMs, timer.nsecsElapsed() / 1e6);
+        if (batch.writtenFiles().size() != kInvoices || !ui.errors.isEmpty() || !ui.asked.isEmpty()) {
+            out << "the batch did not write " << kInvoices << " valid files\n";
+            return 1;
+        }
+        timer.restart();
+        QProcess lint;
+        lint.start(QStringLiteral(XMLLINT), QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                                       programFolder() + XmlInvoiceBatch::schemaFileName()}
+                                                + batch.writtenFiles());
+        lint.waitForFinished(600000);
+        lintMs = qMin(lintMs, timer.nsecsElapsed() / 1e6);
+        if (lint.exitCode() != 0) {
+            out << "xmllint refused the files\n";
+            return 1;
+        }
     }
     out << "XML 4.0 batch, " << kInvoices << " invoices of " << kPositions << " positions (fill, write, validate, "
-        << "protocol): " << QString::number(batchMs, 'f', 0) << " ms; xmllint on the same files: "
+        << "protocol), best of " << kRounds << ": " << QString::number(batchMs, 'f', 0) << " ms; xmllint on the same files: "
         << QString::number(lintMs, 'f', 0) << " ms\n";
     out << "batch / xmllint = " << QString::number(batchMs / lintMs, 'f', 2) << " (goal: at most 2)\n";
     return 0;

@@ -1,0 +1,80 @@
+// Whole-file writes of a run of many files: replaced as a whole without a sync per file, and the
+// old content kept when the new one cannot be written.
+#include "savefile.h"
+#include "testregistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+} // namespace
+
+class TestSaveFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unsyncedWriteReplacesWhole_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("rename over, new file") << int(ReplaceMode::RenameOver) << false;
+        QTest::newRow("rename over, old file") << int(ReplaceMode::RenameOver) << true;
+        QTest::newRow("unlink first, new file") << int(ReplaceMode::UnlinkFirst) << false;
+        QTest::newRow("unlink first, old file") << int(ReplaceMode::UnlinkFirst) << true;
+    }
+    void unsyncedWriteReplacesWhole()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, existing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.xml"));
+        if (existing)
+            put(path, QByteArray(5000, 'o'));
+        QVERIFY(writeWholeFileUnsynced(path, "new", ReplaceMode(mode)));
+        QCOMPARE(contentOf(path), QByteArray("new"));
+        // Nothing is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xml")});
+        QVERIFY(syncFileSystem(dir.path()));
+    }
+
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("rename over") << int(ReplaceMode::RenameOver);
+        QTest::newRow("unlink first") << int(ReplaceMode::UnlinkFirst);
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        // A write-protected file is left alone.
+        const QString locked = dir.filePath(QStringLiteral("locked.txt"));
+        put(locked, "old");
+        QFile::setPermissions(locked, QFile::ReadOwner);
+        QVERIFY(!writeWholeFileUnsynced(locked, "new", ReplaceMode(mode)));
+        QCOMPARE(contentOf(locked), QByteArray("old"));
+        // A folder that does not exist: nothing written, false.
+        QVERIFY(!writeWholeFileUnsynced(dir.filePath(QStringLiteral("no/such/x.txt")), "new", ReplaceMode(mode)));
+        QVERIFY(!syncFileSystem(dir.filePath(QStringLiteral("no/such"))));
+    }
+};
+
+VESK_TEST(TestSaveFile)
+#include "tst_savefile.moc"

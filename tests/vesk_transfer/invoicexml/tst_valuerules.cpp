@@ -1,0 +1,231 @@
+// The value rules of the 4.40 creation beyond the plain columns: the referrer as person or
+// company, the diagnosis text, the reason-for-encounter remarks of the positions, the bank lines
+// of "pkonto" and the table texts the transfer program shares with the practice program. Every
+// written file is checked with xmllint.
+#include "invoicevalues.h"
+#include "practiceschema.h"
+#include "tabletexts.h"
+#include "xmlcreation.h"
+#include "xmlfixture.h"
+
+#include "testregistry.h"
+
+#include <QDir>
+#include <QDomElement>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kNs = QStringLiteral("http://www.forum-datenaustausch.ch/invoice");
+
+QDomElement first(const QDomElement &parent, const QString &localName)
+{
+    return parent.elementsByTagNameNS(kNs, localName).item(0).toElement();
+}
+
+// Makes invoice 1, runs the given updates of its archive rows, creates the file and checks it
+// with xmllint; the document's root element, or a null element after a failed QVERIFY.
+QDomElement createdDocument(XmlFixture &f, const QStringList &updates)
+{
+    QDomElement none;
+    if (!f.isValid() || !f.makeInvoice(XmlFixture::Invoice()))
+        return none;
+    for (const QString &sql : updates)
+        if (!f.exec(sql))
+            return none;
+    Z5::XmlCreation creation(f.context());
+    creation.showMessage = [](const QString &, const QString &, int) {};
+    const Z5::CreationOutcome outcome = creation.run(XmlFixture::dialog());
+    if (outcome.writtenFiles.size() != 1) {
+        qWarning() << outcome.report;
+        return none;
+    }
+    const QString lint = XmlFixture::xmllint(outcome.writtenFiles.first());
+    if (!lint.isEmpty()) {
+        qWarning() << lint;
+        return none;
+    }
+    return XmlFixture::document(outcome.writtenFiles.first()).documentElement();
+}
+
+QString patientUpdate(const QString &assignments)
+{
+    return QStringLiteral("UPDATE r_patienten_1_vesk SET ") + assignments + QStringLiteral(" WHERE r_nr = 1;");
+}
+
+} // namespace
+
+class TestValueRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void referrerAsPersonOrCompany_data()
+    {
+        QTest::addColumn<QString>("assignments");
+        QTest::addColumn<QString>("form");       // "person", "company" or "" (no referrer)
+        QTest::addColumn<QString>("name");       // given name of the person, name of the company
+        QTest::addColumn<QString>("subaddress"); // of the company
+        const QString address = QStringLiteral("aufg_plz = '8001', aufg_ort = 'Zürich', aufg_ean = '7601000000001', ");
+        QTest::newRow("person") << address + "aufg_personJN = '1', aufg_name = 'Muster', aufg_vorname = 'Anna', "
+                                             "aufg_bez = 'Praxis Nord'"
+                                << "person" << "Anna" << "";
+        QTest::newRow("marked as company") << address + "aufg_personJN = '0', aufg_name = 'Muster', aufg_vorname = 'Anna', "
+                                                        "aufg_bez = 'Praxis Nord', aufg_sach = 'Dr. A. Muster'"
+                                           << "company" << "Praxis Nord" << "Dr. A. Muster";
+        QTest::newRow("no given name") << address + "aufg_personJN = '1', aufg_name = 'Muster', aufg_vorname = '', "
+                                                    "aufg_bez = 'Praxis Nord', aufg_sach = ''"
+                                       << "company" << "Praxis Nord" << "";
+        QTest::newRow("company without its name") << address + "aufg_personJN = '0', aufg_name = 'Muster', "
+                                                               "aufg_vorname = 'Anna', aufg_bez = ''"
+                                                  << "company" << "Muster" << "";
+        QTest::newRow("nothing to name") << address + "aufg_personJN = '0', aufg_name = '', aufg_vorname = '', "
+                                                      "aufg_bez = ''"
+                                         << "" << "" << "";
+    }
+    void referrerAsPersonOrCompany()
+    {
+        QFETCH(QString, assignments);
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QFETCH(QString, subaddress);
+        XmlFixture f;
+        const QDomElement root = createdDocument(f, {patientUpdate(assignments)});
+        QVERIFY(!root.isNull());
+        const QDomElement referrer = first(root, QStringLiteral("referrer"));
+        if (form.isEmpty()) {
+            QVERIFY(referrer.isNull());
+            return;
+        }
+        QVERIFY(!referrer.isNull());
+        QCOMPARE(referrer.attribute(QStringLiteral("ean_party")), QStringLiteral("7601000000001"));
+        const QDomElement party = first(referrer, form);
+        QVERIFY(!party.isNull());
+        QCOMPARE(first(referrer, form == QLatin1String("person") ? QStringLiteral("givenname")
+                                                                  : QStringLiteral("companyname"))
+                     .text(),
+                 name);
+        QCOMPARE(first(referrer, QStringLiteral("subaddressing")).text(), subaddress);
+        QCOMPARE(first(referrer, QStringLiteral("zip")).text(), QStringLiteral("8001"));
+    }
+
+    void diagnosisCodeAndText_data()
+    {
+        QTest::addColumn<QString>("assignments");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ICD with text") << "diag_katalog = '0', diag_code = 'M54.5', diag_text = 'Kreuzschmerz'"
+                                       << "ICD" << "M54.5" << "Kreuzschmerz";
+        QTest::newRow("free text without code") << "diag_katalog = '3', diag_code = '', diag_text = 'Rückenschmerzen & Verspannung'"
+                                                << "freetext" << "" << "Rückenschmerzen & Verspannung";
+        QTest::newRow("cantonal code only") << "diag_katalog = '1', diag_code = 'A1', diag_text = ''"
+                                            << "cantonal" << "A1" << "";
+    }
+    void diagnosisCodeAndText()
+    {
+        QFETCH(QString, assignments);
+        QFETCH(QString, type);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        XmlFixture f;
+        const QDomElement root = createdDocument(f, {patientUpdate(assignments)});
+        QVERIFY(!root.isNull());
+        const QDomNodeList all = root.elementsByTagNameNS(kNs, QStringLiteral("diagnosis"));
+        QCOMPARE(all.size(), 1);
+        const QDomElement d = all.item(0).toElement();
+        QCOMPARE(d.attribute(QStringLiteral("type")), type);
+        QCOMPARE(d.attribute(QStringLiteral("code")), code);
+        QCOMPARE(d.hasAttribute(QStringLiteral("code")), !code.isEmpty());
+        QCOMPARE(d.text(), text);
+    }
+
+    void remarksOfEncounterCodes_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QStringList>("remarks");
+        // The three positions share session and day: only the first gets the code.
+        QTest::newRow("shown") << "ein" << QStringList{"551_03", "", ""};
+        QTest::newRow("not shown") << "aus" << QStringList{"", "", ""};
+    }
+    void remarksOfEncounterCodes()
+    {
+        QFETCH(QString, display);
+        QFETCH(QStringList, remarks);
+        XmlFixture f;
+        {
+            QFile ini(f.context().settingsFile);
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Append));
+            ini.write("\n[Medkey-RFE-Code]\nAnzeige = " + display.toLatin1() + "\n");
+        }
+        const QDomElement root = createdDocument(
+            f, {QStringLiteral("UPDATE r_rechpos_1_vesk SET id_nr = '551_03' WHERE r_nr = 1;")});
+        QVERIFY(!root.isNull());
+        const QDomNodeList records = first(root, QStringLiteral("services")).childNodes();
+        QStringList found;
+        for (int i = 0; i < records.size(); ++i)
+            found << records.at(i).toElement().attribute(QStringLiteral("remark"));
+        QCOMPARE(found, remarks);
+    }
+
+    void bankLinesOfPkonto_data()
+    {
+        QTest::addColumn<QByteArray>("pkonto");
+        QTest::addColumn<QStringList>("bank"); // name, zip, city
+        QTest::newRow("name and town") << QByteArray("Bank Zürich\n8001 Zürich\n\n01-1234-1\n\n\n")
+                                       << QStringList{"Bank Zürich", "8001", "Zürich"};
+        QTest::newRow("with street") << QByteArray("Bank Zürich\nBahnhofstrasse 1\n8001  Zürich\n01-1234-1\n\n\n")
+                                     << QStringList{"Bank Zürich", "8001", "Zürich"};
+        QTest::newRow("zugunsten von") << QByteArray("Bank Zürich\n8001 Zürich\nZugunsten von\n01-1234-1\n\n\n")
+                                       << QStringList{"Bank Zürich", "8001", "Zürich"};
+        QTest::newRow("en faveur de") << QByteArray("Banque Genève\n1204 Genève\nEn faveur de\n01-1234-1\n\n\n")
+                                      << QStringList{"Banque Genève", "1204", "Genève"};
+        QTest::newRow("marker right after the name") << QByteArray("Bank Zürich\nzugunsten von\n\n\n\n\n")
+                                                     << QStringList{"Bank Zürich", "", ""};
+    }
+    void bankLinesOfPkonto()
+    {
+        QFETCH(QByteArray, pkonto);
+        QFETCH(QStringList, bank);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("pkonto")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QString::fromUtf8(pkonto).toLocal8Bit());
+        file.close();
+        Z5::InvoiceRows rows;
+        Z5::CreationContext context;
+        context.baseFolder = dir.path();
+        context.settingsFile = dir.filePath(QStringLiteral("vesk.ini"));
+        const Z5::XmlValueMap map = Z5::fillValueMap(rows, XmlFixture::dialog(), context, false, nullptr);
+        const Z5::XmlSection esr = map.value(QStringLiteral("esr"));
+        QCOMPARE((QStringList{esr.value(QStringLiteral("chBankCompanyname")).value(),
+                              esr.value(QStringLiteral("chBankZip")).value(),
+                              esr.value(QStringLiteral("chBankCity")).value()}),
+                 bank);
+    }
+
+    void tableTextsAreThePracticeProgramsOwn()
+    {
+        const QStringList names{"kg_medi_vesk", "kg_verlauf_vesk", "tpw_physiotherapie_vesk", "tpw_labor_vesk",
+                                "tpw_kvg_vesk", "tpw_uvg_vesk", "tpw_ivg_vesk", "tpw_mvg_vesk", "tpw_vvg_vesk",
+                                "r_vesk", "r_pdf_vesk", "r_opt_vesk", "garanten_vesk", "zahler_1_vesk",
+                                "zahler_2_vesk", "r_zahler_1_vesk", "therapeuten_vesk", "therapeuten_1_vesk",
+                                "r_therapeuten_1_vesk", "le_1_vesk", "patienten_vesk", "patienten_1_vesk",
+                                "r_patienten_1_vesk", "rechnung_1_vesk", "rechpos_1_vesk", "r_rechpos_1_vesk",
+                                "tarife_vesk", "metatarife_vesk", "metatarife_1_vesk", "metatarife_2_vesk",
+                                "metatitel_vesk"};
+        for (const QString &name : names) {
+            QVERIFY2(!Z5::createTableSql(name).isEmpty(), qPrintable(name));
+            QCOMPARE(Z5::createTableSql(name), ::createTableSql(name));
+        }
+        QCOMPARE(Z5::tableColumnNames(QStringLiteral("r_therapeuten_1_vesk")).size(), 27);
+        QVERIFY(!Z5::tableColumnNames(QStringLiteral("r_therapeuten_1_vesk")).contains(QStringLiteral("nif")));
+        for (const char *unknown : {"R_VESK", " r_vesk", "r_vesk_x", "patienten"})
+            QCOMPARE(Z5::createTableSql(QLatin1String(unknown)), QString());
+    }
+};
+
+VESK_TEST(TestValueRules)
+#include "tst_valuerules.moc"
