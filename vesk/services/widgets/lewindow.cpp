@@ -26,6 +26,7 @@
 #include "servicestate.h"
 #include "tarmedlists.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,6 +38,8 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QShortcut>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -651,6 +654,16 @@ bool LEwindow::eventFilter(QObject *watched, QEvent *event)
             const int row = grid->currentRow();
             if (row >= 0 && grid->cellText(row, ServiceColumn::Total).isEmpty())
                 grid->removeLine(row);
+        }
+    }
+    // The total line and the search rows keep the height of the totals' first paragraph.
+    if (grid && watched == grid && event->type() == QEvent::Resize && totalEdit && totalBox) {
+        QTextDocument *document = totalEdit->document();
+        const int h = int(document->documentLayout()->blockBoundingRect(document->firstBlock()).height()) - 10;
+        if (h > 0) {
+            totalBox->setFixedHeight(h);
+            for (QWidget *box : qAsConst(searchBoxes))
+                box->setFixedHeight(h);
         }
     }
     if (grid && event->type() == QEvent::MouseButtonRelease && grid->numRows() > 0 && !m_editor) {

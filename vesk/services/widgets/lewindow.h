@@ -41,6 +41,8 @@ public:
 
     // For the main window and the tests.
     PDataList *gridWidget() const { return grid; }
+    QWidget *totalBoxWidget() const { return totalBox; }
+    QList<QWidget *> searchBoxWidgets() const { return searchBoxes; }
     PDataTree *metaTreeWidget() const { return metaTree; }
     QLineEdit *scannerField() const { return eanEdit; }
     QComboBox *languageComboBox() const { return m_languageCombo; }

@@ -160,8 +160,7 @@ bool readChecked(QWidget *parent, PSQLiteDatabase &db, Busy &busy, const QString
         return false;
     }
     const QString biller = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
-    db.query(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ") + PSQLiteDatabase::quote(biller)
-             + QLatin1Char(';'));
+    db.exec(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"), {biller});
     const QString localEan = db.rows().value(0).value(0);
     if (localEan != ServiceExchange::splitFields(lines->at(1)).value(1)) {
         busy.pause();

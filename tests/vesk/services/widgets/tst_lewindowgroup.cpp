@@ -21,6 +21,10 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMessageBox>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -178,6 +182,31 @@ private slots:
         QVERIFY(importReport());
         QVERIFY(importReport()->toPlainText().contains("2. Zeile: Datum unkorrekt"));
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 3);
+    }
+
+    // A resized grid gives the total line and the search rows the height of the totals' first
+    // paragraph less 10 pixels.
+    void gridResizeFitsTotalAndSearchRows()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTextEdit *totals = w.totalBoxWidget()->findChild<QTextEdit *>();
+        QVERIFY(totals);
+        totals->setHtml("<p style='font-size:40px'>Total</p><p>zweite Zeile</p>");
+        QTextDocument *document = totals->document();
+        const int expected = int(document->documentLayout()->blockBoundingRect(document->firstBlock()).height()) - 10;
+        QVERIFY(expected > 20);
+        w.gridWidget()->resize(w.gridWidget()->width() - 20, w.gridWidget()->height() - 20);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.totalBoxWidget()->height(), expected);
+        QCOMPARE(w.searchBoxWidgets().size(), 8);
+        for (QWidget *box : w.searchBoxWidgets())
+            QCOMPARE(box->maximumHeight(), expected);
     }
 
     // Non-mandatory marks and sessions are written at once; only rows whose write worked count
