@@ -118,7 +118,7 @@ int main(int argc, char **argv)
     out() << "Validierung von " << kFiles << " Dateien: ein Thread je Liste " << both << " ms (CPU " << bothCpu
           << QStringLiteral(" ms), ein Thread für beide ") << one << " ms (CPU " << oneCpu << " ms)\n";
     out() << "Beschleunigung ein Thread je Liste / ein Thread = " << QString::number(double(one) / qMax<qint64>(1, both), 'f', 2)
-          << " (Ziel: mindestens 1.7 auf zwei Kernen)\n";
+          << " (goal: at least 1.7)\n";
 
     // The whole list: all 1,000 files in the created folder, filled and validated by the window.
     for (const QString &f : right)
@@ -155,7 +155,7 @@ int main(int argc, char **argv)
     out() << "Liste mit " << kFiles << QStringLiteral(" Dateien füllen und prüfen (") << verdicts << " Urteile): " << fill
           << QStringLiteral(" ms, xmllint für dieselben Dateien: ") << lint << " ms\n";
     out() << QStringLiteral("Füllen und Prüfen / xmllint = ") << QString::number(double(fill) / qMax<qint64>(1, lint), 'f', 2)
-          << QStringLiteral(" (Ziel: höchstens 2)\n");
+          << QStringLiteral(" (goal: at most 2)\n");
     out().flush();
     return 0;
 }
