@@ -2,6 +2,7 @@
 // the published schemas, refills while the threads run, the folder watching, missing schemas.
 #include "filesystemwatcher.h"
 #include "testregistry.h"
+#include "threadfilldata.h"
 #include "transferfixture.h"
 #include "xmlfilerow.h"
 
@@ -104,6 +105,54 @@ private slots:
         QCOMPARE(QSet<QString>(files.begin(), files.end()).size(), n);
         for (const QStringList &row : rowsByName(w->createdList()))
             QVERIFY2(row.at(3) == (row.at(4).endsWith("erroneous44_2.xml") ? "0" : "1"), qPrintable(row.at(4)));
+        delete w;
+    }
+
+    // The fill thread reads a folder into a list without touching the list from the thread; its
+    // rows mark a request "role" of "test" as a test file, where the window reads "modus".
+    void fillThreadReadsAFolderIntoAList()
+    {
+        Folder f;
+        f.copySample(QStringLiteral("md_440_tg_kvg_de.xml"), f.created, QStringLiteral("a.xml"));
+        const QString testFile = f.copySample(QStringLiteral("md_440_tp_kvg_de.xml"), f.created, QStringLiteral("b.xml"));
+        QFile file(testFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const int request = bytes.indexOf("invoice:request");
+        QVERIFY(request >= 0);
+        const int role = bytes.indexOf("role=\"", request);
+        QVERIFY(role > request);
+        bytes.replace(role, bytes.indexOf('"', role + 6) - role + 1, "role=\"test\"");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        const QMap<QString, QStringList> windowRows = rowsByName(w->createdList());
+        QCOMPARE(windowRows.size(), 2);
+        QVERIFY(!windowRows.value("b.xml").at(0).endsWith(", TEST"));
+
+        P5::ThreadFillData thread;
+        thread.setTableView(w->transmittedList());
+        thread.setDirectory(f.created);
+        thread.start(); // not active: nothing read
+        QVERIFY(thread.wait(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->transmittedList()->rowCount(), 0);
+
+        thread.setActive(1);
+        thread.start();
+        QVERIFY(thread.wait(10000));
+        QTRY_COMPARE(w->transmittedList()->rowCount(), 2);
+        const QMap<QString, QStringList> threadRows = rowsByName(w->transmittedList());
+        QCOMPARE(threadRows.value("a.xml").mid(4), windowRows.value("a.xml").mid(4));
+        QCOMPARE(threadRows.value("a.xml").at(0), windowRows.value("a.xml").at(0));
+        QCOMPARE(threadRows.value("b.xml").at(0), windowRows.value("b.xml").at(0) + ", TEST");
+        QVERIFY(threadRows.value("b.xml").at(6).endsWith("07"));
+        QVERIFY(w->transmittedList()->isColumnHidden(4));
         delete w;
     }
 

@@ -67,7 +67,7 @@ QString sortKey(const QString &requestId, const QString &kindCode)
     return number + kindCode;
 }
 
-QStringList rowOf(const QString &path, const QString &text, const QString &folder)
+QStringList rowOf(const QString &path, const QString &text, const QString &folder, const QString &modeKey)
 {
     if (!text.contains(QLatin1String("invoice")))
         return {};
@@ -75,7 +75,7 @@ QStringList rowOf(const QString &path, const QString &text, const QString &folde
     QString modus;
     const int requestAt = text.indexOf(QLatin1String("invoice:request"));
     if (requestAt >= 0)
-        modus = valueAfterKey(text.mid(requestAt), QStringLiteral("modus"));
+        modus = valueAfterKey(text.mid(requestAt), modeKey);
 
     QString requestId, requestDate, requestTimestamp;
     if (text.contains(QLatin1String("invoice:invoice")) || text.contains(QLatin1String("invoice:reminder"))) {

@@ -27,8 +27,10 @@ QString readText(const QString &path, bool *ok = nullptr);
 QString sortKey(const QString &requestId, const QString &kindCode);
 
 // The row of one file: label, date, stamp, "" (not validated), the path, the schema file in
-// `folder` (absolute), the sort key. Empty when the text holds no "invoice".
-QStringList rowOf(const QString &path, const QString &text, const QString &folder);
+// `folder` (absolute), the sort key. Empty when the text holds no "invoice". modeKey: the
+// attribute of the request whose value "test" marks a test file.
+QStringList rowOf(const QString &path, const QString &text, const QString &folder,
+                  const QString &modeKey = QStringLiteral("modus"));
 
 } // namespace TransferRow
 } // namespace P5
