@@ -40,13 +40,14 @@ public:
     // The schema file is read at the first validate; the files name their schema by its bare
     // file name, which the kept schema answers.
     virtual std::unique_ptr<XmlSchemaFileValidator> keptSchemaValidator(const QString &absoluteSchemaPath) = 0;
-    // The schema file serves the namespace; it is read once, at creation.
-    virtual std::unique_ptr<XmlSchemaFileChecker> keptSchemaChecker(const QString &namespaceUri,
+    // The schema file serves the location (schemaLocationString of its namespace and path); it is
+    // read once, at creation.
+    virtual std::unique_ptr<XmlSchemaFileChecker> keptSchemaChecker(const QString &schemaLocation,
                                                                    const QString &absoluteSchemaPath) = 0;
 };
 
 // The entry points of the library: its interface number must equal kXmlSchemaInterface.
-constexpr int kXmlSchemaInterface = 1;
+constexpr int kXmlSchemaInterface = 2;
 using XmlSchemaInterfaceFunction = int (*)();
 using XmlSchemaEngineFunction = XmlSchemaEngine *(*)();
 #define VESK_XMLSCHEMA_INTERFACE_SYMBOL "vesk_xmlschema_interface"

@@ -138,14 +138,12 @@ private:
 class KeptSchemaChecker : public XmlSchemaFileChecker
 {
 public:
-    KeptSchemaChecker(const QString &namespaceUri, const QString &schemaPath)
+    KeptSchemaChecker(const QString &schemaLocation, const QString &schemaPath)
         : m_pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager))
         , m_parser(new SAXParser(nullptr, XMLPlatformUtils::fgMemoryManager, m_pool.get()))
     {
         setValidating(*m_parser, &m_handler);
-        QString location = schemaPath;
-        location.replace(QLatin1Char(' '), QLatin1String("%20"));
-        XercesString external(namespaceUri + QLatin1Char(' ') + location);
+        XercesString external(schemaLocation);
         m_parser->setExternalSchemaLocation(external.data);
         try {
             const QByteArray path = schemaPath.toLocal8Bit();
@@ -227,10 +225,10 @@ public:
         return std::make_unique<KeptSchemaValidator>(schemaPath);
     }
 
-    std::unique_ptr<XmlSchemaFileChecker> keptSchemaChecker(const QString &namespaceUri,
+    std::unique_ptr<XmlSchemaFileChecker> keptSchemaChecker(const QString &schemaLocation,
                                                            const QString &schemaPath) override
     {
-        return std::make_unique<KeptSchemaChecker>(namespaceUri, schemaPath);
+        return std::make_unique<KeptSchemaChecker>(schemaLocation, schemaPath);
     }
 };
 

@@ -62,7 +62,7 @@ bool SchemaStateChecker::isValid(const QString &file, const QString &namespaceUr
         if (!engine)
             return false;
         cached = std::make_shared<Cached>();
-        cached->checker = engine->keptSchemaChecker(namespaceUri, schema);
+        cached->checker = engine->keptSchemaChecker(schemaLocationString(namespaceUri, schema), schema);
     }
     return cached->checker->isValid(QFileInfo(file).absoluteFilePath());
 }
