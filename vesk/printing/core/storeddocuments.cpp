@@ -254,18 +254,6 @@ int decodeStoredText(const unsigned char *utf8, int size, unsigned char *dst)
     return int(out - dst);
 }
 
-bool decodeStoredText(const unsigned char *utf8, int size, int storedLength, QByteArray *out)
-{
-    out->resize(size);
-    const int n = decodeStoredText(utf8, size, reinterpret_cast<unsigned char *>(out->data()));
-    if (n < 0) {
-        out->clear();
-        return false;
-    }
-    out->resize(storedLength > 0 && storedLength < n ? storedLength : n);
-    return true;
-}
-
 QString columnText(sqlite3_stmt *st, int column)
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
@@ -375,72 +363,6 @@ bool forEachDocument(PSQLiteDatabase *db, const QStringList &numbers, const QLis
     sqlite3_finalize(st);
     sqlite3_close(handle);
     return ok;
-}
-
-QHash<QString, QHash<int, Document>> loadMany(PSQLiteDatabase *db, const QStringList &numbers,
-                                              const QList<int> &kinds)
-{
-    QHash<QString, QHash<int, Document>> out;
-    QList<int> distinct;
-    for (int k : kinds) {
-        if (isKind(k) && !distinct.contains(k))
-            distinct << k;
-    }
-    if (!db || numbers.isEmpty() || distinct.isEmpty())
-        return out;
-    QString columns = QStringLiteral("nr,seiten");
-    for (int k : distinct)
-        columns += QLatin1Char(',') + QLatin1String(lengthColumn(k)) + QLatin1Char(',')
-                   + QLatin1String(dataColumn(k));
-    QStringList marks;
-    for (int i = 0; i < numbers.size(); ++i)
-        marks << QStringLiteral("?");
-    const QByteArray sql = (QStringLiteral("SELECT ") + columns
-                            + QStringLiteral(" FROM r_pdf_vesk WHERE nr IN (")
-                            + marks.join(QLatin1Char(',')) + QStringLiteral(");"))
-                               .toUtf8();
-
-    // The documents are read on a handle of their own straight from SQLite: going through the
-    // connection's text results would convert every document three times (benchmark).
-    sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(db->databaseName()).constData(), &handle,
-                        SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(handle);
-        return out;
-    }
-    sqlite3_busy_timeout(handle, 5000);
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
-        for (int i = 0; i < numbers.size(); ++i) {
-            const QByteArray n = numbers.at(i).toUtf8();
-            sqlite3_bind_text(st, i + 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString number = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
-            if (out.contains(number))
-                continue; // the first row of a number counts, as with a single query
-            const QString pages = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
-            QHash<int, Document> &docs = out[number];
-            for (int i = 0; i < distinct.size(); ++i) {
-                Document doc;
-                doc.found = true;
-                doc.pages = pages;
-                const int length = sqlite3_column_int(st, 2 + 2 * i);
-                const unsigned char *text = sqlite3_column_text(st, 3 + 2 * i);
-                const int size = sqlite3_column_bytes(st, 3 + 2 * i);
-                if (text && size > 0 && decodeStoredText(text, size, length, &doc.pdf))
-                    doc.valid = !doc.pdf.isEmpty();
-                if (!doc.valid)
-                    doc.pdf.clear();
-                docs.insert(distinct.at(i), doc);
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(handle);
-    return out;
 }
 
 Document load(PSQLiteDatabase *db, const QString &number, int kind)

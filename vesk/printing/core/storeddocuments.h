@@ -64,11 +64,6 @@ struct Document
 // form, cut to the stored length) and seiten. The number is bound, never put into the SQL text.
 Document load(PSQLiteDatabase *db, const QString &number, int kind);
 
-// The documents of several invoices in one query (one pass over r_pdf_vesk instead of one per
-// document): for each number found, the documents of the given kinds, by kind. Numbers bound.
-QHash<QString, QHash<int, Document>> loadMany(PSQLiteDatabase *db, const QStringList &numbers,
-                                              const QList<int> &kinds);
-
 // One stored document handed on by forEachDocument. data points into a buffer that is reused for
 // the next document: it is valid only during the call.
 struct StreamedDocument
