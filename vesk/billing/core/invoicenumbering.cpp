@@ -2,6 +2,7 @@
 #include "invoicenumbering.h"
 
 #include "psqlitedatabase.h"
+#include "storeddocuments.h"
 
 namespace InvoiceNumbering {
 
@@ -10,8 +11,7 @@ Result next(PSQLiteDatabase *db, const QString &startSetting)
     Result r;
     const QString s = startSetting.trimmed();
     if (s.isEmpty() || s == QLatin1String("auto")) {
-        db->exec(QStringLiteral("SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;"));
-        const qulonglong highest = db->rows().value(0).value(0).toULongLong();
+        const qulonglong highest = qulonglong(qMax<qint64>(0, StoredDocuments::highestStoredNumber(db)));
         r.number = QString::number(highest + 1);
         return r;
     }

@@ -5,6 +5,7 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
+#include "storeddocuments.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -15,9 +16,8 @@ namespace InvoiceUndo {
 
 QString lastInvoice(PSQLiteDatabase *db)
 {
-    db->exec(QStringLiteral("SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;"));
-    const QString last = db->rows().value(0).value(0);
-    return (last.isEmpty() || last == QLatin1String("0")) ? QString() : last;
+    const qint64 last = StoredDocuments::highestStoredNumber(db);
+    return last == 0 ? QString() : QString::number(last);
 }
 
 Entry checkEntry(PSQLiteDatabase *db, const QString &input, const QString &last)

@@ -16,6 +16,7 @@
 #include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "regeneratebills.h"
+#include "storeddocuments.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -423,8 +424,7 @@ void PBillGenerator::createSelected(bool preview, int row)
         bool ok = GeneratorInvoice::readServices(db.get(), cases.first(), &positions, nullptr, &error);
         InvoiceWriteResult written;
         if (ok) {
-            db->exec(QStringLiteral("SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;"));
-            const QString number = QString::number(db->rows().value(0).value(0).toLongLong() + 1);
+            const QString number = QString::number(StoredDocuments::highestStoredNumber(db.get()) + 1);
             const InvoiceWriteRequest w =
                 GeneratorInvoice::prepare(db.get(), cases.first(), number, positions, settings);
             ok = writeInvoicePdf(false, false, true, w.invoiceDate, db.get(), w.language, w.positions,
