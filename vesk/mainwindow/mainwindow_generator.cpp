@@ -13,14 +13,6 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
-#include <QPointer>
-
-namespace {
-
-// The generator opened last (a new call opens a new one).
-QPointer<PBillGenerator> lastGenerator;
-
-} // namespace
 
 void mainWindow::generateBills()
 {
@@ -46,7 +38,6 @@ void mainWindow::generateBills()
     auto *window = new PBillGenerator(m_workspace, "childPBillGenerator");
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setInWorkspace();
-    lastGenerator = window;
     window->setCaption(QStringLiteral("Noch nicht verrechnete Leistungen"));
     window->setWindowIcon(windowIcon());
     window->list()->setFont(listFont());
