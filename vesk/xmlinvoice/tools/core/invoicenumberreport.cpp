@@ -1,6 +1,7 @@
 // The report of the invoice numbers of a service period.
 #include "invoicenumberreport.h"
 
+#include "numbers.h"
 #include "psqlitedatabase.h"
 
 #include <QHash>
@@ -38,10 +39,7 @@ bool isWholeYear(const QString &from, const QString &to)
 
 QString shownDate(const QString &stored)
 {
-    const QString d = stored.trimmed();
-    if (d.size() != 8)
-        return d;
-    return d.mid(6, 2) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.left(4);
+    return dateToDisplay(stored.trimmed());
 }
 
 Report build(PSQLiteDatabase *db, const QString &from, const QString &to, bool *ok)

@@ -2,6 +2,7 @@
 #include "storedinvoicecheck.h"
 
 #include "invoicecheck.h"
+#include "numbers.h"
 #include "positioncheck.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
@@ -42,10 +43,7 @@ ServicePosition positionFromRow(const QString &patientNumber, const QString &cas
     p.k_nr = patientNumber;
     p.k_f_nr = caseNumber;
     p.pflicht = row.value(0);
-    QString date = row.value(1).simplified();
-    if (date.size() == 8)
-        date = date.mid(6, 2) + QLatin1Char('.') + date.mid(4, 2) + QLatin1Char('.') + date.left(4);
-    p.datum = date;
+    p.datum = dateToDisplay(row.value(1).simplified());
     p.anzahl = row.value(2);
     p.pos_nr = row.value(3);
     p.liste = row.value(4);
