@@ -235,14 +235,12 @@ InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QStr
     small(rightBar, QIcon(), QStringLiteral("PDF"), QStringLiteral(" PDF "), &InvoiceTransfer_Window::showPdfTransmitted);
 
     // Watchers.
-    dirWatcherCreated = new Utils::FileSystemWatcher(1);
-    dirWatcherTransmitted = new Utils::FileSystemWatcher(2);
-    fileWatcherCreated = new Utils::FileSystemWatcher(3);
-    fileWatcherTransmitted = new Utils::FileSystemWatcher(4);
-    dirWatcherCreated->addDirectory(createdDir, 1);
-    dirWatcherTransmitted->addDirectory(transmittedDir, 1);
-    fileWatcherCreated->addFiles(listFiles(createdDir, QString(), kListFilters), 1);
-    fileWatcherTransmitted->addFiles(listFiles(transmittedDir, QString(), kListFilters), 1);
+    dirWatcherCreated = new Utils::FileSystemWatcher(1, this);
+    dirWatcherTransmitted = new Utils::FileSystemWatcher(2, this);
+    fileWatcherCreated = new Utils::FileSystemWatcher(3, this);
+    fileWatcherTransmitted = new Utils::FileSystemWatcher(4, this);
+    renewWatching(Created);
+    renewWatching(Transmitted);
     connectWatchers(Created);
     connectWatchers(Transmitted);
 
