@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth libxml2-utils python3-pyftpdlib
   clang libclang-rt-dev
   libxml2-dev
+  libfontconfig-dev
 )
 
 missing=()

@@ -1,4 +1,5 @@
 // The practice program: fixes its program folder, logs in and runs the main window.
+#include "fontwarmup.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "startup.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     StartupClock::start();
+    FontWarmUp::start();
     QApplication app(argc, argv);
     StartupClock::step("application");
     MessageWindow::installAsMessageSink();

@@ -2,7 +2,9 @@
 #include "startup.h"
 
 #include "cryptfile.h"
+#include "applicationstyle.h"
 #include "dialogpassword.h"
+#include "fontwarmup.h"
 #include "mainwidget.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
@@ -27,7 +29,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <QProxyStyle>
 #include <QTimer>
 #include <QTranslator>
 
@@ -39,19 +40,6 @@ QString iniPath()
 {
     return programFolder() + QStringLiteral("vesk.ini");
 }
-
-// Tool tips appear at once.
-class ImmediateToolTipStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == SH_ToolTip_WakeUpDelay)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 void installQtTranslation()
 {
@@ -203,6 +191,8 @@ void Startup::runUpgrades(mainWindow *window)
 
 mainWindow *Startup::start(const QString &programPath)
 {
+    // The font configuration read by main's thread is complete before the first window.
+    FontWarmUp::finish();
     setWhiteBase();
     locateProgramFolder(programPath);
     ensurePasswordFile();
@@ -215,7 +205,7 @@ mainWindow *Startup::start(const QString &programPath)
 
     loadTranslationDictionaries();
     installQtTranslation();
-    QApplication::setStyle(new ImmediateToolTipStyle);
+    QApplication::setStyle(makeApplicationStyle());
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
 
     applySqlEcho();

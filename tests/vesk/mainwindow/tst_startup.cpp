@@ -1,5 +1,6 @@
 // The start-up sequence in a temporary program folder: folder, password file, login, connection
 // test, missing database file, and the whole road to the shown main window.
+#include "applicationstyle.h"
 #include "cryptfile.h"
 #include "dialogpassword.h"
 #include "mainwindow.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -375,6 +378,43 @@ private slots:
         // The tool-bar settings were not applied: every tool bar stays visible.
         for (QToolBar *bar : window->findChildren<QToolBar *>())
             QVERIFY2(!bar->isHidden(), qPrintable(bar->objectName()));
+    }
+
+    // The program's style reads the extension arrows itself: they must be Qt's own pictures at
+    // every size, in both directions; other pictures and hints come from the platform's style.
+    void applicationStyleKeepsQtPictures_data()
+    {
+        QTest::addColumn<int>("pixmap");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("horizontal") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << int(Qt::LeftToRight);
+        QTest::newRow("horizontal right to left") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << int(Qt::RightToLeft);
+        QTest::newRow("vertical") << int(QStyle::SP_ToolBarVerticalExtensionButton) << int(Qt::LeftToRight);
+        QTest::newRow("other picture") << int(QStyle::SP_DialogOkButton) << int(Qt::LeftToRight);
+    }
+
+    void applicationStyleKeepsQtPictures()
+    {
+        QFETCH(int, pixmap);
+        QFETCH(int, direction);
+        std::unique_ptr<QStyle> ours(makeApplicationStyle());
+        auto *proxy = qobject_cast<QProxyStyle *>(ours.get());
+        QVERIFY(proxy);
+        QStyle *qt = proxy->baseStyle();
+        QStyleOption option;
+        option.direction = Qt::LayoutDirection(direction);
+        const auto sp = QStyle::StandardPixmap(pixmap);
+        const QIcon expected = qt->standardIcon(sp, &option);
+        const QIcon icon = ours->standardIcon(sp, &option);
+        QVERIFY(!expected.availableSizes().isEmpty());
+        QCOMPARE(icon.availableSizes(), expected.availableSizes());
+        for (const QSize &size : expected.availableSizes()) {
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                const QImage want = expected.pixmap(size, mode).toImage();
+                QCOMPARE(icon.pixmap(size, mode).toImage(), want);
+            }
+        }
+        QCOMPARE(ours->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 0);
+        QCOMPARE(ours->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), qt->styleHint(QStyle::SH_ToolTip_FallAsleepDelay));
     }
 };
 

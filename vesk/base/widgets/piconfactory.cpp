@@ -451,12 +451,12 @@ QPixmap PIconFactory(const QString &name)
 
 namespace {
 
-// Hands every call to QIcon(PIconFactory(name)), made at the first call.
-class LazyFactoryIconEngine : public QIconEngine
+// Hands every call to the icon the maker returns, made at the first call.
+class LazyIconEngine : public QIconEngine
 {
 public:
-    explicit LazyFactoryIconEngine(const QString &name)
-        : m_name(name)
+    explicit LazyIconEngine(std::function<QIcon()> make)
+        : m_make(std::move(make))
     {
     }
 
@@ -484,26 +484,34 @@ public:
     {
         icon().addFile(fileName, size, mode, state);
     }
-    QString key() const override { return QStringLiteral("PIconFactory"); }
-    QIconEngine *clone() const override { return new LazyFactoryIconEngine(*this); }
+    QString key() const override { return QStringLiteral("LazyIcon"); }
+    QIconEngine *clone() const override { return new LazyIconEngine(*this); }
 
 private:
     QIcon &icon() const
     {
-        if (m_icon.isNull())
-            m_icon = QIcon(PIconFactory(m_name));
+        if (!m_made) {
+            m_icon = m_make();
+            m_made = true;
+        }
         return m_icon;
     }
 
-    QString m_name;
+    std::function<QIcon()> m_make;
     mutable QIcon m_icon;
+    mutable bool m_made = false;
 };
 
 } // namespace
 
+QIcon lazyIcon(std::function<QIcon()> make)
+{
+    return QIcon(new LazyIconEngine(std::move(make)));
+}
+
 QIcon PIconFactoryIcon(const QString &name)
 {
-    return QIcon(new LazyFactoryIconEngine(name));
+    return lazyIcon([name] { return QIcon(PIconFactory(name)); });
 }
 
 QStringList builtInIconNames()
