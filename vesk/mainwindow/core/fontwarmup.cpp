@@ -8,10 +8,21 @@
 
 namespace {
 
+// Joined at the latest when the program ends, so a start that ends before finish() does not
+// end on a running thread.
+struct Reader {
+    std::thread thread;
+    ~Reader()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 std::thread &reader()
 {
-    static std::thread thread;
-    return thread;
+    static Reader reader;
+    return reader.thread;
 }
 
 } // namespace
