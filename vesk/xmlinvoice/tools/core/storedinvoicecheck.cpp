@@ -93,16 +93,6 @@ Outcome check(const QString &number)
     return out;
 }
 
-QString countText(int findings)
-{
-    static const char *const words[] = {"Eine Position",    "Zwei Positionen", "Drei Positionen",
-                                        "Vier Positionen",  "Fünf Positionen", "Sechs Positionen",
-                                        "Sieben Positionen", "Acht Positionen", "Neun Positionen"};
-    if (findings >= 1 && findings <= 9)
-        return QStringLiteral("<br>") + QString::fromUtf8(words[findings - 1]);
-    return QStringLiteral("<br>") + QString::number(findings) + QStringLiteral(" Positionen");
-}
-
 int reportHeight(int findings, bool masterErrors)
 {
     return (findings >= 1 ? 50 * findings + 100 : 100) + (masterErrors ? 300 : 0);
