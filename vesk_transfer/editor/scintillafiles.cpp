@@ -1,6 +1,7 @@
 // The editor sheet's files: open, load, save, the close question, closing, dropping, focus.
 #include "scintilla.h"
 
+#include "htmlentities.h"
 #include "scinmultiview.h"
 #include "scinsearchdialog.h"
 #include "textfile.h"
@@ -21,15 +22,6 @@ namespace P5 {
 
 namespace {
 
-QString decodeZumomod(QString text)
-{
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    return text;
-}
-
 TextFileRead readWithWaitCursor(const QString &fileName, bool utf8, QWidget *parent)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -48,7 +40,7 @@ void Scintilla::putText(const QString &text, const QString &title, LexerKind kin
 {
     setWindowTitle(title);
     setLexerKind(kind, true);
-    setText(zumomod ? decodeZumomod(text) : text);
+    setText(zumomod ? applyTable(text, replacementTable(HtmlTable::DecodeSpecial)) : text);
     setModified(false);
     fitLineNumberMargin();
     fillCommentCombo(this);

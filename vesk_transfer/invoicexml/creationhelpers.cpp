@@ -196,4 +196,12 @@ QString trustCenterEan(const QString &name)
     return ean;
 }
 
+QStringList readTextLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+}
+
 } // namespace Z5

@@ -29,5 +29,8 @@ QStringList trustCenterList();
 QString cantonForPostalCode(const QString &postalCode, const QString &folder = QString());
 // The trust centre's EAN for its name (the last matching word wins); empty when none matches.
 QString trustCenterEan(const QString &name);
+// The lines of a small settings file of the program folder (local 8-bit text, split at "\n");
+// empty when the file is missing or cannot be read.
+QStringList readTextLines(const QString &path);
 
 } // namespace Z5

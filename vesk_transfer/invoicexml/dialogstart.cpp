@@ -78,14 +78,11 @@ DialogStart createDialogStart(const CreationContext &context)
     }
     QString trustText;
     {
-        QFile file(context.baseFolder + QStringLiteral("/pmargins"));
-        if (file.exists() && file.open(QIODevice::ReadOnly)) {
-            const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
-            if (lines.size() > 2)
-                esrNumber = lines.at(2);
-            if (lines.size() > 6)
-                trustText = lines.at(6);
-        }
+        const QStringList lines = readTextLines(context.baseFolder + QStringLiteral("/pmargins"));
+        if (lines.size() > 2)
+            esrNumber = lines.at(2);
+        if (lines.size() > 6)
+            trustText = lines.at(6);
     }
     QString prefix, prefixMode = QStringLiteral("Nein"), printMode = QStringLiteral("Nein"), trustMode = QStringLiteral("Nein");
     {

@@ -41,14 +41,6 @@ QString withoutMarks(QString text, const QString &marks)
     return text;
 }
 
-QStringList readLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
-}
-
 // The first value of a one-column look-up, or empty.
 QString lookupOne(P5::Database *db, const QString &sql, const QVariantList &values)
 {
@@ -409,7 +401,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     XmlSection &esr = map[QStringLiteral("esr")];
     esr[QStringLiteral("type")] = XmlValue("esr9");
     esr[QStringLiteral("atType")] = XmlValue("16or27");
-    const QStringList margins = readLines(context.baseFolder + QStringLiteral("/pmargins"));
+    const QStringList margins = readTextLines(context.baseFolder + QStringLiteral("/pmargins"));
     QString participant;
     if (margins.value(2).trimmed().size() == 9)
         participant = margins.value(2).trimmed();
@@ -442,7 +434,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         }
     }
     {
-        QStringList konto = readLines(context.baseFolder + QStringLiteral("/pkonto"));
+        QStringList konto = readTextLines(context.baseFolder + QStringLiteral("/pkonto"));
         QString name, zip, city;
         if (konto.size() > 5) {
             for (int i = 0; i < 6; ++i)

@@ -23,14 +23,6 @@ namespace Z5 {
 
 namespace {
 
-QStringList readTextLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
-}
-
 QString partnerWord(const QString &target)
 {
     const QString t = target.toLower();

@@ -145,7 +145,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     }
 
     openTransferWindow(plan.matching.size());
-    const QStringList args = Sending::clientArguments(baseDir, timeout, plan, readWhole);
+    const QStringList args = Sending::clientArguments(baseDir, timeout, plan);
     m_sentPaths.clear();
     for (const QString &path : plan.toSend())
         m_sentPaths << path.trimmed();

@@ -27,6 +27,20 @@ bool writeAll(int fd, const char *data, int size)
     return true;
 }
 
+// Writes the whole content under the temporary name in the folder; on a failed write or close the
+// temporary file is removed again.
+bool writeTempAt(int folderFd, const QByteArray &temp, const char *data, int size)
+{
+    const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data, size);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlinkat(folderFd, temp.constData(), 0);
+    return ok;
+}
+
 } // namespace
 
 bool mayReplaceFile(const QString &fileName)
@@ -52,12 +66,9 @@ bool writeWholeFile(const QString &fileName, const QByteArray &content)
 bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, int size)
 {
     const QByteArray temp = name + ".part";
-    const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (!writeTempAt(folderFd, temp, data, size))
         return false;
-    bool ok = writeAll(fd, data, size);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::renameat(folderFd, temp.constData(), folderFd, name.constData()) != 0) {
+    if (::renameat(folderFd, temp.constData(), folderFd, name.constData()) != 0) {
         ::unlinkat(folderFd, temp.constData(), 0);
         return false;
     }
@@ -76,11 +87,9 @@ bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content, 
     if (mode == ReplaceMode::UnlinkFirst && info.exists()) {
         // Written first under the temporary name, so a failed write keeps the old file.
         const QByteArray temp = name + ".part";
-        const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        bool ok = fd >= 0 && writeAll(fd, content.constData(), content.size());
-        ok = fd >= 0 && ::close(fd) == 0 && ok;
-        ok = ok && ::unlinkat(folderFd, name.constData(), 0) == 0
-             && ::renameat(folderFd, temp.constData(), folderFd, name.constData()) == 0;
+        const bool ok = writeTempAt(folderFd, temp, content.constData(), content.size())
+                        && ::unlinkat(folderFd, name.constData(), 0) == 0
+                        && ::renameat(folderFd, temp.constData(), folderFd, name.constData()) == 0;
         if (!ok)
             ::unlinkat(folderFd, temp.constData(), 0);
         ::close(folderFd);

@@ -22,18 +22,23 @@ QString timestampText(const QDateTime &dt)
     return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.")) + QString::number(dt.time().msec());
 }
 
-QDateTime adjusted(QDateTime d, const QString &treatmentEnd)
+// The invoice date set in [Rechnung] Datum of vesk.ini; invalid for "auto", none or no date.
+QDate fixedInvoiceDate()
 {
     PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
-    if (ini.isLoaded()) {
-        ini.setGroup(QStringLiteral("Rechnung"));
-        const QString setting = ini.readEntry(QStringLiteral("Datum"), QStringLiteral("auto"));
-        if (!setting.isEmpty() && setting != QLatin1String("auto")) {
-            const QDate date = QDate::fromString(setting, Qt::ISODate);
-            if (date.isValid())
-                d.setDate(date);
-        }
-    }
+    if (!ini.isLoaded())
+        return QDate();
+    ini.setGroup(QStringLiteral("Rechnung"));
+    const QString setting = ini.readEntry(QStringLiteral("Datum"), QStringLiteral("auto"));
+    if (setting.isEmpty() || setting == QLatin1String("auto"))
+        return QDate();
+    return QDate::fromString(setting, Qt::ISODate);
+}
+
+QDateTime adjusted(QDateTime d, const QDate &fixedDate, const QString &treatmentEnd)
+{
+    if (fixedDate.isValid())
+        d.setDate(fixedDate);
     const QDate end(treatmentEnd.right(4).toInt(), treatmentEnd.mid(3, 2).toInt(),
                     treatmentEnd.left(2).toInt());
     if (end.isValid() && end > d.date())
@@ -130,7 +135,8 @@ InvoiceTime InvoiceTime::fix(PSQLiteDatabase *db, const QString &treatmentEnd,
                              const std::function<QDateTime()> &now)
 {
     InvoiceTime t;
-    t.dateTime = adjusted(now(), treatmentEnd);
+    const QDate fixedDate = fixedInvoiceDate();
+    t.dateTime = adjusted(now(), fixedDate, treatmentEnd);
     t.text = timestampText(t.dateTime);
     for (int tries = 0; tries < 100000; ++tries) {
         db->exec(QStringLiteral("SELECT datum_uhr FROM r_vesk WHERE datum_uhr = ?;"), {t.text});
@@ -138,7 +144,7 @@ InvoiceTime InvoiceTime::fix(PSQLiteDatabase *db, const QString &treatmentEnd,
             break;
         // A clock that has not moved on (or a fixed date setting) would give the same text
         // again: then the last try moves on by one second.
-        QDateTime next = adjusted(now().addSecs(1), treatmentEnd);
+        QDateTime next = adjusted(now().addSecs(1), fixedDate, treatmentEnd);
         if (next <= t.dateTime)
             next = t.dateTime.addSecs(1);
         t.dateTime = next;

@@ -19,6 +19,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "validationreport.h"
 #include "validationreportwindow.h"
 
 #include <QApplication>
@@ -109,16 +110,6 @@ bool runDialog(dialogInput *dlg)
     return dlg->exec() == QDialog::Accepted;
 }
 
-QString countText(int n)
-{
-    static const char *const words[] = {"Eine Position", "Zwei Positionen", "Drei Positionen",
-                                        "Vier Positionen", "Fünf Positionen", "Sechs Positionen",
-                                        "Sieben Positionen", "Acht Positionen", "Neun Positionen"};
-    if (n >= 1 && n <= 9)
-        return QStringLiteral("<br>") + QString::fromUtf8(words[n - 1]);
-    return QStringLiteral("<br>") + QString::number(n) + QStringLiteral(" Positionen");
-}
-
 // The year check and the rule check of the billed rows; false when the user stops the invoice.
 bool checksPass(InvoiceRunHost *host, PSQLiteDatabase *db, const QList<int> &billed)
 {
@@ -147,7 +138,7 @@ bool checksPass(InvoiceRunHost *host, PSQLiteDatabase *db, const QList<int> &bil
     const bool accepted = goOn(QStringLiteral("Fehler in der Rechnung"),
                                QStringLiteral("Der Validator von VESK hat Fehler bei den Positionen gefunden.\n"
                                               "Soll die Rechnung dennoch erstellt werden?"));
-    QStringList paragraphs{QStringLiteral("<b>") + countText(report.size())
+    QStringList paragraphs{QStringLiteral("<b>") + reportCountWords(report.size())
                            + QStringLiteral(" zeigt der VESK-Validatior zur Nachbearbeitung an:</b><br>")};
     paragraphs += report;
     const int screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().height() : 800;

@@ -169,6 +169,14 @@ private:
     QTreeWidgetItem *livePopupItem() const;
     // The editor's common end of adding a row: totals, widths, save, selection.
     void finishAddedRow(bool totalAfterSave);
+    // The add dialog of a catalogue entry: the line "Anzahl" (two decimals when decimalCount, else
+    // a whole number) and the entry's details below it when given. Asked again, with a hint in the
+    // status line, until the count is not empty and not 0. False when the user cancels.
+    bool askAddCount(const QString &title, int width, bool decimalCount, const QString &details, QString *count);
+    // An entry already in the list: the notice with text and the row found marked.
+    void showAlreadyListed(int row, const QString &text);
+    // Appends a catalogue row and ends the adding.
+    void addCatalogueRow(const QStringList &row);
     QString openBundleNumber() const;
     void setBundleHeading(const QString &number);
 };

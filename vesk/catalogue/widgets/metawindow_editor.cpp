@@ -382,6 +382,46 @@ void METAwindow::finishAddedRow(bool totalAfterSave)
     metaList->setSelectionMode(QAbstractItemView::MultiSelection);
 }
 
+bool METAwindow::askAddCount(const QString &title, int width, bool decimalCount, const QString &details,
+                             QString *count)
+{
+    for (;;) {
+        dialogInput dialog(this);
+        dialog.setWindowTitle(title);
+        dialog.resize(width, 90);
+        if (decimalCount)
+            dialog.inputLines->addPriceLine(QStringLiteral("Anzahl"), 5, QString(), 2);
+        else
+            dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+        dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
+        if (!details.isEmpty())
+            dialog.addExtension(detailsPanel(details));
+        if (dialog.exec() != QDialog::Accepted) {
+            showBusy(QString(), false);
+            return false;
+        }
+        *count = dialog.inputLines->text(0);
+        if (decimalCount ? !count->trimmed().isEmpty() && number(*count) != 0 : wholeCountOk(*count))
+            return true;
+        showStatus(decimalCount ? QStringLiteral("Bitte geben Sie eine korrekte Anzahl ein!")
+                                : QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
+    }
+}
+
+void METAwindow::showAlreadyListed(int row, const QString &text)
+{
+    notice(text, 20000, QString(), 65);
+    metaList->clearSelection();
+    metaList->selectLine(row);
+}
+
+void METAwindow::addCatalogueRow(const QStringList &row)
+{
+    metaList->addLine(row);
+    finishAddedRow(false);
+    showBusy(QString(), false);
+}
+
 void METAwindow::moveTarif()
 {
     if (!tarifeList || !metaList || tarifeList->currentRow() < 0)
@@ -389,30 +429,16 @@ void METAwindow::moveTarif()
     const int r = tarifeList->currentRow();
     const QString nr = tarifeList->cellText(r, 0), text = tarifeList->cellText(r, 1);
     const QString tp = tarifeList->cellText(r, 2).trimmed(), price = tarifeList->cellText(r, 3).trimmed();
-    dialogInput dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Leistung hinzufügen (Pos.-Nr: ") + nr + QLatin1Char(')'));
-    dialog.resize(280, 90);
-    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
-    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
-    if (dialog.exec() != QDialog::Accepted) {
-        showBusy(QString(), false);
+    QString count;
+    if (!askAddCount(QStringLiteral("Leistung hinzufügen (Pos.-Nr: ") + nr + QLatin1Char(')'), 280, false, QString(),
+                     &count))
         return;
-    }
-    const QString count = dialog.inputLines->text(0);
-    if (!wholeCountOk(count)) {
-        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
-        moveTarif();
-        return;
-    }
     const int found = metaList->findLine(1, nr);
     if (found >= 0) {
-        notice(QStringLiteral("Die Leistung (Pos.-Nr ") + metaList->cellText(found, 1) + QStringLiteral(") vom ")
-                   + metaList->cellText(found, 0)
-                   + QStringLiteral(" \nist bereits erfasst! \n\nBitte ändern Sie die Werte durch Doppelklick \n"
-                                    "auf die Liste der erfassten Leistungen."),
-               20000, QString(), 65);
-        metaList->clearSelection();
-        metaList->selectLine(found);
+        showAlreadyListed(found, QStringLiteral("Die Leistung (Pos.-Nr ") + metaList->cellText(found, 1)
+                                     + QStringLiteral(") vom ") + metaList->cellText(found, 0)
+                                     + QStringLiteral(" \nist bereits erfasst! \n\nBitte ändern Sie die Werte durch "
+                                                      "Doppelklick \nauf die Liste der erfassten Leistungen."));
         return;
     }
     const QString n = QString::number(count.trimmed().toInt());
@@ -431,9 +457,7 @@ void METAwindow::moveTarif()
         row = QStringList{n, nr, text, QString(), QString(), QString(), QString(), QString(), QString(), QString(),
                QStringLiteral("Talt")};
     }
-    metaList->addLine(row);
-    finishAddedRow(false);
-    showBusy(QString(), false);
+    addCatalogueRow(row);
 }
 
 void METAwindow::moveMedi(QTreeWidgetItem *item, QString)
@@ -454,37 +478,20 @@ void METAwindow::moveMedi(QTreeWidgetItem *item, QString)
         html += QStringLiteral("<hr><b>Limitation:</b>&nbsp;") + c(6) + QStringLiteral("<br>");
     html += section(QStringLiteral("Pharmacode:"), c(7).trimmed().isEmpty() ? QStringLiteral("Kein Pharmacode!") : c(7));
 
-    dialogInput dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Medikament hinzufügen (") + c(0) + QLatin1Char(')'));
-    dialog.resize(380, 90);
-    dialog.inputLines->addPriceLine(QStringLiteral("Anzahl"), 5, QString(), 2);
-    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
-    dialog.addExtension(detailsPanel(html));
-    if (dialog.exec() != QDialog::Accepted) {
-        showBusy(QString(), false);
+    QString count;
+    if (!askAddCount(QStringLiteral("Medikament hinzufügen (") + c(0) + QLatin1Char(')'), 380, true, html, &count))
         return;
-    }
-    const QString count = dialog.inputLines->text(0);
-    if (count.trimmed().isEmpty() || number(count) == 0) {
-        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl ein!"));
-        moveMedi(item);
-        return;
-    }
     const int found = metaList->findLine(1, c(3), 2, c(0));
     if (found >= 0) {
-        notice(QStringLiteral("Das Medikament (") + metaList->cellText(found, 2) + QLatin1Char(')') + kDuplicateEnd,
-               20000, QString(), 65);
-        metaList->clearSelection();
-        metaList->selectLine(found);
+        showAlreadyListed(found, QStringLiteral("Das Medikament (") + metaList->cellText(found, 2) + QLatin1Char(')')
+                                     + kDuplicateEnd);
         return;
     }
     const QString vat = billingValue(BillingValue::VatMedicaments);
     const QString price = c(2).trimmed();
     const QString base = price.isEmpty() ? QString() : g6(number(count) * number(price));
-    metaList->addLine({g6(number(count)), c(3).isEmpty() ? c(7) : c(3), c(0), QString(), normalizePrice(price),
-                       QString(), QString(), QString(), vat, withVat(base, vat), QStringLiteral("Medi")});
-    finishAddedRow(false);
-    showBusy(QString(), false);
+    addCatalogueRow({g6(number(count)), c(3).isEmpty() ? c(7) : c(3), c(0), QString(), normalizePrice(price),
+                     QString(), QString(), QString(), vat, withVat(base, vat), QStringLiteral("Medi")});
 }
 
 void METAwindow::moveLabor(QTreeWidgetItem *item, QString)
@@ -495,37 +502,20 @@ void METAwindow::moveLabor(QTreeWidgetItem *item, QString)
     const QString html = section(QStringLiteral("Analyse Name:"), c(1)) + section(QStringLiteral("Preis:"), c(2))
                          + section(QStringLiteral("Anonymer Code:"), c(3), shownValue(c(3)))
                          + section(QStringLiteral("Interpretation / Limitation:"), c(4), shownValue(c(4)));
-    dialogInput dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Laboranalyse hinzufügen (") + c(0) + QLatin1Char(')'));
-    dialog.resize(380, 90);
-    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
-    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
-    dialog.addExtension(detailsPanel(html));
-    if (dialog.exec() != QDialog::Accepted) {
-        showBusy(QString(), false);
+    QString count;
+    if (!askAddCount(QStringLiteral("Laboranalyse hinzufügen (") + c(0) + QLatin1Char(')'), 380, false, html, &count))
         return;
-    }
-    const QString count = dialog.inputLines->text(0);
-    if (!wholeCountOk(count)) {
-        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
-        moveLabor(item);
-        return;
-    }
     const int found = metaList->findLine(1, c(0));
     if (found >= 0) {
-        notice(QStringLiteral("Die Analyse (") + metaList->cellText(found, 2) + QLatin1Char(')') + kDuplicateEnd, 20000,
-               QString(), 65);
-        metaList->clearSelection();
-        metaList->selectLine(found);
+        showAlreadyListed(found, QStringLiteral("Die Analyse (") + metaList->cellText(found, 2) + QLatin1Char(')')
+                                     + kDuplicateEnd);
         return;
     }
     const QString n = QString::number(count.trimmed().toInt());
     const QString vat = billingValue(BillingValue::VatLaboratory);
     const QString base = c(2).isEmpty() ? QString() : g6(number(n) * number(c(2)));
-    metaList->addLine({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(), QStringLiteral("1.000"),
-                       vat, withVat(base, vat), QStringLiteral("Lab")});
-    finishAddedRow(false);
-    showBusy(QString(), false);
+    addCatalogueRow({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(), QStringLiteral("1.000"),
+                     vat, withVat(base, vat), QStringLiteral("Lab")});
 }
 
 void METAwindow::movePhysio(QTreeWidgetItem *item, QString)
@@ -536,37 +526,21 @@ void METAwindow::movePhysio(QTreeWidgetItem *item, QString)
     const QString html = section(QStringLiteral("Physio-Positionstext:"), c(1)) + section(QStringLiteral("Preis:"), c(2))
                          + section(QStringLiteral("Limitation:"), c(3), shownValue(c(3)))
                          + section(QStringLiteral("Interpretation:"), c(4), shownValue(c(4)));
-    dialogInput dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Physio-Position hinzufügen (") + c(0) + QLatin1Char(')'));
-    dialog.resize(380, 90);
-    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
-    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
-    dialog.addExtension(detailsPanel(html));
-    if (dialog.exec() != QDialog::Accepted) {
-        showBusy(QString(), false);
+    QString count;
+    if (!askAddCount(QStringLiteral("Physio-Position hinzufügen (") + c(0) + QLatin1Char(')'), 380, false, html,
+                     &count))
         return;
-    }
-    const QString count = dialog.inputLines->text(0);
-    if (!wholeCountOk(count)) {
-        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
-        movePhysio(item);
-        return;
-    }
     const int found = metaList->findLine(1, c(0), 2, c(1));
     if (found >= 0) {
-        notice(QStringLiteral("Die Physio-Position (") + metaList->cellText(found, 2) + QLatin1Char(')') + kDuplicateEnd,
-               20000, QString(), 65);
-        metaList->clearSelection();
-        metaList->selectLine(found);
+        showAlreadyListed(found, QStringLiteral("Die Physio-Position (") + metaList->cellText(found, 2) + QLatin1Char(')')
+                                     + kDuplicateEnd);
         return;
     }
     const QString n = QString::number(count.trimmed().toInt());
     const QString vat = billingValue(BillingValue::VatPhysio);
     const QString base = c(2).isEmpty() ? QString() : g6(number(n) * number(c(2)));
-    metaList->addLine({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(), QStringLiteral("1.000"),
-                       vat, withVat(base, vat), QStringLiteral("Phy")});
-    finishAddedRow(false);
-    showBusy(QString(), false);
+    addCatalogueRow({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(), QStringLiteral("1.000"),
+                     vat, withVat(base, vat), QStringLiteral("Phy")});
 }
 
 void METAwindow::moveMaterial(QTreeWidgetItem *item, QString)
@@ -578,28 +552,13 @@ void METAwindow::moveMaterial(QTreeWidgetItem *item, QString)
     const QString html = section(QStringLiteral("MiGeL Positionstext:"), c(1))
                          + section(QStringLiteral("Einheit:"), quantity ? c(2) + QLatin1Char(' ') + c(3) : c(3))
                          + section(QStringLiteral("Preis:"), c(4));
-    dialogInput dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Material hinzufügen (Nr ") + c(0) + QLatin1Char(')'));
-    dialog.resize(380, 90);
-    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
-    dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
-    dialog.addExtension(detailsPanel(html));
-    if (dialog.exec() != QDialog::Accepted) {
-        showBusy(QString(), false);
+    QString count;
+    if (!askAddCount(QStringLiteral("Material hinzufügen (Nr ") + c(0) + QLatin1Char(')'), 380, false, html, &count))
         return;
-    }
-    const QString count = dialog.inputLines->text(0);
-    if (!wholeCountOk(count)) {
-        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
-        moveMaterial(item);
-        return;
-    }
     const int found = metaList->findLine(1, c(0));
     if (found >= 0) {
-        notice(QStringLiteral("Das Mittel (") + metaList->cellText(found, 2) + QLatin1Char(')') + kDuplicateEnd, 20000,
-               QString(), 65);
-        metaList->clearSelection();
-        metaList->selectLine(found);
+        showAlreadyListed(found, QStringLiteral("Das Mittel (") + metaList->cellText(found, 2) + QLatin1Char(')')
+                                     + kDuplicateEnd);
         return;
     }
     QString text = c(1);
@@ -613,10 +572,8 @@ void METAwindow::moveMaterial(QTreeWidgetItem *item, QString)
     price.replace(QLatin1Char(','), QLatin1Char('.'));
     const QString vat = billingValue(BillingValue::VatMigel);
     const QString base = c(4).isEmpty() ? QString() : g6(number(count) * number(c(4)));
-    metaList->addLine({count, c(0), text, QString(), price, QString(), QString(), QString(), vat, withVat(base, vat),
-                       QStringLiteral("MiGe")});
-    finishAddedRow(false);
-    showBusy(QString(), false);
+    addCatalogueRow({count, c(0), text, QString(), price, QString(), QString(), QString(), vat, withVat(base, vat),
+                     QStringLiteral("MiGe")});
 }
 
 void METAwindow::moveTarmed(QTreeWidgetItem *item, QString)

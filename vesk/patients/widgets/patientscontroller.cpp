@@ -198,14 +198,13 @@ bool PatientsController::rowNumbers(int row, QString *nr, QString *caseNr) const
 
 bool PatientsController::caseExists()
 {
-    if (!databaseReachable())
+    // connectDatabase shows its own notice when it fails.
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
         return false;
     QString nr, caseNr;
     rowNumbers(m_patientList ? m_patientList->currentRow() : -1, &nr, &caseNr);
-    PSQLiteDatabase db;
-    bool found = false;
-    if (openPractice(&db))
-        found = PatientCases::exists(&db, nr, caseNr);
+    const bool found = PatientCases::exists(&db, nr, caseNr);
     db.close();
     if (!found)
         caseGone();
@@ -271,19 +270,20 @@ PDataInput *PatientsController::openCaseAt(int row, const QPoint &globalPos, boo
 
 void PatientsController::services(PDataInput *form)
 {
-    if (!form || !databaseReachable())
+    if (!form)
         return;
     PInputLines *lines = form->form();
     const QString nr = lines->text(0);
     const QString caseNr = lines->text(1);
     bool stored = false;
     {
+        // connectDatabase shows its own notice when it fails.
         PSQLiteDatabase db;
-        if (openPractice(&db)) {
-            db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
-            bool ok = false;
-            stored = db.rows().value(0).value(0).trimmed().toInt(&ok) >= 1 && ok;
-        }
+        if (!connectDatabase(&db))
+            return;
+        db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
+        bool ok = false;
+        stored = db.rows().value(0).value(0).trimmed().toInt(&ok) >= 1 && ok;
         db.close();
     }
     if (!stored && !lines->isModified()) {

@@ -1,5 +1,6 @@
 #include "printsettings.h"
 
+#include "pdfviewersettings.h"
 #include "pinifile.h"
 #include "programfolder.h"
 
@@ -45,16 +46,7 @@ QString buttonCaption(const QString &preset)
 
 int viewerFitMode()
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
-    if (!ini.isLoaded())
-        return 1;
-    ini.setGroup(QStringLiteral("PDF-Viewer"));
-    const QString autoFit = ini.readEntry(QStringLiteral("Auto"), QStringLiteral("On")).toLower();
-    for (const char *on : {"ein", "on", "yes", "1"}) {
-        if (autoFit == QLatin1String(on))
-            return 1;
-    }
-    return ini.readEntry(QStringLiteral("view"), QStringLiteral("FitH")) == QLatin1String("FitHV") ? 2 : 1;
+    return PdfViewerSettings::read().fitMode();
 }
 
 SlipPaper slipPaper()

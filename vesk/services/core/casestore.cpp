@@ -52,11 +52,11 @@ bool ensureServiceTables(PSQLiteDatabase &db)
 }
 
 QList<ServicePosition> loadCasePositions(PSQLiteDatabase &db, const QString &patientNr,
-                                         const QString &caseNr)
+                                         const QString &caseNr, const QString &table)
 {
     QList<ServicePosition> list;
-    db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("rechpos_1_vesk"))
-                + QStringLiteral(" FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+    db.exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
+                + QStringLiteral(" WHERE k_nr = ? AND k_f_nr = ?;"),
             {patientNr, caseNr});
     for (const QStringList &r : db.rows()) {
         ServicePosition p;
@@ -93,6 +93,17 @@ QVariantList storedValues(const QStringList &cells, int index, const QString &pa
     return v;
 }
 
+// The insert of one row of storedValues into table (rechpos_1_vesk or r_rechpos_1_vesk).
+QString positionInsertSql(const QString &table)
+{
+    QStringList marks;
+    for (int i = 0; i < 35; ++i)
+        marks.append(QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+           + tableColumnList(QStringLiteral("rechpos_1_vesk")) + QStringLiteral(") VALUES (")
+           + marks.join(QLatin1Char(',')) + QStringLiteral(");");
+}
+
 } // namespace
 
 CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
@@ -109,13 +120,7 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
         result.detail = db.lastError();
         return result;
     }
-    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
-    QStringList marks;
-    for (int i = 0; i < 35; ++i)
-        marks.append(QStringLiteral("?"));
-    const QString insert = QStringLiteral("INSERT INTO rechpos_1_vesk (") + columns
-                           + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
-                           + QStringLiteral(");");
+    const QString insert = positionInsertSql(QStringLiteral("rechpos_1_vesk"));
     {
         SqlTransaction transaction(&db);
         if (!transaction.isActive()) {
@@ -219,13 +224,7 @@ bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QStrin
             *error = QStringLiteral("unknown table ") + table;
         return false;
     }
-    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
-    QStringList marks;
-    for (int i = 0; i < 35; ++i)
-        marks.append(QStringLiteral("?"));
-    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns
-                           + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
-                           + QStringLiteral(");");
+    const QString insert = positionInsertSql(table);
     for (int r = 0; r < gridRows.size(); ++r) {
         const QVariantList values =
             storedValues(gridRows.at(r), firstKey - 1 + r, patientNr, caseNr, dayClinic);

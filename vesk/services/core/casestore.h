@@ -32,9 +32,11 @@ QString languageOfCode(const QString &sprache);
 // it is (the start-up upgrades bring its columns up to date). False when a create failed.
 bool ensureServiceTables(PSQLiteDatabase &db);
 
-// The case's stored positions in ServicePosition order.
+// The case's stored positions in ServicePosition order: the open ones, or with table
+// "r_rechpos_1_vesk" the billed ones (the name is one of our own two tables, never user input).
 QList<ServicePosition> loadCasePositions(PSQLiteDatabase &db, const QString &patientNr,
-                                         const QString &caseNr);
+                                         const QString &caseNr,
+                                         const QString &table = QStringLiteral("rechpos_1_vesk"));
 
 // The outcome of saving a case.
 struct CaseSaveResult

@@ -1,6 +1,7 @@
 // The many-patient TARMED entry without its window.
 #include "manyentrystore.h"
 
+#include "casestore.h"
 #include "pinifile.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -371,18 +372,11 @@ struct ListFlags {
 QList<ServicePosition> loadPositions(PSQLiteDatabase &db, const QString &table, const QString &nr,
                                      const QString &caseNr, ListFlags *flags)
 {
-    QList<ServicePosition> list;
-    db.exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
-                + QStringLiteral(" WHERE k_nr = ? AND k_f_nr = ?;"),
-            {nr, caseNr});
-    for (const QStringList &row : db.rows()) {
-        ServicePosition p;
-        p.setFromList(row);
+    const QList<ServicePosition> list = loadCasePositions(db, nr, caseNr, table);
+    for (const ServicePosition &p : list) {
         flags->session = flags->session || p.session > 1;
         flags->reference = flags->reference || !p.bezif.isEmpty();
-        list << p;
     }
-    std::stable_sort(list.begin(), list.end());
     return list;
 }
 

@@ -18,10 +18,6 @@ QPointer<QProcess> &currentProcess()
     return process;
 }
 
-const char *const kCantons[] = {"ag", "ai", "ar", "be", "bl", "bs", "fr", "ge", "gl",
-                                "gr", "ju", "lu", "ne", "nw", "ow", "sg", "sh", "so",
-                                "sz", "tg", "ti", "ur", "vd", "vs", "zg"};
-
 } // namespace
 
 namespace TarVal {
@@ -102,11 +98,9 @@ QString displayDate(const QString &date)
 
 int cantonNumber(const QString &canton)
 {
-    const QString code = cantonCode(canton).toLower();
-    for (int i = 0; i < 25; ++i)
-        if (code == QLatin1String(kCantons[i]))
-            return i + 1;
-    return 26;
+    // The first 25 codes of the list count 1 to 25; Zurich, Liechtenstein and anything else 26.
+    const int index = cantonCodeList().indexOf(cantonCode(canton).toUpper());
+    return index >= 0 && index < 25 ? index + 1 : 26;
 }
 
 int lawNumber(const QString &law)

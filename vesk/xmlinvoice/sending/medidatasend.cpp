@@ -74,7 +74,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
 {
     SendPlan plan;
     plan.senderEan = settingSender;
-    QStringList texts;
+    QStringList fileItems; // eight per valid file, so no file's text outlives its turn
     for (const QString &item : items) {
         const QString path = item.trimmed();
         if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo(path).isFile())
@@ -85,7 +85,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         if (isTestFile(text, plan.senderEan))
             ++plan.testFiles;
         plan.files << path;
-        texts << text;
+        fileItems << perFileItems(text, path);
     }
     plan.arguments = QStringList{p,
                                  p + QStringLiteral("medidata/temp"),
@@ -98,8 +98,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
                                  plan.senderEan,
                                  requestSchemaLocation(),
                                  QString::number(plan.files.size())};
-    for (int i = 0; i < plan.files.size(); ++i)
-        plan.arguments << perFileItems(texts[i], plan.files[i]);
+    plan.arguments << fileItems;
     return plan;
 }
 

@@ -1,6 +1,7 @@
 #include "pxmlresponsehandler.h"
 
 #include "programfolder.h"
+#include "pxmlrequesthandler.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -236,8 +237,7 @@ bool PXmlResponseHandler::endDocument()
     const QDateTime when = QDateTime::fromSecsSinceEpoch(ok ? static_cast<qint64>(secs) : 0, Qt::UTC).toLocalTime();
     const QString test = m_role == QLatin1String("test") ? QStringLiteral(", TEST") : QString();
     const QString invoiceLine = QStringLiteral("Rechnung Nr. ") + m_invoiceId + QStringLiteral("\tDatum: ")
-                                + m_invoiceDate.mid(8, 2) + QLatin1Char('.') + m_invoiceDate.mid(5, 2)
-                                + QLatin1Char('.') + m_invoiceDate.left(4) + QStringLiteral(", Stempel: ")
+                                + requestDateParts(m_invoiceDate) + QStringLiteral(", Stempel: ")
                                 + m_invoiceTimestamp + test;
     const QString responseLine = QStringLiteral("\tAntwort Nr. ") + m_responseId + QStringLiteral("\tDatum: ")
                                  + when.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", ")

@@ -1,5 +1,7 @@
 #include "reminderxml.h"
 
+#include "pxmlrequesthandler.h"
+
 namespace ReminderXml {
 
 QString invoiceNamespace()
@@ -97,8 +99,7 @@ QString remark(const QString &level, const QString &fileText, const QString &inv
     QString text = fileText;
     if (text.isNull() || text.trimmed().size() < 8)
         text = defaultRemark(level);
-    const QString date = invoiceDate.mid(8, 2) + QLatin1Char('.') + invoiceDate.mid(5, 2)
-                         + QLatin1Char('.') + invoiceDate.left(4);
+    const QString date = requestDateParts(invoiceDate);
     text.replace(QLatin1String("<invoice_id>"), invoiceId);
     text.replace(QLatin1String("<invoice_date>"), date);
     text = text.simplified();

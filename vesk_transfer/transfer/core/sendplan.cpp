@@ -83,6 +83,7 @@ SendPlan plan(const QStringList &paths, const QString &settingsSenderEan, bool m
             p.testFiles << path;
         if (own == p.senderEan)
             p.matching << path;
+        p.arguments.insert(path, fileArguments(path, text));
     }
 
     const bool testSenderUsed = p.senderEan.trimmed() == testSender;
@@ -127,8 +128,7 @@ QStringList fileArguments(const QString &path, const QString &text)
             QString()};
 }
 
-QStringList clientArguments(const QString &baseDir, const QString &timeout, const SendPlan &plan,
-                            const std::function<QString(const QString &)> &readText)
+QStringList clientArguments(const QString &baseDir, const QString &timeout, const SendPlan &plan)
 {
     QStringList args{baseDir + QStringLiteral("/"),
                      baseDir + QStringLiteral("/medidata440/temp"),
@@ -145,7 +145,7 @@ QStringList clientArguments(const QString &baseDir, const QString &timeout, cons
         const QString path = raw.trimmed();
         if (!usable(path))
             continue;
-        args << fileArguments(path, readText(path));
+        args << plan.arguments.value(path);
     }
     return args;
 }

@@ -2,6 +2,7 @@
 // checks of the files (sender EAN, test files) and the client's command line.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,7 @@ struct SendPlan
     QStringList testFiles;   // paths of test files
     QStringList wrongSender; // base names of files with a sender EAN that is not 13 digits
     QStringList listed;      // the trimmed paths that were asked for
+    QHash<QString, QStringList> arguments; // the client's eight arguments of each readable path, read once
     // The files the client gets: the test files when there are any, else the matching ones.
     QStringList toSend() const { return testFiles.isEmpty() ? matching : testFiles; }
 };
@@ -45,9 +47,8 @@ SendPlan plan(const QStringList &paths, const QString &settingsSenderEan, bool m
 QStringList fileArguments(const QString &path, const QString &text);
 
 // The whole command line: eleven arguments, then eight per file of the plan that still exists
-// and ends in ".xml".
-QStringList clientArguments(const QString &baseDir, const QString &timeout, const SendPlan &plan,
-                            const std::function<QString(const QString &)> &readText);
+// and ends in ".xml" (taken from plan.arguments, the text the plan read).
+QStringList clientArguments(const QString &baseDir, const QString &timeout, const SendPlan &plan);
 
 } // namespace Sending
 } // namespace P5

@@ -77,32 +77,26 @@ QStringList rowOf(const QString &path, const QString &text, const QString &folde
     if (requestAt >= 0)
         modus = valueAfterKey(text.mid(requestAt), modeKey);
 
-    QString requestId, requestDate, requestTimestamp;
-    if (text.contains(QLatin1String("invoice:invoice")) || text.contains(QLatin1String("invoice:reminder"))) {
-        const int invoiceAt = text.indexOf(QLatin1String("invoice:invoice"));
+    // Each marker is searched once; the invoice's values are read from its element on (the whole
+    // text when there is none).
+    const int invoiceAt = text.indexOf(QLatin1String("invoice:invoice"));
+    const int reminderAt = text.indexOf(QLatin1String("invoice:reminder"));
+    QString requestId, requestTimestamp, date;
+    if (invoiceAt >= 0 || reminderAt >= 0) {
         const QString piece = invoiceAt >= 0 ? text.mid(invoiceAt) : text;
         requestId = valueAfterKey(piece, QStringLiteral("request_id"));
-        requestDate = valueAfterKey(piece, QStringLiteral("request_date"));
         requestTimestamp = valueAfterKey(piece, QStringLiteral("request_timestamp"));
+        if (piece.contains(QLatin1String("request_date"))) {
+            const QString requestDate = valueAfterKey(piece, QStringLiteral("request_date"));
+            date = requestDate.mid(8, 2) + QLatin1Char('.') + requestDate.mid(5, 2) + QLatin1Char('.')
+                   + requestDate.mid(0, 4);
+        }
     }
     QString reminderId, reminderTimestamp;
-    const int reminderAt = text.indexOf(QLatin1String("invoice:reminder"));
     if (reminderAt >= 0) {
         const QString piece = text.mid(reminderAt);
         reminderId = valueAfterKey(piece, QStringLiteral("reminder_id"));
         reminderTimestamp = valueAfterKey(piece, QStringLiteral("reminder_timestamp"));
-    }
-
-    QString date;
-    {
-        const int at = text.indexOf(QLatin1String("invoice:invoice"));
-        const QString piece = at >= 0 ? text.mid(at) : text;
-        const bool hasDate = (text.contains(QLatin1String("invoice:invoice"))
-                              || text.contains(QLatin1String("invoice:reminder")))
-                             && piece.contains(QLatin1String("request_date"));
-        if (hasDate)
-            date = requestDate.mid(8, 2) + QLatin1Char('.') + requestDate.mid(5, 2) + QLatin1Char('.')
-                   + requestDate.mid(0, 4);
     }
 
     const QString name = QFileInfo(path).fileName().toLower();

@@ -10,6 +10,7 @@
 #include "samplefolder.h"
 #include "testregistry.h"
 
+#include <QTreeWidgetItem>
 #include <QtTest>
 
 namespace {
@@ -173,6 +174,101 @@ private slots:
         QVERIFY(stored(f, "SELECT metaNr FROM metatarife_2_vesk;").isEmpty());
         QCOMPARE(titles->numRows(), 1);
         QCOMPARE(w.windowTitle(), QStringLiteral("Metatarif (Nr 1) erstellen"));
+    }
+
+    // The four catalogue trees add their entry through the same dialog: a count of 0 is asked
+    // again with a hint, a cancelled dialog adds nothing, the row is priced from the entry and the
+    // same entry a second time is refused with its notice.
+    void catalogueEntriesAdded_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("badCount");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<QString>("duplicate");
+
+        const QString whole = QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!");
+        QTest::newRow("laboratory") << 0 << QStringList{"1356.00", "Glukose", "9.5", "", ""}
+                                    << "Laboranalyse hinzufügen (1356.00)" << "0" << whole << "2"
+                                    << QStringList{"2", "1356.00", "Glukose", "", "", "9.50",
+                                                   "", "1.000", "0", "19.00", "Lab"}
+                                    << "Die Analyse (Glukose)";
+        QTest::newRow("physio") << 1 << QStringList{"7301", "Sitzung", "48", "", ""}
+                                << "Physio-Position hinzufügen (7301)" << "0" << whole << "1"
+                                << QStringList{"1", "7301", "Sitzung", "", "", "48.00",
+                                               "", "1.000", "0", "48.00", "Phy"}
+                                << "Die Physio-Position (Sitzung)";
+        QTest::newRow("material") << 2 << QStringList{"99.12.01", "Binde", "5", "Stk", "3,20"}
+                                  << "Material hinzufügen (Nr 99.12.01)" << "0" << whole << "2"
+                                  << QStringList{"2", "99.12.01", "Binde: 5 Stk", "", "3.20",
+                                                 "", "", "", "0", "6.40", "MiGe"}
+                                  << "Das Mittel (Binde: 5 Stk)";
+        QTest::newRow("medicament") << 3 << QStringList{"Aspirin", "ASS", "4.10", "55555", "", "", "", "123"}
+                                    << "Medikament hinzufügen (Aspirin)" << "0.00"
+                                    << QStringLiteral("Bitte geben Sie eine korrekte Anzahl ein!") << "1.5"
+                                    << QStringList{"1.5", "55555", "Aspirin", "", "4.10",
+                                                   "", "", "", "0", "6.15", "Medi"}
+                                    << "Das Medikament (Aspirin)";
+    }
+
+    void catalogueEntriesAdded()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, title);
+        QFETCH(QString, badCount);
+        QFETCH(QString, hint);
+        QFETCH(QString, count);
+        QFETCH(QStringList, row);
+        QFETCH(QString, duplicate);
+
+        SampleFolder f;
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}}));
+        static QStringList statuses;
+        statuses.clear();
+        METAwindow::setBusyHooks(nullptr, [](const QString &text) { statuses << text; });
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        w.metaTitelListWidget()->selectLine(0);
+        w.metaTitelshowItems(0, 0);
+        PDataList *positions = w.metaListWidget();
+
+        QTreeWidgetItem item(texts);
+        using Slot = void (METAwindow::*)(QTreeWidgetItem *, QString);
+        const Slot adders[] = {&METAwindow::moveLabor, &METAwindow::movePhysio, &METAwindow::moveMaterial,
+                              &METAwindow::moveMedi};
+        const Slot add = adders[kind];
+        auto titled = [title](dialogInput *d) { QCOMPARE(d->windowTitle(), title); };
+
+        {
+            DialogDriver driver({[](QWidget *d) {
+                QTest::mouseClick(qobject_cast<dialogInput *>(d)->buttonCancel, Qt::LeftButton);
+            }});
+            (w.*add)(&item, QString());
+            QCOMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(positions->numRows(), 0);
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", badCount}}, titled), fillAndOk({{"Anzahl", count}}, titled)});
+            (w.*add)(&item, QString());
+            QCOMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(statuses, QStringList{hint});
+        QCOMPARE(positions->numRows(), 1);
+        QCOMPARE(rowOf(positions, 0), row);
+        QCOMPARE(stored(f, "SELECT metaNr,nr FROM metatarife_2_vesk;"), QStringList{"1|" + row.value(1)});
+
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", count}})});
+            (w.*add)(&item, QString());
+        }
+        QCOMPARE(positions->numRows(), 1);
+        QVERIFY2(f.notices.last().text.startsWith(duplicate + QStringLiteral(" \nist bereits erfasst!")),
+                 qPrintable(f.notices.last().text));
+        METAwindow::setBusyHooks(nullptr, nullptr);
     }
 };
 

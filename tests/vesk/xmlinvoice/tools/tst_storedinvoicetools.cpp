@@ -11,6 +11,7 @@
 #include "storedinvoiceforms.h"
 
 #include "testregistry.h"
+#include "validationreport.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -114,9 +115,9 @@ void TestStoredInvoiceTools::positions()
 
 void TestStoredInvoiceTools::reportSizes()
 {
-    QCOMPARE(countText(1), QStringLiteral("<br>Eine Position"));
-    QCOMPARE(countText(9), QStringLiteral("<br>Neun Positionen"));
-    QCOMPARE(countText(12), QStringLiteral("<br>12 Positionen"));
+    QCOMPARE(reportCountWords(1), QStringLiteral("<br>Eine Position"));
+    QCOMPARE(reportCountWords(9), QStringLiteral("<br>Neun Positionen"));
+    QCOMPARE(reportCountWords(12), QStringLiteral("<br>12 Positionen"));
     QCOMPARE(reportHeight(12, false), 700);
     QCOMPARE(reportHeight(0, true), 400);
     QCOMPARE(reportHeight(2, true), 500);

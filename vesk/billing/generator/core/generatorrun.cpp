@@ -254,6 +254,10 @@ InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const Q
     ch.fallDatum = insurance.eventDate;
     ch.betrieb = insurance.employer;
     ch.erbringOrt = insurance.place;
+    // The case's law id, sex and law code, read once for the fields below.
+    db->exec(QStringLiteral("SELECT gesetz_id,geschlecht,zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+             {c.patientNr, c.caseNr});
+    const QStringList caseFields = db->rows().value(0);
     // The NIF: of the biller, else of the first other role that has one, else the case's.
     QString nif;
     for (const char *role : {"chef", "chefLeist", "chefCopy", "chefLeistCopy", "chefEZ"}) {
@@ -263,28 +267,21 @@ InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const Q
         if (!nif.remove(QLatin1Char(' ')).isEmpty())
             break;
     }
-    if (nif.isEmpty()) {
-        db->exec(QStringLiteral("SELECT gesetz_id FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-                 {c.patientNr, c.caseNr});
-        nif = db->rows().value(0).value(0).simplified();
-    }
+    if (nif.isEmpty())
+        nif = caseFields.value(0).simplified();
     ch.nif = nif;
 
     QMap<QString, QString> data = buildInvoiceRecord(db, in);
     data[QStringLiteral("patGesetzTyp")] = lawNameFromCode(c.law);
     data[QStringLiteral("patBehGrund")] = treatmentReasonFromCode(c.reason);
     // An unknown sex stays unknown on the invoice (the check reports it).
-    db->exec(QStringLiteral("SELECT geschlecht FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-             {c.patientNr, c.caseNr});
-    if (db->rows().value(0).value(0).simplified().isEmpty())
+    if (caseFields.value(1).simplified().isEmpty())
         data[QStringLiteral("patSex")] = QString();
     w.invoiceData = data;
     w.invoiceDate = in.time.dateTime;
     w.invoiceTime = in.time.dateTime;
 
-    db->exec(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-             {c.patientNr, c.caseNr});
-    int law = db->rows().value(0).value(0).trimmed().toInt();
+    int law = caseFields.value(2).trimmed().toInt();
     const int fromRow = OpenCases::lawItems().indexOf(c.law);
     if (fromRow >= 0)
         law = fromRow;

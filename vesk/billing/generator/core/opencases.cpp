@@ -43,15 +43,24 @@ QString codeText(const QStringList &items, const QString &code)
     return items.value(code.trimmed().toInt());
 }
 
+namespace {
+
+// The service rows of the cases not closed yet.
+QString openServicesFrom()
+{
+    return QStringLiteral("FROM patienten_1_vesk a,rechpos_1_vesk b "
+                          "WHERE a.nr = b.k_nr AND a.f_nr = b.k_f_nr AND (a.austritt = '' OR a.austritt IS NULL)");
+}
+
+} // namespace
+
 QString openServicesQuery(bool withPositions)
 {
     return QStringLiteral("SELECT a.nr,a.f_nr,a.name,a.gname,a.vorname,a.geb,"
                           "b.datum,b.total,a.gesetz_typ,a.zahl_gesetz,a.gesetz_grund,"
                           "a.zahl_firma_bez,a.therapeut,a.zahl_nr,a.gar_bez,a.gar_name")
            + (withPositions ? QStringLiteral(",b.liste,b.anzahl,b.pos_nr,b.bezif ") : QStringLiteral(" "))
-           + QStringLiteral("FROM patienten_1_vesk a,rechpos_1_vesk b "
-                            "WHERE a.nr = b.k_nr AND a.f_nr = b.k_f_nr AND (a.austritt = '' OR a.austritt IS NULL) "
-                            "ORDER BY a.name,a.vorname,a.nr,a.f_nr;");
+           + openServicesFrom() + QStringLiteral(" ORDER BY a.name,a.vorname,a.nr,a.f_nr;");
 }
 
 QStringList therapistTexts(PSQLiteDatabase *db)
@@ -155,7 +164,7 @@ QList<QStringList> groupCaseRows(const QList<QStringList> &serviceRows, const QS
 
 bool hasOpenServices(PSQLiteDatabase *db, QString *error)
 {
-    const int n = db->exec(openServicesQuery(false));
+    const int n = db->exec(QStringLiteral("SELECT 1 ") + openServicesFrom() + QStringLiteral(" LIMIT 1;"));
     if (error)
         *error = db->lastError();
     return n > 0;

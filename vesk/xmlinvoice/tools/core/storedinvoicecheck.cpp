@@ -64,18 +64,17 @@ Outcome check(const QString &number)
     if (!connectDatabase(&db))
         return out;
     out.connected = true;
-    db.exec(QStringLiteral("SELECT DISTINCT nr,f_nr FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number});
+    db.exec(QStringLiteral("SELECT geb,geschlecht,gesetz_typ,zahl_gesetz,gesetz_grund,gar_bez,gar_name,nr,f_nr "
+                           "FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+            {number});
     if (db.rowCount() == 0) {
         db.close();
         return out;
     }
     out.found = true;
-    const QString patient = db.rows().value(0).value(0);
-    const QString caseNumber = db.rows().value(0).value(1);
-    db.exec(QStringLiteral("SELECT geb,geschlecht,gesetz_typ,zahl_gesetz,gesetz_grund,gar_bez,gar_name "
-                           "FROM r_patienten_1_vesk WHERE r_nr = ?;"),
-            {number});
     const QStringList p = db.rows().value(0);
+    const QString patient = p.value(7);
+    const QString caseNumber = p.value(8);
     out.caseData = caseData(patient, caseNumber, p.value(2), p.value(3), p.value(4), p.value(5), p.value(6));
     out.masterOk = validateInvoiceData(out.caseData, out.report, number, false);
 
@@ -92,16 +91,6 @@ Outcome check(const QString &number)
         out.findings = validatePositions(positions, QStringLiteral("D"), p.value(1), p.value(0), nullptr, nullptr, true);
     }
     return out;
-}
-
-QString countText(int findings)
-{
-    static const char *const words[] = {"Eine Position",    "Zwei Positionen", "Drei Positionen",
-                                        "Vier Positionen",  "Fünf Positionen", "Sechs Positionen",
-                                        "Sieben Positionen", "Acht Positionen", "Neun Positionen"};
-    if (findings >= 1 && findings <= 9)
-        return QStringLiteral("<br>") + QString::fromUtf8(words[findings - 1]);
-    return QStringLiteral("<br>") + QString::number(findings) + QStringLiteral(" Positionen");
 }
 
 int reportHeight(int findings, bool masterErrors)

@@ -37,8 +37,6 @@ ServicePosition positionFromRow(const QString &patientNumber, const QString &cas
 // Runs both checks for the stored invoice `number` (digits as typed).
 Outcome check(const QString &number);
 
-// "<br>Eine Position" ... "<br>Neun Positionen", "<br>12 Positionen".
-QString countText(int findings);
 // The height the report window asks for: 100, or 50 per finding + 100; 300 more for master-data
 // errors.
 int reportHeight(int findings, bool masterErrors);

@@ -3,6 +3,7 @@
 
 #include "storedinvoicecheck.h"
 #include "toolwindows.h"
+#include "validationreport.h"
 
 #include "messagesink.h"
 
@@ -49,7 +50,7 @@ QWidget *run()
         QStringLiteral("Validation der Stammdaten und Positionen der Rechnung Nr. ") + number, &view);
     const int k = out.findings.size();
     if (k >= 1) {
-        view->append(QStringLiteral("<b>") + countText(k)
+        view->append(QStringLiteral("<b>") + reportCountWords(k)
                      + QStringLiteral(" zeigt der VESK-Validatior zur Nachbearbeitung an:</b><br>"));
         QPalette palette = view->palette();
         palette.setColor(QPalette::Base, QColor(245, 240, 255));
