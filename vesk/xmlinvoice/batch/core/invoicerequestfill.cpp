@@ -95,6 +95,108 @@ InvoiceRequestFill::InvoiceRequestFill(const XmlFillContext &context, XmlBatchUi
 
 InvoiceRequestFill::~InvoiceRequestFill() = default;
 
+// The archive rows of one invoice as the fill reads them: the first row of each table as a map
+// from column name to value, and all its position rows.
+struct InvoiceRequestFill::StoredRows
+{
+    QMap<QString, QString> patient, biller, provider, payer, invoice, options;
+    QList<QStringList> positions;
+};
+
+void InvoiceRequestFill::setUpcomingInvoices(const QList<int> &numbers)
+{
+    m_upcoming = numbers;
+}
+
+const QStringList &InvoiceRequestFill::columnsOf(const QString &table)
+{
+    auto it = m_columns.find(table);
+    if (it == m_columns.end()) {
+        const QString list = tableColumnList(table);
+        it = m_columns.insert(table, list.isEmpty() ? QStringList() : list.split(QLatin1Char(',')));
+    }
+    return it.value();
+}
+
+void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &numbers)
+{
+    // One statement per table for all the numbers; the rows of each invoice keep the order in
+    // which the database returns them (the order a statement for that invoice alone gives), and
+    // an invoice's map is its first row, as with a statement per invoice.
+    if (!m_readAhead)
+        m_readAhead = std::make_unique<QHash<int, StoredRows>>();
+    QVariantList params;
+    QString marks;
+    for (const int n : numbers) {
+        params << QString::number(n);
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    for (const int n : numbers)
+        m_readAhead->insert(n, StoredRows());
+    enum Part { Patient, Biller, Provider, Payer, Invoice, Options, Positions };
+    auto read = [&](const QString &table, const QString &keyColumn, const QString &extra, Part part) {
+        const QStringList &columns = columnsOf(table);
+        const int keyIndex = columns.indexOf(keyColumn);
+        if (keyIndex < 0)
+            return;
+        if (db->exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table
+                         + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (") + marks
+                         + QLatin1Char(')') + extra + QLatin1Char(';'),
+                     params)
+            <= 0)
+            return;
+        const QList<QStringList> rows = db->rows();
+        for (const QStringList &row : rows) {
+            bool ok = false;
+            const int n = row.value(keyIndex).toInt(&ok);
+            auto it = m_readAhead->find(n);
+            if (!ok || it == m_readAhead->end())
+                continue;
+            StoredRows &s = it.value();
+            if (part == Positions) {
+                s.positions << row;
+                continue;
+            }
+            QMap<QString, QString> &map = part == Patient    ? s.patient
+                                          : part == Biller   ? s.biller
+                                          : part == Provider ? s.provider
+                                          : part == Payer    ? s.payer
+                                          : part == Invoice  ? s.invoice
+                                                             : s.options;
+            if (!map.isEmpty())
+                continue; // the first row counts
+            const int count = qMin(columns.size(), row.size());
+            for (int c = 0; c < count; ++c)
+                map.insert(columns.at(c), row.at(c));
+        }
+    };
+    const QString rNr = QStringLiteral("r_nr"), nr = QStringLiteral("nr");
+    read(QStringLiteral("r_patienten_1_vesk"), rNr, QString(), Patient);
+    read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QStringLiteral(" AND tel2P != 'Leistungserbringer'"), Biller);
+    read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QStringLiteral(" AND tel2P = 'Leistungserbringer'"), Provider);
+    read(QStringLiteral("r_zahler_1_vesk"), rNr, QString(), Payer);
+    read(QStringLiteral("r_vesk"), nr, QString(), Invoice);
+    read(QStringLiteral("r_opt_vesk"), nr, QString(), Options);
+    read(QStringLiteral("r_rechpos_1_vesk"), rNr, QString(), Positions);
+}
+
+InvoiceRequestFill::StoredRows InvoiceRequestFill::takeStoredRows(PSQLiteDatabase *db, int invoiceNumber)
+{
+    if (!m_readAhead || !m_readAhead->contains(invoiceNumber)) {
+        // Read this invoice and the next ones of the list that are not read yet.
+        constexpr int kWindow = 50;
+        QList<int> numbers{invoiceNumber};
+        const int at = m_upcoming.indexOf(invoiceNumber);
+        for (int i = at + 1; at >= 0 && i < m_upcoming.size() && numbers.size() < kWindow; ++i) {
+            const int n = m_upcoming.at(i);
+            if (!numbers.contains(n) && !(m_readAhead && m_readAhead->contains(n)))
+                numbers << n;
+        }
+        readAhead(db, numbers);
+    }
+    return m_readAhead->take(invoiceNumber);
+}
+
 QString InvoiceRequestFill::dateToXml(const QString &stored)
 {
     const QString s = stored.trimmed();
@@ -265,35 +367,20 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
         PSQLiteDatabase *db = database();
         if (!db)
             return nullptr;
-        auto load = [&](const QString &table, const QString &where) {
-            QMap<QString, QString> map;
-            if (db->exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ")
-                            + table + QStringLiteral(" WHERE ") + where + QLatin1Char(';'),
-                        {m_nr})
-                > 0)
-                map = columnValueMap(table, db->rows().value(0));
-            return map;
-        };
-        d.patient = load(QStringLiteral("r_patienten_1_vesk"), QStringLiteral("r_nr = ?"));
-        d.biller = load(QStringLiteral("r_therapeuten_1_vesk"),
-                        QStringLiteral("r_nr = ? AND tel2P != 'Leistungserbringer'"));
-        d.provider = load(QStringLiteral("r_therapeuten_1_vesk"),
-                          QStringLiteral("r_nr = ? AND tel2P = 'Leistungserbringer'"));
+        StoredRows stored = takeStoredRows(db, invoiceNumber);
+        d.patient = std::move(stored.patient);
+        d.biller = std::move(stored.biller);
+        d.provider = std::move(stored.provider);
         if (d.provider.isEmpty())
             d.provider = d.biller;
-        d.payer = load(QStringLiteral("r_zahler_1_vesk"), QStringLiteral("r_nr = ?"));
-        d.invoice = load(QStringLiteral("r_vesk"), QStringLiteral("nr = ?"));
-        const QMap<QString, QString> opt = load(QStringLiteral("r_opt_vesk"), QStringLiteral("nr = ?"));
-        for (const QString &record : opt.value(QStringLiteral("opt")).split(QStringLiteral("\n£££\n"))) {
+        d.payer = std::move(stored.payer);
+        d.invoice = std::move(stored.invoice);
+        for (const QString &record : stored.options.value(QStringLiteral("opt")).split(QStringLiteral("\n£££\n"))) {
             const QStringList parts = record.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
             if (!parts.isEmpty())
                 d.options[parts.at(0)] = parts.value(2);
         }
-        if (db->exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("r_rechpos_1_vesk"))
-                        + QStringLiteral(" FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
-                    {m_nr})
-            > 0)
-            d.positions = db->rows();
+        d.positions = std::move(stored.positions);
     }
 
     // 2. Stop pressed.
@@ -920,7 +1007,7 @@ QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
 
 bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
 {
-    const QStringList columns = tableColumnList(QStringLiteral("r_rechpos_1_vesk")).split(QLatin1Char(','));
+    const QStringList &columns = columnsOf(QStringLiteral("r_rechpos_1_vesk"));
     const int count = d.positions.size();
     m_ui->setBusyTotal(count);
     m_ui->setBusyStep(0);
