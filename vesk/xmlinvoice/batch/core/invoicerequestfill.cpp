@@ -343,6 +343,7 @@ const InvoiceRequestFill::RunSettings &InvoiceRequestFill::runSettings()
             r->remark = remark;
     }
     r->supplementTL = billSupplementTLOn(false);
+    r->paymentPeriod = billPaymentPeriod(30);
     m_runSettings = std::move(r);
     return *m_runSettings;
 }
@@ -489,15 +490,28 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
         r = QStringLiteral("unknown");
     {
         if (PSQLiteDatabase *db = database()) {
-            const int n = db->exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND ean = ?;"),
-                                  {payerEan});
+            // The insurer table is not changed by the batch: each EAN and company name is looked
+            // up once per run.
+            auto lookUp = [db](QHash<QString, QPair<int, QString>> &known, const QString &sql, const QString &key) {
+                auto it = known.constFind(key);
+                if (it == known.constEnd()) {
+                    const int count = db->exec(sql, {key});
+                    it = known.insert(key, qMakePair(count, db->rows().value(0).value(0)));
+                }
+                return it.value();
+            };
+            const auto byEan = lookUp(m_recipientByEan,
+                                      QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND ean = ?;"),
+                                      payerEan);
+            const int n = byEan.first;
             if (n == 1) {
-                r = db->rows().value(0).value(0);
+                r = byEan.second;
             } else if (n > 1) {
-                if (db->exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND firma_bez LIKE ?;"),
-                            {d.patient.value(QStringLiteral("zahl_firma_bez"))})
-                    == 1)
-                    r = db->rows().value(0).value(0);
+                const auto byName = lookUp(m_recipientByName,
+                                           QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND firma_bez LIKE ?;"),
+                                           d.patient.value(QStringLiteral("zahl_firma_bez")));
+                if (byName.first == 1)
+                    r = byName.second;
             }
             if (n > 0) {
                 r = r.simplified();
@@ -617,7 +631,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     if (payant) {
         first = m_settings.at(7);
     } else {
-        int days = billPaymentPeriod(30);
+        int days = runSettings().paymentPeriod;
         if (days <= 3)
             days = 30;
         first = QStringLiteral("P%1D").arg(days);

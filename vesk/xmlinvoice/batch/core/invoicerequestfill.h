@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -91,6 +92,7 @@ private:
         bool remarkSet = false;  // "Bemerkung" present
         QString remark;
         bool supplementTL = false;
+        int paymentPeriod = 30;  // billPaymentPeriod(30)
     };
     const RunSettings &runSettings();
 
@@ -113,4 +115,6 @@ private:
     QList<int> m_upcoming;
     std::unique_ptr<QHash<int, StoredRows>> m_readAhead;
     QHash<QString, QStringList> m_columns;
+    // Recipient look-ups in the insurer table: key -> (rows, first value).
+    QHash<QString, QPair<int, QString>> m_recipientByEan, m_recipientByName;
 };
