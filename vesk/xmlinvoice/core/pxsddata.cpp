@@ -13,6 +13,13 @@ const QString kIndex = QStringLiteral("[XXX]");
 
 PXSDProgress::~PXSDProgress() = default;
 
+uint PXSDData::lastNameHash(const QString &key)
+{
+    // The part after the last dot (or the whole key); two names of equal hash only cost a search.
+    const int from = key.lastIndexOf(QLatin1Char('.')) + 1;
+    return qHash(QStringRef(&key, from, key.size() - from));
+}
+
 PXSDData::PXSDData() = default;
 PXSDData::~PXSDData() = default;
 
@@ -24,10 +31,12 @@ QString PXSDData::replaceIndex(QString key, int index)
 void PXSDData::Set(const QString &key, const QString &value, int check)
 {
     QString normalised = value;
-    normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    if (normalised.contains(QLatin1Char('&'))) {
+        normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    }
     m_values.insert(key, normalised);
-    m_lastNames.insert(key.mid(key.lastIndexOf(QLatin1Char('.')) + 1));
+    m_lastNames.insert(lastNameHash(key));
     if (check == 1)
         m_checkStates.insert(key, 1);
 }
@@ -108,7 +117,7 @@ QString PXSDData::GetValue(const QString &path)
     if (tail.endsWith(QLatin1Char('.')))
         tail.chop(1);
     // Every tail ends with the path's last name: when no key ends with it, none is stored.
-    if (!m_lastNames.contains(tail.mid(tail.lastIndexOf(QLatin1Char('.')) + 1)))
+    if (!m_lastNames.contains(lastNameHash(tail)))
         return QString();
     for (;;) {
         const QString v = Get(tail);
