@@ -1021,7 +1021,22 @@ QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
 
 bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
 {
+    // A column's value by name, as a map of the row would give it (a name listed twice: its last
+    // place; a missing column or value: "").
     const QStringList &columns = columnsOf(QStringLiteral("r_rechpos_1_vesk"));
+    QHash<QString, int> columnIndex;
+    for (int c = 0; c < columns.size(); ++c)
+        columnIndex.insert(columns.at(c), c);
+    struct PositionRow
+    {
+        const QStringList *values;
+        const QHash<QString, int> *index;
+        QString value(const QString &name) const
+        {
+            const auto it = index->constFind(name);
+            return it == index->constEnd() ? QString() : values->value(it.value());
+        }
+    };
     const int count = d.positions.size();
     m_ui->setBusyTotal(count);
     m_ui->setBusyStep(0);
@@ -1042,10 +1057,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         if (m_cancel && *m_cancel)
             return false;
         m_ui->processEvents(150);
-        QMap<QString, QString> r;
-        const QStringList &values = d.positions.at(i);
-        for (int c = 0; c < columns.size(); ++c)
-            r[columns.at(c)] = values.value(c);
+        const PositionRow r{&d.positions.at(i), &columnIndex};
         const QString datum = r.value(QStringLiteral("datum")).trimmed();
         if (QString(datum).remove(QLatin1Char('.')).size() < 6 || number(r.value(QStringLiteral("anzahl"))) == 0)
             continue;
