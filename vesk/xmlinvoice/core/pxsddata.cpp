@@ -30,15 +30,27 @@ QString PXSDData::replaceIndex(QString key, int index)
 
 void PXSDData::Set(const QString &key, const QString &value, int check)
 {
+    Hints hints{m_values.constEnd(), m_checkStates.constEnd(), false};
+    store(hints, key, value, check);
+}
+
+void PXSDData::store(Hints &hints, const QString &key, const QString &value, int check)
+{
     QString normalised = value;
     if (normalised.contains(QLatin1Char('&'))) {
         normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
         normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
     }
-    m_values.insert(key, normalised);
+    // The keys of a group mostly follow each other in key order: the place after the last one
+    // is tried first (the map checks the hint and searches as usual when it does not fit).
+    auto at = hints.valid ? m_values.insert(hints.value, key, normalised) : m_values.insert(key, normalised);
+    hints.value = std::next(QMap<QString, QString>::const_iterator(at));
     m_lastNames.insert(lastNameHash(key));
-    if (check == 1)
-        m_checkStates.insert(key, 1);
+    if (check == 1) {
+        auto c = hints.valid ? m_checkStates.insert(hints.check, key, 1) : m_checkStates.insert(key, 1);
+        hints.check = std::next(QMap<QString, int>::const_iterator(c));
+    }
+    hints.valid = true;
 }
 
 void PXSDData::Set(const QString &key, int number)
@@ -58,11 +70,12 @@ void PXSDData::Set(const QString &before, const QStringList &keys, const QString
         qDebug() << "zuviele Werte in der Liste (PXSDData::Set, bzw. PInvoiceReq oder PInvoiceRem "
                     "haben falsche Parameter)";
     const int n = qMin(values.size(), keys.size());
+    Hints hints{m_values.constEnd(), m_checkStates.constEnd(), false};
     for (int i = 0; i < n; ++i) {
         QString key = keys.at(i);
         if (!before.isEmpty())
             key.replace(before, after);
-        Set(key, values.at(i), check);
+        store(hints, key, values.at(i), check);
     }
 }
 

@@ -66,6 +66,13 @@ private:
     QMap<QString, int> m_checkStates;
     QMap<QString, int> m_counters;
     static uint lastNameHash(const QString &key);
+    struct Hints
+    {
+        QMap<QString, QString>::const_iterator value;
+        QMap<QString, int>::const_iterator check;
+        bool valid;
+    };
+    void store(Hints &hints, const QString &key, const QString &value, int check);
     QSet<uint> m_lastNames; // hashes of the part after the last dot of every key (or the whole key)
     QString m_lastKey;
 };
