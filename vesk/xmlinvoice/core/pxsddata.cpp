@@ -152,6 +152,10 @@ void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) co
     if (cancel && *cancel)
         return;
     QString text;
+    int size = 0;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        size += it.key().size() + it.value().size() + 4;
+    text.reserve(size);
     if (progress)
         progress->setTotalSteps(m_values.size());
     QElapsedTimer sinceEvents;
@@ -162,7 +166,8 @@ void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) co
         text += QLatin1String("=\"");
         text += it.value();
         text += QLatin1String("\"\n");
-        if (sinceEvents.elapsed() >= kEventIntervalMs) {
+        // The clock is read every 16 entries (a few microseconds apart), not per entry.
+        if ((i & 15) == 15 && sinceEvents.elapsed() >= kEventIntervalMs) {
             if (progress)
                 progress->setProgress(i);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
