@@ -13,6 +13,13 @@ const QString kIndex = QStringLiteral("[XXX]");
 
 PXSDProgress::~PXSDProgress() = default;
 
+uint PXSDData::lastNameHash(const QString &key)
+{
+    // The part after the last dot (or the whole key); two names of equal hash only cost a search.
+    const int from = key.lastIndexOf(QLatin1Char('.')) + 1;
+    return qHash(QStringRef(&key, from, key.size() - from));
+}
+
 PXSDData::PXSDData() = default;
 PXSDData::~PXSDData() = default;
 
@@ -23,13 +30,27 @@ QString PXSDData::replaceIndex(QString key, int index)
 
 void PXSDData::Set(const QString &key, const QString &value, int check)
 {
+    Hints hints{m_values.constEnd(), m_checkStates.constEnd(), false};
+    store(hints, key, value, check);
+}
+
+void PXSDData::store(Hints &hints, const QString &key, const QString &value, int check)
+{
     QString normalised = value;
-    normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    m_values.insert(key, normalised);
-    m_lastNames.insert(key.mid(key.lastIndexOf(QLatin1Char('.')) + 1));
-    if (check == 1)
-        m_checkStates.insert(key, 1);
+    if (normalised.contains(QLatin1Char('&'))) {
+        normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    }
+    // The keys of a group mostly follow each other in key order: the place after the last one
+    // is tried first (the map checks the hint and searches as usual when it does not fit).
+    auto at = hints.valid ? m_values.insert(hints.value, key, normalised) : m_values.insert(key, normalised);
+    hints.value = std::next(QMap<QString, QString>::const_iterator(at));
+    m_lastNames.insert(lastNameHash(key));
+    if (check == 1) {
+        auto c = hints.valid ? m_checkStates.insert(hints.check, key, 1) : m_checkStates.insert(key, 1);
+        hints.check = std::next(QMap<QString, int>::const_iterator(c));
+    }
+    hints.valid = true;
 }
 
 void PXSDData::Set(const QString &key, int number)
@@ -49,11 +70,12 @@ void PXSDData::Set(const QString &before, const QStringList &keys, const QString
         qDebug() << "zuviele Werte in der Liste (PXSDData::Set, bzw. PInvoiceReq oder PInvoiceRem "
                     "haben falsche Parameter)";
     const int n = qMin(values.size(), keys.size());
+    Hints hints{m_values.constEnd(), m_checkStates.constEnd(), false};
     for (int i = 0; i < n; ++i) {
         QString key = keys.at(i);
         if (!before.isEmpty())
             key.replace(before, after);
-        Set(key, values.at(i), check);
+        store(hints, key, values.at(i), check);
     }
 }
 
@@ -108,7 +130,7 @@ QString PXSDData::GetValue(const QString &path)
     if (tail.endsWith(QLatin1Char('.')))
         tail.chop(1);
     // Every tail ends with the path's last name: when no key ends with it, none is stored.
-    if (!m_lastNames.contains(tail.mid(tail.lastIndexOf(QLatin1Char('.')) + 1)))
+    if (!m_lastNames.contains(lastNameHash(tail)))
         return QString();
     for (;;) {
         const QString v = Get(tail);
@@ -130,6 +152,10 @@ void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) co
     if (cancel && *cancel)
         return;
     QString text;
+    int size = 0;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        size += it.key().size() + it.value().size() + 4;
+    text.reserve(size);
     if (progress)
         progress->setTotalSteps(m_values.size());
     QElapsedTimer sinceEvents;
@@ -140,7 +166,8 @@ void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) co
         text += QLatin1String("=\"");
         text += it.value();
         text += QLatin1String("\"\n");
-        if (sinceEvents.elapsed() >= kEventIntervalMs) {
+        // The clock is read every 16 entries (a few microseconds apart), not per entry.
+        if ((i & 15) == 15 && sinceEvents.elapsed() >= kEventIntervalMs) {
             if (progress)
                 progress->setProgress(i);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 150);

@@ -65,6 +65,14 @@ private:
     QMap<QString, QString> m_values;
     QMap<QString, int> m_checkStates;
     QMap<QString, int> m_counters;
-    QSet<QString> m_lastNames; // the part after the last dot of every key (or the whole key)
+    static uint lastNameHash(const QString &key);
+    struct Hints
+    {
+        QMap<QString, QString>::const_iterator value;
+        QMap<QString, int>::const_iterator check;
+        bool valid;
+    };
+    void store(Hints &hints, const QString &key, const QString &value, int check);
+    QSet<uint> m_lastNames; // hashes of the part after the last dot of every key (or the whole key)
     QString m_lastKey;
 };

@@ -39,6 +39,7 @@ void PXSDWriter::setRootNode(PXSDSchema *schema)
 {
     m_schema = schema ? schema : m_placeholder.get();
     m_textType.reset();
+    m_types.clear();
 }
 
 void PXSDWriter::setData(PXSDData *data)
@@ -140,8 +141,8 @@ int PXSDWriter::dispatch(QString &out, const QString &path, const QString &name,
 
 void PXSDWriter::applyDepartmentRule(QString &text)
 {
-    if (m_lastBlock.contains(kDepartmentOpen) && m_lastBlock.contains(kDepartmentClose)
-        && !m_lastBlock.trimmed().isEmpty() && m_lastBlock == text)
+    if (m_lastBlock == text && m_lastBlock.contains(kDepartmentOpen) && m_lastBlock.contains(kDepartmentClose)
+        && !m_lastBlock.trimmed().isEmpty())
         ++m_repeatCount;
     else
         m_repeatCount = 0;
@@ -187,7 +188,10 @@ int PXSDWriter::writeNode(QString &out, QString path, const QString &name, const
 int PXSDWriter::writeElement(QString &out, QString path, const QString &name, const QString &,
                              const QString &key, const PXSDNode *node)
 {
-    const PXSDNode *type = m_schema->lookup(key);
+    auto known = m_types.constFind(key);
+    if (known == m_types.constEnd())
+        known = m_types.insert(key, m_schema->lookup(key));
+    const PXSDNode *type = known.value();
     int r;
     QString s;
     if (!type && name.isEmpty()) {

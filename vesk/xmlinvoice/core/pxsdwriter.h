@@ -3,6 +3,7 @@
 
 #include "pxsdschema.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -67,6 +68,8 @@ private:
     QString m_lastBlock;
     int m_repeatCount = 0;
     std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
+    // Type look-ups of the walk, kept while the schema is set (it does not change meanwhile).
+    QHash<QString, const PXSDNode *> m_types;
 };
 
 QString escapeXmlValue(QString value);

@@ -15,6 +15,7 @@
 #include "testregistry.h"
 
 #include <QDir>
+#include <functional>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -75,6 +76,7 @@ private slots:
     void correctionOfAnInvoiceAlreadySent();
     void missingDataIsReported();
     void runsEndedEarly();
+    void storedRowsAreReadAnew();
     void fileNames_data();
     void fileNames();
     void correctionNumbers();
@@ -297,6 +299,71 @@ void TestXmlInvoiceBatch::runsEndedEarly()
     QVERIFY(go.asked.isEmpty());
     QVERIFY(XmlBatchFixture::lint(again.writtenFiles().first()).isEmpty());
     QCOMPARE(go.finishedTexts.size(), 1);
+}
+
+// Corrects the invoice by a statement of the test, once.
+class CorrectingUi : public RecordingUi
+{
+public:
+    std::function<void()> correction;
+    int corrections = 0;
+    bool correctInvoice(int, const QMap<QString, QStringList> &, const QString &, bool *noDatabase) override
+    {
+        *noDatabase = false;
+        if (corrections++ > 0)
+            return false;
+        correction();
+        return true;
+    }
+};
+
+// The run reads the archive rows of several invoices ahead and looks each insurer up once: an
+// invoice corrected in the run is read anew for its second file, and a second run sees the
+// insurer table as it is then.
+void TestXmlInvoiceBatch::storedRowsAreReadAnew()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {3, 4})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    // Invoice 3's second position without code: its record is not written, its values stay
+    // unread ("Fehlende Daten") and the correction is offered.
+    QVERIFY(fx.db()->exec(QStringLiteral("SELECT MIN(rowid) FROM r_rechpos_1_vesk WHERE r_nr = 3 AND rowid > "
+                                         "(SELECT MIN(rowid) FROM r_rechpos_1_vesk WHERE r_nr = 3);")) == 1);
+    const QString second = fx.db()->rows().value(0).value(0);
+    fx.db()->exec(QStringLiteral("SELECT pos_nr FROM r_rechpos_1_vesk WHERE rowid = ?;"), {second});
+    const QString code = fx.db()->rows().value(0).value(0);
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '' WHERE rowid = ?;"), {second});
+    CorrectingUi ui;
+    ui.correction = [&]() {
+        fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = ? WHERE rowid = ?;"), {code, second});
+    };
+    const QStringList settings = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
+    const Run run = runBatch(ui, {3, 4}, QStringLiteral("Original"), settings);
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    // Asked once: the second attempt read the corrected row and left nothing unread.
+    QCOMPARE(ui.corrections, 1);
+    QCOMPARE(run.protocol.count(QStringLiteral("<b>Fehlende Daten</b> in Rechnung Nr 3")), 1);
+    QVERIFY(run.protocol.contains(QStringLiteral("<b> Rechnung Nr 3 korrigiert</b>")));
+    QCOMPARE(run.files.size(), 3); // invoice 3 twice under the same name, then 4
+    const QString corrected = readAll(run.files.at(1));
+    QVERIFY(corrected.contains(QStringLiteral("code=\"") + code + QLatin1Char('"')));
+    QVERIFY(corrected.contains(QStringLiteral("record_id=\"2\"")));
+    QVERIFY(XmlBatchFixture::lint(run.files.at(1)).isEmpty());
+
+    // The insurer table names another recipient for the payer's EAN before the second run.
+    fx.db()->exec(QStringLiteral("SELECT zahl_ean FROM r_patienten_1_vesk WHERE r_nr = 4;"));
+    const QString payer = fx.db()->rows().value(0).value(0);
+    QVERIFY(!payer.isEmpty());
+    QVERIFY(attribute(readAll(run.files.at(2)), QStringLiteral("recipient"), QStringLiteral("ean_party")) != QStringLiteral("7601003000115"));
+    fx.db()->exec(QStringLiteral("DELETE FROM zahler_2_vesk WHERE ean = ?;"), {payer});
+    fx.db()->exec(QStringLiteral("INSERT INTO zahler_2_vesk (ean, ean_r, firma_bez) VALUES (?, '7601003000115', 'Neue Kasse');"),
+                  {payer});
+    RecordingUi again;
+    const Run second2 = runBatch(again, {4}, QStringLiteral("Original"), settings);
+    QCOMPARE(second2.files.size(), 1);
+    QCOMPARE(attribute(readAll(second2.files.first()), QStringLiteral("recipient"), QStringLiteral("ean_party")),
+             QStringLiteral("7601003000115"));
 }
 
 void TestXmlInvoiceBatch::fileNames_data()

@@ -95,6 +95,108 @@ InvoiceRequestFill::InvoiceRequestFill(const XmlFillContext &context, XmlBatchUi
 
 InvoiceRequestFill::~InvoiceRequestFill() = default;
 
+// The archive rows of one invoice as the fill reads them: the first row of each table as a map
+// from column name to value, and all its position rows.
+struct InvoiceRequestFill::StoredRows
+{
+    QMap<QString, QString> patient, biller, provider, payer, invoice, options;
+    QList<QStringList> positions;
+};
+
+void InvoiceRequestFill::setUpcomingInvoices(const QList<int> &numbers)
+{
+    m_upcoming = numbers;
+}
+
+const QStringList &InvoiceRequestFill::columnsOf(const QString &table)
+{
+    auto it = m_columns.find(table);
+    if (it == m_columns.end()) {
+        const QString list = tableColumnList(table);
+        it = m_columns.insert(table, list.isEmpty() ? QStringList() : list.split(QLatin1Char(',')));
+    }
+    return it.value();
+}
+
+void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &numbers)
+{
+    // One statement per table for all the numbers; the rows of each invoice keep the order in
+    // which the database returns them (the order a statement for that invoice alone gives), and
+    // an invoice's map is its first row, as with a statement per invoice.
+    if (!m_readAhead)
+        m_readAhead = std::make_unique<QHash<int, StoredRows>>();
+    QVariantList params;
+    QString marks;
+    for (const int n : numbers) {
+        params << QString::number(n);
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    for (const int n : numbers)
+        m_readAhead->insert(n, StoredRows());
+    enum Part { Patient, Biller, Provider, Payer, Invoice, Options, Positions };
+    auto read = [&](const QString &table, const QString &keyColumn, const QString &extra, Part part) {
+        const QStringList &columns = columnsOf(table);
+        const int keyIndex = columns.indexOf(keyColumn);
+        if (keyIndex < 0)
+            return;
+        if (db->exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table
+                         + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (") + marks
+                         + QLatin1Char(')') + extra + QLatin1Char(';'),
+                     params)
+            <= 0)
+            return;
+        const QList<QStringList> rows = db->rows();
+        for (const QStringList &row : rows) {
+            bool ok = false;
+            const int n = row.value(keyIndex).toInt(&ok);
+            auto it = m_readAhead->find(n);
+            if (!ok || it == m_readAhead->end())
+                continue;
+            StoredRows &s = it.value();
+            if (part == Positions) {
+                s.positions << row;
+                continue;
+            }
+            QMap<QString, QString> &map = part == Patient    ? s.patient
+                                          : part == Biller   ? s.biller
+                                          : part == Provider ? s.provider
+                                          : part == Payer    ? s.payer
+                                          : part == Invoice  ? s.invoice
+                                                             : s.options;
+            if (!map.isEmpty())
+                continue; // the first row counts
+            const int count = qMin(columns.size(), row.size());
+            for (int c = 0; c < count; ++c)
+                map.insert(columns.at(c), row.at(c));
+        }
+    };
+    const QString rNr = QStringLiteral("r_nr"), nr = QStringLiteral("nr");
+    read(QStringLiteral("r_patienten_1_vesk"), rNr, QString(), Patient);
+    read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QStringLiteral(" AND tel2P != 'Leistungserbringer'"), Biller);
+    read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QStringLiteral(" AND tel2P = 'Leistungserbringer'"), Provider);
+    read(QStringLiteral("r_zahler_1_vesk"), rNr, QString(), Payer);
+    read(QStringLiteral("r_vesk"), nr, QString(), Invoice);
+    read(QStringLiteral("r_opt_vesk"), nr, QString(), Options);
+    read(QStringLiteral("r_rechpos_1_vesk"), rNr, QString(), Positions);
+}
+
+InvoiceRequestFill::StoredRows InvoiceRequestFill::takeStoredRows(PSQLiteDatabase *db, int invoiceNumber)
+{
+    if (!m_readAhead || !m_readAhead->contains(invoiceNumber)) {
+        // Read this invoice and the next ones of the list that are not read yet.
+        constexpr int kWindow = 50;
+        QList<int> numbers{invoiceNumber};
+        const int at = m_upcoming.indexOf(invoiceNumber);
+        for (int i = at + 1; at >= 0 && i < m_upcoming.size() && numbers.size() < kWindow; ++i) {
+            const int n = m_upcoming.at(i);
+            if (!numbers.contains(n) && !(m_readAhead && m_readAhead->contains(n)))
+                numbers << n;
+        }
+        readAhead(db, numbers);
+    }
+    return m_readAhead->take(invoiceNumber);
+}
+
 QString InvoiceRequestFill::dateToXml(const QString &stored)
 {
     const QString s = stored.trimmed();
@@ -241,6 +343,7 @@ const InvoiceRequestFill::RunSettings &InvoiceRequestFill::runSettings()
             r->remark = remark;
     }
     r->supplementTL = billSupplementTLOn(false);
+    r->paymentPeriod = billPaymentPeriod(30);
     m_runSettings = std::move(r);
     return *m_runSettings;
 }
@@ -265,35 +368,20 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
         PSQLiteDatabase *db = database();
         if (!db)
             return nullptr;
-        auto load = [&](const QString &table, const QString &where) {
-            QMap<QString, QString> map;
-            if (db->exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ")
-                            + table + QStringLiteral(" WHERE ") + where + QLatin1Char(';'),
-                        {m_nr})
-                > 0)
-                map = columnValueMap(table, db->rows().value(0));
-            return map;
-        };
-        d.patient = load(QStringLiteral("r_patienten_1_vesk"), QStringLiteral("r_nr = ?"));
-        d.biller = load(QStringLiteral("r_therapeuten_1_vesk"),
-                        QStringLiteral("r_nr = ? AND tel2P != 'Leistungserbringer'"));
-        d.provider = load(QStringLiteral("r_therapeuten_1_vesk"),
-                          QStringLiteral("r_nr = ? AND tel2P = 'Leistungserbringer'"));
+        StoredRows stored = takeStoredRows(db, invoiceNumber);
+        d.patient = std::move(stored.patient);
+        d.biller = std::move(stored.biller);
+        d.provider = std::move(stored.provider);
         if (d.provider.isEmpty())
             d.provider = d.biller;
-        d.payer = load(QStringLiteral("r_zahler_1_vesk"), QStringLiteral("r_nr = ?"));
-        d.invoice = load(QStringLiteral("r_vesk"), QStringLiteral("nr = ?"));
-        const QMap<QString, QString> opt = load(QStringLiteral("r_opt_vesk"), QStringLiteral("nr = ?"));
-        for (const QString &record : opt.value(QStringLiteral("opt")).split(QStringLiteral("\n£££\n"))) {
+        d.payer = std::move(stored.payer);
+        d.invoice = std::move(stored.invoice);
+        for (const QString &record : stored.options.value(QStringLiteral("opt")).split(QStringLiteral("\n£££\n"))) {
             const QStringList parts = record.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
             if (!parts.isEmpty())
                 d.options[parts.at(0)] = parts.value(2);
         }
-        if (db->exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("r_rechpos_1_vesk"))
-                        + QStringLiteral(" FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
-                    {m_nr})
-            > 0)
-            d.positions = db->rows();
+        d.positions = std::move(stored.positions);
     }
 
     // 2. Stop pressed.
@@ -402,15 +490,28 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
         r = QStringLiteral("unknown");
     {
         if (PSQLiteDatabase *db = database()) {
-            const int n = db->exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND ean = ?;"),
-                                  {payerEan});
+            // The insurer table is not changed by the batch: each EAN and company name is looked
+            // up once per run.
+            auto lookUp = [db](QHash<QString, QPair<int, QString>> &known, const QString &sql, const QString &key) {
+                auto it = known.constFind(key);
+                if (it == known.constEnd()) {
+                    const int count = db->exec(sql, {key});
+                    it = known.insert(key, qMakePair(count, db->rows().value(0).value(0)));
+                }
+                return it.value();
+            };
+            const auto byEan = lookUp(m_recipientByEan,
+                                      QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND ean = ?;"),
+                                      payerEan);
+            const int n = byEan.first;
             if (n == 1) {
-                r = db->rows().value(0).value(0);
+                r = byEan.second;
             } else if (n > 1) {
-                if (db->exec(QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND firma_bez LIKE ?;"),
-                            {d.patient.value(QStringLiteral("zahl_firma_bez"))})
-                    == 1)
-                    r = db->rows().value(0).value(0);
+                const auto byName = lookUp(m_recipientByName,
+                                           QStringLiteral("SELECT DISTINCT ean_r FROM zahler_2_vesk WHERE ean_r!='' AND firma_bez LIKE ?;"),
+                                           d.patient.value(QStringLiteral("zahl_firma_bez")));
+                if (byName.first == 1)
+                    r = byName.second;
             }
             if (n > 0) {
                 r = r.simplified();
@@ -530,7 +631,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     if (payant) {
         first = m_settings.at(7);
     } else {
-        int days = billPaymentPeriod(30);
+        int days = runSettings().paymentPeriod;
         if (days <= 3)
             days = 30;
         first = QStringLiteral("P%1D").arg(days);
@@ -920,7 +1021,22 @@ QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
 
 bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
 {
-    const QStringList columns = tableColumnList(QStringLiteral("r_rechpos_1_vesk")).split(QLatin1Char(','));
+    // A column's value by name, as a map of the row would give it (a name listed twice: its last
+    // place; a missing column or value: "").
+    const QStringList &columns = columnsOf(QStringLiteral("r_rechpos_1_vesk"));
+    QHash<QString, int> columnIndex;
+    for (int c = 0; c < columns.size(); ++c)
+        columnIndex.insert(columns.at(c), c);
+    struct PositionRow
+    {
+        const QStringList *values;
+        const QHash<QString, int> *index;
+        QString value(const QString &name) const
+        {
+            const auto it = index->constFind(name);
+            return it == index->constEnd() ? QString() : values->value(it.value());
+        }
+    };
     const int count = d.positions.size();
     m_ui->setBusyTotal(count);
     m_ui->setBusyStep(0);
@@ -941,10 +1057,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         if (m_cancel && *m_cancel)
             return false;
         m_ui->processEvents(150);
-        QMap<QString, QString> r;
-        const QStringList &values = d.positions.at(i);
-        for (int c = 0; c < columns.size(); ++c)
-            r[columns.at(c)] = values.value(c);
+        const PositionRow r{&d.positions.at(i), &columnIndex};
         const QString datum = r.value(QStringLiteral("datum")).trimmed();
         if (QString(datum).remove(QLatin1Char('.')).size() < 6 || number(r.value(QStringLiteral("anzahl"))) == 0)
             continue;

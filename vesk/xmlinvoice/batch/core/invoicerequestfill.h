@@ -3,7 +3,9 @@
 // the check entries of the fields the user may correct and the notes on missing patient data.
 #pragma once
 
+#include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -43,6 +45,12 @@ public:
                       bool writeProtocol, QMap<QString, QStringList> *checkEntries,
                       bool *cancelled, QStringList settings);
 
+    // The invoices the run will fill, in order: their stored rows are then read for several
+    // invoices with one statement per table (a window of the next invoices of the list) instead
+    // of seven statements per invoice. The rows of an invoice are used for one fill only, so an
+    // invoice filled again (after a correction) reads them anew.
+    void setUpcomingInvoices(const QList<int> &numbers);
+
     // Notes on missing patient data of the last fill, each ending "<br>".
     QString missingDataText() const { return m_missing; }
 
@@ -56,6 +64,13 @@ public:
 
 private:
     struct Maps;
+    struct StoredRows;
+    // The stored rows of the invoice: from the window read ahead, else read now (with the
+    // invoices that follow it in the upcoming list).
+    StoredRows takeStoredRows(PSQLiteDatabase *db, int invoiceNumber);
+    void readAhead(PSQLiteDatabase *db, const QList<int> &numbers);
+    // Column names of a practice table, split once per run.
+    const QStringList &columnsOf(const QString &table);
     void row(const QString &label, const QString &value);
     void check(const QString &key, const QString &label, const QString &value);
     QString therapistEan(QMap<QString, QString> &map, const QString &chiefKey);
@@ -77,6 +92,7 @@ private:
         bool remarkSet = false;  // "Bemerkung" present
         QString remark;
         bool supplementTL = false;
+        int paymentPeriod = 30;  // billPaymentPeriod(30)
     };
     const RunSettings &runSettings();
 
@@ -96,4 +112,9 @@ private:
     bool m_tariffsTried = false;
     QString m_tariffsLatest;                    // MAX(DAT_BIS) of its medicaments
     std::unique_ptr<RunSettings> m_runSettings;
+    QList<int> m_upcoming;
+    std::unique_ptr<QHash<int, StoredRows>> m_readAhead;
+    QHash<QString, QStringList> m_columns;
+    // Recipient look-ups in the insurer table: key -> (rows, first value).
+    QHash<QString, QPair<int, QString>> m_recipientByEan, m_recipientByName;
 };

@@ -168,6 +168,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
 
     const QString prefix = XmlFileNaming::storedPrefix(); // read once per run
     InvoiceRequestFill filler(m_context, m_ui, m_cancel);
+    filler.setUpcomingInvoices(request.invoiceNumbers);
     CachedSchemaValidator validator(schemaPath);
     BusyProgress busy(m_ui);
     const int total = request.invoiceNumbers.size();
