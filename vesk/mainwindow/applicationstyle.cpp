@@ -3,12 +3,10 @@
 
 #include "piconfactory.h"
 
-#include <QDir>
-#include <QDirIterator>
+#include <QFileInfo>
 #include <QHash>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QMap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -26,23 +24,14 @@ QIcon extensionArrows(bool horizontal, Qt::LayoutDirection direction)
     const QString prefix = !horizontal ? QStringLiteral("toolbar-ext-v-")
                            : direction == Qt::RightToLeft ? QStringLiteral("toolbar-ext-h-rtl-")
                                                            : QStringLiteral("toolbar-ext-h-");
-    // The sizes in the names, smallest first as Qt adds them; "toolbar-ext-h-*" also matches the
-    // right-to-left pictures, so only a number may follow the prefix.
-    QMap<int, QString> bySize;
-    QDirIterator entries(folder, QDir::Files);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString name = entries.fileName();
-        if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".png")))
-            continue;
-        bool isSize = false;
-        const int size = name.mid(prefix.size()).chopped(4).toInt(&isSize);
-        if (isSize)
-            bySize.insert(size, name);
-    }
+    // Qt names the pictures by their size; listing the folder would walk all of Qt's pictures,
+    // so the sizes a tool bar can use are tried in turn, smallest first as Qt adds them.
     QIcon icon;
-    for (const QString &name : qAsConst(bySize)) {
-        QImageReader reader(folder + name, "png");
+    for (int size = 1; size <= 64; ++size) {
+        const QString path = folder + prefix + QString::number(size) + QStringLiteral(".png");
+        if (!QFileInfo::exists(path))
+            continue;
+        QImageReader reader(path, "png");
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (!image.isNull())
