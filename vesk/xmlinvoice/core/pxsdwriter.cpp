@@ -14,6 +14,14 @@ const QString kDepartmentClose = QStringLiteral("</invoice:department>");
 
 QString escapeXmlValue(QString value)
 {
+    // Most values hold none of the five characters: one look through them instead of five.
+    const QChar *c = value.constData();
+    const QChar *const end = c + value.size();
+    while (c != end && *c != QLatin1Char('&') && *c != QLatin1Char('\'') && *c != QLatin1Char('"')
+           && *c != QLatin1Char('<') && *c != QLatin1Char('>'))
+        ++c;
+    if (c == end)
+        return value;
     value.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     value.replace(QLatin1Char('\''), QLatin1String("&apos;"));
     value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
