@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QVector>
 
 #include <sqlite3.h>
 #include <algorithm>
@@ -21,7 +22,8 @@ constexpr int BusyTimeoutMs = 5000;
 
 // SQLite 3 stores values by the column's declared type. Read-back keeps the forms the program
 // wrote: integers as decimal text, dates of DATE columns as yyyyMMdd, amounts without ".0".
-QString columnText(sqlite3_stmt *stmt, int col, bool *isNull)
+// dateColumn: the column's declared type holds "DATE" (see dateColumns).
+QString columnText(sqlite3_stmt *stmt, int col, bool dateColumn, bool *isNull)
 {
     *isNull = false;
     switch (sqlite3_column_type(stmt, col)) {
@@ -30,9 +32,7 @@ QString columnText(sqlite3_stmt *stmt, int col, bool *isNull)
         return QString();
     case SQLITE_INTEGER: {
         const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
-        const char *declType = sqlite3_column_decltype(stmt, col);
-        if (declType && v >= 0 && v <= 99999999
-            && QByteArray(declType).toUpper().contains("DATE"))
+        if (dateColumn && v >= 0 && v <= 99999999)
             return QStringLiteral("%1").arg(v, 8, 10, QLatin1Char('0'));
         return QString::number(v);
     }
@@ -52,6 +52,18 @@ QString columnText(sqlite3_stmt *stmt, int col, bool *isNull)
         return QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
     }
     }
+}
+
+// Per result column of a prepared statement: whether its declared type holds "DATE". The
+// declared types belong to the statement, so they are read once, not for every value.
+QVector<bool> dateColumns(sqlite3_stmt *stmt, int columns)
+{
+    QVector<bool> dates(columns, false);
+    for (int c = 0; c < columns; ++c) {
+        const char *declType = sqlite3_column_decltype(stmt, c);
+        dates[c] = declType && QByteArray(declType).toUpper().contains("DATE");
+    }
+    return dates;
 }
 
 // The number of top-level items of a SELECT list, for the row that query() keeps after a
@@ -341,6 +353,7 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
     }
 
     QList<QStringList> rows;
+    const QVector<bool> dates = dateColumns(stmt, m_columnCount);
     int step;
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         QStringList row;
@@ -348,7 +361,7 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
         bool allNull = true;
         for (int c = 0; c < m_columnCount; ++c) {
             bool isNull;
-            QString value = columnText(stmt, c, &isNull);
+            QString value = columnText(stmt, c, dates.at(c), &isNull);
             allNull = allNull && isNull;
             row << (simplified ? value.simplified() : value);
         }

@@ -13,11 +13,67 @@ const QString kIndex = QStringLiteral("[XXX]");
 
 PXSDProgress::~PXSDProgress() = default;
 
-uint PXSDData::lastNameHash(const QString &key)
+namespace {
+
+// FNV-1a over the characters from the last to the first: walking a path backwards gives the hash
+// of each of its tails at the dot before it, so all tails cost one pass. Never 0 (the empty slot).
+constexpr quint64 kTailSeed = 14695981039346656037ULL;
+constexpr quint64 kTailPrime = 1099511628211ULL;
+
+inline quint64 tailStep(quint64 h, QChar c)
 {
-    // The part after the last dot (or the whole key); two names of equal hash only cost a search.
-    const int from = key.lastIndexOf(QLatin1Char('.')) + 1;
-    return qHash(QStringRef(&key, from, key.size() - from));
+    return (h ^ c.unicode()) * kTailPrime;
+}
+
+inline quint64 finalTail(quint64 h)
+{
+    return h ? h : 1;
+}
+
+quint64 tailHash(const QString &key)
+{
+    quint64 h = kTailSeed;
+    for (int i = key.size() - 1; i >= 0; --i)
+        h = tailStep(h, key.at(i));
+    return finalTail(h);
+}
+
+} // namespace
+
+void PXSDData::KeyHashes::insert(quint64 h)
+{
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        // Grown to keep at most half of the slots in use.
+        const std::vector<quint64> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
+        m_count = 0;
+        for (const quint64 v : old)
+            if (v)
+                insert(v);
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        if (m_slots[i] == h)
+            return;
+        if (!m_slots[i]) {
+            m_slots[i] = h;
+            ++m_count;
+            return;
+        }
+    }
+}
+
+bool PXSDData::KeyHashes::contains(quint64 h) const
+{
+    if (m_slots.empty())
+        return false;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        if (m_slots[i] == h)
+            return true;
+        if (!m_slots[i])
+            return false;
+    }
 }
 
 PXSDData::PXSDData() = default;
@@ -45,7 +101,7 @@ void PXSDData::store(Hints &hints, const QString &key, const QString &value, int
     // is tried first (the map checks the hint and searches as usual when it does not fit).
     auto at = hints.valid ? m_values.insert(hints.value, key, normalised) : m_values.insert(key, normalised);
     hints.value = std::next(QMap<QString, QString>::const_iterator(at));
-    m_lastNames.insert(lastNameHash(key));
+    m_keyHashes.insert(tailHash(key));
     if (check == 1) {
         auto c = hints.valid ? m_checkStates.insert(hints.check, key, 1) : m_checkStates.insert(key, 1);
         hints.check = std::next(QMap<QString, int>::const_iterator(c));
@@ -119,28 +175,57 @@ QString PXSDData::Get(const QString &key)
     const auto it = m_values.constFind(key);
     if (it == m_values.constEnd())
         return QString();
-    m_checkStates.insert(key, 0);
+    // A key that waits to be read counts as read now; other keys have nothing to mark.
+    const auto c = m_checkStates.find(key);
+    if (c != m_checkStates.end())
+        c.value() = 0;
     return it.value();
 }
 
 QString PXSDData::GetValue(const QString &path)
 {
     m_lastKey = path;
-    QString tail = path;
-    if (tail.endsWith(QLatin1Char('.')))
-        tail.chop(1);
-    // Every tail ends with the path's last name: when no key ends with it, none is stored.
-    if (!m_lastNames.contains(lastNameHash(tail)))
-        return QString();
-    for (;;) {
-        const QString v = Get(tail);
+    int end = path.size();
+    if (end > 0 && path.at(end - 1) == QLatin1Char('.'))
+        --end;
+    // The tails are the path itself and what follows each of its dots, tried from the longest.
+    // One backward pass finds the tails whose hash a stored key has; only those are looked up.
+    int starts[64];
+    int found = 0;
+    bool overflow = false;
+    const QChar *d = path.constData();
+    quint64 h = kTailSeed;
+    for (int i = end - 1;; --i) {
+        if (i < 0 || d[i] == QLatin1Char('.')) {
+            if (m_keyHashes.contains(finalTail(h))) {
+                if (found < 64)
+                    starts[found++] = i + 1;
+                else
+                    overflow = true;
+            }
+            if (i < 0)
+                break;
+        }
+        h = tailStep(h, d[i]);
+    }
+    if (overflow) {
+        // More than 64 candidate tails: every tail in turn, as the store always did.
+        for (int from = 0;;) {
+            const QString v = Get(path.mid(from, end - from));
+            if (!v.isEmpty())
+                return v;
+            const int dot = path.indexOf(QLatin1Char('.'), from);
+            if (dot < 0 || dot >= end)
+                return QString();
+            from = dot + 1;
+        }
+    }
+    for (int k = found - 1; k >= 0; --k) {
+        const QString v = Get(path.mid(starts[k], end - starts[k]));
         if (!v.isEmpty())
             return v;
-        const int dot = tail.indexOf(QLatin1Char('.'));
-        if (dot < 0)
-            return QString();
-        tail = tail.mid(dot + 1);
     }
+    return QString();
 }
 
 void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) const

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Progress of a long store operation (the memory dump); the window library adapts its progress
 // window to it, so this library stays free of widgets.
 class PXSDProgress
@@ -65,7 +67,6 @@ private:
     QMap<QString, QString> m_values;
     QMap<QString, int> m_checkStates;
     QMap<QString, int> m_counters;
-    static uint lastNameHash(const QString &key);
     struct Hints
     {
         QMap<QString, QString>::const_iterator value;
@@ -73,6 +74,18 @@ private:
         bool valid;
     };
     void store(Hints &hints, const QString &key, const QString &value, int check);
-    QSet<uint> m_lastNames; // hashes of the part after the last dot of every key (or the whole key)
+    // The hashes of every stored key (tails of writer paths are tested against it before the
+    // map is searched): open addressing, 0 marks an empty slot.
+    class KeyHashes
+    {
+    public:
+        void insert(quint64 h);
+        bool contains(quint64 h) const;
+
+    private:
+        std::vector<quint64> m_slots;
+        size_t m_count = 0;
+    };
+    KeyHashes m_keyHashes;
     QString m_lastKey;
 };

@@ -14,6 +14,14 @@ const QString kDepartmentClose = QStringLiteral("</invoice:department>");
 
 QString escapeXmlValue(QString value)
 {
+    // Most values hold none of the five characters: one look through them instead of five.
+    const QChar *c = value.constData();
+    const QChar *const end = c + value.size();
+    while (c != end && *c != QLatin1Char('&') && *c != QLatin1Char('\'') && *c != QLatin1Char('"')
+           && *c != QLatin1Char('<') && *c != QLatin1Char('>'))
+        ++c;
+    if (c == end)
+        return value;
     value.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     value.replace(QLatin1Char('\''), QLatin1String("&apos;"));
     value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
@@ -72,6 +80,7 @@ bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &e
 {
     m_lastBlock.clear();
     m_repeatCount = 0;
+    m_written.clear();
     clearDiagnostics();
     if (!m_textType) {
         m_textType = std::make_unique<PXSDNode>(m_schema);
@@ -106,12 +115,13 @@ bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &e
                                 + now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
                                 + now.toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(' ')
                                 + extraText + QStringLiteral(" -->\n");
-        const QByteArray bytes = (header + comment + body).toUtf8();
+        QByteArray bytes = (header + comment + body).toUtf8();
         if (!(m_syncEachFile ? writeWholeFile(filePath, bytes) : writeWholeFileUnsynced(filePath, bytes))) {
             m_message = QStringLiteral("Write-Error:\nDatei kann nicht geschrieben werden: ")
                         + filePath + QLatin1Char('\n');
             return false;
         }
+        m_written = std::move(bytes);
         if (r == 0) {
             m_message.clear();
             return true;

@@ -3,6 +3,7 @@
 
 #include "pxsdschema.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -29,6 +30,9 @@ public:
     // the walk succeeded and the file was written; otherwise messages() tells why.
     bool writeFile(const QString &filePath, bool force, const QString &extraText);
     QString messages() const { return m_message; }
+    // The bytes of the file the last writeFile wrote ("" when it wrote none), for a check of the
+    // file that need not read it back.
+    const QByteArray &writtenContent() const { return m_written; }
     // Off for a run of many files: each file is still replaced as a whole, but not synced; the
     // run syncs the folder's file system once at its end (syncFileSystem). On by default.
     void setSyncEachFile(bool on) { m_syncEachFile = on; }
@@ -59,6 +63,7 @@ private:
     PXSDSchema *m_schema;
     PXSDData *m_data = nullptr;
     bool m_syncEachFile = true;
+    QByteArray m_written;
     QString m_message;
     QString m_failurePath;
     QString m_failureText;

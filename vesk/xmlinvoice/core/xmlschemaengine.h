@@ -4,6 +4,7 @@
 // otherwise be loaded at every start of the program.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -17,6 +18,10 @@ public:
     // </b><br>Zeile: L, Zeichen: C<br>message</p>", warnings and fatal errors in their own form),
     // or the text of a failure to read the schema or the file.
     virtual QString validate(const QString &absoluteXmlFile) = 0;
+    // The same for a file's content already in memory (the bytes just written to the file):
+    // the answer is the one validate gives for the file holding exactly these bytes, without
+    // reading it back. The path is the document's system id.
+    virtual QString validateContent(const QByteArray &content, const QString &absoluteXmlFile) = 0;
 };
 
 // A validator that only tells whether a file is valid (errors count, warnings do not).
@@ -47,7 +52,7 @@ public:
 };
 
 // The entry points of the library: its interface number must equal kXmlSchemaInterface.
-constexpr int kXmlSchemaInterface = 2;
+constexpr int kXmlSchemaInterface = 3;
 using XmlSchemaInterfaceFunction = int (*)();
 using XmlSchemaEngineFunction = XmlSchemaEngine *(*)();
 #define VESK_XMLSCHEMA_INTERFACE_SYMBOL "vesk_xmlschema_interface"

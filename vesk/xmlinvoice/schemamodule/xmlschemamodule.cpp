@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <xercesc/framework/XMLGrammarPool.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
@@ -91,14 +92,31 @@ public:
 
     QString validate(const QString &xmlFile) override
     {
+        const QByteArray path = xmlFile.toLocal8Bit();
+        return run([&]() { m_parser->parse(path.constData()); });
+    }
+
+    QString validateContent(const QByteArray &content, const QString &xmlFile) override
+    {
+        const XercesString systemId(xmlFile);
+        return run([&]() {
+            MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()), XMLSize_t(content.size()),
+                                     systemId.data, false, XMLPlatformUtils::fgMemoryManager);
+            m_parser->parse(source);
+        });
+    }
+
+private:
+    template<typename Parse>
+    QString run(const Parse &parse)
+    {
         if (!m_parser)
             load();
         if (!m_loadError.isEmpty())
             return m_loadError;
         m_handler.text.clear();
         try {
-            const QByteArray path = xmlFile.toLocal8Bit();
-            m_parser->parse(path.constData());
+            parse();
         } catch (const OutOfMemoryException &) {
             return QStringLiteral("OutOfMemoryException");
         } catch (const XMLException &e) {
@@ -107,7 +125,6 @@ public:
         return m_parser->getErrorCount() < 1 ? QString() : m_handler.text;
     }
 
-private:
     void load()
     {
         m_parser = std::make_unique<SAXParser>(nullptr, XMLPlatformUtils::fgMemoryManager);

@@ -185,6 +185,20 @@ void TestXmlInvoiceBatch::cachedValidatorFindsErrors()
     QVERIFY(errors.startsWith(QStringLiteral("<p><b>Fehler</b><br>Zeile: ")));
     QVERIFY(!XmlBatchFixture::lint(fx.folder().file(QStringLiteral("bad.xml"))).isEmpty());
     QCOMPARE(validator.validate(run.files.first()), QString());
+    // The content in memory gets the answer of the file holding it, messages and places included
+    // (the batch checks the bytes it has just written); a file cut short is a fatal error.
+    const QByteArray good = readAll(run.files.first()).toUtf8();
+    const QByteArray bad = text.toUtf8();
+    const QByteArray cut = good.left(good.size() / 2);
+    QVERIFY(fx.folder().write(QStringLiteral("cut.xml"), cut));
+    const struct { QString file; QByteArray content; } cases[] = {
+        {run.files.first(), good},
+        {fx.folder().file(QStringLiteral("bad.xml")), bad},
+        {fx.folder().file(QStringLiteral("cut.xml")), cut},
+    };
+    for (const auto &c : cases)
+        QCOMPARE(validator.validate(c.file, c.content), validator.validate(c.file));
+    QVERIFY(validator.validate(cases[2].file, cut).contains(QStringLiteral("Fataler Fehler")));
 }
 
 void TestXmlInvoiceBatch::correctionOfAnInvoiceAlreadySent()

@@ -12,13 +12,31 @@ CachedSchemaValidator::CachedSchemaValidator(const QString &schemaPath)
 
 CachedSchemaValidator::~CachedSchemaValidator() = default;
 
-QString CachedSchemaValidator::validate(const QString &xmlFile)
+bool CachedSchemaValidator::ready(QString *error)
 {
     if (!m_validator) {
         XmlSchemaEngine *engine = xmlSchemaEngine();
-        if (!engine)
-            return QStringLiteral("Error during initialization! Message:\n") + xmlSchemaEngineError();
+        if (!engine) {
+            *error = QStringLiteral("Error during initialization! Message:\n") + xmlSchemaEngineError();
+            return false;
+        }
         m_validator = engine->keptSchemaValidator(m_schemaPath);
     }
+    return true;
+}
+
+QString CachedSchemaValidator::validate(const QString &xmlFile)
+{
+    QString error;
+    if (!ready(&error))
+        return error;
     return m_validator->validate(QFileInfo(xmlFile).absoluteFilePath());
+}
+
+QString CachedSchemaValidator::validate(const QString &xmlFile, const QByteArray &content)
+{
+    QString error;
+    if (!ready(&error))
+        return error;
+    return m_validator->validateContent(content, QFileInfo(xmlFile).absoluteFilePath());
 }

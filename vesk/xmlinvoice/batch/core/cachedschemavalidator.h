@@ -2,6 +2,7 @@
 // parser, so a batch of a hundred files does not read it a hundred times.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -22,8 +23,13 @@ public:
     // ("<p><b>Fehler</b><br>Zeile: L, Zeichen: C<br>message</p>"), or the text of a failure to
     // read the schema or the file.
     QString validate(const QString &xmlFile);
+    // The same for the file's content still in memory (the bytes just written to xmlFile), which
+    // is not read back from the disk.
+    QString validate(const QString &xmlFile, const QByteArray &content);
 
 private:
+    bool ready(QString *error);
+
     QString m_schemaPath;
     std::unique_ptr<XmlSchemaFileValidator> m_validator;
 };

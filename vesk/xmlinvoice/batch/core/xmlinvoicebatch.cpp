@@ -254,7 +254,9 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         }
         model.reset();
 
-        const QString errors = validator.validate(path);
+        // The file holds exactly the bytes the writer wrote: they are checked without reading
+        // the file back.
+        const QString errors = validator.validate(path, writer.writtenContent());
         if (!errors.isEmpty()) {
             m_ui->setWaitCursor(false);
             const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
