@@ -144,7 +144,8 @@ void ClientRun::terminateClient()
         return;
     m_process->terminate();
     QPointer<QProcess> process = m_process;
-    QTimer::singleShot(kKillDelayMs, this, [process] {
+    // A coarse timer may fire up to 5 % early: the client gets its full grace time.
+    QTimer::singleShot(kKillDelayMs, Qt::PreciseTimer, this, [process] {
         if (process && process->state() != QProcess::NotRunning)
             process->kill();
     });
