@@ -12,8 +12,17 @@
 
 namespace MediData {
 
-namespace {
-constexpr int kKillDelayMs = 5000;
+void terminateThenKill(QProcess *process, QObject *context)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    const QPointer<QProcess> running = process;
+    // A coarse timer may fire up to 5 % early: the client gets its full grace time.
+    QTimer::singleShot(kClientKillDelayMs, Qt::PreciseTimer, context, [running] {
+        if (running && running->state() != QProcess::NotRunning)
+            running->kill();
+    });
 }
 
 QString firstServer()
@@ -140,15 +149,7 @@ bool ClientRun::isRunning() const
 
 void ClientRun::terminateClient()
 {
-    if (!isRunning())
-        return;
-    m_process->terminate();
-    QPointer<QProcess> process = m_process;
-    // A coarse timer may fire up to 5 % early: the client gets its full grace time.
-    QTimer::singleShot(kKillDelayMs, Qt::PreciseTimer, this, [process] {
-        if (process && process->state() != QProcess::NotRunning)
-            process->kill();
-    });
+    terminateThenKill(m_process, this);
 }
 
 void ClientRun::kill()

@@ -23,6 +23,12 @@ QString requestSchemaLocation();
 QString testSender();
 QString supportAddress();
 
+// The time a client asked to end gets before it is killed.
+constexpr int kClientKillDelayMs = 5000;
+// Asks a running client to end and kills it when it still runs kClientKillDelayMs later;
+// nothing is killed once `context` is gone.
+void terminateThenKill(QProcess *process, QObject *context);
+
 // "--------------" + date "yyyy-MMM-dd-hh:mm:ss.zzz" + "--------------\n" + text.
 QString logBlock(const QString &text);
 // A text ending in neither ".", "!" nor "?" gets a ".".

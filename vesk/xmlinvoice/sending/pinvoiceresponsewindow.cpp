@@ -4,6 +4,7 @@
 #include "externalprogram.h"
 #include "files.h"
 #include "listfont.h"
+#include "medidataclient.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "pdatatree.h"
@@ -546,15 +547,7 @@ void PInvoiceResponse_Window::handleRecords(const QStringList &records)
 
 void PInvoiceResponse_Window::terminateClient()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    m_process->terminate();
-    QPointer<QProcess> process = m_process;
-    // A coarse timer may fire up to 5 % early: the client gets its full grace time.
-    QTimer::singleShot(kKillDelayMs, Qt::PreciseTimer, this, [process] {
-        if (process && process->state() != QProcess::NotRunning)
-            process->kill();
-    });
+    MediData::terminateThenKill(m_process, this);
 }
 
 void PInvoiceResponse_Window::medidataRespPrgEnd()

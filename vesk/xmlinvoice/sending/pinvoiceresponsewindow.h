@@ -2,6 +2,7 @@
 // under their invoices, and their download through the MediData client.
 #pragma once
 
+#include "medidataclient.h"
 #include "mediportoutput.h"
 #include "pworkbox.h"
 #include "responsedownload.h"
@@ -48,7 +49,7 @@ public:
     static void setInvoiceViewer(InvoiceViewer viewer);
 
     // Time between the request to end the client and killing it.
-    static constexpr int kKillDelayMs = 5000;
+    static constexpr int kKillDelayMs = MediData::kClientKillDelayMs;
 
 public slots:
     void listviewPopup(QTreeWidgetItem *row, const QPoint &pos, int column);
