@@ -200,6 +200,9 @@ void mainWindow::buildStatusLine()
 {
     m_animation = new QMovie(this);
     m_animation->setFileName(programFolder() + QStringLiteral("work.gif"));
+    // Named, so that only the GIF reader is loaded: otherwise every image format plugin is asked
+    // whether it knows the file (all of them when the picture is missing).
+    m_animation->setFormat("gif");
     m_animation->setSpeed(60);
     m_busyBox = new QWidget(this);
     auto *layout = new QHBoxLayout(m_busyBox);
