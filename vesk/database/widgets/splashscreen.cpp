@@ -11,7 +11,7 @@
 
 SplashScreen::SplashScreen(const QPixmap &pixmap)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_pixmap(pixmap.copy())
+    , m_pixmap(pixmap)
     , m_background(m_pixmap)
 {
     setFixedSize(m_pixmap.size());
@@ -27,7 +27,9 @@ SplashScreen::SplashScreen(const QPixmap &pixmap)
 void SplashScreen::message(const QString &text, int qt3Alignment, const QColor &colour)
 {
     const QColor paper(255, 255, 215);
-    QPixmap canvas = m_pixmap.copy();
+    // The text covers the whole picture: a new canvas of its size, not a copy of its pixels.
+    QPixmap canvas(m_pixmap.size());
+    canvas.setDevicePixelRatio(m_pixmap.devicePixelRatio());
     canvas.fill(paper);
     {
         QPainter p(&canvas);
