@@ -151,26 +151,33 @@ void Startup::applySqlEcho()
     showSqlLog(value.toLower() == QLatin1String("on"));
 }
 
+QString Startup::connectionDatabaseFile()
+{
+    const QString text = readCryptFile(programFolder() + QStringLiteral("db_con"), loginPassword);
+    if (text.isEmpty())
+        return QString();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QString driver = lines.value(0);
+    const QString databaseFile = lines.value(2);
+    if (databaseFile.isEmpty() || driver != QLatin1String("SQLite")
+        || !QFileInfo(programFolder() + databaseFile).isFile())
+        return QString();
+    return programFolder() + databaseFile;
+}
+
 Startup::ConnectionTest Startup::testConnection()
 {
-    const QString path = programFolder() + QStringLiteral("db_con");
     {
-        QFile file(path);
+        QFile file(programFolder() + QStringLiteral("db_con"));
         if (!file.open(QIODevice::ReadOnly))
             return ConnectionTest::NotTested;
     }
     bool ok = false;
-    const QString text = readCryptFile(path, loginPassword);
-    if (!text.isEmpty()) {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        const QString driver = lines.value(0);
-        const QString databaseFile = lines.value(2);
-        if (!databaseFile.isEmpty() && QFileInfo(programFolder() + databaseFile).isFile()
-            && driver == QLatin1String("SQLite")) {
-            PSQLiteDatabase db(programFolder() + databaseFile);
-            ok = db.open();
-            db.close();
-        }
+    const QString databaseFile = connectionDatabaseFile();
+    if (!databaseFile.isEmpty()) {
+        PSQLiteDatabase db(databaseFile);
+        ok = db.open();
+        db.close();
     }
     if (!ok) {
         connectionSettings = ConnectionSettings::resetValues();
@@ -199,6 +206,12 @@ mainWindow *Startup::start(const QString &programPath)
         return nullptr;
     StartupClock::step("login");
 
+    // The connection test, the window and the upgrades each open the practice database for a
+    // moment: one SQLite handle serves them all, so its schema is read once, on a thread of its
+    // own while the splash screen is drawn.
+    auto keptHandles = std::make_unique<PSQLiteDatabase::KeptHandles>();
+    keptHandles->openAhead(connectionDatabaseFile());
+
     SplashScreen *splash = showSplashScreen();
     StartupClock::step("splash");
 
@@ -210,9 +223,6 @@ mainWindow *Startup::start(const QString &programPath)
     applySqlEcho();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The connection test, the window and the upgrades each open the practice database for a
-    // moment: one SQLite handle serves them all, so its schema is read once.
-    auto keptHandles = std::make_unique<PSQLiteDatabase::KeptHandles>();
     const ConnectionTest test = testConnection();
     StartupClock::step("connection test");
 

@@ -50,6 +50,8 @@ public:
 
     // Tests db_con under loginPassword (see ConnectionTest).
     static ConnectionTest testConnection();
+    // The SQLite file db_con names under loginPassword, when it exists; else "".
+    static QString connectionDatabaseFile();
 
     // The upgrades of the practice database with the main window's feedback, then the OCR-B font.
     static void runUpgrades(mainWindow *window);

@@ -7,7 +7,10 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -127,8 +130,55 @@ struct KeptHandle {
 thread_local QList<KeptHandle> *t_kept = nullptr;
 thread_local PSQLiteDatabase::KeptHandles *t_keeper = nullptr;
 
+// A handle being opened by KeptHandles::openAhead. The thread writes db, the owner reads it only
+// after joining.
+struct HandleAhead {
+    std::thread thread;
+    sqlite3 *db = nullptr;
+    FileIdentity file;
+    // Also when the program ends before the handle was used.
+    ~HandleAhead()
+    {
+        if (thread.joinable())
+            thread.join();
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
+thread_local std::unique_ptr<HandleAhead> t_ahead;
+
+sqlite3 *openHandle(const QString &fileName, int flags, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (db)
+            sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    return db;
+}
+
+// Waits for the handle opened ahead and adds it to the kept ones.
+void settleHandleAhead()
+{
+    if (!t_ahead)
+        return;
+    std::unique_ptr<HandleAhead> ahead = std::move(t_ahead);
+    if (ahead->thread.joinable())
+        ahead->thread.join();
+    if (ahead->db && t_kept) {
+        t_kept->append({ahead->db, ahead->file});
+        ahead->db = nullptr;
+    }
+}
+
 sqlite3 *takeKeptHandle(const QString &fileName)
 {
+    settleHandleAhead();
     FileIdentity id;
     if (!t_kept || !identify(fileName, &id))
         return nullptr;
@@ -160,10 +210,38 @@ PSQLiteDatabase::KeptHandles::KeptHandles()
     }
 }
 
+void PSQLiteDatabase::KeptHandles::openAhead(const QString &fileName)
+{
+    FileIdentity id;
+    // A handle may pass to another thread only in a thread-safe SQLite.
+    if (m_outer || t_ahead || !sqlite3_threadsafe() || !identify(fileName, &id))
+        return;
+    auto ahead = std::make_unique<HandleAhead>();
+    ahead->file = id;
+    HandleAhead *target = ahead.get();
+    try {
+        ahead->thread = std::thread([target, fileName] {
+            // Not created when it went missing meanwhile: open() decides that as it always does.
+            sqlite3 *db = openHandle(fileName, SQLITE_OPEN_READWRITE, nullptr);
+            if (!db)
+                return;
+            // Preparing any statement reads the schema.
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &stmt, nullptr) == SQLITE_OK)
+                sqlite3_finalize(stmt);
+            target->db = db;
+        });
+    } catch (const std::system_error &) {
+        return; // no thread to be had: the file is opened when it is needed
+    }
+    t_ahead = std::move(ahead);
+}
+
 PSQLiteDatabase::KeptHandles::~KeptHandles()
 {
     if (m_outer)
         return;
+    settleHandleAhead();
     for (const KeptHandle &k : qAsConst(*t_kept))
         sqlite3_close_v2(k.db);
     delete t_kept;
@@ -177,6 +255,7 @@ void PSQLiteDatabase::releaseHandle()
         return;
     sqlite3 *db = m_db;
     m_db = nullptr;
+    settleHandleAhead();
     FileIdentity id;
     if (t_kept && identify(m_fileName, &id)) {
         if (!sqlite3_get_autocommit(db))
@@ -225,19 +304,8 @@ bool PSQLiteDatabase::open()
         m_db = kept;
         return true;
     }
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(m_fileName.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        m_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                         : QString::fromUtf8(sqlite3_errstr(rc));
-        if (db)
-            sqlite3_close_v2(db);
-        return false;
-    }
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
-    m_db = db;
-    return true;
+    m_db = openHandle(m_fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &m_lastError);
+    return m_db != nullptr;
 }
 
 bool PSQLiteDatabase::isOpen() const

@@ -84,6 +84,11 @@ public:
         KeptHandles(const KeptHandles &) = delete;
         KeptHandles &operator=(const KeptHandles &) = delete;
 
+        // Opens an existing file on a thread of its own and reads its schema there, while this
+        // thread goes on; the handle joins the kept ones when a connection of this thread next
+        // opens or closes one. A missing file, a second call and an inner object do nothing.
+        void openAhead(const QString &fileName);
+
     private:
         KeptHandles *m_outer;
     };

@@ -307,6 +307,52 @@ private slots:
         QCOMPARE(d.exec(mark), 0);
         d.close();
     }
+
+    // A handle opened ahead on another thread serves this thread: it sees what another
+    // connection wrote meanwhile (also a new table), a file replaced in between is opened anew,
+    // a missing file is not created by it, and a scope that never used it ends cleanly.
+    void handleOpenedAhead()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file("praxis.db");
+        {
+            PSQLiteDatabase make(file);
+            QVERIFY(make.open());
+            make.exec("CREATE TABLE t (x INT4);");
+            make.close();
+        }
+        {
+            PSQLiteDatabase::KeptHandles kept;
+            kept.openAhead(file);
+            PSQLiteDatabase other(file);
+            QVERIFY(other.open());
+            other.exec("CREATE TABLE later (x INT4);");
+            other.exec("INSERT INTO later VALUES (7);");
+            QCOMPARE(other.lastError(), QString());
+            other.close();
+            PSQLiteDatabase a(file);
+            QVERIFY(a.open());
+            a.exec("SELECT x FROM later;");
+            QCOMPARE(a.rows(), (Rows{{"7"}}));
+            a.close();
+        }
+        {
+            PSQLiteDatabase::KeptHandles kept;
+            kept.openAhead(file);
+            QVERIFY(QFile::remove(file));
+            PSQLiteDatabase b(file);
+            QVERIFY(b.open());
+            QVERIFY(!b.tableExists("t"));
+            b.close();
+        }
+        const QString missing = folder.file("fehlt.db");
+        {
+            PSQLiteDatabase::KeptHandles kept;
+            kept.openAhead(missing);
+            kept.openAhead(file);
+        }
+        QVERIFY(!QFileInfo::exists(missing));
+    }
 };
 
 VESK_TEST(TestPSQLiteDatabase)
