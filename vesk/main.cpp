@@ -4,6 +4,7 @@
 #include "messagewindow.h"
 #include "startup.h"
 #include "startupclock.h"
+#include "startupheap.h"
 #include "windowhooks.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    StartupHeap::begin();
     StartupClock::start();
     FontWarmUp::start();
     QApplication app(argc, argv);
@@ -31,8 +33,10 @@ int main(int argc, char **argv)
         programPath = QCoreApplication::applicationFilePath();
 
     std::unique_ptr<mainWindow> window(Startup::start(programPath));
-    if (!window)
+    if (!window) {
+        StartupHeap::end();
         return 0;
+    }
 
     // Start-up benchmark: report and end as soon as the window has been shown.
     if (qgetenv("VESK_BENCH_QUIT_WHEN_SHOWN") == "1") {
@@ -41,5 +45,7 @@ int main(int argc, char **argv)
             QCoreApplication::quit();
         });
     }
+    // The start-up's heap reserve ends once the first windows are painted.
+    QTimer::singleShot(0, [] { StartupHeap::end(); });
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include "splashscreen.h"
 #include "sqllogwindow.h"
 #include "startup.h"
+#include "startupheap.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -25,8 +26,10 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -415,6 +418,39 @@ private slots:
         }
         QCOMPARE(ours->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 0);
         QCOMPARE(ours->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), qt->styleHint(QStyle::SH_ToolTip_FallAsleepDelay));
+    }
+
+    // The start-up's heap: begin() grows the heap by the reserve at once and takes a block of
+    // megabytes from it; end() maps such blocks by themselves again; a second end() and an end()
+    // without begin() change nothing.
+    void startupHeapReserve()
+    {
+        const int mb = 1 << 20;
+        // Whether the address lies in the mapping the process maps marks as its heap.
+        auto inHeap = [](const void *p) {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            if (!maps.open(QIODevice::ReadOnly))
+                return false;
+            const auto address = reinterpret_cast<quintptr>(p);
+            for (const QByteArray &line : maps.readAll().split('\n')) {
+                const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+                if (range.size() == 2 && range.at(0).toULongLong(nullptr, 16) <= address
+                    && address < range.at(1).toULongLong(nullptr, 16))
+                    return line.endsWith("[heap]");
+            }
+            return false;
+        };
+        StartupHeap::end();
+        const auto *low = static_cast<char *>(sbrk(0));
+        StartupHeap::begin();
+        QVERIFY(static_cast<char *>(sbrk(0)) - low >= StartupHeap::kReserveBytes);
+        std::unique_ptr<char[]> during(new char[3 * mb]);
+        std::memset(during.get(), 1, 3 * mb);
+        QVERIFY(inHeap(during.get()));
+        StartupHeap::end();
+        StartupHeap::end();
+        std::unique_ptr<char[]> after(new char[3 * mb]);
+        QVERIFY(!inHeap(after.get()));
     }
 };
 
