@@ -17,7 +17,7 @@
 
 namespace {
 
-const int kRuns = 7;
+const int kRuns = 15;
 
 // What one run reported: the start-up steps vesk timed ("step <name> <ms>" lines, in order)
 // and its own "shown after" figure, counted from the first line of main.
