@@ -4,10 +4,9 @@
 #include "platformconfig.h"
 
 #include <QBuffer>
-#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QTcpSocket>
+#include "tcpsocket.h"
 #include <QTimer>
 
 namespace Platform {
@@ -248,12 +247,11 @@ void FtpClient::startCommand()
         m_outstanding = 1; // the greeting
         m_drain = 0;
         m_step = StepGreeting;
-        m_control = new QTcpSocket(this);
-        connect(m_control, &QTcpSocket::readyRead, this, &FtpClient::onControlReadyRead);
-        connect(m_control, &QTcpSocket::errorOccurred, this, &FtpClient::onControlError);
-        connect(m_control, &QTcpSocket::disconnected, this, &FtpClient::onControlDisconnected);
-        connect(m_control, &QTcpSocket::stateChanged, this,
-                [this](QAbstractSocket::SocketState s) { onSocketStateChanged(int(s)); });
+        m_control = new TcpSocket(this);
+        connect(m_control, &TcpSocket::readyRead, this, &FtpClient::onControlReadyRead);
+        connect(m_control, &TcpSocket::errorOccurred, this, &FtpClient::onControlError);
+        connect(m_control, &TcpSocket::disconnected, this, &FtpClient::onControlDisconnected);
+        connect(m_control, &TcpSocket::stateChanged, this, &FtpClient::onSocketStateChanged);
         kick();
         qCDebug(lcFtp) << "connecting to" << m_host << c->port;
         m_control->connectToHost(m_host, c->port);
@@ -372,10 +370,10 @@ void FtpClient::teardown()
 {
     closeData();
     if (m_control) {
-        QTcpSocket *socket = m_control;
+        TcpSocket *socket = m_control;
         m_control = nullptr;
         socket->disconnect(this);
-        if (!m_peerGone && socket->state() == QAbstractSocket::ConnectedState) {
+        if (!m_peerGone && socket->state() == TcpSocket::ConnectedState) {
             socket->write("QUIT\r\n");
             socket->flush();
             socket->disconnectFromHost();
@@ -425,14 +423,14 @@ void FtpClient::kick()
 
 void FtpClient::onSocketStateChanged(int socketState)
 {
-    switch (QAbstractSocket::SocketState(socketState)) {
-    case QAbstractSocket::HostLookupState:
+    switch (TcpSocket::SocketState(socketState)) {
+    case TcpSocket::HostLookupState:
         setState(HostLookup);
         break;
-    case QAbstractSocket::ConnectingState:
+    case TcpSocket::ConnectingState:
         setState(Connecting);
         break;
-    case QAbstractSocket::ConnectedState:
+    case TcpSocket::ConnectedState:
         kick(); // now the greeting has its own time
         break;
     default:
@@ -442,7 +440,7 @@ void FtpClient::onSocketStateChanged(int socketState)
 
 void FtpClient::onControlReadyRead()
 {
-    QTcpSocket *socket = m_control;
+    TcpSocket *socket = m_control;
     if (!socket)
         return;
     m_controlBuffer += socket->readAll();
@@ -490,7 +488,7 @@ void FtpClient::onControlError()
     // A last reply may have come with the close.
     if (!readLastReplies())
         return;
-    const QAbstractSocket::SocketError err = m_control->error();
+    const int err = m_control->error();
     const QString detail = m_control->errorString();
     if (!m_current) {
         teardown();
@@ -502,10 +500,10 @@ void FtpClient::onControlError()
         return;
     }
     if (m_current->type == ConnectToHost) {
-        if (err == QAbstractSocket::HostNotFoundError)
+        if (err == TcpSocket::HostNotFoundError)
             failConnect(HostNotFound, QStringLiteral("Der FTP-Server ") + quoted(m_host)
                                           + QStringLiteral(" wurde nicht gefunden."));
-        else if (err == QAbstractSocket::ConnectionRefusedError)
+        else if (err == TcpSocket::ConnectionRefusedError)
             failConnect(ConnectionRefused, QStringLiteral("Der FTP-Server ") + quoted(m_host)
                                                + QStringLiteral(" hat die Verbindung abgelehnt."));
         else
@@ -513,7 +511,7 @@ void FtpClient::onControlError()
                                           + QStringLiteral(" ist fehlgeschlagen: ") + detail);
         return;
     }
-    if (err == QAbstractSocket::RemoteHostClosedError)
+    if (err == TcpSocket::RemoteHostClosedError)
         failAndDrop(UnknownError, QStringLiteral("Der FTP-Server hat die Verbindung unerwartet beendet."));
     else
         failAndDrop(UnknownError, QStringLiteral("Die Verbindung zum FTP-Server ist unterbrochen: ") + detail);
@@ -761,12 +759,12 @@ void FtpClient::openDataConnection(quint16 port)
     closeData();
     m_step = StepDataConnect;
     m_dataClosed = false;
-    m_data = new QTcpSocket(this);
-    connect(m_data, &QTcpSocket::connected, this, &FtpClient::onDataConnected);
-    connect(m_data, &QTcpSocket::readyRead, this, &FtpClient::onDataReadyRead);
-    connect(m_data, &QTcpSocket::bytesWritten, this, &FtpClient::onDataBytesWritten);
-    connect(m_data, &QTcpSocket::disconnected, this, &FtpClient::onDataClosed);
-    connect(m_data, &QTcpSocket::errorOccurred, this, &FtpClient::onDataError);
+    m_data = new TcpSocket(this);
+    connect(m_data, &TcpSocket::connected, this, &FtpClient::onDataConnected);
+    connect(m_data, &TcpSocket::readyRead, this, &FtpClient::onDataReadyRead);
+    connect(m_data, &TcpSocket::bytesWritten, this, &FtpClient::onDataBytesWritten);
+    connect(m_data, &TcpSocket::disconnected, this, &FtpClient::onDataClosed);
+    connect(m_data, &TcpSocket::errorOccurred, this, &FtpClient::onDataError);
     kick();
     // The address in a PASV reply is not trusted: data goes to the host we are talking to, never
     // to a third machine the reply names (and a server behind NAT often names a wrong one).
@@ -931,7 +929,7 @@ void FtpClient::onDataError()
 {
     if (!m_data || !m_current)
         return;
-    if (m_data->error() == QAbstractSocket::RemoteHostClosedError)
+    if (m_data->error() == TcpSocket::RemoteHostClosedError)
         return; // the end of a download or listing; disconnected() follows
     const QString detail = m_data->errorString();
     if (m_step == StepDataConnect)
@@ -970,7 +968,7 @@ void FtpClient::closeData()
 {
     if (!m_data)
         return;
-    QTcpSocket *socket = m_data;
+    TcpSocket *socket = m_data;
     m_data = nullptr;
     socket->disconnect(this);
     socket->abort();

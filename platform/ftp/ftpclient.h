@@ -1,4 +1,5 @@
-// FTP client over QTcpSocket with the command-queue shape the update windows are written against.
+// FTP client over Platform::TcpSocket with the command-queue shape the update windows are
+// written against.
 #pragma once
 
 #include "ftpentry.h"
@@ -10,10 +11,11 @@
 #include <QString>
 
 class QIODevice;
-class QTcpSocket;
 class QTimer;
 
 namespace Platform {
+
+class TcpSocket;
 
 // Talks to one FTP server at a time, on the thread it lives in, driven by the event loop.
 //
@@ -157,7 +159,7 @@ private:
     Error m_error = NoError;
     QString m_errorString;
 
-    QTcpSocket *m_control = nullptr;
+    TcpSocket *m_control = nullptr;
     QByteArray m_controlBuffer;
     int m_multiLineCode = 0;
     int m_outstanding = 0; // final replies the server still owes
@@ -171,7 +173,7 @@ private:
     bool m_noEpsv = false;
     bool m_noMlsd = false;
     bool m_useMlsd = false;
-    QTcpSocket *m_data = nullptr;
+    TcpSocket *m_data = nullptr;
     bool m_dataClosed = false;
     bool m_finalOk = false;
     bool m_transferAccepted = false;

@@ -2,12 +2,12 @@
 
 #include "platformconfig.h"
 #include "systemclock.h"
+#include "tcpsocket.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStringList>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
@@ -25,12 +25,12 @@ constexpr quint32 kSecondsFrom1900To1970 = 2208988800u;
 
 PTimeClient::PTimeClient(const QString &server, quint16 port, QObject *parent)
     : QObject(parent)
-    , m_socket(new QTcpSocket(this))
+    , m_socket(new Platform::TcpSocket(this))
     , m_dateTime(noAnswer())
 {
-    connect(m_socket, &QTcpSocket::readyRead, this, &PTimeClient::onReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &PTimeClient::onGone);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &PTimeClient::onGone);
+    connect(m_socket, &Platform::TcpSocket::readyRead, this, &PTimeClient::onReadyRead);
+    connect(m_socket, &Platform::TcpSocket::disconnected, this, &PTimeClient::onGone);
+    connect(m_socket, &Platform::TcpSocket::errorOccurred, this, &PTimeClient::onGone);
     m_socket->connectToHost(server, port);
 }
 

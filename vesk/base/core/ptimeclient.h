@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QObject>
 
-class QTcpSocket;
+namespace Platform {
+class TcpSocket;
+}
 
 // One question to one time server over TCP. Connects at once; the first four bytes received are
 // the seconds since 1900-01-01 00:00 UTC, turned into local date and time; then it closes.
@@ -35,7 +37,7 @@ private:
     void onReadyRead();
     void onGone();
 
-    QTcpSocket *m_socket;
+    Platform::TcpSocket *m_socket;
     QByteArray m_received;
     QDateTime m_dateTime;
     bool m_finished = false;
