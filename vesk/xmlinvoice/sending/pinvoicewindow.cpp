@@ -11,7 +11,7 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "pxmlrequesthandler.h"
-#include "pxmlvalidator.h"
+#include "xmlviewerlibrary.h"
 #include "reminderxml.h"
 #include "schemastatechecker.h"
 #include "xmlschemavalidation.h"
@@ -563,16 +563,10 @@ void PInvoice_Window::validateSelected(bool sent)
         const QString file = withSlash(folderOf(sent)) + baseNameOfRow(*it) + QStringLiteral(".xml");
         if (!QFileInfo::exists(file))
             continue;
-        auto *validator = new PXmlValidator(nullptr);
-        validator->setAttribute(Qt::WA_DeleteOnClose);
-        const QString absolute = QFileInfo(file).absoluteFilePath();
-        validator->loadFile(absolute);
-        const QString schemaName = validator->schemaFromText();
-        const QString schema = !schemaName.isEmpty() && QFileInfo::exists(schemaName)
-                                   ? programFolder() + schemaName : QString();
-        validator->openValidate(absolute, schema);
-        validator->resize(660, 600);
-        validator->show();
+        // The schema is the one the file names, from the program folder.
+        QString error;
+        if (!openXmlValidatorWindow(QFileInfo(file).absoluteFilePath(), QString(), programFolder(), &error))
+            QMessageBox::warning(this, QStringLiteral("XML-Validator"), error);
         return;
     }
 }

@@ -6,6 +6,7 @@
 #include "pxmlvalidator.h"
 #include "testregistry.h"
 #include "testsupport.h"
+#include "xmlviewerlibrary.h"
 
 #include <Qsci/qscilexerxml.h>
 
@@ -142,6 +143,53 @@ private slots:
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w.isNull());
+    }
+
+    // The program's way: the window made by the library it lives in (its own copy of the class,
+    // so it is found by its class name). With a schema folder, the schema the file names is taken
+    // from there when the working folder has a file of that name, else the file is checked by its
+    // own schema location (here: none beside it).
+    void windowFromItsLibrary()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("without/library.xml"));
+        write(file, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000")));
+        const QString validText = QStringLiteral("Die Datei ist gemäss Schema valide!");
+        auto openedWindow = []() -> QWidget * {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (QByteArray(w->metaObject()->className()) == "PXmlValidator" && w->isVisible())
+                    return w;
+            return nullptr;
+        };
+        auto resultText = [](QWidget *w) {
+            const QList<QTextEdit *> edits = w->findChildren<QTextEdit *>();
+            return edits.isEmpty() ? QString() : edits.first()->toPlainText();
+        };
+        auto closeWindow = [](QWidget *w) {
+            QPointer<QWidget> gone(w);
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return gone.isNull();
+        };
+        const QString folder = QDir::currentPath();
+        const QString schemaFolder = m_dir.filePath(QStringLiteral("with/"));
+        QString error;
+        for (const bool schemaInWorkingFolder : {true, false}) {
+            QVERIFY(QDir::setCurrent(m_dir.filePath(schemaInWorkingFolder ? QStringLiteral("with")
+                                                                          : QStringLiteral("without"))));
+            QVERIFY(openXmlValidatorWindow(file, QString(), schemaFolder, &error));
+            QWidget *w = openedWindow();
+            QVERIFY(w);
+            QCOMPARE(w->height(), 600);
+            QCOMPARE(resultText(w).contains(validText), schemaInWorkingFolder);
+            QVERIFY(closeWindow(w));
+        }
+        QVERIFY(QDir::setCurrent(folder));
+        QVERIFY(openXmlValidatorWindow(file, schemaPath(), QString(), &error));
+        QWidget *w = openedWindow();
+        QVERIFY(w);
+        QVERIFY(resultText(w).contains(validText));
+        QVERIFY(closeWindow(w));
+        QCOMPARE(error, QString());
     }
 
     // Errors in two lines: both are marked, the quoted value of the first is selected; the marks

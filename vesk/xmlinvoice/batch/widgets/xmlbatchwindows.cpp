@@ -4,7 +4,7 @@
 #include "messagewindow.h"
 #include "pboldbutton.h"
 #include "progressbar.h"
-#include "pxmlvalidator.h"
+#include "xmlviewerlibrary.h"
 #include "storedinvoicecorrectiondialog.h"
 
 #include <QAbstractButton>
@@ -147,11 +147,9 @@ void XmlBatchWindows::showWriteError(const QString &caption, const QString &html
 
 void XmlBatchWindows::openValidator(const QString &xmlFile, const QString &xsdFile)
 {
-    auto *validator = new PXmlValidator(nullptr);
-    validator->setAttribute(Qt::WA_DeleteOnClose);
-    validator->openValidate(xmlFile, xsdFile);
-    validator->resize(660, 600);
-    validator->show();
+    QString error;
+    if (!openXmlValidatorWindow(xmlFile, xsdFile, QString(), &error))
+        QMessageBox::warning(m_parent, QStringLiteral("XML-Validator"), error);
 }
 
 void XmlBatchWindows::finished(const QString &text)

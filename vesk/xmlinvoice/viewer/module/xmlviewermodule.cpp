@@ -1,0 +1,27 @@
+// The XML validator window's library.
+#include "pxmlvalidator.h"
+#include "xmlviewerlibrary.h"
+
+#include <QFileInfo>
+
+extern "C" Q_DECL_EXPORT int vesk_xmlviewer_interface()
+{
+    return kXmlViewerInterface;
+}
+
+extern "C" Q_DECL_EXPORT bool vesk_xmlviewer_open(const QString &xmlFile, const QString &xsdFile,
+                                                  const QString &schemaFolder)
+{
+    auto *validator = new PXmlValidator(nullptr);
+    validator->setAttribute(Qt::WA_DeleteOnClose);
+    QString schema = xsdFile;
+    if (!schemaFolder.isEmpty()) {
+        validator->loadFile(xmlFile);
+        const QString schemaName = validator->schemaFromText();
+        schema = !schemaName.isEmpty() && QFileInfo::exists(schemaName) ? schemaFolder + schemaName : QString();
+    }
+    validator->openValidate(xmlFile, schema);
+    validator->resize(660, 600);
+    validator->show();
+    return true;
+}
