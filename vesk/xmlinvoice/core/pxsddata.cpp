@@ -46,6 +46,29 @@ QString PXSDData::replaceIndex(QString key, int index)
     return key.replace(kIndex, QString::number(index));
 }
 
+namespace {
+
+// replaceIndex for many keys with one index: each key is put together from its pieces once.
+QString numberedKey(const QString &key, const QString &number)
+{
+    int at = key.indexOf(kIndex);
+    if (at < 0)
+        return key;
+    QString out;
+    out.reserve(key.size() + 8);
+    int from = 0;
+    while (at >= 0) {
+        out.append(key.constData() + from, at - from);
+        out += number;
+        from = at + kIndex.size();
+        at = key.indexOf(kIndex, from);
+    }
+    out.append(key.constData() + from, key.size() - from);
+    return out;
+}
+
+} // namespace
+
 int PXSDData::find(quint64 hash, const QChar *chars, int size) const
 {
     if (m_slots.empty())
@@ -166,11 +189,14 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
                           const QStringList &values, int check)
 {
     const int n = m_counters.value(counter, 0);
-    QStringList numbered;
-    numbered.reserve(keys.size());
-    for (const QString &k : keys)
-        numbered << replaceIndex(k, n);
-    Set(numbered, values, check);
+    const QString number = QString::number(n);
+    if (values.size() > keys.size())
+        qDebug() << "zuviele Werte in der Liste (PXSDData::Set, bzw. PInvoiceReq oder PInvoiceRem "
+                    "haben falsche Parameter)";
+    // Only the keys that get a value are numbered.
+    const int count = qMin(values.size(), keys.size());
+    for (int i = 0; i < count; ++i)
+        store(numberedKey(keys.at(i), number), values.at(i), check);
     m_counters.insert(counter, n + 1);
 }
 
