@@ -50,6 +50,14 @@ void PXSDWriter::setRootNode(PXSDSchema *schema)
     m_types.clear();
 }
 
+const PXSDNode *PXSDWriter::typeOf(const QString &name)
+{
+    auto known = m_types.constFind(name);
+    if (known == m_types.constEnd())
+        known = m_types.insert(name, m_schema->lookup(name));
+    return known.value();
+}
+
 void PXSDWriter::setData(PXSDData *data)
 {
     m_data = data;
@@ -198,10 +206,7 @@ int PXSDWriter::writeNode(QString &out, QString path, const QString &name, const
 int PXSDWriter::writeElement(QString &out, QString path, const QString &name, const QString &,
                              const QString &key, const PXSDNode *node)
 {
-    auto known = m_types.constFind(key);
-    if (known == m_types.constEnd())
-        known = m_types.insert(key, m_schema->lookup(key));
-    const PXSDNode *type = known.value();
+    const PXSDNode *type = typeOf(key);
     int r;
     QString s;
     if (!type && name.isEmpty()) {
@@ -351,7 +356,7 @@ int PXSDWriter::writeAttribute(QString &out, QString path, const PXSDAttribute &
         return 1;
     }
     if (!decl.typeName().isEmpty()) {
-        const PXSDNode *type = m_schema->lookup(decl.typeName());
+        const PXSDNode *type = typeOf(decl.typeName());
         if (type && !type->facets().matchesPattern(value) && decl.isRequired()) {
             m_detail = QStringLiteral("Wrong Value, Pattern: ") + type->facets().pattern()
                        + QLatin1Char('\n');

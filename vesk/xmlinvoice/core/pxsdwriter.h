@@ -55,6 +55,8 @@ private:
     int dispatch(QString &out, const QString &path, const QString &name, const QString &number,
                  const QString &key, const PXSDNode *node);
     QString valueOf(const QString &path);
+    // The schema's node of a type name, looked up once while the schema is set.
+    const PXSDNode *typeOf(const QString &name);
     void clearDiagnostics();
     void recordFailure(const QString &path, const QString &text);
     void applyDepartmentRule(QString &text);
