@@ -265,11 +265,30 @@ QString PXSDData::GetValue(const QString &path)
 
 std::vector<int> PXSDData::sortedEntries() const
 {
-    std::vector<int> order(m_entries.size());
-    for (size_t i = 0; i < order.size(); ++i)
+    // The key order of the store sorted last: a store whose keys were set in the same order (the
+    // next invoice of a batch, as a rule) has the same order, which is taken once all its keys
+    // are found equal.
+    struct LastOrder
+    {
+        std::vector<QString> keys;
+        std::vector<int> order;
+    };
+    thread_local LastOrder last;
+    const size_t n = m_entries.size();
+    bool same = last.keys.size() == n;
+    for (size_t i = 0; same && i < n; ++i)
+        same = last.keys[i] == m_entries[i].key;
+    if (same)
+        return last.order;
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
         order[i] = int(i);
     std::sort(order.begin(), order.end(),
               [this](int a, int b) { return m_entries[size_t(a)].key < m_entries[size_t(b)].key; });
+    last.keys.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        last.keys[i] = m_entries[i].key;
+    last.order = order;
     return order;
 }
 

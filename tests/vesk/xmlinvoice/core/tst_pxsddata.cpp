@@ -61,6 +61,29 @@ private slots:
         QCOMPARE(progress.last, 2);
     }
 
+    void dumpsInKeyOrderStoreAfterStore()
+    {
+        // Stores dumped one after the other: one whose keys were set in the same order as the
+        // store before it, and ones whose keys differ in name or number, each in its own key order.
+        const struct {
+            QStringList keys;
+            QString dump;
+        } stores[] = {
+            {{"b", "a", "10.x", "2.x"}, "10.x=\"0\"\n2.x=\"0\"\na=\"0\"\nb=\"0\"\n"},
+            {{"b", "a", "10.x", "2.x"}, "10.x=\"0\"\n2.x=\"0\"\na=\"0\"\nb=\"0\"\n"},
+            {{"c", "d", "1.x", "3.x"}, "1.x=\"0\"\n3.x=\"0\"\nc=\"0\"\nd=\"0\"\n"},
+            {{"c", "d", "1.x"}, "1.x=\"0\"\nc=\"0\"\nd=\"0\"\n"},
+        };
+        CurrentFolder folder;
+        for (const auto &store : stores) {
+            PXSDData d;
+            for (const QString &key : store.keys)
+                d.Set(key, QStringLiteral("0"), 0);
+            d.writeMemoryContent();
+            QCOMPARE(folder.dump(), store.dump);
+        }
+    }
+
     void cancelledDumpWritesNothing()
     {
         PXSDData d;
