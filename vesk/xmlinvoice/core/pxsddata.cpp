@@ -49,9 +49,21 @@ QString PXSDData::replaceIndex(QString key, int index)
 namespace {
 
 // replaceIndex for many keys with one index: each key is put together from its pieces once.
+int indexPlaceholder(const QString &key, int from)
+{
+    // A search for the bracket, then the four characters after it (cheaper than a search for the
+    // whole placeholder, and a template holds few brackets).
+    const int n = kIndex.size();
+    for (int at = key.indexOf(QLatin1Char('['), from); at >= 0; at = key.indexOf(QLatin1Char('['), at + 1)) {
+        if (at + n <= key.size() && std::memcmp(key.constData() + at, kIndex.constData(), size_t(n) * sizeof(QChar)) == 0)
+            return at;
+    }
+    return -1;
+}
+
 QString numberedKey(const QString &key, const QString &number)
 {
-    int at = key.indexOf(kIndex);
+    int at = indexPlaceholder(key, 0);
     if (at < 0)
         return key;
     QString out;
@@ -61,10 +73,20 @@ QString numberedKey(const QString &key, const QString &number)
         out.append(key.constData() + from, at - from);
         out += number;
         from = at + kIndex.size();
-        at = key.indexOf(kIndex, from);
+        at = indexPlaceholder(key, from);
     }
     out.append(key.constData() + from, key.size() - from);
     return out;
+}
+
+} // namespace
+
+namespace {
+
+// The first slot of a hash: its high bits folded onto the low ones that the mask keeps.
+inline size_t firstSlot(quint64 hash, size_t mask)
+{
+    return size_t(hash ^ (hash >> 31) ^ (hash >> 47)) & mask;
 }
 
 } // namespace
@@ -74,14 +96,15 @@ int PXSDData::find(quint64 hash, const QChar *chars, int size) const
     if (m_slots.empty())
         return -1;
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-        const int slot = m_slots[i];
-        if (!slot)
+    for (size_t i = firstSlot(hash, mask);; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (!slot.entry)
             return -1;
-        const Entry &e = m_entries[size_t(slot - 1)];
-        if (e.hash == hash && e.key.size() == size
-            && std::memcmp(e.key.constData(), chars, size_t(size) * sizeof(QChar)) == 0)
-            return slot - 1;
+        if (slot.hash != hash)
+            continue;
+        const Entry &e = m_entries[size_t(slot.entry - 1)];
+        if (e.key.size() == size && std::memcmp(e.key.constData(), chars, size_t(size) * sizeof(QChar)) == 0)
+            return slot.entry - 1;
     }
 }
 
@@ -89,22 +112,22 @@ void PXSDData::addSlot(quint64 hash, int entry)
 {
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         // Grown to keep at most half of the slots in use.
-        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, 0);
+        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, Slot{0, 0});
         const size_t mask = m_slots.size() - 1;
         for (size_t e = 0; e < m_entries.size(); ++e) {
             if (int(e) == entry)
                 continue;
-            size_t i = size_t(m_entries[e].hash) & mask;
-            while (m_slots[i])
+            size_t i = firstSlot(m_entries[e].hash, mask);
+            while (m_slots[i].entry)
                 i = (i + 1) & mask;
-            m_slots[i] = int(e) + 1;
+            m_slots[i] = Slot{m_entries[e].hash, int(e) + 1};
         }
     }
     const size_t mask = m_slots.size() - 1;
-    size_t i = size_t(hash) & mask;
-    while (m_slots[i])
+    size_t i = firstSlot(hash, mask);
+    while (m_slots[i].entry)
         i = (i + 1) & mask;
-    m_slots[i] = entry + 1;
+    m_slots[i] = Slot{hash, entry + 1};
 }
 
 void PXSDData::Set(const QString &key, const QString &value, int check)

@@ -81,7 +81,12 @@ private:
     std::vector<int> sortedEntries() const;
 
     std::vector<Entry> m_entries;
-    std::vector<int> m_slots; // entry number + 1; 0 marks an empty slot
+    struct Slot
+    {
+        quint64 hash;
+        int entry; // entry number + 1; 0 marks an empty slot
+    };
+    std::vector<Slot> m_slots;
     QMap<QString, int> m_counters;
     QString m_lastKey;
 };
