@@ -137,12 +137,16 @@ void PXSDData::Set(const QString &key, const QString &value, int check)
 
 void PXSDData::store(const QString &key, const QString &value, int check)
 {
+    store(key, keyHash(key.constData(), key.size()), value, check);
+}
+
+void PXSDData::store(const QString &key, quint64 h, const QString &value, int check)
+{
     QString normalised = value;
     if (normalised.contains(QLatin1Char('&'))) {
         normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
         normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
     }
-    const quint64 h = keyHash(key.constData(), key.size());
     const int at = find(h, key.constData(), key.size());
     if (at >= 0) {
         Entry &e = m_entries[size_t(at)];
@@ -216,10 +220,52 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
     if (values.size() > keys.size())
         qDebug() << "zuviele Werte in der Liste (PXSDData::Set, bzw. PInvoiceReq oder PInvoiceRem "
                     "haben falsche Parameter)";
-    // Only the keys that get a value are numbered.
+    // Only the keys that get a value are numbered. The numbered keys of a group of templates and
+    // an index are the same for every model (a batch's invoices number their records 0, 1, 2 ...
+    // with the same templates): they are made once and their texts shared, found again by the
+    // templates (equal texts, mostly the very same) and the index.
+    struct Numbered
+    {
+        QStringList templates;
+        QStringList keys;
+        std::vector<quint64> hashes;
+    };
+    constexpr int kKeptIndexes = 1000;
+    constexpr size_t kKeptGroups = 16;
+    thread_local std::vector<std::vector<Numbered>> kept;
+    const Numbered *numbered = nullptr;
+    if (n >= 0 && n < kKeptIndexes) {
+        if (kept.size() <= size_t(n))
+            kept.resize(size_t(n) + 1);
+        std::vector<Numbered> &atIndex = kept[size_t(n)];
+        for (const Numbered &k : atIndex) {
+            if (k.templates == keys) {
+                numbered = &k;
+                break;
+            }
+        }
+        if (!numbered) {
+            Numbered made;
+            made.templates = keys;
+            made.keys.reserve(keys.size());
+            made.hashes.reserve(size_t(keys.size()));
+            for (const QString &k : keys) {
+                made.keys << numberedKey(k, number);
+                made.hashes.push_back(keyHash(made.keys.last().constData(), made.keys.last().size()));
+            }
+            if (atIndex.size() >= kKeptGroups)
+                atIndex.erase(atIndex.begin());
+            atIndex.push_back(std::move(made));
+            numbered = &atIndex.back();
+        }
+    }
     const int count = qMin(values.size(), keys.size());
-    for (int i = 0; i < count; ++i)
-        store(numberedKey(keys.at(i), number), values.at(i), check);
+    for (int i = 0; i < count; ++i) {
+        if (numbered)
+            store(numbered->keys.at(i), numbered->hashes[size_t(i)], values.at(i), check);
+        else
+            store(numberedKey(keys.at(i), number), values.at(i), check);
+    }
     m_counters.insert(counter, n + 1);
 }
 

@@ -75,6 +75,7 @@ private:
         CheckState check;
     };
     void store(const QString &key, const QString &value, int check);
+    void store(const QString &key, quint64 hash, const QString &value, int check);
     // The entry of the key chars[0..size), or -1.
     int find(quint64 hash, const QChar *chars, int size) const;
     void addSlot(quint64 hash, int entry);

@@ -189,6 +189,28 @@ private slots:
         QCOMPARE(m.unwrittenEntries(), QString());
     }
 
+    void countedKeysOfStoreAfterStore()
+    {
+        // Counted groups of stores made one after the other: templates of the same length but other
+        // names, and the same templates at other indexes, each numbered as its own.
+        const struct {
+            QStringList templates;
+            int calls;
+            QStringList keys;
+        } stores[] = {
+            {{"[XXX].a", "[XXX].a.x"}, 2, {"0.a", "0.a.x", "1.a", "1.a.x"}},
+            {{"[XXX].b", "[XXX].b.[XXX]"}, 1, {"0.b", "0.b.0"}},
+            {{"[XXX].a", "[XXX].a.x"}, 3, {"0.a", "0.a.x", "1.a", "1.a.x", "2.a", "2.a.x"}},
+            {{"[XXX].a", "a.x"}, 2, {"0.a", "1.a", "a.x"}},
+        };
+        for (const auto &store : stores) {
+            PXSDData d;
+            for (int i = 0; i < store.calls; ++i)
+                d.SetCounted(QStringLiteral("P"), store.templates, {QStringLiteral("v"), QStringLiteral("w")}, 0);
+            QCOMPARE(d.values().keys(), store.keys);
+        }
+    }
+
     void recordsShareOneCounter()
     {
         PInvoiceReq m;
