@@ -7,6 +7,9 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 const QString kIndex = QStringLiteral("[XXX]");
 }
@@ -16,7 +19,7 @@ PXSDProgress::~PXSDProgress() = default;
 namespace {
 
 // FNV-1a over the characters from the last to the first: walking a path backwards gives the hash
-// of each of its tails at the dot before it, so all tails cost one pass. Never 0 (the empty slot).
+// of each of its tails at the dot before it, so all tails cost one pass.
 constexpr quint64 kTailSeed = 14695981039346656037ULL;
 constexpr quint64 kTailPrime = 1099511628211ULL;
 
@@ -25,56 +28,15 @@ inline quint64 tailStep(quint64 h, QChar c)
     return (h ^ c.unicode()) * kTailPrime;
 }
 
-inline quint64 finalTail(quint64 h)
-{
-    return h ? h : 1;
-}
-
-quint64 tailHash(const QString &key)
+quint64 keyHash(const QChar *chars, int size)
 {
     quint64 h = kTailSeed;
-    for (int i = key.size() - 1; i >= 0; --i)
-        h = tailStep(h, key.at(i));
-    return finalTail(h);
+    for (int i = size - 1; i >= 0; --i)
+        h = tailStep(h, chars[i]);
+    return h;
 }
 
 } // namespace
-
-void PXSDData::KeyHashes::insert(quint64 h)
-{
-    if ((m_count + 1) * 2 > m_slots.size()) {
-        // Grown to keep at most half of the slots in use.
-        const std::vector<quint64> old = std::move(m_slots);
-        m_slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
-        m_count = 0;
-        for (const quint64 v : old)
-            if (v)
-                insert(v);
-    }
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-        if (m_slots[i] == h)
-            return;
-        if (!m_slots[i]) {
-            m_slots[i] = h;
-            ++m_count;
-            return;
-        }
-    }
-}
-
-bool PXSDData::KeyHashes::contains(quint64 h) const
-{
-    if (m_slots.empty())
-        return false;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-        if (m_slots[i] == h)
-            return true;
-        if (!m_slots[i])
-            return false;
-    }
-}
 
 PXSDData::PXSDData() = default;
 PXSDData::~PXSDData() = default;
@@ -84,29 +46,119 @@ QString PXSDData::replaceIndex(QString key, int index)
     return key.replace(kIndex, QString::number(index));
 }
 
-void PXSDData::Set(const QString &key, const QString &value, int check)
+namespace {
+
+// replaceIndex for many keys with one index: each key is put together from its pieces once.
+int indexPlaceholder(const QString &key, int from)
 {
-    Hints hints{m_values.constEnd(), m_checkStates.constEnd(), false};
-    store(hints, key, value, check);
+    // A search for the bracket, then the four characters after it (cheaper than a search for the
+    // whole placeholder, and a template holds few brackets).
+    const int n = kIndex.size();
+    for (int at = key.indexOf(QLatin1Char('['), from); at >= 0; at = key.indexOf(QLatin1Char('['), at + 1)) {
+        if (at + n <= key.size() && std::memcmp(key.constData() + at, kIndex.constData(), size_t(n) * sizeof(QChar)) == 0)
+            return at;
+    }
+    return -1;
 }
 
-void PXSDData::store(Hints &hints, const QString &key, const QString &value, int check)
+QString numberedKey(const QString &key, const QString &number)
+{
+    int at = indexPlaceholder(key, 0);
+    if (at < 0)
+        return key;
+    QString out;
+    out.reserve(key.size() + 8);
+    int from = 0;
+    while (at >= 0) {
+        out.append(key.constData() + from, at - from);
+        out += number;
+        from = at + kIndex.size();
+        at = indexPlaceholder(key, from);
+    }
+    out.append(key.constData() + from, key.size() - from);
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// The first slot of a hash: its high bits folded onto the low ones that the mask keeps.
+inline size_t firstSlot(quint64 hash, size_t mask)
+{
+    return size_t(hash ^ (hash >> 31) ^ (hash >> 47)) & mask;
+}
+
+} // namespace
+
+int PXSDData::find(quint64 hash, const QChar *chars, int size) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = firstSlot(hash, mask);; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (!slot.entry)
+            return -1;
+        if (slot.hash != hash)
+            continue;
+        const Entry &e = m_entries[size_t(slot.entry - 1)];
+        if (e.key.size() == size && std::memcmp(e.key.constData(), chars, size_t(size) * sizeof(QChar)) == 0)
+            return slot.entry - 1;
+    }
+}
+
+void PXSDData::addSlot(quint64 hash, int entry)
+{
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        // Grown to keep at most half of the slots in use.
+        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, Slot{0, 0});
+        const size_t mask = m_slots.size() - 1;
+        for (size_t e = 0; e < m_entries.size(); ++e) {
+            if (int(e) == entry)
+                continue;
+            size_t i = firstSlot(m_entries[e].hash, mask);
+            while (m_slots[i].entry)
+                i = (i + 1) & mask;
+            m_slots[i] = Slot{m_entries[e].hash, int(e) + 1};
+        }
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = firstSlot(hash, mask);
+    while (m_slots[i].entry)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, entry + 1};
+}
+
+void PXSDData::Set(const QString &key, const QString &value, int check)
+{
+    store(key, value, check);
+}
+
+void PXSDData::store(const QString &key, const QString &value, int check)
+{
+    store(key, keyHash(key.constData(), key.size()), value, check);
+}
+
+void PXSDData::store(const QString &key, quint64 h, const QString &value, int check)
 {
     QString normalised = value;
     if (normalised.contains(QLatin1Char('&'))) {
         normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
         normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
     }
-    // The keys of a group mostly follow each other in key order: the place after the last one
-    // is tried first (the map checks the hint and searches as usual when it does not fit).
-    auto at = hints.valid ? m_values.insert(hints.value, key, normalised) : m_values.insert(key, normalised);
-    hints.value = std::next(QMap<QString, QString>::const_iterator(at));
-    m_keyHashes.insert(tailHash(key));
-    if (check == 1) {
-        auto c = hints.valid ? m_checkStates.insert(hints.check, key, 1) : m_checkStates.insert(key, 1);
-        hints.check = std::next(QMap<QString, int>::const_iterator(c));
+    const int at = find(h, key.constData(), key.size());
+    if (at >= 0) {
+        Entry &e = m_entries[size_t(at)];
+        e.value = normalised;
+        if (check == 1)
+            e.check = Waiting;
+        return;
     }
-    hints.valid = true;
+    if (m_entries.empty())
+        m_entries.reserve(512);
+    m_entries.push_back(Entry{key, normalised, h, check == 1 ? Waiting : NoCheck});
+    addSlot(h, int(m_entries.size()) - 1);
 }
 
 void PXSDData::Set(const QString &key, int number)
@@ -126,12 +178,14 @@ void PXSDData::Set(const QString &before, const QStringList &keys, const QString
         qDebug() << "zuviele Werte in der Liste (PXSDData::Set, bzw. PInvoiceReq oder PInvoiceRem "
                     "haben falsche Parameter)";
     const int n = qMin(values.size(), keys.size());
-    Hints hints{m_values.constEnd(), m_checkStates.constEnd(), false};
     for (int i = 0; i < n; ++i) {
-        QString key = keys.at(i);
-        if (!before.isEmpty())
+        if (before.isEmpty()) {
+            store(keys.at(i), values.at(i), check);
+        } else {
+            QString key = keys.at(i);
             key.replace(before, after);
-        store(hints, key, values.at(i), check);
+            store(key, values.at(i), check);
+        }
     }
 }
 
@@ -162,24 +216,67 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
                           const QStringList &values, int check)
 {
     const int n = m_counters.value(counter, 0);
-    QStringList numbered;
-    numbered.reserve(keys.size());
-    for (const QString &k : keys)
-        numbered << replaceIndex(k, n);
-    Set(numbered, values, check);
+    const QString number = QString::number(n);
+    if (values.size() > keys.size())
+        qDebug() << "zuviele Werte in der Liste (PXSDData::Set, bzw. PInvoiceReq oder PInvoiceRem "
+                    "haben falsche Parameter)";
+    // Only the keys that get a value are numbered. The numbered keys of a group of templates and
+    // an index are the same for every model (a batch's invoices number their records 0, 1, 2 ...
+    // with the same templates): they are made once and their texts shared, found again by the
+    // templates (equal texts, mostly the very same) and the index.
+    struct Numbered
+    {
+        QStringList templates;
+        QStringList keys;
+        std::vector<quint64> hashes;
+    };
+    constexpr int kKeptIndexes = 1000;
+    constexpr size_t kKeptGroups = 16;
+    thread_local std::vector<std::vector<Numbered>> kept;
+    const Numbered *numbered = nullptr;
+    if (n >= 0 && n < kKeptIndexes) {
+        if (kept.size() <= size_t(n))
+            kept.resize(size_t(n) + 1);
+        std::vector<Numbered> &atIndex = kept[size_t(n)];
+        for (const Numbered &k : atIndex) {
+            if (k.templates == keys) {
+                numbered = &k;
+                break;
+            }
+        }
+        if (!numbered) {
+            Numbered made;
+            made.templates = keys;
+            made.keys.reserve(keys.size());
+            made.hashes.reserve(size_t(keys.size()));
+            for (const QString &k : keys) {
+                made.keys << numberedKey(k, number);
+                made.hashes.push_back(keyHash(made.keys.last().constData(), made.keys.last().size()));
+            }
+            if (atIndex.size() >= kKeptGroups)
+                atIndex.erase(atIndex.begin());
+            atIndex.push_back(std::move(made));
+            numbered = &atIndex.back();
+        }
+    }
+    const int count = qMin(values.size(), keys.size());
+    for (int i = 0; i < count; ++i) {
+        if (numbered)
+            store(numbered->keys.at(i), numbered->hashes[size_t(i)], values.at(i), check);
+        else
+            store(numberedKey(keys.at(i), number), values.at(i), check);
+    }
     m_counters.insert(counter, n + 1);
 }
 
 QString PXSDData::Get(const QString &key)
 {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
+    const int at = find(keyHash(key.constData(), key.size()), key.constData(), key.size());
+    if (at < 0)
         return QString();
-    // A key that waits to be read counts as read now; other keys have nothing to mark.
-    const auto c = m_checkStates.find(key);
-    if (c != m_checkStates.end())
-        c.value() = 0;
-    return it.value();
+    Entry &e = m_entries[size_t(at)];
+    e.check = Read;
+    return e.value;
 }
 
 QString PXSDData::GetValue(const QString &path)
@@ -189,19 +286,22 @@ QString PXSDData::GetValue(const QString &path)
     if (end > 0 && path.at(end - 1) == QLatin1Char('.'))
         --end;
     // The tails are the path itself and what follows each of its dots, tried from the longest.
-    // One backward pass finds the tails whose hash a stored key has; only those are looked up.
+    // One backward pass gives the hash of every tail; each is then looked up without a text of
+    // its own.
     int starts[64];
-    int found = 0;
+    quint64 hashes[64];
+    int count = 0;
     bool overflow = false;
     const QChar *d = path.constData();
     quint64 h = kTailSeed;
     for (int i = end - 1;; --i) {
         if (i < 0 || d[i] == QLatin1Char('.')) {
-            if (m_keyHashes.contains(finalTail(h))) {
-                if (found < 64)
-                    starts[found++] = i + 1;
-                else
-                    overflow = true;
+            if (count < 64) {
+                starts[count] = i + 1;
+                hashes[count] = h;
+                ++count;
+            } else {
+                overflow = true;
             }
             if (i < 0)
                 break;
@@ -209,7 +309,7 @@ QString PXSDData::GetValue(const QString &path)
         h = tailStep(h, d[i]);
     }
     if (overflow) {
-        // More than 64 candidate tails: every tail in turn, as the store always did.
+        // More than 64 tails: every tail in turn, as the store always did.
         for (int from = 0;;) {
             const QString v = Get(path.mid(from, end - from));
             if (!v.isEmpty())
@@ -220,12 +320,53 @@ QString PXSDData::GetValue(const QString &path)
             from = dot + 1;
         }
     }
-    for (int k = found - 1; k >= 0; --k) {
-        const QString v = Get(path.mid(starts[k], end - starts[k]));
-        if (!v.isEmpty())
-            return v;
+    for (int k = count - 1; k >= 0; --k) {
+        const int at = find(hashes[k], d + starts[k], end - starts[k]);
+        if (at < 0)
+            continue;
+        Entry &e = m_entries[size_t(at)];
+        e.check = Read; // every tail found counts as read, also one with an empty value
+        if (!e.value.isEmpty())
+            return e.value;
     }
     return QString();
+}
+
+std::vector<int> PXSDData::sortedEntries() const
+{
+    // The key order of the store sorted last: a store whose keys were set in the same order (the
+    // next invoice of a batch, as a rule) has the same order, which is taken once all its keys
+    // are found equal.
+    struct LastOrder
+    {
+        std::vector<QString> keys;
+        std::vector<int> order;
+    };
+    thread_local LastOrder last;
+    const size_t n = m_entries.size();
+    bool same = last.keys.size() == n;
+    for (size_t i = 0; same && i < n; ++i)
+        same = last.keys[i] == m_entries[i].key;
+    if (same)
+        return last.order;
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(),
+              [this](int a, int b) { return m_entries[size_t(a)].key < m_entries[size_t(b)].key; });
+    last.keys.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        last.keys[i] = m_entries[i].key;
+    last.order = order;
+    return order;
+}
+
+QMap<QString, QString> PXSDData::values() const
+{
+    QMap<QString, QString> map;
+    for (const Entry &e : m_entries)
+        map.insert(e.key, e.value);
+    return map;
 }
 
 void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) const
@@ -236,20 +377,22 @@ void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) co
     constexpr qint64 kEventIntervalMs = 100;
     if (cancel && *cancel)
         return;
+    const std::vector<int> order = sortedEntries();
     QString text;
     int size = 0;
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
-        size += it.key().size() + it.value().size() + 4;
+    for (const Entry &e : m_entries)
+        size += e.key.size() + e.value.size() + 4;
     text.reserve(size);
+    const int total = int(m_entries.size());
     if (progress)
-        progress->setTotalSteps(m_values.size());
+        progress->setTotalSteps(total);
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    int i = 0;
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it, ++i) {
-        text += it.key();
+    for (int i = 0; i < total; ++i) {
+        const Entry &e = m_entries[size_t(order[size_t(i)])];
+        text += e.key;
         text += QLatin1String("=\"");
-        text += it.value();
+        text += e.value;
         text += QLatin1String("\"\n");
         // The clock is read every 16 entries (a few microseconds apart), not per entry.
         if ((i & 15) == 15 && sinceEvents.elapsed() >= kEventIntervalMs) {
@@ -266,21 +409,26 @@ void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) co
     if (!writeWholeFileUnsynced(QStringLiteral("memoryContent.txt"), text.toLocal8Bit(), ReplaceMode::UnlinkFirst))
         qDebug() << "memoryContent.txt kann nicht geschrieben werden";
     if (progress)
-        progress->setProgress(m_values.size());
+        progress->setProgress(total);
 }
 
 QString PXSDData::unwrittenEntries()
 {
-    QStringList pending;
-    for (auto it = m_checkStates.constBegin(); it != m_checkStates.constEnd(); ++it)
-        if (it.value() == 1)
-            pending << it.key();
+    std::vector<int> pending;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].check == Waiting)
+            pending.push_back(int(i));
+    if (pending.empty())
+        return QString();
+    std::sort(pending.begin(), pending.end(),
+              [this](int a, int b) { return m_entries[size_t(a)].key < m_entries[size_t(b)].key; });
     QString out;
-    for (const QString &key : pending) {
-        if (m_checkStates.value(key) != 1) // read meanwhile through a longer key's search
+    for (const int i : pending) {
+        const Entry &e = m_entries[size_t(i)];
+        if (e.check != Waiting) // read meanwhile through a longer key's search
             continue;
-        out += QLatin1String("key: ") + key + QLatin1String(": ") + GetValue(key)
-               + QLatin1Char('\n');
+        const QString key = e.key;
+        out += QLatin1String("key: ") + key + QLatin1String(": ") + GetValue(key) + QLatin1Char('\n');
     }
     return out;
 }

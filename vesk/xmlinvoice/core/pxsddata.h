@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QMap>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,33 +58,36 @@ public:
     QString unwrittenEntries();
 
     // All entries in key order (for dumps and tests).
-    const QMap<QString, QString> &values() const { return m_values; }
+    QMap<QString, QString> values() const;
 
     static QString replaceIndex(QString key, int index);
 
 private:
-    QMap<QString, QString> m_values;
-    QMap<QString, int> m_checkStates;
-    QMap<QString, int> m_counters;
-    struct Hints
+    // The entries in the order they were first set; key order is made when it is needed (the
+    // dump, the unread entries). An open-addressed table of entry numbers by the hash of the
+    // key finds a key, and the tails of a writer path, without building their texts.
+    enum CheckState : signed char { NoCheck = -1, Read = 0, Waiting = 1 };
+    struct Entry
     {
-        QMap<QString, QString>::const_iterator value;
-        QMap<QString, int>::const_iterator check;
-        bool valid;
+        QString key;
+        QString value;
+        quint64 hash;
+        CheckState check;
     };
-    void store(Hints &hints, const QString &key, const QString &value, int check);
-    // The hashes of every stored key (tails of writer paths are tested against it before the
-    // map is searched): open addressing, 0 marks an empty slot.
-    class KeyHashes
-    {
-    public:
-        void insert(quint64 h);
-        bool contains(quint64 h) const;
+    void store(const QString &key, const QString &value, int check);
+    void store(const QString &key, quint64 hash, const QString &value, int check);
+    // The entry of the key chars[0..size), or -1.
+    int find(quint64 hash, const QChar *chars, int size) const;
+    void addSlot(quint64 hash, int entry);
+    std::vector<int> sortedEntries() const;
 
-    private:
-        std::vector<quint64> m_slots;
-        size_t m_count = 0;
+    std::vector<Entry> m_entries;
+    struct Slot
+    {
+        quint64 hash;
+        int entry; // entry number + 1; 0 marks an empty slot
     };
-    KeyHashes m_keyHashes;
+    std::vector<Slot> m_slots;
+    QMap<QString, int> m_counters;
     QString m_lastKey;
 };

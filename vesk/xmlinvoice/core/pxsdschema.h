@@ -34,7 +34,7 @@ public:
     int maxLength = 0;
     QString whiteSpace;
     QStringList enumeration;
-    QString pattern() const { return m_pattern; }
+    const QString &pattern() const { return m_pattern; }
     void setPattern(const QString &pattern);
 
 private:
@@ -52,13 +52,13 @@ public:
     PXSDAttribute(const PXSDAttribute &other);
     PXSDAttribute &operator=(const PXSDAttribute &) = delete;
 
-    QString name() const { return m_name; }
+    const QString &name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
-    QString typeName() const { return m_typeName; }
+    const QString &typeName() const { return m_typeName; }
     void setTypeName(const QString &typeName) { m_typeName = typeName; }
     bool isRequired() const { return m_required; }
     void setRequired(bool required) { m_required = required; }
-    QString defaultValue() const { return m_default; }
+    const QString &defaultValue() const { return m_default; }
     void setDefaultValue(const QString &value) { m_default = value; }
     PXSDFacets &facets() { return m_facets; }
     const PXSDFacets &facets() const { return m_facets; }
@@ -105,7 +105,7 @@ public:
     QString fileName() const { return m_fileName; }
     QString rootElementName() const { return m_rootName; }
     QString rootElementType() const { return m_rootType; }
-    QString namespacePrefix() const { return m_prefix; }
+    const QString &namespacePrefix() const { return m_prefix; }
     void setNamespacePrefix(const QString &prefix) { m_prefix = prefix; }
     QString namespaceUri() const { return m_uri; }
     void setNamespaceUri(const QString &uri) { m_uri = uri; }
@@ -153,9 +153,9 @@ public:
     PXSDSchema *schema() const { return m_schema; }
     int kind() const { return m_kind; }
     void setKind(int kind) { m_kind = kind; }
-    QString name() const { return m_name; }
+    const QString &name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
-    QString key() const { return m_key; }
+    const QString &key() const { return m_key; }
     void setKey(const QString &key) { m_key = key; }
     int minOccurs() const { return m_minOccurs; }
     void setMinOccurs(int n) { m_minOccurs = n; }

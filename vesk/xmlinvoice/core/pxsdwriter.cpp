@@ -50,6 +50,14 @@ void PXSDWriter::setRootNode(PXSDSchema *schema)
     m_types.clear();
 }
 
+const PXSDNode *PXSDWriter::typeOf(const QString &name)
+{
+    auto known = m_types.constFind(name);
+    if (known == m_types.constEnd())
+        known = m_types.insert(name, m_schema->lookup(name));
+    return known.value();
+}
+
 void PXSDWriter::setData(PXSDData *data)
 {
     m_data = data;
@@ -161,7 +169,7 @@ void PXSDWriter::applyDepartmentRule(QString &text)
         text.clear();
 }
 
-int PXSDWriter::writeNode(QString &out, QString path, const QString &name, const QString &,
+int PXSDWriter::writeNode(QString &out, const QString &path, const QString &name, const QString &,
                           const QString &key, const PXSDNode *node, int lo, int hi)
 {
     if (hi == 0) {
@@ -195,13 +203,10 @@ int PXSDWriter::writeNode(QString &out, QString path, const QString &name, const
     return 0;
 }
 
-int PXSDWriter::writeElement(QString &out, QString path, const QString &name, const QString &,
+int PXSDWriter::writeElement(QString &out, const QString &path, const QString &name, const QString &,
                              const QString &key, const PXSDNode *node)
 {
-    auto known = m_types.constFind(key);
-    if (known == m_types.constEnd())
-        known = m_types.insert(key, m_schema->lookup(key));
-    const PXSDNode *type = known.value();
+    const PXSDNode *type = typeOf(key);
     int r;
     QString s;
     if (!type && name.isEmpty()) {
@@ -282,12 +287,11 @@ int PXSDWriter::writeType(QString &out, QString path, const QString &name, const
     return 0;
 }
 
-int PXSDWriter::writeSequence(QString &out, QString path, const QString &, const QString &number,
+int PXSDWriter::writeSequence(QString &out, const QString &parentPath, const QString &, const QString &number,
                               const QString &, const PXSDNode *node)
 {
     // A repeated sequence numbers its occurrences in the paths as a repeated choice does.
-    if (node->maxOccurs() > 1)
-        path += QLatin1Char('.') + number;
+    const QString path = node->maxOccurs() > 1 ? parentPath + QLatin1Char('.') + number : parentPath;
     int result = 1;
     for (const PXSDNode *child : node->children()) {
         QString t;
@@ -307,11 +311,10 @@ int PXSDWriter::writeSequence(QString &out, QString path, const QString &, const
     return result;
 }
 
-int PXSDWriter::writeChoice(QString &out, QString path, const QString &, const QString &number,
+int PXSDWriter::writeChoice(QString &out, const QString &parentPath, const QString &, const QString &number,
                             const QString &, const PXSDNode *node)
 {
-    if (node->maxOccurs() > 1)
-        path += QLatin1Char('.') + number;
+    const QString path = node->maxOccurs() > 1 ? parentPath + QLatin1Char('.') + number : parentPath;
     for (const PXSDNode *child : node->children()) {
         QString t;
         const int r = writeNode(t, path, child->name(), QString(), child->key(), child, 0, 0);
@@ -326,11 +329,11 @@ int PXSDWriter::writeChoice(QString &out, QString path, const QString &, const Q
     return 1;
 }
 
-int PXSDWriter::writeAttribute(QString &out, QString path, const PXSDAttribute &decl)
+int PXSDWriter::writeAttribute(QString &out, const QString &parentPath, const PXSDAttribute &decl)
 {
     if (decl.name().isEmpty())
         return 1;
-    path += QLatin1Char('.') + decl.name();
+    const QString path = parentPath + QLatin1Char('.') + decl.name();
     const QString value = valueOf(path);
     if (value.isEmpty()) {
         if (decl.isRequired() && !decl.defaultValue().isEmpty()) {
@@ -351,7 +354,7 @@ int PXSDWriter::writeAttribute(QString &out, QString path, const PXSDAttribute &
         return 1;
     }
     if (!decl.typeName().isEmpty()) {
-        const PXSDNode *type = m_schema->lookup(decl.typeName());
+        const PXSDNode *type = typeOf(decl.typeName());
         if (type && !type->facets().matchesPattern(value) && decl.isRequired()) {
             m_detail = QStringLiteral("Wrong Value, Pattern: ") + type->facets().pattern()
                        + QLatin1Char('\n');

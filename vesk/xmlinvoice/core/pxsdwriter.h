@@ -41,20 +41,22 @@ public:
     static QString webAddress();
 
 private:
-    int writeNode(QString &out, QString path, const QString &name, const QString &number,
+    int writeNode(QString &out, const QString &path, const QString &name, const QString &number,
                   const QString &key, const PXSDNode *node, int lo, int hi);
-    int writeElement(QString &out, QString path, const QString &name, const QString &number,
+    int writeElement(QString &out, const QString &path, const QString &name, const QString &number,
                      const QString &key, const PXSDNode *node);
     int writeType(QString &out, QString path, const QString &name, const QString &number,
                   const QString &key, const PXSDNode *node);
-    int writeChoice(QString &out, QString path, const QString &name, const QString &number,
+    int writeChoice(QString &out, const QString &path, const QString &name, const QString &number,
                     const QString &key, const PXSDNode *node);
-    int writeSequence(QString &out, QString path, const QString &name, const QString &number,
+    int writeSequence(QString &out, const QString &path, const QString &name, const QString &number,
                       const QString &key, const PXSDNode *node);
-    int writeAttribute(QString &out, QString path, const PXSDAttribute &declaration);
+    int writeAttribute(QString &out, const QString &path, const PXSDAttribute &declaration);
     int dispatch(QString &out, const QString &path, const QString &name, const QString &number,
                  const QString &key, const PXSDNode *node);
     QString valueOf(const QString &path);
+    // The schema's node of a type name, looked up once while the schema is set.
+    const PXSDNode *typeOf(const QString &name);
     void clearDiagnostics();
     void recordFailure(const QString &path, const QString &text);
     void applyDepartmentRule(QString &text);

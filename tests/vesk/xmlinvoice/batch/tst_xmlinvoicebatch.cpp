@@ -73,6 +73,7 @@ private slots:
     void kindsAreWrittenAndValid();
     void reminderFromBatchFileIsValid();
     void cachedValidatorFindsErrors();
+    void keptGrammarFollowsTheSchemaFile();
     void correctionOfAnInvoiceAlreadySent();
     void missingDataIsReported();
     void runsEndedEarly();
@@ -199,6 +200,42 @@ void TestXmlInvoiceBatch::cachedValidatorFindsErrors()
     for (const auto &c : cases)
         QCOMPARE(validator.validate(c.file, c.content), validator.validate(c.file));
     QVERIFY(validator.validate(cases[2].file, cut).contains(QStringLiteral("Fataler Fehler")));
+}
+
+void TestXmlInvoiceBatch::keptGrammarFollowsTheSchemaFile()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(6, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {6}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    const QString file = run.files.first();
+    QVERIFY(readAll(file).contains(QStringLiteral("canton=\"BE\"")));
+    const QString schemaPath = programFolder() + XmlInvoiceBatch::schemaFileName();
+    QFile schema(schemaPath);
+    QVERIFY(schema.open(QIODevice::ReadOnly));
+    const QByteArray original = schema.readAll();
+    schema.close();
+    // The schema edited in place between two runs, to the same size (only its times change): the
+    // next run reads it anew; so does the run after it is put back.
+    QByteArray edited = original;
+    edited.replace("<enumeration value=\"BE\"/>", "<enumeration value=\"QQ\"/>");
+    QVERIFY(edited != original && edited.size() == original.size());
+    auto rewrite = [&](const QByteArray &content) {
+        QFile f(schemaPath);
+        return f.open(QIODevice::ReadWrite) && f.write(content) == content.size();
+    };
+    const struct {
+        QByteArray content;
+        bool valid;
+    } steps[] = {{original, true}, {original, true}, {edited, false}, {edited, false}, {original, true}};
+    for (int i = 0; i < int(sizeof steps / sizeof *steps); ++i) {
+        if (i > 0 && steps[i].content != steps[i - 1].content)
+            QVERIFY(rewrite(steps[i].content));
+        CachedSchemaValidator validator(schemaPath);
+        QCOMPARE(validator.validate(file, readAll(file).toUtf8()).isEmpty(), steps[i].valid);
+    }
 }
 
 void TestXmlInvoiceBatch::correctionOfAnInvoiceAlreadySent()

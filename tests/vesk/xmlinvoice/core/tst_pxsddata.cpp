@@ -61,6 +61,29 @@ private slots:
         QCOMPARE(progress.last, 2);
     }
 
+    void dumpsInKeyOrderStoreAfterStore()
+    {
+        // Stores dumped one after the other: one whose keys were set in the same order as the
+        // store before it, and ones whose keys differ in name or number, each in its own key order.
+        const struct {
+            QStringList keys;
+            QString dump;
+        } stores[] = {
+            {{"b", "a", "10.x", "2.x"}, "10.x=\"0\"\n2.x=\"0\"\na=\"0\"\nb=\"0\"\n"},
+            {{"b", "a", "10.x", "2.x"}, "10.x=\"0\"\n2.x=\"0\"\na=\"0\"\nb=\"0\"\n"},
+            {{"c", "d", "1.x", "3.x"}, "1.x=\"0\"\n3.x=\"0\"\nc=\"0\"\nd=\"0\"\n"},
+            {{"c", "d", "1.x"}, "1.x=\"0\"\nc=\"0\"\nd=\"0\"\n"},
+        };
+        CurrentFolder folder;
+        for (const auto &store : stores) {
+            PXSDData d;
+            for (const QString &key : store.keys)
+                d.Set(key, QStringLiteral("0"), 0);
+            d.writeMemoryContent();
+            QCOMPARE(folder.dump(), store.dump);
+        }
+    }
+
     void cancelledDumpWritesNothing()
     {
         PXSDData d;
@@ -164,6 +187,28 @@ private slots:
         m.setPackageVersion(2, 5);
         QCOMPARE(m.Get(QStringLiteral("prolog.package.version")), QStringLiteral("205"));
         QCOMPARE(m.unwrittenEntries(), QString());
+    }
+
+    void countedKeysOfStoreAfterStore()
+    {
+        // Counted groups of stores made one after the other: templates of the same length but other
+        // names, and the same templates at other indexes, each numbered as its own.
+        const struct {
+            QStringList templates;
+            int calls;
+            QStringList keys;
+        } stores[] = {
+            {{"[XXX].a", "[XXX].a.x"}, 2, {"0.a", "0.a.x", "1.a", "1.a.x"}},
+            {{"[XXX].b", "[XXX].b.[XXX]"}, 1, {"0.b", "0.b.0"}},
+            {{"[XXX].a", "[XXX].a.x"}, 3, {"0.a", "0.a.x", "1.a", "1.a.x", "2.a", "2.a.x"}},
+            {{"[XXX].a", "a.x"}, 2, {"0.a", "1.a", "a.x"}},
+        };
+        for (const auto &store : stores) {
+            PXSDData d;
+            for (int i = 0; i < store.calls; ++i)
+                d.SetCounted(QStringLiteral("P"), store.templates, {QStringLiteral("v"), QStringLiteral("w")}, 0);
+            QCOMPARE(d.values().keys(), store.keys);
+        }
     }
 
     void recordsShareOneCounter()

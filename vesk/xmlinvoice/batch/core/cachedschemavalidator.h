@@ -1,5 +1,7 @@
 // Schema validation of many files against one schema: the schema is read once and kept by the
-// parser, so a batch of a hundred files does not read it a hundred times.
+// parser, so a batch of a hundred files does not read it a hundred times. When the validator ends,
+// the read schema is kept for the next validator of the same file (on the GUI thread), as long as
+// the file on disk is unchanged (same inode, size, modification and change time).
 #pragma once
 
 #include <QByteArray>
@@ -31,5 +33,6 @@ private:
     bool ready(QString *error);
 
     QString m_schemaPath;
+    QByteArray m_identity; // of the schema file when the validator was made
     std::unique_ptr<XmlSchemaFileValidator> m_validator;
 };

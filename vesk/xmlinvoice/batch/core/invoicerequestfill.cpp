@@ -135,7 +135,7 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
         m_readAhead->insert(n, StoredRows());
     enum Part { Patient, Biller, Provider, Payer, Invoice, Options, Positions };
     auto read = [&](const QString &table, const QString &keyColumn, const QString &extra, Part part) {
-        const QStringList &columns = columnsOf(table);
+        const QStringList &columns = part == Positions ? positionColumns() : columnsOf(table);
         const int keyIndex = columns.indexOf(keyColumn);
         if (keyIndex < 0)
             return;
@@ -178,6 +178,28 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
     read(QStringLiteral("r_vesk"), nr, QString(), Invoice);
     read(QStringLiteral("r_opt_vesk"), nr, QString(), Options);
     read(QStringLiteral("r_rechpos_1_vesk"), rNr, QString(), Positions);
+}
+
+const QStringList &InvoiceRequestFill::positionColumns()
+{
+    // The columns of a position row that the service records are made of, with the invoice
+    // number the rows are sorted by, in the table's order (the other columns are never read, so
+    // their values are not turned into text).
+    if (m_positionColumns.isEmpty()) {
+        static const char *const kRead[] = {"r_nr",  "datum",  "anzahl", "total",   "liste",   "pos_text",
+                                            "pos_text2", "session", "id_nr", "pflicht", "tpw",  "tpal",
+                                            "preis", "pos_nr", "is_al",  "is_tl",   "tpw_tl",  "tptl",
+                                            "koerper", "bezif"};
+        for (const QString &column : columnsOf(QStringLiteral("r_rechpos_1_vesk"))) {
+            for (const char *name : kRead) {
+                if (column == QLatin1String(name)) {
+                    m_positionColumns << column;
+                    break;
+                }
+            }
+        }
+    }
+    return m_positionColumns;
 }
 
 InvoiceRequestFill::StoredRows InvoiceRequestFill::takeStoredRows(PSQLiteDatabase *db, int invoiceNumber)
@@ -1022,20 +1044,23 @@ QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
 bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
 {
     // A column's value by name, as a map of the row would give it (a name listed twice: its last
-    // place; a missing column or value: "").
-    const QStringList &columns = columnsOf(QStringLiteral("r_rechpos_1_vesk"));
-    QHash<QString, int> columnIndex;
-    for (int c = 0; c < columns.size(); ++c)
-        columnIndex.insert(columns.at(c), c);
+    // place; a missing column or value: ""); the places are found once per invoice, not per
+    // position and column.
+    const QStringList &columns = positionColumns();
+    auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
+    struct Places
+    {
+        int anzahl, bezif, datum, id_nr, is_al, is_tl, koerper, liste, pflicht, pos_nr, pos_text, pos_text2,
+            preis, session, total, tpal, tptl, tpw, tpw_tl;
+    };
+    const Places at{place("anzahl"),   place("bezif"),  place("datum"),   place("id_nr"),     place("is_al"),
+                    place("is_tl"),    place("koerper"), place("liste"),  place("pflicht"),   place("pos_nr"),
+                    place("pos_text"), place("pos_text2"), place("preis"), place("session"),  place("total"),
+                    place("tpal"),     place("tptl"),   place("tpw"),     place("tpw_tl")};
     struct PositionRow
     {
         const QStringList *values;
-        const QHash<QString, int> *index;
-        QString value(const QString &name) const
-        {
-            const auto it = index->constFind(name);
-            return it == index->constEnd() ? QString() : values->value(it.value());
-        }
+        QString value(int place) const { return values->value(place); }
     };
     const int count = d.positions.size();
     m_ui->setBusyTotal(count);
@@ -1057,12 +1082,12 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         if (m_cancel && *m_cancel)
             return false;
         m_ui->processEvents(150);
-        const PositionRow r{&d.positions.at(i), &columnIndex};
-        const QString datum = r.value(QStringLiteral("datum")).trimmed();
-        if (QString(datum).remove(QLatin1Char('.')).size() < 6 || number(r.value(QStringLiteral("anzahl"))) == 0)
+        const PositionRow r{&d.positions.at(i)};
+        const QString datum = r.value(at.datum).trimmed();
+        if (QString(datum).remove(QLatin1Char('.')).size() < 6 || number(r.value(at.anzahl)) == 0)
             continue;
-        positionSum += number(roundToCentsText(number(r.value(QStringLiteral("total")))));
-        const QString liste = r.value(QStringLiteral("liste")).trimmed();
+        positionSum += number(roundToCentsText(number(r.value(at.total))));
+        const QString liste = r.value(at.liste).trimmed();
         QString type;
         if (liste == QLatin1String("TarM"))
             type = QStringLiteral("Tarmed");
@@ -1079,43 +1104,43 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         else
             continue;
 
-        const QString text = QString(r.value(QStringLiteral("pos_text")) + r.value(QStringLiteral("pos_text2"))).left(350);
+        const QString text = QString(r.value(at.pos_text) + r.value(at.pos_text2)).left(350);
         const QString date = dateToXml(datum);
         const QString ymd = date.left(10).remove(QLatin1Char('-'));
         if (ymd.toLongLong() < begin.toLongLong())
             begin = ymd;
         if (ymd.toLongLong() > end.toLongLong())
             end = ymd;
-        QString session = r.value(QStringLiteral("session")).trimmed();
+        QString session = r.value(at.session).trimmed();
         bool ok = false;
         if (session.toInt(&ok) < 1 || !ok)
             session = QStringLiteral("1");
-        const QString anzahl = r.value(QStringLiteral("anzahl"));
+        const QString anzahl = r.value(at.anzahl);
         const QString recordId = QString::number(i + 1);
         QString remark;
         if (m_context.rfeCodesOn) {
-            const QString key = r.value(QStringLiteral("datum")) + QLatin1Char('_') + r.value(QStringLiteral("session"));
-            const QString rfe = r.value(QStringLiteral("id_nr")).trimmed();
+            const QString key = r.value(at.datum) + QLatin1Char('_') + r.value(at.session);
+            const QString rfe = r.value(at.id_nr).trimmed();
             if (!remarkKeys.contains(key) && rfe.size() > 1) {
                 remark = QStringLiteral("551_") + rfe.left(2);
                 remarkKeys << key;
             }
         }
-        const QString pflicht = r.value(QStringLiteral("pflicht")).trimmed();
+        const QString pflicht = r.value(at.pflicht).trimmed();
         const QString obligation = pflicht.isEmpty() || pflicht == QLatin1String("0") ? QStringLiteral("true")
                                                                                        : QStringLiteral("false");
-        const QString tpw = r.value(QStringLiteral("tpw")), tpal = r.value(QStringLiteral("tpal"));
-        const QString preis = r.value(QStringLiteral("preis"));
-        QString code = r.value(QStringLiteral("pos_nr"));
+        const QString tpw = r.value(at.tpw), tpal = r.value(at.tpal);
+        const QString preis = r.value(at.preis);
+        QString code = r.value(at.pos_nr);
         const QString one = QStringLiteral("1"), yes = QStringLiteral("true"), zero = QStringLiteral("0");
 
         if (type == QLatin1String("Tarmed")) {
-            QString isAl = r.value(QStringLiteral("is_al")), isTl = r.value(QStringLiteral("is_tl"));
+            QString isAl = r.value(at.is_al), isTl = r.value(at.is_tl);
             if (isAl.isEmpty() && isTl.isEmpty())
                 isAl = isTl = one;
             const QString mt = amount({isAl, tpw, tpal, anzahl});
-            const QString tt = amount({isTl, r.value(QStringLiteral("tpw_tl")), r.value(QStringLiteral("tptl")), anzahl});
-            QString side = r.value(QStringLiteral("koerper"));
+            const QString tt = amount({isTl, r.value(at.tpw_tl), r.value(at.tptl), anzahl});
+            QString side = r.value(at.koerper);
             const QChar s = side.isEmpty() ? QChar() : side.at(0).toLower();
             if (s == QLatin1Char('r'))
                 side = QStringLiteral("right");
@@ -1126,9 +1151,9 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
             m->addRecord(type, {text, roundToCentsText(number(mt) + number(tt)), mt, tt, QStringLiteral("both"), side,
                                 code, date, QString(), billerEan, billerEan, one, one,
                                 QStringLiteral("self_employed"), session, anzahl, recordId,
-                                r.value(QStringLiteral("bezif")), remark, isAl, isTl, QStringLiteral("001"),
-                                QStringLiteral("ambulatory"), tpal, r.value(QStringLiteral("tptl")), tpw,
-                                r.value(QStringLiteral("tpw_tl")), yes, zero, obligation});
+                                r.value(at.bezif), remark, isAl, isTl, QStringLiteral("001"),
+                                QStringLiteral("ambulatory"), tpal, r.value(at.tptl), tpw,
+                                r.value(at.tpw_tl), yes, zero, obligation});
             continue;
         }
         QString tariff, unit, unitFactor = tpw, value;

@@ -71,6 +71,8 @@ private:
     void readAhead(PSQLiteDatabase *db, const QList<int> &numbers);
     // Column names of a practice table, split once per run.
     const QStringList &columnsOf(const QString &table);
+    // The columns of r_rechpos_1_vesk that are read (and the invoice number), in table order.
+    const QStringList &positionColumns();
     void row(const QString &label, const QString &value);
     void check(const QString &key, const QString &label, const QString &value);
     QString therapistEan(QMap<QString, QString> &map, const QString &chiefKey);
@@ -115,6 +117,7 @@ private:
     QList<int> m_upcoming;
     std::unique_ptr<QHash<int, StoredRows>> m_readAhead;
     QHash<QString, QStringList> m_columns;
+    QStringList m_positionColumns;
     // Recipient look-ups in the insurer table: key -> (rows, first value).
     QHash<QString, QPair<int, QString>> m_recipientByEan, m_recipientByName;
 };
