@@ -196,27 +196,61 @@ mainWindow::~mainWindow()
         mainWindowInstance = nullptr;
 }
 
+QSize mainWindow::gifScreenSize(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QSize();
+    const QByteArray head = f.read(10);
+    if (head.size() < 10 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return QSize();
+    const auto *b = reinterpret_cast<const uchar *>(head.constData());
+    const int width = b[6] | (b[7] << 8);
+    const int height = b[8] | (b[9] << 8);
+    return width > 0 && height > 0 ? QSize(width, height) : QSize();
+}
+
 void mainWindow::buildStatusLine()
 {
+    const QString file = programFolder() + QStringLiteral("work.gif");
     m_animation = new QMovie(this);
-    m_animation->setFileName(programFolder() + QStringLiteral("work.gif"));
+    m_animation->setFileName(file);
     // Named, so that only the GIF reader is loaded: otherwise every image format plugin is asked
-    // whether it knows the file (all of them when the picture is missing).
+    // whether it knows the file.
     m_animation->setFormat("gif");
     m_animation->setSpeed(60);
     m_busyBox = new QWidget(this);
     auto *layout = new QHBoxLayout(m_busyBox);
     layout->setContentsMargins(0, 0, 0, 0);
     m_animationLabel = new QLabel(m_busyBox);
-    m_animationLabel->setMovie(m_animation);
     m_busyLabel = new QLabel(m_busyBox);
     m_busyLabel->setTextFormat(Qt::RichText);
     layout->addWidget(m_animationLabel);
     layout->addWidget(m_busyLabel);
     statusBar()->addPermanentWidget(m_busyBox, 0);
+    // The busy box stays hidden until the first busy message, so the movie is read only then
+    // (reading it loads the image plugins). Until then a blank picture of the movie's size gives
+    // the label the size the movie gives it; a missing picture shows nothing either way. A file
+    // that does not read as a GIF is left to the movie at once.
+    const QSize frame = gifScreenSize(file);
+    if (frame.isValid()) {
+        QPixmap blank(frame);
+        blank.fill(Qt::transparent);
+        m_animationLabel->setPixmap(blank);
+    } else if (QFileInfo::exists(file)) {
+        showAnimation();
+    }
+    m_busyBox->hide();
+}
+
+void mainWindow::showAnimation()
+{
+    if (m_animationShown)
+        return;
+    m_animationShown = true;
+    m_animationLabel->setMovie(m_animation);
     m_animation->start();
     m_animation->setPaused(true);
-    m_busyBox->hide();
 }
 
 void mainWindow::placeOnScreen()
@@ -301,11 +335,15 @@ void mainWindow::showBusyMessage(const QString &text, bool animate)
     if (text.isEmpty()) {
         m_busyLabel->clear();
         m_animationLabel->hide();
-        m_animation->stop();
-        m_animation->start();
-        m_animation->setPaused(true);
+        // A movie not read yet is at its first frame anyway.
+        if (m_animationShown) {
+            m_animation->stop();
+            m_animation->start();
+            m_animation->setPaused(true);
+        }
         return;
     }
+    showAnimation();
     m_busyBox->show();
     m_busyLabel->setText(QStringLiteral("<nobr><font color=#CC5555><b>&nbsp;") + text
                          + QStringLiteral("&nbsp;</b></font>"));

@@ -46,6 +46,9 @@ public:
     void showBusyMessage(const QString &text, bool animate);
     // "Bereit" in the status line, the busy note hidden, the topmost override cursor removed.
     void clearBusyMessage();
+    // The size of a GIF file's logical screen, the size of its movie's frames; invalid for a
+    // file that cannot be read or is no GIF.
+    static QSize gifScreenSize(const QString &file);
 
     // Whether invoices print the practice logo ([Rechnung] Logo).
     bool logoOn() const { return m_logoOn; }
@@ -318,6 +321,8 @@ public:
 
 private:
     void buildStatusLine();
+    // The movie of the busy box on its label, at its first frame (once).
+    void showAnimation();
     void placeOnScreen();
     bool askForMissingDatabase();
     void armServerMessages();
@@ -330,6 +335,8 @@ private:
     QLabel *m_animationLabel = nullptr;
     QLabel *m_busyLabel = nullptr;
     QMovie *m_animation = nullptr;
+    // Whether the label shows the movie yet (see buildStatusLine).
+    bool m_animationShown = false;
 
     bool m_logoOn = true;
     bool m_databaseDeclined = false;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMovie>
 #include <QScreen>
 #include <QStatusBar>
 #include <QtTest>
@@ -118,9 +119,12 @@ private slots:
         QVERIFY(construct()->logoOn());
     }
 
+    // The busy note with the program folder's animation: the movie is read only for the first
+    // note, the label has the movie's size before and after.
     void busyNote()
     {
         connectionSettings.databaseFile.clear();
+        QVERIFY(QFile::copy(QStringLiteral(VESK_SOURCE_DIR "/data/programfolder/work.gif"), m_folder->file("work.gif")));
         auto window = construct();
         QLabel *busy = nullptr;
         for (QLabel *label : window->statusBar()->findChildren<QLabel *>()) {
@@ -128,7 +132,18 @@ private slots:
                 busy = label;
         }
         QVERIFY(busy);
+        QLabel *animation = nullptr;
+        for (QLabel *label : busy->parentWidget()->findChildren<QLabel *>())
+            if (label != busy)
+                animation = label;
+        QVERIFY(animation);
+        QVERIFY(!animation->movie());
+        const QSize before = animation->sizeHint();
         window->showBusyMessage(QStringLiteral("Rechnungen werden erstellt"), true);
+        QVERIFY(animation->movie());
+        QCOMPARE(animation->movie()->state(), QMovie::Running);
+        QVERIFY(!animation->movie()->currentPixmap().isNull());
+        QCOMPARE(animation->sizeHint(), before);
         QCOMPARE(busy->text(), QStringLiteral("<nobr><font color=#CC5555><b>&nbsp;Rechnungen werden "
                                               "erstellt&nbsp;</b></font>"));
         QVERIFY(busy->isVisible());
@@ -138,6 +153,19 @@ private slots:
         QVERIFY(busy->text().isEmpty());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Bereit"));
+    }
+
+    // The GIF header's screen size is the size of the movie's frames.
+    void gifScreenSize()
+    {
+        const QString shipped = QStringLiteral(VESK_SOURCE_DIR "/data/programfolder/work.gif");
+        QMovie movie(shipped, "gif");
+        QVERIFY(movie.jumpToFrame(0));
+        QCOMPARE(mainWindow::gifScreenSize(shipped), movie.currentPixmap().size());
+        QVERIFY(m_folder->write("short.gif", "GIF89a\x10"));
+        QVERIFY(m_folder->write("other.gif", "\x89PNG\r\n\x1a\n\0\0\0\0"));
+        for (const char *name : {"short.gif", "other.gif", "missing.gif"})
+            QVERIFY2(!mainWindow::gifScreenSize(m_folder->file(name)).isValid(), name);
     }
 };
 
