@@ -14,6 +14,8 @@ SplashScreen::SplashScreen(const QPixmap &pixmap)
     , m_pixmap(pixmap)
     , m_background(m_pixmap)
 {
+    // The picture covers the whole window: no background to fill first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(m_pixmap.size());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(), m_pixmap.size());
@@ -21,7 +23,9 @@ SplashScreen::SplashScreen(const QPixmap &pixmap)
         move(r.topLeft());
     }
     show();
-    repaint();
+    // Showing a splash screen lets the events run, which usually paints it already.
+    if (!m_painted)
+        repaint();
 }
 
 void SplashScreen::message(const QString &text, int qt3Alignment, const QColor &colour)
@@ -59,4 +63,5 @@ void SplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawPixmap(0, 0, m_background);
+    m_painted = true;
 }

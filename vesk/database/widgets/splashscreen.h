@@ -33,4 +33,5 @@ protected:
 private:
     QPixmap m_pixmap;
     QPixmap m_background;
+    bool m_painted = false;
 };
