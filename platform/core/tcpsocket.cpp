@@ -1,11 +1,9 @@
 // The TCP connection on the network library.
 #include "tcpsocket.h"
 
-#include <QCoreApplication>
+#include "programlibrary.h"
+
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QLibrary>
 #include <QTimer>
 
 namespace Platform {
@@ -17,35 +15,15 @@ struct LoadedLibrary {
     QString error;
 };
 
-LoadedLibrary loadLibrary()
-{
-    LoadedLibrary loaded;
-    // Beside the program; the programs of a sub-folder find it one folder up.
-    const QString name = QStringLiteral("libvesk_network.so");
-    const QDir here(QCoreApplication::applicationDirPath());
-    QString path = here.filePath(name);
-    if (!QFile::exists(path) && QFile::exists(here.filePath(QStringLiteral("../") + name)))
-        path = QDir::cleanPath(here.filePath(QStringLiteral("../") + name));
-    QLibrary library(path);
-    if (!library.load()) {
-        loaded.error = QStringLiteral("Die Netzwerkfunktionen können nicht geladen werden: ") + library.errorString();
-        return loaded;
-    }
-    const auto interfaceNumber =
-        reinterpret_cast<TcpStreamInterfaceFunction>(library.resolve(VESK_NETWORK_INTERFACE_SYMBOL));
-    const auto create = reinterpret_cast<TcpStreamCreateFunction>(library.resolve(VESK_NETWORK_CREATE_SYMBOL));
-    if (!interfaceNumber || interfaceNumber() != kTcpStreamInterface || !create) {
-        loaded.error = QStringLiteral("Die Netzwerkfunktionen passen nicht zum Programm: ") + library.fileName();
-        return loaded;
-    }
-    loaded.create = create;
-    return loaded;
-}
-
 const LoadedLibrary &loadedLibrary()
 {
-    // The library stays loaded for the rest of the run.
-    static const LoadedLibrary loaded = loadLibrary();
+    static const LoadedLibrary loaded = [] {
+        const ProgramLibraryEntry library = loadProgramLibrary(
+            QStringLiteral("libvesk_network.so"), VESK_NETWORK_INTERFACE_SYMBOL, kTcpStreamInterface,
+            VESK_NETWORK_CREATE_SYMBOL, QStringLiteral("Die Netzwerkfunktionen können nicht geladen werden: "),
+            QStringLiteral("Die Netzwerkfunktionen passen nicht zum Programm: "));
+        return LoadedLibrary{reinterpret_cast<TcpStreamCreateFunction>(library.entry), library.error};
+    }();
     return loaded;
 }
 

@@ -1,25 +1,20 @@
 #include "pdfreader.h"
 
-#include <QCoreApplication>
+#include "programlibrary.h"
+
 #include <QDebug>
-#include <QLibrary>
 
 namespace {
 
 PdfReaderOpenFunction loadReader()
 {
-    QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/libvesk_pdfreader.so"));
-    if (!library.load()) {
-        qDebug().noquote() << "PDF-Leser nicht geladen:" << library.errorString();
-        return nullptr;
-    }
-    const auto interfaceNumber = reinterpret_cast<PdfReaderInterfaceFunction>(
-        library.resolve(VESK_PDFREADER_INTERFACE_SYMBOL));
-    if (!interfaceNumber || interfaceNumber() != kPdfReaderInterface) {
-        qDebug().noquote() << "PDF-Leser passt nicht zum Programm:" << library.fileName();
-        return nullptr;
-    }
-    return reinterpret_cast<PdfReaderOpenFunction>(library.resolve(VESK_PDFREADER_OPEN_SYMBOL));
+    const Platform::ProgramLibraryEntry library = Platform::loadProgramLibrary(
+        QStringLiteral("libvesk_pdfreader.so"), VESK_PDFREADER_INTERFACE_SYMBOL, kPdfReaderInterface,
+        VESK_PDFREADER_OPEN_SYMBOL, QStringLiteral("PDF-Leser nicht geladen: "),
+        QStringLiteral("PDF-Leser passt nicht zum Programm: "));
+    if (!library.entry)
+        qDebug().noquote() << library.error;
+    return reinterpret_cast<PdfReaderOpenFunction>(library.entry);
 }
 
 } // namespace

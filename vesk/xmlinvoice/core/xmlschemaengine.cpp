@@ -1,9 +1,6 @@
 #include "xmlschemaengine.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QLibrary>
+#include "programlibrary.h"
 
 namespace {
 
@@ -15,22 +12,13 @@ struct LoadedEngine {
 LoadedEngine loadEngine()
 {
     LoadedEngine loaded;
-    // Beside the program; the programs of the transfer folder find it one folder up.
-    const QString name = QStringLiteral("libvesk_xmlschema.so");
-    const QDir here(QCoreApplication::applicationDirPath());
-    QString path = here.filePath(name);
-    if (!QFile::exists(path) && QFile::exists(here.filePath(QStringLiteral("../") + name)))
-        path = QDir::cleanPath(here.filePath(QStringLiteral("../") + name));
-    QLibrary library(path);
-    if (!library.load()) {
-        loaded.error = QStringLiteral("Die Schemaprüfung kann nicht geladen werden: ") + library.errorString();
-        return loaded;
-    }
-    const auto interfaceNumber = reinterpret_cast<XmlSchemaInterfaceFunction>(
-        library.resolve(VESK_XMLSCHEMA_INTERFACE_SYMBOL));
-    const auto engine = reinterpret_cast<XmlSchemaEngineFunction>(library.resolve(VESK_XMLSCHEMA_ENGINE_SYMBOL));
-    if (!interfaceNumber || interfaceNumber() != kXmlSchemaInterface || !engine) {
-        loaded.error = QStringLiteral("Die Schemaprüfung passt nicht zum Programm: ") + library.fileName();
+    const Platform::ProgramLibraryEntry library = Platform::loadProgramLibrary(
+        QStringLiteral("libvesk_xmlschema.so"), VESK_XMLSCHEMA_INTERFACE_SYMBOL, kXmlSchemaInterface,
+        VESK_XMLSCHEMA_ENGINE_SYMBOL, QStringLiteral("Die Schemaprüfung kann nicht geladen werden: "),
+        QStringLiteral("Die Schemaprüfung passt nicht zum Programm: "));
+    const auto engine = reinterpret_cast<XmlSchemaEngineFunction>(library.entry);
+    if (!engine) {
+        loaded.error = library.error;
         return loaded;
     }
     loaded.engine = engine();
