@@ -276,6 +276,16 @@ void TestXmlInvoiceBatch::missingDataIsReported()
     RecordingUi ui;
     const Run run = runBatch(ui, {3, 4, 5}, QStringLiteral("Original"), XmlBatchFixture::settings());
     QCOMPARE(ui.errors.size(), 2);
+    // The error window shows the protocol as far as it is written at that moment: the fill's rows
+    // of the failing invoice and the error row after them, though the run keeps the file open.
+    {
+        const QString &shown = ui.errors.at(0);
+        const int table = shown.indexOf(QStringLiteral("<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr 3 </b>"));
+        const int fillRow = shown.indexOf(QStringLiteral("<tr><td>12803 Patient Nachname</td>"), table);
+        const int errorRow = shown.indexOf(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehler</b> in Rechnung Nr 3:"), fillRow);
+        QVERIFY2(table > 0 && fillRow > table && errorRow > fillRow, qPrintable(shown));
+        QVERIFY(run.protocol.startsWith(shown.mid(shown.indexOf(QStringLiteral("<p>VESK Version")))));
+    }
     QVERIFY(run.protocol.contains(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehler</b> in Rechnung Nr 3:<br>"
                                                  "Geburtsdatum des Patienten fehlt<br>Vorname des Patienten fehlt<br><br>")));
     QVERIFY(run.protocol.contains(QStringLiteral("<b>Fehler</b> in Rechnung Nr 4:<br>Write-Error:")));

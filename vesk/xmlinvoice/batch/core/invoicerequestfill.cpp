@@ -451,13 +451,21 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
 
     // 4./5. Missing data and the protocol.
     m_missing.clear();
-    QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
-    m_protocol.reset(new QFile(protocolFile));
-    if (m_writeProtocol && m_protocol->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        m_stream.setDevice(m_protocol.get());
-        m_stream.setCodec("ISO-8859-1");
+    if (m_protocolDevice) {
+        // The run's open protocol: its folder exists, nothing to open.
+        if (m_writeProtocol) {
+            m_stream.setDevice(m_protocolDevice);
+            m_stream.setCodec("ISO-8859-1");
+        }
     } else {
-        m_writeProtocol = false;
+        QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
+        m_protocol.reset(new QFile(protocolFile));
+        if (m_writeProtocol && m_protocol->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            m_stream.setDevice(m_protocol.get());
+            m_stream.setCodec("ISO-8859-1");
+        } else {
+            m_writeProtocol = false;
+        }
     }
 
     auto model = std::make_unique<PInvoiceReq>();
@@ -469,7 +477,8 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
     const bool complete = fillServices(model.get(), d);
     if (m_writeProtocol) {
         m_stream.flush();
-        m_protocol->close();
+        if (m_protocol)
+            m_protocol->close();
     }
     m_stream.setDevice(nullptr);
     m_protocol.reset();
