@@ -104,6 +104,17 @@ private:
         int paymentPeriod = 30;  // billPaymentPeriod(30)
     };
     const RunSettings &runSettings();
+    // The canton table plz_kt.txt of the program folder, read at the first use in a run (instead
+    // of once per look-up), and cantonForPostalCode's answer from it.
+    struct PostalTable
+    {
+        bool exists = false;
+        bool readable = false;
+        QString text;
+    };
+    const PostalTable &postalTable();
+    QString cantonOf(const QString &postalCode);
+    QString stateCodeOf(const QString &postalCode); // the canton of a 4-digit code, or ""
 
     XmlFillContext m_context;
     XmlBatchUi *m_ui;
@@ -122,6 +133,7 @@ private:
     bool m_tariffsTried = false;
     QString m_tariffsLatest;                    // MAX(DAT_BIS) of its medicaments
     std::unique_ptr<RunSettings> m_runSettings;
+    std::unique_ptr<PostalTable> m_postalTable;
     QList<int> m_upcoming;
     std::unique_ptr<QHash<int, StoredRows>> m_readAhead;
     QHash<QString, QStringList> m_columns;
