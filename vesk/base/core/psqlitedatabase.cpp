@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -22,6 +23,39 @@ std::function<void(const QString &)> &echoSink()
 
 // Other processes (the transfer program, a second vesk) read the same files.
 constexpr int BusyTimeoutMs = 5000;
+
+// QString::number(v, 'g', 15) for a non-zero value. Amounts (a value that is the double nearest
+// to a number of cents below 10^13) are put together from their cents, without the general
+// conversion's arithmetic: the 15 significant digits of such a value are those cents.
+QString realText(double v)
+{
+    if (std::fabs(v) < 1e13) {
+        const double scaled = v * 100.0;
+        const long long cents = std::llround(scaled);
+        if (double(cents) / 100.0 == v) {
+            const unsigned long long a = cents < 0 ? 0ULL - (unsigned long long)cents : (unsigned long long)cents;
+            char buffer[32];
+            char *end = buffer + sizeof buffer;
+            char *p = end;
+            const unsigned frac = unsigned(a % 100);
+            if (frac != 0) {
+                if (frac % 10 != 0)
+                    *--p = char('0' + frac % 10);
+                *--p = char('0' + frac / 10);
+                *--p = '.';
+            }
+            unsigned long long whole = a / 100;
+            do {
+                *--p = char('0' + whole % 10);
+                whole /= 10;
+            } while (whole != 0);
+            if (cents < 0)
+                *--p = '-';
+            return QString::fromLatin1(p, int(end - p));
+        }
+    }
+    return QString::number(v, 'g', 15);
+}
 
 // SQLite 3 stores values by the column's declared type. Read-back keeps the forms the program
 // wrote: integers as decimal text, dates of DATE columns as yyyyMMdd, amounts without ".0".
@@ -43,7 +77,7 @@ QString columnText(sqlite3_stmt *stmt, int col, bool dateColumn, bool *isNull)
         const double v = sqlite3_column_double(stmt, col);
         if (v == 0.0)
             return QStringLiteral("0");
-        return QString::number(v, 'g', 15);
+        return realText(v);
     }
     case SQLITE_BLOB: {
         // Byte for byte, so binary-encoded data comes back as it went in.

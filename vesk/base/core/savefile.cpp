@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +40,20 @@ bool writeTempAt(int folderFd, const QByteArray &temp, const char *data, int siz
     if (!ok)
         ::unlinkat(folderFd, temp.constData(), 0);
     return ok;
+}
+
+// mayReplaceFile's decision from one stat of the path (and, for an existing file, the access
+// check QFileInfo::isWritable makes); *exists tells whether the path was there.
+bool mayReplacePath(const QByteArray &path, bool *exists)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) {
+        *exists = false;
+        return true;
+    }
+    *exists = true;
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))
+           && ::access(path.constData(), W_OK) == 0;
 }
 
 } // namespace
@@ -77,26 +92,20 @@ bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, in
 
 bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content, ReplaceMode mode)
 {
-    if (!mayReplaceFile(fileName))
+    // Paths taken as given (relative ones from the current folder), without a folder handle or a
+    // second look at the file: one stat decides, then temporary file, write, close and rename.
+    const QByteArray path = QFile::encodeName(fileName);
+    bool exists = false;
+    if (path.isEmpty() || !mayReplacePath(path, &exists))
         return false;
-    const QFileInfo info(fileName);
-    const int folderFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
+    const QByteArray temp = path + ".part";
+    if (!writeTempAt(AT_FDCWD, temp, content.constData(), content.size()))
         return false;
-    const QByteArray name = QFile::encodeName(info.fileName());
-    if (mode == ReplaceMode::UnlinkFirst && info.exists()) {
-        // Written first under the temporary name, so a failed write keeps the old file.
-        const QByteArray temp = name + ".part";
-        const bool ok = writeTempAt(folderFd, temp, content.constData(), content.size())
-                        && ::unlinkat(folderFd, name.constData(), 0) == 0
-                        && ::renameat(folderFd, temp.constData(), folderFd, name.constData()) == 0;
-        if (!ok)
-            ::unlinkat(folderFd, temp.constData(), 0);
-        ::close(folderFd);
-        return ok;
-    }
-    const bool ok = writeWholeFileAt(folderFd, name, content.constData(), content.size());
-    ::close(folderFd);
+    // UnlinkFirst: the old file goes only once the new content is whole under the temporary name.
+    const bool ok = (mode != ReplaceMode::UnlinkFirst || !exists || ::unlink(path.constData()) == 0)
+                    && ::rename(temp.constData(), path.constData()) == 0;
+    if (!ok)
+        ::unlink(temp.constData());
     return ok;
 }
 

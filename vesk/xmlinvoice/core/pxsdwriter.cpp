@@ -87,6 +87,7 @@ void PXSDWriter::recordFailure(const QString &path, const QString &text)
 bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &extraText)
 {
     m_lastBlock.clear();
+    m_lastBlockDepartment = -1;
     m_repeatCount = 0;
     m_written.clear();
     clearDiagnostics();
@@ -159,8 +160,19 @@ int PXSDWriter::dispatch(QString &out, const QString &path, const QString &name,
 
 void PXSDWriter::applyDepartmentRule(QString &text)
 {
-    if (m_lastBlock == text && m_lastBlock.contains(kDepartmentOpen) && m_lastBlock.contains(kDepartmentClose)
-        && !m_lastBlock.trimmed().isEmpty())
+    // A block of the same text as the last one, both department tags in it and not blank. The
+    // same block comes back from every level that encloses it: whether it holds the tags is
+    // searched once per text, not once per level.
+    bool repeated = false;
+    if (m_lastBlock == text) {
+        if (m_lastBlockDepartment < 0)
+            m_lastBlockDepartment = m_lastBlock.contains(kDepartmentOpen) && m_lastBlock.contains(kDepartmentClose)
+                                    && !m_lastBlock.trimmed().isEmpty();
+        repeated = m_lastBlockDepartment == 1;
+    } else {
+        m_lastBlockDepartment = -1;
+    }
+    if (repeated)
         ++m_repeatCount;
     else
         m_repeatCount = 0;

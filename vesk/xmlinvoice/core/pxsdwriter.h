@@ -73,6 +73,7 @@ private:
     // Department rule: of consecutive identical blocks holding a complete department element,
     // only the first three are written. Kept per file.
     QString m_lastBlock;
+    int m_lastBlockDepartment = -1; // whether m_lastBlock holds the department tags; -1 not yet known
     int m_repeatCount = 0;
     std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
     // Type look-ups of the walk, kept while the schema is set (it does not change meanwhile).

@@ -3,10 +3,12 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -211,6 +213,37 @@ private slots:
         QVERIFY(!db->lastError().isEmpty());
         db->exec("SELECT COUNT(*) FROM v;");
         QCOMPARE(db->rows(), (Rows{{"1"}}));
+    }
+
+    // Stored doubles read back in the form of QString::number(v, 'g', 15), amounts of cents as well
+    // as any other value (those take a shorter road than the rest).
+    void realsReadBackAsNumberGives()
+    {
+        QList<double> values{0.1, 0.05, -0.05, 1.5, -1.5, 10.0, 21.2, 18.55, 14.58, 33.13, 0.01, -0.01, 100.0, 1e12,
+                             9999999999999.99, -9999999999999.99, 1e13, 1e13 + 0.5, 12345678901234.5, 1e15, 1e20,
+                             0.001, 0.125, 1.0 / 3, 2.675, 1.005, 0.1 + 0.2, 1e-5, -1e-300, 4.35, 8.2, 99.99,
+                             5e-324, 1.7976931348623157e308, 3.0000000000000004, 0.30000000000000004};
+        QRandomGenerator random(4711);
+        for (int i = 0; i < 3000; ++i) {
+            const qint64 cents = qint64(random.bounded(2000000000)) * (i % 3 == 0 ? 1 : 1000) - 1000000000;
+            values << double(cents) / 100.0;                                 // amounts
+            values << double(cents) / 100.0 + (random.generateDouble() - 0.5) * 1e-9; // near amounts
+            values << (random.generateDouble() - 0.5) * std::pow(10.0, random.bounded(30) - 10); // anything
+        }
+        Db db;
+        db->exec("CREATE TABLE r (id INT4, f FLOAT);");
+        db->exec("BEGIN;");
+        for (int i = 0; i < values.size(); ++i)
+            db->exec("INSERT INTO r VALUES (?, ?);", QVariantList{i, values.at(i)});
+        db->exec("COMMIT;");
+        QCOMPARE(db->exec("SELECT f FROM r ORDER BY id;"), values.size());
+        const Rows rows = db->rows();
+        for (int i = 0; i < values.size(); ++i) {
+            const double v = values.at(i);
+            const QString expected = v == 0.0 ? QStringLiteral("0") : QString::number(v, 'g', 15);
+            QVERIFY2(rows.at(i).first() == expected,
+                     qPrintable(QString::number(v, 'g', 17) + QStringLiteral(": ") + rows.at(i).first()));
+        }
     }
 
     void tableExistsOpenCloseAndEcho()

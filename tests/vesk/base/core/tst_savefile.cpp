@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,6 +53,14 @@ private slots:
         // Nothing is left beside it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xml")});
         QVERIFY(syncFileSystem(dir.path()));
+        // A bare name is a file of the current folder.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const bool relative = writeWholeFileUnsynced(QStringLiteral("a.xml"), "again", ReplaceMode(mode));
+        QDir::setCurrent(before);
+        QVERIFY(relative);
+        QCOMPARE(contentOf(path), QByteArray("again"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xml")});
     }
 
     void failedWriteKeepsTheOldFile_data()
@@ -70,6 +79,10 @@ private slots:
         QFile::setPermissions(locked, QFile::ReadOwner);
         QVERIFY(!writeWholeFileUnsynced(locked, "new", ReplaceMode(mode)));
         QCOMPARE(contentOf(locked), QByteArray("old"));
+        // A folder of the name is not replaced.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QVERIFY(!writeWholeFileUnsynced(dir.filePath(QStringLiteral("sub")), "new", ReplaceMode(mode)));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("sub"))).isDir());
         // A folder that does not exist: nothing written, false.
         QVERIFY(!writeWholeFileUnsynced(dir.filePath(QStringLiteral("no/such/x.txt")), "new", ReplaceMode(mode)));
         QVERIFY(!syncFileSystem(dir.filePath(QStringLiteral("no/such"))));

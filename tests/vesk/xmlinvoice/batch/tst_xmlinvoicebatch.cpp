@@ -78,6 +78,7 @@ private slots:
     void missingDataIsReported();
     void runsEndedEarly();
     void storedRowsAreReadAnew();
+    void cantonsFromThePostalCodeTable();
     void fileNames_data();
     void fileNames();
     void correctionNumbers();
@@ -276,6 +277,16 @@ void TestXmlInvoiceBatch::missingDataIsReported()
     RecordingUi ui;
     const Run run = runBatch(ui, {3, 4, 5}, QStringLiteral("Original"), XmlBatchFixture::settings());
     QCOMPARE(ui.errors.size(), 2);
+    // The error window shows the protocol as far as it is written at that moment: the fill's rows
+    // of the failing invoice and the error row after them, though the run keeps the file open.
+    {
+        const QString &shown = ui.errors.at(0);
+        const int table = shown.indexOf(QStringLiteral("<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr 3 </b>"));
+        const int fillRow = shown.indexOf(QStringLiteral("<tr><td>12803 Patient Nachname</td>"), table);
+        const int errorRow = shown.indexOf(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehler</b> in Rechnung Nr 3:"), fillRow);
+        QVERIFY2(table > 0 && fillRow > table && errorRow > fillRow, qPrintable(shown));
+        QVERIFY(run.protocol.startsWith(shown.mid(shown.indexOf(QStringLiteral("<p>VESK Version")))));
+    }
     QVERIFY(run.protocol.contains(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehler</b> in Rechnung Nr 3:<br>"
                                                  "Geburtsdatum des Patienten fehlt<br>Vorname des Patienten fehlt<br><br>")));
     QVERIFY(run.protocol.contains(QStringLiteral("<b>Fehler</b> in Rechnung Nr 4:<br>Write-Error:")));
@@ -371,6 +382,35 @@ public:
 // The run reads the archive rows of several invoices ahead and looks each insurer up once: an
 // invoice corrected in the run is read anew for its second file, and a second run sees the
 // insurer table as it is then.
+void TestXmlInvoiceBatch::cantonsFromThePostalCodeTable()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(3, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    QVERIFY2(fx.makeInvoice(4, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(4, QStringLiteral("plz"), QStringLiteral("9999"));
+    {
+        QFile table(programFolder() + QStringLiteral("plz_kt.txt"));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("3000 BE\r\n3001 BE\r\n8000 ZH\r\n");
+    }
+    RecordingUi ui;
+    const Run run = runBatch(ui, {3, 4, 5}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QFile::remove(programFolder() + QStringLiteral("plz_kt.txt"));
+    QCOMPARE(run.files.size(), 3);
+    // The addresses of known codes carry their canton in the model, also for the last invoice of
+    // the run (memoryContent.txt holds its model).
+    const QString dump = readAll(programFolder() + QStringLiteral("memoryContent.txt"));
+    for (const char *party : {"patient.person", "provider.person", "insurance.company"})
+        QVERIFY2(dump.contains(QLatin1String(party) + QStringLiteral(".postal.zip.statecode=\"BE\"\n")), party);
+    // A code the table does not know: one notice, for its invoice only.
+    QCOMPARE(ui.informed.size(), 1);
+    QVERIFY2(ui.informed.first().contains(QStringLiteral("Die Postleitzahl 9999 der Patientenadresse scheint falsch zu sein. "
+                                                        "Bitte korrigieren Sie diese allenfalls bei der Rechnung Nr. 4.")),
+             qPrintable(ui.informed.first()));
+}
+
 void TestXmlInvoiceBatch::storedRowsAreReadAnew()
 {
     XmlBatchFixture fx;

@@ -12,6 +12,7 @@
 #include "numbers.h"
 #include "pinifile.h"
 #include "pinvoicereq.h"
+#include "platformnames.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "practiceschema.h"
@@ -52,14 +53,6 @@ QString removeChars(QString text, const QString &chars)
     for (const QChar c : chars)
         text.remove(c);
     return text;
-}
-
-QString stateCodeOf(const QString &postalCode)
-{
-    if (postalCode.size() != 4)
-        return QString();
-    const QString canton = cantonForPostalCode(postalCode);
-    return canton.size() == 2 ? canton : QString();
 }
 
 } // namespace
@@ -106,6 +99,42 @@ struct InvoiceRequestFill::StoredRows
 void InvoiceRequestFill::setUpcomingInvoices(const QList<int> &numbers)
 {
     m_upcoming = numbers;
+}
+
+const InvoiceRequestFill::PostalTable &InvoiceRequestFill::postalTable()
+{
+    if (!m_postalTable) {
+        auto t = std::make_unique<PostalTable>();
+        const QString path = programFolder() + QStringLiteral("plz_kt.txt");
+        t->exists = QFileInfo::exists(path);
+        QFile file(path);
+        if (t->exists && file.open(QIODevice::ReadOnly)) {
+            t->readable = true;
+            t->text = Platform::fromAnsi(file.readAll());
+        }
+        m_postalTable = std::move(t);
+    }
+    return *m_postalTable;
+}
+
+QString InvoiceRequestFill::cantonOf(const QString &postalCode)
+{
+    // As cantonForPostalCode finds it in the table: the two letters five places after the first
+    // match of the code; an empty code matches nothing.
+    const QString code = postalCode.simplified();
+    const PostalTable &table = postalTable();
+    if (code.isEmpty() || !table.readable)
+        return QString();
+    const int at = table.text.indexOf(code);
+    return at < 0 ? QString() : table.text.mid(at + 5, 2);
+}
+
+QString InvoiceRequestFill::stateCodeOf(const QString &postalCode)
+{
+    if (postalCode.size() != 4)
+        return QString();
+    const QString canton = cantonOf(postalCode);
+    return canton.size() == 2 ? canton : QString();
 }
 
 const QStringList &InvoiceRequestFill::columnsOf(const QString &table)
@@ -451,13 +480,21 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
 
     // 4./5. Missing data and the protocol.
     m_missing.clear();
-    QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
-    m_protocol.reset(new QFile(protocolFile));
-    if (m_writeProtocol && m_protocol->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        m_stream.setDevice(m_protocol.get());
-        m_stream.setCodec("ISO-8859-1");
+    if (m_protocolDevice) {
+        // The run's open protocol: its folder exists, nothing to open.
+        if (m_writeProtocol) {
+            m_stream.setDevice(m_protocolDevice);
+            m_stream.setCodec("ISO-8859-1");
+        }
     } else {
-        m_writeProtocol = false;
+        QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
+        m_protocol.reset(new QFile(protocolFile));
+        if (m_writeProtocol && m_protocol->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            m_stream.setDevice(m_protocol.get());
+            m_stream.setCodec("ISO-8859-1");
+        } else {
+            m_writeProtocol = false;
+        }
     }
 
     auto model = std::make_unique<PInvoiceReq>();
@@ -469,7 +506,8 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
     const bool complete = fillServices(model.get(), d);
     if (m_writeProtocol) {
         m_stream.flush();
-        m_protocol->close();
+        if (m_protocol)
+            m_protocol->close();
     }
     m_stream.setDevice(nullptr);
     m_protocol.reset();
@@ -701,7 +739,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     row(QStringLiteral("11803 ZSR Leistungserbringer"), y);
 
     // Addresses of biller and provider.
-    auto party = [m](const QMap<QString, QString> &map, const QString &prefix) {
+    auto party = [this, m](const QMap<QString, QString> &map, const QString &prefix) {
         auto v = [&map](const char *c) { return trimBlanks(map.value(QLatin1String(c))); };
         if (v("name").isEmpty() || v("ort").isEmpty() || v("plz").isEmpty())
             return;
@@ -740,7 +778,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     const QString zip = p.value(QStringLiteral("plz")).simplified().remove(QLatin1Char(' '));
     if (zip.isEmpty()) {
         m_missing += QStringLiteral("PLZ der Patientenadresse fehlt<br>");
-    } else if (QFileInfo::exists(programFolder() + QStringLiteral("plz_kt.txt")) && cantonForPostalCode(zip).isEmpty()) {
+    } else if (postalTable().exists && cantonOf(zip).isEmpty()) {
         // Without the canton table no postal code can be judged: no box then.
         m_ui->inform(QStringLiteral("Achtung"),
                      QStringLiteral("Die Postleitzahl ") + zip
@@ -751,7 +789,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     QString country = trimBlanks(p.value(QStringLiteral("land")));
     if (country.isEmpty())
         country = QStringLiteral("CH");
-    const QString state = zip.size() == 4 ? cantonForPostalCode(zip) : QString();
+    const QString state = zip.size() == 4 ? cantonOf(zip) : QString();
     const QString city = trimBlanks(p.value(QStringLiteral("ort")));
     if (city.isEmpty())
         m_missing += QStringLiteral("Ortsname der Patientenadresse fehlt<br>");

@@ -15,6 +15,7 @@
 class PInvoiceReq;
 class PSQLiteDatabase;
 class QFile;
+class QIODevice;
 class XmlBatchUi;
 
 // The invoice settings the main window holds since start-up that the filling reads.
@@ -40,7 +41,8 @@ public:
     // The filled model (the caller owns it), or null: no database, Stop pressed (xmlCancel), or
     // the participant-number question answered "Nein, abbrechen" (then *cancelled is true).
     // settings are the nine options of the batch dialog. Protocol rows are appended to
-    // protocolFile (Latin-1) while writeProtocol is true.
+    // protocolFile (Latin-1) while writeProtocol is true; to the protocol device instead when one
+    // is set.
     PInvoiceReq *fill(int invoiceNumber, const QString &documentKind, const QString &protocolFile,
                       bool writeProtocol, QMap<QString, QStringList> *checkEntries,
                       bool *cancelled, QStringList settings);
@@ -50,6 +52,11 @@ public:
     // of seven statements per invoice. The rows of an invoice are used for one fill only, so an
     // invoice filled again (after a correction) reads them anew.
     void setUpcomingInvoices(const QList<int> &numbers);
+
+    // For a run that keeps its protocol open: the fill appends its rows to this open device
+    // (flushed before fill returns) instead of opening and closing protocolFile per invoice.
+    // Null goes back to the file. The device stays owned by the caller.
+    void setProtocolDevice(QIODevice *device) { m_protocolDevice = device; }
 
     // Notes on missing patient data of the last fill, each ending "<br>".
     QString missingDataText() const { return m_missing; }
@@ -97,6 +104,17 @@ private:
         int paymentPeriod = 30;  // billPaymentPeriod(30)
     };
     const RunSettings &runSettings();
+    // The canton table plz_kt.txt of the program folder, read at the first use in a run (instead
+    // of once per look-up), and cantonForPostalCode's answer from it.
+    struct PostalTable
+    {
+        bool exists = false;
+        bool readable = false;
+        QString text;
+    };
+    const PostalTable &postalTable();
+    QString cantonOf(const QString &postalCode);
+    QString stateCodeOf(const QString &postalCode); // the canton of a 4-digit code, or ""
 
     XmlFillContext m_context;
     XmlBatchUi *m_ui;
@@ -107,6 +125,7 @@ private:
     bool m_writeProtocol = false;
     QMap<QString, QStringList> *m_check = nullptr;
     std::unique_ptr<QFile> m_protocol;
+    QIODevice *m_protocolDevice = nullptr;
     QTextStream m_stream;
     QStringList m_patientValues;
     std::unique_ptr<PSQLiteDatabase> m_db;
@@ -114,6 +133,7 @@ private:
     bool m_tariffsTried = false;
     QString m_tariffsLatest;                    // MAX(DAT_BIS) of its medicaments
     std::unique_ptr<RunSettings> m_runSettings;
+    std::unique_ptr<PostalTable> m_postalTable;
     QList<int> m_upcoming;
     std::unique_ptr<QHash<int, StoredRows>> m_readAhead;
     QHash<QString, QStringList> m_columns;

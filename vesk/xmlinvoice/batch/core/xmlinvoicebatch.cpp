@@ -95,6 +95,12 @@ void XmlInvoiceBatch::write(const QString &text)
         m_protocol->write(text.toLatin1());
 }
 
+void XmlInvoiceBatch::flushProtocol()
+{
+    if (m_protocol)
+        m_protocol->flush();
+}
+
 void XmlInvoiceBatch::closeProtocol()
 {
     if (m_protocol) {
@@ -169,6 +175,9 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     const QString prefix = XmlFileNaming::storedPrefix(); // read once per run
     InvoiceRequestFill filler(m_context, m_ui, m_cancel);
     filler.setUpcomingInvoices(request.invoiceNumbers);
+    // The protocol stays open for the whole run: the fill appends its rows through the same
+    // handle, in the order a close and reopen around each fill gave.
+    filler.setProtocolDevice(m_protocol);
     CachedSchemaValidator validator(schemaPath);
     BusyProgress busy(m_ui);
     const int total = request.invoiceNumbers.size();
@@ -191,14 +200,11 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
             write(QStringLiteral("<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr ") + n
                   + QLatin1Char(' ') + suffix + QStringLiteral("</b><br></td></tr>"));
             suffix.clear();
-            closeProtocol();
         }
         QMap<QString, QStringList> checkEntries;
         bool cancelled = false;
         std::unique_ptr<PInvoiceReq> model(filler.fill(number, request.documentKind, m_protocolPath,
                                                        m_protocolOpen, &checkEntries, &cancelled, settings));
-        if (m_protocolOpen && !openProtocol(true))
-            m_protocolOpen = false;
         if (cancelled) {
             m_ui->progressClose(0);
             if (m_protocolOpen)
@@ -237,8 +243,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
             write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2>") + error);
             QString html = QStringLiteral("<br><br><table border=1><tr><td bgcolor=#ff0000>") + error
                            + QStringLiteral("</td></tr></table>");
-            if (m_protocol)
-                m_protocol->flush();
+            flushProtocol();
             QFile again(m_protocolPath);
             if (again.open(QIODevice::ReadOnly))
                 html += QString::fromLatin1(again.readAll());
@@ -258,6 +263,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         // the file back.
         const QString errors = validator.validate(path, writer.writtenContent());
         if (!errors.isEmpty()) {
+            flushProtocol();
             m_ui->setWaitCursor(false);
             const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
                                          QStringLiteral("Wollen Sie die Rechnung Nr ") + n
@@ -273,6 +279,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
             }
         }
         if (!fileComplete) {
+            flushProtocol();
             m_ui->setWaitCursor(false);
             const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
                                          QStringLiteral("Soll die Rechnung Nr ") + n

@@ -51,6 +51,8 @@ public:
 private:
     bool openProtocol(bool append);
     void write(const QString &text);
+    // Written out where somebody else may read the protocol while the run keeps it open.
+    void flushProtocol();
     void closeProtocol();
 
     XmlBatchUi *m_ui;
