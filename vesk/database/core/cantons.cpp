@@ -105,18 +105,25 @@ QStringList cantonCodeList()
 
 QString cantonForPostalCode(const QString &postalCode)
 {
-    const QString code = postalCode.simplified();
-    // An empty code would "match" at the start of the file and give whatever stands there.
-    if (code.isEmpty())
+    // An empty code matches nothing: the file need not be read for it.
+    if (postalCode.simplified().isEmpty())
         return QString();
     QFile file(programFolder() + QStringLiteral("plz_kt.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    const QString text = Platform::fromAnsi(file.readAll());
-    const int at = text.indexOf(code);
+    return cantonInPostalTable(Platform::fromAnsi(file.readAll()), postalCode);
+}
+
+QString cantonInPostalTable(const QString &tableText, const QString &postalCode)
+{
+    const QString code = postalCode.simplified();
+    // An empty code would "match" at the start of the file and give whatever stands there.
+    if (code.isEmpty())
+        return QString();
+    const int at = tableText.indexOf(code);
     if (at < 0)
         return QString();
-    return text.mid(at + 5, 2);
+    return tableText.mid(at + 5, 2);
 }
 
 QStringList trustCenterList()

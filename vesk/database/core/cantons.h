@@ -17,6 +17,9 @@ QStringList cantonCodeList();
 // that begin five characters after the first occurrence of the code (white space simplified).
 // "" when the code is empty or not found, or the file is missing.
 QString cantonForPostalCode(const QString &postalCode);
+// The same look-up in the text of plz_kt.txt already read (a caller looking up many codes reads
+// the file once).
+QString cantonInPostalTable(const QString &tableText, const QString &postalCode);
 
 // The 24 trust-centre choices, "51 Ctésias (ohne Bild)" ... "89 TC test (mit Bild)".
 QStringList trustCenterList();

@@ -119,14 +119,9 @@ const InvoiceRequestFill::PostalTable &InvoiceRequestFill::postalTable()
 
 QString InvoiceRequestFill::cantonOf(const QString &postalCode)
 {
-    // As cantonForPostalCode finds it in the table: the two letters five places after the first
-    // match of the code; an empty code matches nothing.
-    const QString code = postalCode.simplified();
+    // As cantonForPostalCode finds it, in the table read once per run.
     const PostalTable &table = postalTable();
-    if (code.isEmpty() || !table.readable)
-        return QString();
-    const int at = table.text.indexOf(code);
-    return at < 0 ? QString() : table.text.mid(at + 5, 2);
+    return table.readable ? cantonInPostalTable(table.text, postalCode) : QString();
 }
 
 QString InvoiceRequestFill::stateCodeOf(const QString &postalCode)
