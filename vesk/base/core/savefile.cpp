@@ -4,7 +4,6 @@
 #include "secretfile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -43,7 +42,8 @@ bool writeTempAt(int folderFd, const QByteArray &temp, const char *data, int siz
 }
 
 // mayReplaceFile's decision from one stat of the path (and, for an existing file, the access
-// check QFileInfo::isWritable makes); *exists tells whether the path was there.
+// check): a missing path may be made; an existing one must be a regular file with a write bit
+// that this process may write. *exists tells whether the path was there.
 bool mayReplacePath(const QByteArray &path, bool *exists)
 {
     struct stat st;
@@ -60,11 +60,8 @@ bool mayReplacePath(const QByteArray &path, bool *exists)
 
 bool mayReplaceFile(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return true;
-    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    return info.isFile() && info.isWritable() && (info.permissions() & anyWrite);
+    bool exists = false;
+    return mayReplacePath(QFile::encodeName(fileName), &exists);
 }
 
 bool writeWholeFile(const QString &fileName, const QByteArray &content)
