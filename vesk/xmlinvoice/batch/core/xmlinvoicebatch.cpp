@@ -80,12 +80,11 @@ QString XmlInvoiceBatch::newProtocolPath(const QDateTime &start)
     return path;
 }
 
-bool XmlInvoiceBatch::openProtocol(bool append)
+bool XmlInvoiceBatch::openProtocol()
 {
     if (!m_protocol)
         m_protocol = new QFile(m_protocolPath);
-    m_protocolOpen = m_protocol->open(append ? (QIODevice::WriteOnly | QIODevice::Append)
-                                             : (QIODevice::WriteOnly | QIODevice::Truncate));
+    m_protocolOpen = m_protocol->open(QIODevice::WriteOnly | QIODevice::Truncate);
     return m_protocolOpen;
 }
 
@@ -150,7 +149,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     const QDateTime start = QDateTime::currentDateTime();
     QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
     m_protocolPath = newProtocolPath(start);
-    bool writeProtocol = openProtocol(false);
+    bool writeProtocol = openProtocol();
     if (writeProtocol) {
         const QString chosen = settings.at(1);
         const QString tc = !chosen.trimmed().isEmpty() && chosen != QLatin1String("Nicht eingestellt")

@@ -49,7 +49,8 @@ public:
     static QString newProtocolPath(const QDateTime &start);
 
 private:
-    bool openProtocol(bool append);
+    // Opens the run's protocol file anew (it stays open for the whole run).
+    bool openProtocol();
     void write(const QString &text);
     // Written out where somebody else may read the protocol while the run keeps it open.
     void flushProtocol();
