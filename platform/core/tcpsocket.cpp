@@ -10,21 +10,13 @@ namespace Platform {
 
 namespace {
 
-struct LoadedLibrary {
-    TcpStreamCreateFunction create = nullptr;
-    QString error;
-};
-
-const LoadedLibrary &loadedLibrary()
+const ProgramLibraryEntry &networkLibrary()
 {
-    static const LoadedLibrary loaded = [] {
-        const ProgramLibraryEntry library = loadProgramLibrary(
-            QStringLiteral("libvesk_network.so"), VESK_NETWORK_INTERFACE_SYMBOL, kTcpStreamInterface,
-            VESK_NETWORK_CREATE_SYMBOL, QStringLiteral("Die Netzwerkfunktionen können nicht geladen werden: "),
-            QStringLiteral("Die Netzwerkfunktionen passen nicht zum Programm: "));
-        return LoadedLibrary{reinterpret_cast<TcpStreamCreateFunction>(library.entry), library.error};
-    }();
-    return loaded;
+    static const ProgramLibraryEntry library = loadProgramLibrary(
+        QStringLiteral("libvesk_network.so"), VESK_NETWORK_INTERFACE_SYMBOL, kTcpStreamInterface,
+        VESK_NETWORK_CREATE_SYMBOL, QStringLiteral("Die Netzwerkfunktionen können nicht geladen werden: "),
+        QStringLiteral("Die Netzwerkfunktionen passen nicht zum Programm: "));
+    return library;
 }
 
 } // namespace
@@ -43,9 +35,9 @@ TcpSocket::~TcpSocket()
 void TcpSocket::connectToHost(const QString &host, quint16 port)
 {
     if (!m_stream) {
-        const LoadedLibrary &library = loadedLibrary();
-        if (library.create)
-            m_stream.reset(library.create(this));
+        const ProgramLibraryEntry &library = networkLibrary();
+        if (const auto create = reinterpret_cast<TcpStreamCreateFunction>(library.entry))
+            m_stream.reset(create(this));
         if (!m_stream) {
             m_loadError = library.error.isEmpty() ? QStringLiteral("Die Netzwerkverbindung kann nicht angelegt werden.")
                                                   : library.error;

@@ -47,7 +47,6 @@ public:
 
 // The entry points of the library: its interface number must equal kTcpStreamInterface.
 constexpr int kTcpStreamInterface = 1;
-using TcpStreamInterfaceFunction = int (*)();
 using TcpStreamCreateFunction = TcpStream *(*)(TcpStreamEvents *events);
 #define VESK_NETWORK_INTERFACE_SYMBOL "vesk_network_interface"
 #define VESK_NETWORK_CREATE_SYMBOL "vesk_network_create"

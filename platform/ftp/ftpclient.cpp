@@ -2,11 +2,11 @@
 
 #include "ftplistparser.h"
 #include "platformconfig.h"
+#include "tcpsocket.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include "tcpsocket.h"
 #include <QTimer>
 
 namespace Platform {

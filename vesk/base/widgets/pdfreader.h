@@ -30,7 +30,6 @@ public:
 // The entry points of the library: its interface number must equal kPdfReaderInterface; open
 // gives null for data that is no PDF, a locked PDF (wrong passwords) or one without pages.
 constexpr int kPdfReaderInterface = 1;
-using PdfReaderInterfaceFunction = int (*)();
 using PdfReaderOpenFunction = PdfReaderDocument *(*)(const QByteArray &data, const QByteArray &ownerPassword,
                                                      const QByteArray &userPassword);
 #define VESK_PDFREADER_INTERFACE_SYMBOL "vesk_pdfreader_interface"

@@ -53,7 +53,6 @@ public:
 
 // The entry points of the library: its interface number must equal kXmlSchemaInterface.
 constexpr int kXmlSchemaInterface = 3;
-using XmlSchemaInterfaceFunction = int (*)();
 using XmlSchemaEngineFunction = XmlSchemaEngine *(*)();
 #define VESK_XMLSCHEMA_INTERFACE_SYMBOL "vesk_xmlschema_interface"
 #define VESK_XMLSCHEMA_ENGINE_SYMBOL "vesk_xmlschema_engine"

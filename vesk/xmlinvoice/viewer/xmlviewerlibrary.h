@@ -11,7 +11,6 @@
 // location, taken from that folder when a file of that name exists (else none). Returns false
 // when the window could not be made.
 constexpr int kXmlViewerInterface = 1;
-using XmlViewerInterfaceFunction = int (*)();
 using XmlViewerOpenFunction = bool (*)(const QString &xmlFile, const QString &xsdFile,
                                        const QString &schemaFolder);
 #define VESK_XMLVIEWER_INTERFACE_SYMBOL "vesk_xmlviewer_interface"
