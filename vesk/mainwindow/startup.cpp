@@ -167,13 +167,17 @@ QString Startup::connectionDatabaseFile()
 
 Startup::ConnectionTest Startup::testConnection()
 {
+    return testConnection(connectionDatabaseFile());
+}
+
+Startup::ConnectionTest Startup::testConnection(const QString &databaseFile)
+{
     {
         QFile file(programFolder() + QStringLiteral("db_con"));
         if (!file.open(QIODevice::ReadOnly))
             return ConnectionTest::NotTested;
     }
     bool ok = false;
-    const QString databaseFile = connectionDatabaseFile();
     if (!databaseFile.isEmpty()) {
         PSQLiteDatabase db(databaseFile);
         ok = db.open();
@@ -210,7 +214,8 @@ mainWindow *Startup::start(const QString &programPath)
     // moment: one SQLite handle serves them all, so its schema is read once, on a thread of its
     // own while the splash screen is drawn.
     auto keptHandles = std::make_unique<PSQLiteDatabase::KeptHandles>();
-    keptHandles->openAhead(connectionDatabaseFile());
+    const QString databaseFile = connectionDatabaseFile();
+    keptHandles->openAhead(databaseFile);
 
     SplashScreen *splash = showSplashScreen();
     StartupClock::step("splash");
@@ -223,7 +228,7 @@ mainWindow *Startup::start(const QString &programPath)
     applySqlEcho();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ConnectionTest test = testConnection();
+    const ConnectionTest test = testConnection(databaseFile);
     StartupClock::step("connection test");
 
     auto *window = new mainWindow;

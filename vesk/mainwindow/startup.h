@@ -50,6 +50,8 @@ public:
 
     // Tests db_con under loginPassword (see ConnectionTest).
     static ConnectionTest testConnection();
+    // The same with the file db_con names, as connectionDatabaseFile read it.
+    static ConnectionTest testConnection(const QString &databaseFile);
     // The SQLite file db_con names under loginPassword, when it exists; else "".
     static QString connectionDatabaseFile();
 
