@@ -404,6 +404,11 @@ void TestXmlInvoiceBatch::cantonsFromThePostalCodeTable()
     const QString dump = readAll(programFolder() + QStringLiteral("memoryContent.txt"));
     for (const char *party : {"patient.person", "provider.person", "insurance.company"})
         QVERIFY2(dump.contains(QLatin1String(party) + QStringLiteral(".postal.zip.statecode=\"BE\"\n")), party);
+    // ... and the written files carry it as the zip's statecode (the bank's address has none).
+    const QString written = readAll(run.files.first());
+    QCOMPARE(written.count(QStringLiteral("<invoice:zip statecode=\"BE\" countrycode=\"CH\">")),
+             written.count(QStringLiteral("<invoice:zip ")) - 1);
+    QVERIFY(written.contains(QStringLiteral("<invoice:zip countrycode=\"CH\">3000</invoice:zip>\n<invoice:city>Bern")));
     // A code the table does not know: one notice, for its invoice only.
     QCOMPARE(ui.informed.size(), 1);
     QVERIFY2(ui.informed.first().contains(QStringLiteral("Die Postleitzahl 9999 der Patientenadresse scheint falsch zu sein. "
