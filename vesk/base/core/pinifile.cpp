@@ -5,6 +5,74 @@
 #include "savefile.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <sys/stat.h>
+#include <time.h>
+
+namespace {
+
+// The start-up alone reads vesk.ini some twenty times, each read an object of its own. The
+// groups as last read from a file are kept with the file's identity (device, inode, size,
+// modification and change time to the nanosecond): while a stat finds the file unchanged they
+// are taken as they are instead of opening and parsing the file again. Any write to the file,
+// ours (saved by replacing it) or another program's, changes its identity.
+struct FileIdentity
+{
+    quint64 device = 0, inode = 0;
+    qint64 size = -1, modified = 0, changed = 0;
+    bool operator==(const FileIdentity &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified == o.modified
+               && changed == o.changed;
+    }
+};
+
+FileIdentity identityOf(const struct stat &st)
+{
+    FileIdentity id;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.size = qint64(st.st_size);
+    id.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+using Groups = QMap<QString, QMap<QString, QString>>;
+
+struct ReadFile
+{
+    FileIdentity identity;
+    Groups groups;
+};
+
+struct ReadFiles
+{
+    QMutex mutex;
+    QHash<QString, ReadFile> files;
+};
+
+ReadFiles &readFiles()
+{
+    static ReadFiles cache;
+    return cache;
+}
+
+// A file changed within the clock's resolution could keep its times; such a file is not kept
+// until it is older than that.
+bool settledSince(const FileIdentity &id)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    constexpr qint64 kSettledNs = 50 * 1000000LL;
+    return nowNs - id.changed > kSettledNs && nowNs - id.modified > kSettledNs;
+}
+
+} // namespace
 
 PIniFile::PIniFile(const QString &fileName)
     : m_fileName(fileName)
@@ -25,12 +93,46 @@ PIniFile::~PIniFile()
 
 bool PIniFile::load()
 {
+    const QByteArray encodedName = QFile::encodeName(m_fileName);
+    struct stat st;
+    if (::stat(encodedName.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const FileIdentity now = identityOf(st);
+        ReadFiles &cache = readFiles();
+        QMutexLocker lock(&cache.mutex);
+        const auto known = cache.files.constFind(m_fileName);
+        if (known != cache.files.constEnd() && known->identity == now) {
+            m_groups = known->groups;
+            return true;
+        }
+    }
+
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    // The identity of the file as opened: a file replaced after this read is a new file.
+    struct stat opened;
+    const bool identified = ::fstat(f.handle(), &opened) == 0;
     const QString content = Platform::fromAnsi(f.readAll());
     if (f.error() != QFileDevice::NoError)
         return false;
+    parse(content);
+    if (identified) {
+        const FileIdentity id = identityOf(opened);
+        ReadFiles &cache = readFiles();
+        QMutexLocker lock(&cache.mutex);
+        if (settledSince(id)) {
+            if (cache.files.size() >= 256)
+                cache.files.clear();
+            cache.files.insert(m_fileName, ReadFile{id, m_groups});
+        } else {
+            cache.files.remove(m_fileName);
+        }
+    }
+    return true;
+}
+
+void PIniFile::parse(const QString &content)
+{
 
     QString group;
     bool inGroup = false;
@@ -53,7 +155,6 @@ bool PIniFile::load()
             continue;
         m_groups[group].insert(key, line.mid(eq + 1).trimmed());
     }
-    return true;
 }
 
 bool PIniFile::isLoaded() const
@@ -156,6 +257,12 @@ bool PIniFile::save(const QString &fileName)
             text += it.key() + QLatin1String(" = ") + it.value() + QLatin1String("\r\n");
     }
 
+    {
+        // Whatever happens to the write, the next read looks at the file itself.
+        ReadFiles &cache = readFiles();
+        QMutexLocker lock(&cache.mutex);
+        cache.files.remove(m_fileName);
+    }
     if (!writeWholeFile(m_fileName, Platform::toAnsi(text)))
         return false;
     m_modified = false;

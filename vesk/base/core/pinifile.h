@@ -52,6 +52,7 @@ public:
 
 private:
     bool load();
+    void parse(const QString &content);
 
     QString m_fileName;
     QMap<QString, QMap<QString, QString>> m_groups;

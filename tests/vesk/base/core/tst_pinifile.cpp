@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -149,6 +152,65 @@ private slots:
             QCOMPARE(ini.fileName(), folder.file(QStringLiteral("kopie.ini")));
         }
         QCOMPARE(folder.read(QStringLiteral("kopie.ini")), QByteArray("[X]\r\nk = von anderem Programm\r\n"));
+    }
+
+    // A file read before is read as it is now, however it changed since: the kept groups of an
+    // unchanged file are taken only while its identity is the same.
+    void readsTheFileAsItIsNow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("rewritten in place, same size") << "inPlace";
+        QTest::newRow("replaced by another file") << "replaced";
+        QTest::newRow("saved by another object") << "saved";
+        QTest::newRow("removed and made anew") << "recreated";
+    }
+
+    void readsTheFileAsItIsNow()
+    {
+        QFETCH(QString, change);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        folder.write(QStringLiteral("vesk.ini"), "[G]\r\nk = alt\r\n");
+        QThread::msleep(80); // older than the clock's resolution: its groups are kept
+        auto valueNow = [&file]() {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("G"));
+            return ini.readEntry(QStringLiteral("k"));
+        };
+        QCOMPARE(valueNow(), QStringLiteral("alt"));
+        {
+            // What one object does to its groups stays its own until it saves.
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("Neu"));
+            QVERIFY(ini.save());
+        }
+        QCOMPARE(valueNow(), QStringLiteral("alt"));
+        {
+            PIniFile copy(file);
+            QVERIFY(copy.save(folder.file(QStringLiteral("kopie.ini"))));
+        }
+        QCOMPARE(folder.read(QStringLiteral("kopie.ini")), QByteArray("[G]\r\nk = alt\r\n"));
+
+        if (change == QLatin1String("inPlace")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write("[G]\r\nk = neu\r\n");
+        } else if (change == QLatin1String("replaced")) {
+            folder.write(QStringLiteral("anders.ini"), "[G]\r\nk = neu\r\n");
+            QVERIFY(::rename(QFile::encodeName(folder.file(QStringLiteral("anders.ini"))).constData(),
+                             QFile::encodeName(file).constData())
+                    == 0);
+        } else if (change == QLatin1String("saved")) {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("G"));
+            ini.writeEntry(QStringLiteral("k"), QStringLiteral("neu"));
+        } else {
+            QVERIFY(QFile::remove(file));
+            folder.write(QStringLiteral("vesk.ini"), "[G]\r\nk = neu\r\n");
+        }
+        QCOMPARE(valueNow(), QStringLiteral("neu"));
+        QThread::msleep(80);
+        QCOMPARE(valueNow(), QStringLiteral("neu"));
     }
 
     void unwritableFileLeftAlone()
