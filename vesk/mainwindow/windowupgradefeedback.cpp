@@ -27,9 +27,7 @@ void WindowUpgradeFeedback::begin(const QString &statusText, const QString &wait
     if (m_window)
         m_window->statusBar()->showMessage(statusText);
     if (!waitingText.isEmpty()) {
-        QString html = waitingText.toHtmlEscaped();
-        html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-        m_message = new MessageWindow(html);
+        m_message = new MessageWindow(waitingText);
         m_message->setCaption(QStringLiteral("Bitte warten"));
         m_message->showCentered(0);
     }

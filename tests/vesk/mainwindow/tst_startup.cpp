@@ -365,6 +365,10 @@ private slots:
         QCOMPARE(success->ms, 1400);
         QCOMPARE(success->y, -140);
         QCOMPARE(success->caption.trimmed(), QStringLiteral("Test der Datenbankverbindung"));
+        // The upgrades' waiting message: its two lines as worded, blanks included (plain text).
+        QVERIFY2(notices.texts().contains(" Bitte warten, die Versicherer werden ergänzt ... \n"
+                                          " Es kann eventuell eine Minute dauern. "),
+                 qPrintable(notices.texts().join(QLatin1Char('|'))));
         QVERIFY(!QApplication::overrideCursor());
     }
 
