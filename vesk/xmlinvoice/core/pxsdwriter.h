@@ -40,6 +40,10 @@ public:
     // comment of the moment it writes, and keeps its bytes as writtenContent().
     bool buildBody(QString *body);
     bool writeBody(const QString &filePath, const QString &body, const QString &extraText);
+    // writeBody without a writer, for a thread of its own: the bytes written in *written, or
+    // false with the message in *message. sync as setSyncEachFile.
+    static bool writeDocument(const QString &filePath, const QString &body, const QString &extraText, bool sync,
+                              QByteArray *written, QString *message);
     // Off for a run of many files: each file is still replaced as a whole, but not synced; the
     // run syncs the folder's file system once at its end (syncFileSystem). On by default.
     void setSyncEachFile(bool on) { m_syncEachFile = on; }

@@ -79,6 +79,7 @@ private slots:
     void runsEndedEarly();
     void validationOverlapsTheNextInvoice_data();
     void validationOverlapsTheNextInvoice();
+    void fileThatCannotBeWritten();
     void storedRowsAreReadAnew();
     void cantonsFromThePostalCodeTable();
     void fileNames_data();
@@ -495,6 +496,30 @@ void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice()
     // The model dump is that of the last invoice whose fill the run took in its turn.
     const QString dump = readAll(programFolder() + QStringLiteral("memoryContent.txt"));
     QVERIFY(dump.contains(end == int(XmlInvoiceBatch::End::Finished) ? QStringLiteral("invoice.invoice_id=\"9\"") : QStringLiteral("invoice.invoice_id=\"8\"")));
+}
+
+// A file that cannot be written (a folder stands under its name): the error row and window of
+// its invoice come before anything of the next one, whose file is written.
+void TestXmlInvoiceBatch::fileThatCannotBeWritten()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {8, 9})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QString folder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/Invoice_Orig_00000008.xml")));
+    OrderUi ui;
+    const Run run = runBatch(ui, {8, 9}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    QCOMPARE(ui.order, QStringList{QStringLiteral("error Fehler in Rechnung Nr 8")});
+    QVERIFY2(ui.errors.first().contains(QStringLiteral("Datei kann nicht geschrieben werden: ") + folder
+                                        + QStringLiteral("/Invoice_Orig_00000008.xml")),
+             qPrintable(ui.errors.first()));
+    QVERIFY(!ui.errors.first().contains(QStringLiteral("Rechnung Nr 9")));
+    QCOMPARE(run.files, QStringList{folder + QStringLiteral("/Invoice_Orig_00000009.xml")});
+    QVERIFY(run.protocol.contains(QRegularExpression(
+        QStringLiteral("Rechnung Nr 8:<br>Write-Error:[^<]*<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr 9 "))));
+    QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
 }
 
 // Corrects the invoice by a statement of the test, once.

@@ -117,20 +117,28 @@ private:
     bool m_neededUser = false;
 };
 
-// The schema validation of the run's files on a thread of its own, one file at a time: the
-// validation of a file takes about as long as the fill or the walk of the next one. Without a
-// ready validator (the library cannot be loaded) the files are validated on the calling thread,
-// which gives the validator's error text for each.
-class ValidationThread
+// What became of one file on the file thread.
+struct FileOutcome
+{
+    bool written = false;
+    QString writeError; // the writer's message when it could not be written
+    QString errors;     // the validation's, when it was written
+};
+
+// The run's files written and validated on a thread of their own, one file at a time: the
+// writes and the validation of a file take about as long as the fill or the walk of the next one.
+// Without a ready validator (the library cannot be loaded) the files are done on the calling
+// thread, and each gets the validator's error text.
+class FileThread
 {
 public:
-    explicit ValidationThread(CachedSchemaValidator *validator, bool ready)
+    FileThread(CachedSchemaValidator *validator, bool ready)
         : m_validator(validator)
         , m_ready(ready)
     {
     }
 
-    ~ValidationThread()
+    ~FileThread()
     {
         if (!m_thread.joinable())
             return;
@@ -142,13 +150,15 @@ public:
         m_thread.join();
     }
 
-    ValidationThread(const ValidationThread &) = delete;
-    ValidationThread &operator=(const ValidationThread &) = delete;
+    FileThread(const FileThread &) = delete;
+    FileThread &operator=(const FileThread &) = delete;
 
-    void start(const QString &xmlFile, const QByteArray &content)
+    // Writes the model dump when one is given, then the document's body to xmlFile as the run's
+    // writer does (not synced), then validates the bytes written.
+    void start(const QByteArray *dump, const QString &xmlFile, const QString &body, const QString &extraText)
     {
         if (!m_ready) {
-            m_result = m_validator->validate(xmlFile, content);
+            m_outcome = handle(dump, xmlFile, body, extraText);
             m_done = true;
             return;
         }
@@ -156,24 +166,40 @@ public:
             m_thread = std::thread([this]() { loop(); });
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            m_withDump = dump != nullptr;
+            m_dump = dump ? *dump : QByteArray();
             m_file = xmlFile;
-            m_content = content;
+            m_body = body;
+            m_extraText = extraText;
             m_job = true;
             m_done = false;
         }
         m_wake.notify_all();
     }
 
-    // The answer of the file started last; waits for it.
-    QString result()
+    // The outcome of the file started last; waits for it.
+    FileOutcome result()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wake.wait(lock, [this]() { return m_done; });
         m_done = false;
-        return std::move(m_result);
+        return std::move(m_outcome);
     }
 
 private:
+    FileOutcome handle(const QByteArray *dump, const QString &xmlFile, const QString &body, const QString &extraText)
+    {
+        if (dump)
+            PXSDData::writeMemoryContentFile(*dump);
+        FileOutcome outcome;
+        QByteArray bytes;
+        outcome.written = PXSDWriter::writeDocument(xmlFile, body, extraText, false, &bytes, &outcome.writeError);
+        // The file holds exactly these bytes: they are checked without reading the file back.
+        if (outcome.written)
+            outcome.errors = m_validator->validate(xmlFile, bytes);
+        return outcome;
+    }
+
     void loop()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -182,12 +208,15 @@ private:
             if (!m_job)
                 return;
             m_job = false;
+            const bool withDump = m_withDump;
+            const QByteArray dump = std::move(m_dump);
             const QString file = std::move(m_file);
-            const QByteArray content = std::move(m_content);
+            const QString body = std::move(m_body);
+            const QString extraText = std::move(m_extraText);
             lock.unlock();
-            QString answer = m_validator->validate(file, content);
+            FileOutcome outcome = handle(withDump ? &dump : nullptr, file, body, extraText);
             lock.lock();
-            m_result = std::move(answer);
+            m_outcome = std::move(outcome);
             m_done = true;
             m_wake.notify_all();
         }
@@ -201,9 +230,10 @@ private:
     bool m_job = false;
     bool m_done = false;
     bool m_quit = false;
-    QString m_file;
-    QByteArray m_content;
-    QString m_result;
+    bool m_withDump = false;
+    QByteArray m_dump;
+    QString m_file, m_body, m_extraText;
+    FileOutcome m_outcome;
 };
 
 } // namespace
@@ -219,7 +249,7 @@ struct XmlInvoiceBatch::RunState
     BusyProgress &busy;
     const QStringList &transmitted;
     const QString &prefix;
-    ValidationThread &validation;
+    FileThread &files;
 };
 
 // An invoice as far as it is built before any of it is shown or written.
@@ -400,12 +430,12 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     // The validator is made here: the one kept from the last run belongs to this thread.
     QString validatorError;
     const bool validatorReady = validator.ready(&validatorError);
-    ValidationThread validation(&validator, validatorReady); // ends before the validator
+    FileThread files(&validator, validatorReady); // ends before the validator
     BusyProgress busy(m_ui);
-    RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, prefix, validation};
+    RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, prefix, files};
     const int total = request.invoiceNumbers.size();
 
-    // The file of one invoice is validated while the next one is prepared. The next one is
+    // The file of one invoice is written and validated while the next one is prepared. The next one is
     // prepared ahead only when nothing but the validation's answer can still lead to a question
     // about the one before (a correction changes the stored invoices, so the next one is filled
     // after it); a prepare ahead that would have asked or shown something is done again in its
@@ -525,7 +555,6 @@ std::unique_ptr<XmlInvoiceBatch::Prepared> XmlInvoiceBatch::prepare(RunState &ru
 
 XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end)
 {
-    const QString n = QString::number(p.number);
     write(p.headerRow);
     if (p.ahead && *m_cancel && !p.stopped) {
         // Stop pressed while the invoice before was settled: as in a run that had only begun
@@ -553,7 +582,13 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
             write(QStringLiteral("</table><br><br>"));
         return Step::Next;
     }
-    PXSDData::writeMemoryContentFile(p.dump);
+    // The model dump goes to the file thread with the file when nothing comes between the two
+    // (no question on the name, no error of the invoice); otherwise it is written here first.
+    const bool dumpWithFile = p.walked && p.missing.isEmpty() && !p.stopped
+                              && !XmlFileNaming::nameAsks(p.number, run.request.documentKind, run.settings,
+                                                          run.transmitted, run.prefix);
+    if (!dumpWithFile)
+        PXSDData::writeMemoryContentFile(p.dump);
     if (p.stopped) {
         *end = stopByButton();
         return Step::Ended;
@@ -564,48 +599,57 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     if (fileName.isEmpty())
         return Step::Next;
     const QString path = run.request.targetFolder + QLatin1Char('/') + fileName;
-    const bool fileWritten
-        = p.walked
-          && run.writer.writeBody(path, p.body, run.request.markerWords + QStringLiteral(" FilePathName_") + path);
-    if (!fileWritten || !p.missing.isEmpty()) {
-        if (fileWritten)
-            m_written << path;
-        const QString messages = !p.walked ? p.body : run.writer.messages();
-        const QString error = QStringLiteral("<b>Fehler</b> in Rechnung Nr ") + n + QStringLiteral(":<br>")
-                              + (p.missing.isEmpty() ? QString() : p.missing + QStringLiteral("<br>")) + messages;
-        write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2>") + error);
-        QString html = QStringLiteral("<br><br><table border=1><tr><td bgcolor=#ff0000>") + error
-                       + QStringLiteral("</td></tr></table>");
-        flushProtocol();
-        QFile again(m_protocolPath);
-        if (again.open(QIODevice::ReadOnly))
-            html += QString::fromLatin1(again.readAll());
-        m_ui->showWriteError(QStringLiteral("Fehler in Rechnung Nr ") + n, html);
-        return Step::Next;
+    const QString comment = run.request.markerWords + QStringLiteral(" FilePathName_") + path;
+    if (p.walked && p.missing.isEmpty()) {
+        // Written and validated on the file thread; what comes of it is reported when the
+        // invoice is settled, before anything of the next one is shown or written.
+        auto w = std::make_unique<Written>();
+        w->index = p.index;
+        w->number = p.number;
+        w->path = path;
+        w->fileComplete = p.unwritten.isEmpty();
+        w->checkEntries = std::move(p.checkEntries);
+        w->unwritten = std::move(p.unwritten);
+        run.files.start(dumpWithFile ? &p.dump : nullptr, path, p.body, comment);
+        *written = std::move(w);
+        return Step::Validating;
     }
-    m_written << path;
-    auto w = std::make_unique<Written>();
-    w->index = p.index;
-    w->number = p.number;
-    w->path = path;
-    if (!p.unwritten.isEmpty()) {
-        write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehlende Daten</b> in Rechnung Nr ") + n
-              + QStringLiteral(":<br>") + p.unwritten);
-        w->fileComplete = false;
-    }
-    w->checkEntries = std::move(p.checkEntries);
-    w->unwritten = std::move(p.unwritten);
-    // The file holds exactly the bytes the writer wrote: they are checked without reading the
-    // file back.
-    run.validation.start(path, run.writer.writtenContent());
-    *written = std::move(w);
-    return Step::Validating;
+    // A file the walk could not write, or one written in spite of missing patient data: an
+    // error of the invoice.
+    if (p.walked && run.writer.writeBody(path, p.body, comment))
+        m_written << path;
+    reportWriteError(p.number, p.missing, p.walked ? run.writer.messages() : p.body);
+    return Step::Next;
+}
+
+void XmlInvoiceBatch::reportWriteError(int number, const QString &missing, const QString &messages)
+{
+    const QString n = QString::number(number);
+    const QString error = QStringLiteral("<b>Fehler</b> in Rechnung Nr ") + n + QStringLiteral(":<br>")
+                          + (missing.isEmpty() ? QString() : missing + QStringLiteral("<br>")) + messages;
+    write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2>") + error);
+    QString html = QStringLiteral("<br><br><table border=1><tr><td bgcolor=#ff0000>") + error
+                   + QStringLiteral("</td></tr></table>");
+    flushProtocol();
+    QFile again(m_protocolPath);
+    if (again.open(QIODevice::ReadOnly))
+        html += QString::fromLatin1(again.readAll());
+    m_ui->showWriteError(QStringLiteral("Fehler in Rechnung Nr ") + n, html);
 }
 
 XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *end, bool *redo)
 {
     const QString n = QString::number(w.number);
-    const QString errors = run.validation.result();
+    const FileOutcome outcome = run.files.result();
+    if (!outcome.written) {
+        reportWriteError(w.number, QString(), outcome.writeError);
+        return Step::Next;
+    }
+    m_written << w.path;
+    if (!w.unwritten.isEmpty())
+        write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehlende Daten</b> in Rechnung Nr ") + n
+              + QStringLiteral(":<br>") + w.unwritten);
+    const QString &errors = outcome.errors;
     if (!errors.isEmpty()) {
         flushProtocol();
         m_ui->setWaitCursor(false);

@@ -66,6 +66,9 @@ private:
     Step commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end);
     Step settle(RunState &run, Written &w, End *end, bool *redo);
     End stopByButton();
+    // The error row of an invoice whose file was not written, or written with missing patient
+    // data, and the error window with the protocol as far as it is written.
+    void reportWriteError(int number, const QString &missing, const QString &messages);
 
     // Opens the run's protocol file anew (it stays open for the whole run).
     bool openProtocol();
