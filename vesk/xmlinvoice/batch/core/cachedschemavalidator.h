@@ -36,7 +36,6 @@ public:
     bool ready(QString *error);
 
 private:
-
     QString m_schemaPath;
     QByteArray m_identity; // of the schema file when the validator was made
     std::unique_ptr<XmlSchemaFileValidator> m_validator;

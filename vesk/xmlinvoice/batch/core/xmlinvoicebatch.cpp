@@ -435,18 +435,20 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, prefix, files};
     const int total = request.invoiceNumbers.size();
 
-    // The file of one invoice is written and validated while the next one is prepared. The next one is
-    // prepared ahead only when nothing but the validation's answer can still lead to a question
-    // about the one before (a correction changes the stored invoices, so the next one is filled
-    // after it); a prepare ahead that would have asked or shown something is done again in its
-    // turn. What is shown and written follows the order of one invoice after the other.
+    // The file of one invoice is written and validated while the next one is prepared. The next
+    // one is prepared ahead only when nothing but the validation's answer can still lead to a
+    // question about the one before (a correction changes the stored invoices, so the next one
+    // is filled after it); a prepare ahead that would have asked or shown something is done
+    // again in its turn. What is shown and written follows the order of one invoice after the
+    // other.
     QString suffix;
     std::unique_ptr<Written> written;
     int i = 0;
     while (i < total || written) {
         std::unique_ptr<Prepared> next;
         if (written) {
-            if (i < total && written->fileComplete) {
+            const bool ahead = i < total && written->fileComplete;
+            if (ahead) {
                 guard.speculate(true);
                 next = prepare(state, i, suffix);
                 next->ahead = true;
@@ -459,7 +461,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
             if (settle(state, *written, &end, &redo) == Step::Ended) {
                 // A Stop pressed while the next invoice was prepared ahead was meant for that
                 // invoice, which this run no longer reaches: the next run must not see it.
-                if (i < total && written->fileComplete)
+                if (ahead)
                     *m_cancel = false;
                 return end;
             }

@@ -56,12 +56,12 @@ private:
     struct Written;
     enum class Step { Next, Validating, Ended };
 
-    // One invoice in three steps, so that the schema validation of one file runs on a thread of
-    // its own while the next invoice is filled and walked. prepare builds everything of the
-    // invoice (its protocol rows, the model dump, the document's body) without showing or
-    // writing any of it; commit writes it, in the order and with the questions of a run that
-    // does one invoice after the other, and hands the file to the validation; settle takes the
-    // validation's answer and asks what is left to ask about the invoice.
+    // One invoice in three steps, so that the write and the schema validation of one file run on
+    // a thread of their own while the next invoice is filled and walked. prepare builds
+    // everything of the invoice (its protocol rows, the model dump, the document's body) without
+    // showing or writing any of it; commit writes it, in the order and with the questions of a
+    // run that does one invoice after the other, and hands the file to that thread; settle takes
+    // the thread's answer and asks what is left to ask about the invoice.
     std::unique_ptr<Prepared> prepare(RunState &run, int index, const QString &suffix);
     Step commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end);
     Step settle(RunState &run, Written &w, End *end, bool *redo);
