@@ -367,7 +367,8 @@ void TestXmlInvoiceBatch::runsEndedEarly()
 }
 
 // Keeps the questions and the validator windows in the order they came; with a flag, sets the
-// Stop flag at the first pending events after the progress window names the invoice stopIn.
+// Stop flag at the first pending events after the progress window names the invoice stopIn, or
+// while the first question is shown when stopIn is "question".
 class OrderUi : public RecordingUi
 {
 public:
@@ -378,6 +379,8 @@ public:
     int ask(const QString &caption, const QString &text, const QStringList &buttons) override
     {
         order << QStringLiteral("ask ") + caption + QStringLiteral(" | ") + text;
+        if (flag && stopIn == QLatin1String("question"))
+            *flag = true;
         return RecordingUi::ask(caption, text, buttons);
     }
     void openValidator(const QString &xmlFile, const QString &) override
@@ -406,7 +409,7 @@ public:
 void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice_data()
 {
     QTest::addColumn<bool>("nineAsks");  // invoice 9 without ESR participant number
-    QTest::addColumn<bool>("stopInNine"); // Stop pressed while invoice 9 is filled
+    QTest::addColumn<QString>("stopIn"); // Stop pressed while invoice 9 is filled, or at a question
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<int>("end");
     QTest::addColumn<QStringList>("order");
@@ -416,25 +419,28 @@ void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice_data()
     const QString esr9 = QStringLiteral("ask Fehler in Rechnung Nr 9 | Sie haben keine korrekte");
     const QString viewer8 = QStringLiteral("validator Invoice_Orig_00000008.xml");
     const QString error9 = QStringLiteral("error Fehler in Rechnung Nr 9");
-    QTest::newRow("validator at 8, 9 would ask") << true << false << QList<int>{0} << int(XmlInvoiceBatch::End::Validator)
+    QTest::newRow("validator at 8, 9 would ask") << true << "" << QList<int>{0} << int(XmlInvoiceBatch::End::Validator)
                                                 << QStringList{valid8, viewer8} << false;
     // Without participant number invoice 9's coding line fails its pattern: the error window.
-    QTest::newRow("on past 8, 9 asks") << true << false << QList<int>{1, 0} << int(XmlInvoiceBatch::End::Finished)
+    QTest::newRow("on past 8, 9 asks") << true << "" << QList<int>{1, 0} << int(XmlInvoiceBatch::End::Finished)
                                       << QStringList{valid8, esr9, error9} << true;
-    QTest::newRow("on past 8 and 9") << false << false << QList<int>{1, 1} << int(XmlInvoiceBatch::End::Finished)
+    QTest::newRow("on past 8 and 9") << false << "" << QList<int>{1, 1} << int(XmlInvoiceBatch::End::Finished)
                                     << QStringList{valid8, valid9} << true;
-    QTest::newRow("on past 8, 9 cancelled") << true << false << QList<int>{1, 1} << int(XmlInvoiceBatch::End::Cancelled)
+    QTest::newRow("on past 8, 9 cancelled") << true << "" << QList<int>{1, 1} << int(XmlInvoiceBatch::End::Cancelled)
                                            << QStringList{valid8, esr9} << true;
-    QTest::newRow("Stop in 9, validator at 8") << false << true << QList<int>{0} << int(XmlInvoiceBatch::End::Validator)
+    QTest::newRow("Stop in 9, validator at 8") << false << "9" << QList<int>{0} << int(XmlInvoiceBatch::End::Validator)
                                               << QStringList{valid8, viewer8} << false;
-    QTest::newRow("Stop in 9, on past 8") << false << true << QList<int>{1} << int(XmlInvoiceBatch::End::Stopped)
+    QTest::newRow("Stop in 9, on past 8") << false << "9" << QList<int>{1} << int(XmlInvoiceBatch::End::Stopped)
                                          << QStringList{valid8} << true;
+    // 9 was filled ahead before the Stop: it ends as a run that had only begun invoice 9.
+    QTest::newRow("Stop at 8's question, on past 8") << false << "question" << QList<int>{1}
+                                                    << int(XmlInvoiceBatch::End::Stopped) << QStringList{valid8} << true;
 }
 
 void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice()
 {
     QFETCH(bool, nineAsks);
-    QFETCH(bool, stopInNine);
+    QFETCH(QString, stopIn);
     QFETCH(QList<int>, answers);
     QFETCH(int, end);
     QFETCH(QStringList, order);
@@ -465,9 +471,9 @@ void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice()
     OrderUi ui;
     ui.answers = answers;
     bool stop = false;
-    if (stopInNine) {
+    if (!stopIn.isEmpty()) {
         ui.flag = &stop;
-        ui.stopIn = QStringLiteral("9");
+        ui.stopIn = stopIn;
     }
     XmlInvoiceBatch batch(&ui, context, &stop);
     const QString saved = QDir::currentPath();
@@ -490,6 +496,8 @@ void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString protocol = QString::fromLatin1(f.readAll());
     QCOMPARE(protocol.contains(QStringLiteral("Rechnung Nr 9 ")), nineBegun);
+    if (stopIn == QLatin1String("question"))
+        QVERIFY(protocol.endsWith(QStringLiteral("Rechnung Nr 9 </b><br></td></tr></table><br><br>")));
     if (nineBegun) // invoice 8's table closed before invoice 9's begins
         QVERIFY(protocol.contains(QStringLiteral("Rechnung Nr 8 ")) && protocol.contains(
             QStringLiteral("</table><br><br><table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr 9 ")));
