@@ -371,12 +371,19 @@ QMap<QString, QString> PXSDData::values() const
 
 void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) const
 {
+    QByteArray content;
+    if (memoryContent(&content, progress, cancel))
+        writeMemoryContentFile(content);
+}
+
+bool PXSDData::memoryContent(QByteArray *content, PXSDProgress *progress, const bool *cancel) const
+{
     // The text is built in one go; the progress bar and the pending events (the Stop button) get
     // their turn every 100 ms, not per entry, so a dump of some hundred entries costs no more
     // than its text.
     constexpr qint64 kEventIntervalMs = 100;
     if (cancel && *cancel)
-        return;
+        return false;
     const std::vector<int> order = sortedEntries();
     QString text;
     int size = 0;
@@ -400,16 +407,22 @@ void PXSDData::writeMemoryContent(PXSDProgress *progress, const bool *cancel) co
                 progress->setProgress(i);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
             if (cancel && *cancel)
-                return;
+                return false;
             sinceEvents.restart();
         }
     }
-    // A diagnostic copy of the store, replaced as a whole but not synced: the run that dumps it
-    // syncs the file system once at its end.
-    if (!writeWholeFileUnsynced(QStringLiteral("memoryContent.txt"), text.toLocal8Bit(), ReplaceMode::UnlinkFirst))
-        qDebug() << "memoryContent.txt kann nicht geschrieben werden";
+    *content = text.toLocal8Bit();
     if (progress)
         progress->setProgress(total);
+    return true;
+}
+
+void PXSDData::writeMemoryContentFile(const QByteArray &content)
+{
+    // A diagnostic copy of the store, replaced as a whole but not synced: the run that dumps it
+    // syncs the file system once at its end.
+    if (!writeWholeFileUnsynced(QStringLiteral("memoryContent.txt"), content, ReplaceMode::UnlinkFirst))
+        qDebug() << "memoryContent.txt kann nicht geschrieben werden";
 }
 
 QString PXSDData::unwrittenEntries()

@@ -1,6 +1,7 @@
 // PXSDData: the content of one XML document held as text entries under dotted key paths.
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,11 @@ public:
     // as a whole, not synced: the caller syncs once when its run ends); a set cancel flag stops
     // before anything is written. Progress and pending events every 100 ms.
     void writeMemoryContent(PXSDProgress *progress = nullptr, const bool *cancel = nullptr) const;
+    // The same in two steps, for a run that builds the dump ahead of the moment it writes it:
+    // the dump's bytes (false, and nothing given, when the cancel flag stopped it), and their
+    // write to "memoryContent.txt".
+    bool memoryContent(QByteArray *content, PXSDProgress *progress = nullptr, const bool *cancel = nullptr) const;
+    static void writeMemoryContentFile(const QByteArray &content);
     // "key: <key>: <value>" lines of the entries set with the check flag and never read; reading
     // them here marks them read, so a second call returns "".
     QString unwrittenEntries();

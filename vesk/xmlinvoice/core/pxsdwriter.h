@@ -33,6 +33,17 @@ public:
     // The bytes of the file the last writeFile wrote ("" when it wrote none), for a check of the
     // file that need not read it back.
     const QByteArray &writtenContent() const { return m_written; }
+    // writeFile in two steps, for a run that walks the next document while the last one is
+    // still being checked: buildBody walks the schema for the store and gives the document's
+    // body (false when the walk failed; messages() then tells why, as after writeFile without
+    // force); writeBody writes such a body as writeFile does, with the header and the generator
+    // comment of the moment it writes, and keeps its bytes as writtenContent().
+    bool buildBody(QString *body);
+    bool writeBody(const QString &filePath, const QString &body, const QString &extraText);
+    // writeBody without a writer, for a thread of its own: the bytes written in *written, or
+    // false with the message in *message. sync as setSyncEachFile.
+    static bool writeDocument(const QString &filePath, const QString &body, const QString &extraText, bool sync,
+                              QByteArray *written, QString *message);
     // Off for a run of many files: each file is still replaced as a whole, but not synced; the
     // run syncs the folder's file system once at its end (syncFileSystem). On by default.
     void setSyncEachFile(bool on) { m_syncEachFile = on; }
@@ -41,6 +52,10 @@ public:
     static QString webAddress();
 
 private:
+    // The walk of the document: 0 written, 1 nothing written, 2 a required value is missing;
+    // -1 when the schema has no usable root (messages() tells).
+    int walkDocument(QString &body);
+    void setWalkFailure(int result, const QString &body, bool written);
     int writeNode(QString &out, const QString &path, const QString &name, const QString &number,
                   const QString &key, const PXSDNode *node, int lo, int hi);
     int writeElement(QString &out, const QString &path, const QString &name, const QString &number,

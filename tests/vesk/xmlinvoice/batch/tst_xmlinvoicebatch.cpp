@@ -77,6 +77,9 @@ private slots:
     void correctionOfAnInvoiceAlreadySent();
     void missingDataIsReported();
     void runsEndedEarly();
+    void validationOverlapsTheNextInvoice_data();
+    void validationOverlapsTheNextInvoice();
+    void fileThatCannotBeWritten();
     void storedRowsAreReadAnew();
     void cantonsFromThePostalCodeTable();
     void fileNames_data();
@@ -361,6 +364,170 @@ void TestXmlInvoiceBatch::runsEndedEarly()
     QVERIFY(go.asked.isEmpty());
     QVERIFY(XmlBatchFixture::lint(again.writtenFiles().first()).isEmpty());
     QCOMPARE(go.finishedTexts.size(), 1);
+}
+
+// Keeps the questions and the validator windows in the order they came; with a flag, sets the
+// Stop flag at the first pending events after the progress window names the invoice stopIn, or
+// while the first question is shown when stopIn is "question".
+class OrderUi : public RecordingUi
+{
+public:
+    QStringList order;
+    bool *flag = nullptr;
+    QString stopIn;
+    bool armed = false;
+    int ask(const QString &caption, const QString &text, const QStringList &buttons) override
+    {
+        order << QStringLiteral("ask ") + caption + QStringLiteral(" | ") + text;
+        if (flag && stopIn == QLatin1String("question"))
+            *flag = true;
+        return RecordingUi::ask(caption, text, buttons);
+    }
+    void openValidator(const QString &xmlFile, const QString &) override
+    {
+        order << QStringLiteral("validator ") + QFileInfo(xmlFile).fileName();
+    }
+    void showWriteError(const QString &caption, const QString &html) override
+    {
+        order << QStringLiteral("error ") + caption;
+        RecordingUi::showWriteError(caption, html);
+    }
+    void progressText(const QString &text) override
+    {
+        armed = flag && !stopIn.isEmpty() && text.contains(QStringLiteral(" Nr ") + stopIn + QLatin1Char(','));
+    }
+    void processEvents(int) override
+    {
+        if (armed)
+            *flag = true;
+    }
+};
+
+// Invoice 8's file is validated while invoice 9 is filled and walked: whatever invoice 9 would
+// ask, or a Stop pressed meanwhile, comes only after invoice 8's own question, and an end at
+// invoice 8 leaves no trace of invoice 9. Both files fail the schema (their canton is not in it).
+void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice_data()
+{
+    QTest::addColumn<bool>("nineAsks");  // invoice 9 without ESR participant number
+    QTest::addColumn<QString>("stopIn"); // Stop pressed while invoice 9 is filled, or at a question
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("nineBegun"); // invoice 9 in the protocol
+    const QString valid8 = QStringLiteral("ask Fehler in Rechnung Nr 8 | Wollen Sie die Rechnung Nr 8");
+    const QString valid9 = QStringLiteral("ask Fehler in Rechnung Nr 9 | Wollen Sie die Rechnung Nr 9");
+    const QString esr9 = QStringLiteral("ask Fehler in Rechnung Nr 9 | Sie haben keine korrekte");
+    const QString viewer8 = QStringLiteral("validator Invoice_Orig_00000008.xml");
+    const QString error9 = QStringLiteral("error Fehler in Rechnung Nr 9");
+    QTest::newRow("validator at 8, 9 would ask") << true << "" << QList<int>{0} << int(XmlInvoiceBatch::End::Validator)
+                                                << QStringList{valid8, viewer8} << false;
+    // Without participant number invoice 9's coding line fails its pattern: the error window.
+    QTest::newRow("on past 8, 9 asks") << true << "" << QList<int>{1, 0} << int(XmlInvoiceBatch::End::Finished)
+                                      << QStringList{valid8, esr9, error9} << true;
+    QTest::newRow("on past 8 and 9") << false << "" << QList<int>{1, 1} << int(XmlInvoiceBatch::End::Finished)
+                                    << QStringList{valid8, valid9} << true;
+    QTest::newRow("on past 8, 9 cancelled") << true << "" << QList<int>{1, 1} << int(XmlInvoiceBatch::End::Cancelled)
+                                           << QStringList{valid8, esr9} << true;
+    QTest::newRow("Stop in 9, validator at 8") << false << "9" << QList<int>{0} << int(XmlInvoiceBatch::End::Validator)
+                                              << QStringList{valid8, viewer8} << false;
+    QTest::newRow("Stop in 9, on past 8") << false << "9" << QList<int>{1} << int(XmlInvoiceBatch::End::Stopped)
+                                         << QStringList{valid8} << true;
+    // 9 was filled ahead before the Stop: it ends as a run that had only begun invoice 9.
+    QTest::newRow("Stop at 8's question, on past 8") << false << "question" << QList<int>{1}
+                                                    << int(XmlInvoiceBatch::End::Stopped) << QStringList{valid8} << true;
+}
+
+void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice()
+{
+    QFETCH(bool, nineAsks);
+    QFETCH(QString, stopIn);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, end);
+    QFETCH(QStringList, order);
+    QFETCH(bool, nineBegun);
+    const QString valid9 = QStringLiteral("ask Fehler in Rechnung Nr 9 | Wollen Sie die Rechnung Nr 9");
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {8, 9})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    {
+        QFile schema(programFolder() + XmlInvoiceBatch::schemaFileName());
+        QVERIFY(schema.open(QIODevice::ReadWrite));
+        QByteArray text = schema.readAll();
+        QVERIFY(text.contains("<enumeration value=\"BE\"/>"));
+        text.replace("<enumeration value=\"BE\"/>", "<enumeration value=\"QQ\"/>");
+        QVERIFY(schema.seek(0) && schema.write(text) == text.size());
+    }
+    XmlFillContext context = XmlBatchFixture::context();
+    if (nineAsks) {
+        fx.db()->exec(QStringLiteral("UPDATE r_vesk SET esr = '0100000054405>000000000000000000000000090+ ' WHERE nr = 9;"));
+        context.esrParticipant.clear();
+    }
+    XmlBatchRequest r;
+    r.invoiceNumbers = {8, 9};
+    r.targetFolder = fx.folder().file(QStringLiteral("xml"));
+    QDir().mkpath(r.targetFolder);
+    r.settings = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
+    OrderUi ui;
+    ui.answers = answers;
+    bool stop = false;
+    if (!stopIn.isEmpty()) {
+        ui.flag = &stop;
+        ui.stopIn = stopIn;
+    }
+    XmlInvoiceBatch batch(&ui, context, &stop);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    const int got = int(batch.run(r));
+    QDir::setCurrent(saved);
+    QCOMPARE(got, end);
+    QCOMPARE(ui.order.size(), order.size());
+    for (int k = 0; k < order.size(); ++k)
+        QVERIFY2(ui.order.at(k).startsWith(order.at(k)), qPrintable(ui.order.join(QLatin1Char('\n'))));
+    QVERIFY(!stop);
+    const QString file9 = r.targetFolder + QStringLiteral("/Invoice_Orig_00000009.xml");
+    const bool nineWritten = order.last() == valid9;
+    QStringList files{r.targetFolder + QStringLiteral("/Invoice_Orig_00000008.xml")};
+    if (nineWritten)
+        files << file9;
+    QCOMPARE(batch.writtenFiles(), files);
+    QCOMPARE(QFileInfo::exists(file9), nineWritten);
+    QFile f(batch.protocolFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString protocol = QString::fromLatin1(f.readAll());
+    QCOMPARE(protocol.contains(QStringLiteral("Rechnung Nr 9 ")), nineBegun);
+    if (stopIn == QLatin1String("question"))
+        QVERIFY(protocol.endsWith(QStringLiteral("Rechnung Nr 9 </b><br></td></tr></table><br><br>")));
+    if (nineBegun) // invoice 8's table closed before invoice 9's begins
+        QVERIFY(protocol.contains(QStringLiteral("Rechnung Nr 8 ")) && protocol.contains(
+            QStringLiteral("</table><br><br><table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr 9 ")));
+    // The model dump is that of the last invoice whose fill the run took in its turn.
+    const QString dump = readAll(programFolder() + QStringLiteral("memoryContent.txt"));
+    QVERIFY(dump.contains(end == int(XmlInvoiceBatch::End::Finished) ? QStringLiteral("invoice.invoice_id=\"9\"") : QStringLiteral("invoice.invoice_id=\"8\"")));
+}
+
+// A file that cannot be written (a folder stands under its name): the error row and window of
+// its invoice come before anything of the next one, whose file is written.
+void TestXmlInvoiceBatch::fileThatCannotBeWritten()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {8, 9})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QString folder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/Invoice_Orig_00000008.xml")));
+    OrderUi ui;
+    const Run run = runBatch(ui, {8, 9}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    QCOMPARE(ui.order, QStringList{QStringLiteral("error Fehler in Rechnung Nr 8")});
+    QVERIFY2(ui.errors.first().contains(QStringLiteral("Datei kann nicht geschrieben werden: ") + folder
+                                        + QStringLiteral("/Invoice_Orig_00000008.xml")),
+             qPrintable(ui.errors.first()));
+    QVERIFY(!ui.errors.first().contains(QStringLiteral("Rechnung Nr 9")));
+    QCOMPARE(run.files, QStringList{folder + QStringLiteral("/Invoice_Orig_00000009.xml")});
+    QVERIFY(run.protocol.contains(QRegularExpression(
+        QStringLiteral("Rechnung Nr 8:<br>Write-Error:[^<]*<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr 9 "))));
+    QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
 }
 
 // Corrects the invoice by a statement of the test, once.

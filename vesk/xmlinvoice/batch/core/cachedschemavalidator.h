@@ -29,9 +29,13 @@ public:
     // is not read back from the disk.
     QString validate(const QString &xmlFile, const QByteArray &content);
 
-private:
+    // Loads the library and makes the validator (the kept one of the last run when its schema
+    // file is unchanged); false with the reason in *error. validate does it at its first call;
+    // a run that validates on a thread of its own does it first on its own thread, where the kept
+    // validator lives. Once it is ready, validate may be called from one other thread at a time.
     bool ready(QString *error);
 
+private:
     QString m_schemaPath;
     QByteArray m_identity; // of the schema file when the validator was made
     std::unique_ptr<XmlSchemaFileValidator> m_validator;

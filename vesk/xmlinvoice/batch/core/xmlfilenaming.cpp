@@ -97,13 +97,18 @@ QString correctionName(int number, const QString &practicePrefix, const QStringL
     }
 }
 
+bool nameAsks(int number, const QString &documentKind, const QStringList &settings, const QStringList &transmitted,
+              const QString &prefix)
+{
+    return !transmitted.isEmpty() && settings.value(8).toLower() == QLatin1String("medidata")
+           && alreadySent(fileName(number, documentKind, settings.value(4), prefix), transmitted);
+}
+
 QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,
                        const QStringList &transmitted, XmlBatchUi *ui, const QString &prefix)
 {
-    const QString name = fileName(number, documentKind, settings.value(4), prefix);
-    if (transmitted.isEmpty() || settings.value(8).toLower() != QLatin1String("medidata")
-        || !alreadySent(name, transmitted))
-        return name;
+    if (!nameAsks(number, documentKind, settings, transmitted, prefix))
+        return fileName(number, documentKind, settings.value(4), prefix);
     const QString n = QString::number(number);
     ui->setWaitCursor(false);
     const int answer = ui->ask(QStringLiteral("Rechnung Nr ") + n,

@@ -13,12 +13,16 @@
 #include "pxsdwriter.h"
 #include "savefile.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -34,7 +38,250 @@ private:
     XmlBatchUi *m_ui;
 };
 
+// The user interface as the fill of an invoice prepared ahead of its turn sees it: while the
+// invoice before it may still ask its own questions, nothing is shown. A question or a notice is
+// only noted (a question answered with its first button, which lets the fill go on without doing
+// anything else), and the prepared invoice is then thrown away and prepared again in its turn.
+// The progress window, the busy bar and the pending events go through as they are.
+class SpeculatingUi : public XmlBatchUi
+{
+public:
+    explicit SpeculatingUi(XmlBatchUi *ui) : m_ui(ui) {}
+
+    // On: from now on nothing is shown; off: shown again, neededUser() tells about the time
+    // in between.
+    void speculate(bool on)
+    {
+        m_speculating = on;
+        if (on)
+            m_neededUser = false;
+    }
+    bool neededUser() const { return m_neededUser; }
+
+    int ask(const QString &caption, const QString &text, const QStringList &buttons) override
+    {
+        if (held())
+            return 0;
+        return m_ui->ask(caption, text, buttons);
+    }
+    void inform(const QString &caption, const QString &text) override
+    {
+        if (!held())
+            m_ui->inform(caption, text);
+    }
+    void showWriteError(const QString &caption, const QString &html) override
+    {
+        if (!held())
+            m_ui->showWriteError(caption, html);
+    }
+    void openValidator(const QString &xmlFile, const QString &xsdFile) override
+    {
+        if (!held())
+            m_ui->openValidator(xmlFile, xsdFile);
+    }
+    void finished(const QString &text) override
+    {
+        if (!held())
+            m_ui->finished(text);
+    }
+    bool correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries, const QString &errorHtml,
+                        bool *noDatabase) override
+    {
+        if (held()) {
+            if (noDatabase)
+                *noDatabase = false;
+            return false;
+        }
+        return m_ui->correctInvoice(invoiceNumber, checkEntries, errorHtml, noDatabase);
+    }
+    void processEvents(int ms) override { m_ui->processEvents(ms); }
+    void setWaitCursor(bool on) override { m_ui->setWaitCursor(on); }
+    void setBusyTotal(int steps) override { m_ui->setBusyTotal(steps); }
+    void setBusyStep(int step) override { m_ui->setBusyStep(step); }
+    void progressOpen(int totalSteps) override { m_ui->progressOpen(totalSteps); }
+    void progressText(const QString &text) override { m_ui->progressText(text); }
+    void progressStep(int step) override { m_ui->progressStep(step); }
+    int progressCurrent() const override { return m_ui->progressCurrent(); }
+    void progressClose(int delayMs) override { m_ui->progressClose(delayMs); }
+
+private:
+    bool held()
+    {
+        if (m_speculating)
+            m_neededUser = true;
+        return m_speculating;
+    }
+
+    XmlBatchUi *m_ui;
+    bool m_speculating = false;
+    bool m_neededUser = false;
+};
+
+// What became of one file on the file thread.
+struct FileOutcome
+{
+    bool written = false;
+    QString writeError; // the writer's message when it could not be written
+    QString errors;     // the validation's, when it was written
+};
+
+// The run's files written and validated on a thread of their own, one file at a time: the
+// writes and the validation of a file take about as long as the fill or the walk of the next one.
+// Without a ready validator (the library cannot be loaded) the files are done on the calling
+// thread, and each gets the validator's error text.
+class FileThread
+{
+public:
+    FileThread(CachedSchemaValidator *validator, bool ready)
+        : m_validator(validator)
+        , m_ready(ready)
+    {
+    }
+
+    ~FileThread()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    FileThread(const FileThread &) = delete;
+    FileThread &operator=(const FileThread &) = delete;
+
+    // Writes the model dump when one is given, then the document's body to xmlFile as the run's
+    // writer does (not synced), then validates the bytes written.
+    void start(const QByteArray *dump, const QString &xmlFile, const QString &body, const QString &extraText)
+    {
+        if (!m_ready) {
+            m_outcome = handle(dump, xmlFile, body, extraText);
+            m_done = true;
+            return;
+        }
+        if (!m_thread.joinable())
+            m_thread = std::thread([this]() { loop(); });
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_withDump = dump != nullptr;
+            m_dump = dump ? *dump : QByteArray();
+            m_file = xmlFile;
+            m_body = body;
+            m_extraText = extraText;
+            m_job = true;
+            m_done = false;
+        }
+        m_wake.notify_all();
+    }
+
+    // The outcome of the file started last; waits for it.
+    FileOutcome result()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this]() { return m_done; });
+        m_done = false;
+        return std::move(m_outcome);
+    }
+
+private:
+    FileOutcome handle(const QByteArray *dump, const QString &xmlFile, const QString &body, const QString &extraText)
+    {
+        if (dump)
+            PXSDData::writeMemoryContentFile(*dump);
+        FileOutcome outcome;
+        QByteArray bytes;
+        outcome.written = PXSDWriter::writeDocument(xmlFile, body, extraText, false, &bytes, &outcome.writeError);
+        // The file holds exactly these bytes: they are checked without reading the file back.
+        if (outcome.written)
+            outcome.errors = m_validator->validate(xmlFile, bytes);
+        return outcome;
+    }
+
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this]() { return m_job || m_quit; });
+            if (!m_job)
+                return;
+            m_job = false;
+            const bool withDump = m_withDump;
+            const QByteArray dump = std::move(m_dump);
+            const QString file = std::move(m_file);
+            const QString body = std::move(m_body);
+            const QString extraText = std::move(m_extraText);
+            lock.unlock();
+            FileOutcome outcome = handle(withDump ? &dump : nullptr, file, body, extraText);
+            lock.lock();
+            m_outcome = std::move(outcome);
+            m_done = true;
+            m_wake.notify_all();
+        }
+    }
+
+    CachedSchemaValidator *m_validator;
+    const bool m_ready;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_job = false;
+    bool m_done = false;
+    bool m_quit = false;
+    bool m_withDump = false;
+    QByteArray m_dump;
+    QString m_file, m_body, m_extraText;
+    FileOutcome m_outcome;
+};
+
 } // namespace
+
+struct XmlInvoiceBatch::RunState
+{
+    const XmlBatchRequest &request;
+    const QStringList &settings;
+    const QString &schemaPath;
+    PXSDWriter &writer;
+    InvoiceRequestFill &filler;
+    SpeculatingUi &guard;
+    BusyProgress &busy;
+    const QStringList &transmitted;
+    const QString &prefix;
+    FileThread &files;
+};
+
+// An invoice as far as it is built before any of it is shown or written.
+struct XmlInvoiceBatch::Prepared
+{
+    int index = 0;
+    int number = 0;
+    bool ahead = false;     // prepared while the invoice before still had its answer to come
+    QByteArray headerRow;   // the head of the invoice's table in the protocol
+    QByteArray fillRows;    // the fill's rows of the protocol
+    bool cancelled = false; // the fill's question answered "Nein, abbrechen"
+    bool stopped = false;   // the Stop button, seen after the fill or during the dump
+    bool noModel = false;
+    bool dumped = false;
+    QByteArray dump;        // memoryContent.txt
+    QMap<QString, QStringList> checkEntries;
+    QString missing;        // notes on missing patient data
+    bool walked = false;
+    QString body;           // the document's body, or the walk's messages when it failed
+    QString unwritten;
+};
+
+// An invoice whose file is written and being validated.
+struct XmlInvoiceBatch::Written
+{
+    int index = 0;
+    int number = 0;
+    QString path;
+    bool fileComplete = true;
+    QMap<QString, QStringList> checkEntries;
+    QString unwritten;
+};
 
 XmlInvoiceBatch::XmlInvoiceBatch(XmlBatchUi *ui, const XmlFillContext &context, bool *xmlCancel)
     : m_ui(ui)
@@ -90,8 +337,13 @@ bool XmlInvoiceBatch::openProtocol()
 
 void XmlInvoiceBatch::write(const QString &text)
 {
-    if (m_protocolOpen && m_protocol)
-        m_protocol->write(text.toLatin1());
+    write(text.toLatin1());
+}
+
+void XmlInvoiceBatch::write(const QByteArray &latin1)
+{
+    if (m_protocolOpen && m_protocol && !latin1.isEmpty())
+        m_protocol->write(latin1);
 }
 
 void XmlInvoiceBatch::flushProtocol()
@@ -166,141 +418,69 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         write(QStringLiteral("Die Strasse des Wohnorts des Patienten wird nicht angezeigt (weil nicht obligatorisch "
                              "in der xml-Datei).</p>"));
     }
-    QString suffix;
     QStringList transmitted;
     if (settings.at(8).toLower() == QLatin1String("medidata"))
         transmitted = listFiles(programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted"), QString());
 
     const QString prefix = XmlFileNaming::storedPrefix(); // read once per run
-    InvoiceRequestFill filler(m_context, m_ui, m_cancel);
+    SpeculatingUi guard(m_ui);
+    InvoiceRequestFill filler(m_context, &guard, m_cancel);
     filler.setUpcomingInvoices(request.invoiceNumbers);
-    // The protocol stays open for the whole run: the fill appends its rows through the same
-    // handle, in the order a close and reopen around each fill gave.
-    filler.setProtocolDevice(m_protocol);
     CachedSchemaValidator validator(schemaPath);
+    // The validator is made here: the one kept from the last run belongs to this thread.
+    QString validatorError;
+    const bool validatorReady = validator.ready(&validatorError);
+    FileThread files(&validator, validatorReady); // ends before the validator
     BusyProgress busy(m_ui);
+    RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, prefix, files};
     const int total = request.invoiceNumbers.size();
-    auto stopByButton = [&]() {
-        *m_cancel = false;
-        if (m_protocolOpen)
-            write(QStringLiteral("</table><br><br>"));
-        closeProtocol();
-        m_protocolOpen = false;
-        m_ui->setWaitCursor(false);
-        return End::Stopped;
-    };
 
-    for (int i = 0; i < total; ++i) {
-        const int number = request.invoiceNumbers.at(i);
-        const QString n = QString::number(number);
-        m_ui->progressText(QStringLiteral("Erstellen der XML-Datei der Rechnung Nr ") + n
-                           + QStringLiteral(", bitte warten ..."));
-        if (m_protocolOpen) {
-            write(QStringLiteral("<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr ") + n
-                  + QLatin1Char(' ') + suffix + QStringLiteral("</b><br></td></tr>"));
-            suffix.clear();
-        }
-        QMap<QString, QStringList> checkEntries;
-        bool cancelled = false;
-        std::unique_ptr<PInvoiceReq> model(filler.fill(number, request.documentKind, m_protocolPath,
-                                                       m_protocolOpen, &checkEntries, &cancelled, settings));
-        if (cancelled) {
-            m_ui->progressClose(0);
-            if (m_protocolOpen)
-                write(QStringLiteral("<tr><td><b> - - Abgebrochen - - </b></td></tr></table><br><br>"));
-            closeProtocol();
-            m_protocolOpen = false;
-            m_ui->setWaitCursor(false);
-            return End::Cancelled;
-        }
-        if (*m_cancel)
-            return stopByButton();
-        if (!model) {
-            if (m_protocolOpen)
-                write(QStringLiteral("</table><br><br>"));
-            continue;
-        }
-        model->writeMemoryContent(&busy, m_cancel);
-        if (*m_cancel)
-            return stopByButton();
-        bool fileComplete = true;
-        writer.setData(model.get());
-
-        const QString fileName = XmlFileNaming::nameForInvoice(number, request.documentKind, settings,
-                                                               transmitted, m_ui, prefix);
-        if (fileName.isEmpty())
-            continue;
-        const QString path = request.targetFolder + QLatin1Char('/') + fileName;
-        const bool written = writer.writeFile(path, false, request.markerWords + QStringLiteral(" FilePathName_") + path);
-        const QString missing = filler.missingDataText();
-        if (!written || !missing.isEmpty()) {
-            if (written)
-                m_written << path;
-            const QString error = QStringLiteral("<b>Fehler</b> in Rechnung Nr ") + n + QStringLiteral(":<br>")
-                                  + (missing.isEmpty() ? QString() : missing + QStringLiteral("<br>"))
-                                  + writer.messages();
-            write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2>") + error);
-            QString html = QStringLiteral("<br><br><table border=1><tr><td bgcolor=#ff0000>") + error
-                           + QStringLiteral("</td></tr></table>");
-            flushProtocol();
-            QFile again(m_protocolPath);
-            if (again.open(QIODevice::ReadOnly))
-                html += QString::fromLatin1(again.readAll());
-            m_ui->showWriteError(QStringLiteral("Fehler in Rechnung Nr ") + n, html);
-            continue;
-        }
-        m_written << path;
-        const QString unwritten = model->unwrittenEntries();
-        if (!unwritten.isEmpty()) {
-            write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehlende Daten</b> in Rechnung Nr ") + n
-                  + QStringLiteral(":<br>") + unwritten);
-            fileComplete = false;
-        }
-        model.reset();
-
-        // The file holds exactly the bytes the writer wrote: they are checked without reading
-        // the file back.
-        const QString errors = validator.validate(path, writer.writtenContent());
-        if (!errors.isEmpty()) {
-            flushProtocol();
-            m_ui->setWaitCursor(false);
-            const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
-                                         QStringLiteral("Wollen Sie die Rechnung Nr ") + n
-                                             + QStringLiteral(" im XML-Validator anzeigen?"),
-                                         {QStringLiteral("Ja"), QStringLiteral("Nein, weiter")});
-            if (answer == 0) {
-                m_ui->openValidator(path, schemaPath);
-                m_ui->progressClose(1000);
-                closeProtocol();
-                m_protocolOpen = false;
-                m_ui->setWaitCursor(false);
-                return End::Validator;
+    // The file of one invoice is written and validated while the next one is prepared. The next
+    // one is prepared ahead only when nothing but the validation's answer can still lead to a
+    // question about the one before (a correction changes the stored invoices, so the next one
+    // is filled after it); a prepare ahead that would have asked or shown something is done
+    // again in its turn. What is shown and written follows the order of one invoice after the
+    // other.
+    QString suffix;
+    std::unique_ptr<Written> written;
+    int i = 0;
+    while (i < total || written) {
+        std::unique_ptr<Prepared> next;
+        if (written) {
+            const bool ahead = i < total && written->fileComplete;
+            if (ahead) {
+                guard.speculate(true);
+                next = prepare(state, i, suffix);
+                next->ahead = true;
+                guard.speculate(false);
+                if (guard.neededUser())
+                    next.reset();
             }
-        }
-        if (!fileComplete) {
-            flushProtocol();
-            m_ui->setWaitCursor(false);
-            const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
-                                         QStringLiteral("Soll die Rechnung Nr ") + n
-                                             + QStringLiteral(" korrigiert werden?"),
-                                         {QStringLiteral("Ja"), QStringLiteral("Nein, weiter")});
-            if (answer == 0) {
-                bool noDatabase = false;
-                const bool corrected = m_ui->correctInvoice(number, checkEntries, unwritten, &noDatabase);
-                if (noDatabase)
-                    write(QStringLiteral("<tr><td colspan=2>Nicht korrigiert, weil Datenbankverbindung nicht "
-                                         "hergestellt!</td></tr>"));
-                if (corrected) {
-                    write(QStringLiteral("</table><br><br>"));
-                    suffix = QStringLiteral("korrigiert");
-                    --i;
-                    m_ui->setWaitCursor(false);
-                    continue;
-                }
+            End end = End::Finished;
+            bool redo = false;
+            if (settle(state, *written, &end, &redo) == Step::Ended) {
+                // A Stop pressed while the next invoice was prepared ahead was meant for that
+                // invoice, which this run no longer reaches: the next run must not see it.
+                if (ahead)
+                    *m_cancel = false;
+                return end;
             }
+            if (redo) {
+                i = written->index;
+                suffix = QStringLiteral("korrigiert");
+                next.reset();
+            }
+            written.reset();
+            if (!next)
+                continue;
+        } else {
+            next = prepare(state, i, suffix);
         }
-        m_ui->progressStep(m_ui->progressCurrent() + 1);
-        write(QStringLiteral("</table><br><br>"));
+        suffix.clear();
+        i = next->index + 1;
+        End end = End::Finished;
+        if (commit(state, *next, &written, &end) == Step::Ended)
+            return end;
     }
 
     // End.
@@ -315,4 +495,202 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         m_ui->finished(QStringLiteral(" Die xml-Dateien sind im Ordner: \n\n ") + request.targetFolder
                        + QStringLiteral(" \n\n erstellt worden. "));
     return End::Finished;
+}
+
+XmlInvoiceBatch::End XmlInvoiceBatch::stopByButton()
+{
+    *m_cancel = false;
+    if (m_protocolOpen)
+        write(QStringLiteral("</table><br><br>"));
+    closeProtocol();
+    m_protocolOpen = false;
+    m_ui->setWaitCursor(false);
+    return End::Stopped;
+}
+
+std::unique_ptr<XmlInvoiceBatch::Prepared> XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix)
+{
+    auto p = std::make_unique<Prepared>();
+    p->index = index;
+    p->number = run.request.invoiceNumbers.at(index);
+    const QString n = QString::number(p->number);
+    m_ui->progressText(QStringLiteral("Erstellen der XML-Datei der Rechnung Nr ") + n
+                       + QStringLiteral(", bitte warten ..."));
+    if (m_protocolOpen)
+        p->headerRow = (QStringLiteral("<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr ") + n
+                        + QLatin1Char(' ') + suffix + QStringLiteral("</b><br></td></tr>"))
+                           .toLatin1();
+    // The fill's rows wait in memory until the invoice is committed.
+    QBuffer rows(&p->fillRows);
+    rows.open(QIODevice::WriteOnly);
+    run.filler.setProtocolDevice(&rows);
+    std::unique_ptr<PInvoiceReq> model(run.filler.fill(p->number, run.request.documentKind, m_protocolPath,
+                                                       m_protocolOpen, &p->checkEntries, &p->cancelled,
+                                                       run.settings));
+    run.filler.setProtocolDevice(nullptr);
+    rows.close();
+    p->missing = run.filler.missingDataText();
+    if (p->cancelled)
+        return p;
+    if (*m_cancel) {
+        p->stopped = true;
+        return p;
+    }
+    if (!model) {
+        p->noModel = true;
+        return p;
+    }
+    p->dumped = model->memoryContent(&p->dump, &run.busy, m_cancel);
+    if (*m_cancel) {
+        p->stopped = true;
+        return p;
+    }
+    run.writer.setData(model.get());
+    p->walked = run.writer.buildBody(&p->body);
+    if (p->walked)
+        p->unwritten = model->unwrittenEntries();
+    else
+        p->body = run.writer.messages();
+    run.writer.setData(nullptr);
+    return p;
+}
+
+XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end)
+{
+    write(p.headerRow);
+    if (p.ahead && *m_cancel && !p.stopped) {
+        // Stop pressed while the invoice before was settled: as in a run that had only begun
+        // this invoice, whose fill stops before its first row.
+        *end = stopByButton();
+        return Step::Ended;
+    }
+    write(p.fillRows);
+    if (p.cancelled) {
+        m_ui->progressClose(0);
+        if (m_protocolOpen)
+            write(QStringLiteral("<tr><td><b> - - Abgebrochen - - </b></td></tr></table><br><br>"));
+        closeProtocol();
+        m_protocolOpen = false;
+        m_ui->setWaitCursor(false);
+        *end = End::Cancelled;
+        return Step::Ended;
+    }
+    if (p.stopped && !p.dumped) {
+        *end = stopByButton();
+        return Step::Ended;
+    }
+    if (p.noModel) {
+        if (m_protocolOpen)
+            write(QStringLiteral("</table><br><br>"));
+        return Step::Next;
+    }
+    // The model dump goes to the file thread with the file when nothing comes between the two
+    // (no question on the name, no error of the invoice); otherwise it is written here first.
+    const bool dumpWithFile = p.walked && p.missing.isEmpty() && !p.stopped
+                              && !XmlFileNaming::nameAsks(p.number, run.request.documentKind, run.settings,
+                                                          run.transmitted, run.prefix);
+    if (!dumpWithFile)
+        PXSDData::writeMemoryContentFile(p.dump);
+    if (p.stopped) {
+        *end = stopByButton();
+        return Step::Ended;
+    }
+
+    const QString fileName = XmlFileNaming::nameForInvoice(p.number, run.request.documentKind, run.settings,
+                                                           run.transmitted, m_ui, run.prefix);
+    if (fileName.isEmpty())
+        return Step::Next;
+    const QString path = run.request.targetFolder + QLatin1Char('/') + fileName;
+    const QString comment = run.request.markerWords + QStringLiteral(" FilePathName_") + path;
+    if (p.walked && p.missing.isEmpty()) {
+        // Written and validated on the file thread; what comes of it is reported when the
+        // invoice is settled, before anything of the next one is shown or written.
+        auto w = std::make_unique<Written>();
+        w->index = p.index;
+        w->number = p.number;
+        w->path = path;
+        w->fileComplete = p.unwritten.isEmpty();
+        w->checkEntries = std::move(p.checkEntries);
+        w->unwritten = std::move(p.unwritten);
+        run.files.start(dumpWithFile ? &p.dump : nullptr, path, p.body, comment);
+        *written = std::move(w);
+        return Step::Validating;
+    }
+    // A file the walk could not write, or one written in spite of missing patient data: an
+    // error of the invoice.
+    if (p.walked && run.writer.writeBody(path, p.body, comment))
+        m_written << path;
+    reportWriteError(p.number, p.missing, p.walked ? run.writer.messages() : p.body);
+    return Step::Next;
+}
+
+void XmlInvoiceBatch::reportWriteError(int number, const QString &missing, const QString &messages)
+{
+    const QString n = QString::number(number);
+    const QString error = QStringLiteral("<b>Fehler</b> in Rechnung Nr ") + n + QStringLiteral(":<br>")
+                          + (missing.isEmpty() ? QString() : missing + QStringLiteral("<br>")) + messages;
+    write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2>") + error);
+    QString html = QStringLiteral("<br><br><table border=1><tr><td bgcolor=#ff0000>") + error
+                   + QStringLiteral("</td></tr></table>");
+    flushProtocol();
+    QFile again(m_protocolPath);
+    if (again.open(QIODevice::ReadOnly))
+        html += QString::fromLatin1(again.readAll());
+    m_ui->showWriteError(QStringLiteral("Fehler in Rechnung Nr ") + n, html);
+}
+
+XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *end, bool *redo)
+{
+    const QString n = QString::number(w.number);
+    const FileOutcome outcome = run.files.result();
+    if (!outcome.written) {
+        reportWriteError(w.number, QString(), outcome.writeError);
+        return Step::Next;
+    }
+    m_written << w.path;
+    if (!w.unwritten.isEmpty())
+        write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehlende Daten</b> in Rechnung Nr ") + n
+              + QStringLiteral(":<br>") + w.unwritten);
+    const QString &errors = outcome.errors;
+    if (!errors.isEmpty()) {
+        flushProtocol();
+        m_ui->setWaitCursor(false);
+        const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
+                                     QStringLiteral("Wollen Sie die Rechnung Nr ") + n
+                                         + QStringLiteral(" im XML-Validator anzeigen?"),
+                                     {QStringLiteral("Ja"), QStringLiteral("Nein, weiter")});
+        if (answer == 0) {
+            m_ui->openValidator(w.path, run.schemaPath);
+            m_ui->progressClose(1000);
+            closeProtocol();
+            m_protocolOpen = false;
+            m_ui->setWaitCursor(false);
+            *end = End::Validator;
+            return Step::Ended;
+        }
+    }
+    if (!w.fileComplete) {
+        flushProtocol();
+        m_ui->setWaitCursor(false);
+        const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
+                                     QStringLiteral("Soll die Rechnung Nr ") + n
+                                         + QStringLiteral(" korrigiert werden?"),
+                                     {QStringLiteral("Ja"), QStringLiteral("Nein, weiter")});
+        if (answer == 0) {
+            bool noDatabase = false;
+            const bool corrected = m_ui->correctInvoice(w.number, w.checkEntries, w.unwritten, &noDatabase);
+            if (noDatabase)
+                write(QStringLiteral("<tr><td colspan=2>Nicht korrigiert, weil Datenbankverbindung nicht "
+                                     "hergestellt!</td></tr>"));
+            if (corrected) {
+                write(QStringLiteral("</table><br><br>"));
+                *redo = true;
+                m_ui->setWaitCursor(false);
+                return Step::Next;
+            }
+        }
+    }
+    m_ui->progressStep(m_ui->progressCurrent() + 1);
+    write(QStringLiteral("</table><br><br>"));
+    return Step::Next;
 }

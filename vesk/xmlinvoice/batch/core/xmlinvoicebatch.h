@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class PXSDReader;
 class QFile;
 class XmlBatchUi;
@@ -49,9 +51,29 @@ public:
     static QString newProtocolPath(const QDateTime &start);
 
 private:
+    struct RunState;
+    struct Prepared;
+    struct Written;
+    enum class Step { Next, Validating, Ended };
+
+    // One invoice in three steps, so that the write and the schema validation of one file run on
+    // a thread of their own while the next invoice is filled and walked. prepare builds
+    // everything of the invoice (its protocol rows, the model dump, the document's body) without
+    // showing or writing any of it; commit writes it, in the order and with the questions of a
+    // run that does one invoice after the other, and hands the file to that thread; settle takes
+    // the thread's answer and asks what is left to ask about the invoice.
+    std::unique_ptr<Prepared> prepare(RunState &run, int index, const QString &suffix);
+    Step commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end);
+    Step settle(RunState &run, Written &w, End *end, bool *redo);
+    End stopByButton();
+    // The error row of an invoice whose file was not written, or written with missing patient
+    // data, and the error window with the protocol as far as it is written.
+    void reportWriteError(int number, const QString &missing, const QString &messages);
+
     // Opens the run's protocol file anew (it stays open for the whole run).
     bool openProtocol();
     void write(const QString &text);
+    void write(const QByteArray &latin1);
     // Written out where somebody else may read the protocol while the run keeps it open.
     void flushProtocol();
     void closeProtocol();
