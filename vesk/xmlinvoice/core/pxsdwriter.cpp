@@ -50,11 +50,11 @@ void PXSDWriter::setRootNode(PXSDSchema *schema)
     m_types.clear();
 }
 
-const PXSDNode *PXSDWriter::typeOf(const QString &name)
+const PXSDNode *PXSDWriter::typeOf(const void *declaration, const QString &name)
 {
-    auto known = m_types.constFind(name);
+    auto known = m_types.constFind(declaration);
     if (known == m_types.constEnd())
-        known = m_types.insert(name, m_schema->lookup(name));
+        known = m_types.insert(declaration, m_schema->lookup(name));
     return known.value();
 }
 
@@ -63,9 +63,14 @@ void PXSDWriter::setData(PXSDData *data)
     m_data = data;
 }
 
-QString PXSDWriter::valueOf(const QString &path)
+QString PXSDWriter::valueOf(const PXSDPath &path)
 {
     return m_data ? m_data->GetValue(path) : QStringLiteral("DUMMY_DATA");
+}
+
+QString PXSDWriter::valueOf(const PXSDPath &path, const QString &attribute)
+{
+    return m_data ? m_data->GetValue(path, attribute) : QStringLiteral("DUMMY_DATA");
 }
 
 void PXSDWriter::clearDiagnostics()
@@ -104,8 +109,10 @@ bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &e
         return false;
     }
     std::unique_ptr<PXSDNode> root = m_schema->buildDocumentRoot();
+    m_root = root.get();
     QString body;
-    const int r = writeNode(body, QString(), root->name(), QString(), root->key(), root.get(), 0, 0);
+    const int r = writeNode(body, PXSDPath(), root->name(), QString(), root->key(), root.get(), 0, 0);
+    m_root = nullptr;
 
     QString message = QStringLiteral("Write-Error:\n");
     if (r == 1)
@@ -146,7 +153,7 @@ bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &e
     return false;
 }
 
-int PXSDWriter::dispatch(QString &out, const QString &path, const QString &name,
+int PXSDWriter::dispatch(QString &out, const PXSDPath &path, const QString &name,
                          const QString &number, const QString &key, const PXSDNode *node)
 {
     switch (node->kind()) {
@@ -181,7 +188,7 @@ void PXSDWriter::applyDepartmentRule(QString &text)
         text.clear();
 }
 
-int PXSDWriter::writeNode(QString &out, const QString &path, const QString &name, const QString &,
+int PXSDWriter::writeNode(QString &out, const PXSDPath &path, const QString &name, const QString &,
                           const QString &key, const PXSDNode *node, int lo, int hi)
 {
     if (hi == 0) {
@@ -204,7 +211,7 @@ int PXSDWriter::writeNode(QString &out, const QString &path, const QString &name
             continue;
         }
         if (i < lo) {
-            recordFailure(path, out);
+            recordFailure(path.text(), out);
             return 2;
         }
         if (r == 1)
@@ -215,10 +222,11 @@ int PXSDWriter::writeNode(QString &out, const QString &path, const QString &name
     return 0;
 }
 
-int PXSDWriter::writeElement(QString &out, const QString &path, const QString &name, const QString &,
+int PXSDWriter::writeElement(QString &out, const PXSDPath &path, const QString &name, const QString &,
                              const QString &key, const PXSDNode *node)
 {
-    const PXSDNode *type = typeOf(key);
+    // The document root is made anew for each file: its type is looked up each time.
+    const PXSDNode *type = node != m_root && &key == &node->key() ? typeOf(node, key) : m_schema->lookup(key);
     int r;
     QString s;
     if (!type && name.isEmpty()) {
@@ -238,18 +246,17 @@ int PXSDWriter::writeElement(QString &out, const QString &path, const QString &n
     if (r == 1)
         return node->minOccurs() == 0 ? 0 : 1;
     if (node->minOccurs() != 0) {
-        recordFailure(path, out);
+        recordFailure(path.text(), out);
         return 2;
     }
     clearDiagnostics();
     return 1;
 }
 
-int PXSDWriter::writeType(QString &out, QString path, const QString &name, const QString &number,
+int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QString &name, const QString &number,
                           const QString &, const PXSDNode *node)
 {
-    if (!name.isEmpty())
-        path += QLatin1Char('.') + name + number;
+    const PXSDPath path = name.isEmpty() ? parentPath : parentPath.child(name, number);
 
     QString attrs;
     for (const auto &decl : node->attributes()) {
@@ -261,7 +268,7 @@ int PXSDWriter::writeType(QString &out, QString path, const QString &name, const
         } else if (r == 1) {
             clearDiagnostics();
         } else {
-            recordFailure(path, out);
+            recordFailure(path.text(), out);
             return 2;
         }
     }
@@ -276,7 +283,7 @@ int PXSDWriter::writeType(QString &out, QString path, const QString &name, const
         } else if (r == 1) {
             clearDiagnostics();
         } else {
-            recordFailure(path, out);
+            recordFailure(path.text(), out);
             return 2;
         }
     }
@@ -299,11 +306,11 @@ int PXSDWriter::writeType(QString &out, QString path, const QString &name, const
     return 0;
 }
 
-int PXSDWriter::writeSequence(QString &out, const QString &parentPath, const QString &, const QString &number,
+int PXSDWriter::writeSequence(QString &out, const PXSDPath &parentPath, const QString &, const QString &number,
                               const QString &, const PXSDNode *node)
 {
     // A repeated sequence numbers its occurrences in the paths as a repeated choice does.
-    const QString path = node->maxOccurs() > 1 ? parentPath + QLatin1Char('.') + number : parentPath;
+    const PXSDPath path = node->maxOccurs() > 1 ? parentPath.child(number) : parentPath;
     int result = 1;
     for (const PXSDNode *child : node->children()) {
         QString t;
@@ -315,7 +322,7 @@ int PXSDWriter::writeSequence(QString &out, const QString &parentPath, const QSt
         } else if (r == 1) {
             clearDiagnostics();
         } else {
-            recordFailure(path, out);
+            recordFailure(path.text(), out);
             return 2;
         }
     }
@@ -323,10 +330,10 @@ int PXSDWriter::writeSequence(QString &out, const QString &parentPath, const QSt
     return result;
 }
 
-int PXSDWriter::writeChoice(QString &out, const QString &parentPath, const QString &, const QString &number,
+int PXSDWriter::writeChoice(QString &out, const PXSDPath &parentPath, const QString &, const QString &number,
                             const QString &, const PXSDNode *node)
 {
-    const QString path = node->maxOccurs() > 1 ? parentPath + QLatin1Char('.') + number : parentPath;
+    const PXSDPath path = node->maxOccurs() > 1 ? parentPath.child(number) : parentPath;
     for (const PXSDNode *child : node->children()) {
         QString t;
         const int r = writeNode(t, path, child->name(), QString(), child->key(), child, 0, 0);
@@ -341,12 +348,11 @@ int PXSDWriter::writeChoice(QString &out, const QString &parentPath, const QStri
     return 1;
 }
 
-int PXSDWriter::writeAttribute(QString &out, const QString &parentPath, const PXSDAttribute &decl)
+int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const PXSDAttribute &decl)
 {
     if (decl.name().isEmpty())
         return 1;
-    const QString path = parentPath + QLatin1Char('.') + decl.name();
-    const QString value = valueOf(path);
+    const QString value = valueOf(parentPath, decl.name());
     if (value.isEmpty()) {
         if (decl.isRequired() && !decl.defaultValue().isEmpty()) {
             out = decl.name() + QStringLiteral("=\"") + decl.defaultValue() + QLatin1Char('"');
@@ -354,7 +360,7 @@ int PXSDWriter::writeAttribute(QString &out, const QString &parentPath, const PX
             return 0;
         }
         if (decl.isRequired()) {
-            recordFailure(path, out);
+            recordFailure(parentPath.text() + QLatin1Char('.') + decl.name(), out);
             return 2;
         }
         clearDiagnostics();
@@ -366,7 +372,7 @@ int PXSDWriter::writeAttribute(QString &out, const QString &parentPath, const PX
         return 1;
     }
     if (!decl.typeName().isEmpty()) {
-        const PXSDNode *type = typeOf(decl.typeName());
+        const PXSDNode *type = typeOf(&decl, decl.typeName());
         if (type && !type->facets().matchesPattern(value) && decl.isRequired()) {
             m_detail = QStringLiteral("Wrong Value, Pattern: ") + type->facets().pattern()
                        + QLatin1Char('\n');

@@ -1,6 +1,7 @@
 // PXSDWriter: writes the values of a store as an XML document that follows a schema tree.
 #pragma once
 
+#include "pxsddata.h"
 #include "pxsdschema.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 #include <QString>
 
 #include <memory>
-
-class PXSDData;
 
 // Walks the schema from the document root, builds the dotted key path of every element and
 // attribute, asks the store for its value, writes what has a value, an attribute or a written
@@ -41,22 +40,24 @@ public:
     static QString webAddress();
 
 private:
-    int writeNode(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeNode(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                   const QString &key, const PXSDNode *node, int lo, int hi);
-    int writeElement(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeElement(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                      const QString &key, const PXSDNode *node);
-    int writeType(QString &out, QString path, const QString &name, const QString &number,
+    int writeType(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                   const QString &key, const PXSDNode *node);
-    int writeChoice(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeChoice(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                     const QString &key, const PXSDNode *node);
-    int writeSequence(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeSequence(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                       const QString &key, const PXSDNode *node);
-    int writeAttribute(QString &out, const QString &path, const PXSDAttribute &declaration);
-    int dispatch(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeAttribute(QString &out, const PXSDPath &path, const PXSDAttribute &declaration);
+    int dispatch(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                  const QString &key, const PXSDNode *node);
-    QString valueOf(const QString &path);
-    // The schema's node of a type name, looked up once while the schema is set.
-    const PXSDNode *typeOf(const QString &name);
+    QString valueOf(const PXSDPath &path);
+    QString valueOf(const PXSDPath &path, const QString &attribute);
+    // The schema's node of a type name, looked up once per element or attribute declaration
+    // while the schema is set (it does not change meanwhile).
+    const PXSDNode *typeOf(const void *declaration, const QString &name);
     void clearDiagnostics();
     void recordFailure(const QString &path, const QString &text);
     void applyDepartmentRule(QString &text);
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<PXSDSchema> m_placeholder;
     PXSDSchema *m_schema;
     PXSDData *m_data = nullptr;
+    const PXSDNode *m_root = nullptr; // the document root of the walk in progress
     bool m_syncEachFile = true;
     QByteArray m_written;
     QString m_message;
@@ -76,8 +78,9 @@ private:
     int m_lastBlockDepartment = -1; // whether m_lastBlock holds the department tags; -1 not yet known
     int m_repeatCount = 0;
     std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
-    // Type look-ups of the walk, kept while the schema is set (it does not change meanwhile).
-    QHash<QString, const PXSDNode *> m_types;
+    // Type look-ups of the walk by the declaration that names the type, kept while the schema
+    // is set (it does not change meanwhile).
+    QHash<const void *, const PXSDNode *> m_types;
 };
 
 QString escapeXmlValue(QString value);
