@@ -393,8 +393,7 @@ QString PXSDData::GetValue(const PXSDPath &path)
 {
     if (path.m_dots > PXSDPath::kMaxDots || path.m_text.endsWith(QLatin1Char('.')))
         return GetValue(path.m_text);
-    m_lastKey = path.m_text;
-    m_lastAttribute = QString();
+    keepLastKey(path.m_text, QString());
     return tailValue(path.m_text.constData(), path.m_text.size(), path.m_hash, path.m_dotAt, path.m_throughDot,
                      path.m_dots);
 }
@@ -403,8 +402,7 @@ QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
 {
     if (path.m_dots >= PXSDPath::kMaxDots || attribute.isEmpty())
         return GetValue(path.m_text + QLatin1Char('.') + attribute);
-    m_lastKey = path.m_text;
-    m_lastAttribute = attribute;
+    keepLastKey(path.m_text, attribute);
     // The attribute's path is the element's path, a dot and the name: its tails are those of the
     // element's path with the name behind them, and the name alone. A short text holds the
     // characters for the comparison of a found key.
@@ -430,6 +428,17 @@ QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
     throughDot[dots - 1] = withDot;
     const quint64 h = keyHash(attribute.constData(), attribute.size(), withDot);
     return tailValue(d, end, h, dotAt, throughDot, dots);
+}
+
+void PXSDData::keepLastKey(const QString &path, const QString &attribute)
+{
+    // The writer asks for the attributes of one element in a row: the texts are then the ones
+    // kept already, and copying them again would only count references up and down.
+    if (m_lastKey.constData() != path.constData() || m_lastKey.size() != path.size())
+        m_lastKey = path;
+    if (m_lastAttribute.constData() != attribute.constData() || m_lastAttribute.size() != attribute.size()
+        || m_lastAttribute.isNull() != attribute.isNull())
+        m_lastAttribute = attribute;
 }
 
 QString PXSDData::lastGetValueKey() const

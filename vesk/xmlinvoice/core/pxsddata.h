@@ -108,6 +108,7 @@ private:
                       const quint64 *throughDot, int dots);
     void addSlot(quint64 hash, int entry);
     std::vector<int> sortedEntries() const;
+    void keepLastKey(const QString &path, const QString &attribute);
 
     std::vector<Entry> m_entries;
     struct Slot

@@ -1,7 +1,8 @@
 // Benchmark of the steps of the XML 4.0 batch one by one, on the invoices of the batch benchmark
 // (100 stored invoices of 20 positions): the fill from the stored rows, the model dump, the
 // writer's walk with its file, the test for unread entries. Each step is timed over the 100
-// invoices; the best of several rounds counts, since the load of the shared machine varies.
+// invoices by the CPU time of the thread (the wall time moves too much with the load of a
+// shared machine); the best of several rounds counts.
 #include "xmlbatchfixture.h"
 
 #include "pinvoicereq.h"
@@ -13,11 +14,23 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTextStream>
 
+#include <ctime>
 #include <memory>
 #include <vector>
+
+namespace {
+
+// CPU time of the calling thread in ms.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -62,34 +75,34 @@ int main(int argc, char **argv)
         writer.setRootNode(reader.rootNode());
         writer.setSyncEachFile(false);
         std::vector<std::unique_ptr<PInvoiceReq>> models;
-        QElapsedTimer t;
+        double t = 0;
         double ms[4] = {0, 0, 0, 0};
         for (const int n : numbers) {
             QMap<QString, QStringList> checks;
             bool cancelled = false;
-            t.start();
+            t = threadMs();
             std::unique_ptr<PInvoiceReq> model(
                 filler.fill(n, QStringLiteral("Original"), QString(), true, &checks, &cancelled, settings));
-            ms[0] += t.nsecsElapsed() / 1e6;
+            ms[0] += threadMs() - t;
             if (!model) {
                 out << "invoice " << n << " not filled\n";
                 return 1;
             }
-            t.start();
+            t = threadMs();
             model->writeMemoryContent();
-            ms[1] += t.nsecsElapsed() / 1e6;
+            ms[1] += threadMs() - t;
             writer.setData(model.get());
             const QString path = folder + QStringLiteral("/Invoice_%1.xml").arg(n);
-            t.start();
+            t = threadMs();
             const bool written = writer.writeFile(path, false, QStringLiteral("marker FilePathName_") + path);
-            ms[2] += t.nsecsElapsed() / 1e6;
+            ms[2] += threadMs() - t;
             if (!written) {
                 out << "invoice " << n << ": " << writer.messages() << "\n";
                 return 1;
             }
-            t.start();
+            t = threadMs();
             const QString unwritten = model->unwrittenEntries();
-            ms[3] += t.nsecsElapsed() / 1e6;
+            ms[3] += threadMs() - t;
             if (!unwritten.isEmpty()) {
                 out << "invoice " << n << " unwritten: " << unwritten << "\n";
                 return 1;
@@ -99,7 +112,7 @@ int main(int argc, char **argv)
             best[s] = qMin(best[s], ms[s]);
     }
     out << "XML 4.0 batch steps, " << kInvoices << " invoices of " << kPositions << " positions, best of " << rounds
-        << " rounds: fill " << QString::number(best[0], 'f', 1) << " ms, dump " << QString::number(best[1], 'f', 1)
+        << " rounds (CPU time): fill " << QString::number(best[0], 'f', 1) << " ms, dump " << QString::number(best[1], 'f', 1)
         << " ms, write " << QString::number(best[2], 'f', 1) << " ms, unread entries "
         << QString::number(best[3], 'f', 1) << " ms\n";
     return 0;
