@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QStringMatcher>
 
+#include <cstring>
+
 namespace {
 const QString kDepartmentOpen = QStringLiteral("<invoice:department>");
 const QString kDepartmentClose = QStringLiteral("</invoice:department>");
@@ -98,17 +100,18 @@ void PXSDWriter::clearDiagnostics()
     m_detail.clear();
 }
 
-void PXSDWriter::recordFailure(const QString &path, const QString &text)
+void PXSDWriter::recordFailure(const QString &path, const QString &out, int from)
 {
     if (!m_failurePath.isEmpty())
         return;
     m_failurePath = path;
-    m_failureText = text;
+    m_failureText = out.mid(from);
 }
 
 bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &extraText)
 {
     m_lastBlock.clear();
+    m_lastInText = false;
     m_lastBlockDepartment = -1;
     m_repeatCount = 0;
     m_written.clear();
@@ -128,14 +131,17 @@ bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &e
     std::unique_ptr<PXSDNode> root = m_schema->buildDocumentRoot();
     m_root = root.get();
     QString body;
+    body.reserve(m_lastBodySize + 1024);
     const int r = writeNode(body, PXSDPath(), root->name(), QString(), root->key(), root.get(), 0, 0);
     m_root = nullptr;
+    m_lastBodySize = body.size();
+    m_lastInText = false; // the text is no longer kept for a comparison
 
     QString message = QStringLiteral("Write-Error:\n");
     if (r == 1)
         message += QStringLiteral("Nothing Written\n");
     else if (r == 2) {
-        recordFailure(QString(), body);
+        recordFailure(QString(), body, 0);
         message += QStringLiteral("Missing Required Value\n");
     }
     if (force || r == 0) {
@@ -182,20 +188,40 @@ int PXSDWriter::dispatch(QString &out, const PXSDPath &path, const QString &name
     }
 }
 
-void PXSDWriter::applyDepartmentRule(QString &text)
+void PXSDWriter::truncate(QString &out, int size)
 {
-    // A block of the same text as the last one, both department tags in it and not blank. The
-    // same block comes back from every level that encloses it: whether it holds the tags is
-    // searched once per text, not once per level.
+    // The last block is kept as a place in the text while it stands there; a text cut before its
+    // end takes a copy of it first.
+    if (m_lastInText && size < m_lastEnd) {
+        m_lastBlock = out.mid(m_lastStart, m_lastEnd - m_lastStart);
+        m_lastInText = false;
+    }
+    out.truncate(size);
+}
+
+void PXSDWriter::applyDepartmentRule(QString &out, int from)
+{
+    // The block is out from `from` on. A block of the same text as the last one, both department
+    // tags in it and not blank. The same block comes back from every level that encloses it (the
+    // same place in the text): whether it holds the tags is searched once per text, not once
+    // per level.
+    const int size = out.size() - from;
+    const QChar *text = out.constData() + from;
+    bool equal;
+    if (m_lastInText)
+        equal = (m_lastStart == from && m_lastEnd == out.size())
+                || (m_lastEnd - m_lastStart == size
+                    && std::memcmp(out.constData() + m_lastStart, text, size_t(size) * sizeof(QChar)) == 0);
+    else
+        equal = m_lastBlock.size() == size
+                && std::memcmp(m_lastBlock.constData(), text, size_t(size) * sizeof(QChar)) == 0;
     bool repeated = false;
-    if (m_lastBlock == text) {
-        // The start tag looked for with a table made once (a block without it, the rule, needs
-        // no further look).
+    if (equal) {
+        // The tags looked for with tables made once; a text that holds them is not blank.
         static const QStringMatcher openTag(kDepartmentOpen);
         static const QStringMatcher closeTag(kDepartmentClose);
         if (m_lastBlockDepartment < 0)
-            m_lastBlockDepartment = openTag.indexIn(m_lastBlock) >= 0 && closeTag.indexIn(m_lastBlock) >= 0
-                                    && !m_lastBlock.trimmed().isEmpty();
+            m_lastBlockDepartment = openTag.indexIn(text, size) >= 0 && closeTag.indexIn(text, size) >= 0;
         repeated = m_lastBlockDepartment == 1;
     } else {
         m_lastBlockDepartment = -1;
@@ -204,11 +230,15 @@ void PXSDWriter::applyDepartmentRule(QString &text)
         ++m_repeatCount;
     else
         m_repeatCount = 0;
-    m_lastBlock = text;
+    m_lastInText = true;
+    m_lastStart = from;
+    m_lastEnd = out.size();
     if (m_repeatCount > 2)
-        text.clear();
+        truncate(out, from);
 }
 
+// The walk writes into one text: each level appends its output to out and, when it reports
+// anything but written (0), leaves out as it found it.
 int PXSDWriter::writeNode(QString &out, const PXSDPath &path, const QString &name, const QString &,
                           const QString &key, const PXSDNode *node, int lo, int hi)
 {
@@ -222,17 +252,18 @@ int PXSDWriter::writeNode(QString &out, const PXSDPath &path, const QString &nam
         clearDiagnostics();
         return 0;
     }
+    const int begin = out.size();
     for (int i = 0; i < hi; ++i) {
-        QString text;
+        const int from = out.size();
         const QString number = hi > 1 ? QString::number(i) : QString();
-        const int r = dispatch(text, path, name, number, key, node);
+        const int r = dispatch(out, path, name, number, key, node);
         if (r == 0) {
-            applyDepartmentRule(text);
-            out += text;
+            applyDepartmentRule(out, from);
             continue;
         }
         if (i < lo) {
-            recordFailure(path.text(), out);
+            recordFailure(path.text(), out, begin); // the occurrences written before
+            truncate(out, begin);
             return 2;
         }
         if (r == 1)
@@ -249,7 +280,6 @@ int PXSDWriter::writeElement(QString &out, const PXSDPath &path, const QString &
     // The document root is made anew for each file: its type is looked up each time.
     const PXSDNode *type = node != m_root && &key == &node->key() ? typeOf(node, key) : m_schema->lookup(key);
     int r;
-    QString s;
     if (!type && name.isEmpty()) {
         // A declaration by reference names no element this writer could write.
         m_detail = QStringLiteral("Element reference not supported\n");
@@ -258,16 +288,14 @@ int PXSDWriter::writeElement(QString &out, const PXSDPath &path, const QString &
         // A built-in type ("string", "dateTime" ...) is written as a text-only element.
         if (!type)
             type = m_textType.get();
-        r = writeNode(s, path, name, QString(), key, type, node->minOccurs(), node->maxOccurs());
+        r = writeNode(out, path, name, QString(), key, type, node->minOccurs(), node->maxOccurs());
     }
-    if (r == 0) {
-        out += s;
+    if (r == 0)
         return 0;
-    }
     if (r == 1)
         return node->minOccurs() == 0 ? 0 : 1;
     if (node->minOccurs() != 0) {
-        recordFailure(path.text(), out);
+        recordFailure(path.text(), out, out.size()); // nothing of this element's own
         return 2;
     }
     clearDiagnostics();
@@ -278,51 +306,63 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
                           const QString &, const PXSDNode *node)
 {
     const PXSDPath path = name.isEmpty() ? parentPath : parentPath.child(name, number);
+    const QString &prefix = m_schema->namespacePrefix();
+    const int begin = out.size();
+    out += QLatin1Char('<');
+    out += prefix;
+    out += QLatin1Char(':');
+    out += name;
 
-    QString attrs;
+    bool attrs = false;
     for (const auto &decl : node->attributes()) {
-        QString t;
-        const int r = writeAttribute(t, path, *decl);
+        const int r = writeAttribute(out, path, *decl);
         if (r == 0) {
-            attrs += QLatin1Char(' ') + t;
+            attrs = true;
             clearDiagnostics();
         } else if (r == 1) {
             clearDiagnostics();
         } else {
-            recordFailure(path.text(), out);
+            truncate(out, begin);
+            recordFailure(path.text(), out, begin);
             return 2;
         }
     }
+    out += QLatin1Char('>');
 
-    QString kids;
+    const int kidsFrom = out.size();
     for (const PXSDNode *child : node->children()) {
-        QString t;
-        const int r = writeNode(t, path, child->name(), QString(), child->key(), child, 0, 0);
+        const int r = writeNode(out, path, child->name(), QString(), child->key(), child, 0, 0);
         if (r == 0) {
-            kids += t;
             clearDiagnostics();
         } else if (r == 1) {
             clearDiagnostics();
         } else {
-            recordFailure(path.text(), out);
+            truncate(out, begin);
+            recordFailure(path.text(), out, begin);
             return 2;
         }
     }
+    const bool kids = out.size() > kidsFrom;
 
     // Only elements of simple content carry text: an element whose type has child elements
     // (or none at all) gets no text even when a value is stored under its path.
     const QString value = node->hasSimpleContent() ? valueOf(path) : QString();
-    if (value.isEmpty() && attrs.isEmpty() && kids.isEmpty())
+    if (value.isEmpty() && !attrs && !kids) {
+        truncate(out, begin);
         return 1;
+    }
     if (!node->facets().matchesPattern(value)) {
         m_detail = QStringLiteral("Wrong Value, Pattern: ") + node->facets().pattern()
                    + QLatin1Char('\n');
+        truncate(out, begin);
         return 1;
     }
-    const QString prefix = m_schema->namespacePrefix();
-    out += QLatin1Char('<') + prefix + QLatin1Char(':') + name + attrs + QLatin1Char('>') + kids
-           + escapeXmlValue(value) + QStringLiteral("</") + prefix + QLatin1Char(':') + name
-           + QStringLiteral(">\n");
+    out += escapeXmlValue(value);
+    out += QLatin1String("</");
+    out += prefix;
+    out += QLatin1Char(':');
+    out += name;
+    out += QLatin1String(">\n");
     clearDiagnostics();
     return 0;
 }
@@ -332,18 +372,18 @@ int PXSDWriter::writeSequence(QString &out, const PXSDPath &parentPath, const QS
 {
     // A repeated sequence numbers its occurrences in the paths as a repeated choice does.
     const PXSDPath path = node->maxOccurs() > 1 ? parentPath.child(number) : parentPath;
+    const int begin = out.size();
     int result = 1;
     for (const PXSDNode *child : node->children()) {
-        QString t;
-        const int r = writeNode(t, path, child->name(), QString(), child->key(), child, 0, 0);
+        const int r = writeNode(out, path, child->name(), QString(), child->key(), child, 0, 0);
         if (r == 0) {
-            out += t;
             result = 0;
             clearDiagnostics();
         } else if (r == 1) {
             clearDiagnostics();
         } else {
-            recordFailure(path.text(), out);
+            recordFailure(path.text(), out, begin); // the children written before
+            truncate(out, begin);
             return 2;
         }
     }
@@ -356,10 +396,8 @@ int PXSDWriter::writeChoice(QString &out, const PXSDPath &parentPath, const QStr
 {
     const PXSDPath path = node->maxOccurs() > 1 ? parentPath.child(number) : parentPath;
     for (const PXSDNode *child : node->children()) {
-        QString t;
-        const int r = writeNode(t, path, child->name(), QString(), child->key(), child, 0, 0);
+        const int r = writeNode(out, path, child->name(), QString(), child->key(), child, 0, 0);
         if (r == 0) {
-            out += t;
             clearDiagnostics();
             return 0;
         }
@@ -371,17 +409,23 @@ int PXSDWriter::writeChoice(QString &out, const PXSDPath &parentPath, const QStr
 
 int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const PXSDAttribute &decl)
 {
+    // A written attribute is appended to out as a blank, the name, an equals sign and the quoted
+    // value.
     if (decl.name().isEmpty())
         return 1;
     const QString value = valueOf(parentPath, decl.name());
     if (value.isEmpty()) {
         if (decl.isRequired() && !decl.defaultValue().isEmpty()) {
-            out = decl.name() + QStringLiteral("=\"") + decl.defaultValue() + QLatin1Char('"');
+            out += QLatin1Char(' ');
+            out += decl.name();
+            out += QLatin1String("=\"");
+            out += decl.defaultValue();
+            out += QLatin1Char('"');
             clearDiagnostics();
             return 0;
         }
         if (decl.isRequired()) {
-            recordFailure(parentPath.text() + QLatin1Char('.') + decl.name(), out);
+            recordFailure(parentPath.text() + QLatin1Char('.') + decl.name(), out, out.size());
             return 2;
         }
         clearDiagnostics();
@@ -400,7 +444,11 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
             return 2;
         }
     }
-    out = decl.name() + QStringLiteral("=\"") + escapeXmlValue(value) + QLatin1Char('"');
+    out += QLatin1Char(' ');
+    out += decl.name();
+    out += QLatin1String("=\"");
+    out += escapeXmlValue(value);
+    out += QLatin1Char('"');
     clearDiagnostics();
     return 0;
 }

@@ -59,8 +59,12 @@ private:
     // while the schema is set (it does not change meanwhile).
     const PXSDNode *typeOf(const void *declaration, const QString &name);
     void clearDiagnostics();
-    void recordFailure(const QString &path, const QString &text);
-    void applyDepartmentRule(QString &text);
+    // Records the path and out from `from` on, when no failure is recorded yet.
+    void recordFailure(const QString &path, const QString &out, int from);
+    // The rule on the block that out holds from `from` on; a dropped block is cut off again.
+    void applyDepartmentRule(QString &out, int from);
+    // Cuts out back to size, keeping a copy of the last block when it stood in the part cut off.
+    void truncate(QString &out, int size);
 
     std::unique_ptr<PXSDSchema> m_placeholder;
     PXSDSchema *m_schema;
@@ -74,8 +78,14 @@ private:
     QString m_detail;
     // Department rule: of consecutive identical blocks holding a complete department element,
     // only the first three are written. Kept per file.
+    // The last block stands in the text of the walk at [m_lastStart, m_lastEnd) while
+    // m_lastInText, else in m_lastBlock.
     QString m_lastBlock;
-    int m_lastBlockDepartment = -1; // whether m_lastBlock holds the department tags; -1 not yet known
+    bool m_lastInText = false;
+    int m_lastStart = 0;
+    int m_lastEnd = 0;
+    int m_lastBlockDepartment = -1; // whether the last block holds the department tags; -1 not yet known
+    int m_lastBodySize = 0;         // of the last file, to reserve room for the next
     int m_repeatCount = 0;
     std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
     // Type look-ups of the walk by the declaration that names the type, kept while the schema
