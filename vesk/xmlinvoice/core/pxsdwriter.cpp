@@ -112,6 +112,11 @@ bool PXSDWriter::writeFile(const QString &filePath, bool force, const QString &e
 {
     m_lastBlock.clear();
     m_lastInText = false;
+    m_departmentOpen.clear();
+    m_departmentClose.clear();
+    // A prefix with an angle bracket could make department tags of other text.
+    m_searchDepartment = m_schema->namespacePrefix().contains(QLatin1Char('<'))
+                         || m_schema->namespacePrefix().contains(QLatin1Char('>'));
     m_lastBlockDepartment = -1;
     m_repeatCount = 0;
     m_written.clear();
@@ -196,6 +201,10 @@ void PXSDWriter::truncate(QString &out, int size)
         m_lastBlock = out.mid(m_lastStart, m_lastEnd - m_lastStart);
         m_lastInText = false;
     }
+    while (!m_departmentOpen.empty() && m_departmentOpen.back() >= size)
+        m_departmentOpen.pop_back();
+    while (!m_departmentClose.empty() && m_departmentClose.back() >= size)
+        m_departmentClose.pop_back();
     out.truncate(size);
 }
 
@@ -217,11 +226,18 @@ void PXSDWriter::applyDepartmentRule(QString &out, int from)
                 && std::memcmp(m_lastBlock.constData(), text, size_t(size) * sizeof(QChar)) == 0;
     bool repeated = false;
     if (equal) {
-        // The tags looked for with tables made once; a text that holds them is not blank.
+        // A text that holds the tags is not blank. The walk notes where it writes them, so the
+        // block (the end of out) holds them when one was noted in it; where some text from the
+        // schema could hold them as well, the block is searched (with tables made once).
         static const QStringMatcher openTag(kDepartmentOpen);
         static const QStringMatcher closeTag(kDepartmentClose);
-        if (m_lastBlockDepartment < 0)
-            m_lastBlockDepartment = openTag.indexIn(text, size) >= 0 && closeTag.indexIn(text, size) >= 0;
+        if (m_lastBlockDepartment < 0) {
+            if (m_searchDepartment)
+                m_lastBlockDepartment = openTag.indexIn(text, size) >= 0 && closeTag.indexIn(text, size) >= 0;
+            else
+                m_lastBlockDepartment = !m_departmentOpen.empty() && m_departmentOpen.back() >= from
+                                        && !m_departmentClose.empty() && m_departmentClose.back() >= from;
+        }
         repeated = m_lastBlockDepartment == 1;
     } else {
         m_lastBlockDepartment = -1;
@@ -312,6 +328,11 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
     out += prefix;
     out += QLatin1Char(':');
     out += name;
+    // The department tags this element writes, noted for the department rule. A name with an
+    // angle bracket could make them otherwise: blocks are then searched for them.
+    const bool department = name == QLatin1String("department") && prefix == QLatin1String("invoice");
+    if (!m_searchDepartment && (name.contains(QLatin1Char('<')) || name.contains(QLatin1Char('>'))))
+        m_searchDepartment = true;
 
     bool attrs = false;
     for (const auto &decl : node->attributes()) {
@@ -328,6 +349,8 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
         }
     }
     out += QLatin1Char('>');
+    if (department && !attrs)
+        m_departmentOpen.push_back(begin);
 
     const int kidsFrom = out.size();
     for (const PXSDNode *child : node->children()) {
@@ -358,6 +381,8 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
         return 1;
     }
     out += escapeXmlValue(value);
+    if (department)
+        m_departmentClose.push_back(out.size());
     out += QLatin1String("</");
     out += prefix;
     out += QLatin1Char(':');
@@ -416,6 +441,9 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
     const QString value = valueOf(parentPath, decl.name());
     if (value.isEmpty()) {
         if (decl.isRequired() && !decl.defaultValue().isEmpty()) {
+            // Written unescaped: it could hold department tags.
+            if (decl.defaultValue().contains(QLatin1Char('<')))
+                m_searchDepartment = true;
             out += QLatin1Char(' ');
             out += decl.name();
             out += QLatin1String("=\"");

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Walks the schema from the document root, builds the dotted key path of every element and
 // attribute, asks the store for its value, writes what has a value, an attribute or a written
@@ -86,6 +87,11 @@ private:
     int m_lastEnd = 0;
     int m_lastBlockDepartment = -1; // whether the last block holds the department tags; -1 not yet known
     int m_lastBodySize = 0;         // of the last file, to reserve room for the next
+    // Where the walk wrote "<invoice:department>" and "</invoice:department>" in its text, in
+    // order; or, when m_searchDepartment, the blocks are searched for the tags instead.
+    std::vector<int> m_departmentOpen;
+    std::vector<int> m_departmentClose;
+    bool m_searchDepartment = false;
     int m_repeatCount = 0;
     std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
     // Type look-ups of the walk by the declaration that names the type, kept while the schema
