@@ -156,17 +156,36 @@ int PXSDData::find(quint64 hash, const QChar *chars, int size) const
     }
 }
 
+bool PXSDData::mayHoldLastName(quint64 hash) const
+{
+    if (m_seenLast.empty())
+        return false;
+    size_t a, b;
+    seenBits(mixed(hash), &a, &b);
+    return (m_seenLast[a >> 6] >> (a & 63) & 1) && (m_seenLast[b >> 6] >> (b & 63) & 1);
+}
+
 void PXSDData::addSlot(quint64 hash, int entry)
 {
-    if (m_seen.empty())
+    if (m_seen.empty()) {
         m_seen.assign(kSeenBits / 64, 0);
+        m_seenLast.assign(kSeenBits / 64, 0);
+    }
     size_t a, b;
     seenBits(mixed(hash), &a, &b);
     m_seen[a >> 6] |= quint64(1) << (a & 63);
     m_seen[b >> 6] |= quint64(1) << (b & 63);
+    {
+        const QString &key = m_entries[size_t(entry)].key;
+        const int dot = key.lastIndexOf(QLatin1Char('.'));
+        seenBits(mixed(keyHash(key.constData() + dot + 1, key.size() - dot - 1)), &a, &b);
+        m_seenLast[a >> 6] |= quint64(1) << (a & 63);
+        m_seenLast[b >> 6] |= quint64(1) << (b & 63);
+    }
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         // Grown to keep at most half of the slots in use.
-        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, Slot{0, 0});
+        // An invoice request holds some 700 entries: room for 1024 from the start.
+        m_slots.assign(m_slots.empty() ? 2048 : m_slots.size() * 2, Slot{0, 0});
         const size_t mask = m_slots.size() - 1;
         for (size_t e = 0; e < m_entries.size(); ++e) {
             if (int(e) == entry)
@@ -210,7 +229,7 @@ void PXSDData::store(const QString &key, quint64 h, const QString &value, int ch
         return;
     }
     if (m_entries.empty())
-        m_entries.reserve(512);
+        m_entries.reserve(1024);
     m_entries.push_back(Entry{key, normalised, h, check == 1 ? Waiting : NoCheck});
     addSlot(h, int(m_entries.size()) - 1);
 }
@@ -394,15 +413,20 @@ QString PXSDData::GetValue(const PXSDPath &path)
     if (path.m_dots > PXSDPath::kMaxDots || path.m_text.endsWith(QLatin1Char('.')))
         return GetValue(path.m_text);
     keepLastKey(path.m_text, QString());
+    if (!mayHoldLastName(path.m_lastName))
+        return QString();
     return tailValue(path.m_text.constData(), path.m_text.size(), path.m_hash, path.m_dotAt, path.m_throughDot,
                      path.m_dots);
 }
 
 QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
 {
-    if (path.m_dots >= PXSDPath::kMaxDots || attribute.isEmpty())
+    if (path.m_dots >= PXSDPath::kMaxDots || attribute.isEmpty() || attribute.contains(QLatin1Char('.')))
         return GetValue(path.m_text + QLatin1Char('.') + attribute);
     keepLastKey(path.m_text, attribute);
+    const quint64 name = keyHash(attribute.constData(), attribute.size());
+    if (!mayHoldLastName(name))
+        return QString();
     // The attribute's path is the element's path, a dot and the name: its tails are those of the
     // element's path with the name behind them, and the name alone. A short text holds the
     // characters for the comparison of a found key.
@@ -464,6 +488,7 @@ PXSDPath PXSDPath::child(const QString &name, const QString &number) const
     quint64 h = keyHash(name.constData(), name.size(), withDot);
     h = keyHash(number.constData(), number.size(), h);
     p.m_hash = h;
+    p.m_lastName = keyHash(number.constData(), number.size(), keyHash(name.constData(), name.size()));
     // A name or number with dots of its own: the text is read again by the store.
     if (name.contains(QLatin1Char('.')) || number.contains(QLatin1Char('.')))
         p.m_dots = kMaxDots + 1;

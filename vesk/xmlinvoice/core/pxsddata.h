@@ -33,6 +33,7 @@ private:
     static constexpr int kMaxDots = 32;
     QString m_text;
     quint64 m_hash = 0; // of the whole text
+    quint64 m_lastName = 0; // of the text after the last dot
     int m_dots = 0;     // dots recorded; above kMaxDots the store reads the text
     int m_dotAt[kMaxDots];
     quint64 m_throughDot[kMaxDots]; // hash of the text up to and including that dot
@@ -102,6 +103,7 @@ private:
     void store(const QString &key, quint64 hash, const QString &value, int check);
     // The entry of the key chars[0..size), or -1.
     int find(quint64 hash, const QChar *chars, int size) const;
+    bool mayHoldLastName(quint64 hash) const;
     // The first non-empty value among the tails of the text chars[0..end) that start at 0 and
     // after each of the dots, marking each tail found as read.
     QString tailValue(const QChar *chars, int end, quint64 hash, const int *dotAt,
@@ -120,6 +122,9 @@ private:
     // Two bits per key hash: most paths the writer asks about have no tail in the store, and
     // this small table says so without a look into the slots.
     std::vector<quint64> m_seen;
+    // The same for the last name of each key (the text after its last dot): every tail of a
+    // path ends with the path's last name, so a path whose last name no key has finds nothing.
+    std::vector<quint64> m_seenLast;
     QMap<QString, int> m_counters;
     QString m_lastKey;
     QString m_lastAttribute; // the last key is m_lastKey + "." + this when it is not null

@@ -154,6 +154,21 @@ private slots:
         }
     }
 
+    // An attribute name with a dot of its own adds tails of its own; a last name that no key
+    // ends with finds nothing and is still the last key asked.
+    void attributeForms()
+    {
+        PXSDData d;
+        d.Set(QStringLiteral("c.d"), QStringLiteral("1"), 0);
+        const PXSDPath path = PXSDPath().child(QStringLiteral("a")).child(QStringLiteral("b"));
+        QCOMPARE(d.GetValue(path, QStringLiteral("c.d")), QStringLiteral("1"));
+        QCOMPARE(d.lastGetValueKey(), QStringLiteral(".a.b.c.d"));
+        QCOMPARE(d.GetValue(path, QStringLiteral("e")), QString());
+        QCOMPARE(d.lastGetValueKey(), QStringLiteral(".a.b.e"));
+        QCOMPARE(d.GetValue(path.child(QStringLiteral("d"))), QString());
+        QCOMPARE(d.lastGetValueKey(), QStringLiteral(".a.b.d"));
+    }
+
     void setNextAndCounted()
     {
         PXSDData d;
