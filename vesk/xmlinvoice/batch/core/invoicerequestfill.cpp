@@ -303,7 +303,7 @@ InvoiceRequestFill::StoredRows InvoiceRequestFill::takeStoredRows(PSQLiteDatabas
 {
     if (!m_readAhead || !m_readAhead->contains(invoiceNumber)) {
         // Read this invoice and the next ones of the list that are not read yet.
-        constexpr int kWindow = 50;
+        constexpr int kWindow = 100;
         QList<int> numbers{invoiceNumber};
         const int at = m_upcoming.indexOf(invoiceNumber);
         for (int i = at + 1; at >= 0 && i < m_upcoming.size() && numbers.size() < kWindow; ++i) {
