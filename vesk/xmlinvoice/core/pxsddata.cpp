@@ -18,22 +18,66 @@ PXSDProgress::~PXSDProgress() = default;
 
 namespace {
 
-// FNV-1a over the characters from the last to the first: walking a path backwards gives the hash
-// of each of its tails at the dot before it, so all tails cost one pass.
-constexpr quint64 kTailSeed = 14695981039346656037ULL;
-constexpr quint64 kTailPrime = 1099511628211ULL;
+// A polynomial hash of the text (h = h * B + c + 1 for each character): the hash of a tail
+// follows from the hashes of the text up to the tail's start and of the whole text, so all
+// tails of a path cost one pass over it, and a writer path carries the hashes up to its dots.
+constexpr quint64 kHashBase = 0x100000001b3ULL * 0x9e3779b97f4a7c15ULL | 1ULL;
 
-inline quint64 tailStep(quint64 h, QChar c)
+inline quint64 hashStep(quint64 h, QChar c)
 {
-    return (h ^ c.unicode()) * kTailPrime;
+    return h * kHashBase + quint64(c.unicode()) + 1;
 }
 
-quint64 keyHash(const QChar *chars, int size)
+quint64 keyHash(const QChar *chars, int size, quint64 h = 0)
 {
-    quint64 h = kTailSeed;
-    for (int i = size - 1; i >= 0; --i)
-        h = tailStep(h, chars[i]);
+    for (int i = 0; i < size; ++i)
+        h = hashStep(h, chars[i]);
     return h;
+}
+
+// kHashBase to the power n.
+quint64 basePower(int n)
+{
+    constexpr int kKept = 512;
+    static const std::vector<quint64> kept = [] {
+        std::vector<quint64> p(kKept);
+        p[0] = 1;
+        for (int i = 1; i < kKept; ++i)
+            p[size_t(i)] = p[size_t(i) - 1] * kHashBase;
+        return p;
+    }();
+    if (n < kKept)
+        return kept[size_t(n)];
+    quint64 result = 1, base = kHashBase;
+    for (unsigned e = unsigned(n); e; e >>= 1, base *= base)
+        if (e & 1)
+            result *= base;
+    return result;
+}
+
+// The hash of the tail [start, end) of a text whose hash up to start is upTo and up to end all.
+inline quint64 tailHash(quint64 all, quint64 upTo, int length)
+{
+    return all - upTo * basePower(length);
+}
+
+// The bits of a polynomial hash mixed, for the slot and the seen-table positions.
+inline quint64 mixed(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+constexpr size_t kSeenBits = 16384;
+
+inline void seenBits(quint64 m, size_t *a, size_t *b)
+{
+    *a = size_t(m >> 24) & (kSeenBits - 1);
+    *b = size_t(m >> 42) & (kSeenBits - 1);
 }
 
 } // namespace
@@ -83,10 +127,9 @@ QString numberedKey(const QString &key, const QString &number)
 
 namespace {
 
-// The first slot of a hash: its high bits folded onto the low ones that the mask keeps.
 inline size_t firstSlot(quint64 hash, size_t mask)
 {
-    return size_t(hash ^ (hash >> 31) ^ (hash >> 47)) & mask;
+    return size_t(mixed(hash)) & mask;
 }
 
 } // namespace
@@ -95,8 +138,13 @@ int PXSDData::find(quint64 hash, const QChar *chars, int size) const
 {
     if (m_slots.empty())
         return -1;
+    const quint64 m = mixed(hash);
+    size_t a, b;
+    seenBits(m, &a, &b);
+    if (!(m_seen[a >> 6] >> (a & 63) & 1) || !(m_seen[b >> 6] >> (b & 63) & 1))
+        return -1;
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = firstSlot(hash, mask);; i = (i + 1) & mask) {
+    for (size_t i = size_t(m) & mask;; i = (i + 1) & mask) {
         const Slot &slot = m_slots[i];
         if (!slot.entry)
             return -1;
@@ -108,11 +156,36 @@ int PXSDData::find(quint64 hash, const QChar *chars, int size) const
     }
 }
 
+bool PXSDData::mayHoldLastName(quint64 hash) const
+{
+    if (m_seenLast.empty())
+        return false;
+    size_t a, b;
+    seenBits(mixed(hash), &a, &b);
+    return (m_seenLast[a >> 6] >> (a & 63) & 1) && (m_seenLast[b >> 6] >> (b & 63) & 1);
+}
+
 void PXSDData::addSlot(quint64 hash, int entry)
 {
+    if (m_seen.empty()) {
+        m_seen.assign(kSeenBits / 64, 0);
+        m_seenLast.assign(kSeenBits / 64, 0);
+    }
+    size_t a, b;
+    seenBits(mixed(hash), &a, &b);
+    m_seen[a >> 6] |= quint64(1) << (a & 63);
+    m_seen[b >> 6] |= quint64(1) << (b & 63);
+    {
+        const QString &key = m_entries[size_t(entry)].key;
+        const int dot = key.lastIndexOf(QLatin1Char('.'));
+        seenBits(mixed(keyHash(key.constData() + dot + 1, key.size() - dot - 1)), &a, &b);
+        m_seenLast[a >> 6] |= quint64(1) << (a & 63);
+        m_seenLast[b >> 6] |= quint64(1) << (b & 63);
+    }
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         // Grown to keep at most half of the slots in use.
-        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, Slot{0, 0});
+        // An invoice request holds some 700 entries: room for 1024 from the start.
+        m_slots.assign(m_slots.empty() ? 2048 : m_slots.size() * 2, Slot{0, 0});
         const size_t mask = m_slots.size() - 1;
         for (size_t e = 0; e < m_entries.size(); ++e) {
             if (int(e) == entry)
@@ -156,7 +229,7 @@ void PXSDData::store(const QString &key, quint64 h, const QString &value, int ch
         return;
     }
     if (m_entries.empty())
-        m_entries.reserve(512);
+        m_entries.reserve(1024);
     m_entries.push_back(Entry{key, normalised, h, check == 1 ? Waiting : NoCheck});
     addSlot(h, int(m_entries.size()) - 1);
 }
@@ -282,46 +355,49 @@ QString PXSDData::Get(const QString &key)
 QString PXSDData::GetValue(const QString &path)
 {
     m_lastKey = path;
+    m_lastAttribute = QString();
     int end = path.size();
     if (end > 0 && path.at(end - 1) == QLatin1Char('.'))
         --end;
     // The tails are the path itself and what follows each of its dots, tried from the longest.
-    // One backward pass gives the hash of every tail; each is then looked up without a text of
-    // its own.
-    int starts[64];
-    quint64 hashes[64];
-    int count = 0;
-    bool overflow = false;
+    // One pass gives the hash up to each dot; each tail is then looked up without a text of its
+    // own.
+    constexpr int kDots = 64;
+    int dotAt[kDots];
+    quint64 throughDot[kDots];
+    int dots = 0;
     const QChar *d = path.constData();
-    quint64 h = kTailSeed;
-    for (int i = end - 1;; --i) {
-        if (i < 0 || d[i] == QLatin1Char('.')) {
-            if (count < 64) {
-                starts[count] = i + 1;
-                hashes[count] = h;
-                ++count;
-            } else {
-                overflow = true;
+    quint64 h = 0;
+    for (int i = 0; i < end; ++i) {
+        h = hashStep(h, d[i]);
+        if (d[i] == QLatin1Char('.')) {
+            if (dots == kDots) {
+                // More than 64 dots: every tail in turn, as the store always did.
+                for (int from = 0;;) {
+                    const QString v = Get(path.mid(from, end - from));
+                    if (!v.isEmpty())
+                        return v;
+                    const int dot = path.indexOf(QLatin1Char('.'), from);
+                    if (dot < 0 || dot >= end)
+                        return QString();
+                    from = dot + 1;
+                }
             }
-            if (i < 0)
-                break;
-        }
-        h = tailStep(h, d[i]);
-    }
-    if (overflow) {
-        // More than 64 tails: every tail in turn, as the store always did.
-        for (int from = 0;;) {
-            const QString v = Get(path.mid(from, end - from));
-            if (!v.isEmpty())
-                return v;
-            const int dot = path.indexOf(QLatin1Char('.'), from);
-            if (dot < 0 || dot >= end)
-                return QString();
-            from = dot + 1;
+            dotAt[dots] = i;
+            throughDot[dots] = h;
+            ++dots;
         }
     }
-    for (int k = count - 1; k >= 0; --k) {
-        const int at = find(hashes[k], d + starts[k], end - starts[k]);
+    return tailValue(d, end, h, dotAt, throughDot, dots);
+}
+
+QString PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt, const quint64 *throughDot,
+                            int dots)
+{
+    for (int k = -1; k < dots; ++k) {
+        const int start = k < 0 ? 0 : dotAt[k] + 1;
+        const quint64 tail = k < 0 ? h : tailHash(h, throughDot[k], end - start);
+        const int at = find(tail, d + start, end - start);
         if (at < 0)
             continue;
         Entry &e = m_entries[size_t(at)];
@@ -330,6 +406,93 @@ QString PXSDData::GetValue(const QString &path)
             return e.value;
     }
     return QString();
+}
+
+QString PXSDData::GetValue(const PXSDPath &path)
+{
+    if (path.m_dots > PXSDPath::kMaxDots || path.m_text.endsWith(QLatin1Char('.')))
+        return GetValue(path.m_text);
+    keepLastKey(path.m_text, QString());
+    if (!mayHoldLastName(path.m_lastName))
+        return QString();
+    return tailValue(path.m_text.constData(), path.m_text.size(), path.m_hash, path.m_dotAt, path.m_throughDot,
+                     path.m_dots);
+}
+
+QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
+{
+    if (path.m_dots >= PXSDPath::kMaxDots || attribute.isEmpty() || attribute.contains(QLatin1Char('.')))
+        return GetValue(path.m_text + QLatin1Char('.') + attribute);
+    keepLastKey(path.m_text, attribute);
+    const quint64 name = keyHash(attribute.constData(), attribute.size());
+    if (!mayHoldLastName(name))
+        return QString();
+    // The attribute's path is the element's path, a dot and the name: its tails are those of the
+    // element's path with the name behind them, and the name alone. A short text holds the
+    // characters for the comparison of a found key.
+    const int base = path.m_text.size();
+    const int end = base + 1 + attribute.size();
+    QChar local[256];
+    std::vector<QChar> large;
+    QChar *d = local;
+    if (end > 256) {
+        large.resize(size_t(end));
+        d = large.data();
+    }
+    std::memcpy(d, path.m_text.constData(), size_t(base) * sizeof(QChar));
+    d[base] = QLatin1Char('.');
+    std::memcpy(d + base + 1, attribute.constData(), size_t(attribute.size()) * sizeof(QChar));
+    int dotAt[PXSDPath::kMaxDots];
+    quint64 throughDot[PXSDPath::kMaxDots];
+    const int dots = path.m_dots + 1;
+    std::memcpy(dotAt, path.m_dotAt, size_t(path.m_dots) * sizeof(int));
+    std::memcpy(throughDot, path.m_throughDot, size_t(path.m_dots) * sizeof(quint64));
+    const quint64 withDot = hashStep(path.m_hash, QLatin1Char('.'));
+    dotAt[dots - 1] = base;
+    throughDot[dots - 1] = withDot;
+    const quint64 h = keyHash(attribute.constData(), attribute.size(), withDot);
+    return tailValue(d, end, h, dotAt, throughDot, dots);
+}
+
+void PXSDData::keepLastKey(const QString &path, const QString &attribute)
+{
+    // The writer asks for the attributes of one element in a row: the texts are then the ones
+    // kept already, and copying them again would only count references up and down.
+    if (m_lastKey.constData() != path.constData() || m_lastKey.size() != path.size())
+        m_lastKey = path;
+    if (m_lastAttribute.constData() != attribute.constData() || m_lastAttribute.size() != attribute.size()
+        || m_lastAttribute.isNull() != attribute.isNull())
+        m_lastAttribute = attribute;
+}
+
+QString PXSDData::lastGetValueKey() const
+{
+    if (m_lastAttribute.isNull())
+        return m_lastKey;
+    return m_lastKey + QLatin1Char('.') + m_lastAttribute;
+}
+
+PXSDPath PXSDPath::child(const QString &name, const QString &number) const
+{
+    PXSDPath p(*this);
+    p.m_text.reserve(m_text.size() + 1 + name.size() + number.size());
+    const quint64 withDot = hashStep(m_hash, QLatin1Char('.'));
+    if (p.m_dots < kMaxDots) {
+        p.m_dotAt[p.m_dots] = m_text.size();
+        p.m_throughDot[p.m_dots] = withDot;
+    }
+    ++p.m_dots;
+    p.m_text += QLatin1Char('.');
+    p.m_text += name;
+    p.m_text += number;
+    quint64 h = keyHash(name.constData(), name.size(), withDot);
+    h = keyHash(number.constData(), number.size(), h);
+    p.m_hash = h;
+    p.m_lastName = keyHash(number.constData(), number.size(), keyHash(name.constData(), name.size()));
+    // A name or number with dots of its own: the text is read again by the store.
+    if (name.contains(QLatin1Char('.')) || number.contains(QLatin1Char('.')))
+        p.m_dots = kMaxDots + 1;
+    return p;
 }
 
 std::vector<int> PXSDData::sortedEntries() const

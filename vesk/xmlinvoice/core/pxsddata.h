@@ -18,6 +18,28 @@ public:
     virtual void setProgress(int step) = 0;
 };
 
+// A writer path (".request.payload.body") together with the hash of its text up to each of its
+// dots: the store finds each tail of it without reading the text again, and a path one element
+// deeper costs the hashing of the new name only.
+class PXSDPath
+{
+public:
+    PXSDPath() = default;
+    // This path followed by "." + name + number.
+    PXSDPath child(const QString &name, const QString &number = QString()) const;
+    const QString &text() const { return m_text; }
+
+private:
+    friend class PXSDData;
+    static constexpr int kMaxDots = 32;
+    QString m_text;
+    quint64 m_hash = 0; // of the whole text
+    quint64 m_lastName = 0; // of the text after the last dot
+    int m_dots = 0;     // dots recorded; above kMaxDots the store reads the text
+    int m_dotAt[kMaxDots];
+    quint64 m_throughDot[kMaxDots]; // hash of the text up to and including that dot
+};
+
 // Keys are element and attribute names joined by dots ("balance.amount"); a repeated element
 // carries its occurrence number behind its name ("diagnosis0"). In key templates "[XXX]" stands
 // for such a number. The writer asks with full paths from the document root (".request.invoice
@@ -48,7 +70,10 @@ public:
     QString Get(const QString &key);
     // The value for a writer path: the path itself, then its tails after each dot.
     QString GetValue(const QString &path);
-    QString lastGetValueKey() const { return m_lastKey; }
+    // The same for a writer path, and for the path of an attribute of it (path + "." + name).
+    QString GetValue(const PXSDPath &path);
+    QString GetValue(const PXSDPath &path, const QString &attribute);
+    QString lastGetValueKey() const;
 
     // Writes every entry as key="value" to "memoryContent.txt" in the current folder (replaced
     // as a whole, not synced: the caller syncs once when its run ends); a set cancel flag stops
@@ -84,8 +109,14 @@ private:
     void store(const QString &key, quint64 hash, const QString &value, int check);
     // The entry of the key chars[0..size), or -1.
     int find(quint64 hash, const QChar *chars, int size) const;
+    bool mayHoldLastName(quint64 hash) const;
+    // The first non-empty value among the tails of the text chars[0..end) that start at 0 and
+    // after each of the dots, marking each tail found as read.
+    QString tailValue(const QChar *chars, int end, quint64 hash, const int *dotAt,
+                      const quint64 *throughDot, int dots);
     void addSlot(quint64 hash, int entry);
     std::vector<int> sortedEntries() const;
+    void keepLastKey(const QString &path, const QString &attribute);
 
     std::vector<Entry> m_entries;
     struct Slot
@@ -94,6 +125,13 @@ private:
         int entry; // entry number + 1; 0 marks an empty slot
     };
     std::vector<Slot> m_slots;
+    // Two bits per key hash: most paths the writer asks about have no tail in the store, and
+    // this small table says so without a look into the slots.
+    std::vector<quint64> m_seen;
+    // The same for the last name of each key (the text after its last dot): every tail of a
+    // path ends with the path's last name, so a path whose last name no key has finds nothing.
+    std::vector<quint64> m_seenLast;
     QMap<QString, int> m_counters;
     QString m_lastKey;
+    QString m_lastAttribute; // the last key is m_lastKey + "." + this when it is not null
 };

@@ -39,6 +39,7 @@ void PXSDFacets::setPattern(const QString &pattern)
 {
     m_pattern = pattern;
     m_compiled = false;
+    m_answers.clear();
 }
 
 bool PXSDFacets::matchesPattern(const QString &value) const
@@ -50,7 +51,15 @@ bool PXSDFacets::matchesPattern(const QString &value) const
         m_regex.setPattern(QRegularExpression::anchoredPattern(m_pattern));
         m_compiled = true;
     }
-    return m_regex.match(value).hasMatch();
+    auto known = m_answers.constFind(value);
+    if (known != m_answers.constEnd())
+        return known.value();
+    constexpr int kKept = 512;
+    if (m_answers.size() >= kKept)
+        m_answers.clear();
+    const bool matches = m_regex.match(value).hasMatch();
+    m_answers.insert(value, matches);
+    return matches;
 }
 
 // ---- PXSDAttribute -------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // and the XML writer walks it.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
@@ -41,6 +42,9 @@ private:
     QString m_pattern;
     mutable QRegularExpression m_regex;
     mutable bool m_compiled = false;
+    // The answers for the values tested so far (the same codes, dates and numbers come back in
+    // every document); emptied when it grows large.
+    mutable QHash<QString, bool> m_answers;
 };
 
 // One attribute declaration of a type.

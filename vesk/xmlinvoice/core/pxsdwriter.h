@@ -1,6 +1,7 @@
 // PXSDWriter: writes the values of a store as an XML document that follows a schema tree.
 #pragma once
 
+#include "pxsddata.h"
 #include "pxsdschema.h"
 
 #include <QByteArray>
@@ -8,8 +9,7 @@
 #include <QString>
 
 #include <memory>
-
-class PXSDData;
+#include <vector>
 
 // Walks the schema from the document root, builds the dotted key path of every element and
 // attribute, asks the store for its value, writes what has a value, an attribute or a written
@@ -56,29 +56,36 @@ private:
     // -1 when the schema has no usable root (messages() tells).
     int walkDocument(QString &body);
     void setWalkFailure(int result, const QString &body, bool written);
-    int writeNode(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeNode(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                   const QString &key, const PXSDNode *node, int lo, int hi);
-    int writeElement(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeElement(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                      const QString &key, const PXSDNode *node);
-    int writeType(QString &out, QString path, const QString &name, const QString &number,
+    int writeType(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                   const QString &key, const PXSDNode *node);
-    int writeChoice(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeChoice(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                     const QString &key, const PXSDNode *node);
-    int writeSequence(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeSequence(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                       const QString &key, const PXSDNode *node);
-    int writeAttribute(QString &out, const QString &path, const PXSDAttribute &declaration);
-    int dispatch(QString &out, const QString &path, const QString &name, const QString &number,
+    int writeAttribute(QString &out, const PXSDPath &path, const PXSDAttribute &declaration);
+    int dispatch(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                  const QString &key, const PXSDNode *node);
-    QString valueOf(const QString &path);
-    // The schema's node of a type name, looked up once while the schema is set.
-    const PXSDNode *typeOf(const QString &name);
+    QString valueOf(const PXSDPath &path);
+    QString valueOf(const PXSDPath &path, const QString &attribute);
+    // The schema's node of a type name, looked up once per element or attribute declaration
+    // while the schema is set (it does not change meanwhile).
+    const PXSDNode *typeOf(const void *declaration, const QString &name);
     void clearDiagnostics();
-    void recordFailure(const QString &path, const QString &text);
-    void applyDepartmentRule(QString &text);
+    // Records the path and out from `from` on, when no failure is recorded yet.
+    void recordFailure(const QString &path, const QString &out, int from);
+    // The rule on the block that out holds from `from` on; a dropped block is cut off again.
+    void applyDepartmentRule(QString &out, int from);
+    // Cuts out back to size, keeping a copy of the last block when it stood in the part cut off.
+    void truncate(QString &out, int size);
 
     std::unique_ptr<PXSDSchema> m_placeholder;
     PXSDSchema *m_schema;
     PXSDData *m_data = nullptr;
+    const PXSDNode *m_root = nullptr; // the document root of the walk in progress
     bool m_syncEachFile = true;
     QByteArray m_written;
     QString m_message;
@@ -87,12 +94,24 @@ private:
     QString m_detail;
     // Department rule: of consecutive identical blocks holding a complete department element,
     // only the first three are written. Kept per file.
+    // The last block stands in the text of the walk at [m_lastStart, m_lastEnd) while
+    // m_lastInText, else in m_lastBlock.
     QString m_lastBlock;
-    int m_lastBlockDepartment = -1; // whether m_lastBlock holds the department tags; -1 not yet known
+    bool m_lastInText = false;
+    int m_lastStart = 0;
+    int m_lastEnd = 0;
+    int m_lastBlockDepartment = -1; // whether the last block holds the department tags; -1 not yet known
+    int m_lastBodySize = 0;         // of the last file, to reserve room for the next
+    // Where the walk wrote "<invoice:department>" and "</invoice:department>" in its text, in
+    // order; or, when m_searchDepartment, the blocks are searched for the tags instead.
+    std::vector<int> m_departmentOpen;
+    std::vector<int> m_departmentClose;
+    bool m_searchDepartment = false;
     int m_repeatCount = 0;
     std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
-    // Type look-ups of the walk, kept while the schema is set (it does not change meanwhile).
-    QHash<QString, const PXSDNode *> m_types;
+    // Type look-ups of the walk by the declaration that names the type, kept while the schema
+    // is set (it does not change meanwhile).
+    QHash<const void *, const PXSDNode *> m_types;
 };
 
 QString escapeXmlValue(QString value);

@@ -107,6 +107,15 @@ private slots:
         QTest::newRow("no dot, tried once") << QStringList{"amount=7"} << "amount" << "7";
         QTest::newRow("empty value passed over") << QStringList{"x.y=", "y=5"} << "x.y" << "5";
         QTest::newRow("nothing") << QStringList{"a.b=1"} << ".c.d" << "";
+        QTest::newRow("numbered choice") << QStringList{"0.record.code=A", "1.record.code=B"}
+                                         << ".request.body.services.1.record.code" << "B";
+        QTest::newRow("whole path") << QStringList{".a.b=9", "b=1"} << ".a.b" << "9";
+        QTest::newRow("repeated names") << QStringList{"a.a=3"} << ".a.a.a.a" << "3";
+        // More dots than a writer path keeps hashes for: the store reads the text.
+        QString deep;
+        for (int i = 0; i < 40; ++i)
+            deep += QStringLiteral(".n%1").arg(i);
+        QTest::newRow("deep path") << QStringList{"n38.n39=deep", "n39=short"} << deep << "deep";
     }
 
     void getValueByLongestTail()
@@ -119,6 +128,45 @@ private slots:
             d.Set(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1), 0);
         QCOMPARE(d.GetValue(path), expected);
         QCOMPARE(d.lastGetValueKey(), path);
+
+        // The writer's form of the same path, built name by name, and the attribute form (its
+        // last name asked of the path before it), on fresh stores: the same value, the same
+        // last key and the same entries marked read.
+        if (!path.startsWith(QLatin1Char('.')) || path.endsWith(QLatin1Char('.')))
+            return;
+        const QStringList names = path.mid(1).split(QLatin1Char('.'));
+        PXSDPath parent;
+        for (int i = 0; i + 1 < names.size(); ++i)
+            parent = parent.child(names.at(i));
+        const PXSDPath whole = parent.child(names.last());
+        QCOMPARE(whole.text(), path);
+        for (int form = 0; form < 2; ++form) {
+            PXSDData w;
+            for (const QString &kv : stored)
+                w.Set(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1), 1);
+            QCOMPARE(form == 0 ? w.GetValue(whole) : w.GetValue(parent, names.last()), expected);
+            QCOMPARE(w.lastGetValueKey(), path);
+            PXSDData t;
+            for (const QString &kv : stored)
+                t.Set(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1), 1);
+            t.GetValue(path);
+            QCOMPARE(w.unwrittenEntries(), t.unwrittenEntries());
+        }
+    }
+
+    // An attribute name with a dot of its own adds tails of its own; a last name that no key
+    // ends with finds nothing and is still the last key asked.
+    void attributeForms()
+    {
+        PXSDData d;
+        d.Set(QStringLiteral("c.d"), QStringLiteral("1"), 0);
+        const PXSDPath path = PXSDPath().child(QStringLiteral("a")).child(QStringLiteral("b"));
+        QCOMPARE(d.GetValue(path, QStringLiteral("c.d")), QStringLiteral("1"));
+        QCOMPARE(d.lastGetValueKey(), QStringLiteral(".a.b.c.d"));
+        QCOMPARE(d.GetValue(path, QStringLiteral("e")), QString());
+        QCOMPARE(d.lastGetValueKey(), QStringLiteral(".a.b.e"));
+        QCOMPARE(d.GetValue(path.child(QStringLiteral("d"))), QString());
+        QCOMPARE(d.lastGetValueKey(), QStringLiteral(".a.b.d"));
     }
 
     void setNextAndCounted()

@@ -158,6 +158,48 @@ private slots:
         QCOMPARE(read(m_file).count(QLatin1Char('\n')), 2); // header and comment only
     }
 
+    // The department rule drops the fourth and later of identical blocks holding a department
+    // (the dropped block still counts as the last one); a repeated element with fewer values than
+    // its minimum fails with the occurrences written before as Dest.
+    void departmentDropAndFailureText()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("dept.xsd"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(departmentTestSchema());
+        f.close();
+        PXSDReader reader;
+        QVERIFY(reader.parseFile(path));
+        PXSDWriter writer;
+        writer.setRootNode(reader.rootNode());
+        PXSDData data;
+        writer.setData(&data);
+        for (int i = 0; i < 5; ++i)
+            data.Set(QStringLiteral("unit0.department%1").arg(i), QStringLiteral("D"), 0);
+        data.Set(QStringLiteral("unit0.code0"), QStringLiteral("u"), 0);
+        data.Set(QStringLiteral("doc.code0"), QStringLiteral("A"), 0);
+        data.Set(QStringLiteral("doc.code1"), QStringLiteral("B"), 0);
+        QVERIFY2(writer.writeFile(m_file, false, QString()), qPrintable(writer.messages()));
+        const QString dept = QStringLiteral("<invoice:department>D</invoice:department>\n");
+        QCOMPARE(body(m_file), QStringLiteral("<invoice:doc xmlns:invoice=\"urn:t\" "
+                                              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                              "xsi:schemaLocation=\"urn:t dept.xsd\">"
+                                              "<invoice:unit>")
+                                   + dept + dept + dept
+                                   + QStringLiteral("<invoice:code>u</invoice:code>\n</invoice:unit>\n"
+                                                    "<invoice:code>A</invoice:code>\n"
+                                                    "<invoice:code>B</invoice:code>\n</invoice:doc>\n"));
+
+        PXSDData fewer;
+        writer.setData(&fewer);
+        fewer.Set(QStringLiteral("unit0.department0"), QStringLiteral("D"), 0);
+        fewer.Set(QStringLiteral("doc.code0"), QStringLiteral("A"), 0);
+        QVERIFY(!writer.writeFile(m_file, false, QString()));
+        QCOMPARE(writer.messages(), QStringLiteral("Write-Error:\nMissing Required Value\nPath:.doc\n"
+                                                   "Dest:<invoice:code>A</invoice:code>\n\n"
+                                                   "LAST GETVALUE:.doc.code1\n"));
+    }
+
     void nothingWritten()
     {
         PXSDSchema empty(QStringLiteral("NAME"));

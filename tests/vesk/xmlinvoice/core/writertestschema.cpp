@@ -47,3 +47,20 @@ QByteArray writerTestSchema()
 </schema>
 )";
 }
+
+QByteArray departmentTestSchema()
+{
+    return R"(<?xml version="1.0"?>
+<schema xmlns="http://www.w3.org/2001/XMLSchema" xmlns:invoice="urn:t" targetNamespace="urn:t">
+  <complexType name="Unit"><sequence>
+    <element name="department" type="string" maxOccurs="6"/>
+    <element name="code" type="string" minOccurs="0" maxOccurs="3"/>
+  </sequence></complexType>
+  <complexType name="DocType"><sequence>
+    <element name="unit" type="invoice:Unit" maxOccurs="3"/>
+    <element name="code" type="string" minOccurs="2" maxOccurs="3"/>
+  </sequence></complexType>
+  <element name="doc" type="invoice:DocType"/>
+</schema>
+)";
+}

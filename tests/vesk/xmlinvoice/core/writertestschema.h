@@ -4,3 +4,5 @@
 #include <QByteArray>
 
 QByteArray writerTestSchema();
+// Repeated department elements inside a repeated unit, and an element repeated at least twice.
+QByteArray departmentTestSchema();

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 
 #include <cmath>
 
@@ -41,8 +42,46 @@ QString trimBlanks(const QString &text)
     return text.mid(b, e - b);
 }
 
+// The protocol's code page, found once.
+QTextCodec *latin1Codec()
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("ISO-8859-1");
+    return codec;
+}
+
 double number(const QString &text)
 {
+    // A plain decimal text ("12", "-3.50", what the stored rows hold) is converted directly: a
+    // whole number below 10^15 divided by a power of ten up to 10^15 is, in double arithmetic,
+    // the correctly rounded value that toDouble gives as well.
+    {
+        static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const QChar *c = text.constData();
+        const QChar *const end = c + text.size();
+        const bool negative = c != end && *c == QLatin1Char('-');
+        if (negative)
+            ++c;
+        qint64 mantissa = 0;
+        int digits = 0, fraction = -1;
+        bool plain = c != end;
+        for (; plain && c != end; ++c) {
+            const ushort u = c->unicode();
+            if (u >= '0' && u <= '9') {
+                mantissa = mantissa * 10 + (u - '0');
+                ++digits;
+                if (fraction >= 0)
+                    ++fraction;
+            } else if (u == '.' && fraction < 0 && digits > 0) {
+                fraction = 0;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && digits > 0 && digits <= 15 && fraction != 0) {
+            const double v = double(mantissa) / kPowers[fraction < 0 ? 0 : fraction];
+            return negative ? -v : v;
+        }
+    }
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok ? v : 0.0;
@@ -59,7 +98,7 @@ QString removeChars(QString text, const QString &chars)
 
 struct InvoiceRequestFill::Maps
 {
-    QMap<QString, QString> patient, biller, provider, payer, invoice, options;
+    QMap<QString, QString> patient, biller, provider, invoice, options;
     QList<QStringList> positions;
     bool tiersPayant() const { return invoice.value(QStringLiteral("vergart")) == QLatin1String("TP"); }
 };
@@ -92,7 +131,7 @@ InvoiceRequestFill::~InvoiceRequestFill() = default;
 // from column name to value, and all its position rows.
 struct InvoiceRequestFill::StoredRows
 {
-    QMap<QString, QString> patient, biller, provider, payer, invoice, options;
+    QMap<QString, QString> patient, biller, provider, invoice, options;
     QList<QStringList> positions;
 };
 
@@ -157,9 +196,9 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
     }
     for (const int n : numbers)
         m_readAhead->insert(n, StoredRows());
-    enum Part { Patient, Biller, Provider, Payer, Invoice, Options, Positions };
+    enum Part { Patient, Biller, Provider, Invoice, Options, Positions };
     auto read = [&](const QString &table, const QString &keyColumn, const QString &extra, Part part) {
-        const QStringList &columns = part == Positions ? positionColumns() : columnsOf(table);
+        const QStringList &columns = part == Positions ? positionColumns() : readColumns(table, keyColumn);
         const int keyIndex = columns.indexOf(keyColumn);
         if (keyIndex < 0)
             return;
@@ -184,7 +223,6 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
             QMap<QString, QString> &map = part == Patient    ? s.patient
                                           : part == Biller   ? s.biller
                                           : part == Provider ? s.provider
-                                          : part == Payer    ? s.payer
                                           : part == Invoice  ? s.invoice
                                                              : s.options;
             if (!map.isEmpty())
@@ -198,10 +236,45 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
     read(QStringLiteral("r_patienten_1_vesk"), rNr, QString(), Patient);
     read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QStringLiteral(" AND tel2P != 'Leistungserbringer'"), Biller);
     read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QStringLiteral(" AND tel2P = 'Leistungserbringer'"), Provider);
-    read(QStringLiteral("r_zahler_1_vesk"), rNr, QString(), Payer);
     read(QStringLiteral("r_vesk"), nr, QString(), Invoice);
     read(QStringLiteral("r_opt_vesk"), nr, QString(), Options);
     read(QStringLiteral("r_rechpos_1_vesk"), rNr, QString(), Positions);
+}
+
+const QStringList &InvoiceRequestFill::readColumns(const QString &table, const QString &keyColumn)
+{
+    // The columns of the invoice's stored rows that the fill reads, by name, whatever the table
+    // (a name read from one map is fetched from every table that has it), with the key column, in
+    // the table's order: the values of the other columns are never turned into text. A column
+    // the fill comes to read must be added here, or its map reads "".
+    auto it = m_readColumns.find(table);
+    if (it != m_readColumns.end())
+        return it.value();
+    static const char *const kRead[] = {
+        // invoice (r_vesk) and its options
+        "anz_betrag", "datum_uhr", "esr", "kantonal_betrag", "labor_betrag", "medi_betrag", "migel_betrag",
+        "npfl_betrag", "nr", "opt", "physio_betrag", "ref", "tarmed_al_betrag", "tarmed_al_tpsum",
+        "tarmed_tl_betrag", "tarmed_tl_tpsum", "uebrige_betrag", "vergart",
+        // therapists (biller, provider) and patient addresses
+        "ean", "gname", "kanton", "land", "name", "ort", "plz", "postf", "strasse", "titel", "vorname", "zsr",
+        // patient
+        "geb", "geschlecht", "gesetz_kanton", "zahl_ean", "zahl_firma_abt", "zahl_firma_bez", "zahl_ort",
+        "zahl_plz", "zahl_postf", "zahl_strasse", "diag_code", "diag_katalog", "diag_text", "erb_spital",
+        "gesetz_ahv", "gesetz_datum", "gesetz_fallnr", "gesetz_grund", "gesetz_id", "gesetz_ivg", "gesetz_nr",
+        "gesetz_vertrag", "zahl_gesetz",
+        // guarantor and referrer of the patient row
+        "gar_bez", "gar_land", "gar_name", "gar_ort", "gar_plz", "gar_postf", "gar_sach", "gar_strasse",
+        "gar_titel", "gar_vorname", "aufg_bez", "aufg_ean", "aufg_land", "aufg_name", "aufg_ort", "aufg_plz",
+        "aufg_postf", "aufg_sach", "aufg_strasse", "aufg_titel", "aufg_vorname", "aufg_zsr"};
+    QStringList read;
+    for (const QString &column : columnsOf(table)) {
+        bool wanted = column == keyColumn;
+        for (const char *name : kRead)
+            wanted = wanted || column == QLatin1String(name);
+        if (wanted)
+            read << column;
+    }
+    return m_readColumns.insert(table, read).value();
 }
 
 const QStringList &InvoiceRequestFill::positionColumns()
@@ -230,7 +303,7 @@ InvoiceRequestFill::StoredRows InvoiceRequestFill::takeStoredRows(PSQLiteDatabas
 {
     if (!m_readAhead || !m_readAhead->contains(invoiceNumber)) {
         // Read this invoice and the next ones of the list that are not read yet.
-        constexpr int kWindow = 50;
+        constexpr int kWindow = 100;
         QList<int> numbers{invoiceNumber};
         const int at = m_upcoming.indexOf(invoiceNumber);
         for (int i = at + 1; at >= 0 && i < m_upcoming.size() && numbers.size() < kWindow; ++i) {
@@ -420,7 +493,6 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
         d.provider = std::move(stored.provider);
         if (d.provider.isEmpty())
             d.provider = d.biller;
-        d.payer = std::move(stored.payer);
         d.invoice = std::move(stored.invoice);
         for (const QString &record : stored.options.value(QStringLiteral("opt")).split(QStringLiteral("\n£££\n"))) {
             const QStringList parts = record.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
@@ -479,14 +551,16 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
         // The run's open protocol: its folder exists, nothing to open.
         if (m_writeProtocol) {
             m_stream.setDevice(m_protocolDevice);
-            m_stream.setCodec("ISO-8859-1");
+            if (QTextCodec *codec = latin1Codec())
+                m_stream.setCodec(codec);
         }
     } else {
         QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
         m_protocol.reset(new QFile(protocolFile));
         if (m_writeProtocol && m_protocol->open(QIODevice::WriteOnly | QIODevice::Append)) {
             m_stream.setDevice(m_protocol.get());
-            m_stream.setCodec("ISO-8859-1");
+            if (QTextCodec *codec = latin1Codec())
+                m_stream.setCodec(codec);
         } else {
             m_writeProtocol = false;
         }

@@ -80,6 +80,8 @@ private:
     const QStringList &columnsOf(const QString &table);
     // The columns of r_rechpos_1_vesk that are read (and the invoice number), in table order.
     const QStringList &positionColumns();
+    // The columns of another archive table that the fill reads, with its key column.
+    const QStringList &readColumns(const QString &table, const QString &keyColumn);
     void row(const QString &label, const QString &value);
     void check(const QString &key, const QString &label, const QString &value);
     QString therapistEan(QMap<QString, QString> &map, const QString &chiefKey);
@@ -137,6 +139,7 @@ private:
     QList<int> m_upcoming;
     std::unique_ptr<QHash<int, StoredRows>> m_readAhead;
     QHash<QString, QStringList> m_columns;
+    QHash<QString, QStringList> m_readColumns;
     QStringList m_positionColumns;
     // Recipient look-ups in the insurer table: key -> (rows, first value).
     QHash<QString, QPair<int, QString>> m_recipientByEan, m_recipientByName;
