@@ -237,13 +237,29 @@ QAction *MenuBuilder::addEntry(QMenu *menu, const Item &item)
 
 void MenuBuilder::connectAction(QAction *action, const char *slot)
 {
-    const QMetaObject *meta = m_window->metaObject();
-    const int index = slot ? meta->indexOfSlot(QMetaObject::normalizedSignature(slot).constData()) : -1;
+    const int index = slot ? slotIndex(QMetaObject::normalizedSignature(slot)) : -1;
     if (index < 0) {
         action->setEnabled(false);
         return;
     }
-    QObject::connect(action, QMetaMethod::fromSignal(&QAction::triggered), m_window, meta->method(index));
+    QObject::connect(action, QMetaMethod::fromSignal(&QAction::triggered), m_window,
+                     m_window->metaObject()->method(index));
+}
+
+int MenuBuilder::slotIndex(const QByteArray &signature)
+{
+    // Some hundred entries ask among the window's some hundred slots: one table instead of a
+    // search through all of them per entry. A slot of the window's own class comes after the
+    // base classes' one of the same signature and takes its place, as indexOfSlot finds it.
+    if (m_slotIndex.isEmpty()) {
+        const QMetaObject *meta = m_window->metaObject();
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Slot)
+                m_slotIndex.insert(method.methodSignature(), i);
+        }
+    }
+    return m_slotIndex.value(signature, -1);
 }
 
 void MenuBuilder::buildStatusBox(int busyBoxWidth)

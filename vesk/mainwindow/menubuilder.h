@@ -2,6 +2,7 @@
 // bar, the all-menus pop-up, the status-line menu box and the five tool bars.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -198,11 +199,15 @@ private:
     QMenu *buildMenu(const MenuData::Menu &data);
     QAction *addEntry(QMenu *menu, const MenuData::Item &item);
     void connectAction(QAction *action, const char *slot);
+    // The index of the window's slot of that normalized signature, -1 when it has none (as
+    // QMetaObject::indexOfSlot, from a table of the window's slots made at the first call).
+    int slotIndex(const QByteArray &signature);
     void buildStatusBox(int busyBoxWidth);
     void buildToolBars();
     QString tr(const char *german, bool translate = true) const;
 
     QMainWindow *m_window;
+    QHash<QByteArray, int> m_slotIndex;
     MenuSwitches m_switches;
     MainMenus *m_result = nullptr;
 };
