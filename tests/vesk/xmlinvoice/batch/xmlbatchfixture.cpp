@@ -40,6 +40,19 @@ XmlBatchFixture::XmlBatchFixture()
                 QStringLiteral("Bern"), QStringLiteral("80756012345678901234"), QStringLiteral("756.1234.5678.97")});
 }
 
+QList<int> XmlBatchFixture::makeTenFrancInvoices(int count, int positions, QString *error)
+{
+    QList<int> numbers;
+    for (int n = 1; n <= count; ++n) {
+        if (!makeInvoice(n, Kind::TgKvg, error, InvoiceFixture::tenFrancPositions(positions))) {
+            *error = QStringLiteral("invoice ") + QString::number(n) + QStringLiteral(": ") + *error;
+            return QList<int>();
+        }
+        numbers << n;
+    }
+    return numbers;
+}
+
 bool XmlBatchFixture::makeInvoice(int number, Kind kind, QString *error, QList<ServicePosition> positions)
 {
     InvoiceWriteRequest r = request(QString::number(number));

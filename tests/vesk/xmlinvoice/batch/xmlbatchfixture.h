@@ -31,6 +31,9 @@ public:
     // its positions into r_rechpos_1_vesk. False with the writer's error in *error.
     bool makeInvoice(int number, Kind kind, QString *error,
                      QList<ServicePosition> positions = QList<ServicePosition>());
+    // The benchmarks' invoices: numbers 1 to count, tiers garant, each of `positions` ten-franc
+    // positions; their numbers, or an empty list with the writer's error in *error.
+    QList<int> makeTenFrancInvoices(int count, int positions, QString *error);
     // Sets a column of the stored patient copy of an invoice.
     void setPatient(int number, const QString &column, const QString &value);
 

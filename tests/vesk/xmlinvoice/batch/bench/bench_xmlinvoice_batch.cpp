@@ -51,14 +51,11 @@ int main(int argc, char **argv)
     XmlBatchFixture fx;
     if (!fx.isValid())
         return 1;
-    QList<int> numbers;
     QString error;
-    for (int n = 1; n <= kInvoices; ++n) {
-        if (!fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error, InvoiceFixture::tenFrancPositions(kPositions))) {
-            out << "invoice " << n << ": " << error << "\n";
-            return 1;
-        }
-        numbers << n;
+    const QList<int> numbers = fx.makeTenFrancInvoices(kInvoices, kPositions, &error);
+    if (numbers.isEmpty()) {
+        out << error << "\n";
+        return 1;
     }
     // Rounds of the batch and of xmllint alternate, each batch round into a new folder (as a
     // practice's run writes new files); the best round of each counts, since the load of the

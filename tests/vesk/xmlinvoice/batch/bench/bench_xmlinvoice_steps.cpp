@@ -42,14 +42,11 @@ int main(int argc, char **argv)
     XmlBatchFixture fx;
     if (!fx.isValid())
         return 1;
-    QList<int> numbers;
     QString error;
-    for (int n = 1; n <= kInvoices; ++n) {
-        if (!fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error, InvoiceFixture::tenFrancPositions(kPositions))) {
-            out << "invoice " << n << ": " << error << "\n";
-            return 1;
-        }
-        numbers << n;
+    const QList<int> numbers = fx.makeTenFrancInvoices(kInvoices, kPositions, &error);
+    if (numbers.isEmpty()) {
+        out << error << "\n";
+        return 1;
     }
     QDir::setCurrent(programFolder());
     PXSDReader &reader = XmlInvoiceBatch::schemaReader();
