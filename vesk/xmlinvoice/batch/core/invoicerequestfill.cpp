@@ -241,8 +241,19 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
     read(QStringLiteral("r_rechpos_1_vesk"), rNr, QString(), Positions);
 }
 
+namespace {
+bool readEveryStoredColumn = false;
+} // namespace
+
+void InvoiceRequestFill::setReadEveryStoredColumn(bool on)
+{
+    readEveryStoredColumn = on;
+}
+
 const QStringList &InvoiceRequestFill::readColumns(const QString &table, const QString &keyColumn)
 {
+    if (readEveryStoredColumn)
+        return columnsOf(table);
     // The columns of the invoice's stored rows that the fill reads, by name, whatever the table
     // (a name read from one map is fetched from every table that has it), with the key column, in
     // the table's order: the values of the other columns are never turned into text. A column
@@ -279,6 +290,8 @@ const QStringList &InvoiceRequestFill::readColumns(const QString &table, const Q
 
 const QStringList &InvoiceRequestFill::positionColumns()
 {
+    if (readEveryStoredColumn)
+        return columnsOf(QStringLiteral("r_rechpos_1_vesk"));
     // The columns of a position row that the service records are made of, with the invoice
     // number the rows are sorted by, in the table's order (the other columns are never read, so
     // their values are not turned into text).

@@ -53,6 +53,10 @@ public:
     // invoice filled again (after a correction) reads them anew.
     void setUpcomingInvoices(const QList<int> &numbers);
 
+    // Every column of the stored rows read instead of only those the fill uses: for the test
+    // that the list of used columns misses none (the filled model must be the same).
+    static void setReadEveryStoredColumn(bool on);
+
     // For a run that keeps its protocol open: the fill appends its rows to this open device
     // (flushed before fill returns) instead of opening and closing protocolFile per invoice.
     // Null goes back to the file. The device stays owned by the caller.
