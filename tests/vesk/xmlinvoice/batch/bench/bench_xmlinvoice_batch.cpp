@@ -1,5 +1,5 @@
 // Benchmark: the XML 4.0 batch over 100 stored invoices of 20 positions each (fill, write, check,
-// validate, protocol), against xmllint validating the same 100 files; best of three rounds each.
+// validate, protocol), against xmllint validating the same 100 files; best of seven rounds each.
 #include "xmlbatchfixture.h"
 
 #include "programfolder.h"
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     // Rounds of the batch and of xmllint alternate, each batch round into a new folder (as a
     // practice's run writes new files); the best round of each counts, since the load of the
     // shared machine varies a lot.
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 7;
     double batchMs = 1e300, lintMs = 1e300, batchCpuMs = 1e300;
     QDir::setCurrent(programFolder());
     for (int round = 0; round < kRounds; ++round) {
