@@ -97,18 +97,30 @@ QString correctionName(int number, const QString &practicePrefix, const QStringL
     }
 }
 
+namespace {
+
+// Whether the invoice of that file name was already sent through MediData (only then is the
+// user asked about it).
+bool sentBefore(const QString &name, const QStringList &settings, const QStringList &transmitted)
+{
+    return !transmitted.isEmpty() && settings.value(8).toLower() == QLatin1String("medidata")
+           && alreadySent(name, transmitted);
+}
+
+} // namespace
+
 bool nameAsks(int number, const QString &documentKind, const QStringList &settings, const QStringList &transmitted,
               const QString &prefix)
 {
-    return !transmitted.isEmpty() && settings.value(8).toLower() == QLatin1String("medidata")
-           && alreadySent(fileName(number, documentKind, settings.value(4), prefix), transmitted);
+    return sentBefore(fileName(number, documentKind, settings.value(4), prefix), settings, transmitted);
 }
 
 QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,
                        const QStringList &transmitted, XmlBatchUi *ui, const QString &prefix)
 {
-    if (!nameAsks(number, documentKind, settings, transmitted, prefix))
-        return fileName(number, documentKind, settings.value(4), prefix);
+    const QString name = fileName(number, documentKind, settings.value(4), prefix);
+    if (!sentBefore(name, settings, transmitted))
+        return name;
     const QString n = QString::number(number);
     ui->setWaitCursor(false);
     const int answer = ui->ask(QStringLiteral("Rechnung Nr ") + n,

@@ -30,13 +30,14 @@ bool alreadySent(const QString &fileName, const QStringList &transmitted);
 // The first correction name "<prefix>CorrNNN_Orig_<digits>.xml" no transmitted path contains.
 QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted);
 
+// True when nameForInvoice asks the user (the invoice was already sent through MediData).
+bool nameAsks(int number, const QString &documentKind, const QStringList &settings, const QStringList &transmitted,
+              const QString &prefix);
+
 // The whole naming of one invoice for the batch: the name, or "" when the invoice was already
 // sent and the user does not want it sent as a correction. The already-sent test runs only for
 // the destination "MediData" with a non-empty transmitted list. prefix is storedPrefix(), which a
 // run reads once.
-// True when nameForInvoice asks the user (the invoice was already sent through MediData).
-bool nameAsks(int number, const QString &documentKind, const QStringList &settings, const QStringList &transmitted,
-              const QString &prefix);
 QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,
                        const QStringList &transmitted, XmlBatchUi *ui, const QString &prefix);
 
