@@ -242,6 +242,22 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
 }
 
 namespace {
+
+// The columns of a table that are named in the list (or are the key column), in the table's order.
+template<size_t N>
+QStringList listedColumns(const QStringList &columns, const char *const (&names)[N], const QString &keyColumn)
+{
+    QStringList listed;
+    for (const QString &column : columns) {
+        bool wanted = column == keyColumn;
+        for (size_t i = 0; i < N && !wanted; ++i)
+            wanted = column == QLatin1String(names[i]);
+        if (wanted)
+            listed << column;
+    }
+    return listed;
+}
+
 bool readEveryStoredColumn = false;
 } // namespace
 
@@ -277,15 +293,7 @@ const QStringList &InvoiceRequestFill::readColumns(const QString &table, const Q
         "gar_bez", "gar_land", "gar_name", "gar_ort", "gar_plz", "gar_postf", "gar_sach", "gar_strasse",
         "gar_titel", "gar_vorname", "aufg_bez", "aufg_ean", "aufg_land", "aufg_name", "aufg_ort", "aufg_plz",
         "aufg_postf", "aufg_sach", "aufg_strasse", "aufg_titel", "aufg_vorname", "aufg_zsr"};
-    QStringList read;
-    for (const QString &column : columnsOf(table)) {
-        bool wanted = column == keyColumn;
-        for (const char *name : kRead)
-            wanted = wanted || column == QLatin1String(name);
-        if (wanted)
-            read << column;
-    }
-    return m_readColumns.insert(table, read).value();
+    return m_readColumns.insert(table, listedColumns(columnsOf(table), kRead, keyColumn)).value();
 }
 
 const QStringList &InvoiceRequestFill::positionColumns()
@@ -300,14 +308,7 @@ const QStringList &InvoiceRequestFill::positionColumns()
                                             "pos_text2", "session", "id_nr", "pflicht", "tpw",  "tpal",
                                             "preis", "pos_nr", "is_al",  "is_tl",   "tpw_tl",  "tptl",
                                             "koerper", "bezif"};
-        for (const QString &column : columnsOf(QStringLiteral("r_rechpos_1_vesk"))) {
-            for (const char *name : kRead) {
-                if (column == QLatin1String(name)) {
-                    m_positionColumns << column;
-                    break;
-                }
-            }
-        }
+        m_positionColumns = listedColumns(columnsOf(QStringLiteral("r_rechpos_1_vesk")), kRead, QString());
     }
     return m_positionColumns;
 }
