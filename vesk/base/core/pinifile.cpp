@@ -77,12 +77,16 @@ bool settledSince(const FileIdentity &id)
 PIniFile::PIniFile(const QString &fileName)
     : m_fileName(fileName)
 {
-    if (!QFile::exists(m_fileName)) {
+    // One look at the file tells whether it exists and, when it does, whether its groups are the
+    // ones kept from the last read.
+    struct stat st;
+    const bool exists = ::stat(QFile::encodeName(m_fileName).constData(), &st) == 0;
+    if (!exists) {
         QFile f(m_fileName);
         if (f.open(QIODevice::WriteOnly))
             f.close();
     }
-    m_loaded = load();
+    m_loaded = load(exists ? &st : nullptr);
 }
 
 PIniFile::~PIniFile()
@@ -91,12 +95,10 @@ PIniFile::~PIniFile()
         save();
 }
 
-bool PIniFile::load()
+bool PIniFile::load(const struct stat *st)
 {
-    const QByteArray encodedName = QFile::encodeName(m_fileName);
-    struct stat st;
-    if (::stat(encodedName.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        const FileIdentity now = identityOf(st);
+    if (st && S_ISREG(st->st_mode)) {
+        const FileIdentity now = identityOf(*st);
         ReadFiles &cache = readFiles();
         QMutexLocker lock(&cache.mutex);
         const auto known = cache.files.constFind(m_fileName);

@@ -11,6 +11,8 @@
 // when something was written since loading or since the last save. The file is read and written
 // as Latin-1 with CR LF line ends; groups and keys are written in sorted order. There is no
 // comment syntax: a "#" belongs to the value. Not a QObject.
+struct stat;
+
 class PIniFile
 {
 public:
@@ -51,7 +53,8 @@ public:
     bool save(const QString &fileName = QString());
 
 private:
-    bool load();
+    // st: the file's status as just found, or null for a file made empty just now.
+    bool load(const struct stat *st);
     void parse(const QString &content);
 
     QString m_fileName;
