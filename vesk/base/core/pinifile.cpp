@@ -1,6 +1,7 @@
 // PIniFile: the settings file class of the practice program.
 #include "pinifile.h"
 
+#include "fileidentity.h"
 #include "platformnames.h"
 #include "savefile.h"
 
@@ -19,27 +20,6 @@ namespace {
 // modification and change time to the nanosecond): while a stat finds the file unchanged they
 // are taken as they are instead of opening and parsing the file again. Any write to the file,
 // ours (saved by replacing it) or another program's, changes its identity.
-struct FileIdentity
-{
-    quint64 device = 0, inode = 0;
-    qint64 size = -1, modified = 0, changed = 0;
-    bool operator==(const FileIdentity &o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && modified == o.modified
-               && changed == o.changed;
-    }
-};
-
-FileIdentity identityOf(const struct stat &st)
-{
-    FileIdentity id;
-    id.device = quint64(st.st_dev);
-    id.inode = quint64(st.st_ino);
-    id.size = qint64(st.st_size);
-    id.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    id.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return id;
-}
 
 using Groups = QMap<QString, QMap<QString, QString>>;
 
@@ -98,7 +78,7 @@ PIniFile::~PIniFile()
 bool PIniFile::load(const struct stat *st)
 {
     if (st && S_ISREG(st->st_mode)) {
-        const FileIdentity now = identityOf(*st);
+        const FileIdentity now = FileIdentity::of(*st);
         ReadFiles &cache = readFiles();
         QMutexLocker lock(&cache.mutex);
         const auto known = cache.files.constFind(m_fileName);
@@ -119,7 +99,7 @@ bool PIniFile::load(const struct stat *st)
         return false;
     parse(content);
     if (identified) {
-        const FileIdentity id = identityOf(opened);
+        const FileIdentity id = FileIdentity::of(opened);
         ReadFiles &cache = readFiles();
         QMutexLocker lock(&cache.mutex);
         if (settledSince(id)) {

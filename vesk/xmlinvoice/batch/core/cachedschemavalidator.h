@@ -4,6 +4,8 @@
 // the file on disk is unchanged (same inode, size, modification and change time).
 #pragma once
 
+#include "fileidentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -37,6 +39,6 @@ public:
 
 private:
     QString m_schemaPath;
-    QByteArray m_identity; // of the schema file when the validator was made
+    FileIdentity m_identity; // of the schema file when the validator was made
     std::unique_ptr<XmlSchemaFileValidator> m_validator;
 };
