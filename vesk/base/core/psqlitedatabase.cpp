@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -390,8 +391,7 @@ int PSQLiteDatabase::execSimplified(const QString &sql, bool byColumns)
     return run(sql, nullptr, byColumns, true);
 }
 
-int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool byColumns,
-                         bool simplified)
+sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantList *params)
 {
     clearResult();
     if (echoSink())
@@ -399,7 +399,7 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
 
     if (!m_db) {
         fail(sql, QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE)));
-        return 0;
+        return nullptr;
     }
 
     // Only the first statement runs; the tail is ignored.
@@ -411,10 +411,10 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
         fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
         if (stmt)
             sqlite3_finalize(stmt);
-        return 0;
+        return nullptr;
     }
     if (!stmt) // only white space or comments
-        return 0;
+        return nullptr;
 
     m_columnCount = sqlite3_column_count(stmt);
     for (int c = 0; c < m_columnCount; ++c)
@@ -427,7 +427,7 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
                           .arg(expected)
                           .arg(params->size()));
             sqlite3_finalize(stmt);
-            return 0;
+            return nullptr;
         }
         for (int i = 0; i < params->size(); ++i) {
             const QVariant &v = params->at(i);
@@ -449,10 +449,19 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
             if (brc != SQLITE_OK) {
                 fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
                 sqlite3_finalize(stmt);
-                return 0;
+                return nullptr;
             }
         }
     }
+    return stmt;
+}
+
+int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool byColumns,
+                         bool simplified)
+{
+    sqlite3_stmt *stmt = prepareBound(sql, params);
+    if (!stmt)
+        return 0;
 
     QList<QStringList> rows;
     const QVector<bool> dates = dateColumns(stmt, m_columnCount);
@@ -490,6 +499,106 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
         m_rows = rows;
     }
     return m_rowCount;
+}
+
+// The statement of a forEachRow call, and per column the value of the row above with its text.
+struct PSQLiteDatabase::Row::Reader
+{
+    struct Above
+    {
+        bool known = false;
+        int type = SQLITE_NULL;
+        sqlite3_int64 integer = 0;
+        double real = 0;
+        QByteArray bytes; // of a text or blob
+        QString text;
+    };
+    sqlite3_stmt *stmt;
+    int columns;
+    QVector<bool> dates;
+    mutable QVector<Above> above;
+};
+
+int PSQLiteDatabase::Row::columnCount() const
+{
+    return m_reader->columns;
+}
+
+QString PSQLiteDatabase::Row::value(int column) const
+{
+    const Reader &r = *m_reader;
+    if (column < 0 || column >= r.columns)
+        return QString();
+    sqlite3_stmt *stmt = r.stmt;
+    Reader::Above &above = r.above[column];
+    const int type = sqlite3_column_type(stmt, column);
+    const bool sameType = above.known && above.type == type;
+    switch (type) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+        if (sameType && above.integer == v)
+            return above.text;
+        above.integer = v;
+        break;
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(stmt, column);
+        // Compared bit for bit: 0.0 and -0.0 are not taken for each other.
+        if (sameType && std::memcmp(&above.real, &v, sizeof v) == 0)
+            return above.text;
+        above.real = v;
+        break;
+    }
+    default: {
+        // A text or a blob; the pointer first, then the byte count, as SQLite asks.
+        const char *data = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(stmt, column))
+                                               : reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        if (sameType && above.bytes.size() == size && (size == 0 || std::memcmp(above.bytes.constData(), data, size_t(size)) == 0))
+            return above.text;
+        above.bytes.resize(size);
+        if (size > 0)
+            std::memcpy(above.bytes.data(), data, size_t(size));
+        break;
+    }
+    }
+    bool isNull;
+    above.text = columnText(stmt, column, r.dates.at(column), &isNull);
+    above.type = type;
+    above.known = true;
+    return above.text;
+}
+
+int PSQLiteDatabase::forEachRow(const QString &sql, const QVariantList &params,
+                                const std::function<void(const Row &)> &rowFn)
+{
+    sqlite3_stmt *stmt = prepareBound(sql, &params);
+    if (!stmt)
+        return 0;
+    Row::Reader reader{stmt, m_columnCount, dateColumns(stmt, m_columnCount), QVector<Row::Reader::Above>(m_columnCount)};
+    const Row row(&reader);
+    int count = 0;
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        // A row whose values are all NULL is not kept by exec.
+        bool allNull = true;
+        for (int c = 0; c < m_columnCount && allNull; ++c)
+            allNull = sqlite3_column_type(stmt, c) == SQLITE_NULL;
+        if (allNull)
+            continue;
+        ++count;
+        rowFn(row);
+    }
+    if (step != SQLITE_DONE) {
+        fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_finalize(stmt);
+        return 0;
+    }
+    sqlite3_finalize(stmt);
+    m_rowCount = count;
+    return count;
 }
 
 int PSQLiteDatabase::query(const QString &sql)

@@ -44,6 +44,28 @@ public:
     // The same with "?" placeholders bound to params: use this for every value a user typed or a
     // file brought in. Texts are bound as text, null variants as NULL.
     int exec(const QString &sql, const QVariantList &params, bool byColumns = false);
+    // One row of forEachRow's statement: value(column) is the text exec would keep for it.
+    class Row
+    {
+    public:
+        int columnCount() const;
+        QString value(int column) const;
+
+    private:
+        friend class PSQLiteDatabase;
+        struct Reader;
+        explicit Row(Reader *reader)
+            : m_reader(reader)
+        {
+        }
+        Reader *m_reader;
+    };
+    // Runs the first statement of sql with params bound as exec does, and hands each row exec
+    // would keep to rowFn instead of keeping the result: for many rows read into a structure of
+    // the caller's. A value is turned into text when rowFn asks for it, and a value stored as the
+    // one above it in the same column (same kind, same bytes) gives that value's text again
+    // without a new one being made. Returns the number of rows handed over (0 on error).
+    int forEachRow(const QString &sql, const QVariantList &params, const std::function<void(const Row &)> &rowFn);
     // Like exec, every value white-space simplified.
     int execSimplified(const QString &sql, bool byColumns = false);
     // Like exec, but row 0 always exists: when no row came back (also after an error) one row of
@@ -95,6 +117,9 @@ public:
 
 private:
     int run(const QString &sql, const QVariantList *params, bool byColumns, bool simplified);
+    // Clears the kept result, echoes sql and prepares it with params bound; null on an error
+    // (reported) and for a text without a statement.
+    sqlite3_stmt *prepareBound(const QString &sql, const QVariantList *params);
     void clearResult();
     void keepRowZero();
     void fail(const QString &sql, const QString &message);

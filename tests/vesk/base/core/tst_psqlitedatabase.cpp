@@ -246,6 +246,75 @@ private slots:
         }
     }
 
+    // forEachRow gives the values exec keeps, also where a value repeats the one above it in its
+    // column (its text is then taken again) or looks like it with another storage kind, and where
+    // a column was not asked for in the rows between.
+    void forEachRowReadsAsExec()
+    {
+        Db db;
+        // x has no declared type, so each value keeps the kind it was stored with.
+        db->exec("CREATE TABLE f (id INT4, n INT4, r FLOAT, d DATE, c CHAR(20), x);");
+        const QList<QVariantList> rows{
+            {1, 7, 21.2, 20240101, "Müller", 5},
+            {2, 7, 21.2, 20240101, "Müller", "5"},
+            {3, 7, 21.20, "20240101", "Muller", 5.0},
+            {4, QVariant(), 0.0, QVariant(), "", QByteArray("5")},
+            {5, QVariant(), -0.0, 20240101, QVariant(), QByteArray("5")},
+            {6, 8, -0.0, 101, "", ""},
+            {7, 8, 1.0 / 3, 101, "Zoë", QVariant()},
+            {8, 8, 1.0 / 3, 101, "Zoë", QVariant()},
+            {9, "8", 14.58, "101", "zoë", 5},
+        };
+        for (const QVariantList &r : rows)
+            QCOMPARE(db->exec("INSERT INTO f VALUES (?, ?, ?, ?, ?, ?);", r), 0);
+        db->exec("INSERT INTO f VALUES (NULL, NULL, NULL, NULL, NULL, NULL);"); // dropped, as by exec
+        const QString sql = "SELECT id, n, r, d, c, x FROM f WHERE id > ? OR id IS NULL ORDER BY id;";
+        QCOMPARE(db->exec(sql, QVariantList{0}), rows.size());
+        const Rows expected = db->rows();
+
+        Rows all;
+        QCOMPARE(db->forEachRow(sql, QVariantList{0}, [&all](const PSQLiteDatabase::Row &row) {
+                     QStringList values;
+                     for (int c = 0; c < row.columnCount(); ++c)
+                         values << row.value(c);
+                     all << values;
+                 }),
+                 rows.size());
+        QCOMPARE(all, expected);
+        QCOMPARE(db->rowCount(), rows.size());
+        QCOMPARE(db->columnNames(), (QStringList{"id", "n", "r", "d", "c", "x"}));
+        for (int r = 0; r < all.size(); ++r) // NULL reads as a null text, as exec's
+            for (int c = 0; c < all.at(r).size(); ++c)
+                QCOMPARE(all.at(r).at(c).isNull(), expected.at(r).at(c).isNull());
+
+        // Every other row, and a value asked for twice.
+        Rows some;
+        int at = 0;
+        db->forEachRow(sql, QVariantList{0}, [&](const PSQLiteDatabase::Row &row) {
+            if (at++ % 2 == 0) {
+                QStringList values;
+                for (int c = 0; c < row.columnCount(); ++c)
+                    values << row.value(c) << row.value(c);
+                some << values;
+            }
+        });
+        for (int r = 0; r < some.size(); ++r)
+            for (int c = 0; c < expected.at(2 * r).size(); ++c)
+                QCOMPARE(some.at(r).mid(2 * c, 2), (QStringList{expected.at(2 * r).at(c), expected.at(2 * r).at(c)}));
+
+        // Errors are reported as by exec, and no row is handed over.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SQLite-Fehler"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Befehl"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Meldung"));
+        bool called = false;
+        QCOMPARE(db->forEachRow(sql, QVariantList(), [&called](const PSQLiteDatabase::Row &) { called = true; }), 0);
+        QVERIFY(!called);
+        QVERIFY(!db->lastError().isEmpty());
+        QCOMPARE(db->forEachRow(sql, QVariantList{100}, [&called](const PSQLiteDatabase::Row &) { called = true; }), 0);
+        QVERIFY(!called);
+        QCOMPARE(db->lastError(), QString());
+    }
+
     void tableExistsOpenCloseAndEcho()
     {
         Db db;

@@ -202,34 +202,46 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
         const int keyIndex = columns.indexOf(keyColumn);
         if (keyIndex < 0)
             return;
-        if (db->exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table
-                         + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (") + marks
-                         + QLatin1Char(')') + extra + QLatin1Char(';'),
-                     params)
-            <= 0)
+        // The rows go to the invoices only when the whole statement succeeded, as with a result
+        // read in one piece.
+        QHash<int, QList<QStringList>> positions;
+        QHash<int, QMap<QString, QString>> maps;
+        const int count = db->forEachRow(
+            QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table
+                + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (") + marks + QLatin1Char(')') + extra
+                + QLatin1Char(';'),
+            params, [&](const PSQLiteDatabase::Row &row) {
+                bool ok = false;
+                const int n = row.value(keyIndex).toInt(&ok);
+                if (!ok || !m_readAhead->contains(n))
+                    return;
+                const int values = qMin(columns.size(), row.columnCount());
+                if (part == Positions) {
+                    QStringList position;
+                    position.reserve(row.columnCount());
+                    for (int c = 0; c < row.columnCount(); ++c)
+                        position << row.value(c);
+                    positions[n] << position;
+                    return;
+                }
+                QMap<QString, QString> &map = maps[n];
+                if (!map.isEmpty())
+                    return; // the first row counts
+                for (int c = 0; c < values; ++c)
+                    map.insert(columns.at(c), row.value(c));
+            });
+        if (count <= 0)
             return;
-        const QList<QStringList> rows = db->rows();
-        for (const QStringList &row : rows) {
-            bool ok = false;
-            const int n = row.value(keyIndex).toInt(&ok);
-            auto it = m_readAhead->find(n);
-            if (!ok || it == m_readAhead->end())
-                continue;
-            StoredRows &s = it.value();
-            if (part == Positions) {
-                s.positions << row;
-                continue;
-            }
+        for (auto it = positions.begin(); it != positions.end(); ++it)
+            (*m_readAhead)[it.key()].positions = std::move(it.value());
+        for (auto it = maps.begin(); it != maps.end(); ++it) {
+            StoredRows &s = (*m_readAhead)[it.key()];
             QMap<QString, QString> &map = part == Patient    ? s.patient
                                           : part == Biller   ? s.biller
                                           : part == Provider ? s.provider
                                           : part == Invoice  ? s.invoice
                                                              : s.options;
-            if (!map.isEmpty())
-                continue; // the first row counts
-            const int count = qMin(columns.size(), row.size());
-            for (int c = 0; c < count; ++c)
-                map.insert(columns.at(c), row.at(c));
+            map = std::move(it.value());
         }
     };
     const QString rNr = QStringLiteral("r_nr"), nr = QStringLiteral("nr");
