@@ -16,9 +16,28 @@ qint64 roundedSteps(double magnitude, double stepsPerFranc)
 // Cents as "francs.cc", with "-" in front for negative amounts (a negative zero is not negative).
 QString centsText(qint64 cents, bool negative)
 {
-    const QString text = QString::number(cents / 100) + QLatin1Char('.')
-                         + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return negative ? QLatin1Char('-') + text : text;
+    if (cents < 0) {
+        // Only an amount beyond 64 bits of cents: the general conversion writes what it makes of it.
+        const QString text = QString::number(cents / 100) + QLatin1Char('.')
+                             + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+        return negative ? QLatin1Char('-') + text : text;
+    }
+    // Written from the right into one buffer, the text made once.
+    char buffer[32];
+    char *const end = buffer + sizeof buffer;
+    char *p = end;
+    const int rappen = int(cents % 100);
+    *--p = char('0' + rappen % 10);
+    *--p = char('0' + rappen / 10);
+    *--p = '.';
+    qint64 francs = cents / 100;
+    do {
+        *--p = char('0' + francs % 10);
+        francs /= 10;
+    } while (francs != 0);
+    if (negative)
+        *--p = '-';
+    return QString::fromLatin1(p, int(end - p));
 }
 
 MessageCursorHook &cursorHook()
