@@ -61,33 +61,35 @@ QString realText(double v)
 // SQLite 3 stores values by the column's declared type. Read-back keeps the forms the program
 // wrote: integers as decimal text, dates of DATE columns as yyyyMMdd, amounts without ".0".
 // dateColumn: the column's declared type holds "DATE" (see dateColumns).
-QString columnText(sqlite3_stmt *stmt, int col, bool dateColumn, bool *isNull)
+// The value is one of a statement's current row (sqlite3_column_value), read without the
+// connection's lock: a statement is used by one thread only.
+QString columnText(sqlite3_value *value, bool dateColumn, bool *isNull)
 {
     *isNull = false;
-    switch (sqlite3_column_type(stmt, col)) {
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         *isNull = true;
         return QString();
     case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
+        const sqlite3_int64 v = sqlite3_value_int64(value);
         if (dateColumn && v >= 0 && v <= 99999999)
             return QStringLiteral("%1").arg(v, 8, 10, QLatin1Char('0'));
         return QString::number(v);
     }
     case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(stmt, col);
+        const double v = sqlite3_value_double(value);
         if (v == 0.0)
             return QStringLiteral("0");
         return realText(v);
     }
     case SQLITE_BLOB: {
         // Byte for byte, so binary-encoded data comes back as it went in.
-        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
-        return QString::fromLatin1(data, sqlite3_column_bytes(stmt, col));
+        const char *data = static_cast<const char *>(sqlite3_value_blob(value));
+        return QString::fromLatin1(data, sqlite3_value_bytes(value));
     }
     default: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return QString::fromUtf8(text, sqlite3_value_bytes(value));
     }
     }
 }
@@ -472,7 +474,7 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
         bool allNull = true;
         for (int c = 0; c < m_columnCount; ++c) {
             bool isNull;
-            QString value = columnText(stmt, c, dates.at(c), &isNull);
+            QString value = columnText(sqlite3_column_value(stmt, c), dates.at(c), &isNull);
             allNull = allNull && isNull;
             row << (simplified ? value.simplified() : value);
         }
@@ -531,20 +533,21 @@ QString PSQLiteDatabase::Row::value(int column) const
         return QString();
     sqlite3_stmt *stmt = r.stmt;
     Reader::Above &above = r.above[column];
-    const int type = sqlite3_column_type(stmt, column);
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    const int type = sqlite3_value_type(value);
     const bool sameType = above.known && above.type == type;
     switch (type) {
     case SQLITE_NULL:
         return QString();
     case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+        const sqlite3_int64 v = sqlite3_value_int64(value);
         if (sameType && above.integer == v)
             return above.text;
         above.integer = v;
         break;
     }
     case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(stmt, column);
+        const double v = sqlite3_value_double(value);
         // Compared bit for bit: 0.0 and -0.0 are not taken for each other.
         if (sameType && std::memcmp(&above.real, &v, sizeof v) == 0)
             return above.text;
@@ -553,9 +556,9 @@ QString PSQLiteDatabase::Row::value(int column) const
     }
     default: {
         // A text or a blob; the pointer first, then the byte count, as SQLite asks.
-        const char *data = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_column_blob(stmt, column))
-                                               : reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        const int size = sqlite3_column_bytes(stmt, column);
+        const char *data = type == SQLITE_BLOB ? static_cast<const char *>(sqlite3_value_blob(value))
+                                               : reinterpret_cast<const char *>(sqlite3_value_text(value));
+        const int size = sqlite3_value_bytes(value);
         if (sameType && above.bytes.size() == size && (size == 0 || std::memcmp(above.bytes.constData(), data, size_t(size)) == 0))
             return above.text;
         above.bytes.resize(size);
@@ -565,7 +568,7 @@ QString PSQLiteDatabase::Row::value(int column) const
     }
     }
     bool isNull;
-    above.text = columnText(stmt, column, r.dates.at(column), &isNull);
+    above.text = columnText(value, r.dates.at(column), &isNull);
     above.type = type;
     above.known = true;
     return above.text;
