@@ -1202,6 +1202,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     const QString billerEan = d.biller.value(QStringLiteral("ean")).simplified();
 
     QString begin = QStringLiteral("99999999"), end = QStringLiteral("00000000");
+    qlonglong beginValue = 99999999, endValue = 0; // begin and end as numbers
     QStringList remarkKeys;
     double positionSum = 0;
     auto amount = [](std::initializer_list<QString> factors) {
@@ -1240,10 +1241,15 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         const QString text = QString(r.value(at.pos_text) + r.value(at.pos_text2)).left(350);
         const QString date = dateToXml(datum);
         const QString ymd = date.left(10).remove(QLatin1Char('-'));
-        if (ymd.toLongLong() < begin.toLongLong())
+        const qlonglong ymdValue = ymd.toLongLong();
+        if (ymdValue < beginValue) {
             begin = ymd;
-        if (ymd.toLongLong() > end.toLongLong())
+            beginValue = ymdValue;
+        }
+        if (ymdValue > endValue) {
             end = ymd;
+            endValue = ymdValue;
+        }
         QString session = r.value(at.session).trimmed();
         bool ok = false;
         if (session.toInt(&ok) < 1 || !ok)
