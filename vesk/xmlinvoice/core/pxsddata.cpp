@@ -165,7 +165,18 @@ bool PXSDData::mayHoldLastName(quint64 hash) const
     return (m_seenLast[a >> 6] >> (a & 63) & 1) && (m_seenLast[b >> 6] >> (b & 63) & 1);
 }
 
-void PXSDData::addSlot(quint64 hash, int entry)
+namespace {
+
+// The hash of the key's last name (the text after its last dot).
+quint64 lastNameHash(const QString &key)
+{
+    const int dot = key.lastIndexOf(QLatin1Char('.'));
+    return keyHash(key.constData() + dot + 1, key.size() - dot - 1);
+}
+
+} // namespace
+
+void PXSDData::addSlot(quint64 hash, quint64 lastHash, int entry)
 {
     if (m_seen.empty()) {
         m_seen.assign(kSeenBits / 64, 0);
@@ -175,13 +186,9 @@ void PXSDData::addSlot(quint64 hash, int entry)
     seenBits(mixed(hash), &a, &b);
     m_seen[a >> 6] |= quint64(1) << (a & 63);
     m_seen[b >> 6] |= quint64(1) << (b & 63);
-    {
-        const QString &key = m_entries[size_t(entry)].key;
-        const int dot = key.lastIndexOf(QLatin1Char('.'));
-        seenBits(mixed(keyHash(key.constData() + dot + 1, key.size() - dot - 1)), &a, &b);
-        m_seenLast[a >> 6] |= quint64(1) << (a & 63);
-        m_seenLast[b >> 6] |= quint64(1) << (b & 63);
-    }
+    seenBits(mixed(lastHash), &a, &b);
+    m_seenLast[a >> 6] |= quint64(1) << (a & 63);
+    m_seenLast[b >> 6] |= quint64(1) << (b & 63);
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         // Grown to keep at most half of the slots in use.
         // An invoice request holds some 700 entries: room for 1024 from the start.
@@ -213,7 +220,7 @@ void PXSDData::store(const QString &key, const QString &value, int check)
     store(key, keyHash(key.constData(), key.size()), value, check);
 }
 
-void PXSDData::store(const QString &key, quint64 h, const QString &value, int check)
+void PXSDData::store(const QString &key, quint64 h, const QString &value, int check, const quint64 *lastHash)
 {
     QString normalised = value;
     if (normalised.contains(QLatin1Char('&'))) {
@@ -231,7 +238,7 @@ void PXSDData::store(const QString &key, quint64 h, const QString &value, int ch
     if (m_entries.empty())
         m_entries.reserve(1024);
     m_entries.push_back(Entry{key, normalised, h, check == 1 ? Waiting : NoCheck});
-    addSlot(h, int(m_entries.size()) - 1);
+    addSlot(h, lastHash ? *lastHash : lastNameHash(key), int(m_entries.size()) - 1);
 }
 
 void PXSDData::Set(const QString &key, int number)
@@ -276,12 +283,13 @@ void PXSDData::SetNext(const QStringList &keys, const QStringList &values)
         return;
     }
     int n = 0;
-    while (!Get(replaceIndex(probeKey, n)).isEmpty())
+    while (!Get(numberedKey(probeKey, QString::number(n))).isEmpty())
         ++n;
+    const QString number = QString::number(n);
     QStringList numbered;
     numbered.reserve(keys.size());
     for (const QString &k : keys)
-        numbered << replaceIndex(k, n);
+        numbered << numberedKey(k, number);
     Set(numbered, values, 0);
 }
 
@@ -302,6 +310,7 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
         QStringList templates;
         QStringList keys;
         std::vector<quint64> hashes;
+        std::vector<quint64> lastNameHashes;
     };
     constexpr int kKeptIndexes = 1000;
     constexpr size_t kKeptGroups = 16;
@@ -322,9 +331,11 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
             made.templates = keys;
             made.keys.reserve(keys.size());
             made.hashes.reserve(size_t(keys.size()));
+            made.lastNameHashes.reserve(size_t(keys.size()));
             for (const QString &k : keys) {
                 made.keys << numberedKey(k, number);
                 made.hashes.push_back(keyHash(made.keys.last().constData(), made.keys.last().size()));
+                made.lastNameHashes.push_back(lastNameHash(made.keys.last()));
             }
             if (atIndex.size() >= kKeptGroups)
                 atIndex.erase(atIndex.begin());
@@ -335,7 +346,8 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
     const int count = qMin(values.size(), keys.size());
     for (int i = 0; i < count; ++i) {
         if (numbered)
-            store(numbered->keys.at(i), numbered->hashes[size_t(i)], values.at(i), check);
+            store(numbered->keys.at(i), numbered->hashes[size_t(i)], values.at(i), check,
+                  &numbered->lastNameHashes[size_t(i)]);
         else
             store(numberedKey(keys.at(i), number), values.at(i), check);
     }

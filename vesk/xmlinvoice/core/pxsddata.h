@@ -106,7 +106,9 @@ private:
         CheckState check;
     };
     void store(const QString &key, const QString &value, int check);
-    void store(const QString &key, quint64 hash, const QString &value, int check);
+    // hash is the key's, lastNameHash (when not null) that of the text after its last dot.
+    void store(const QString &key, quint64 hash, const QString &value, int check,
+               const quint64 *lastNameHash = nullptr);
     // The entry of the key chars[0..size), or -1.
     int find(quint64 hash, const QChar *chars, int size) const;
     bool mayHoldLastName(quint64 hash) const;
@@ -114,7 +116,7 @@ private:
     // after each of the dots, marking each tail found as read.
     QString tailValue(const QChar *chars, int end, quint64 hash, const int *dotAt,
                       const quint64 *throughDot, int dots);
-    void addSlot(quint64 hash, int entry);
+    void addSlot(quint64 hash, quint64 lastNameHash, int entry);
     std::vector<int> sortedEntries() const;
     void keepLastKey(const QString &path, const QString &attribute);
 
