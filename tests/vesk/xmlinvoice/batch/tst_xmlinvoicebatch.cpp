@@ -682,6 +682,16 @@ void TestXmlInvoiceBatch::fillHelpers()
              QStringLiteral("123.45"));
     QCOMPARE(InvoiceRequestFill::cleanZsr(QStringLiteral("0 12.345-6")), QStringLiteral("O123456"));
     QCOMPARE(InvoiceRequestFill::dateToXml(QStringLiteral("02.03.1965")), InvoiceRequestFill::dateToXml(QStringLiteral("19650302")));
+    // Stored dates of other lengths keep the pieces they have.
+    const QList<QPair<QString, QString>> dates{{" 02.03.1965 ", "1965-03-02T00:00:00"},
+                                               {"02.03.1965 10:15", "1965-03-02T00:00:00"},
+                                               {"19650302", "1965-03-02T00:00:00"},
+                                               {"2.3.1965", "2.3.-19-65T00:00:00"},
+                                               {"1965", "1965--65T00:00:00"},
+                                               {"7", "7--7T00:00:00"},
+                                               {"", "--T00:00:00"}};
+    for (const auto &d : dates)
+        QCOMPARE(InvoiceRequestFill::dateToXml(d.first), d.second);
     QCOMPARE(InvoiceRequestFill::diagnosisType(QStringLiteral("Kantonal")), QStringLiteral("cantonal"));
     QCOMPARE(InvoiceRequestFill::diagnosisType(QStringLiteral("xyz")), QStringLiteral("freetext"));
 }

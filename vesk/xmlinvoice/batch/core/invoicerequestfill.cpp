@@ -344,13 +344,13 @@ InvoiceRequestFill::StoredRows InvoiceRequestFill::takeStoredRows(PSQLiteDatabas
 
 QString InvoiceRequestFill::dateToXml(const QString &stored)
 {
+    // Put together in one text from the pieces of the stored one.
     const QString s = stored.trimmed();
-    QString ymd;
     if (s.size() > 8 && s.at(2) == QLatin1Char('.'))
-        ymd = s.mid(6, 4) + QLatin1Char('-') + s.mid(3, 2) + QLatin1Char('-') + s.mid(0, 2);
-    else
-        ymd = s.left(4) + QLatin1Char('-') + s.mid(4, 2) + QLatin1Char('-') + s.right(2);
-    return ymd + QStringLiteral("T00:00:00");
+        return s.midRef(6, 4) + QLatin1Char('-') + s.midRef(3, 2) + QLatin1Char('-') + s.midRef(0, 2)
+               + QLatin1String("T00:00:00");
+    return s.leftRef(4) + QLatin1Char('-') + s.midRef(4, 2) + QLatin1Char('-') + s.rightRef(2)
+           + QLatin1String("T00:00:00");
 }
 
 QString InvoiceRequestFill::groupedReference(const QString &reference)
