@@ -294,11 +294,7 @@ void PInvoiceReq::setKeyValue2(const QString &key, const QString &value)
 void PInvoiceReq::setPrefixed(const QString &prefix, const QStringList &templates,
                               const QStringList &values)
 {
-    const int n = qMin(values.size(), templates.size());
-    QStringList keys;
-    for (int i = 0; i < n; ++i)
-        keys << prefix + QLatin1Char('.') + templates.at(i);
-    Set(keys, values.mid(0, n), 0);
+    SetPrefixed(prefix, templates, values, 0);
 }
 
 void PInvoiceReq::setPerson(const QString &prefix, const QStringList &values)

@@ -354,6 +354,48 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
     m_counters.insert(counter, n + 1);
 }
 
+void PXSDData::SetPrefixed(const QString &prefix, const QStringList &templates, const QStringList &values,
+                           int check)
+{
+    // The joined keys of a prefix and a group of templates are the same for every model (a
+    // batch's invoices name the same parties with the same templates): they are made once, with
+    // their hashes, and found again by the prefix and the templates.
+    struct Joined
+    {
+        QString prefix;
+        QStringList templates;
+        QStringList keys;
+        std::vector<quint64> hashes;
+        std::vector<quint64> lastNameHashes;
+    };
+    constexpr size_t kKept = 32;
+    thread_local std::vector<Joined> kept;
+    const Joined *joined = nullptr;
+    for (const Joined &k : kept) {
+        if (k.prefix == prefix && k.templates == templates) {
+            joined = &k;
+            break;
+        }
+    }
+    if (!joined) {
+        Joined made;
+        made.prefix = prefix;
+        made.templates = templates;
+        for (const QString &t : templates) {
+            made.keys << prefix + QLatin1Char('.') + t;
+            made.hashes.push_back(keyHash(made.keys.last().constData(), made.keys.last().size()));
+            made.lastNameHashes.push_back(lastNameHash(made.keys.last()));
+        }
+        if (kept.size() >= kKept)
+            kept.erase(kept.begin());
+        kept.push_back(std::move(made));
+        joined = &kept.back();
+    }
+    const int n = qMin(values.size(), templates.size());
+    for (int i = 0; i < n; ++i)
+        store(joined->keys.at(i), joined->hashes[size_t(i)], values.at(i), check, &joined->lastNameHashes[size_t(i)]);
+}
+
 QString PXSDData::Get(const QString &key)
 {
     const int at = find(keyHash(key.constData(), key.size()), key.constData(), key.size());

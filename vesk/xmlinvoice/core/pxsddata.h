@@ -62,6 +62,8 @@ public:
              const QStringList &values, int check);
     // Stores the values at the first occurrence n whose first "[XXX]" key still reads empty.
     void SetNext(const QStringList &keys, const QStringList &values);
+    // Value i under prefix + "." + template i; values beyond the templates are not stored.
+    void SetPrefixed(const QString &prefix, const QStringList &templates, const QStringList &values, int check);
     // Stores the values under the counter's next index; the counter advances on every call.
     void SetCounted(const QString &counter, const QStringList &keys, const QStringList &values,
                     int check);
