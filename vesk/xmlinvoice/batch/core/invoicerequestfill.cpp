@@ -25,7 +25,9 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -202,6 +204,15 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
         const int keyIndex = columns.indexOf(keyColumn);
         if (keyIndex < 0)
             return;
+        // A map is filled in the order of its column names, each entry put behind the last one,
+        // when no name is listed twice (else the last place of a name counts, as with entries
+        // put in the table's order).
+        QVector<int> byName(columns.size());
+        std::iota(byName.begin(), byName.end(), 0);
+        std::sort(byName.begin(), byName.end(), [&columns](int a, int b) { return columns.at(a) < columns.at(b); });
+        bool namesUnique = true;
+        for (int i = 1; i < byName.size() && namesUnique; ++i)
+            namesUnique = columns.at(byName.at(i - 1)) != columns.at(byName.at(i));
         // The rows go to the invoices only when the whole statement succeeded, as with a result
         // read in one piece.
         QHash<int, QList<QStringList>> positions;
@@ -227,6 +238,11 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
                 QMap<QString, QString> &map = maps[n];
                 if (!map.isEmpty())
                     return; // the first row counts
+                if (namesUnique && values == columns.size()) {
+                    for (const int c : qAsConst(byName))
+                        map.insert(map.cend(), columns.at(c), row.value(c));
+                    return;
+                }
                 for (int c = 0; c < values; ++c)
                     map.insert(columns.at(c), row.value(c));
             });
