@@ -222,22 +222,26 @@ void PXSDData::store(const QString &key, const QString &value, int check)
 
 void PXSDData::store(const QString &key, quint64 h, const QString &value, int check, const quint64 *lastHash)
 {
-    QString normalised = value;
-    if (normalised.contains(QLatin1Char('&'))) {
+    // The value itself is kept (one more reference to its text) unless it holds an entity.
+    QString normalised;
+    const QString *kept = &value;
+    if (value.contains(QLatin1Char('&'))) {
+        normalised = value;
         normalised.replace(QLatin1String("&lt;"), QLatin1String("<"));
         normalised.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        kept = &normalised;
     }
     const int at = find(h, key.constData(), key.size());
     if (at >= 0) {
         Entry &e = m_entries[size_t(at)];
-        e.value = normalised;
+        e.value = *kept;
         if (check == 1)
             e.check = Waiting;
         return;
     }
     if (m_entries.empty())
         m_entries.reserve(1024);
-    m_entries.push_back(Entry{key, normalised, h, check == 1 ? Waiting : NoCheck});
+    m_entries.push_back(Entry{key, *kept, h, check == 1 ? Waiting : NoCheck});
     addSlot(h, lastHash ? *lastHash : lastNameHash(key), int(m_entries.size()) - 1);
 }
 
