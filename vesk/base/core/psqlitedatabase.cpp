@@ -526,11 +526,12 @@ int PSQLiteDatabase::Row::columnCount() const
     return m_reader->columns;
 }
 
-QString PSQLiteDatabase::Row::value(int column) const
+const QString &PSQLiteDatabase::Row::value(int column) const
 {
+    static const QString null;
     const Reader &r = *m_reader;
     if (column < 0 || column >= r.columns)
-        return QString();
+        return null;
     sqlite3_stmt *stmt = r.stmt;
     Reader::Above &above = r.above[column];
     sqlite3_value *value = sqlite3_column_value(stmt, column);
@@ -538,7 +539,7 @@ QString PSQLiteDatabase::Row::value(int column) const
     const bool sameType = above.known && above.type == type;
     switch (type) {
     case SQLITE_NULL:
-        return QString();
+        return null;
     case SQLITE_INTEGER: {
         const sqlite3_int64 v = sqlite3_value_int64(value);
         if (sameType && above.integer == v)

@@ -44,12 +44,13 @@ public:
     // The same with "?" placeholders bound to params: use this for every value a user typed or a
     // file brought in. Texts are bound as text, null variants as NULL.
     int exec(const QString &sql, const QVariantList &params, bool byColumns = false);
-    // One row of forEachRow's statement: value(column) is the text exec would keep for it.
+    // One row of forEachRow's statement: value(column) is the text exec would keep for it (the
+    // reference holds until the row function returns).
     class Row
     {
     public:
         int columnCount() const;
-        QString value(int column) const;
+        const QString &value(int column) const;
 
     private:
         friend class PSQLiteDatabase;
