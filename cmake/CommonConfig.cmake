@@ -16,8 +16,12 @@ set(CMAKE_C_FLAGS_DEV "-O1" CACHE STRING "")
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  # The targets share precompiled headers; ccache takes such compilations only with these
+  # sloppiness settings (without them every compilation is a miss).
+  set(launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 option(VESK_WERROR "Treat compiler warnings as errors" ON)
