@@ -312,9 +312,7 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
     struct Numbered
     {
         QStringList templates;
-        QStringList keys;
-        std::vector<quint64> hashes;
-        std::vector<quint64> lastNameHashes;
+        KeyGroup group;
     };
     constexpr int kKeptIndexes = 1000;
     constexpr size_t kKeptGroups = 16;
@@ -333,14 +331,8 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
         if (!numbered) {
             Numbered made;
             made.templates = keys;
-            made.keys.reserve(keys.size());
-            made.hashes.reserve(size_t(keys.size()));
-            made.lastNameHashes.reserve(size_t(keys.size()));
-            for (const QString &k : keys) {
-                made.keys << numberedKey(k, number);
-                made.hashes.push_back(keyHash(made.keys.last().constData(), made.keys.last().size()));
-                made.lastNameHashes.push_back(lastNameHash(made.keys.last()));
-            }
+            for (const QString &k : keys)
+                made.group.add(numberedKey(k, number));
             if (atIndex.size() >= kKeptGroups)
                 atIndex.erase(atIndex.begin());
             atIndex.push_back(std::move(made));
@@ -348,11 +340,10 @@ void PXSDData::SetCounted(const QString &counter, const QStringList &keys,
         }
     }
     const int count = qMin(values.size(), keys.size());
-    for (int i = 0; i < count; ++i) {
-        if (numbered)
-            store(numbered->keys.at(i), numbered->hashes[size_t(i)], values.at(i), check,
-                  &numbered->lastNameHashes[size_t(i)]);
-        else
+    if (numbered) {
+        store(numbered->group, values, count, check);
+    } else {
+        for (int i = 0; i < count; ++i)
             store(numberedKey(keys.at(i), number), values.at(i), check);
     }
     m_counters.insert(counter, n + 1);
@@ -368,9 +359,7 @@ void PXSDData::SetPrefixed(const QString &prefix, const QStringList &templates, 
     {
         QString prefix;
         QStringList templates;
-        QStringList keys;
-        std::vector<quint64> hashes;
-        std::vector<quint64> lastNameHashes;
+        KeyGroup group;
     };
     constexpr size_t kKept = 32;
     thread_local std::vector<Joined> kept;
@@ -385,19 +374,27 @@ void PXSDData::SetPrefixed(const QString &prefix, const QStringList &templates, 
         Joined made;
         made.prefix = prefix;
         made.templates = templates;
-        for (const QString &t : templates) {
-            made.keys << prefix + QLatin1Char('.') + t;
-            made.hashes.push_back(keyHash(made.keys.last().constData(), made.keys.last().size()));
-            made.lastNameHashes.push_back(lastNameHash(made.keys.last()));
-        }
+        for (const QString &t : templates)
+            made.group.add(prefix + QLatin1Char('.') + t);
         if (kept.size() >= kKept)
             kept.erase(kept.begin());
         kept.push_back(std::move(made));
         joined = &kept.back();
     }
-    const int n = qMin(values.size(), templates.size());
-    for (int i = 0; i < n; ++i)
-        store(joined->keys.at(i), joined->hashes[size_t(i)], values.at(i), check, &joined->lastNameHashes[size_t(i)]);
+    store(joined->group, values, qMin(values.size(), templates.size()), check);
+}
+
+void PXSDData::KeyGroup::add(const QString &key)
+{
+    keys << key;
+    hashes.push_back(keyHash(key.constData(), key.size()));
+    lastNameHashes.push_back(lastNameHash(key));
+}
+
+void PXSDData::store(const KeyGroup &group, const QStringList &values, int count, int check)
+{
+    for (int i = 0; i < count; ++i)
+        store(group.keys.at(i), group.hashes[size_t(i)], values.at(i), check, &group.lastNameHashes[size_t(i)]);
 }
 
 QString PXSDData::Get(const QString &key)

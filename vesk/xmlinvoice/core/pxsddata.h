@@ -111,6 +111,16 @@ private:
     // hash is the key's, lastNameHash (when not null) that of the text after its last dot.
     void store(const QString &key, quint64 hash, const QString &value, int check,
                const quint64 *lastNameHash = nullptr);
+    // Keys made once and used by many models, with the hashes store looks them up by.
+    struct KeyGroup
+    {
+        QStringList keys;
+        std::vector<quint64> hashes;
+        std::vector<quint64> lastNameHashes;
+        void add(const QString &key);
+    };
+    // Value i under key i of the group, for the first count values.
+    void store(const KeyGroup &group, const QStringList &values, int count, int check);
     // The entry of the key chars[0..size), or -1.
     int find(quint64 hash, const QChar *chars, int size) const;
     bool mayHoldLastName(quint64 hash) const;
