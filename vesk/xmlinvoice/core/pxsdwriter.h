@@ -44,10 +44,6 @@ public:
     // false with the message in *message. sync as setSyncEachFile.
     static bool writeDocument(const QString &filePath, const QString &body, const QString &extraText, bool sync,
                               QByteArray *written, QString *message);
-    // writeDocument in two steps: the file's bytes (header, generator comment of this moment,
-    // body), then writing them to filePath (false with the message in *message).
-    static QByteArray documentBytes(const QString &body, const QString &extraText);
-    static bool writeDocumentBytes(const QString &filePath, const QByteArray &bytes, bool sync, QString *message);
     // Off for a run of many files: each file is still replaced as a whole, but not synced; the
     // run syncs the folder's file system once at its end (syncFileSystem). On by default.
     void setSyncEachFile(bool on) { m_syncEachFile = on; }

@@ -20,7 +20,6 @@
 #include <QFileInfo>
 
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -126,75 +125,8 @@ struct FileOutcome
     QString errors;     // the validation's, when it was written
 };
 
-// A thread that runs one job at a time: start() hands it the job, wait() returns once it is done.
-class JobThread
-{
-public:
-    JobThread() = default;
-    ~JobThread()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    JobThread(const JobThread &) = delete;
-    JobThread &operator=(const JobThread &) = delete;
-
-    void start(std::function<void()> job)
-    {
-        if (!m_thread.joinable())
-            m_thread = std::thread([this]() { loop(); });
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = std::move(job);
-            m_done = false;
-        }
-        m_wake.notify_all();
-    }
-
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, [this]() { return m_done; });
-        m_done = false;
-    }
-
-private:
-    void loop()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this]() { return m_job || m_quit; });
-            if (!m_job)
-                return;
-            const std::function<void()> job = std::move(m_job);
-            m_job = nullptr;
-            lock.unlock();
-            job();
-            lock.lock();
-            m_done = true;
-            m_wake.notify_all();
-        }
-    }
-
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::function<void()> m_job;
-    bool m_done = false;
-    bool m_quit = false;
-};
-
-// The run's files written and validated beside the calling thread, one file at a time: the
+// The run's files written and validated on a thread of their own, one file at a time: the
 // writes and the validation of a file take about as long as the fill or the walk of the next one.
-// The file's bytes are validated on a thread of their own while the model dump and the file are
-// written; the validation's answer counts only for a file that was written.
 // Without a ready validator (the library cannot be loaded) the files are done on the calling
 // thread, and each gets the validator's error text.
 class FileThread
@@ -206,53 +138,102 @@ public:
     {
     }
 
+    ~FileThread()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    FileThread(const FileThread &) = delete;
+    FileThread &operator=(const FileThread &) = delete;
+
     // Writes the model dump when one is given, then the document's body to xmlFile as the run's
-    // writer does (not synced), and validates the bytes written.
+    // writer does (not synced), then validates the bytes written.
     void start(const QByteArray *dump, const QString &xmlFile, const QString &body, const QString &extraText)
     {
         if (!m_ready) {
-            m_outcome = FileOutcome();
-            if (dump)
-                PXSDData::writeMemoryContentFile(*dump);
-            QByteArray bytes;
-            m_outcome.written =
-                PXSDWriter::writeDocument(xmlFile, body, extraText, false, &bytes, &m_outcome.writeError);
-            if (m_outcome.written)
-                m_outcome.errors = m_validator->validate(xmlFile, bytes);
+            m_outcome = handle(dump, xmlFile, body, extraText);
+            m_done = true;
             return;
         }
-        m_files.start([this, withDump = dump != nullptr, dump = dump ? *dump : QByteArray(), xmlFile, body,
-                       extraText]() {
-            m_outcome = FileOutcome();
-            m_bytes = PXSDWriter::documentBytes(body, extraText);
-            m_checks.start([this, xmlFile]() { m_errors = m_validator->validate(xmlFile, m_bytes); });
-            if (withDump)
-                PXSDData::writeMemoryContentFile(dump);
-            m_outcome.written = PXSDWriter::writeDocumentBytes(xmlFile, m_bytes, false, &m_outcome.writeError);
-            m_checks.wait();
-            if (m_outcome.written)
-                m_outcome.errors = std::move(m_errors);
-            m_errors.clear();
-        });
+        if (!m_thread.joinable())
+            m_thread = std::thread([this]() { loop(); });
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_withDump = dump != nullptr;
+            m_dump = dump ? *dump : QByteArray();
+            m_file = xmlFile;
+            m_body = body;
+            m_extraText = extraText;
+            m_job = true;
+            m_done = false;
+        }
+        m_wake.notify_all();
     }
 
     // The outcome of the file started last; waits for it.
     FileOutcome result()
     {
-        if (m_ready)
-            m_files.wait();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this]() { return m_done; });
+        m_done = false;
         return std::move(m_outcome);
     }
 
 private:
+    FileOutcome handle(const QByteArray *dump, const QString &xmlFile, const QString &body, const QString &extraText)
+    {
+        if (dump)
+            PXSDData::writeMemoryContentFile(*dump);
+        FileOutcome outcome;
+        QByteArray bytes;
+        outcome.written = PXSDWriter::writeDocument(xmlFile, body, extraText, false, &bytes, &outcome.writeError);
+        // The file holds exactly these bytes: they are checked without reading the file back.
+        if (outcome.written)
+            outcome.errors = m_validator->validate(xmlFile, bytes);
+        return outcome;
+    }
+
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this]() { return m_job || m_quit; });
+            if (!m_job)
+                return;
+            m_job = false;
+            const bool withDump = m_withDump;
+            const QByteArray dump = std::move(m_dump);
+            const QString file = std::move(m_file);
+            const QString body = std::move(m_body);
+            const QString extraText = std::move(m_extraText);
+            lock.unlock();
+            FileOutcome outcome = handle(withDump ? &dump : nullptr, file, body, extraText);
+            lock.lock();
+            m_outcome = std::move(outcome);
+            m_done = true;
+            m_wake.notify_all();
+        }
+    }
+
     CachedSchemaValidator *m_validator;
     const bool m_ready;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_job = false;
+    bool m_done = false;
+    bool m_quit = false;
+    bool m_withDump = false;
+    QByteArray m_dump;
+    QString m_file, m_body, m_extraText;
     FileOutcome m_outcome;
-    QByteArray m_bytes;
-    QString m_errors;
-    // Declared last: their threads end before the members their jobs use.
-    JobThread m_checks;
-    JobThread m_files;
 };
 
 } // namespace
