@@ -603,11 +603,16 @@ bool PXSDData::memoryContent(QByteArray *content, PXSDProgress *progress, const 
     if (cancel && *cancel)
         return false;
     const std::vector<int> order = sortedEntries();
-    QString text;
+    // The text's length is known ahead: its characters are copied into place, not appended.
     int size = 0;
     for (const Entry &e : m_entries)
         size += e.key.size() + e.value.size() + 4;
-    text.reserve(size);
+    QString text(size, Qt::Uninitialized);
+    QChar *to = text.data();
+    auto put = [&to](const QString &piece) {
+        std::memcpy(to, piece.constData(), size_t(piece.size()) * sizeof(QChar));
+        to += piece.size();
+    };
     const int total = int(m_entries.size());
     if (progress)
         progress->setTotalSteps(total);
@@ -615,10 +620,12 @@ bool PXSDData::memoryContent(QByteArray *content, PXSDProgress *progress, const 
     sinceEvents.start();
     for (int i = 0; i < total; ++i) {
         const Entry &e = m_entries[size_t(order[size_t(i)])];
-        text += e.key;
-        text += QLatin1String("=\"");
-        text += e.value;
-        text += QLatin1String("\"\n");
+        put(e.key);
+        *to++ = QLatin1Char('=');
+        *to++ = QLatin1Char('"');
+        put(e.value);
+        *to++ = QLatin1Char('"');
+        *to++ = QLatin1Char('\n');
         // The clock is read every 16 entries (a few microseconds apart), not per entry.
         if ((i & 15) == 15 && sinceEvents.elapsed() >= kEventIntervalMs) {
             if (progress)
