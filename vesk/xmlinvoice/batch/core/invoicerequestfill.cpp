@@ -100,7 +100,8 @@ QString removeChars(QString text, const QString &chars)
 
 struct InvoiceRequestFill::Maps
 {
-    QMap<QString, QString> patient, biller, provider, invoice, options;
+    StoredRow patient, biller, provider, invoice;
+    QMap<QString, QString> options;
     QList<QStringList> positions;
     bool tiersPayant() const { return invoice.value(QStringLiteral("vergart")) == QLatin1String("TP"); }
 };
@@ -129,11 +130,11 @@ InvoiceRequestFill::InvoiceRequestFill(const XmlFillContext &context, XmlBatchUi
 
 InvoiceRequestFill::~InvoiceRequestFill() = default;
 
-// The archive rows of one invoice as the fill reads them: the first row of each table as a map
-// from column name to value, and all its position rows.
+// The archive rows of one invoice as the fill reads them: the first row of each table by column
+// name, and all its position rows.
 struct InvoiceRequestFill::StoredRows
 {
-    QMap<QString, QString> patient, biller, provider, invoice, options;
+    StoredRow patient, biller, provider, invoice, options;
     QList<QStringList> positions;
 };
 
@@ -187,7 +188,7 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
 {
     // One statement per table for all the numbers; the rows of each invoice keep the order in
     // which the database returns them (the order a statement for that invoice alone gives), and
-    // an invoice's map is its first row, as with a statement per invoice.
+    // an invoice's row of a table is its first one, as with a statement per invoice.
     if (!m_readAhead)
         m_readAhead = std::make_unique<QHash<int, StoredRows>>();
     QVariantList params;
@@ -204,19 +205,12 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
         const int keyIndex = columns.indexOf(keyColumn);
         if (keyIndex < 0)
             return;
-        // A map is filled in the order of its column names, each entry put behind the last one,
-        // when no name is listed twice (else the last place of a name counts, as with entries
-        // put in the table's order).
-        QVector<int> byName(columns.size());
-        std::iota(byName.begin(), byName.end(), 0);
-        std::sort(byName.begin(), byName.end(), [&columns](int a, int b) { return columns.at(a) < columns.at(b); });
-        bool namesUnique = true;
-        for (int i = 1; i < byName.size() && namesUnique; ++i)
-            namesUnique = columns.at(byName.at(i - 1)) != columns.at(byName.at(i));
+        // The statement's columns are those of the list, so a row has a value for each of them.
+        const auto places = std::make_shared<const StoredRow::Columns>(columns);
         // The rows go to the invoices only when the whole statement succeeded, as with a result
         // read in one piece.
         QHash<int, QList<QStringList>> positions;
-        QHash<int, QMap<QString, QString>> maps;
+        QHash<int, StoredRow> firstRows;
         const int count = db->forEachRow(
             QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table
                 + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" IN (") + marks + QLatin1Char(')') + extra
@@ -226,7 +220,6 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
                 const int n = row.value(keyIndex).toInt(&ok);
                 if (!ok || !m_readAhead->contains(n))
                     return;
-                const int values = qMin(columns.size(), row.columnCount());
                 if (part == Positions) {
                     QStringList position;
                     position.reserve(row.columnCount());
@@ -235,29 +228,25 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
                     positions[n] << position;
                     return;
                 }
-                QMap<QString, QString> &map = maps[n];
-                if (!map.isEmpty())
+                if (firstRows.contains(n))
                     return; // the first row counts
-                if (namesUnique && values == columns.size()) {
-                    for (const int c : qAsConst(byName))
-                        map.insert(map.cend(), columns.at(c), row.value(c));
-                    return;
-                }
-                for (int c = 0; c < values; ++c)
-                    map.insert(columns.at(c), row.value(c));
+                QVector<QString> values(columns.size());
+                for (int c = 0; c < values.size(); ++c)
+                    values[c] = row.value(c);
+                firstRows.insert(n, StoredRow(places, std::move(values)));
             });
         if (count <= 0)
             return;
         for (auto it = positions.begin(); it != positions.end(); ++it)
             (*m_readAhead)[it.key()].positions = std::move(it.value());
-        for (auto it = maps.begin(); it != maps.end(); ++it) {
+        for (auto it = firstRows.begin(); it != firstRows.end(); ++it) {
             StoredRows &s = (*m_readAhead)[it.key()];
-            QMap<QString, QString> &map = part == Patient    ? s.patient
-                                          : part == Biller   ? s.biller
-                                          : part == Provider ? s.provider
-                                          : part == Invoice  ? s.invoice
-                                                             : s.options;
-            map = std::move(it.value());
+            StoredRow &first = part == Patient    ? s.patient
+                               : part == Biller   ? s.biller
+                               : part == Provider ? s.provider
+                               : part == Invoice  ? s.invoice
+                                                  : s.options;
+            first = std::move(it.value());
         }
     };
     const QString rNr = QStringLiteral("r_nr"), nr = QStringLiteral("nr");
@@ -442,7 +431,7 @@ void InvoiceRequestFill::check(const QString &key, const QString &label, const Q
         m_check->insert(key, {label, value});
 }
 
-QString InvoiceRequestFill::therapistEan(QMap<QString, QString> &map, const QString &chiefKey)
+QString InvoiceRequestFill::therapistEan(StoredRow &map, const QString &chiefKey)
 {
     QString ean = map.value(QStringLiteral("ean")).simplified().remove(QLatin1Char(' '));
     if (ean.isEmpty()) {
@@ -459,7 +448,7 @@ QString InvoiceRequestFill::therapistEan(QMap<QString, QString> &map, const QStr
     return ean;
 }
 
-QString InvoiceRequestFill::therapistZsr(QMap<QString, QString> &map, const QString &chiefKey)
+QString InvoiceRequestFill::therapistZsr(StoredRow &map, const QString &chiefKey)
 {
     QString zsr = cleanZsr(map.value(QStringLiteral("zsr")));
     if (zsr.isEmpty()) {
@@ -850,7 +839,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     row(QStringLiteral("11803 ZSR Leistungserbringer"), y);
 
     // Addresses of biller and provider.
-    auto party = [this, m](const QMap<QString, QString> &map, const QString &prefix) {
+    auto party = [this, m](const StoredRow &map, const QString &prefix) {
         auto v = [&map](const char *c) { return trimBlanks(map.value(QLatin1String(c))); };
         if (v("name").isEmpty() || v("ort").isEmpty() || v("plz").isEmpty())
             return;

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "storedrow.h"
+
 #include <memory>
 
 class PInvoiceReq;
@@ -88,8 +90,8 @@ private:
     const QStringList &readColumns(const QString &table, const QString &keyColumn);
     void row(const QString &label, const QString &value);
     void check(const QString &key, const QString &label, const QString &value);
-    QString therapistEan(QMap<QString, QString> &map, const QString &chiefKey);
-    QString therapistZsr(QMap<QString, QString> &map, const QString &chiefKey);
+    QString therapistEan(StoredRow &map, const QString &chiefKey);
+    QString therapistZsr(StoredRow &map, const QString &chiefKey);
     void fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString &documentKind);
     void fillBalance(PInvoiceReq *m, Maps &d, const QString &codingLine);
     void fillParties(PInvoiceReq *m, Maps &d);
