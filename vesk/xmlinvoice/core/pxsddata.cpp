@@ -217,7 +217,14 @@ void PXSDData::Set(const QString &key, const QString &value, int check)
 
 void PXSDData::store(const QString &key, const QString &value, int check)
 {
-    store(key, keyHash(key.constData(), key.size()), value, check);
+    // The key's hash and that of its last name in one pass.
+    quint64 h = 0, last = 0;
+    const QChar *c = key.constData();
+    for (int i = 0; i < key.size(); ++i) {
+        h = hashStep(h, c[i]);
+        last = c[i] == QLatin1Char('.') ? 0 : hashStep(last, c[i]);
+    }
+    store(key, h, value, check, &last);
 }
 
 void PXSDData::store(const QString &key, quint64 h, const QString &value, int check, const quint64 *lastHash)
