@@ -98,11 +98,20 @@ QString removeChars(QString text, const QString &chars)
 
 } // namespace
 
+// The position rows of an invoice: their values one row after the other, each row in the order
+// of the position columns.
+struct InvoiceRequestFill::PositionRows
+{
+    int columns = 0;
+    QVector<QString> values;
+    int size() const { return columns ? values.size() / columns : 0; }
+};
+
 struct InvoiceRequestFill::Maps
 {
     StoredRow patient, biller, provider, invoice;
     QMap<QString, QString> options;
-    QList<QStringList> positions;
+    PositionRows positions;
     bool tiersPayant() const { return invoice.value(QStringLiteral("vergart")) == QLatin1String("TP"); }
 };
 
@@ -135,7 +144,7 @@ InvoiceRequestFill::~InvoiceRequestFill() = default;
 struct InvoiceRequestFill::StoredRows
 {
     StoredRow patient, biller, provider, invoice, options;
-    QList<QStringList> positions;
+    PositionRows positions;
 };
 
 void InvoiceRequestFill::setUpcomingInvoices(const QList<int> &numbers)
@@ -209,7 +218,7 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
         const auto places = std::make_shared<const StoredRow::Columns>(columns);
         // The rows go to the invoices only when the whole statement succeeded, as with a result
         // read in one piece.
-        QHash<int, QList<QStringList>> positions;
+        QHash<int, PositionRows> positions;
         QHash<int, StoredRow> firstRows;
         const int count = db->forEachRow(
             QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table
@@ -221,11 +230,12 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
                 if (!ok || !m_readAhead->contains(n))
                     return;
                 if (part == Positions) {
-                    QStringList position;
-                    position.reserve(row.columnCount());
-                    for (int c = 0; c < row.columnCount(); ++c)
-                        position << row.value(c);
-                    positions[n] << position;
+                    PositionRows &rows = positions[n];
+                    rows.columns = row.columnCount();
+                    const int at = rows.values.size();
+                    rows.values.resize(at + rows.columns);
+                    for (int c = 0; c < rows.columns; ++c)
+                        rows.values[at + c] = row.value(c);
                     return;
                 }
                 if (firstRows.contains(n))
@@ -1197,8 +1207,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                     place("tpal"),     place("tptl"),   place("tpw"),     place("tpw_tl")};
     struct PositionRow
     {
-        const QStringList *values;
-        QString value(int place) const { return values->value(place); }
+        const QString *values; // of the row's columns
+        QString value(int place) const { return place < 0 ? QString() : values[place]; }
     };
     const int count = d.positions.size();
     m_ui->setBusyTotal(count);
@@ -1221,7 +1231,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         if (m_cancel && *m_cancel)
             return false;
         m_ui->processEvents(150);
-        const PositionRow r{&d.positions.at(i)};
+        const PositionRow r{d.positions.values.constData() + i * d.positions.columns};
         const QString datum = r.value(at.datum).trimmed();
         if (QString(datum).remove(QLatin1Char('.')).size() < 6 || number(r.value(at.anzahl)) == 0)
             continue;

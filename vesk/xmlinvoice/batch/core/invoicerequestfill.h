@@ -77,6 +77,7 @@ public:
 
 private:
     struct Maps;
+    struct PositionRows;
     struct StoredRows;
     // The stored rows of the invoice: from the window read ahead, else read now (with the
     // invoices that follow it in the upcoming list).
