@@ -449,7 +449,13 @@ QString PXSDData::GetValue(const QString &path)
 QString PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt, const quint64 *throughDot,
                             int dots)
 {
+    // dots holds every dot of the text: a tail has as many dots as follow its start, and a tail
+    // with a number of dots that no key has is not looked up.
+    if (m_keyDotsCounted != m_entries.size())
+        countKeyDots();
     for (int k = -1; k < dots; ++k) {
+        if (!(m_keyDots >> qMin(dots - 1 - k, 63) & 1))
+            continue;
         const int start = k < 0 ? 0 : dotAt[k] + 1;
         const quint64 tail = k < 0 ? h : tailHash(h, throughDot[k], end - start);
         const int at = find(tail, d + start, end - start);
@@ -461,6 +467,19 @@ QString PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt
             return e.value;
     }
     return QString();
+}
+
+void PXSDData::countKeyDots()
+{
+    for (; m_keyDotsCounted < m_entries.size(); ++m_keyDotsCounted) {
+        const QString &key = m_entries[m_keyDotsCounted].key;
+        const ushort *c = reinterpret_cast<const ushort *>(key.constData());
+        const int size = key.size();
+        int n = 0;
+        for (int i = 0; i < size; ++i)
+            n += c[i] == '.';
+        m_keyDots |= quint64(1) << qMin(n, 63);
+    }
 }
 
 QString PXSDData::GetValue(const PXSDPath &path)
@@ -476,17 +495,27 @@ QString PXSDData::GetValue(const PXSDPath &path)
 
 QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
 {
-    if (path.m_dots >= PXSDPath::kMaxDots || attribute.isEmpty() || attribute.contains(QLatin1Char('.')))
+    // The attribute's path is the element's path, a dot and the name; a name may hold dots of its
+    // own ("amount.mt"), each one more place where a tail starts.
+    const int base = path.m_text.size();
+    const int size = attribute.size();
+    const QChar *name = attribute.constData();
+    int nameDots = 0;
+    int lastDot = -1;
+    for (int i = 0; i < size; ++i) {
+        if (name[i] == QLatin1Char('.')) {
+            ++nameDots;
+            lastDot = i;
+        }
+    }
+    if (path.m_dots + 1 + nameDots > PXSDPath::kMaxDots || size == 0 || lastDot == size - 1)
         return GetValue(path.m_text + QLatin1Char('.') + attribute);
     keepLastKey(path.m_text, attribute);
-    const quint64 name = keyHash(attribute.constData(), attribute.size());
-    if (!mayHoldLastName(name))
+    if (!mayHoldLastName(keyHash(name + lastDot + 1, size - lastDot - 1)))
         return QString();
-    // The attribute's path is the element's path, a dot and the name: its tails are those of the
-    // element's path with the name behind them, and the name alone. A short text holds the
-    // characters for the comparison of a found key.
-    const int base = path.m_text.size();
-    const int end = base + 1 + attribute.size();
+    // Its tails are those of the element's path with the name behind them, those within the name
+    // and the name alone. A short text holds the characters for the comparison of a found key.
+    const int end = base + 1 + size;
     QChar local[256];
     std::vector<QChar> large;
     QChar *d = local;
@@ -496,16 +525,24 @@ QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
     }
     std::memcpy(d, path.m_text.constData(), size_t(base) * sizeof(QChar));
     d[base] = QLatin1Char('.');
-    std::memcpy(d + base + 1, attribute.constData(), size_t(attribute.size()) * sizeof(QChar));
+    std::memcpy(d + base + 1, name, size_t(size) * sizeof(QChar));
     int dotAt[PXSDPath::kMaxDots];
     quint64 throughDot[PXSDPath::kMaxDots];
-    const int dots = path.m_dots + 1;
-    std::memcpy(dotAt, path.m_dotAt, size_t(path.m_dots) * sizeof(int));
-    std::memcpy(throughDot, path.m_throughDot, size_t(path.m_dots) * sizeof(quint64));
-    const quint64 withDot = hashStep(path.m_hash, QLatin1Char('.'));
-    dotAt[dots - 1] = base;
-    throughDot[dots - 1] = withDot;
-    const quint64 h = keyHash(attribute.constData(), attribute.size(), withDot);
+    int dots = path.m_dots;
+    std::memcpy(dotAt, path.m_dotAt, size_t(dots) * sizeof(int));
+    std::memcpy(throughDot, path.m_throughDot, size_t(dots) * sizeof(quint64));
+    quint64 h = hashStep(path.m_hash, QLatin1Char('.'));
+    dotAt[dots] = base;
+    throughDot[dots] = h;
+    ++dots;
+    for (int i = 0; i < size; ++i) {
+        h = hashStep(h, name[i]);
+        if (name[i] == QLatin1Char('.')) {
+            dotAt[dots] = base + 1 + i;
+            throughDot[dots] = h;
+            ++dots;
+        }
+    }
     return tailValue(d, end, h, dotAt, throughDot, dots);
 }
 

@@ -128,6 +128,8 @@ private:
     // after each of the dots, marking each tail found as read.
     QString tailValue(const QChar *chars, int end, quint64 hash, const int *dotAt,
                       const quint64 *throughDot, int dots);
+    // Notes the number of dots of the keys added since the last call in m_keyDots.
+    void countKeyDots();
     void addSlot(quint64 hash, quint64 lastNameHash, int entry);
     std::vector<int> sortedEntries() const;
     void keepLastKey(const QString &path, const QString &attribute);
@@ -145,6 +147,9 @@ private:
     // The same for the last name of each key (the text after its last dot): every tail of a
     // path ends with the path's last name, so a path whose last name no key has finds nothing.
     std::vector<quint64> m_seenLast;
+    // Bit n set when a key has n dots (bit 63: 63 or more), for the keys counted so far.
+    quint64 m_keyDots = 0;
+    size_t m_keyDotsCounted = 0;
     QMap<QString, int> m_counters;
     QString m_lastKey;
     QString m_lastAttribute; // the last key is m_lastKey + "." + this when it is not null
