@@ -12,6 +12,7 @@
 
 namespace {
 const QString kIndex = QStringLiteral("[XXX]");
+const QString kNoValue;
 }
 
 PXSDProgress::~PXSDProgress() = default;
@@ -410,7 +411,7 @@ QString PXSDData::Get(const QString &key)
 QString PXSDData::GetValue(const QString &path)
 {
     m_lastKey = path;
-    m_lastAttribute = QString();
+    m_hasLastAttribute = false;
     int end = path.size();
     if (end > 0 && path.at(end - 1) == QLatin1Char('.'))
         --end;
@@ -446,7 +447,7 @@ QString PXSDData::GetValue(const QString &path)
     return tailValue(d, end, h, dotAt, throughDot, dots);
 }
 
-QString PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt, const quint64 *throughDot,
+const QString &PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt, const quint64 *throughDot,
                             int dots)
 {
     // dots holds every dot of the text: a tail has as many dots as follow its start, and a tail
@@ -466,7 +467,7 @@ QString PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt
         if (!e.value.isEmpty())
             return e.value;
     }
-    return QString();
+    return kNoValue;
 }
 
 void PXSDData::countKeyDots()
@@ -484,16 +485,28 @@ void PXSDData::countKeyDots()
 
 QString PXSDData::GetValue(const PXSDPath &path)
 {
-    if (path.m_dots > PXSDPath::kMaxDots || path.m_text.endsWith(QLatin1Char('.')))
-        return GetValue(path.m_text);
-    keepLastKey(path.m_text, QString());
+    return valueRef(path);
+}
+
+QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
+{
+    return valueRef(path, attribute);
+}
+
+const QString &PXSDData::valueRef(const PXSDPath &path)
+{
+    if (path.m_dots > PXSDPath::kMaxDots || path.m_text.endsWith(QLatin1Char('.'))) {
+        m_readValue = GetValue(path.m_text);
+        return m_readValue;
+    }
+    keepLastKey(path.m_text, nullptr);
     if (!mayHoldLastName(path.m_lastName))
-        return QString();
+        return kNoValue;
     return tailValue(path.m_text.constData(), path.m_text.size(), path.m_hash, path.m_dotAt, path.m_throughDot,
                      path.m_dots);
 }
 
-QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
+const QString &PXSDData::valueRef(const PXSDPath &path, const QString &attribute)
 {
     // The attribute's path is the element's path, a dot and the name; a name may hold dots of its
     // own ("amount.mt"), each one more place where a tail starts.
@@ -508,20 +521,23 @@ QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
             lastDot = i;
         }
     }
-    if (path.m_dots + 1 + nameDots > PXSDPath::kMaxDots || size == 0 || lastDot == size - 1)
-        return GetValue(path.m_text + QLatin1Char('.') + attribute);
-    keepLastKey(path.m_text, attribute);
+    if (path.m_dots + 1 + nameDots > PXSDPath::kMaxDots || size == 0 || lastDot == size - 1) {
+        m_readValue = GetValue(path.m_text + QLatin1Char('.') + attribute);
+        return m_readValue;
+    }
+    keepLastKey(path.m_text, &attribute);
     if (!mayHoldLastName(keyHash(name + lastDot + 1, size - lastDot - 1)))
-        return QString();
+        return kNoValue;
     // Its tails are those of the element's path with the name behind them, those within the name
     // and the name alone. A short text holds the characters for the comparison of a found key.
+    // (Raw characters: an array of QChar would be cleared first.)
     const int end = base + 1 + size;
-    QChar local[256];
-    std::vector<QChar> large;
-    QChar *d = local;
+    char16_t local[256];
+    std::vector<char16_t> large;
+    QChar *d = reinterpret_cast<QChar *>(local);
     if (end > 256) {
         large.resize(size_t(end));
-        d = large.data();
+        d = reinterpret_cast<QChar *>(large.data());
     }
     std::memcpy(d, path.m_text.constData(), size_t(base) * sizeof(QChar));
     d[base] = QLatin1Char('.');
@@ -546,20 +562,24 @@ QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
     return tailValue(d, end, h, dotAt, throughDot, dots);
 }
 
-void PXSDData::keepLastKey(const QString &path, const QString &attribute)
+void PXSDData::keepLastKey(const QString &path, const QString *attribute)
 {
-    // The writer asks for the attributes of one element in a row: the texts are then the ones
-    // kept already, and copying them again would only count references up and down.
+    // The writer asks for the attributes of one element in a row: the path is then the one kept
+    // already, and copying it again would only count references up and down. The attribute's
+    // characters are copied into a text of the store's own, which costs less than a reference
+    // to the schema's text.
     if (m_lastKey.constData() != path.constData() || m_lastKey.size() != path.size())
         m_lastKey = path;
-    if (m_lastAttribute.constData() != attribute.constData() || m_lastAttribute.size() != attribute.size()
-        || m_lastAttribute.isNull() != attribute.isNull())
-        m_lastAttribute = attribute;
+    m_hasLastAttribute = attribute != nullptr;
+    if (attribute) {
+        m_lastAttribute.resize(attribute->size());
+        std::memcpy(m_lastAttribute.data(), attribute->constData(), size_t(attribute->size()) * sizeof(QChar));
+    }
 }
 
 QString PXSDData::lastGetValueKey() const
 {
-    if (m_lastAttribute.isNull())
+    if (!m_hasLastAttribute)
         return m_lastKey;
     return m_lastKey + QLatin1Char('.') + m_lastAttribute;
 }

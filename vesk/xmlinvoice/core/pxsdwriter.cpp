@@ -13,6 +13,7 @@
 namespace {
 const QString kDepartmentOpen = QStringLiteral("<invoice:department>");
 const QString kDepartmentClose = QStringLiteral("</invoice:department>");
+const QString kNoText;
 
 // The local date and time now, as QDateTime::currentDateTime() shows them: the offset from UTC
 // is asked of the time zone once a minute (zones change their offset at whole minutes), not for
@@ -28,6 +29,34 @@ QDateTime localNow()
         minute = m;
     }
     return QDateTime::fromMSecsSinceEpoch(ms + offsetMs, Qt::UTC);
+}
+}
+
+namespace {
+// out += escapeXmlValue(value), without a copy of the value.
+void appendEscaped(QString &out, const QString &value)
+{
+    const QChar *const begin = value.constData();
+    const QChar *const end = begin + value.size();
+    const QChar *c = begin;
+    while (c != end && *c != QLatin1Char('&') && *c != QLatin1Char('\'') && *c != QLatin1Char('"')
+           && *c != QLatin1Char('<') && *c != QLatin1Char('>'))
+        ++c;
+    if (c == end) {
+        out += value;
+        return;
+    }
+    out.append(begin, int(c - begin));
+    for (; c != end; ++c) {
+        switch (c->unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        default: out += *c; break;
+        }
+    }
 }
 }
 
@@ -82,14 +111,18 @@ void PXSDWriter::setData(PXSDData *data)
     m_data = data;
 }
 
-QString PXSDWriter::valueOf(const PXSDPath &path)
-{
-    return m_data ? m_data->GetValue(path) : QStringLiteral("DUMMY_DATA");
+namespace {
+const QString kDummyData = QStringLiteral("DUMMY_DATA");
 }
 
-QString PXSDWriter::valueOf(const PXSDPath &path, const QString &attribute)
+const QString &PXSDWriter::valueOf(const PXSDPath &path)
 {
-    return m_data ? m_data->GetValue(path, attribute) : QStringLiteral("DUMMY_DATA");
+    return m_data ? m_data->valueRef(path) : kDummyData;
+}
+
+const QString &PXSDWriter::valueOf(const PXSDPath &path, const QString &attribute)
+{
+    return m_data ? m_data->valueRef(path, attribute) : kDummyData;
 }
 
 void PXSDWriter::clearDiagnostics()
@@ -409,7 +442,7 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
 
     // Only elements of simple content carry text: an element whose type has child elements
     // (or none at all) gets no text even when a value is stored under its path.
-    const QString value = node->hasSimpleContent() ? valueOf(path) : QString();
+    const QString &value = node->hasSimpleContent() ? valueOf(path) : kNoText;
     if (value.isEmpty() && !attrs && !kids) {
         truncate(out, begin);
         return 1;
@@ -420,7 +453,7 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
         truncate(out, begin);
         return 1;
     }
-    out += escapeXmlValue(value);
+    appendEscaped(out, value);
     if (department)
         m_departmentClose.push_back(out.size());
     out += QLatin1String("</");
@@ -478,7 +511,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
     // value.
     if (decl.name().isEmpty())
         return 1;
-    const QString value = valueOf(parentPath, decl.name());
+    const QString &value = valueOf(parentPath, decl.name());
     if (value.isEmpty()) {
         if (decl.isRequired() && !decl.defaultValue().isEmpty()) {
             // Written unescaped: it could hold department tags.
@@ -515,7 +548,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
     out += QLatin1Char(' ');
     out += decl.name();
     out += QLatin1String("=\"");
-    out += escapeXmlValue(value);
+    appendEscaped(out, value);
     out += QLatin1Char('"');
     clearDiagnostics();
     return 0;

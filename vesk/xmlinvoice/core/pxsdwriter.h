@@ -69,8 +69,9 @@ private:
     int writeAttribute(QString &out, const PXSDPath &path, const PXSDAttribute &declaration);
     int dispatch(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                  const QString &key, const PXSDNode *node);
-    QString valueOf(const PXSDPath &path);
-    QString valueOf(const PXSDPath &path, const QString &attribute);
+    // The store's value (a reference valid until the next question to the store).
+    const QString &valueOf(const PXSDPath &path);
+    const QString &valueOf(const PXSDPath &path, const QString &attribute);
     // The schema's node of a type name, looked up once per element or attribute declaration
     // while the schema is set (it does not change meanwhile).
     const PXSDNode *typeOf(const void *declaration, const QString &name);
