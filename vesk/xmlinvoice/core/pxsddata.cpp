@@ -509,28 +509,48 @@ const QString &PXSDData::valueRef(const PXSDPath &path)
 const QString &PXSDData::valueRef(const PXSDPath &path, const QString &attribute)
 {
     // The attribute's path is the element's path, a dot and the name; a name may hold dots of its
-    // own ("amount.mt"), each one more place where a tail starts.
+    // own ("amount.mt"), each one more place where a tail starts. One pass over the name gives
+    // the hashes up to its dots, of the whole path and of the last name.
     const int base = path.m_text.size();
     const int size = attribute.size();
     const QChar *name = attribute.constData();
-    int nameDots = 0;
+    int dotAt[PXSDPath::kMaxDots];
+    quint64 throughDot[PXSDPath::kMaxDots];
+    int dots = path.m_dots;
+    bool usable = dots < PXSDPath::kMaxDots && size > 0 && name[size - 1] != QLatin1Char('.');
+    quint64 h = hashStep(path.m_hash, QLatin1Char('.'));
+    quint64 atLastDot = h;
     int lastDot = -1;
-    for (int i = 0; i < size; ++i) {
-        if (name[i] == QLatin1Char('.')) {
-            ++nameDots;
-            lastDot = i;
+    if (usable) {
+        dotAt[dots] = base;
+        throughDot[dots] = h;
+        ++dots;
+        for (int i = 0; i < size; ++i) {
+            h = hashStep(h, name[i]);
+            if (name[i] == QLatin1Char('.')) {
+                if (dots == PXSDPath::kMaxDots) {
+                    usable = false;
+                    break;
+                }
+                dotAt[dots] = base + 1 + i;
+                throughDot[dots] = h;
+                ++dots;
+                atLastDot = h;
+                lastDot = i;
+            }
         }
     }
-    if (path.m_dots + 1 + nameDots > PXSDPath::kMaxDots || size == 0 || lastDot == size - 1) {
+    if (!usable) {
         m_readValue = GetValue(path.m_text + QLatin1Char('.') + attribute);
         return m_readValue;
     }
     keepLastKey(path.m_text, &attribute);
-    if (!mayHoldLastName(keyHash(name + lastDot + 1, size - lastDot - 1)))
+    if (!mayHoldLastName(tailHash(h, atLastDot, size - lastDot - 1)))
         return kNoValue;
-    // Its tails are those of the element's path with the name behind them, those within the name
-    // and the name alone. A short text holds the characters for the comparison of a found key.
-    // (Raw characters: an array of QChar would be cleared first.)
+    std::memcpy(dotAt, path.m_dotAt, size_t(path.m_dots) * sizeof(int));
+    std::memcpy(throughDot, path.m_throughDot, size_t(path.m_dots) * sizeof(quint64));
+    // A short text holds the characters for the comparison of a found key. (Raw characters: an
+    // array of QChar would be cleared first.)
     const int end = base + 1 + size;
     char16_t local[256];
     std::vector<char16_t> large;
@@ -542,23 +562,6 @@ const QString &PXSDData::valueRef(const PXSDPath &path, const QString &attribute
     std::memcpy(d, path.m_text.constData(), size_t(base) * sizeof(QChar));
     d[base] = QLatin1Char('.');
     std::memcpy(d + base + 1, name, size_t(size) * sizeof(QChar));
-    int dotAt[PXSDPath::kMaxDots];
-    quint64 throughDot[PXSDPath::kMaxDots];
-    int dots = path.m_dots;
-    std::memcpy(dotAt, path.m_dotAt, size_t(dots) * sizeof(int));
-    std::memcpy(throughDot, path.m_throughDot, size_t(dots) * sizeof(quint64));
-    quint64 h = hashStep(path.m_hash, QLatin1Char('.'));
-    dotAt[dots] = base;
-    throughDot[dots] = h;
-    ++dots;
-    for (int i = 0; i < size; ++i) {
-        h = hashStep(h, name[i]);
-        if (name[i] == QLatin1Char('.')) {
-            dotAt[dots] = base + 1 + i;
-            throughDot[dots] = h;
-            ++dots;
-        }
-    }
     return tailValue(d, end, h, dotAt, throughDot, dots);
 }
 
