@@ -589,17 +589,25 @@ QString PXSDData::lastGetValueKey() const
 
 PXSDPath PXSDPath::child(const QString &name, const QString &number) const
 {
-    PXSDPath p(*this);
-    p.m_text.reserve(m_text.size() + 1 + name.size() + number.size());
+    // The text is made at its size in one piece, and only the recorded dots are copied.
+    PXSDPath p;
+    const int base = m_text.size();
+    p.m_text = QString(base + 1 + name.size() + number.size(), Qt::Uninitialized);
+    QChar *t = p.m_text.data();
+    std::memcpy(t, m_text.constData(), size_t(base) * sizeof(QChar));
+    t[base] = QLatin1Char('.');
+    std::memcpy(t + base + 1, name.constData(), size_t(name.size()) * sizeof(QChar));
+    std::memcpy(t + base + 1 + name.size(), number.constData(), size_t(number.size()) * sizeof(QChar));
+    const int kept = qMin(m_dots, kMaxDots);
+    std::memcpy(p.m_dotAt, m_dotAt, size_t(kept) * sizeof(int));
+    std::memcpy(p.m_throughDot, m_throughDot, size_t(kept) * sizeof(quint64));
+    p.m_dots = m_dots;
     const quint64 withDot = hashStep(m_hash, QLatin1Char('.'));
     if (p.m_dots < kMaxDots) {
-        p.m_dotAt[p.m_dots] = m_text.size();
+        p.m_dotAt[p.m_dots] = base;
         p.m_throughDot[p.m_dots] = withDot;
     }
     ++p.m_dots;
-    p.m_text += QLatin1Char('.');
-    p.m_text += name;
-    p.m_text += number;
     quint64 h = keyHash(name.constData(), name.size(), withDot);
     h = keyHash(number.constData(), number.size(), h);
     p.m_hash = h;

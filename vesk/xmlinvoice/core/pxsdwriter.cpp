@@ -95,15 +95,51 @@ void PXSDWriter::setRootNode(PXSDSchema *schema)
 {
     m_schema = schema ? schema : m_placeholder.get();
     m_textType.reset();
-    m_types.clear();
+    m_typeSlots.clear();
+    m_typeCount = 0;
+}
+
+namespace {
+inline size_t pointerSlot(const void *p, size_t mask)
+{
+    return size_t((quintptr(p) >> 3) * 0x9e3779b97f4a7c15ULL >> 32) & mask;
+}
 }
 
 const PXSDNode *PXSDWriter::typeOf(const void *declaration, const QString &name)
 {
-    auto known = m_types.constFind(declaration);
-    if (known == m_types.constEnd())
-        known = m_types.insert(declaration, m_schema->lookup(name));
-    return known.value();
+    // An open-addressed table of the declarations by their address, at most half full.
+    if (!m_typeSlots.empty()) {
+        const size_t mask = m_typeSlots.size() - 1;
+        for (size_t i = pointerSlot(declaration, mask);; i = (i + 1) & mask) {
+            const TypeSlot &slot = m_typeSlots[i];
+            if (slot.declaration == declaration)
+                return slot.type;
+            if (!slot.declaration)
+                break;
+        }
+    }
+    if ((m_typeCount + 1) * 2 > m_typeSlots.size()) {
+        std::vector<TypeSlot> old(m_typeSlots.empty() ? 512 : m_typeSlots.size() * 2);
+        old.swap(m_typeSlots);
+        const size_t mask = m_typeSlots.size() - 1;
+        for (const TypeSlot &slot : old) {
+            if (!slot.declaration)
+                continue;
+            size_t i = pointerSlot(slot.declaration, mask);
+            while (m_typeSlots[i].declaration)
+                i = (i + 1) & mask;
+            m_typeSlots[i] = slot;
+        }
+    }
+    const PXSDNode *type = m_schema->lookup(name);
+    const size_t mask = m_typeSlots.size() - 1;
+    size_t i = pointerSlot(declaration, mask);
+    while (m_typeSlots[i].declaration)
+        i = (i + 1) & mask;
+    m_typeSlots[i] = TypeSlot{declaration, type};
+    ++m_typeCount;
+    return type;
 }
 
 void PXSDWriter::setData(PXSDData *data)

@@ -112,7 +112,13 @@ private:
     std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
     // Type look-ups of the walk by the declaration that names the type, kept while the schema
     // is set (it does not change meanwhile).
-    QHash<const void *, const PXSDNode *> m_types;
+    struct TypeSlot
+    {
+        const void *declaration; // null marks an empty slot
+        const PXSDNode *type;
+    };
+    std::vector<TypeSlot> m_typeSlots;
+    size_t m_typeCount = 0;
 };
 
 QString escapeXmlValue(QString value);
