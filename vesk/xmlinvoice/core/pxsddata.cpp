@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 const QString kIndex = QStringLiteral("[XXX]");
 const QString kNoValue;
@@ -470,17 +474,38 @@ const QString &PXSDData::tailValue(const QChar *d, int end, quint64 h, const int
     return kNoValue;
 }
 
+namespace {
+
+// The number of dots in chars[0..size), eight characters at a time where the processor can.
+int dotCount(const QChar *chars, int size)
+{
+    const ushort *c = reinterpret_cast<const ushort *>(chars);
+    int n = 0;
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i dot = _mm_set1_epi16('.');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
+        n += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, dot))));
+    }
+    n /= 2; // two mask bits per character
+#endif
+    for (; i < size; ++i)
+        n += c[i] == '.';
+    return n;
+}
+
+} // namespace
+
 void PXSDData::countKeyDots()
 {
-    for (; m_keyDotsCounted < m_entries.size(); ++m_keyDotsCounted) {
-        const QString &key = m_entries[m_keyDotsCounted].key;
-        const ushort *c = reinterpret_cast<const ushort *>(key.constData());
-        const int size = key.size();
-        int n = 0;
-        for (int i = 0; i < size; ++i)
-            n += c[i] == '.';
-        m_keyDots |= quint64(1) << qMin(n, 63);
+    quint64 mask = m_keyDots;
+    for (size_t e = m_keyDotsCounted; e < m_entries.size(); ++e) {
+        const QString &key = m_entries[e].key;
+        mask |= quint64(1) << qMin(dotCount(key.constData(), key.size()), 63);
     }
+    m_keyDots = mask;
+    m_keyDotsCounted = m_entries.size();
 }
 
 QString PXSDData::GetValue(const PXSDPath &path)
