@@ -483,12 +483,20 @@ int dotCount(const QChar *chars, int size)
     int n = 0;
     int i = 0;
 #ifdef __SSE2__
-    const __m128i dot = _mm_set1_epi16('.');
-    for (; i + 8 <= size; i += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
-        n += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, dot))));
+    if (size >= 8 && size < 8 * 65536) {
+        // Each lane counts the dots among its characters (a match compares as -1; a lane counts
+        // up to 65535).
+        const __m128i dot = _mm_set1_epi16('.');
+        __m128i lanes = _mm_setzero_si128();
+        for (; i + 8 <= size; i += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(eight, dot));
+        }
+        ushort counts[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(counts), lanes);
+        for (const ushort count : counts)
+            n += count;
     }
-    n /= 2; // two mask bits per character
 #endif
     for (; i < size; ++i)
         n += c[i] == '.';
