@@ -40,24 +40,34 @@ quint64 keyHash(const QChar *chars, int size, quint64 h = 0)
     return h;
 }
 
-// kHashBase to the power n.
-quint64 basePower(int n)
+// kHashBase to the power n: the powers a path of up to 512 characters needs, made while compiling.
+constexpr int kKeptPowers = 512;
+struct BasePowers
 {
-    constexpr int kKept = 512;
-    static const std::vector<quint64> kept = [] {
-        std::vector<quint64> p(kKept);
-        p[0] = 1;
-        for (int i = 1; i < kKept; ++i)
-            p[size_t(i)] = p[size_t(i) - 1] * kHashBase;
-        return p;
-    }();
-    if (n < kKept)
-        return kept[size_t(n)];
+    quint64 p[kKeptPowers];
+};
+constexpr BasePowers makeBasePowers()
+{
+    BasePowers b{};
+    b.p[0] = 1;
+    for (int i = 1; i < kKeptPowers; ++i)
+        b.p[i] = b.p[i - 1] * kHashBase;
+    return b;
+}
+constexpr BasePowers kBasePowers = makeBasePowers();
+
+quint64 largeBasePower(int n)
+{
     quint64 result = 1, base = kHashBase;
     for (unsigned e = unsigned(n); e; e >>= 1, base *= base)
         if (e & 1)
             result *= base;
     return result;
+}
+
+inline quint64 basePower(int n)
+{
+    return n < kKeptPowers ? kBasePowers.p[n] : largeBasePower(n);
 }
 
 // The hash of the tail [start, end) of a text whose hash up to start is upTo and up to end all.
