@@ -161,8 +161,9 @@ const QString &PXSDWriter::valueOf(const PXSDPath &path, const QString &attribut
     return m_data ? m_data->valueRef(path, attribute) : kDummyData;
 }
 
-void PXSDWriter::clearDiagnostics()
+void PXSDWriter::clearAllDiagnostics()
 {
+    m_diagnostics = false;
     m_message.clear();
     m_failurePath.clear();
     m_failureText.clear();
@@ -173,6 +174,7 @@ void PXSDWriter::recordFailure(const QString &path, const QString &out, int from
 {
     if (!m_failurePath.isEmpty())
         return;
+    m_diagnostics = true;
     m_failurePath = path;
     m_failureText = out.mid(from);
 }
@@ -245,7 +247,7 @@ int PXSDWriter::walkDocument(QString &body)
                          || m_schema->namespacePrefix().contains(QLatin1Char('>'));
     m_lastBlockDepartment = -1;
     m_repeatCount = 0;
-    clearDiagnostics();
+    clearAllDiagnostics();
     if (!m_textType) {
         m_textType = std::make_unique<PXSDNode>(m_schema);
         m_textType->setKind(PXSDNode::Type);
@@ -407,6 +409,7 @@ int PXSDWriter::writeElement(QString &out, const PXSDPath &path, const QString &
     int r;
     if (!type && name.isEmpty()) {
         // A declaration by reference names no element this writer could write.
+        m_diagnostics = true;
         m_detail = QStringLiteral("Element reference not supported\n");
         r = 1;
     } else {
@@ -484,6 +487,7 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
         return 1;
     }
     if (!node->facets().matchesPattern(value)) {
+        m_diagnostics = true;
         m_detail = QStringLiteral("Wrong Value, Pattern: ") + node->facets().pattern()
                    + QLatin1Char('\n');
         truncate(out, begin);
@@ -569,6 +573,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
         return 1;
     }
     if (!decl.matchesPattern(value)) {
+        m_diagnostics = true;
         m_detail = QStringLiteral("Wrong Value, Pattern: ") + decl.facets().pattern()
                    + QLatin1Char('\n');
         return 1;
@@ -576,6 +581,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
     if (!decl.typeName().isEmpty()) {
         const PXSDNode *type = typeOf(&decl, decl.typeName());
         if (type && !type->facets().matchesPattern(value) && decl.isRequired()) {
+            m_diagnostics = true;
             m_detail = QStringLiteral("Wrong Value, Pattern: ") + type->facets().pattern()
                        + QLatin1Char('\n');
             return 2;
