@@ -10,8 +10,13 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 const QString kIndex = QStringLiteral("[XXX]");
+const QString kNoValue;
 }
 
 PXSDProgress::~PXSDProgress() = default;
@@ -35,24 +40,34 @@ quint64 keyHash(const QChar *chars, int size, quint64 h = 0)
     return h;
 }
 
-// kHashBase to the power n.
-quint64 basePower(int n)
+// kHashBase to the power n: the powers a path of up to 512 characters needs, made while compiling.
+constexpr int kKeptPowers = 512;
+struct BasePowers
 {
-    constexpr int kKept = 512;
-    static const std::vector<quint64> kept = [] {
-        std::vector<quint64> p(kKept);
-        p[0] = 1;
-        for (int i = 1; i < kKept; ++i)
-            p[size_t(i)] = p[size_t(i) - 1] * kHashBase;
-        return p;
-    }();
-    if (n < kKept)
-        return kept[size_t(n)];
+    quint64 p[kKeptPowers];
+};
+constexpr BasePowers makeBasePowers()
+{
+    BasePowers b{};
+    b.p[0] = 1;
+    for (int i = 1; i < kKeptPowers; ++i)
+        b.p[i] = b.p[i - 1] * kHashBase;
+    return b;
+}
+constexpr BasePowers kBasePowers = makeBasePowers();
+
+quint64 largeBasePower(int n)
+{
     quint64 result = 1, base = kHashBase;
     for (unsigned e = unsigned(n); e; e >>= 1, base *= base)
         if (e & 1)
             result *= base;
     return result;
+}
+
+inline quint64 basePower(int n)
+{
+    return n < kKeptPowers ? kBasePowers.p[n] : largeBasePower(n);
 }
 
 // The hash of the tail [start, end) of a text whose hash up to start is upTo and up to end all.
@@ -417,7 +432,7 @@ QString PXSDData::Get(const QString &key)
 QString PXSDData::GetValue(const QString &path)
 {
     m_lastKey = path;
-    m_lastAttribute = QString();
+    m_hasLastAttribute = false;
     int end = path.size();
     if (end > 0 && path.at(end - 1) == QLatin1Char('.'))
         --end;
@@ -453,10 +468,16 @@ QString PXSDData::GetValue(const QString &path)
     return tailValue(d, end, h, dotAt, throughDot, dots);
 }
 
-QString PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt, const quint64 *throughDot,
+const QString &PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt, const quint64 *throughDot,
                             int dots)
 {
+    // dots holds every dot of the text: a tail has as many dots as follow its start, and a tail
+    // with a number of dots that no key has is not looked up.
+    if (m_keyDotsCounted != m_entries.size())
+        countKeyDots();
     for (int k = -1; k < dots; ++k) {
+        if (!(m_keyDots >> qMin(dots - 1 - k, 63) & 1))
+            continue;
         const int start = k < 0 ? 0 : dotAt[k] + 1;
         const quint64 tail = k < 0 ? h : tailHash(h, throughDot[k], end - start);
         const int at = find(tail, d + start, end - start);
@@ -467,86 +488,176 @@ QString PXSDData::tailValue(const QChar *d, int end, quint64 h, const int *dotAt
         if (!e.value.isEmpty())
             return e.value;
     }
-    return QString();
+    return kNoValue;
+}
+
+namespace {
+
+// The number of dots in chars[0..size), eight characters at a time where the processor can.
+int dotCount(const QChar *chars, int size)
+{
+    const ushort *c = reinterpret_cast<const ushort *>(chars);
+    int n = 0;
+    int i = 0;
+#ifdef __SSE2__
+    if (size >= 8 && size < 8 * 65536) {
+        // Each lane counts the dots among its characters (a match compares as -1; a lane counts
+        // up to 65535).
+        const __m128i dot = _mm_set1_epi16('.');
+        __m128i lanes = _mm_setzero_si128();
+        for (; i + 8 <= size; i += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(eight, dot));
+        }
+        ushort counts[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(counts), lanes);
+        for (const ushort count : counts)
+            n += count;
+    }
+#endif
+    for (; i < size; ++i)
+        n += c[i] == '.';
+    return n;
+}
+
+} // namespace
+
+void PXSDData::countKeyDots()
+{
+    quint64 mask = m_keyDots;
+    for (size_t e = m_keyDotsCounted; e < m_entries.size(); ++e) {
+        const QString &key = m_entries[e].key;
+        mask |= quint64(1) << qMin(dotCount(key.constData(), key.size()), 63);
+    }
+    m_keyDots = mask;
+    m_keyDotsCounted = m_entries.size();
 }
 
 QString PXSDData::GetValue(const PXSDPath &path)
 {
-    if (path.m_dots > PXSDPath::kMaxDots || path.m_text.endsWith(QLatin1Char('.')))
-        return GetValue(path.m_text);
-    keepLastKey(path.m_text, QString());
-    if (!mayHoldLastName(path.m_lastName))
-        return QString();
-    return tailValue(path.m_text.constData(), path.m_text.size(), path.m_hash, path.m_dotAt, path.m_throughDot,
-                     path.m_dots);
+    return valueRef(path);
 }
 
 QString PXSDData::GetValue(const PXSDPath &path, const QString &attribute)
 {
-    if (path.m_dots >= PXSDPath::kMaxDots || attribute.isEmpty() || attribute.contains(QLatin1Char('.')))
-        return GetValue(path.m_text + QLatin1Char('.') + attribute);
-    keepLastKey(path.m_text, attribute);
-    const quint64 name = keyHash(attribute.constData(), attribute.size());
-    if (!mayHoldLastName(name))
-        return QString();
-    // The attribute's path is the element's path, a dot and the name: its tails are those of the
-    // element's path with the name behind them, and the name alone. A short text holds the
-    // characters for the comparison of a found key.
+    return valueRef(path, attribute);
+}
+
+const QString &PXSDData::valueRef(const PXSDPath &path)
+{
+    if (path.m_dots > PXSDPath::kMaxDots || path.m_text.endsWith(QLatin1Char('.'))) {
+        m_readValue = GetValue(path.m_text);
+        return m_readValue;
+    }
+    keepLastKey(path.m_text, nullptr);
+    if (!mayHoldLastName(path.m_lastName))
+        return kNoValue;
+    return tailValue(path.m_text.constData(), path.m_text.size(), path.m_hash, path.m_dotAt, path.m_throughDot,
+                     path.m_dots);
+}
+
+const QString &PXSDData::valueRef(const PXSDPath &path, const QString &attribute)
+{
+    // The attribute's path is the element's path, a dot and the name; a name may hold dots of its
+    // own ("amount.mt"), each one more place where a tail starts. One pass over the name gives
+    // the hashes up to its dots, of the whole path and of the last name.
     const int base = path.m_text.size();
-    const int end = base + 1 + attribute.size();
-    QChar local[256];
-    std::vector<QChar> large;
-    QChar *d = local;
+    const int size = attribute.size();
+    const QChar *name = attribute.constData();
+    int dotAt[PXSDPath::kMaxDots];
+    quint64 throughDot[PXSDPath::kMaxDots];
+    int dots = path.m_dots;
+    bool usable = dots < PXSDPath::kMaxDots && size > 0 && name[size - 1] != QLatin1Char('.');
+    quint64 h = hashStep(path.m_hash, QLatin1Char('.'));
+    quint64 atLastDot = h;
+    int lastDot = -1;
+    if (usable) {
+        dotAt[dots] = base;
+        throughDot[dots] = h;
+        ++dots;
+        for (int i = 0; i < size; ++i) {
+            h = hashStep(h, name[i]);
+            if (name[i] == QLatin1Char('.')) {
+                if (dots == PXSDPath::kMaxDots) {
+                    usable = false;
+                    break;
+                }
+                dotAt[dots] = base + 1 + i;
+                throughDot[dots] = h;
+                ++dots;
+                atLastDot = h;
+                lastDot = i;
+            }
+        }
+    }
+    if (!usable) {
+        m_readValue = GetValue(path.m_text + QLatin1Char('.') + attribute);
+        return m_readValue;
+    }
+    keepLastKey(path.m_text, &attribute);
+    if (!mayHoldLastName(tailHash(h, atLastDot, size - lastDot - 1)))
+        return kNoValue;
+    std::memcpy(dotAt, path.m_dotAt, size_t(path.m_dots) * sizeof(int));
+    std::memcpy(throughDot, path.m_throughDot, size_t(path.m_dots) * sizeof(quint64));
+    // A short text holds the characters for the comparison of a found key. (Raw characters: an
+    // array of QChar would be cleared first.)
+    const int end = base + 1 + size;
+    char16_t local[256];
+    std::vector<char16_t> large;
+    QChar *d = reinterpret_cast<QChar *>(local);
     if (end > 256) {
         large.resize(size_t(end));
-        d = large.data();
+        d = reinterpret_cast<QChar *>(large.data());
     }
     std::memcpy(d, path.m_text.constData(), size_t(base) * sizeof(QChar));
     d[base] = QLatin1Char('.');
-    std::memcpy(d + base + 1, attribute.constData(), size_t(attribute.size()) * sizeof(QChar));
-    int dotAt[PXSDPath::kMaxDots];
-    quint64 throughDot[PXSDPath::kMaxDots];
-    const int dots = path.m_dots + 1;
-    std::memcpy(dotAt, path.m_dotAt, size_t(path.m_dots) * sizeof(int));
-    std::memcpy(throughDot, path.m_throughDot, size_t(path.m_dots) * sizeof(quint64));
-    const quint64 withDot = hashStep(path.m_hash, QLatin1Char('.'));
-    dotAt[dots - 1] = base;
-    throughDot[dots - 1] = withDot;
-    const quint64 h = keyHash(attribute.constData(), attribute.size(), withDot);
+    std::memcpy(d + base + 1, name, size_t(size) * sizeof(QChar));
     return tailValue(d, end, h, dotAt, throughDot, dots);
 }
 
-void PXSDData::keepLastKey(const QString &path, const QString &attribute)
+void PXSDData::keepLastKey(const QString &path, const QString *attribute)
 {
-    // The writer asks for the attributes of one element in a row: the texts are then the ones
-    // kept already, and copying them again would only count references up and down.
+    // The writer asks for the attributes of one element in a row: the path is then the one kept
+    // already, and copying it again would only count references up and down. The attribute's
+    // characters are copied into a text of the store's own, which costs less than a reference
+    // to the schema's text.
     if (m_lastKey.constData() != path.constData() || m_lastKey.size() != path.size())
         m_lastKey = path;
-    if (m_lastAttribute.constData() != attribute.constData() || m_lastAttribute.size() != attribute.size()
-        || m_lastAttribute.isNull() != attribute.isNull())
-        m_lastAttribute = attribute;
+    m_hasLastAttribute = attribute != nullptr;
+    if (attribute) {
+        m_lastAttribute.resize(attribute->size());
+        std::memcpy(m_lastAttribute.data(), attribute->constData(), size_t(attribute->size()) * sizeof(QChar));
+    }
 }
 
 QString PXSDData::lastGetValueKey() const
 {
-    if (m_lastAttribute.isNull())
+    if (!m_hasLastAttribute)
         return m_lastKey;
     return m_lastKey + QLatin1Char('.') + m_lastAttribute;
 }
 
 PXSDPath PXSDPath::child(const QString &name, const QString &number) const
 {
-    PXSDPath p(*this);
-    p.m_text.reserve(m_text.size() + 1 + name.size() + number.size());
+    // The text is made at its size in one piece, and only the recorded dots are copied.
+    PXSDPath p;
+    const int base = m_text.size();
+    p.m_text = QString(base + 1 + name.size() + number.size(), Qt::Uninitialized);
+    QChar *t = p.m_text.data();
+    std::memcpy(t, m_text.constData(), size_t(base) * sizeof(QChar));
+    t[base] = QLatin1Char('.');
+    std::memcpy(t + base + 1, name.constData(), size_t(name.size()) * sizeof(QChar));
+    std::memcpy(t + base + 1 + name.size(), number.constData(), size_t(number.size()) * sizeof(QChar));
+    const int kept = qMin(m_dots, kMaxDots);
+    std::memcpy(p.m_dotAt, m_dotAt, size_t(kept) * sizeof(int));
+    std::memcpy(p.m_throughDot, m_throughDot, size_t(kept) * sizeof(quint64));
+    p.m_dots = m_dots;
     const quint64 withDot = hashStep(m_hash, QLatin1Char('.'));
     if (p.m_dots < kMaxDots) {
-        p.m_dotAt[p.m_dots] = m_text.size();
+        p.m_dotAt[p.m_dots] = base;
         p.m_throughDot[p.m_dots] = withDot;
     }
     ++p.m_dots;
-    p.m_text += QLatin1Char('.');
-    p.m_text += name;
-    p.m_text += number;
     quint64 h = keyHash(name.constData(), name.size(), withDot);
     h = keyHash(number.constData(), number.size(), h);
     p.m_hash = h;

@@ -75,6 +75,10 @@ public:
     // The same for a writer path, and for the path of an attribute of it (path + "." + name).
     QString GetValue(const PXSDPath &path);
     QString GetValue(const PXSDPath &path, const QString &attribute);
+    // The same as a reference to the stored text, valid until the next call or change of the
+    // store: for a caller that only looks at the value.
+    const QString &valueRef(const PXSDPath &path);
+    const QString &valueRef(const PXSDPath &path, const QString &attribute);
     QString lastGetValueKey() const;
 
     // Writes every entry as key="value" to "memoryContent.txt" in the current folder (replaced
@@ -126,11 +130,14 @@ private:
     bool mayHoldLastName(quint64 hash) const;
     // The first non-empty value among the tails of the text chars[0..end) that start at 0 and
     // after each of the dots, marking each tail found as read.
-    QString tailValue(const QChar *chars, int end, quint64 hash, const int *dotAt,
+    const QString &tailValue(const QChar *chars, int end, quint64 hash, const int *dotAt,
                       const quint64 *throughDot, int dots);
+    // Notes the number of dots of the keys added since the last call in m_keyDots.
+    void countKeyDots();
     void addSlot(quint64 hash, quint64 lastNameHash, int entry);
     std::vector<int> sortedEntries() const;
-    void keepLastKey(const QString &path, const QString &attribute);
+    // attribute null: the last key is the path alone.
+    void keepLastKey(const QString &path, const QString *attribute);
 
     std::vector<Entry> m_entries;
     struct Slot
@@ -145,7 +152,12 @@ private:
     // The same for the last name of each key (the text after its last dot): every tail of a
     // path ends with the path's last name, so a path whose last name no key has finds nothing.
     std::vector<quint64> m_seenLast;
+    // Bit n set when a key has n dots (bit 63: 63 or more), for the keys counted so far.
+    quint64 m_keyDots = 0;
+    size_t m_keyDotsCounted = 0;
     QMap<QString, int> m_counters;
     QString m_lastKey;
-    QString m_lastAttribute; // the last key is m_lastKey + "." + this when it is not null
+    QString m_lastAttribute; // the last key is m_lastKey + "." + this when m_hasLastAttribute
+    bool m_hasLastAttribute = false;
+    QString m_readValue; // what valueRef answers when it asks GetValue
 };

@@ -13,6 +13,7 @@
 namespace {
 const QString kDepartmentOpen = QStringLiteral("<invoice:department>");
 const QString kDepartmentClose = QStringLiteral("</invoice:department>");
+const QString kNoText;
 
 // The local date and time now, as QDateTime::currentDateTime() shows them: the offset from UTC
 // is asked of the time zone once a minute (zones change their offset at whole minutes), not for
@@ -28,6 +29,34 @@ QDateTime localNow()
         minute = m;
     }
     return QDateTime::fromMSecsSinceEpoch(ms + offsetMs, Qt::UTC);
+}
+}
+
+namespace {
+// out += escapeXmlValue(value), without a copy of the value.
+void appendEscaped(QString &out, const QString &value)
+{
+    const QChar *const begin = value.constData();
+    const QChar *const end = begin + value.size();
+    const QChar *c = begin;
+    while (c != end && *c != QLatin1Char('&') && *c != QLatin1Char('\'') && *c != QLatin1Char('"')
+           && *c != QLatin1Char('<') && *c != QLatin1Char('>'))
+        ++c;
+    if (c == end) {
+        out += value;
+        return;
+    }
+    out.append(begin, int(c - begin));
+    for (; c != end; ++c) {
+        switch (c->unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        default: out += *c; break;
+        }
+    }
 }
 }
 
@@ -66,15 +95,51 @@ void PXSDWriter::setRootNode(PXSDSchema *schema)
 {
     m_schema = schema ? schema : m_placeholder.get();
     m_textType.reset();
-    m_types.clear();
+    m_typeSlots.clear();
+    m_typeCount = 0;
+}
+
+namespace {
+inline size_t pointerSlot(const void *p, size_t mask)
+{
+    return size_t((quintptr(p) >> 3) * 0x9e3779b97f4a7c15ULL >> 32) & mask;
+}
 }
 
 const PXSDNode *PXSDWriter::typeOf(const void *declaration, const QString &name)
 {
-    auto known = m_types.constFind(declaration);
-    if (known == m_types.constEnd())
-        known = m_types.insert(declaration, m_schema->lookup(name));
-    return known.value();
+    // An open-addressed table of the declarations by their address, at most half full.
+    if (!m_typeSlots.empty()) {
+        const size_t mask = m_typeSlots.size() - 1;
+        for (size_t i = pointerSlot(declaration, mask);; i = (i + 1) & mask) {
+            const TypeSlot &slot = m_typeSlots[i];
+            if (slot.declaration == declaration)
+                return slot.type;
+            if (!slot.declaration)
+                break;
+        }
+    }
+    if ((m_typeCount + 1) * 2 > m_typeSlots.size()) {
+        std::vector<TypeSlot> old(m_typeSlots.empty() ? 512 : m_typeSlots.size() * 2);
+        old.swap(m_typeSlots);
+        const size_t mask = m_typeSlots.size() - 1;
+        for (const TypeSlot &slot : old) {
+            if (!slot.declaration)
+                continue;
+            size_t i = pointerSlot(slot.declaration, mask);
+            while (m_typeSlots[i].declaration)
+                i = (i + 1) & mask;
+            m_typeSlots[i] = slot;
+        }
+    }
+    const PXSDNode *type = m_schema->lookup(name);
+    const size_t mask = m_typeSlots.size() - 1;
+    size_t i = pointerSlot(declaration, mask);
+    while (m_typeSlots[i].declaration)
+        i = (i + 1) & mask;
+    m_typeSlots[i] = TypeSlot{declaration, type};
+    ++m_typeCount;
+    return type;
 }
 
 void PXSDWriter::setData(PXSDData *data)
@@ -82,18 +147,23 @@ void PXSDWriter::setData(PXSDData *data)
     m_data = data;
 }
 
-QString PXSDWriter::valueOf(const PXSDPath &path)
-{
-    return m_data ? m_data->GetValue(path) : QStringLiteral("DUMMY_DATA");
+namespace {
+const QString kDummyData = QStringLiteral("DUMMY_DATA");
 }
 
-QString PXSDWriter::valueOf(const PXSDPath &path, const QString &attribute)
+const QString &PXSDWriter::valueOf(const PXSDPath &path)
 {
-    return m_data ? m_data->GetValue(path, attribute) : QStringLiteral("DUMMY_DATA");
+    return m_data ? m_data->valueRef(path) : kDummyData;
 }
 
-void PXSDWriter::clearDiagnostics()
+const QString &PXSDWriter::valueOf(const PXSDPath &path, const QString &attribute)
 {
+    return m_data ? m_data->valueRef(path, attribute) : kDummyData;
+}
+
+void PXSDWriter::clearAllDiagnostics()
+{
+    m_diagnostics = false;
     m_message.clear();
     m_failurePath.clear();
     m_failureText.clear();
@@ -104,6 +174,7 @@ void PXSDWriter::recordFailure(const QString &path, const QString &out, int from
 {
     if (!m_failurePath.isEmpty())
         return;
+    m_diagnostics = true;
     m_failurePath = path;
     m_failureText = out.mid(from);
 }
@@ -176,7 +247,7 @@ int PXSDWriter::walkDocument(QString &body)
                          || m_schema->namespacePrefix().contains(QLatin1Char('>'));
     m_lastBlockDepartment = -1;
     m_repeatCount = 0;
-    clearDiagnostics();
+    clearAllDiagnostics();
     if (!m_textType) {
         m_textType = std::make_unique<PXSDNode>(m_schema);
         m_textType->setKind(PXSDNode::Type);
@@ -338,6 +409,7 @@ int PXSDWriter::writeElement(QString &out, const PXSDPath &path, const QString &
     int r;
     if (!type && name.isEmpty()) {
         // A declaration by reference names no element this writer could write.
+        m_diagnostics = true;
         m_detail = QStringLiteral("Element reference not supported\n");
         r = 1;
     } else {
@@ -409,18 +481,19 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
 
     // Only elements of simple content carry text: an element whose type has child elements
     // (or none at all) gets no text even when a value is stored under its path.
-    const QString value = node->hasSimpleContent() ? valueOf(path) : QString();
+    const QString &value = node->hasSimpleContent() ? valueOf(path) : kNoText;
     if (value.isEmpty() && !attrs && !kids) {
         truncate(out, begin);
         return 1;
     }
     if (!node->facets().matchesPattern(value)) {
+        m_diagnostics = true;
         m_detail = QStringLiteral("Wrong Value, Pattern: ") + node->facets().pattern()
                    + QLatin1Char('\n');
         truncate(out, begin);
         return 1;
     }
-    out += escapeXmlValue(value);
+    appendEscaped(out, value);
     if (department)
         m_departmentClose.push_back(out.size());
     out += QLatin1String("</");
@@ -478,7 +551,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
     // value.
     if (decl.name().isEmpty())
         return 1;
-    const QString value = valueOf(parentPath, decl.name());
+    const QString &value = valueOf(parentPath, decl.name());
     if (value.isEmpty()) {
         if (decl.isRequired() && !decl.defaultValue().isEmpty()) {
             // Written unescaped: it could hold department tags.
@@ -500,6 +573,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
         return 1;
     }
     if (!decl.matchesPattern(value)) {
+        m_diagnostics = true;
         m_detail = QStringLiteral("Wrong Value, Pattern: ") + decl.facets().pattern()
                    + QLatin1Char('\n');
         return 1;
@@ -507,6 +581,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
     if (!decl.typeName().isEmpty()) {
         const PXSDNode *type = typeOf(&decl, decl.typeName());
         if (type && !type->facets().matchesPattern(value) && decl.isRequired()) {
+            m_diagnostics = true;
             m_detail = QStringLiteral("Wrong Value, Pattern: ") + type->facets().pattern()
                        + QLatin1Char('\n');
             return 2;
@@ -515,7 +590,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
     out += QLatin1Char(' ');
     out += decl.name();
     out += QLatin1String("=\"");
-    out += escapeXmlValue(value);
+    appendEscaped(out, value);
     out += QLatin1Char('"');
     clearDiagnostics();
     return 0;

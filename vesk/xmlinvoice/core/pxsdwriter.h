@@ -69,12 +69,20 @@ private:
     int writeAttribute(QString &out, const PXSDPath &path, const PXSDAttribute &declaration);
     int dispatch(QString &out, const PXSDPath &path, const QString &name, const QString &number,
                  const QString &key, const PXSDNode *node);
-    QString valueOf(const PXSDPath &path);
-    QString valueOf(const PXSDPath &path, const QString &attribute);
+    // The store's value (a reference valid until the next question to the store).
+    const QString &valueOf(const PXSDPath &path);
+    const QString &valueOf(const PXSDPath &path, const QString &attribute);
     // The schema's node of a type name, looked up once per element or attribute declaration
     // while the schema is set (it does not change meanwhile).
     const PXSDNode *typeOf(const void *declaration, const QString &name);
-    void clearDiagnostics();
+    // The failure path and text and the detail, and the message, made empty. Within the walk
+    // only the first three are set, each noted in m_diagnostics: most calls find nothing to do.
+    void clearDiagnostics()
+    {
+        if (m_diagnostics)
+            clearAllDiagnostics();
+    }
+    void clearAllDiagnostics();
     // Records the path and out from `from` on, when no failure is recorded yet.
     void recordFailure(const QString &path, const QString &out, int from);
     // The rule on the block that out holds from `from` on; a dropped block is cut off again.
@@ -92,6 +100,7 @@ private:
     QString m_failurePath;
     QString m_failureText;
     QString m_detail;
+    bool m_diagnostics = false; // m_failurePath, m_failureText or m_detail set since the last clearing
     // Department rule: of consecutive identical blocks holding a complete department element,
     // only the first three are written. Kept per file.
     // The last block stands in the text of the walk at [m_lastStart, m_lastEnd) while
@@ -111,7 +120,13 @@ private:
     std::unique_ptr<PXSDNode> m_textType; // stands in for built-in types such as "string"
     // Type look-ups of the walk by the declaration that names the type, kept while the schema
     // is set (it does not change meanwhile).
-    QHash<const void *, const PXSDNode *> m_types;
+    struct TypeSlot
+    {
+        const void *declaration; // null marks an empty slot
+        const PXSDNode *type;
+    };
+    std::vector<TypeSlot> m_typeSlots;
+    size_t m_typeCount = 0;
 };
 
 QString escapeXmlValue(QString value);

@@ -111,6 +111,10 @@ private slots:
                                          << ".request.body.services.1.record.code" << "B";
         QTest::newRow("whole path") << QStringList{".a.b=9", "b=1"} << ".a.b" << "9";
         QTest::newRow("repeated names") << QStringList{"a.a=3"} << ".a.a.a.a" << "3";
+        QTest::newRow("keys of many depths")
+            << QStringList{"mt=1", "amount.mt=", "balance.amount.mt=7", "x.balance.amount.mt=8"}
+            << ".request.invoice.balance.amount.mt" << "7";
+        QTest::newRow("only the last name") << QStringList{"mt=1", "y.amount.mt=9"} << ".a.b.amount.mt" << "1";
         // More dots than a writer path keeps hashes for: the store reads the text.
         QString deep;
         for (int i = 0; i < 40; ++i)
@@ -129,9 +133,9 @@ private slots:
         QCOMPARE(d.GetValue(path), expected);
         QCOMPARE(d.lastGetValueKey(), path);
 
-        // The writer's form of the same path, built name by name, and the attribute form (its
-        // last name asked of the path before it), on fresh stores: the same value, the same
-        // last key and the same entries marked read.
+        // The writer's form of the same path, built name by name, and the attribute forms (its
+        // last name, or its last two names as one dotted name, asked of the path before them),
+        // on fresh stores: the same value, the same last key and the same entries marked read.
         if (!path.startsWith(QLatin1Char('.')) || path.endsWith(QLatin1Char('.')))
             return;
         const QStringList names = path.mid(1).split(QLatin1Char('.'));
@@ -140,11 +144,20 @@ private slots:
             parent = parent.child(names.at(i));
         const PXSDPath whole = parent.child(names.last());
         QCOMPARE(whole.text(), path);
-        for (int form = 0; form < 2; ++form) {
+        PXSDPath grandParent;
+        for (int i = 0; i + 2 < names.size(); ++i)
+            grandParent = grandParent.child(names.at(i));
+        const QString lastTwo = names.mid(names.size() - 2).join(QLatin1Char('.'));
+        for (int form = 0; form < 3; ++form) {
+            if (form == 2 && names.size() < 2)
+                break;
             PXSDData w;
             for (const QString &kv : stored)
                 w.Set(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1), 1);
-            QCOMPARE(form == 0 ? w.GetValue(whole) : w.GetValue(parent, names.last()), expected);
+            const QString value = form == 0   ? w.GetValue(whole)
+                                  : form == 1 ? w.GetValue(parent, names.last())
+                                              : w.GetValue(grandParent, lastTwo);
+            QCOMPARE(value, expected);
             QCOMPARE(w.lastGetValueKey(), path);
             PXSDData t;
             for (const QString &kv : stored)

@@ -141,6 +141,11 @@ private slots:
         set(QStringLiteral("items.0.item.opt"), QStringLiteral("abc"));
         QVERIFY(m_writer->writeFile(m_file, false, QString()));
         QVERIFY(body(m_file).contains(QStringLiteral("opt=\"abc\"")));
+        // attribute values are escaped as element texts are
+        set(QStringLiteral("items.0.item.opt"), QStringLiteral("x<'y'> & \"z\""));
+        QVERIFY(m_writer->writeFile(m_file, false, QString()));
+        QVERIFY2(body(m_file).contains(QStringLiteral("opt=\"x&lt;&apos;y&apos;&gt; &amp; &quot;z&quot;\"")),
+                 qPrintable(body(m_file)));
     }
 
     void missingElementAndForce()
