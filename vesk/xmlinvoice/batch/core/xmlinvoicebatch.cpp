@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -125,6 +127,24 @@ struct FileOutcome
     QString errors;     // the validation's, when it was written
 };
 
+// Waits a short while for the flag by looking at it again and again, when another processor can
+// set it meanwhile: the file thread and the calling thread hand over to each other once per
+// invoice, a few tenths of a millisecond apart, and waking a thread that went to sleep costs
+// about as long on some machines. True when the flag was seen set.
+bool spinFor(const std::atomic<bool> &flag)
+{
+    static const bool worthIt = std::thread::hardware_concurrency() > 1;
+    if (!worthIt)
+        return flag.load(std::memory_order_acquire);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (!flag.load(std::memory_order_acquire)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 // The run's files written and validated on a thread of their own, one file at a time: the
 // writes and the validation of a file take about as long as the fill or the walk of the next one.
 // Without a ready validator (the library cannot be loaded) the files are done on the calling
@@ -180,8 +200,9 @@ public:
     // The outcome of the file started last; waits for it.
     FileOutcome result()
     {
+        spinFor(m_done);
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, [this]() { return m_done; });
+        m_wake.wait(lock, [this]() { return m_done.load(); });
         m_done = false;
         return std::move(m_outcome);
     }
@@ -204,6 +225,12 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
+            if (!m_job && !m_quit) {
+                // The next file usually comes within a fraction of a millisecond.
+                lock.unlock();
+                spinFor(m_job);
+                lock.lock();
+            }
             m_wake.wait(lock, [this]() { return m_job || m_quit; });
             if (!m_job)
                 return;
@@ -227,8 +254,9 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_job = false;
-    bool m_done = false;
+    // Set under the mutex; read without it while spinning.
+    std::atomic<bool> m_job{false};
+    std::atomic<bool> m_done{false};
     bool m_quit = false;
     bool m_withDump = false;
     QByteArray m_dump;
