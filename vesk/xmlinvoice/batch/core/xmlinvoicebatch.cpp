@@ -667,6 +667,14 @@ void XmlInvoiceBatch::reportWriteError(int number, const QString &missing, const
     m_ui->showWriteError(QStringLiteral("Fehler in Rechnung Nr ") + n, html);
 }
 
+int XmlInvoiceBatch::askAboutInvoice(const QString &n, const QString &question)
+{
+    flushProtocol();
+    m_ui->setWaitCursor(false);
+    return m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n, question,
+                     {QStringLiteral("Ja"), QStringLiteral("Nein, weiter")});
+}
+
 XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *end, bool *redo)
 {
     const QString n = QString::number(w.number);
@@ -681,13 +689,9 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *en
               + QStringLiteral(":<br>") + w.unwritten);
     const QString &errors = outcome.errors;
     if (!errors.isEmpty()) {
-        flushProtocol();
-        m_ui->setWaitCursor(false);
-        const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
-                                     QStringLiteral("Wollen Sie die Rechnung Nr ") + n
-                                         + QStringLiteral(" im XML-Validator anzeigen?"),
-                                     {QStringLiteral("Ja"), QStringLiteral("Nein, weiter")});
-        if (answer == 0) {
+        if (askAboutInvoice(n, QStringLiteral("Wollen Sie die Rechnung Nr ") + n
+                                   + QStringLiteral(" im XML-Validator anzeigen?"))
+            == 0) {
             m_ui->openValidator(w.path, run.schemaPath);
             m_ui->progressClose(1000);
             closeProtocol();
@@ -698,13 +702,8 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *en
         }
     }
     if (!w.fileComplete) {
-        flushProtocol();
-        m_ui->setWaitCursor(false);
-        const int answer = m_ui->ask(QStringLiteral("Fehler in Rechnung Nr ") + n,
-                                     QStringLiteral("Soll die Rechnung Nr ") + n
-                                         + QStringLiteral(" korrigiert werden?"),
-                                     {QStringLiteral("Ja"), QStringLiteral("Nein, weiter")});
-        if (answer == 0) {
+        if (askAboutInvoice(n, QStringLiteral("Soll die Rechnung Nr ") + n + QStringLiteral(" korrigiert werden?"))
+            == 0) {
             bool noDatabase = false;
             const bool corrected = m_ui->correctInvoice(w.number, w.checkEntries, w.unwritten, &noDatabase);
             if (noDatabase)

@@ -69,6 +69,9 @@ private:
     // The error row of an invoice whose file was not written, or written with missing patient
     // data, and the error window with the protocol as far as it is written.
     void reportWriteError(int number, const QString &missing, const QString &messages);
+    // Asks "Fehler in Rechnung Nr n" with the question and "Ja" / "Nein, weiter", the protocol
+    // flushed and the wait cursor lifted first; 0 for "Ja".
+    int askAboutInvoice(const QString &n, const QString &question);
 
     // Opens the run's protocol file anew (it stays open for the whole run).
     bool openProtocol();
