@@ -382,6 +382,7 @@ void XmlInvoiceBatch::flushProtocol()
 
 void XmlInvoiceBatch::closeProtocol()
 {
+    m_protocolOpen = false;
     if (m_protocol) {
         m_protocol->close();
         delete m_protocol;
@@ -515,7 +516,6 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     m_ui->progressStep(total);
     m_ui->progressClose(1000);
     closeProtocol();
-    m_protocolOpen = false;
     syncAtEnd.now();
     m_ui->setWaitCursor(false);
     const QString folder = request.targetFolder.toLower();
@@ -531,7 +531,6 @@ XmlInvoiceBatch::End XmlInvoiceBatch::stopByButton()
     if (m_protocolOpen)
         write(QStringLiteral("</table><br><br>"));
     closeProtocol();
-    m_protocolOpen = false;
     m_ui->setWaitCursor(false);
     return End::Stopped;
 }
@@ -598,7 +597,6 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
         if (m_protocolOpen)
             write(QStringLiteral("<tr><td><b> - - Abgebrochen - - </b></td></tr></table><br><br>"));
         closeProtocol();
-        m_protocolOpen = false;
         m_ui->setWaitCursor(false);
         *end = End::Cancelled;
         return Step::Ended;
@@ -695,7 +693,6 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *en
             m_ui->openValidator(w.path, run.schemaPath);
             m_ui->progressClose(1000);
             closeProtocol();
-            m_protocolOpen = false;
             m_ui->setWaitCursor(false);
             *end = End::Validator;
             return Step::Ended;

@@ -79,6 +79,7 @@ private:
     void write(const QByteArray &latin1);
     // Written out where somebody else may read the protocol while the run keeps it open.
     void flushProtocol();
+    // Closes the protocol; nothing more of the run is written to it.
     void closeProtocol();
 
     XmlBatchUi *m_ui;
