@@ -40,12 +40,15 @@ XmlBatchFixture::XmlBatchFixture()
                 QStringLiteral("Bern"), QStringLiteral("80756012345678901234"), QStringLiteral("756.1234.5678.97")});
 }
 
-QList<int> XmlBatchFixture::makeTenFrancInvoices(int count, int positions, QString *error)
+QList<int> XmlBatchFixture::makeBenchInvoices(QTextStream &out)
 {
+    if (!isValid())
+        return QList<int>();
     QList<int> numbers;
-    for (int n = 1; n <= count; ++n) {
-        if (!makeInvoice(n, Kind::TgKvg, error, InvoiceFixture::tenFrancPositions(positions))) {
-            *error = QStringLiteral("invoice ") + QString::number(n) + QStringLiteral(": ") + *error;
+    for (int n = 1; n <= kBenchInvoices; ++n) {
+        QString error;
+        if (!makeInvoice(n, Kind::TgKvg, &error, InvoiceFixture::tenFrancPositions(kBenchPositions))) {
+            out << "invoice " << n << ": " << error << "\n";
             return QList<int>();
         }
         numbers << n;

@@ -7,6 +7,7 @@
 #include "xmlbatchui.h"
 
 #include <QStringList>
+#include <QTextStream>
 
 // Answers the batch's questions from a list (first button when the list is empty) and keeps
 // what it was asked and shown.
@@ -31,9 +32,12 @@ public:
     // its positions into r_rechpos_1_vesk. False with the writer's error in *error.
     bool makeInvoice(int number, Kind kind, QString *error,
                      QList<ServicePosition> positions = QList<ServicePosition>());
-    // The benchmarks' invoices: numbers 1 to count, tiers garant, each of `positions` ten-franc
-    // positions; their numbers, or an empty list with the writer's error in *error.
-    QList<int> makeTenFrancInvoices(int count, int positions, QString *error);
+    // The benchmarks' invoices: numbers 1 to kBenchInvoices, tiers garant, each of
+    // kBenchPositions ten-franc positions; their numbers, or an empty list when the fixture or the
+    // writer failed (the writer's error written to out).
+    static constexpr int kBenchInvoices = 100;
+    static constexpr int kBenchPositions = 20;
+    QList<int> makeBenchInvoices(QTextStream &out);
     // Sets a column of the stored patient copy of an invoice.
     void setPatient(int number, const QString &column, const QString &value);
 

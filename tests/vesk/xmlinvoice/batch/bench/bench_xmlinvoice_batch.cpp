@@ -46,17 +46,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    constexpr int kInvoices = 100;
-    constexpr int kPositions = 20;
+    constexpr int kInvoices = XmlBatchFixture::kBenchInvoices;
+    constexpr int kPositions = XmlBatchFixture::kBenchPositions;
     XmlBatchFixture fx;
-    if (!fx.isValid())
+    const QList<int> numbers = fx.makeBenchInvoices(out);
+    if (numbers.isEmpty())
         return 1;
-    QString error;
-    const QList<int> numbers = fx.makeTenFrancInvoices(kInvoices, kPositions, &error);
-    if (numbers.isEmpty()) {
-        out << error << "\n";
-        return 1;
-    }
     // Rounds of the batch and of xmllint alternate, each batch round into a new folder (as a
     // practice's run writes new files); the best round of each counts, since the load of the
     // shared machine varies a lot.

@@ -36,18 +36,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    constexpr int kInvoices = 100;
-    constexpr int kPositions = 20;
+    constexpr int kInvoices = XmlBatchFixture::kBenchInvoices;
+    constexpr int kPositions = XmlBatchFixture::kBenchPositions;
     const int rounds = qMax(1, qEnvironmentVariableIntValue("VESK_BENCH_ROUNDS") ?: 7);
     XmlBatchFixture fx;
-    if (!fx.isValid())
+    const QList<int> numbers = fx.makeBenchInvoices(out);
+    if (numbers.isEmpty())
         return 1;
-    QString error;
-    const QList<int> numbers = fx.makeTenFrancInvoices(kInvoices, kPositions, &error);
-    if (numbers.isEmpty()) {
-        out << error << "\n";
-        return 1;
-    }
     QDir::setCurrent(programFolder());
     PXSDReader &reader = XmlInvoiceBatch::schemaReader();
     reader.parseFile(programFolder() + XmlInvoiceBatch::schemaFileName());
