@@ -7,6 +7,14 @@ set(CMAKE_AUTORCC ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
+# Each target's sources are compiled in batches of one translation unit each: most of a
+# compilation is parsing the same Qt headers, so a batch costs little more than one of its files.
+# A file that cannot share a batch (it defines what another file of its folder defines too) is
+# mended, or marked with SKIP_UNITY_BUILD_INCLUSION where it must stay on its own.
+option(VESK_UNITY "Compile the sources of a target in batches" ON)
+set(CMAKE_UNITY_BUILD ${VESK_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "Source files per batch")
+
 # Fast to build on two cores, still quick enough for the benchmarks.
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Dev CACHE STRING "Build type" FORCE)

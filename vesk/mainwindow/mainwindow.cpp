@@ -2,23 +2,24 @@
 #include "mainwindow.h"
 
 #include "inputcolors.h"
+#include "invoicesettings.h"
 #include "listcolors.h"
 #include "mainsettings.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
 #include "pdatalist.h"
-#include "pinputlines.h"
 #include "piconfactory.h"
 #include "pinifile.h"
+#include "pinputlines.h"
 #include "platformnames.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "pworkspace.h"
-#include "invoicesettings.h"
 #include "settingsmigration.h"
 #include "startupclock.h"
+#include "veskini.h"
 
 #include <QApplication>
 #include <QDate>
@@ -40,11 +41,6 @@
 mainWindow *mainWindowInstance = nullptr;
 
 namespace {
-
-QString iniPath()
-{
-    return programFolder() + QStringLiteral("vesk.ini");
-}
 
 QString databasePart()
 {
@@ -87,7 +83,7 @@ mainWindow::mainWindow()
     SettingsMigration::run();
 
     // Read again for the Tarmed lists at the end; it sees the file as it is now.
-    PIniFile ini(iniPath());
+    PIniFile ini(veskIniPath());
 
     // Logo on invoices
     if (ini.isLoaded()) {
@@ -115,7 +111,7 @@ mainWindow::mainWindow()
     loadListColors(listColorFileName());
     copyListColorsToTrees();
     inputColors() = InputColors::defaults();
-    loadInputColors(iniPath());
+    loadInputColors(veskIniPath());
 
     mainWindowInstance = this;
     setWindowIcon(QIcon(PIconFactory(QStringLiteral("vesk"))));
@@ -138,7 +134,7 @@ mainWindow::mainWindow()
     setGeometry(50, 50, 750, 550);
     QString language = QStringLiteral("deutsch");
     {
-        PIniFile menus(iniPath());
+        PIniFile menus(veskIniPath());
         if (menus.isLoaded()) {
             menus.setGroup(QStringLiteral("Menus"));
             language = menus.readEntry(QStringLiteral("Sprache"), language);

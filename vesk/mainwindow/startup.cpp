@@ -1,8 +1,8 @@
 // The start-up sequence of the practice program.
 #include "startup.h"
 
-#include "cryptfile.h"
 #include "applicationstyle.h"
+#include "cryptfile.h"
 #include "dialogpassword.h"
 #include "fontwarmup.h"
 #include "mainwidget.h"
@@ -17,9 +17,10 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "splashscreen.h"
-#include "startupclock.h"
 #include "sqllogwindow.h"
+#include "startupclock.h"
 #include "translation.h"
+#include "veskini.h"
 #include "windowupgradefeedback.h"
 
 #include <QApplication>
@@ -34,11 +35,6 @@
 #include <memory>
 
 namespace {
-
-QString iniPath()
-{
-    return programFolder() + QStringLiteral("vesk.ini");
-}
 
 void installQtTranslation()
 {
@@ -105,7 +101,7 @@ void Startup::ensurePasswordFile()
 
 bool Startup::loginSkipped()
 {
-    PIniFile ini(iniPath());
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return false;
     ini.setGroup(QStringLiteral("Debug"));
@@ -143,7 +139,7 @@ SplashScreen *Startup::showSplashScreen()
 
 void Startup::applySqlEcho()
 {
-    PIniFile ini(iniPath());
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return;
     ini.setGroup(QStringLiteral("Debug"));

@@ -1,5 +1,6 @@
 #include "celleditor.h"
 
+#include "cellformat.h"
 #include "celllistview.h"
 #include "datastruct.h"
 #include "tablecolors.h"
@@ -11,24 +12,6 @@
 #include <QTextBlock>
 
 namespace P5 {
-
-namespace {
-
-QRect corners(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-Qt::Alignment cellAlign(int h, int v)
-{
-    Qt::Alignment a = h == 3 ? Qt::AlignRight : h == 4 ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft;
-    a |= v == 2 ? Qt::AlignTop : v == 3 ? Qt::AlignBottom : Qt::AlignVCenter;
-    if (a & Qt::AlignBottom)
-        a &= ~Qt::AlignVCenter;
-    return a;
-}
-
-} // namespace
 
 CellEditor::CellEditor(TableView *view)
     : QPlainTextEdit(view)
@@ -166,7 +149,7 @@ void CellEditor::paintEvent(QPaintEvent *e)
     p.setRenderHint(QPainter::Antialiasing);
     const int W = width(), H = height();
     if (comboLike) {
-        m_comboOption.rect = corners(0, 0, W - 1, H - 1);
+        m_comboOption.rect = CellFormat::corners(0, 0, W - 1, H - 1);
         m_comboOption.state = QStyle::State_Enabled | QStyle::State_Sunken;
         m_comboOption.editable = true;
         m_comboOption.frame = true;
@@ -175,11 +158,11 @@ void CellEditor::paintEvent(QPaintEvent *e)
         const int mr = m_view ? m_view->cellMarginRight() : 0;
         const int mt = m_view ? m_view->cellMarginTop() : 0;
         const int mb = m_view ? m_view->cellMarginBottom() : 0;
-        const QRect text = corners(ml, mt, W - 1 - ml - mr, H - 1 - mt - mb);
+        const QRect text = CellFormat::corners(ml, mt, W - 1 - ml - mr, H - 1 - mt - mb);
         if (f.type == FieldDef::Combo) {
             const int h = m_view ? m_view->columnHAlignment(m_column) : 0;
             const int v = m_view ? m_view->columnVAlignment(m_column) : 0;
-            p.drawText(text, int(cellAlign(h, v)) | Qt::TextWordWrap, toPlainText());
+            p.drawText(text, int(CellFormat::alignment(h, v)) | Qt::TextWordWrap, toPlainText());
         } else if (!f.icons.isEmpty()) {
             const int index = f.combolist.indexOf(toPlainText());
             const QPixmap &icon = f.icons.value(index < 0 ? 0 : index);
@@ -194,9 +177,9 @@ void CellEditor::paintEvent(QPaintEvent *e)
     p.setPen(QColor(255, 0, 0));
     m_focusOption.initFrom(this);
     m_focusOption.backgroundColor = TableColors::highlightInverse();
-    m_focusOption.rect = corners(0, 0, W - 1, H - 1);
+    m_focusOption.rect = CellFormat::corners(0, 0, W - 1, H - 1);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &m_focusOption, &p, this);
-    m_focusOption.rect = corners(1, 1, W - 2, H - 2);
+    m_focusOption.rect = CellFormat::corners(1, 1, W - 2, H - 2);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &m_focusOption, &p, this);
 }
 

@@ -58,5 +58,16 @@ QString displayText(int fieldType, const QString &text, int decimals)
     }
 }
 
+Qt::Alignment alignment(int h, int v)
+{
+    Qt::Alignment a = h == 3   ? Qt::AlignRight
+                      : h == 4 ? Qt::AlignHCenter | Qt::AlignVCenter
+                               : Qt::AlignLeft;
+    a |= v == 2 ? Qt::AlignTop : v == 3 ? Qt::AlignBottom : Qt::AlignVCenter;
+    if (a & Qt::AlignBottom)
+        a &= ~Qt::AlignVCenter;
+    return a;
+}
+
 } // namespace CellFormat
 } // namespace P5

@@ -1,6 +1,7 @@
 // How a table cell's text is shown, by the field type of its column.
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 namespace P5 {
@@ -16,6 +17,14 @@ QString dateText(const QString &text);
 // fields show text; the file, folder, colour, font and password fields show none.
 QString displayText(int fieldType, const QString &text, int decimals);
 bool showsText(int fieldType);
+// The alignment of a cell by its stored codes: h 3 right, 4 centred, else left; v 2 top,
+// 3 bottom, else centred.
+Qt::Alignment alignment(int h, int v);
+// The rectangle from its first to its last pixel, both inclusive.
+inline QRect corners(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 } // namespace CellFormat
 } // namespace P5

@@ -1,5 +1,7 @@
 #include "celllistview.h"
 
+#include "cellformat.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,11 +12,6 @@
 namespace P5 {
 
 namespace {
-
-QRect corners(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
 
 const int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
@@ -266,7 +263,7 @@ void CellListView::paintEvent(QPaintEvent *e)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
-    p.drawRect(corners(0, 0, width() - 1, height() - 1));
+    p.drawRect(CellFormat::corners(0, 0, width() - 1, height() - 1));
 
     int frameItem = -1;
     for (int i = m_firstItem; i < n; ++i) {
@@ -280,7 +277,7 @@ void CellListView::paintEvent(QPaintEvent *e)
             p.setPen(Qt::white);
             p.setBrush(QBrush(QColor(220, 220, 220), Qt::SolidPattern));
             const int top = t + m_quarterLine - 3;
-            p.drawRect(corners(2, top, m_listWidth - 3, top + s - 1));
+            p.drawRect(CellFormat::corners(2, top, m_listWidth - 3, top + s - 1));
             p.setPen(Qt::black);
             p.setBrush(Qt::white);
         }
@@ -293,8 +290,8 @@ void CellListView::paintEvent(QPaintEvent *e)
                              scaled);
             }
         } else {
-            p.drawText(corners(3, t + m_quarterLine, m_listWidth - 4,
-                               t + m_quarterLine + s - m_halfLine - 1),
+            p.drawText(CellFormat::corners(3, t + m_quarterLine, m_listWidth - 4,
+                                           t + m_quarterLine + s - m_halfLine - 1),
                        wrapFlags, m_items.at(i));
         }
         if (t > height())
@@ -308,7 +305,7 @@ void CellListView::paintEvent(QPaintEvent *e)
         p.setPen(QColor(255, 0, 0));
         QStyleOptionFocusRect option;
         option.initFrom(this);
-        option.rect = corners(1, t, m_listWidth - 4, t + s - 1);
+        option.rect = CellFormat::corners(1, t, m_listWidth - 4, t + s - 1);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
     }
 }

@@ -14,20 +14,6 @@ namespace P5 {
 
 namespace {
 
-QRect corners(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-Qt::Alignment alignment(int h, int v)
-{
-    Qt::Alignment a = h == 3 ? Qt::AlignRight : h == 4 ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft;
-    a |= v == 2 ? Qt::AlignTop : v == 3 ? Qt::AlignBottom : Qt::AlignVCenter;
-    if (a & Qt::AlignBottom)
-        a &= ~Qt::AlignVCenter;
-    return a;
-}
-
 const int measureFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 } // namespace
@@ -112,7 +98,8 @@ void TableView::paintEvent(QPaintEvent *e)
     QPainter p(this);
     const QPen initialPen = p.pen();
     const QBrush initialBrush = p.brush();
-    const QRect viewArea = corners(ml, mt, W - mr - m_paneWidth - 1, H - m_paneHeight - mb - 1);
+    const QRect viewArea
+        = CellFormat::corners(ml, mt, W - mr - m_paneWidth - 1, H - m_paneHeight - mb - 1);
     p.setClipRect(viewArea);
 
     const QFontMetrics fm(font());
@@ -132,7 +119,7 @@ void TableView::paintEvent(QPaintEvent *e)
     const int dataWidth = W - ml - mr - m_paneWidth - lw - rw - vbw;
     const int bottomLimit = H - m_paneHeight - mb;
     const int offset = horizontalOffset();
-    const QRect dataArea = corners(x0, mt, x0 + dataWidth - 1, bottomLimit - 1);
+    const QRect dataArea = CellFormat::corners(x0, mt, x0 + dataWidth - 1, bottomLimit - 1);
     const int n = columnCountLaidOut();
     const int rows = m_model->visibleRowCount();
 
@@ -154,7 +141,7 @@ void TableView::paintEvent(QPaintEvent *e)
         }
         bottom = y + h;
 
-        p.fillRect(corners(x0, y, x0 + dataWidth - 1, y + h - 2),
+        p.fillRect(CellFormat::corners(x0, y, x0 + dataWidth - 1, y + h - 2),
                    r % 2 ? TableColors::oddRow() : TableColors::evenRow());
         const bool redLine = m_currentRow >= 0 && (r == m_currentRow || r == m_currentRow + 1);
         p.setPen(redLine ? TableColors::highlight() : TableColors::grid());
@@ -170,11 +157,12 @@ void TableView::paintEvent(QPaintEvent *e)
                 continue;
             const int w = m_colWidths.at(c);
             const int l = x + 1 + cml, t = y + ctm;
-            const QRect textRect = corners(l, t, l + w - cml - cmr - 1, t + h - ctm - cbm - 1);
+            const QRect textRect
+                = CellFormat::corners(l, t, l + w - cml - cmr - 1, t + h - ctm - cbm - 1);
             const bool red = r == m_currentRow || m_markedRows.contains(r);
             p.setPen(red ? TableColors::highlight() : TableColors::text());
             if (r == m_currentRow && c == m_currentCol)
-                m_focusRect = corners(x + 3, y + 3, x + w - 3, y + h - 3);
+                m_focusRect = CellFormat::corners(x + 3, y + 3, x + w - 3, y + h - 3);
             paintCell(p, r, c, textRect, cellText(r, c));
             x += w;
         }
@@ -183,10 +171,11 @@ void TableView::paintEvent(QPaintEvent *e)
         p.setPen(r == m_currentRow ? QPen(TableColors::highlight()) : initialPen);
         const QString number = QString::number(r + 1);
         if (m_leftNumbersShown)
-            p.drawText(corners(ml + 2, y, ml + 2 + lw - 1, y + h - 1), Qt::AlignCenter, number);
+            p.drawText(CellFormat::corners(ml + 2, y, ml + 2 + lw - 1, y + h - 1), Qt::AlignCenter,
+                       number);
         if (m_rightNumbersShown) {
             const int rx = W - mr - m_paneWidth - rw - vbw;
-            p.drawText(corners(rx, y, rx + rw - 1, y + h - 1), Qt::AlignCenter, number);
+            p.drawText(CellFormat::corners(rx, y, rx + rw - 1, y + h - 1), Qt::AlignCenter, number);
         }
 
         if (y == bottomLimit)
@@ -202,7 +191,7 @@ void TableView::paintEvent(QPaintEvent *e)
     m_rowTops.append(bottom);
     const int finalY = bottom;
 
-    p.setClipRect(corners(x0, 0, x0 + dataWidth, bottomLimit));
+    p.setClipRect(CellFormat::corners(x0, 0, x0 + dataWidth, bottomLimit));
     p.setBrush(initialBrush);
     const bool rowsContinue = m_endRow < rows - 1;
     int x = x0 - offset;
@@ -247,11 +236,13 @@ void TableView::paintEvent(QPaintEvent *e)
             if (isColumnHidden(c))
                 continue;
             const int w = qMin(m_colWidths.at(c), rightEdge - hx);
-            const QRect section = corners(hx + 2, mt, hx + w - 1, mt + m_baseRowHeight - 1);
+            const QRect section
+                = CellFormat::corners(hx + 2, mt, hx + w - 1, mt + m_baseRowHeight - 1);
             m_headerOption.initFrom(this);
             m_headerOption.rect = section;
             m_headerOption.text.clear();
-            m_headerOption.textAlignment = alignment(m_headerH.value(c), m_headerV.value(c));
+            m_headerOption.textAlignment
+                = CellFormat::alignment(m_headerH.value(c), m_headerV.value(c));
             m_headerOption.sortIndicator = QStyleOptionHeader::None;
             style()->drawControl(QStyle::CE_Header, &m_headerOption, &p, this);
             const int order = m_model->columnSortOrder(c);

@@ -1,8 +1,11 @@
 #include "ftptestservers.h"
 
+#include "ftpclient.h"
+
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpSocket>
 
 namespace {
@@ -184,4 +187,12 @@ void FakeFtpServer::handle(const QByteArray &line)
     } else {
         reply("500 unknown command");
     }
+}
+
+int runToDone(Platform::FtpClient &ftp, int ms)
+{
+    QSignalSpy done(&ftp, &Platform::FtpClient::done);
+    if (!done.wait(ms))
+        return -1;
+    return done.at(0).at(0).toBool() ? 1 : 0;
 }

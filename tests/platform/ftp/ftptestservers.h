@@ -10,6 +10,12 @@
 #include <QTcpServer>
 
 class QTcpSocket;
+namespace Platform {
+class FtpClient;
+}
+
+// Runs the queued commands until done(); the error flag of done(), or -1 when it never came.
+int runToDone(Platform::FtpClient &ftp, int ms = 20000);
 
 // pyftpdlib serving one folder to one account on 127.0.0.1, on a port the system picks.
 class PyFtpServer

@@ -46,15 +46,6 @@ QByteArray randomBytes(int size)
     return b;
 }
 
-// Runs the queued commands until done(); the error flag of done(), or -1 when it never came.
-int runToDone(FtpClient &ftp, int ms = 20000)
-{
-    QSignalSpy done(&ftp, &FtpClient::done);
-    if (!done.wait(ms))
-        return -1;
-    return done.at(0).at(0).toBool() ? 1 : 0;
-}
-
 } // namespace
 
 class TestFtpClient : public QObject

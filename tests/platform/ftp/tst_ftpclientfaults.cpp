@@ -13,14 +13,6 @@ using Platform::FtpEntry;
 
 namespace {
 
-int runToDone(FtpClient &ftp, int ms = 10000)
-{
-    QSignalSpy done(&ftp, &FtpClient::done);
-    if (!done.wait(ms))
-        return -1;
-    return done.at(0).at(0).toBool() ? 1 : 0;
-}
-
 void login(FtpClient &ftp, quint16 port)
 {
     ftp.connectToHost(QStringLiteral("127.0.0.1"), port);

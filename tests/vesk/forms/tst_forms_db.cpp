@@ -7,6 +7,7 @@
 #include "pinputlines.h"
 #include "plinein.h"
 #include "psqlitedatabase.h"
+#include "sqliterows.h"
 #include "testregistry.h"
 
 #include <QComboBox>
@@ -39,17 +40,6 @@ QByteArray definitionFile()
 }
 
 using Rows = QList<QStringList>;
-
-Rows query(const QString &file, const QString &sql)
-{
-    PSQLiteDatabase db(file);
-    if (!db.open())
-        return {};
-    db.exec(sql);
-    const Rows rows = db.rows();
-    db.close();
-    return rows;
-}
 
 void exec(const QString &file, const QString &sql, const QVariantList &params = {})
 {

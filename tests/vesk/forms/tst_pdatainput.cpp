@@ -5,7 +5,7 @@
 #include "pdatainput.h"
 #include "pinputlines.h"
 #include "plinein.h"
-#include "psqlitedatabase.h"
+#include "sqliterows.h"
 #include "testregistry.h"
 
 #include <QMdiArea>
@@ -18,7 +18,7 @@
 
 namespace {
 
-QByteArray definitionFile()
+QByteArray addressDefinitionFile()
 {
     return QByteArray(
         "Name\tKey\tTyp\tGroesse\tGruppe\tLabel\tArt\tRO\tx\tDefault\tSuche\tListe\tItems\n"
@@ -40,17 +40,6 @@ QByteArray configFile(const QString &definitionPath, const QByteArray &extraDefa
         + extraDefault
         + "\n[table]\ndb_tablename=patienten_1_vesk\npath=" + definitionPath.toUtf8()
         + "\n\n[top_bar]\nsearch_fields=1\n\n[bottom_bar]\nsave=1\nnew=1\n";
-}
-
-QList<QStringList> query(const QString &file, const QString &sql)
-{
-    PSQLiteDatabase db(file);
-    if (!db.open())
-        return {};
-    db.exec(sql);
-    const QList<QStringList> rows = db.rows();
-    db.close();
-    return rows;
 }
 
 QPushButton *buttonWithText(QWidget *parent, const QString &text)
@@ -109,7 +98,7 @@ private slots:
     {
         QFile d(m_dir.filePath(QStringLiteral("patienten_1_vesk001.txt")));
         QVERIFY(d.open(QIODevice::WriteOnly));
-        d.write(definitionFile());
+        d.write(addressDefinitionFile());
     }
     void init()
     {

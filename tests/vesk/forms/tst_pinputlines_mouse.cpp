@@ -17,7 +17,7 @@
 namespace {
 
 // Groups of text lines keyed k0 .. kN with the texts t0 .. tN.
-void buildGroups(PInputLines &form, int groups, int perGroup)
+void buildFilledGroups(PInputLines &form, int groups, int perGroup)
 {
     for (int g = 0; g < groups; ++g) {
         form.addTitle(QStringLiteral("Gruppe %1").arg(g + 1));
@@ -210,7 +210,7 @@ void TestPInputLinesMouse::dragOverLinesMarksRange()
     QFETCH(int, start);
     QFETCH(int, end);
     PInputLines form;
-    buildGroups(form, 2, 4);
+    buildFilledGroups(form, 2, 4);
     QVERIFY(showForm(form));
     QSet<int> xs;
     for (QWidget *row : form.visibleRows())
@@ -236,7 +236,7 @@ void TestPInputLinesMouse::dragOverLinesMarksRange()
 void TestPInputLinesMouse::clickIntoFieldUnmarks()
 {
     PInputLines form;
-    buildGroups(form, 2, 4);
+    buildFilledGroups(form, 2, 4);
     QVERIFY(showForm(form));
     // dragging over several lines and back to the first one leaves nothing marked
     drag(form, 1, 4, 10, false);
@@ -267,7 +267,7 @@ void TestPInputLinesMouse::clickIntoFieldUnmarks()
 void TestPInputLinesMouse::dragWithCopyPasteForbiddenMarksNothing()
 {
     PInputLines form;
-    buildGroups(form, 2, 4);
+    buildFilledGroups(form, 2, 4);
     form.setForbidCopyPaste(true);
     QVERIFY(showForm(form));
     drag(form, 1, 5, 10);
@@ -316,7 +316,7 @@ void TestPInputLinesMouse::menuEntriesPerForm()
     QFETCH(QStringList, entries);
     QTemporaryDir dir;
     PInputLines form(nullptr, name);
-    buildGroups(form, 2, 3);
+    buildFilledGroups(form, 2, 3);
     form.enableHistory(history);
     form.setForbidCopyPaste(forbidCopyPaste);
     form.setForbidPopup(forbidPopup);
@@ -424,7 +424,7 @@ void TestPInputLinesMouse::menuOpensAtClickAndListsGroups()
 void TestPInputLinesMouse::menuOnLabelsBackgroundAndScrollBars()
 {
     PInputLines form;
-    buildGroups(form, 6, 6);
+    buildFilledGroups(form, 6, 6);
     QVERIFY(showForm(form));
     form.setFocusLine(0);
     struct Target { const char *what; QWidget *widget; };
@@ -463,7 +463,7 @@ void TestPInputLinesMouse::menuOnLabelsBackgroundAndScrollBars()
 void TestPInputLinesMouse::cutAndCopyNeedASelection()
 {
     PInputLines form;
-    buildGroups(form, 2, 4);
+    buildFilledGroups(form, 2, 4);
     QVERIFY(showForm(form));
     form.setFocusLine(1);
     QMenu *menu = openMenu(form, 1);
@@ -490,7 +490,7 @@ void TestPInputLinesMouse::cutAndCopyNeedASelection()
 void TestPInputLinesMouse::pasteNeedsClipboardOrBuffer()
 {
     PInputLines form;
-    buildGroups(form, 1, 3);
+    buildFilledGroups(form, 1, 3);
     QVERIFY(showForm(form));
     form.setFocusLine(0);
     const QStringList paths = {QStringLiteral("Einfügen"),
@@ -522,7 +522,7 @@ void TestPInputLinesMouse::pasteNeedsClipboardOrBuffer()
 void TestPInputLinesMouse::undoRedoAvailability()
 {
     PInputLines form;
-    buildGroups(form, 1, 3);
+    buildFilledGroups(form, 1, 3);
     form.enableHistory(true);
     QVERIFY(showForm(form));
     form.setFocusLine(0);
@@ -583,7 +583,7 @@ void TestPInputLinesMouse::entriesDoWhatTheySay()
     QFETCH(QString, texts);
     QFETCH(QString, marks);
     PInputLines form;
-    buildGroups(form, 2, 3);
+    buildFilledGroups(form, 2, 3);
     form.setLineReadOnly(4, true);
     QVERIFY(showForm(form));
     if (dragFirst) {
@@ -605,7 +605,7 @@ void TestPInputLinesMouse::entriesDoWhatTheySay()
 void TestPInputLinesMouse::copyByMenuPastesIntoAnotherForm()
 {
     PInputLines source;
-    buildGroups(source, 1, 5);
+    buildFilledGroups(source, 1, 5);
     QVERIFY(showForm(source));
     drag(source, 2, 4, 10);
     QVERIFY(chooseEntry(source, 3, QStringLiteral("Kopieren")));
@@ -632,7 +632,7 @@ void TestPInputLinesMouse::copyByMenuPastesIntoAnotherForm()
 void TestPInputLinesMouse::gotoEntryFocusesGroup()
 {
     PInputLines form;
-    buildGroups(form, 3, 2);
+    buildFilledGroups(form, 3, 2);
     QWidget tabHost; // going to a group by its title needs the form's tab bar
     form.makeTabBar(&tabHost);
     QVERIFY(showForm(form));
@@ -646,7 +646,7 @@ void TestPInputLinesMouse::gotoEntryFocusesGroup()
 void TestPInputLinesMouse::groupOfSpacerIsTheGroupItCloses()
 {
     PInputLines form;
-    buildGroups(form, 3, 3);
+    buildFilledGroups(form, 3, 3);
     QVERIFY(showForm(form));
     form.hideLine(1);
     form.hideLine(4);

@@ -13,7 +13,7 @@
 namespace {
 
 // Groups "Gruppe 1" .. of perGroup text lines each. Rows: title, lines, spacer, title, ...
-void buildGroups(PInputLines &form, int groups, int perGroup)
+void buildUnkeyedGroups(PInputLines &form, int groups, int perGroup)
 {
     for (int g = 0; g < groups; ++g) {
         form.addTitle(QStringLiteral("Gruppe %1").arg(g + 1));
@@ -23,7 +23,7 @@ void buildGroups(PInputLines &form, int groups, int perGroup)
 }
 
 // Shows the form and lets the delayed column computation of the first show run.
-void showForm(PInputLines &form, int w, int h)
+void showFormSettled(PInputLines &form, int w, int h)
 {
     form.resize(w, h);
     form.show();
@@ -105,8 +105,8 @@ void TestTitleStrip::formsWithoutStrip()
 {
     {
         PInputLines form(nullptr, QStringLiteral("NoTitle"));
-        buildGroups(form, 2, 3);
-        showForm(form, 400, 200);
+        buildUnkeyedGroups(form, 2, 3);
+        showFormSettled(form, 400, 200);
         QCOMPARE(form.topMargin(), 0);
         QVERIFY(drawingOf(form).clip.isEmpty());
         auto *strip = form.findChild<PTitleStrip *>(QStringLiteral("titleStrip"));
@@ -116,16 +116,16 @@ void TestTitleStrip::formsWithoutStrip()
         // Lines before the first title: the first line has no group, so there is nothing to repeat.
         PInputLines form;
         form.addLine(QStringLiteral("ohne Gruppe"), QString());
-        buildGroups(form, 2, 3);
-        showForm(form, 400, 200);
+        buildUnkeyedGroups(form, 2, 3);
+        showFormSettled(form, 400, 200);
         QVERIFY(form.topMargin() > 0);
         QVERIFY(drawingOf(form).clip.isEmpty());
     }
     {
         // Horizontal format too low for two rows: neither layout nor strip change.
         PInputLines form;
-        buildGroups(form, 3, 4);
-        showForm(form, 900, 200);
+        buildUnkeyedGroups(form, 3, 4);
+        showFormSettled(form, 900, 200);
         QVERIFY(form.isHorizontal() && !form.isOneColumn());
         QVERIFY(!drawingOf(form).items.isEmpty());
         QHash<QWidget *, QPoint> before;
@@ -174,8 +174,8 @@ void TestTitleStrip::oneColumnFollowsScrolling()
     QFETCH(int, ruleTop);
 
     PInputLines form;
-    buildGroups(form, 3, 4);
-    showForm(form, 400, 160);
+    buildUnkeyedGroups(form, 3, 4);
+    showFormSettled(form, 400, 160);
     form.setOneColumn();
     QCOMPARE(form.rowHeight(), 22);
     form.setFocusLine(10); // group 3 is current; the others are drawn plainly
@@ -228,8 +228,8 @@ void TestTitleStrip::oneColumnFollowsScrolling()
 void TestTitleStrip::currentGroupHighlight()
 {
     PInputLines form;
-    buildGroups(form, 3, 4);
-    showForm(form, 400, 160);
+    buildUnkeyedGroups(form, 3, 4);
+    showFormSettled(form, 400, 160);
     form.setOneColumn();
     const InputColors &c = inputColors();
 
@@ -280,8 +280,8 @@ void TestTitleStrip::currentGroupHighlight()
 void TestTitleStrip::columnsShowTheirTopGroup()
 {
     PInputLines form;
-    buildGroups(form, 2, 8);
-    showForm(form, 700, 300);
+    buildUnkeyedGroups(form, 2, 8);
+    showFormSettled(form, 700, 300);
     form.setColumnWidth(true, 300);
     setViewportHeight(form, 6 * 22);
     form.adjustLines();
@@ -342,8 +342,8 @@ void TestTitleStrip::columnsShowTheirTopGroup()
 void TestTitleStrip::verticalFormatScrollsAllColumns()
 {
     PInputLines form;
-    buildGroups(form, 3, 4);
-    showForm(form, 640, 200);
+    buildUnkeyedGroups(form, 3, 4);
+    showFormSettled(form, 640, 200);
     form.setFormatHV(); // horizontal -> vertical
     QVERIFY(!form.isHorizontal());
     setViewportHeight(form, 44);
@@ -381,8 +381,8 @@ void TestTitleStrip::verticalFormatScrollsAllColumns()
 void TestTitleStrip::slidingTitlePixels()
 {
     PInputLines form;
-    buildGroups(form, 3, 4);
-    showForm(form, 400, 160);
+    buildUnkeyedGroups(form, 3, 4);
+    showFormSettled(form, 400, 160);
     form.setOneColumn();
     form.setFocusLine(0); // group 1 current: its background stays above the rule
     QTest::qWait(20);

@@ -26,7 +26,7 @@ namespace {
 
 // A workspace window that refuses to close while `refuse` is set, as a form does when the user
 // answers "Abbrechen" to its unsaved-changes question.
-class RefusingWindow : public QWidget
+class QuitRefusingWindow : public QWidget
 {
 public:
     bool refuse = true;
@@ -154,7 +154,7 @@ private slots:
 
     void refusingChildStopsTheQuit()
     {
-        auto *form = new RefusingWindow;
+        auto *form = new QuitRefusingWindow;
         form->setObjectName(QStringLiteral("childForm"));
         m_window->workspace()->addSubWindow(form)->show();
         auto *other = new QWidget;

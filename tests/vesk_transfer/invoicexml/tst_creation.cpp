@@ -14,7 +14,7 @@
 
 namespace {
 
-QDomElement first(QDomDocument doc, const QString &localName)
+QDomElement firstInDocument(QDomDocument doc, const QString &localName)
 {
     return doc.elementsByTagNameNS(QStringLiteral("http://www.forum-datenaustausch.ch/invoice"), localName)
         .item(0)
@@ -90,25 +90,29 @@ private slots:
         QCOMPARE(XmlFixture::xmllint(file), QString());
 
         QDomDocument doc = XmlFixture::document(file);
-        QVERIFY(!first(doc, tiers).isNull());
-        QVERIFY(!first(doc, lawElement).isNull());
-        QCOMPARE(first(doc, QStringLiteral("payload")).attribute(QStringLiteral("copy")),
-                 type.startsWith(QLatin1String("Kopie")) ? QStringLiteral("true") : QStringLiteral("false"));
+        QVERIFY(!firstInDocument(doc, tiers).isNull());
+        QVERIFY(!firstInDocument(doc, lawElement).isNull());
+        QCOMPARE(firstInDocument(doc, QStringLiteral("payload")).attribute(QStringLiteral("copy")),
+                 type.startsWith(QLatin1String("Kopie")) ? QStringLiteral("true")
+                                                         : QStringLiteral("false"));
         // The amounts: the invoice row's total, the positions' totals, the coding line's amount.
         QVERIFY(f.db()->exec(QStringLiteral("SELECT gesamt_betrag, esr FROM r_vesk WHERE nr = 1;")) == 1);
         const QString total = QString::number(f.db()->rows().first().at(0).toDouble(), 'f', 2);
-        const QDomElement balance = first(doc, QStringLiteral("balance"));
+        const QDomElement balance = firstInDocument(doc, QStringLiteral("balance"));
         QCOMPARE(balance.attribute(QStringLiteral("amount_due")), total);
         QCOMPARE(balance.attribute(QStringLiteral("amount")), total);
-        const QDomNodeList records = first(doc, QStringLiteral("services")).childNodes();
+        const QDomNodeList records = firstInDocument(doc, QStringLiteral("services")).childNodes();
         QCOMPARE(records.size(), 3);
         QStringList amounts;
         for (int i = 0; i < records.size(); ++i)
             amounts << records.at(i).toElement().attribute(QStringLiteral("amount"));
         QCOMPARE(amounts, (QStringList{"16.56", "33.13", "4.70"}));
-        QCOMPARE(first(doc, QStringLiteral("esr9")).attribute(QStringLiteral("participant_number")),
+        QCOMPARE(firstInDocument(doc, QStringLiteral("esr9"))
+                     .attribute(QStringLiteral("participant_number")),
                  QStringLiteral("01-1234-1"));
-        QVERIFY(first(doc, QStringLiteral("esr9")).attribute(QStringLiteral("coding_line")).startsWith(QStringLiteral("01")));
+        QVERIFY(firstInDocument(doc, QStringLiteral("esr9"))
+                    .attribute(QStringLiteral("coding_line"))
+                    .startsWith(QStringLiteral("01")));
     }
 
     void layoutAndComment()

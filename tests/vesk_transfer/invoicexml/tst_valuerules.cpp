@@ -20,7 +20,7 @@ namespace {
 
 const QString kNs = QStringLiteral("http://www.forum-datenaustausch.ch/invoice");
 
-QDomElement first(const QDomElement &parent, const QString &localName)
+QDomElement firstBelow(const QDomElement &parent, const QString &localName)
 {
     return parent.elementsByTagNameNS(kNs, localName).item(0).toElement();
 }
@@ -94,21 +94,22 @@ private slots:
         XmlFixture f;
         const QDomElement root = createdDocument(f, {patientUpdate(assignments)});
         QVERIFY(!root.isNull());
-        const QDomElement referrer = first(root, QStringLiteral("referrer"));
+        const QDomElement referrer = firstBelow(root, QStringLiteral("referrer"));
         if (form.isEmpty()) {
             QVERIFY(referrer.isNull());
             return;
         }
         QVERIFY(!referrer.isNull());
         QCOMPARE(referrer.attribute(QStringLiteral("ean_party")), QStringLiteral("7601000000001"));
-        const QDomElement party = first(referrer, form);
+        const QDomElement party = firstBelow(referrer, form);
         QVERIFY(!party.isNull());
-        QCOMPARE(first(referrer, form == QLatin1String("person") ? QStringLiteral("givenname")
-                                                                  : QStringLiteral("companyname"))
+        QCOMPARE(firstBelow(referrer, form == QLatin1String("person")
+                                          ? QStringLiteral("givenname")
+                                          : QStringLiteral("companyname"))
                      .text(),
                  name);
-        QCOMPARE(first(referrer, QStringLiteral("subaddressing")).text(), subaddress);
-        QCOMPARE(first(referrer, QStringLiteral("zip")).text(), QStringLiteral("8001"));
+        QCOMPARE(firstBelow(referrer, QStringLiteral("subaddressing")).text(), subaddress);
+        QCOMPARE(firstBelow(referrer, QStringLiteral("zip")).text(), QStringLiteral("8001"));
     }
 
     void diagnosisCodeAndText_data()
@@ -163,7 +164,7 @@ private slots:
         const QDomElement root = createdDocument(
             f, {QStringLiteral("UPDATE r_rechpos_1_vesk SET id_nr = '551_03' WHERE r_nr = 1;")});
         QVERIFY(!root.isNull());
-        const QDomNodeList records = first(root, QStringLiteral("services")).childNodes();
+        const QDomNodeList records = firstBelow(root, QStringLiteral("services")).childNodes();
         QStringList found;
         for (int i = 0; i < records.size(); ++i)
             found << records.at(i).toElement().attribute(QStringLiteral("remark"));

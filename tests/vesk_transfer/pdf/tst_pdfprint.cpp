@@ -84,8 +84,6 @@ void answerFileDialog(const QString &path)
     });
 }
 
-} // namespace
-
 class TestPdfPrint : public QObject
 {
     Q_OBJECT
@@ -326,6 +324,8 @@ private slots:
         QVERIFY(doc.trace(4).isEmpty());
     }
 };
+
+} // namespace
 
 VESK_TEST(TestPdfPrint)
 #include "tst_pdfprint.moc"

@@ -14,7 +14,7 @@ using P5::TableModel;
 namespace {
 
 // The first column of every view row, joined by "|".
-QString shown(TableModel &m, int col = 0)
+QString shownColumn(TableModel &m, int col = 0)
 {
     QStringList out;
     for (int r = 0; r < m.visibleRowCount(); ++r)
@@ -74,10 +74,10 @@ private slots:
         m.setData(d.get());
         m.setColumnSortType(0, type);
         m.sortByColumn(0, 1);
-        QCOMPARE(shown(m), ascending);
+        QCOMPARE(shownColumn(m), ascending);
         QCOMPARE(m.columnSortOrder(0), 1);
         m.sortByColumn(0, 2);
-        QCOMPARE(shown(m), descending);
+        QCOMPARE(shownColumn(m), descending);
         QCOMPARE(d->rows().first().first(), cells.first()); // the data never moves
     }
 
@@ -88,9 +88,9 @@ private slots:
         m.setData(d.get());
         m.setColumnSortType(0, 2);
         m.sortByColumn(0, 1);
-        QCOMPARE(shown(m, 1), QStringLiteral("0|1|2"));
+        QCOMPARE(shownColumn(m, 1), QStringLiteral("0|1|2"));
         m.sortByColumn(0, 2);
-        QCOMPARE(shown(m, 1), QStringLiteral("2|1|0"));
+        QCOMPARE(shownColumn(m, 1), QStringLiteral("2|1|0"));
     }
 
     void textOrderIsThatOfThePaddedKeys()
@@ -137,7 +137,7 @@ private slots:
         m.sortByColumn(0, 1);
         QCOMPARE(m.sortColumn(), -1);
         QCOMPARE(m.columnSortOrder(0), 0);
-        QCOMPARE(shown(m), QStringLiteral("b|a"));
+        QCOMPARE(shownColumn(m), QStringLiteral("b|a"));
 
         const auto one = rows({"z"});
         TableModel single;
@@ -145,7 +145,7 @@ private slots:
         single.setColumnSortType(0, 2);
         single.sortByColumn(0, 2);
         QCOMPARE(one->sortIndexCount(), 0); // one row is never indexed
-        QCOMPARE(shown(single), QStringLiteral("z"));
+        QCOMPARE(shownColumn(single), QStringLiteral("z"));
     }
 
     void refillWithSameRowCountIsSortedAgain()
@@ -155,22 +155,22 @@ private slots:
         m.setData(d.get());
         m.setColumnSortType(0, 2);
         m.sortByColumn(0, 1);
-        QCOMPARE(shown(m), QStringLiteral("a|b|c"));
+        QCOMPARE(shownColumn(m), QStringLiteral("a|b|c"));
 
         // The transfer lists refill the same data and sort again.
         d->clearRows();
         for (const QString t : {"y", "z", "x"})
             d->appendRow({t, QString()});
         m.sortByColumn(0, 1);
-        QCOMPARE(shown(m), QStringLiteral("x|y|z"));
+        QCOMPARE(shownColumn(m), QStringLiteral("x|y|z"));
 
         // Rows set wholesale are shown sorted even before the next explicit sort.
         d->setRows({{"q", ""}, {"p", ""}, {"r", ""}});
-        QCOMPARE(shown(m), QStringLiteral("p|q|r"));
+        QCOMPARE(shownColumn(m), QStringLiteral("p|q|r"));
         m.removeRow(0);
-        QCOMPARE(shown(m), QStringLiteral("q|r"));
+        QCOMPARE(shownColumn(m), QStringLiteral("q|r"));
         d->appendRow({"a", ""});
-        QCOMPARE(shown(m), QStringLiteral("a|q|r"));
+        QCOMPARE(shownColumn(m), QStringLiteral("a|q|r"));
     }
 
     void editedCellIsSortedAtTheNextSort()
@@ -182,9 +182,9 @@ private slots:
         m.sortByColumn(0, 1);
         m.setValue(0, 0, QStringLiteral("z")); // view row 0 is data row 1 ("a")
         QCOMPARE(d->value(1, 0), QStringLiteral("z"));
-        QCOMPARE(shown(m), QStringLiteral("z|b|c")); // stays in place while edited
+        QCOMPARE(shownColumn(m), QStringLiteral("z|b|c")); // stays in place while edited
         m.sortByColumn(0, 1);
-        QCOMPARE(shown(m), QStringLiteral("b|c|z"));
+        QCOMPARE(shownColumn(m), QStringLiteral("b|c|z"));
     }
 
     void currentRowStaysOnItsRecord()
@@ -229,7 +229,7 @@ private slots:
         m.copyRowToBuffer(0);
         QCOMPARE(TableData::rowBuffer(), QStringList({"a", "1"}));
         m.cutRow(2); // "c"
-        QCOMPARE(shown(m), QStringLiteral("a|b"));
+        QCOMPARE(shownColumn(m), QStringLiteral("a|b"));
         QCOMPARE(d->rowCount(), 2);
     }
 

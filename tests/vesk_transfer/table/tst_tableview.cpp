@@ -116,8 +116,6 @@ struct Fixture {
     }
 };
 
-} // namespace
-
 class TestTableView : public QObject
 {
     Q_OBJECT
@@ -699,6 +697,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 6000); // closed after 4 s and deleted
     }
 };
+
+} // namespace
 
 VESK_TEST(TestTableView)
 #include "tst_tableview.moc"

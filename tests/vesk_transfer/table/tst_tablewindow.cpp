@@ -56,7 +56,7 @@ QByteArray readFile(const QString &path)
 }
 
 // The rows the window shows, as table text.
-QString shown(const TableWindow &w)
+QString shownRows(const TableWindow &w)
 {
     QStringList rows;
     for (int r = 0; r < w.rowCount(); ++r) {
@@ -156,7 +156,7 @@ private slots:
         LogCapture log;
         std::unique_ptr<TableWindow> w(P5::createTableWindow(ini));
         QVERIFY(w);
-        QCOMPARE(shown(*w), QStringLiteral("Müller|Zürich|12.50/Meier|Bern|7.00"));
+        QCOMPARE(shownRows(*w), QStringLiteral("Müller|Zürich|12.50/Meier|Bern|7.00"));
         QCOMPARE(w->headerTitles(), QStringList({"Name", "Ort", "Betrag"})); // not numbers
         QCOMPARE(w->dataFilePath(), path("daten.txt"));
         QVERIFY(log.text().contains(QStringLiteral("Data file path: <font color=#000088>") + path("daten.txt")));
@@ -170,13 +170,13 @@ private slots:
         QVERIFY(log.text().contains(QStringLiteral("file not found (incorrect path?): <font color=#000088>neu.txt</font>")));
         QVERIFY(writeFile(path("neu.txt"), "a\tb"));
         w->reloadDataFromFile();
-        QCOMPARE(shown(*w), QStringLiteral("a|b"));
+        QCOMPARE(shownRows(*w), QStringLiteral("a|b"));
 
         // Letter case counts: these change nothing.
         const P5::DataStruct *ds = w->dataStruct();
         w->setProperty(QStringLiteral("DataStruct"), QStringLiteral("path"), path("daten.txt"));
         w->setProperty(QStringLiteral("data"), QStringLiteral("PATH"), path("daten.txt"));
-        QCOMPARE(shown(*w), QStringLiteral("a|b"));
+        QCOMPARE(shownRows(*w), QStringLiteral("a|b"));
         QCOMPARE(w->dataStruct(), ds);
     }
 
@@ -229,7 +229,7 @@ private slots:
         LogCapture log;
         std::unique_ptr<TableWindow> w(P5::createTableWindow(ini));
         QVERIFY(w);
-        QCOMPARE(shown(*w), QStringLiteral("Meier|Bern|7.00/Müller|Zürich|21.20"));
+        QCOMPARE(shownRows(*w), QStringLiteral("Meier|Bern|7.00/Müller|Zürich|21.20"));
         QCOMPARE(w->windowTitle(),
                  QStringLiteral("Data of table: select * from t order by name;, ") + dbFile);
         QCOMPARE(w->connectionData().password, QStringLiteral("Geheim99"));
@@ -237,7 +237,7 @@ private slots:
 
         // A statement that already ends in ";" is sent as it is.
         w->setProperty(QStringLiteral("data"), QStringLiteral("select"), QStringLiteral(" select name from t where ort = 'Bern'; "));
-        QCOMPARE(shown(*w), QStringLiteral("Meier"));
+        QCOMPARE(shownRows(*w), QStringLiteral("Meier"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Data of table: select name from t where ort = 'Bern';, ") + dbFile);
     }
 
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(log.text().contains(QStringLiteral("user: anna")));
         QVERIFY(!log.text().contains(QStringLiteral("Geheim99")));
         QVERIFY(!QFileInfo::exists(path("x.db")));
-        QCOMPARE(shown(w), QStringLiteral("eins"));
+        QCOMPARE(shownRows(w), QStringLiteral("eins"));
     }
 
     // Loading and saving the data file: what was read is written back byte for byte, a change
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(w.rowCount(), 0);
         answerDialog(path("andere.txt"), 0);
         w.loadDataFromFile();
-        QCOMPARE(shown(w), QStringLiteral("x|y"));
+        QCOMPARE(shownRows(w), QStringLiteral("x|y"));
         QCOMPARE(w.dataFilePath(), path("andere.txt"));
         // Without a data file, saving asks for a name.
         TableWindow fresh;

@@ -142,13 +142,15 @@ int selectListItems(const QString &sql)
     return items;
 }
 
-// The file on disk a name stands for; false when it does not exist.
-struct FileIdentity {
+// The file on disk a name stands for (device and inode); identify() is false when it does not
+// exist.
+struct FileNode
+{
     dev_t device = 0;
     ino_t inode = 0;
 };
 
-bool identify(const QString &fileName, FileIdentity *id)
+bool identify(const QString &fileName, FileNode *id)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -160,7 +162,7 @@ bool identify(const QString &fileName, FileIdentity *id)
 
 struct KeptHandle {
     sqlite3 *db;
-    FileIdentity file;
+    FileNode file;
 };
 
 // The kept handles of this thread; null when no KeptHandles object lives.
@@ -172,7 +174,7 @@ thread_local PSQLiteDatabase::KeptHandles *t_keeper = nullptr;
 struct HandleAhead {
     std::thread thread;
     sqlite3 *db = nullptr;
-    FileIdentity file;
+    FileNode file;
     // Also when the program ends before the handle was used.
     ~HandleAhead()
     {
@@ -216,7 +218,7 @@ void settleHandleAhead()
 sqlite3 *takeKeptHandle(const QString &fileName)
 {
     settleHandleAhead();
-    FileIdentity id;
+    FileNode id;
     if (!t_kept || !identify(fileName, &id))
         return nullptr;
     for (int i = 0; i < t_kept->size(); ++i) {
@@ -249,7 +251,7 @@ PSQLiteDatabase::KeptHandles::KeptHandles()
 
 void PSQLiteDatabase::KeptHandles::openAhead(const QString &fileName)
 {
-    FileIdentity id;
+    FileNode id;
     // A handle may pass to another thread only in a thread-safe SQLite.
     if (m_outer || t_ahead || !sqlite3_threadsafe() || !identify(fileName, &id))
         return;
@@ -293,7 +295,7 @@ void PSQLiteDatabase::releaseHandle()
     sqlite3 *db = m_db;
     m_db = nullptr;
     settleHandleAhead();
-    FileIdentity id;
+    FileNode id;
     if (t_kept && identify(m_fileName, &id)) {
         if (!sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -633,6 +635,13 @@ void PSQLiteDatabase::keepRowZero()
 QList<QStringList> PSQLiteDatabase::rows() const
 {
     return m_rows;
+}
+
+QStringList PSQLiteDatabase::firstRow(const QString &sql, const QVariantList &params)
+{
+    if (exec(sql, params) < 1)
+        return QStringList();
+    return m_rows.value(0);
 }
 
 int PSQLiteDatabase::rowCount() const

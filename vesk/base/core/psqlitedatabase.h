@@ -76,6 +76,9 @@ public:
 
     // The kept result as rows (or columns after a by-column run); empty after a failed statement.
     QList<QStringList> rows() const;
+    // Runs sql with params as exec does and returns its first row; empty when no row came back
+    // or the statement failed.
+    QStringList firstRow(const QString &sql, const QVariantList &params = {});
     // Data rows of the last result; 0 after an error and after a statement without rows.
     int rowCount() const;
     int columnCount() const;

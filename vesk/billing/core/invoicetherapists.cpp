@@ -14,7 +14,21 @@ struct Therapist
     QString value(int i) const { return row.value(i); }
 };
 
-enum { Ean, Zsr, Titel, Vorname, Name, Plz, Ort, Tel, Fax, Kanton, Strasse, Postf, Email };
+enum {
+    TEan,
+    TZsr,
+    TTitel,
+    TVorname,
+    TName,
+    TPlz,
+    TOrt,
+    TTel,
+    TFax,
+    TKanton,
+    TStrasse,
+    TPostf,
+    TEmail
+};
 
 QStringList readRow(PSQLiteDatabase *db, const QString &nr, int *found = nullptr)
 {
@@ -45,14 +59,14 @@ Therapist fetch(PSQLiteDatabase *db, QString nr, bool checkExistence)
 void put(QMap<QString, QString> &m, const QString &prefix, const Therapist &t, bool full)
 {
     m[prefix + QStringLiteral("Name")] = t.displayName;
-    m[prefix + QStringLiteral("Strasse")] = t.value(Strasse);
-    m[prefix + QStringLiteral("Plz")] = t.value(Plz);
-    m[prefix + QStringLiteral("Ort")] = t.value(Ort);
+    m[prefix + QStringLiteral("Strasse")] = t.value(TStrasse);
+    m[prefix + QStringLiteral("Plz")] = t.value(TPlz);
+    m[prefix + QStringLiteral("Ort")] = t.value(TOrt);
     if (!full)
         return;
-    m[prefix + QStringLiteral("Tel")] = t.value(Tel);
-    m[prefix + QStringLiteral("Fax")] = t.value(Fax);
-    m[prefix + QStringLiteral("Email")] = t.value(Email);
+    m[prefix + QStringLiteral("Tel")] = t.value(TTel);
+    m[prefix + QStringLiteral("Fax")] = t.value(TFax);
+    m[prefix + QStringLiteral("Email")] = t.value(TEmail);
 }
 
 } // namespace
@@ -87,10 +101,11 @@ QMap<QString, QString> resolve(PSQLiteDatabase *db, bool checkExistence)
     const QString payeeNr = therapistSetting(QStringLiteral("chefNrEZ"), billerNr);
 
     const auto named = [](Therapist t) {
-        t.row[Titel] = t.row[Titel].trimmed();
-        t.row[Vorname] = t.row[Vorname].trimmed();
-        t.row[Name] = t.row[Name].trimmed();
-        t.displayName = therapistDisplayName(t.value(Titel), t.value(Vorname), t.value(Name), 27);
+        t.row[TTitel] = t.row[TTitel].trimmed();
+        t.row[TVorname] = t.row[TVorname].trimmed();
+        t.row[TName] = t.row[TName].trimmed();
+        t.displayName
+            = therapistDisplayName(t.value(TTitel), t.value(TVorname), t.value(TName), 27);
         return t;
     };
     // A role whose number equals its reference role's is a copy of that role.
@@ -107,29 +122,30 @@ QMap<QString, QString> resolve(PSQLiteDatabase *db, bool checkExistence)
     Therapist payee = fetch(db, payeeNr, checkExistence);
     if (payee.nr == biller.nr)
         payee = biller;
-    payee.displayName = therapistDisplayName(payee.value(Titel), payee.value(Vorname), payee.value(Name), 29);
+    payee.displayName
+        = therapistDisplayName(payee.value(TTitel), payee.value(TVorname), payee.value(TName), 29);
 
     QMap<QString, QString> m;
     m[QStringLiteral("chef")] = biller.nr;
     put(m, QStringLiteral("arzt"), biller, true);
-    m[QStringLiteral("arztKanton")] = biller.value(Kanton);
-    m[QStringLiteral("ean")] = biller.value(Ean);
-    m[QStringLiteral("zsr")] = biller.value(Zsr);
+    m[QStringLiteral("arztKanton")] = biller.value(TKanton);
+    m[QStringLiteral("ean")] = biller.value(TEan);
+    m[QStringLiteral("zsr")] = biller.value(TZsr);
     m[QStringLiteral("chefLeist")] = provider.nr;
     put(m, QStringLiteral("arztLeist"), provider, true);
-    m[QStringLiteral("eanLeist")] = provider.value(Ean);
-    m[QStringLiteral("zsrLeist")] = provider.value(Zsr);
+    m[QStringLiteral("eanLeist")] = provider.value(TEan);
+    m[QStringLiteral("zsrLeist")] = provider.value(TZsr);
     m[QStringLiteral("chefCopy")] = copy.nr;
     put(m, QStringLiteral("arztCopy"), copy, true);
-    m[QStringLiteral("eanCopy")] = copy.value(Ean);
-    m[QStringLiteral("zsrCopy")] = copy.value(Zsr);
+    m[QStringLiteral("eanCopy")] = copy.value(TEan);
+    m[QStringLiteral("zsrCopy")] = copy.value(TZsr);
     m[QStringLiteral("chefLeistCopy")] = providerCopy.nr;
     put(m, QStringLiteral("arztLeistCopy"), providerCopy, true);
-    m[QStringLiteral("eanLeistCopy")] = providerCopy.value(Ean);
-    m[QStringLiteral("zsrLeistCopy")] = providerCopy.value(Zsr);
+    m[QStringLiteral("eanLeistCopy")] = providerCopy.value(TEan);
+    m[QStringLiteral("zsrLeistCopy")] = providerCopy.value(TZsr);
     m[QStringLiteral("chefEZ")] = payee.nr;
     put(m, QStringLiteral("arztEZ"), payee, false);
-    m[QStringLiteral("arztEZPostfach")] = payee.value(Postf);
+    m[QStringLiteral("arztEZPostfach")] = payee.value(TPostf);
     return m;
 }
 

@@ -25,18 +25,10 @@ bool openTariffs(PSQLiteDatabase &db)
     return db.open();
 }
 
-// The first row of the statement's result; empty when there is none or the statement failed.
-QStringList firstRow(PSQLiteDatabase &db, const QString &sql, const QVariantList &params = {})
-{
-    if (db.exec(sql, params) < 1)
-        return QStringList();
-    return db.rows().value(0);
-}
-
 // A service dated after the end of the loaded catalogue is priced with its last version.
 QString clampedQueryDate(PSQLiteDatabase &db, const QString &maxSql, const QString &date)
 {
-    const QString newest = firstRow(db, maxSql).value(0);
+    const QString newest = db.firstRow(maxSql).value(0);
     if (newest.toLongLong() < date.toLongLong())
         return newest;
     return date;
@@ -71,7 +63,7 @@ QStringList catalogueRow(PSQLiteDatabase &db, const QString &select, const QStri
         sql += QStringLiteral(" AND VALID_FROM <= ? AND VALID_TO >= ?");
         params << date << date;
     }
-    return firstRow(db, sql + QLatin1Char(';'), params);
+    return db.firstRow(sql + QLatin1Char(';'), params);
 }
 
 // Laboratory and physiotherapy: one design, two tables.
@@ -165,7 +157,7 @@ PositionRow lookupMedicamentPosition(const QString &, QString *, const QString &
               + QStringLiteral(" = ?")
               + (attempt.officialOnly ? QStringLiteral(" AND GRUPPE != 'Eigene'") : QString())
               + QStringLiteral(" AND DAT_VON <= ? AND DAT_BIS >= ?;");
-        found = firstRow(db, sql, {code, queryDate, queryDate});
+        found = db.firstRow(sql, {code, queryDate, queryDate});
         if (!found.isEmpty())
             break;
     }
@@ -271,8 +263,8 @@ PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &d
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return PositionRow();
-    const QStringList found = firstRow(
-        db, QStringLiteral("SELECT text,tp,sfr FROM tarife_vesk WHERE nr = ?;"), {number});
+    const QStringList found = db.firstRow(
+        QStringLiteral("SELECT text,tp,sfr FROM tarife_vesk WHERE nr = ?;"), {number});
     db.close();
 
     QString points = found.value(1);

@@ -11,13 +11,6 @@
 
 namespace {
 
-QStringList firstRow(PSQLiteDatabase &db, const QString &sql, const QVariantList &params)
-{
-    if (db.exec(sql, params) < 1)
-        return QStringList();
-    return db.rows().value(0);
-}
-
 // The validity periods (from, to) of a position, newest first.
 QList<QStringList> periodsOf(PSQLiteDatabase &db, const QString &number)
 {
@@ -76,7 +69,7 @@ QString reducedFactor(PSQLiteDatabase &db, const QString &number, const QString 
     const QString sql = QStringLiteral("SELECT F_AL_R FROM LEISTUNG WHERE LNR = ?")
                         + (excludeChapters ? QStringLiteral(" AND LEISTUNG_TYP != 'M'") : QString())
                         + QStringLiteral(" AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;");
-    return firstRow(db, sql, {number, date, date}).value(0).trimmed();
+    return db.firstRow(sql, {number, date, date}).value(0).trimmed();
 }
 
 QString displayDate(const QString &date)
@@ -107,11 +100,10 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
 
     if (serviceDate.isEmpty()) {
         if (reference.trimmed().isEmpty()) {
-            serviceDate
-                = firstRow(db,
-                           QStringLiteral("SELECT MAX(GUELTIG_VON) FROM LEISTUNG WHERE LNR = ?;"),
-                           {number})
-                      .value(0);
+            serviceDate = db.firstRow(QStringLiteral(
+                                          "SELECT MAX(GUELTIG_VON) FROM LEISTUNG WHERE LNR = ?;"),
+                                      {number})
+                              .value(0);
         } else {
             serviceDate = commonDate(db, number, reference);
             if (serviceDate.isEmpty() && message)
@@ -126,8 +118,7 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
         }
     }
 
-    const QStringList position = firstRow(
-        db,
+    const QStringList position = db.firstRow(
         QStringLiteral(
             "SELECT LEISTUNG_TYP,SEITE,SEX,TP_AL,TP_TL,F_AL,F_TL,"
             "CAST(F_AL AS TEXT),CAST(F_TL AS TEXT) FROM LEISTUNG "
@@ -156,10 +147,10 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
 
     const QString textLanguage = language.isEmpty() ? QStringLiteral("D") : language;
     const QString text
-        = firstRow(db,
-                   QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
-                                  "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
-                   {number, textLanguage, serviceDate, serviceDate})
+        = db.firstRow(
+                QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
+                               "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                {number, textLanguage, serviceDate, serviceDate})
               .value(0)
               .trimmed();
 
@@ -187,10 +178,9 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     const bool relative = type == QLatin1String("Z") || type == QLatin1String("B");
     if (relative && !(isWholeOne(storedAl) && isWholeOne(storedTl))) {
         const QStringList ref
-            = firstRow(db,
-                       QStringLiteral("SELECT TP_AL,TP_TL,F_AL,F_TL FROM LEISTUNG WHERE LNR = ? "
-                                      "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
-                       {reference, serviceDate, serviceDate});
+            = db.firstRow(QStringLiteral("SELECT TP_AL,TP_TL,F_AL,F_TL FROM LEISTUNG WHERE LNR = ? "
+                                         "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                          {reference, serviceDate, serviceDate});
         if (!ref.isEmpty()) {
             referenceAl = ref.value(2);
             referenceTl = ref.value(3);

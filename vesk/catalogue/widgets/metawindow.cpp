@@ -2,6 +2,7 @@
 #include "metawindow.h"
 
 #include "casestate.h"
+#include "cataloguewindows.h"
 #include "colorlistboxitem.h"
 #include "listfont.h"
 #include "mainsettings.h"
@@ -42,6 +43,10 @@
 
 namespace {
 
+using CatalogueWindows::heading;
+using CatalogueWindows::notice;
+using CatalogueWindows::WaitCursor;
+
 void (*busyHook)(const QString &, bool) = nullptr;
 void (*statusHook)(const QString &) = nullptr;
 
@@ -49,20 +54,6 @@ const QStringList tabLabels = {QStringLiteral("Metatarife"),  QStringLiteral("Ei
                                QStringLiteral("Tarmed SpezL"), QStringLiteral("Tarmed GrL"),
                                QStringLiteral("Medikamente"), QStringLiteral("MiGeL"),
                                QStringLiteral("Labor"),       QStringLiteral("Physio")};
-
-QString heading(const QString &text)
-{
-    return QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + text + QStringLiteral("</b>");
-}
-
-void notice(const QString &text, int ms, const QString &caption = QStringLiteral("Information"))
-{
-    Messages::Notice n;
-    n.text = text;
-    n.ms = ms;
-    n.caption = caption;
-    Messages::show(n);
-}
 
 // A vertical box: a widget with a vertical layout, optionally framed.
 QWidget *vbox(QWidget *parent, QLayout *into, int frame = QFrame::NoFrame)
@@ -90,13 +81,6 @@ QLabel *fixedLabel(const QString &text, int width, QWidget *parent)
         label->setFixedWidth(width);
     return label;
 }
-
-// Restores the override cursor set at its construction, on every path.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QWidget *fixButtonHeight(QWidget *button)
 {

@@ -3,6 +3,7 @@
 #include "metawindow.h"
 
 #include "billingsettings.h"
+#include "cataloguewindows.h"
 #include "dialoginput.h"
 #include "messagesink.h"
 #include "metatariffstore.h"
@@ -27,6 +28,9 @@
 #include <QTreeWidgetItem>
 
 namespace {
+
+using CatalogueWindows::heading;
+using CatalogueWindows::notice;
 
 METAwindow::Asker &installedAsker()
 {
@@ -53,19 +57,9 @@ bool askYes(QWidget *parent, const QString &text)
     return ask(parent, QStringLiteral("Achtung!"), text, {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}) == 0;
 }
 
-void notice(const QString &text, int ms, const QString &caption = QString(), int alignment = 0)
-{
-    Messages::show({text, ms, caption, alignment, 0, 0});
-}
-
 void saved()
 {
     notice(QStringLiteral(" Speichern war erfolgreich. "), 1600, QStringLiteral("Speichern"));
-}
-
-QString heading(const QString &text)
-{
-    return QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + text + QStringLiteral("</b>");
 }
 
 double number(const QString &text)

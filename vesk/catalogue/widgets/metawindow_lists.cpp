@@ -2,6 +2,7 @@
 #include "metawindow.h"
 
 #include "casestate.h"
+#include "cataloguewindows.h"
 #include "colorlistboxitem.h"
 #include "mainsettings.h"
 #include "medicamentlist.h"
@@ -28,15 +29,13 @@
 
 namespace {
 
+using CatalogueWindows::heading;
+using CatalogueWindows::WaitCursor;
+
 const QString notLoadable = QStringLiteral(" Die Daten können nicht geladen werden. \n\n Stellen Sie den "
                                            "Pfad für die zu importierende Datei korrekt ein. ");
 const QString noTariffs = QStringLiteral(" Die Daten können nicht geladen werden. \n\n Die Datei "
                                          "tariffs/tariffs.db ist nicht vorhanden. ");
-
-QString heading(const QString &text)
-{
-    return QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + text + QStringLiteral("</b>");
-}
 
 void information(const QString &text, int ms)
 {
@@ -51,12 +50,6 @@ void processEventsFor(int ms)
 {
     QApplication::processEvents(QEventLoop::AllEvents, ms);
 }
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 int textWidth(const QWidget *w, const QString &text)
 {

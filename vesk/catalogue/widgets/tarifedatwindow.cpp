@@ -19,16 +19,17 @@
 
 namespace {
 
-tarifeDatWindow::Asker &installedAsker()
+tarifeDatWindow::Asker &tarifeDatAsker()
 {
     static tarifeDatWindow::Asker asker;
     return asker;
 }
 
-int ask(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+int askTarifeDat(QWidget *parent, const QString &title, const QString &text,
+                 const QStringList &buttons)
 {
-    if (installedAsker())
-        return installedAsker()(title, text, buttons);
+    if (tarifeDatAsker())
+        return tarifeDatAsker()(title, text, buttons);
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     QList<QAbstractButton *> added;
     for (const QString &b : buttons)
@@ -51,8 +52,8 @@ QMdiArea *workspaceOf(QWidget *w)
 
 tarifeDatWindow::Asker tarifeDatWindow::setAsker(Asker asker)
 {
-    Asker previous = installedAsker();
-    installedAsker() = std::move(asker);
+    Asker previous = tarifeDatAsker();
+    tarifeDatAsker() = std::move(asker);
     return previous;
 }
 
@@ -153,9 +154,11 @@ void tarifeDatWindow::save()
     OwnTariff existing;
     const bool numberStored = OwnTariffs::find(&db, entry.nr, &existing);
     const OwnTariffs::SaveResult result = OwnTariffs::save(&db, m_tag, entry, [this] {
-        return ask(this, QStringLiteral("Achtung!"),
-                   QStringLiteral("Sie haben zu einer Position gewechselt,\ndie bereits existiert!\n\n"
-                                  "Wollen Sie diese überschreiben?"),
+        return askTarifeDat(
+                   this, QStringLiteral("Achtung!"),
+                   QStringLiteral(
+                       "Sie haben zu einer Position gewechselt,\ndie bereits existiert!\n\n"
+                       "Wollen Sie diese überschreiben?"),
                    {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")})
                == 0;
     });
@@ -204,10 +207,11 @@ void tarifeDatWindow::refreshTarifeList()
 void tarifeDatWindow::closeEvent(QCloseEvent *event)
 {
     if (m_built && m_lines->isModified()) {
-        const int answer = ask(this, windowTitle(),
-                               QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
-                                              "Sollen diese jetzt gespeichert werden?"),
-                               {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
+        const int answer = askTarifeDat(
+            this, windowTitle(),
+            QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
+                           "Sollen diese jetzt gespeichert werden?"),
+            {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
         if (answer == 0) {
             if (windowTitle().contains(newCaption()))
                 newSave();

@@ -1,6 +1,7 @@
 #include "tpwwindow.h"
 
 #include "cantons.h"
+#include "cataloguewindows.h"
 #include "dialoginput.h"
 #include "invoicesettings.h"
 #include "messagesink.h"
@@ -33,16 +34,19 @@
 
 namespace {
 
-TPW_Window::Asker &installedAsker()
+using CatalogueWindows::notice;
+using CatalogueWindows::WaitCursor;
+
+TPW_Window::Asker &tpwAsker()
 {
     static TPW_Window::Asker asker;
     return asker;
 }
 
-int ask(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+int askTpw(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
 {
-    if (installedAsker())
-        return installedAsker()(title, text, buttons);
+    if (tpwAsker())
+        return tpwAsker()(title, text, buttons);
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     QList<QAbstractButton *> added;
     for (const QString &b : buttons)
@@ -50,11 +54,6 @@ int ask(QWidget *parent, const QString &title, const QString &text, const QStrin
     box.exec();
     const int index = added.indexOf(box.clickedButton());
     return index < 0 ? buttons.size() - 1 : index;
-}
-
-void notice(const QString &text, const QString &caption)
-{
-    Messages::show({text, 1600, caption, 0, 0, 0});
 }
 
 QPointer<QObject> &downloadHost()
@@ -74,18 +73,12 @@ QObject *currentDownloadHost()
     return nullptr;
 }
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 TPW_Window::Asker TPW_Window::setAsker(Asker asker)
 {
-    Asker previous = installedAsker();
-    installedAsker() = std::move(asker);
+    Asker previous = tpwAsker();
+    tpwAsker() = std::move(asker);
     return previous;
 }
 
@@ -212,10 +205,10 @@ bool TPW_Window::hasUnsavedValues() const
 
 int TPW_Window::askUnsaved()
 {
-    return ask(this, windowTitle(),
-               QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
-                              "Sollen diese jetzt gespeichert werden?"),
-               {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
+    return askTpw(this, windowTitle(),
+                  QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
+                                 "Sollen diese jetzt gespeichert werden?"),
+                  {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
 }
 
 void TPW_Window::setLaw(const QString &choice)
@@ -262,8 +255,8 @@ void TPW_Window::deleteTpw()
         m_table->removeLine(row);
         return;
     }
-    if (ask(this, QStringLiteral("Achtung!"), QStringLiteral("Zeile löschen?"),
-            {QStringLiteral("Ja"), QStringLiteral("Nein")})
+    if (askTpw(this, QStringLiteral("Achtung!"), QStringLiteral("Zeile löschen?"),
+               {QStringLiteral("Ja"), QStringLiteral("Nein")})
         != 0)
         return;
     PSQLiteDatabase db;
@@ -300,9 +293,10 @@ void TPW_Window::saveTpw()
         m_table->clearChangedLines();
     }
     if (result.ok)
-        notice(QStringLiteral(" Speichern war erfolgreich. "), QStringLiteral("Taxpunktwerte speichern"));
+        notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
+               QStringLiteral("Taxpunktwerte speichern"));
     else
-        notice(QStringLiteral(" Speichern war nicht erfolgreich. "),
+        notice(QStringLiteral(" Speichern war nicht erfolgreich. "), 1600,
                QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
 }
 

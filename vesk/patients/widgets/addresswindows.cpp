@@ -3,6 +3,7 @@
 
 #include "colouredbox.h"
 #include "desktop.h"
+#include "listbackground.h"
 #include "listfont.h"
 #include "listtexts.h"
 #include "messagewindow.h"
@@ -11,8 +12,8 @@
 #include "pbuttonsunken.h"
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
-#include "pinputlines.h"
 #include "piconfactory.h"
+#include "pinputlines.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -36,21 +37,14 @@
 
 namespace {
 
-const QColor kBackground(185, 180, 180);
-
 QWidget *box(QWidget *parent, bool horizontal, int spacing, int margin)
 {
-    return colouredBox(parent, horizontal, spacing, margin, kBackground);
-}
-
-void label(QWidget *parent, const QString &html, const QString &measured, int extra = 0)
-{
-    fixedWidthLabel(parent, html, measured, extra);
+    return colouredBox(parent, horizontal, spacing, margin, kPatientListBackground);
 }
 
 void searchField(QWidget *bar, PDataList *list, const QString &html, const QString &measured, int dc)
 {
-    label(bar, html, measured);
+    fixedWidthLabel(bar, html, measured);
     bar->layout()->addWidget(list->setSearchEd(bar, dc, false, true));
 }
 
@@ -158,7 +152,7 @@ PWorkBox *AddressWindows::showAddresses()
     window->setSpacing(0);
     window->setMargin(0);
     window->setWindowIcon(QIcon(PIconFactory(QStringLiteral("patList"))));
-    window->setBackgroundColor(kBackground);
+    window->setBackgroundColor(kPatientListBackground);
 
     QWidget *search = box(window, true, 4, 4);
     window->boxLayout()->addWidget(search);
@@ -172,12 +166,13 @@ PWorkBox *AddressWindows::showAddresses()
     window->boxLayout()->addWidget(list, 1);
     m_addressList = list;
 
-    label(search, QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"),
-          QStringLiteral("Suche nach "), 10);
+    fixedWidthLabel(search,
+                    QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"),
+                    QStringLiteral("Suche nach "), 10);
     searchField(search, list, QStringLiteral("<nobr>&nbsp;Name:"), QStringLiteral("  Name:"), 1);
     searchField(search, list, QStringLiteral("<nobr>&nbsp;&nbsp;Vorname:"), QStringLiteral("  Vorname:"), 2);
     searchField(search, list, QStringLiteral("<nobr>&nbsp;&nbsp;Ort:"), QStringLiteral("  Ort:"), 7);
-    label(search, QString(), QString(), 10);
+    fixedWidthLabel(search, QString(), QString(), 10);
     search->layout()->addWidget(list->setButtonAdjustCols(search));
 
     connect(list, &PDataList::contextMenuRequested, this, [this](int row, int col, const QPoint &pos) {
@@ -312,7 +307,7 @@ PWorkBox *AddressWindows::showBirthdays()
     window->setSpacing(0);
     window->setMargin(0);
     window->setWindowIcon(QIcon(PIconFactory(QStringLiteral("patList"))));
-    window->setBackgroundColor(kBackground);
+    window->setBackgroundColor(kPatientListBackground);
     QWidget *search = box(window, true, 4, 4);
     window->boxLayout()->addWidget(search);
     auto *list = new PDataList(window, true, "birthdayList");
@@ -327,11 +322,12 @@ PWorkBox *AddressWindows::showBirthdays()
     list->setLetterCol(3);
     window->boxLayout()->addWidget(list, 1);
     m_birthdayList = list;
-    label(search, QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"),
-          QStringLiteral("Suche nach "), 10);
+    fixedWidthLabel(search,
+                    QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"),
+                    QStringLiteral("Suche nach "), 10);
     searchField(search, list, QStringLiteral("<nobr>&nbsp;Name:"), QStringLiteral("  Name:"), 3);
     searchField(search, list, QStringLiteral("<nobr>&nbsp;&nbsp;Vorname:"), QStringLiteral("  Vorname:"), 4);
-    label(search, QString(), QString(), 10);
+    fixedWidthLabel(search, QString(), QString(), 10);
     search->layout()->addWidget(list->setButtonAdjustCols(search));
 
     PSQLiteDatabase db;

@@ -3,6 +3,7 @@
 
 #include "colouredbox.h"
 #include "dialoginput.h"
+#include "listbackground.h"
 #include "listfont.h"
 #include "messagewindow.h"
 #include "patientlistquery.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-const QColor kBackground(185, 180, 180);
 const char kListName[] = "childKundenliste";
 
 PatientsController::TextAsker &phoneAsker()
@@ -39,12 +39,7 @@ PatientsController::TextAsker &phoneAsker()
 
 QWidget *bar(QWidget *parent, int spacing, int margin)
 {
-    return colouredBox(parent, true, spacing, margin, kBackground);
-}
-
-QLabel *label(QWidget *parent, const QString &html, const QString &measured, int extra = 0)
-{
-    return fixedWidthLabel(parent, html, measured, extra);
+    return colouredBox(parent, true, spacing, margin, kPatientListBackground);
 }
 
 } // namespace
@@ -113,7 +108,7 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
     window->setSpacing(0);
     window->setMargin(0);
     window->setWindowIcon(QIcon(PIconFactory(QStringLiteral("patList"))));
-    window->setBackgroundColor(kBackground);
+    window->setBackgroundColor(kPatientListBackground);
 
     QWidget *searchBar = bar(window, 4, 4);
     auto *list = new PDataList(window, true, "patientList");
@@ -141,15 +136,17 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
         list->setColAlignment(c, 1, 68);
     list->setLetterCol(2);
 
-    label(searchBar, QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"),
-          QStringLiteral("Suche nach "), 10);
-    label(searchBar, QStringLiteral("<nobr>&nbsp;Name:"), QStringLiteral("  Name:"));
+    fixedWidthLabel(searchBar,
+                    QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"),
+                    QStringLiteral("Suche nach "), 10);
+    fixedWidthLabel(searchBar, QStringLiteral("<nobr>&nbsp;Name:"), QStringLiteral("  Name:"));
     searchBar->layout()->addWidget(list->setSearchEd(searchBar, 2, false, true));
-    label(searchBar, QStringLiteral("<nobr>&nbsp;&nbsp;Vorname:"), QStringLiteral("  Vorname:"));
+    fixedWidthLabel(searchBar, QStringLiteral("<nobr>&nbsp;&nbsp;Vorname:"),
+                    QStringLiteral("  Vorname:"));
     searchBar->layout()->addWidget(list->setSearchEd(searchBar, 3, false, true));
-    label(searchBar, QStringLiteral("<nobr>&nbsp;&nbsp;Ort:"), QStringLiteral("  Ort:"));
+    fixedWidthLabel(searchBar, QStringLiteral("<nobr>&nbsp;&nbsp;Ort:"), QStringLiteral("  Ort:"));
     searchBar->layout()->addWidget(list->setSearchEd(searchBar, 7, false, true));
-    label(searchBar, QString(), QString(), 10);
+    fixedWidthLabel(searchBar, QString(), QString(), 10);
     searchBar->layout()->addWidget(list->setButtonAdjustCols(searchBar));
 
     const PatientList::Query query = PatientList::query(mode, phone);

@@ -2,13 +2,14 @@
 #include "billform.h"
 
 #include "pdfkitdocument.h"
+#include "pdfpagenames.h"
 #include "pdftext.h"
 #include "practiceglobals.h"
 
 namespace {
 
-const QString kOcrb = QStringLiteral("ocrb");
-const QString kWinAnsi = QStringLiteral("WinAnsiEncoding");
+using PdfPageNames::kOcrb;
+using PdfPageNames::kWinAnsi;
 constexpr float kSquareSide = 0.8819444f;
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "invoicesettings.h"
 #include "numbers.h"
 #include "pdfkitdocument.h"
+#include "pdfpagenames.h"
 #include "pdftext.h"
 #include "pinifile.h"
 #include "programfolder.h"
@@ -18,11 +19,11 @@
 
 namespace {
 
-const QString kHelvetica = QStringLiteral("Helvetica");
-const QString kHelveticaBold = QStringLiteral("Helvetica-Bold");
-const QString kWinAnsi = QStringLiteral("WinAnsiEncoding");
-const QString kA4 = QStringLiteral("0 0 595 842");
-constexpr double kMillimetre = 2.8346457;
+using PdfPageNames::kA4;
+using PdfPageNames::kHelvetica;
+using PdfPageNames::kHelveticaBold;
+using PdfPageNames::kMillimetre;
+using PdfPageNames::kWinAnsi;
 constexpr double kRow = 4.109861;   // header row pitch
 constexpr double kLine = 3.81;      // position line pitch
 constexpr double kMarkDrop = 3.390635;

@@ -4,6 +4,7 @@
 #include "invoicesettings.h"
 #include "numbers.h"
 #include "pdfkitdocument.h"
+#include "pdfpagenames.h"
 #include "pdftext.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -18,17 +19,17 @@ namespace SlipSamplePage {
 
 namespace {
 
-const QString kA4 = QStringLiteral("0 0 595 842");
-constexpr double kMillimetre = 2.8346457;
+using PdfPageNames::kA4;
+using PdfPageNames::kHelvetica;
+using PdfPageNames::kHelveticaBold;
+using PdfPageNames::kMillimetre;
+using PdfPageNames::kOcrb;
+using PdfPageNames::kWinAnsi;
 constexpr double kLineStepPerPoint = 0.41098611;
-const QString kHelvetica = QStringLiteral("Helvetica");
-const QString kHelveticaBold = QStringLiteral("Helvetica-Bold");
-const QString kOcrb = QStringLiteral("ocrb");
-const QString kWinAnsi = QStringLiteral("WinAnsiEncoding");
 
 // A layout text as a number the way the C library reads it: the leading number, 0 when there is
 // none ("12abc" is 12, "abc" is 0).
-double number(const QString &text)
+double leadingNumber(const QString &text)
 {
     static const QRegularExpression lead(
         QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
@@ -45,7 +46,7 @@ public:
     }
 
     QString s(int i) const { return m_layout.value(i); }
-    double v(int i) const { return number(s(i)); }
+    double v(int i) const { return leadingNumber(s(i)); }
     bool set(int i) const { return !s(i).trimmed().isEmpty(); }
     bool set3(int i) const { return set(i) && set(i + 1) && set(i + 2); }
     double y(int i) const { return 297.0 - v(i); }

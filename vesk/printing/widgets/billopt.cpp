@@ -7,6 +7,7 @@
 #include "ppdfview.h"
 #include "ppdfviewer.h"
 #include "practiceglobals.h"
+#include "printwindowcolours.h"
 #include "programfolder.h"
 #include "sliplayoutfile.h"
 #include "slipsamplepage.h"
@@ -26,6 +27,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using PrintWindowColours::kBackground;
+using PrintWindowColours::manyColours;
 
 struct Group
 {
@@ -64,12 +68,7 @@ QList<Group> groups()
     };
 }
 
-bool manyColours()
-{
-    return QApplication::primaryScreen() && QApplication::primaryScreen()->depth() > 8;
-}
-
-void paint(QWidget *w, const QColor &colour)
+void paintWindowAndButtons(QWidget *w, const QColor &colour)
 {
     if (!manyColours())
         return;
@@ -80,13 +79,11 @@ void paint(QWidget *w, const QColor &colour)
     w->setAutoFillBackground(true);
 }
 
-const QColor kBackground(185, 180, 180);
-
 QWidget *spacer(QWidget *parent)
 {
     auto *w = new QWidget(parent);
     w->setFixedWidth(1);
-    paint(w, kBackground);
+    paintWindowAndButtons(w, kBackground);
     return w;
 }
 
@@ -131,7 +128,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
     // 1. frame, colour, caption
     setObjectName(name && *name ? QString::fromLatin1(name) : QStringLiteral("child"));
     setFrameStyle(QFrame::Box | QFrame::Raised);
-    paint(this, kBackground);
+    paintWindowAndButtons(this, kBackground);
     setWindowTitle(QStringLiteral("Einstellung der Felder vom Empfangs-/Einzahlungsschein"));
     portraitPage = true;
 
@@ -189,7 +186,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
 
     // 6. the preview and the two test-slip buttons
     auto *right = new QWidget(this);
-    paint(right, kBackground);
+    paintWindowAndButtons(right, kBackground);
     auto *rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(5, 5, 5, 5);
     rightBox->setSpacing(8);
@@ -199,7 +196,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
     rightBox->addWidget(pdfViewer, 1);
     pdfViewer->show();
     auto *testRow = new QWidget(right);
-    paint(testRow, kBackground);
+    paintWindowAndButtons(testRow, kBackground);
     auto *testBox = new QHBoxLayout(testRow);
     testBox->setContentsMargins(0, 0, 0, 0);
     testBox->setSpacing(5);
@@ -209,7 +206,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
         f.setWeight(75);
         b->setFont(f);
         b->setCursor(Qt::PointingHandCursor);
-        paint(b, QColor(210, 205, 205));
+        paintWindowAndButtons(b, QColor(210, 205, 205));
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedHeight(28);
         return b;

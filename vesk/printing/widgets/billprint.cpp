@@ -12,6 +12,7 @@
 #include "ppdfviewer.h"
 #include "practicedatabase.h"
 #include "printsettings.h"
+#include "printwindowcolours.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "storeddocuments.h"
@@ -33,15 +34,12 @@ QString selectedReNr = QStringLiteral("0");
 
 namespace {
 
-const QColor kBackground(185, 180, 180);
+using PrintWindowColours::kBackground;
+using PrintWindowColours::manyColours;
+
 const QColor kButton(210, 205, 205);
 const QColor kTitle(80, 0, 0);
 const int kNameCol = 2; // data column of the name
-
-bool manyColours()
-{
-    return QApplication::primaryScreen() && QApplication::primaryScreen()->depth() > 8;
-}
 
 void paint(QWidget *w, const QColor &colour = kBackground)
 {

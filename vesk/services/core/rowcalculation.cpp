@@ -18,13 +18,6 @@ namespace {
 
 using namespace ServiceColumn;
 
-QStringList firstRow(PSQLiteDatabase &db, const QString &sql, const QVariantList &params)
-{
-    if (db.exec(sql, params) < 1)
-        return {};
-    return db.rows().value(0);
-}
-
 bool openDatabase(PSQLiteDatabase &db, const QString &relative)
 {
     const QString path = programFolder() + relative;
@@ -68,7 +61,8 @@ double vatOf(BillingValue which)
     return amountOf(billingValue(which));
 }
 
-QString withVat(double amount, BillingValue which)
+// The amount plus its VAT, rounded to cents only once at the end.
+QString sumWithVat(double amount, BillingValue which)
 {
     return f2(amount * vatOf(which) * 0.01 + amount);
 }
@@ -104,10 +98,10 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         if (!openDatabase(tariffs, QStringLiteral("tariffs/tariffs.db")))
             return false;
         const QString sql = QStringLiteral("SELECT LIST_TYP FROM CODE_LISTS WHERE CODE = ?;");
-        kind = firstRow(tariffs, sql, {code}).value(0).trimmed();
+        kind = tariffs.firstRow(sql, {code}).value(0).trimmed();
         if (kind.isEmpty() && code.startsWith(QLatin1String("7680")) && code.size() > 11) {
             code = code.mid(4, 8);
-            kind = firstRow(tariffs, sql, {code}).value(0).trimmed();
+            kind = tariffs.firstRow(sql, {code}).value(0).trimmed();
         }
         tariffs.close();
     }
@@ -142,16 +136,16 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         PSQLiteDatabase db;
         if (!openDatabase(db, file))
             return true;
-        text = firstRow(db,
-                        QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
-                                       "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
-                        {code, letter, date, date})
+        text = db.firstRow(QStringLiteral(
+                               "SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
+                               "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                           {code, letter, date, date})
                    .value(0);
         r[Text] = text;
-        const QStringList tp = firstRow(db,
-                                        QStringLiteral("SELECT TP_AL,TP_TL FROM LEISTUNG WHERE LNR = ? "
-                                                       "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
-                                        {code, date, date});
+        const QStringList tp
+            = db.firstRow(QStringLiteral("SELECT TP_AL,TP_TL FROM LEISTUNG WHERE LNR = ? "
+                                         "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                          {code, date, date});
         if (!tp.isEmpty()) {
             tpAl = tp.value(0);
             tpTl = tp.value(1);
@@ -165,7 +159,8 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         const QString tail = QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;");
         const QVariantList params{code, letter, date, date};
         if (kind == QLatin1String("migel")) {
-            const QStringList m = firstRow(db, QStringLiteral("SELECT TP,UNIT,NAME FROM MIGEL") + tail, params);
+            const QStringList m
+                = db.firstRow(QStringLiteral("SELECT TP,UNIT,NAME FROM MIGEL") + tail, params);
             if (!m.isEmpty()) {
                 price = m.value(0).replace(QLatin1Char(','), QLatin1Char('.'));
                 text = m.value(2).trimmed();
@@ -174,7 +169,8 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
             }
         } else {
             const QString table = kind == QLatin1String("physio") ? QStringLiteral("PHYSIO") : QStringLiteral("LABOR");
-            const QStringList m = firstRow(db, QStringLiteral("SELECT NAME,TP FROM ") + table + tail, params);
+            const QStringList m
+                = db.firstRow(QStringLiteral("SELECT NAME,TP FROM ") + table + tail, params);
             if (!m.isEmpty()) {
                 text = m.value(0);
                 price = m.value(1).replace(QLatin1Char(','), QLatin1Char('.'));
@@ -198,10 +194,11 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
             PSQLiteDatabase db;
             if (!openDatabase(db, QStringLiteral("tariffs/tariffs.db")))
                 return true;
-            const QStringList m = firstRow(db,
-                                           QStringLiteral("SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE ") + column
-                                               + QStringLiteral(" = ? AND GRUPPE != 'Eigene' AND DAT_VON <= ? AND DAT_BIS >= ?;"),
-                                           {number, date, date});
+            const QStringList m = db.firstRow(
+                QStringLiteral("SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE ") + column
+                    + QStringLiteral(
+                        " = ? AND GRUPPE != 'Eigene' AND DAT_VON <= ? AND DAT_BIS >= ?;"),
+                {number, date, date});
             db.close();
             if (!m.isEmpty()) {
                 text = m.value(0);
@@ -241,7 +238,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         r[TpTl] = tpTl;
         r[TpwAl] = g6(value);
         r[TpwTl] = g6(value);
-        r[Total] = withVat(sum, BillingValue::VatServices);
+        r[Total] = sumWithVat(sum, BillingValue::VatServices);
         r[List] = QStringLiteral("TarM");
         r[Vat] = billingValue(BillingValue::VatServices);
     } else if (kind == QLatin1String("migel")) {
@@ -250,12 +247,12 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         r[TpTl].clear();
         r[TpwAl].clear();
         r[Vat] = billingValue(BillingValue::VatMigel);
-        r[Total] = price.isEmpty() ? f2(0) : withVat(t, BillingValue::VatMigel);
+        r[Total] = price.isEmpty() ? f2(0) : sumWithVat(t, BillingValue::VatMigel);
         r[List] = QStringLiteral("MiGe");
     } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")) {
         const bool physio = kind == QLatin1String("physio");
         const BillingValue vat = physio ? BillingValue::VatPhysio : BillingValue::VatLaboratory;
-        const double t = amountOf(withVat(q * amountOf(price), vat));
+        const double t = amountOf(sumWithVat(q * amountOf(price), vat));
         const double value = amountOf(taxPointValue(date, physio ? QStringLiteral("Physiotherapie") : QStringLiteral("Labor")));
         r[TpwAl] = g6(value);
         r[Total] = f2(t * value);
@@ -263,7 +260,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         r[Vat] = billingValue(vat);
     } else {
         r[TpwAl] = QStringLiteral("1.00");
-        r[Total] = withVat(q * amountOf(price), BillingValue::VatMedicaments);
+        r[Total] = sumWithVat(q * amountOf(price), BillingValue::VatMedicaments);
         r[List] = QStringLiteral("Medi");
         r[Vat] = billingValue(BillingValue::VatMedicaments);
     }
@@ -297,7 +294,7 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law)
         row[TpTl] = tl;
         row[Quantity] = QStringLiteral("1");
         const double value = amountOf(row.at(TpwAl));
-        row[Total] = withVat((amountOf(al) + amountOf(tl)) * value, BillingValue::VatServices);
+        row[Total] = sumWithVat((amountOf(al) + amountOf(tl)) * value, BillingValue::VatServices);
         return true;
     }
     applyPositionRow(row, position);

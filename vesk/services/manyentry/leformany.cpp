@@ -3,6 +3,7 @@
 
 #include "colouredbox.h"
 #include "dialoginput.h"
+#include "leformanynotice.h"
 #include "listfont.h"
 #include "mainsettings.h"
 #include "manyentrystore.h"
@@ -14,10 +15,10 @@
 #include "pdatainput.h"
 #include "pinputlines.h"
 #include "plistedit.h"
+#include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
-#include "practicedatabase.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,13 +45,7 @@ QLabel *fixedLabel(QWidget *box, const QString &html, const QString &measured, i
     return fixedWidthLabel(box, html, measured, extra);
 }
 
-void notice(const QString &text, int ms, const QString &caption = QString())
-{
-    auto *m = new MessageWindow(text);
-    if (!caption.isEmpty())
-        m->setCaption(caption);
-    m->showCentered(ms);
-}
+using LEforManyNotice::notice;
 
 } // namespace
 

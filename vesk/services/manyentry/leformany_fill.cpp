@@ -2,6 +2,7 @@
 #include "leformany.h"
 
 #include "dialoginput.h"
+#include "leformanynotice.h"
 #include "listfont.h"
 #include "mainsettings.h"
 #include "manyentrystore.h"
@@ -24,13 +25,7 @@
 
 namespace {
 
-void notice(const QString &text, int ms, const QString &caption = QString())
-{
-    auto *m = new MessageWindow(text);
-    if (!caption.isEmpty())
-        m->setCaption(caption);
-    m->showCentered(ms);
-}
+using LEforManyNotice::notice;
 
 QString iniPath()
 {

@@ -12,9 +12,9 @@
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "pdatalist.h"
-#include "positionrow.h"
 #include "pdatatree.h"
 #include "pinifile.h"
+#include "positionrow.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "practiceschema.h"
@@ -24,6 +24,7 @@
 #include "rowcalculation.h"
 #include "servicegrid.h"
 #include "servicestate.h"
+#include "servicewindows.h"
 #include "tarmedlists.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -84,20 +85,8 @@ QHBoxLayout *buttonRow(QWidget *parent, QLayout *into)
     return layout;
 }
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-void notice(const QString &text, int ms, const QString &caption = QString())
-{
-    Messages::Notice n;
-    n.text = text;
-    n.ms = ms;
-    n.caption = caption;
-    Messages::show(n);
-}
+using ServiceWindows::notice;
+using ServiceWindows::WaitCursor;
 
 QLineEdit *lastLineEdit(QWidget *row)
 {

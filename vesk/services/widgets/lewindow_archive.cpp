@@ -16,6 +16,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "servicewindows.h"
 #include "tarvalhelper.h"
 #include "validationreport.h"
 #include "validationreportwindow.h"
@@ -28,14 +29,7 @@
 
 namespace {
 
-void notice(const QString &text, int ms, const QString &caption = QString())
-{
-    Messages::Notice n;
-    n.text = text;
-    n.ms = ms;
-    n.caption = caption;
-    Messages::show(n);
-}
+using ServiceWindows::notice;
 
 } // namespace
 

@@ -3,30 +3,31 @@
 
 #include "billingsettings.h"
 #include "casechooser.h"
-#include "positiondialogs.h"
 #include "casestate.h"
 #include "casestore.h"
 #include "columnpresets.h"
 #include "dialoglist.h"
+#include "invoicecheck.h"
 #include "listfont.h"
 #include "mainsettings.h"
 #include "medicamentlist.h"
 #include "medicamentscan.h"
 #include "messagesink.h"
 #include "pbutton.h"
-#include "pcombotableitem.h"
 #include "pbuttonsunken.h"
+#include "pcombotableitem.h"
 #include "pdatainput.h"
-#include "pinputlines.h"
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
 #include "pdatatree.h"
 #include "pdateedit.h"
 #include "pinifile.h"
+#include "pinputlines.h"
 #include "plineedit.h"
 #include "plistedit.h"
 #include "pnumberedit.h"
 #include "positioncheck.h"
+#include "positiondialogs.h"
 #include "positionrow.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -36,10 +37,10 @@
 #include "rowcalculation.h"
 #include "servicegrid.h"
 #include "servicestate.h"
+#include "servicewindows.h"
 #include "tarmedlists.h"
 #include "validationreport.h"
 #include "validationreportwindow.h"
-#include "invoicecheck.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,14 +62,7 @@ namespace {
 
 using namespace ServiceColumn;
 
-void notice(const QString &text, int ms, const QString &caption = QString())
-{
-    Messages::Notice n;
-    n.text = text;
-    n.ms = ms;
-    n.caption = caption;
-    Messages::show(n);
-}
+using ServiceWindows::notice;
 
 QString today()
 {

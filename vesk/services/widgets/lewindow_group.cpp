@@ -14,6 +14,7 @@
 #include "serviceexchange.h"
 #include "serviceexchangeui.h"
 #include "servicegrid.h"
+#include "servicewindows.h"
 #include "sqltransaction.h"
 
 #include <QApplication>
@@ -28,11 +29,7 @@ using namespace ServiceColumn;
 
 namespace {
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using ServiceWindows::WaitCursor;
 
 void nothingMarked(QWidget *parent, const QString &text = QStringLiteral("Sie haben keine Position markiert!"))
 {

@@ -16,12 +16,13 @@
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "positionadding.h"
-#include "positionrow.h"
+#include "positioncheck.h"
 #include "positiondialogs.h"
+#include "positionrow.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
-#include "positioncheck.h"
+#include "servicewindows.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -40,11 +41,7 @@ QStringList itemColumns(QTreeWidgetItem *item)
     return columns;
 }
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using ServiceWindows::WaitCursor;
 
 } // namespace
 

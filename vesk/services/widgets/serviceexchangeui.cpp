@@ -9,6 +9,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "serviceexchange.h"
+#include "servicewindows.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -38,14 +39,7 @@ Asker &asker()
     return a;
 }
 
-void notice(const QString &text, int ms, const QString &caption = QString())
-{
-    Messages::Notice n;
-    n.text = text;
-    n.ms = ms;
-    n.caption = caption;
-    Messages::show(n);
-}
+using ServiceWindows::notice;
 
 QString chooseFile(QWidget *parent, const QString &caption, bool save)
 {

@@ -15,6 +15,7 @@
 #include "psqlitedatabase.h"
 #include "pxmlresponsehandler.h"
 #include "reminderxml.h"
+#include "sendingbackground.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -37,20 +38,10 @@
 
 namespace {
 
-const QColor kBackground(185, 180, 180);
-
 PInvoiceResponse_Window::InvoiceViewer &invoiceViewer()
 {
     static PInvoiceResponse_Window::InvoiceViewer viewer;
     return viewer;
-}
-
-void paintBackground(QWidget *w)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, kBackground);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
 }
 
 // Therapist names of practices that keep their responses on the server unless told otherwise.
@@ -80,13 +71,13 @@ PInvoiceResponse_Window::PInvoiceResponse_Window(QWidget *parent, const QString 
     setFrameStyle(QFrame::Box | QFrame::Raised);
     setMargin(0);
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    paintBackground(this);
+    paintSendingBackground(this);
     setCaption(QStringLiteral("Antworten auf Rechnungen"));
 
     m_tree = new PDataTree(this, "responseTree");
     boxLayout()->addWidget(m_tree, 1);
     auto *row = new QWidget(this);
-    paintBackground(row);
+    paintSendingBackground(row);
     boxLayout()->addWidget(row);
     auto *h = new QHBoxLayout(row);
     h->setSpacing(5);
@@ -351,9 +342,9 @@ void PInvoiceResponse_Window::showDocErrorCode()
     box->setWindowIcon(windowIcon());
     box->setCaption(QStringLiteral("Fehlercode für Antwortdateien"));
     box->setMargin(5);
-    paintBackground(box);
+    paintSendingBackground(box);
     auto *search = new QWidget(box);
-    paintBackground(search);
+    paintSendingBackground(search);
     auto *sh = new QHBoxLayout(search);
     sh->setContentsMargins(5, 5, 5, 5);
     sh->setSpacing(5);
@@ -377,7 +368,7 @@ void PInvoiceResponse_Window::showDocErrorCode()
     tree->setColumnWidth(1, 300);
     tree->breakText(1, true);
     auto *buttons = new QWidget(box);
-    paintBackground(buttons);
+    paintSendingBackground(buttons);
     auto *bh = new QHBoxLayout(buttons);
     bh->setContentsMargins(5, 5, 5, 5);
     bh->setSpacing(5);

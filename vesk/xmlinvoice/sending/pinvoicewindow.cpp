@@ -11,10 +11,11 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "pxmlrequesthandler.h"
-#include "xmlviewerlibrary.h"
 #include "reminderxml.h"
 #include "schemastatechecker.h"
+#include "sendingbackground.h"
 #include "xmlschemavalidation.h"
+#include "xmlviewerlibrary.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,8 +39,6 @@
 #include <algorithm>
 
 namespace {
-
-const QColor kBackground(185, 180, 180);
 
 QIcon tickIcon()
 {
@@ -78,14 +77,6 @@ QIcon trashIcon()
     return QApplication::style()->standardIcon(QStyle::SP_TrashIcon);
 }
 
-void paintBackground(QWidget *w)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, kBackground);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -119,7 +110,7 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
     setWindowIcon(sendIcon());
     setCaption(trustCenterMode ? QStringLiteral(" Rechnungen ans Trustcenter versenden")
                                : QStringLiteral(" Rechnungen an MediData versenden"));
-    paintBackground(this);
+    paintSendingBackground(this);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     boxLayout()->addWidget(m_splitter, 1);
@@ -130,7 +121,7 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
         v->setContentsMargins(0, 0, 0, 0);
         auto *heading = new QWidget(pane);
         heading->setFixedHeight(40);
-        paintBackground(heading);
+        paintSendingBackground(heading);
         auto *h = new QHBoxLayout(heading);
         h->setSpacing(4);
         h->setContentsMargins(4, 4, 4, 4);
@@ -168,7 +159,7 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
     makePane(QStringLiteral("<b><nobr><font color=#500000 size=+2>Versandte XML-Dateien</b>"), m_sentList, true);
 
     auto *buttonArea = new QWidget(this);
-    paintBackground(buttonArea);
+    paintSendingBackground(buttonArea);
     buttonArea->setFixedHeight(trustCenterMode ? 76 : 40);
     boxLayout()->addWidget(buttonArea);
     auto *area = new QVBoxLayout(buttonArea);

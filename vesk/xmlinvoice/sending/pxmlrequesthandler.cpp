@@ -6,12 +6,12 @@ namespace {
 
 const QString kInvoicePrefix = QStringLiteral("invoice:");
 
-QString tabs(int n)
-{
-    return QString(n, QLatin1Char('\t'));
-}
-
 } // namespace
+
+QString indentTabs(int depth)
+{
+    return QString(depth, QLatin1Char('\t'));
+}
 
 QString requestDateParts(const QString &value)
 {
@@ -45,7 +45,7 @@ bool PXmlRequestHandler::startElement(const QString &, const QString &, const QS
     } else {
         QString name = qName;
         name.remove(kInvoicePrefix);
-        m_text += QLatin1Char('\t') + tabs(m_depth) + name + QStringLiteral("\t\n");
+        m_text += QLatin1Char('\t') + indentTabs(m_depth) + name + QStringLiteral("\t\n");
     }
     ++m_depth;
     m_attributeCount = attributes.size();
@@ -73,7 +73,8 @@ bool PXmlRequestHandler::startElement(const QString &, const QString &, const QS
             else if (name == QLatin1String("reminder_timestamp"))
                 m_reminderTimestamp = value;
         }
-        m_text += QLatin1Char('\t') + tabs(m_depth) + name + QLatin1Char('\t') + value + QLatin1Char('\n');
+        m_text += QLatin1Char('\t') + indentTabs(m_depth) + name + QLatin1Char('\t') + value
+                  + QLatin1Char('\n');
     }
     return true;
 }

@@ -55,3 +55,5 @@ private:
 bool readRequestFile(const QString &path, PXmlRequestHandler &handler, RequestListEntry &entry);
 // "dd.MM.yyyy" of a date value "yyyy-MM-dd...", parts empty when the value is short.
 QString requestDateParts(const QString &value);
+// The indent of an element at the given depth in the handlers' texts: one tab per level.
+QString indentTabs(int depth);

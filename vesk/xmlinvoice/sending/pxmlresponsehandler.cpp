@@ -10,11 +10,6 @@ namespace {
 
 const QString kPrefix = QStringLiteral("invoice:");
 
-QString tabs(int n)
-{
-    return QString(n, QLatin1Char('\t'));
-}
-
 struct StatusText {
     const char *element;
     const char *onlyWithin; // status kind, or nullptr for any
@@ -134,7 +129,7 @@ bool PXmlResponseHandler::startElement(const QString &, const QString &localName
 
     QString name = qName;
     name.remove(kPrefix);
-    m_text += QStringLiteral("\t\t") + (m_text.isEmpty() ? QString() : tabs(m_depth)) + name
+    m_text += QStringLiteral("\t\t") + (m_text.isEmpty() ? QString() : indentTabs(m_depth)) + name
               + QLatin1Char('\t') + status + QLatin1Char('\n');
     ++m_depth;
     m_attributeCount = attributes.size();
@@ -172,7 +167,8 @@ bool PXmlResponseHandler::startElement(const QString &, const QString &localName
         }
         QString attrName = a.qName;
         attrName.remove(kPrefix);
-        m_text += QStringLiteral("\t\t") + tabs(m_depth) + attrName + QLatin1Char('\t') + value + explanation + QLatin1Char('\n');
+        m_text += QStringLiteral("\t\t") + indentTabs(m_depth) + attrName + QLatin1Char('\t')
+                  + value + explanation + QLatin1Char('\n');
     }
     // The root writes no attribute lines: its character data goes to the end of its own line.
     if (isResponse)

@@ -1,20 +1,10 @@
 #include "responsedownload.h"
 
+#include "medidataclient.h"
 #include "mediportoutput.h"
 
 using Platform::MediPortText::intAfter;
 using Platform::MediPortText::valueAfter;
-
-namespace {
-
-QString sentenceEnd(const QString &text)
-{
-    if (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('!')) || text.endsWith(QLatin1Char('?')))
-        return text;
-    return text + QLatin1Char('.');
-}
-
-} // namespace
 
 ResponseDownloadParser::Outcome ResponseDownloadParser::handle(const QStringList &records)
 {
@@ -40,7 +30,7 @@ ResponseDownloadParser::Outcome ResponseDownloadParser::handle(const QStringList
             out.messages << QStringLiteral("<b>Die Verbindung ist geschlossen.</b><br>");
             const QString closedError = QStringLiteral(" CONNECTION_CLOSED ERROR ");
             if (part.contains(closedError))
-                out.messages << sentenceEnd(valueAfter(part, closedError).simplified());
+                out.messages << MediData::sentenceEnd(valueAfter(part, closedError).simplified());
             out.messages << QStringLiteral("Schliessen Sie das Fenster.<br>");
             out.terminate = true;
         }

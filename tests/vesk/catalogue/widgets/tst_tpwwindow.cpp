@@ -19,7 +19,7 @@ void edit(PListEdit *table, int row, int dc, const QString &text)
     table->setText(text);
 }
 
-QStringList stored(SampleFolder &f, const QString &table)
+QStringList storedTaxPoints(SampleFolder &f, const QString &table)
 {
     PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
     db.open();
@@ -58,7 +58,8 @@ private slots:
         QVERIFY(f.isValid());
         TPW_Window w;
         QCOMPARE(w.shownRows(), (QList<TaxPointRow>{{"0.97", "01.01.2003", "", "1"}}));
-        QCOMPARE(stored(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 QStringList{"0.97,20030101,99999999,1"});
         QVERIFY(w.updateButton()->isEnabled());
 
         emit w.lawChoice()->textActivated(QStringLiteral("Labor"));
@@ -89,7 +90,8 @@ private slots:
         m_answers << 0;
         emit w.lawChoice()->textActivated(QStringLiteral("UVG (Tarmed)"));
         QCOMPARE(w.law(), QStringLiteral("UVG"));
-        QCOMPARE(stored(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.89,20030101,99999999,1"});
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 QStringList{"0.89,20030101,99999999,1"});
         QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war erfolgreich. "));
     }
 
@@ -103,7 +105,8 @@ private slots:
         edit(w.table(), 0, 0, QStringLiteral("0.89"));
         w.saveTpw();
         QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war nicht erfolgreich. "));
-        QCOMPARE(stored(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 QStringList{"0.97,20030101,99999999,1"});
     }
 };
 

@@ -2,12 +2,14 @@
 // are small real PDFs, and the print seam's test mode pointed at a folder of its own.
 #pragma once
 
+#include "printsupport.h"
 #include "psqlitedatabase.h"
 #include "testsupport.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPrinter>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -47,4 +49,14 @@ private:
     PSQLiteDatabase m_db;
     QTemporaryDir m_jobs;
     bool m_valid = false;
+};
+
+// Print jobs that cannot start: the output goes to a folder that does not exist.
+struct BrokenPrinter : Platform::PrintSupport
+{
+    void prepare(QPrinter &printer) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("/nonexistent/folder/job.pdf"));
+    }
 };

@@ -64,14 +64,6 @@ void answerDialog(const QString &choice, bool ok)
     });
 }
 
-struct BrokenPrinter : Platform::PrintSupport {
-    void prepare(QPrinter &printer) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QStringLiteral("/nonexistent/folder/job.pdf"));
-    }
-};
-
 struct PickingDialog : Platform::PrintSupport {
     bool execDialog(QPrintDialog &dialog) override
     {

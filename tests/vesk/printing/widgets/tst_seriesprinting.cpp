@@ -34,15 +34,6 @@ struct SlipPrinterDialog : Platform::PrintSupport {
     }
 };
 
-// Jobs that cannot start: the output goes to a folder that does not exist.
-struct BrokenPrinter : Platform::PrintSupport {
-    void prepare(QPrinter &printer) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QStringLiteral("/nonexistent/folder/job.pdf"));
-    }
-};
-
 } // namespace
 
 class TestSeriesPrinting : public QObject

@@ -3,7 +3,6 @@
 #include "leformany.h"
 #include "messagewindow.h"
 #include "plistedit.h"
-#include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "testregistry.h"
 
@@ -20,16 +19,6 @@ void click(LEforMany &w, const QString &text)
     auto *button = w.findChild<QPushButton *>(text);
     QVERIFY2(button, qPrintable(text));
     button->click();
-}
-
-QList<QStringList> query(SampleFolder &f, const QString &sql)
-{
-    PSQLiteDatabase db(f.file("praxis.db"));
-    db.open();
-    db.exec(sql);
-    const QList<QStringList> rows = db.rows();
-    db.close();
-    return rows;
 }
 
 void selectRows(PListEdit *grid, const QList<int> &rows)
@@ -115,8 +104,10 @@ private slots:
         click(w, "Speichern");
         QVERIFY(recorder.texts().contains("Die Leistungen wurden erfolgreich hinzugefügt!"));
         QVERIFY(w.infoPanel()->toPlainText().contains("4. Zeile: Anzahl unkorrekt"));
-        QCOMPARE(query(f, "SELECT k_nr,k_f_nr,datum,anzahl,pos_nr FROM rechpos_1_vesk ORDER BY k_nr"),
-                 (QList<QStringList>{{"3", "2", "20240116", "2", "00.0010"}, {"4", "1", "20240116", "2", "00.0010"}}));
+        QCOMPARE(f.practiceRows(
+                     "SELECT k_nr,k_f_nr,datum,anzahl,pos_nr FROM rechpos_1_vesk ORDER BY k_nr"),
+                 (QList<QStringList>{{"3", "2", "20240116", "2", "00.0010"},
+                                     {"4", "1", "20240116", "2", "00.0010"}}));
 
         // A click on a row shows what is stored for its case.
         emit grid->clicked(1, 3, 0, QPoint());

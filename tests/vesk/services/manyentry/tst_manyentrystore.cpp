@@ -11,16 +11,6 @@ using ManyEntry::EntryRow;
 
 namespace {
 
-QList<QStringList> query(SampleFolder &f, const QString &sql, const QVariantList &params = {})
-{
-    PSQLiteDatabase db(f.file("praxis.db"));
-    db.open();
-    db.exec(sql, params);
-    const QList<QStringList> rows = db.rows();
-    db.close();
-    return rows;
-}
-
 EntryRow entry(int line, const QString &nr, const QString &date, const QString &position, const QString &count)
 {
     EntryRow e;
@@ -68,9 +58,10 @@ private slots:
         const ManyEntry::SaveResult r = save(f, rows);
         QVERIFY(r.committed && r.rowSaved && r.lastInsertOk && !r.errorReported);
         QCOMPARE(r.insertCount, 500);
-        const QList<QStringList> stored =
-            query(f, "SELECT k_nr,k_f_nr,i,datum,anzahl,pos_nr,liste,session,koerper,bezif,pos_text,pos_text2 "
-                     "FROM rechpos_1_vesk ORDER BY k_nr");
+        const QList<QStringList> stored = f.practiceRows(
+            "SELECT "
+            "k_nr,k_f_nr,i,datum,anzahl,pos_nr,liste,session,koerper,bezif,pos_text,pos_text2 "
+            "FROM rechpos_1_vesk ORDER BY k_nr");
         QCOMPARE(stored.size(), 500);
         for (int i = 0; i < 500; ++i) {
             const QStringList &s = stored.at(i);
@@ -88,7 +79,8 @@ private slots:
         QVERIFY(!again.rowSaved && again.errorReported);
         QCOMPARE(again.insertCount, 0);
         QVERIFY(again.paragraphs.join("").contains("17. Zeile: bereits gespeichert worden."));
-        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk").value(0).value(0), QString("500"));
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk").value(0).value(0),
+                 QString("500"));
     }
 
     void rowErrors_data()
@@ -131,7 +123,8 @@ private slots:
         for (const QString &e : errors)
             expected << "<b>Die Leistung der 4. Zeile wurde <u>nicht</u> importiert, Fehler:</b>" + e;
         QCOMPARE(r.paragraphs, expected);
-        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk").value(0).value(0), QString("0"));
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk").value(0).value(0),
+                 QString("0"));
     }
 
     void countZeroDeletesExactlyItsServices()
@@ -149,7 +142,7 @@ private slots:
         QCOMPARE(r.paragraphs, QStringList{"<font color=#883333><b>Die Leistungen '00.0010' vom 15.01.2024 vom Patient der "
                                            "3. Zeile wurden gelöscht.</b></font>"});
         QCOMPARE(r.insertCount, 0);
-        QCOMPARE(query(f, "SELECT k_nr,i FROM rechpos_1_vesk ORDER BY k_nr,i"),
+        QCOMPARE(f.practiceRows("SELECT k_nr,i FROM rechpos_1_vesk ORDER BY k_nr,i"),
                  (QList<QStringList>{{"1", "3"}, {"1", "4"}, {"1", "5"}, {"2", "1"}}));
 
         // Count 0 where nothing is stored reports the same; count 3 replaces a count 2 with the next i.
@@ -159,7 +152,8 @@ private slots:
                                  {{"9", "2", "1", "20240120", "2", "00.0010", "TarM", "1", "", ""}}));
         const ManyEntry::SaveResult replaced = save(f, {entry(1, "2", "20240120", "00.0010", " 3")});
         QVERIFY2(replaced.rowSaved, qPrintable(replaced.paragraphs.join("\n")));
-        QCOMPARE(query(f, "SELECT i,anzahl FROM rechpos_1_vesk WHERE k_nr = 2 AND datum = '20240120'"),
+        QCOMPARE(f.practiceRows(
+                     "SELECT i,anzahl FROM rechpos_1_vesk WHERE k_nr = 2 AND datum = '20240120'"),
                  (QList<QStringList>{{"2", "3"}}));
     }
 
@@ -175,7 +169,7 @@ private slots:
                                                  entry(2, "1", "20240116", "00.0010", "1")});
         QCOMPARE(r.insertCount, 2);
         QVERIFY(r.rowSaved && r.lastInsertOk);
-        QCOMPARE(query(f, "SELECT datum,anzahl FROM rechpos_1_vesk ORDER BY datum"),
+        QCOMPARE(f.practiceRows("SELECT datum,anzahl FROM rechpos_1_vesk ORDER BY datum"),
                  (QList<QStringList>{{"20240115", "2"}, {"20240116", "1"}}));
     }
 
@@ -193,8 +187,9 @@ private slots:
                                                  entry(2, "1", "20240115", "00.0020", "02"),
                                                  entry(3, "1", "20240115", "77.0002", "1"),
                                                  entry(4, "2", "20240115", "77.0001", "1")});
-        const QList<QStringList> stored =
-            query(f, "SELECT i,pos_nr,anzahl,pos_text,pos_text2 FROM rechpos_1_vesk WHERE k_nr = 1 ORDER BY i");
+        const QList<QStringList> stored
+            = f.practiceRows("SELECT i,pos_nr,anzahl,pos_text,pos_text2 FROM rechpos_1_vesk WHERE "
+                             "k_nr = 1 ORDER BY i");
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored.at(0), (QStringList{"1", "77.0001", "1", QString(250, QChar('a')), "Xbcdefghij"}));
         QCOMPARE(stored.at(1).mid(0, 3), (QStringList{"2", "00.0020", "2"}));

@@ -1,23 +1,24 @@
 // The service window driven through its editors and fields on the sample catalogues: stored
 // rows shown and saved again, positions typed, scanned and edited, totals, a save that fails,
 // the column presets and the slots that redefine the catalogue browser's.
+#include "../core/servicefixture.h"
 #include "asnobody.h"
 #include "billingsettings.h"
-#include "dialoglist.h"
-#include "pbutton.h"
-#include "plistedit.h"
-#include "pdatainput.h"
-#include "pinputlines.h"
 #include "casestate.h"
+#include "dialoglist.h"
 #include "lewindow.h"
 #include "mainsettings.h"
+#include "pbutton.h"
+#include "pdatainput.h"
 #include "pdatalist.h"
+#include "pinputlines.h"
+#include "plistedit.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
+#include "tarmedchoice.h"
 #include "testregistry.h"
 #include "validationreportwindow.h"
-#include "../core/servicefixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -31,17 +32,6 @@
 namespace {
 
 using namespace ServiceColumn;
-
-struct TarmedChoice
-{
-    TarmedListSettings saved = tarmedListSettings;
-    TarmedChoice()
-    {
-        tarmedListSettings = TarmedListSettings();
-        tarmedListSettings.dateFolder = QStringLiteral("20180101/");
-    }
-    ~TarmedChoice() { tarmedListSettings = saved; }
-};
 
 QList<QStringList> stored(SampleFolder &f, const QString &columns)
 {

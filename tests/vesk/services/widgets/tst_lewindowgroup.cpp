@@ -5,8 +5,8 @@
 #include "../dialogs/dialogdriver.h"
 #include "billingsettings.h"
 #include "casestate.h"
-#include "mainsettings.h"
 #include "lewindow.h"
+#include "mainsettings.h"
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "programfolder.h"
@@ -14,6 +14,7 @@
 #include "samplefolder.h"
 #include "serviceexchangeui.h"
 #include "servicegrid.h"
+#include "tarmedchoice.h"
 #include "tarvalhelper.h"
 #include "testregistry.h"
 #include "validationreportwindow.h"
@@ -31,17 +32,6 @@
 namespace {
 
 using namespace ServiceColumn;
-
-struct TarmedChoice
-{
-    TarmedListSettings saved = tarmedListSettings;
-    TarmedChoice()
-    {
-        tarmedListSettings = TarmedListSettings();
-        tarmedListSettings.dateFolder = QStringLiteral("20180101/");
-    }
-    ~TarmedChoice() { tarmedListSettings = saved; }
-};
 
 const QStringList columns = {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "session"};
 

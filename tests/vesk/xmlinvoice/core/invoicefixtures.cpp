@@ -4,6 +4,7 @@
 #include "pxsdreader.h"
 #include "testsupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -203,6 +204,13 @@ int firstValidationLine(const QString &result)
     const QRegularExpression re(QStringLiteral("Zeile: (\\d+),"));
     const auto m = re.match(result);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
 }
 
 } // namespace InvoiceFixtures

@@ -30,4 +30,7 @@ LintResult xmllint(const QString &xmlFile, const QString &schemaFile = requestSc
 // The line of the first "Zeile: N," entry of a validation result; 0 when there is none.
 int firstValidationLine(const QString &result);
 
+// The content of a UTF-8 text file; "" when it cannot be read.
+QString readText(const QString &path);
+
 } // namespace InvoiceFixtures

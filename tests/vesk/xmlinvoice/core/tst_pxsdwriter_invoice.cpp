@@ -17,13 +17,6 @@ using namespace InvoiceFixtures;
 
 namespace {
 
-QString readText(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 // Stores every attribute and the text of every text-only element of a request file under the key
 // path the writer asks for: repeated elements carry their occurrence number, the occurrences of a
 // repeated choice (the services) their own path component.

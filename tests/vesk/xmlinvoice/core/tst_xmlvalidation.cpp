@@ -20,13 +20,6 @@ void writeText(const QString &path, const QString &text)
     f.write(text.toUtf8());
 }
 
-QString readText(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 } // namespace
 
 class TestValidation : public QObject

@@ -1,5 +1,6 @@
 #include "sendingfixtures.h"
 
+#include "pdatatree.h"
 #include "platformconfig.h"
 #include "programfolder.h"
 
@@ -31,6 +32,14 @@ QByteArray responseXml(const QString &invoiceId, const QString &responseId, cons
             + (body.isEmpty() ? QStringLiteral("<invoice:status><invoice:pending/></invoice:status>") : body)
             + QStringLiteral("\n</invoice:response>\n"))
         .toUtf8();
+}
+
+QStringList topTexts(const PDataTree *tree)
+{
+    QStringList texts;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        texts << tree->topLevelItem(i)->text(0);
+    return texts;
 }
 
 Folder::Folder()

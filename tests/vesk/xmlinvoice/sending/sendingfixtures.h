@@ -5,6 +5,9 @@
 #include "testsupport.h"
 
 #include <QString>
+#include <QStringList>
+
+class PDataTree;
 
 namespace SendingFixtures {
 
@@ -16,6 +19,9 @@ QByteArray invoiceXml(const QString &invoiceId, Kind kind = Kind::TiersGarant);
 // A small invoice response.
 QByteArray responseXml(const QString &invoiceId, const QString &responseId, const QString &role = QStringLiteral("production"),
                        const QString &body = QString());
+
+// The texts in the first column of the top-level items of a list.
+QStringList topTexts(const PDataTree *tree);
 
 // A temporary program folder made the program folder of the process, with the request schema,
 // the reminder schema's stand-in and the MediData folders.

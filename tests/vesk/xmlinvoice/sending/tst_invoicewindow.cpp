@@ -33,14 +33,6 @@ QByteArray smallInvoice(const QString &id, const QString &role = QStringLiteral(
         .toUtf8();
 }
 
-QStringList topTexts(const PDataTree *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(0);
-    return texts;
-}
-
 QStringList actionTexts(const QMenu *menu)
 {
     QStringList texts;

@@ -34,14 +34,6 @@ QString blockOf(const QByteArray &xml, const QString &errorFile = QString())
     return handler.text();
 }
 
-QStringList topTexts(const PDataTree *tree)
-{
-    QStringList texts;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        texts << tree->topLevelItem(i)->text(0);
-    return texts;
-}
-
 QString scenarioPath(const Folder &folder, const QByteArray &content)
 {
     folder.temp.write(QStringLiteral("scenario.txt"), content);

@@ -2,6 +2,7 @@
 #include "pbillgenerator.h"
 
 #include "billnumbersprintdialog.h"
+#include "generatordatabase.h"
 #include "generatorrun.h"
 #include "invoicewriter.h"
 #include "listboxes.h"
@@ -50,7 +51,9 @@ void add(QFrame *box, QWidget *w)
     static_cast<QHBoxLayout *>(box->layout())->addWidget(w);
 }
 
-std::unique_ptr<PSQLiteDatabase> openPractice(bool quiet = false)
+} // namespace
+
+std::unique_ptr<PSQLiteDatabase> openGeneratorDatabase(bool quiet)
 {
     std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase(QString()));
     if (!connectDatabase(db.get())) {
@@ -60,8 +63,6 @@ std::unique_ptr<PSQLiteDatabase> openPractice(bool quiet = false)
     }
     return db;
 }
-
-} // namespace
 
 PBillGenerator::PBillGenerator(QWidget *parent, const char *name, Qt::WindowFlags flags)
     : PWorkBox(parent, name, flags)
@@ -288,7 +289,7 @@ void PBillGenerator::createCancel()
 
 void PBillGenerator::reload()
 {
-    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
     const bool any = OpenCases::hasOpenServices(db.get());
@@ -309,7 +310,7 @@ void PBillGenerator::reload()
 
 void PBillGenerator::fillList()
 {
-    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
     QList<QStringList> rows;
@@ -328,7 +329,7 @@ void PBillGenerator::fillList()
 void PBillGenerator::regenerate()
 {
     const QStringList keys = regenerateBillsDialog();
-    std::unique_ptr<PSQLiteDatabase> db = openPractice(true);
+    std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase(true);
     if (!db)
         return;
     if (keys.isEmpty()) {
@@ -396,7 +397,7 @@ void PBillGenerator::createSelected(bool preview, int row)
                        5000);
         return;
     }
-    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
 
@@ -499,7 +500,7 @@ void PBillGenerator::print()
 {
     createdBillNumbers = createdBillNumbers.simplified();
     if (!createdBillNumbers.isEmpty()) {
-        std::unique_ptr<PSQLiteDatabase> db = openPractice(true);
+        std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase(true);
         if (!db)
             return;
         createdBillNumbers = OpenCases::normalisedNumbers(createdBillNumbers, [&db](qint64 n) {

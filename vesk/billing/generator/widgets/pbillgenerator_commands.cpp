@@ -2,6 +2,7 @@
 #include "pbillgenerator.h"
 
 #include "dialoginput.h"
+#include "generatordatabase.h"
 #include "generatorrun.h"
 #include "invoicecheck.h"
 #include "messagesink.h"
@@ -28,18 +29,6 @@
 
 namespace {
 
-const QString noConnection = QStringLiteral(" Datenbankverbindung nicht hergestellt! ");
-
-std::unique_ptr<PSQLiteDatabase> openPractice()
-{
-    std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase(QString()));
-    if (!connectDatabase(db.get())) {
-        Messages::show(noConnection, 5000);
-        return nullptr;
-    }
-    return db;
-}
-
 QString countText(int n)
 {
     static const QStringList words = {
@@ -59,7 +48,7 @@ void PBillGenerator::checkBeforeInvoicing(int row)
 {
     if (caseList->numRows() == 0 || validateProgress)
         return;
-    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
     infoBox->show();
@@ -210,7 +199,7 @@ void PBillGenerator::chooseBy()
     if (amountTo == 0)
         amountTo = 9999999.99;
     caseList->clearSelection();
-    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
     for (int r = 0; r < caseList->numRows(); ++r) {
@@ -323,7 +312,7 @@ void PBillGenerator::updateRow(int row)
         return;
     const QString nr = caseList->cellValue(row, CaseColumn::Nr);
     const QString caseNr = caseList->cellValue(row, CaseColumn::CaseNr);
-    std::unique_ptr<PSQLiteDatabase> db = openPractice();
+    std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
     const int n = db->exec(QStringLiteral("SELECT name,gname,vorname,geb,gesetz_typ,zahl_gesetz,gesetz_grund,"

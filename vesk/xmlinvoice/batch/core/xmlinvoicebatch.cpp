@@ -26,7 +26,8 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+// Named rather than anonymous: XmlInvoiceBatch::RunState holds these.
+namespace XmlInvoiceBatchRun {
 
 // The fill operation's busy bar, as the dump of the model sees it.
 class BusyProgress : public PXSDProgress
@@ -264,7 +265,7 @@ private:
     FileOutcome m_outcome;
 };
 
-} // namespace
+} // namespace XmlInvoiceBatchRun
 
 struct XmlInvoiceBatch::RunState
 {
@@ -273,11 +274,11 @@ struct XmlInvoiceBatch::RunState
     const QString &schemaPath;
     PXSDWriter &writer;
     InvoiceRequestFill &filler;
-    SpeculatingUi &guard;
-    BusyProgress &busy;
+    XmlInvoiceBatchRun::SpeculatingUi &guard;
+    XmlInvoiceBatchRun::BusyProgress &busy;
     const QStringList &transmitted;
     const QString &prefix;
-    FileThread &files;
+    XmlInvoiceBatchRun::FileThread &files;
 };
 
 // An invoice as far as it is built before any of it is shown or written.
@@ -452,15 +453,15 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         transmitted = listFiles(programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted"), QString());
 
     const QString prefix = XmlFileNaming::storedPrefix(); // read once per run
-    SpeculatingUi guard(m_ui);
+    XmlInvoiceBatchRun::SpeculatingUi guard(m_ui);
     InvoiceRequestFill filler(m_context, &guard, m_cancel);
     filler.setUpcomingInvoices(request.invoiceNumbers);
     CachedSchemaValidator validator(schemaPath);
     // The validator is made here: the one kept from the last run belongs to this thread.
     QString validatorError;
     const bool validatorReady = validator.ready(&validatorError);
-    FileThread files(&validator, validatorReady); // ends before the validator
-    BusyProgress busy(m_ui);
+    XmlInvoiceBatchRun::FileThread files(&validator, validatorReady); // ends before the validator
+    XmlInvoiceBatchRun::BusyProgress busy(m_ui);
     RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, prefix, files};
     const int total = request.invoiceNumbers.size();
 
@@ -676,7 +677,7 @@ int XmlInvoiceBatch::askAboutInvoice(const QString &n, const QString &question)
 XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *end, bool *redo)
 {
     const QString n = QString::number(w.number);
-    const FileOutcome outcome = run.files.result();
+    const XmlInvoiceBatchRun::FileOutcome outcome = run.files.result();
     if (!outcome.written) {
         reportWriteError(w.number, QString(), outcome.writeError);
         return Step::Next;
