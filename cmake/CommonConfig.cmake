@@ -45,6 +45,10 @@ target_compile_definitions(vesk_common INTERFACE
 # kind "core" (QtCore only) or "widgets" (QtCore, QtGui, QtWidgets); the target links what its
 # header needs. Always use the keyword form of target_link_libraries on these targets.
 function(vesk_use_pch target kind)
+  # The moc output of a target's headers is included by their sources (#include "moc_x.cpp"),
+  # so its mocs_compilation.cpp is empty: without the header it compiles in no time.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if(kind STREQUAL "widgets")
     target_link_libraries(${target} PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
     target_precompile_headers(${target} REUSE_FROM vesk_pch_widgets)

@@ -235,3 +235,5 @@ QString normalisedSignature(const QString &signature)
 } // namespace ComRegistry
 
 } // namespace Platform
+
+#include "moc_comobject.cpp"

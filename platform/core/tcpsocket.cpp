@@ -140,3 +140,5 @@ void TcpSocket::streamError(int error)
 }
 
 } // namespace Platform
+
+#include "moc_tcpsocket.cpp"

@@ -1020,3 +1020,5 @@ QByteArray FtpClient::readAll()
 }
 
 } // namespace Platform
+
+#include "moc_ftpclient.cpp"

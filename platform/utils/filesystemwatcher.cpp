@@ -80,3 +80,5 @@ void FileSystemWatcher::onFileChanged(const QString &path)
 }
 
 } // namespace Utils
+
+#include "moc_filesystemwatcher.cpp"

@@ -66,3 +66,5 @@ void CardProxyServer::onReadyRead(QTcpSocket *socket)
     }
     }
 }
+
+#include "moc_cardproxyserver.cpp"

@@ -29,3 +29,5 @@ void dialog::keyPressEvent(QKeyEvent *event)
     if (!DialogParts::closeOnEscape(this, event))
         QWidget::keyPressEvent(event);
 }
+
+#include "moc_dialog.cpp"

@@ -172,3 +172,5 @@ void dialogInput::keyPressEvent(QKeyEvent *event)
     if (!DialogParts::closeOnEscape(this, event))
         QWidget::keyPressEvent(event);
 }
+
+#include "moc_dialoginput.cpp"

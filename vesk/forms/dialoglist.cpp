@@ -202,3 +202,5 @@ void dialogList::keyPressEvent(QKeyEvent *event)
     if (!DialogParts::closeOnEscape(this, event))
         QWidget::keyPressEvent(event);
 }
+
+#include "moc_dialoglist.cpp"

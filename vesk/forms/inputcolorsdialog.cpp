@@ -396,3 +396,5 @@ int showInputColorsDialog(const InputColors &standardColors, QWidget *parent)
     dialog.exec();
     return result;
 }
+
+#include "moc_inputcolorsdialog.cpp"

@@ -50,3 +50,5 @@ void LabelField::paintEvent(QPaintEvent *event)
     }
     QLabel::paintEvent(event);
 }
+
+#include "moc_labelfield.cpp"

@@ -39,3 +39,5 @@ void LabelHR::paintEvent(QPaintEvent *event)
     }
     QLabel::paintEvent(event);
 }
+
+#include "moc_labelhr.cpp"

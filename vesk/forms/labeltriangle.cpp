@@ -44,3 +44,5 @@ void LabelTriangle::resizeEvent(QResizeEvent *event)
     QLabel::resizeEvent(event);
     setMask(QRegion(triangle()));
 }
+
+#include "moc_labeltriangle.cpp"

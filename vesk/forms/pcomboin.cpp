@@ -36,3 +36,5 @@ bool PComboIn::event(QEvent *event)
         QTimer::singleShot(30, this, &PComboIn::notEdit);
     return QComboBox::event(event);
 }
+
+#include "moc_pcomboin.cpp"

@@ -500,3 +500,5 @@ void PDataInput::closeEvent(QCloseEvent *event)
     if (--m_closeDepth == 0)
         m_closeConfirmed = false;
 }
+
+#include "moc_pdatainput.cpp"

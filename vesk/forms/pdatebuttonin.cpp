@@ -26,3 +26,5 @@ void PDateButtonIn::resizeEvent(QResizeEvent *event)
     }
     PDateIn::resizeEvent(event);
 }
+
+#include "moc_pdatebuttonin.cpp"

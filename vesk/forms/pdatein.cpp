@@ -351,3 +351,5 @@ void PDateIn::keyPressEvent(QKeyEvent *event)
     m_tip->ensurePolished();
     m_tip->showTip();
 }
+
+#include "moc_pdatein.cpp"

@@ -26,3 +26,5 @@ void PDirIn::setInput()
     }
     m_edit->setFocus();
 }
+
+#include "moc_pdirin.cpp"

@@ -33,3 +33,5 @@ void PFileIn::setInput()
     }
     m_edit->setFocus();
 }
+
+#include "moc_pfilein.cpp"

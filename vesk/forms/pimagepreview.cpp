@@ -52,3 +52,5 @@ void PImagePreview::previewFile(const QString &path)
     setText(html);
     QApplication::restoreOverrideCursor();
 }
+
+#include "moc_pimagepreview.cpp"

@@ -29,3 +29,5 @@ void PInputHBox::mousePressEvent(QMouseEvent *event)
     QFrame::mousePressEvent(event);
     emit sendLine(m_line);
 }
+
+#include "moc_pinputhbox.cpp"

@@ -723,3 +723,5 @@ QString PInputLines::expandKeys(const QString &templateText) const
     }
     return out;
 }
+
+#include "moc_pinputlines.cpp"

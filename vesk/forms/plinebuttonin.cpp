@@ -99,3 +99,5 @@ void PLineButtonIn::resizeEvent(QResizeEvent *event)
     m_button->setFixedHeight(h);
     QFrame::resizeEvent(event);
 }
+
+#include "moc_plinebuttonin.cpp"

@@ -108,3 +108,5 @@ void PLineIn::focusOutEvent(QFocusEvent *event)
     if (event->reason() != Qt::PopupFocusReason)
         emit lostFocus();
 }
+
+#include "moc_plinein.cpp"

@@ -43,3 +43,5 @@ void PNumberIn::keyPressEvent(QKeyEvent *event)
     if (digit)
         insertAtCursor(t);
 }
+
+#include "moc_pnumberin.cpp"

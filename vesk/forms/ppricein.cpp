@@ -62,3 +62,5 @@ void PPriceIn::keyPressEvent(QKeyEvent *event)
     if (digit || point)
         insertAtCursor(t);
 }
+
+#include "moc_ppricein.cpp"

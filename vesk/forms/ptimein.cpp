@@ -66,3 +66,5 @@ void PTimeIn::keyPressEvent(QKeyEvent *event)
     m_digits += d;
     showDigits();
 }
+
+#include "moc_ptimein.cpp"

@@ -69,3 +69,5 @@ void PTitlesBar::paintEvent(QPaintEvent *)
         p.drawText(r.left() + 4, r.top() + m_textHeight, tabText(i));
     }
 }
+
+#include "moc_ptitlesbar.cpp"

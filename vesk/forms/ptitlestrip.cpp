@@ -210,3 +210,5 @@ void PTitleStrip::paintEvent(QPaintEvent *)
         }
     }
 }
+
+#include "moc_ptitlestrip.cpp"

@@ -165,3 +165,5 @@ void colorDialogForPDataList::refreshSwatches()
     for (int i = 0; i < ListColorCount && i < m_items->count(); ++i)
         m_items->item(i)->setIcon(swatch(listColors().at(i)));
 }
+
+#include "moc_colordialogforpdatalist.cpp"

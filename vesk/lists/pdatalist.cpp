@@ -1093,3 +1093,5 @@ void PDataList::currentChanged(const QModelIndex &current, const QModelIndex &pr
     if (current.isValid())
         emit currentChanged(current.row(), current.column());
 }
+
+#include "moc_pdatalist.cpp"

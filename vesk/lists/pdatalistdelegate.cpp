@@ -116,3 +116,5 @@ bool PDataListDelegate::eventFilter(QObject *object, QEvent *event)
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }
+
+#include "moc_pdatalistdelegate.cpp"

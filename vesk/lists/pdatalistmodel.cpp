@@ -698,3 +698,5 @@ void PDataListModel::sort(int column, Qt::SortOrder order)
 {
     sortColumn(column, order == Qt::AscendingOrder);
 }
+
+#include "moc_pdatalistmodel.cpp"

@@ -753,3 +753,5 @@ void PDataTree::drawBranches(QPainter *painter, const QRect &rect, const QModelI
     painter->drawPolygon(triangle);
     painter->restore();
 }
+
+#include "moc_pdatatree.cpp"

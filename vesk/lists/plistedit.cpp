@@ -251,3 +251,5 @@ void PListEdit::mouseDoubleClickEvent(QMouseEvent *event)
     }
     editCell(index.row(), index.column() - 2);
 }
+
+#include "moc_plistedit.cpp"

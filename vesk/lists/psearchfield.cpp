@@ -46,3 +46,5 @@ void PSearchField::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
     }
 }
+
+#include "moc_psearchfield.cpp"

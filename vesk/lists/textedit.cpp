@@ -271,3 +271,5 @@ void TextEdit::closeEvent(QCloseEvent *event)
     }
     event->accept();
 }
+
+#include "moc_textedit.cpp"

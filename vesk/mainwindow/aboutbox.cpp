@@ -125,3 +125,5 @@ ReleaseNotesWindow::ReleaseNotesWindow()
     resize(s.width() / 2, s.height() / 2);
     move(s.center() - rect().center());
 }
+
+#include "moc_aboutbox.cpp"

@@ -311,3 +311,5 @@ void ManualWindow::print()
     }
     p.end();
 }
+
+#include "moc_helpviewer.cpp"

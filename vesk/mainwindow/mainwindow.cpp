@@ -357,3 +357,5 @@ void mainWindow::clearBusyMessage()
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
+
+#include "moc_mainwindow.cpp"

@@ -317,3 +317,5 @@ void MenuBuilder::buildToolBars()
         m_result->m_toolBars << bar;
     }
 }
+
+#include "moc_menubuilder.cpp"

@@ -365,3 +365,5 @@ WorkspaceManager::StartAction WorkspaceManager::startButtonAction(int n, bool da
     default: return {};
     }
 }
+
+#include "moc_workspacemanager.cpp"

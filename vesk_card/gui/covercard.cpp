@@ -149,3 +149,5 @@ void Covercard::replyFinished(QNetworkReply *reply)
         break;
     }
 }
+
+#include "moc_covercard.cpp"

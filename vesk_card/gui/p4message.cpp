@@ -269,3 +269,5 @@ void Message::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace P4
+
+#include "moc_p4message.cpp"

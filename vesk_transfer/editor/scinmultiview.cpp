@@ -303,3 +303,5 @@ void Scintilla::unsplit()
 }
 
 } // namespace P5
+
+#include "moc_scinmultiview.cpp"

@@ -108,3 +108,5 @@ void Scintilla::search()
 }
 
 } // namespace P5
+
+#include "moc_scinsearchdialog.cpp"

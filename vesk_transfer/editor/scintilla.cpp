@@ -482,3 +482,5 @@ void CmdAction::sendCommand()
 }
 
 } // namespace P5
+
+#include "moc_scintilla.cpp"

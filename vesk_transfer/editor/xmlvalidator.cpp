@@ -400,3 +400,5 @@ void XmlValidator::closeEvent(QCloseEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_xmlvalidator.cpp"

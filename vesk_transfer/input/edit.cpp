@@ -449,3 +449,5 @@ void Edit::setInputTextLayout()
 }
 
 } // namespace P5
+
+#include "moc_edit.cpp"

@@ -882,3 +882,5 @@ void InputView::closeEvent(QCloseEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_inputview.cpp"

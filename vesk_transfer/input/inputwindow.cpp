@@ -349,3 +349,5 @@ void InputWindow::closeEvent(QCloseEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_inputwindow.cpp"

@@ -681,3 +681,5 @@ void PdfView::clearSelection()
 }
 
 } // namespace P5
+
+#include "moc_pdfview.cpp"

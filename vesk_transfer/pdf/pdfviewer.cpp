@@ -406,3 +406,5 @@ void PdfViewer::keyReleaseEvent(QKeyEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_pdfviewer.cpp"

@@ -19,3 +19,5 @@ void ActionTable::showCol()
 }
 
 } // namespace P5
+
+#include "moc_actiontable.cpp"

@@ -230,3 +230,5 @@ void CellEditor::showList(const QStringList &texts, const QList<QPixmap> &pictur
 }
 
 } // namespace P5
+
+#include "moc_celleditor.cpp"

@@ -311,3 +311,5 @@ void CellListView::paintEvent(QPaintEvent *e)
 }
 
 } // namespace P5
+
+#include "moc_celllistview.cpp"

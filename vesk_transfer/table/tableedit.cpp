@@ -312,3 +312,5 @@ void TableEdit::paintEvent(QPaintEvent *e)
 }
 
 } // namespace P5
+
+#include "moc_tableedit.cpp"

@@ -886,3 +886,5 @@ void TableView::contextMenuEvent(QContextMenuEvent *e)
 }
 
 } // namespace P5
+
+#include "moc_tableview.cpp"

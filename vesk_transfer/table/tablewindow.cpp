@@ -393,3 +393,5 @@ void TableWindow::saveDataToHtml()
 }
 
 } // namespace P5
+
+#include "moc_tablewindow.cpp"

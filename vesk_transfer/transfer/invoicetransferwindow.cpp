@@ -646,3 +646,5 @@ void InvoiceTransfer_Window::startFillDataTransmitted()
 }
 
 } // namespace P5
+
+#include "moc_invoicetransferwindow.cpp"

@@ -65,3 +65,5 @@ void ThreadFillData::putRows()
 }
 
 } // namespace P5
+
+#include "moc_threadfilldata.cpp"

@@ -61,3 +61,5 @@ void ThreadValidate::run()
 }
 
 } // namespace P5
+
+#include "moc_threadvalidate.cpp"

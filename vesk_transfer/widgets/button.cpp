@@ -71,3 +71,5 @@ void Button::leaveEvent(QEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_button.cpp"

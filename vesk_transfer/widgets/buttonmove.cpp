@@ -139,3 +139,5 @@ void ButtonRep::setEnabled(bool enabled)
 }
 
 } // namespace P5
+
+#include "moc_buttonmove.cpp"

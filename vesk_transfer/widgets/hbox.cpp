@@ -126,3 +126,5 @@ VBox::VBox(QWidget *parent, Qt::WindowFlags flags)
 }
 
 } // namespace P5
+
+#include "moc_hbox.cpp"

@@ -24,3 +24,5 @@ void HoldRepeat::stop()
 }
 
 } // namespace P5
+
+#include "moc_holdrepeat.cpp"

@@ -295,3 +295,5 @@ void Message::showEvent(QShowEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_message.cpp"

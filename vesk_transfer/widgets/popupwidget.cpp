@@ -9,3 +9,5 @@ PopupWidget::PopupWidget(QWidget *parent)
 }
 
 } // namespace P5
+
+#include "moc_popupwidget.cpp"

@@ -228,3 +228,5 @@ void ProgressBars::startClose()
 }
 
 } // namespace P5
+
+#include "moc_progressbar.cpp"

@@ -116,3 +116,5 @@ void SearchDialog::closeEvent(QCloseEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_searchdialog.cpp"

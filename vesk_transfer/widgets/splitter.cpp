@@ -77,3 +77,5 @@ void SplitterHandle::paintEvent(QPaintEvent *)
 }
 
 } // namespace P5
+
+#include "moc_splitter.cpp"

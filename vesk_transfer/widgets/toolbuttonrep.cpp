@@ -35,3 +35,5 @@ void ToolButtonRep::setEnabled(bool enabled)
 }
 
 } // namespace P5
+
+#include "moc_toolbuttonrep.cpp"

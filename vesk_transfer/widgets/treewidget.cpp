@@ -236,3 +236,5 @@ void TreeView::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_treewidget.cpp"

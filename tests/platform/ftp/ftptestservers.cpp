@@ -196,3 +196,5 @@ int runToDone(Platform::FtpClient &ftp, int ms)
         return -1;
     return done.at(0).at(0).toBool() ? 1 : 0;
 }
+
+#include "moc_ftptestservers.cpp"

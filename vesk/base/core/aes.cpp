@@ -190,3 +190,5 @@ void AES::cancel()
 {
     m_cancelled = true;
 }
+
+#include "moc_aes.cpp"

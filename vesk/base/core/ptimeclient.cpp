@@ -156,3 +156,5 @@ void setSystemClock(const QDateTime &dateTime)
     Platform::SystemClock::instance().setLocalTime(
         QDateTime(dateTime.date(), QTime(t.hour(), t.minute(), t.second(), 0), Qt::LocalTime));
 }
+
+#include "moc_ptimeclient.cpp"

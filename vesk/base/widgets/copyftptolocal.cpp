@@ -396,3 +396,5 @@ CopyFtpToLocal::OverwriteAnswer CopyFtpToLocal::askOverwrite(const QString &path
         return Overwrite;
     return Keep;
 }
+
+#include "moc_copyftptolocal.cpp"

@@ -171,3 +171,5 @@ QStringList MessageWindow::Recorder::texts() const
         list << s.text;
     return list;
 }
+
+#include "moc_messagewindow.cpp"

@@ -16,3 +16,5 @@ void NumberEdit::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         emit pressedReturnKey();
 }
+
+#include "moc_numberedit.cpp"

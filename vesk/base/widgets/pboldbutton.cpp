@@ -14,3 +14,5 @@ PBoldButton::PBoldButton(const QString &text, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
+
+#include "moc_pboldbutton.cpp"

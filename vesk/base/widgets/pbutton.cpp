@@ -158,3 +158,5 @@ void PButton::mouseReleaseEvent(QMouseEvent *event)
     }
     QPushButton::mouseReleaseEvent(event);
 }
+
+#include "moc_pbutton.cpp"

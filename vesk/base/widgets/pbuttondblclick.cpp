@@ -54,3 +54,5 @@ void PButtonDblClick::contextMenuEvent(QContextMenuEvent *event)
     emit contextMenuRequested(event->globalPos());
     event->accept();
 }
+
+#include "moc_pbuttondblclick.cpp"

@@ -52,3 +52,5 @@ void PButtonRep::stopRepeat()
     newTimer();
     setDown(false);
 }
+
+#include "moc_pbuttonrep.cpp"

@@ -24,3 +24,5 @@ PButtonsDB::PButtonsDB(QWidget *parent)
     last = make(QStringLiteral("Ende >>|"));
     row->addStretch(1);
 }
+
+#include "moc_pbuttonsdb.cpp"

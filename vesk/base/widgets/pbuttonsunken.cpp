@@ -17,3 +17,5 @@ void PButtonSunken::setSunken(bool sunken)
     const QSignalBlocker blocker(this);
     setChecked(sunken);
 }
+
+#include "moc_pbuttonsunken.cpp"

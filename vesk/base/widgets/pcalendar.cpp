@@ -18,3 +18,5 @@ void PCalendar::setDate(const QDate &date)
     setCurrentPage(shown.year(), shown.month());
     update();
 }
+
+#include "moc_pcalendar.cpp"

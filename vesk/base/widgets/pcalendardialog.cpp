@@ -64,3 +64,5 @@ void PCalendarDialog::setChosenDate(const QDate &date)
 {
     sharedChosenDate() = date;
 }
+
+#include "moc_pcalendardialog.cpp"

@@ -52,3 +52,5 @@ void PColorEdit::keyPressEvent(QKeyEvent *event)
         event->ignore();
     }
 }
+
+#include "moc_pcoloredit.cpp"

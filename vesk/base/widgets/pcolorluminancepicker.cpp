@@ -82,3 +82,5 @@ void PColorLuminancePicker::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() & Qt::LeftButton)
         pick(event->pos().y());
 }
+
+#include "moc_pcolorluminancepicker.cpp"

@@ -84,3 +84,5 @@ void PColorPicker::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() & Qt::LeftButton)
         pick(event->pos());
 }
+
+#include "moc_pcolorpicker.cpp"

@@ -52,3 +52,5 @@ void PComboTableItem::focusOutEvent(QFocusEvent *event)
     if (event->reason() != Qt::PopupFocusReason)
         emit lostFocus();
 }
+
+#include "moc_pcombotableitem.cpp"

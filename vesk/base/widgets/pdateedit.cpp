@@ -45,3 +45,5 @@ bool PDateEdit::controlDate()
     setText(date.toString(QStringLiteral("dd.MM.yyyy")));
     return true;
 }
+
+#include "moc_pdateedit.cpp"

@@ -166,3 +166,5 @@ void PFtp::onStateChanged(int state)
         break;
     }
 }
+
+#include "moc_pftp.cpp"

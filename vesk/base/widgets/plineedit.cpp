@@ -69,3 +69,5 @@ void PLineEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     emit lostFocus();
 }
+
+#include "moc_plineedit.cpp"

@@ -50,3 +50,5 @@ void PNoteEdit::insertFromMimeData(const QMimeData *source)
     }
     textCursor().insertText(source->text().left(free));
 }
+
+#include "moc_pnoteedit.cpp"

@@ -20,3 +20,5 @@ bool PNumberEdit::acceptsCharacter(QChar c) const
         return at == 0 && !rest.startsWith(QLatin1Char('-'));
     return false;
 }
+
+#include "moc_pnumberedit.cpp"

@@ -567,3 +567,5 @@ void PPdfView::printWithDialog()
     if (!error.isEmpty())
         Messages::show(error, 5000);
 }
+
+#include "moc_ppdfview.cpp"

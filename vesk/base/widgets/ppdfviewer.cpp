@@ -197,3 +197,5 @@ void PPdfViewer::savePagePicture()
     if (!path.isEmpty() && !view->pageImage(view->currentPage()).save(path, "PNG"))
         tell(QStringLiteral("Das Bild konnte nicht gespeichert werden:<br>") + path);
 }
+
+#include "moc_ppdfviewer.cpp"

@@ -54,3 +54,5 @@ void PPlusMinus::step(bool plus)
     v += plus ? 1 : -1;
     emit clicked(v, plus);
 }
+
+#include "moc_pplusminus.cpp"

@@ -51,3 +51,5 @@ void PProgressBars::disconnectCancel()
 {
     QObject::disconnect(cancelButton, &QPushButton::clicked, nullptr, nullptr);
 }
+
+#include "moc_pprogressbars.cpp"

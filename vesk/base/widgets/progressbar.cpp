@@ -143,3 +143,5 @@ void progressBar::showEvent(QShowEvent *event)
     if (area.isValid())
         move(area.center() - QPoint(width() / 2, height() / 2));
 }
+
+#include "moc_progressbar.cpp"

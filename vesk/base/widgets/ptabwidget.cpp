@@ -60,3 +60,5 @@ PTabBar *PTabWidget::pTabBar() const
 {
     return static_cast<PTabBar *>(tabBar());
 }
+
+#include "moc_ptabwidget.cpp"

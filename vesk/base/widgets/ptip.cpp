@@ -60,3 +60,5 @@ void PTip::showTip()
     connect(m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
     m_hideTimer->start(m_duration + m_delay);
 }
+
+#include "moc_ptip.cpp"

@@ -88,3 +88,5 @@ void PUpDown::contextMenuEvent(QContextMenuEvent *event)
     emit contextMenuRequested(event->globalPos());
     event->accept();
 }
+
+#include "moc_pupdown.cpp"

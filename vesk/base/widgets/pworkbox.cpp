@@ -160,3 +160,5 @@ void PWorkBox::closeEvent(QCloseEvent *event)
     }
     QFrame::closeEvent(event);
 }
+
+#include "moc_pworkbox.cpp"

@@ -182,3 +182,5 @@ void PWorkspace::contextMenuEvent(QContextMenuEvent *event)
     }
     QMdiArea::contextMenuEvent(event);
 }
+
+#include "moc_pworkspace.cpp"

@@ -84,3 +84,5 @@ QSize ColorListBoxDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     const QString text = index.data(ColorListBoxItem::ItemTextRole).toString();
     return QSize(fm.horizontalAdvance(key + text) + ColorListBoxItem::gap + 6, fm.lineSpacing() + 2);
 }
+
+#include "moc_colorlistboxitem.cpp"

@@ -676,3 +676,5 @@ void METAwindow::listviewColsAdjust()
                                   popupTree->fontMetrics().horizontalAdvance(item->text(popupColumn)) + 10);
     }
 }
+
+#include "moc_metawindow.cpp"

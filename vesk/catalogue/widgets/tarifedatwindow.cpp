@@ -227,3 +227,5 @@ void tarifeDatWindow::closeEvent(QCloseEvent *event)
     }
     PWorkBox::closeEvent(event);
 }
+
+#include "moc_tarifedatwindow.cpp"

@@ -178,3 +178,5 @@ void ListDownloadHost::notLoggedToServer(QTextEdit *log)
                                    "einzuloggen.<br>Versuchen Sie es bitte später nochmals."));
     listUpdateCancel();
 }
+
+#include "moc_tpwlistdownload.cpp"

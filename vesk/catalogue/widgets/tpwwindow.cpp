@@ -493,3 +493,5 @@ void TPW_Window::updateTpwEnd()
     m_table->setAllLinesChanged();
     Messages::show({QStringLiteral(" Daten aktualisiert. Bitte noch speichern! "), 2200, caption, 0, 0, 0});
 }
+
+#include "moc_tpwwindow.cpp"

@@ -95,3 +95,5 @@ bool dialogAlterPassword::eventFilter(QObject *watched, QEvent *event)
         return true;
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_dialogalterpassword.cpp"

@@ -40,3 +40,5 @@ void dialogBackup::storeAccepted()
     backupSwitch = m_auto->isChecked();
     backupTime = m_time->time();
 }
+
+#include "moc_dialogbackup.cpp"

@@ -61,3 +61,5 @@ bool dialogControlPassword::eventFilter(QObject *watched, QEvent *event)
         return true;
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_dialogcontrolpassword.cpp"

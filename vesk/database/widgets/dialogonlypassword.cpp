@@ -58,3 +58,5 @@ bool dialogOnlyPassword::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_dialogonlypassword.cpp"

@@ -92,3 +92,5 @@ bool dialogPassword::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_dialogpassword.cpp"

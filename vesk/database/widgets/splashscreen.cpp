@@ -65,3 +65,5 @@ void SplashScreen::paintEvent(QPaintEvent *)
     p.drawPixmap(0, 0, m_background);
     m_painted = true;
 }
+
+#include "moc_splashscreen.cpp"

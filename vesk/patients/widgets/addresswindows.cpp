@@ -454,3 +454,5 @@ void AddressWindows::rowToSecondDirectory()
 {
     openDirectory(false);
 }
+
+#include "moc_addresswindows.cpp"

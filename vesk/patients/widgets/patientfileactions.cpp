@@ -421,3 +421,5 @@ void PatientFileActions::importPersonList()
         return;
     notice(PersonListImport::countMessage(result.added), 3500, QStringLiteral("Meldung"));
 }
+
+#include "moc_patientfileactions.cpp"

@@ -556,3 +556,5 @@ void PatientsController::deleteCase()
             showList(QLatin1String(modes[i]), QString());
     }
 }
+
+#include "moc_patientscontroller.cpp"

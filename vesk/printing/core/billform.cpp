@@ -64,3 +64,5 @@ void billForm::drawMarkSquare(PdfKit::Document &doc, float x, float y) const
 {
     drawFilledSquare(doc, x, y);
 }
+
+#include "moc_billform.cpp"

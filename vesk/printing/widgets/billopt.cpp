@@ -450,3 +450,5 @@ void billOpt::closeEvent(QCloseEvent *event)
     hide();
     event->accept();
 }
+
+#include "moc_billopt.cpp"

@@ -626,3 +626,5 @@ billPrint *showInvoiceInBillPrint(const QString &nr)
     QApplication::restoreOverrideCursor();
     return window;
 }
+
+#include "moc_billprint.cpp"

@@ -479,3 +479,5 @@ void LEforMany::help()
         + QStringLiteral(" öffnet ein Menü, um die Stammdaten eines Patienten anzuzeigen oder eine Zeile zu "
                          "leeren.<br><br>"));
 }
+
+#include "moc_leformany.cpp"

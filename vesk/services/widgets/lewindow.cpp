@@ -692,3 +692,5 @@ void LEwindow::closeEvent(QCloseEvent *event)
         sub->close();
     METAwindow::closeEvent(event);
 }
+
+#include "moc_lewindow.cpp"

@@ -256,3 +256,5 @@ void TarValHelper::receiveEnd()
 }
 
 } // namespace Z5
+
+#include "moc_tarvalhelper.cpp"

@@ -38,3 +38,5 @@ ValidationReportWindow *ValidationReportWindow::showReport(const QString &listCa
     window->verticalScrollBar()->setValue(0);
     return window;
 }
+
+#include "moc_validationreportwindow.cpp"

@@ -190,3 +190,5 @@ void ClientRun::processEnded()
 }
 
 } // namespace MediData
+
+#include "moc_medidataclient.cpp"

@@ -273,3 +273,5 @@ void SendRun::handleRecords(const QStringList &records)
 }
 
 } // namespace MediData
+
+#include "moc_medidatasend.cpp"

@@ -407,3 +407,5 @@ void MediDataSending::transferTrustCenter()
                         + QStringLiteral(" existiert nicht. "),
                     20000);
 }
+
+#include "moc_medidatasending.cpp"

@@ -185,3 +185,5 @@ void SentListRun::handleRecords(const QStringList &records)
 }
 
 } // namespace MediData
+
+#include "moc_medidatasentlist.cpp"

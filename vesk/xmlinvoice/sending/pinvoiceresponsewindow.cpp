@@ -573,3 +573,5 @@ void PInvoiceResponse_Window::showEvent(QShowEvent *event)
     PWorkBox::showEvent(event);
     m_tree->adjustAllColumnWidths();
 }
+
+#include "moc_pinvoiceresponsewindow.cpp"

@@ -852,3 +852,5 @@ bool PInvoice_Window::eventFilter(QObject *watched, QEvent *e)
         deleteXMLfile();
     return PWorkBox::eventFilter(watched, e);
 }
+
+#include "moc_pinvoicewindow.cpp"

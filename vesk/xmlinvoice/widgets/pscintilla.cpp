@@ -62,3 +62,5 @@ void PScintilla::dropEvent(QDropEvent *event)
     if (!files.isEmpty())
         emit droppedFileName(files.first());
 }
+
+#include "moc_pscintilla.cpp"

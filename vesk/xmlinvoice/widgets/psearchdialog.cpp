@@ -152,3 +152,5 @@ void PSearchDialog::keyPressEvent(QKeyEvent *event)
         close();
     QFrame::keyPressEvent(event);
 }
+
+#include "moc_psearchdialog.cpp"

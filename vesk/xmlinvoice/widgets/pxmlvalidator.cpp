@@ -624,3 +624,5 @@ void PXmlValidator::redo()
     m_editor->redo();
     updataReUndo();
 }
+
+#include "moc_pxmlvalidator.cpp"

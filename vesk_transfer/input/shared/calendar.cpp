@@ -428,3 +428,5 @@ void CalendarDialog::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_calendar.cpp"

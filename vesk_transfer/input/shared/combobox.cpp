@@ -128,3 +128,5 @@ void ComboBox::paintEvent(QPaintEvent *event)
 }
 
 } // namespace P5
+
+#include "moc_combobox.cpp"

@@ -295,3 +295,5 @@ void InvoiceXmlCreator::printErrorInfo()
 }
 
 } // namespace P5
+
+#include "moc_invoicexmlcreator.cpp"

@@ -616,3 +616,5 @@ void PBillGenerator::showTherapeut()
     }
     caseList->adjustAllColumnWidths();
 }
+
+#include "moc_pbillgenerator.cpp"
