@@ -22,6 +22,13 @@ endif()
 set(CMAKE_CXX_FLAGS_DEV "-O1" CACHE STRING "")
 set(CMAKE_C_FLAGS_DEV "-O1" CACHE STRING "")
 
+# lld links the programs and test programs in a fraction of the time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VESK_HAVE_LLD)
+if(VESK_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # The targets share precompiled headers; ccache takes such compilations only with these

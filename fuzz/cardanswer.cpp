@@ -4,6 +4,7 @@
 #include "cardanswer.h"
 
 namespace {
+namespace cardanswer {
 
 void run(const QByteArray &data)
 {
@@ -38,6 +39,7 @@ QList<QByteArray> seeds()
     };
 }
 
+} // namespace cardanswer
 } // namespace
 
-VESK_FUZZ_TARGET(cardanswer, run, seeds)
+VESK_FUZZ_TARGET(cardanswer, cardanswer::run, cardanswer::seeds)

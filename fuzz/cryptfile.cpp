@@ -7,6 +7,7 @@
 #include "cryptfile.h"
 
 namespace {
+namespace cryptfile {
 
 // The first byte gives the password's length (up to 63), the next bytes the password, the rest
 // is the payload.
@@ -67,6 +68,7 @@ QList<QByteArray> seeds()
     return list;
 }
 
+} // namespace cryptfile
 } // namespace
 
-VESK_FUZZ_TARGET(cryptfile, run, seeds)
+VESK_FUZZ_TARGET(cryptfile, cryptfile::run, cryptfile::seeds)

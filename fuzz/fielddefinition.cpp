@@ -5,6 +5,7 @@
 #include "fielddefinitionfile.h"
 
 namespace {
+namespace fielddefinition {
 
 void run(const QByteArray &data)
 {
@@ -45,6 +46,7 @@ QList<QByteArray> seeds()
     };
 }
 
+} // namespace fielddefinition
 } // namespace
 
-VESK_FUZZ_TARGET(fielddefinition, run, seeds)
+VESK_FUZZ_TARGET(fielddefinition, fielddefinition::run, fielddefinition::seeds)

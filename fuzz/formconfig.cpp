@@ -16,6 +16,7 @@
 #include <QMdiArea>
 
 namespace {
+namespace formconfig {
 
 const char kDefinition[]
     = "Name\tKey\tTyp\tGroesse\tGruppe\tLabel\tArt\tRO\tx\tDefault\tSuche\tListe\tItems\n"
@@ -83,6 +84,7 @@ QList<QByteArray> seeds()
     };
 }
 
+} // namespace formconfig
 } // namespace
 
-VESK_FUZZ_GUI_TARGET(formconfig, run, seeds)
+VESK_FUZZ_GUI_TARGET(formconfig, formconfig::run, formconfig::seeds)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 namespace {
+namespace ftplist {
 
 void run(const QByteArray &data)
 {
@@ -40,6 +41,7 @@ QList<QByteArray> seeds()
     };
 }
 
+} // namespace ftplist
 } // namespace
 
-VESK_FUZZ_TARGET(ftplist, run, seeds)
+VESK_FUZZ_TARGET(ftplist, ftplist::run, ftplist::seeds)

@@ -1,6 +1,7 @@
 // Fuzz targets: one small function per parser of outside data, fed with arbitrary bytes.
 //
-// Each target file defines its run function and its seeds and names them with VESK_FUZZ_TARGET.
+// Each target file defines its run function and its seeds in a namespace named after the target
+// (the regression test compiles all target files together) and names them with VESK_FUZZ_TARGET.
 // In the fuzz build (VESK_FUZZ_ENTRY set) that makes the libFuzzer entry points of one fuzzer
 // binary; in the normal build it registers the target, so that the regression test runs the
 // inputs that once found faults through the very same function.

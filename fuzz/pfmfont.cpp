@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 namespace {
+namespace pfmfont {
 
 void run(const QByteArray &data)
 {
@@ -56,6 +57,7 @@ QList<QByteArray> seeds()
     return {pfm(0x100, 32, 255, true), pfm(0x200, 65, 90, true), pfm(0x100, 32, 126, false)};
 }
 
+} // namespace pfmfont
 } // namespace
 
-VESK_FUZZ_TARGET(pfmfont, run, seeds)
+VESK_FUZZ_TARGET(pfmfont, pfmfont::run, pfmfont::seeds)

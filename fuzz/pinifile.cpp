@@ -6,6 +6,7 @@
 #include <QFile>
 
 namespace {
+namespace pinifile {
 
 QByteArray readAll(const QString &path)
 {
@@ -57,6 +58,7 @@ QList<QByteArray> seeds()
     };
 }
 
+} // namespace pinifile
 } // namespace
 
-VESK_FUZZ_TARGET(pinifile, run, seeds)
+VESK_FUZZ_TARGET(pinifile, pinifile::run, pinifile::seeds)

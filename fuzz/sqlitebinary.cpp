@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace {
+namespace sqlitebinary {
 
 void run(const QByteArray &data)
 {
@@ -61,6 +62,7 @@ QList<QByteArray> seeds()
     };
 }
 
+} // namespace sqlitebinary
 } // namespace
 
-VESK_FUZZ_TARGET(sqlitebinary, run, seeds)
+VESK_FUZZ_TARGET(sqlitebinary, sqlitebinary::run, sqlitebinary::seeds)

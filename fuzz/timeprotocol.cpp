@@ -13,6 +13,7 @@
 #include <QTimer>
 
 namespace {
+namespace timeprotocol {
 
 void run(const QByteArray &data)
 {
@@ -64,6 +65,7 @@ QList<QByteArray> seeds()
     };
 }
 
+} // namespace timeprotocol
 } // namespace
 
-VESK_FUZZ_TARGET(timeprotocol, run, seeds)
+VESK_FUZZ_TARGET(timeprotocol, timeprotocol::run, timeprotocol::seeds)

@@ -6,6 +6,7 @@
 #include <QDataStream>
 
 namespace {
+namespace transfercrypt {
 
 // The first byte gives the key text's length (up to 79), the next bytes the key text (a hex key
 // or a password), the rest is the encrypted data.
@@ -67,6 +68,7 @@ QList<QByteArray> seeds()
     return list;
 }
 
+} // namespace transfercrypt
 } // namespace
 
-VESK_FUZZ_TARGET(transfercrypt, run, seeds)
+VESK_FUZZ_TARGET(transfercrypt, transfercrypt::run, transfercrypt::seeds)

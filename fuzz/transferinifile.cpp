@@ -6,6 +6,7 @@
 #include <QFile>
 
 namespace {
+namespace transferinifile {
 
 void run(const QByteArray &data)
 {
@@ -50,6 +51,7 @@ QList<QByteArray> seeds()
     };
 }
 
+} // namespace transferinifile
 } // namespace
 
-VESK_FUZZ_TARGET(transferinifile, run, seeds)
+VESK_FUZZ_TARGET(transferinifile, transferinifile::run, transferinifile::seeds)

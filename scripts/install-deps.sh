@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   qtbase5-dev qttools5-dev libqt5xmlpatterns5-dev qtscript5-dev libqt5svg5-dev
   libqscintilla2-qt5-dev libpoppler-qt5-dev poppler-utils
   libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev libmujs-dev
