@@ -32,9 +32,11 @@ endif()
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # The targets share precompiled headers; ccache takes such compilations only with these
-  # sloppiness settings (without them every compilation is a miss).
+  # sloppiness settings (without them every compilation is a miss). Paths below the source
+  # folder count relative to it, so that a checkout in another folder (CI's clone) finds what
+  # this one compiled.
   set(launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      "${CCACHE_PROGRAM}")
+      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CCACHE_PROGRAM}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()

@@ -124,7 +124,9 @@ private slots:
     void busyNote()
     {
         connectionSettings.databaseFile.clear();
-        QVERIFY(QFile::copy(QStringLiteral(VESK_SOURCE_DIR "/data/programfolder/work.gif"), m_folder->file("work.gif")));
+        QVERIFY(
+            QFile::copy(TestSupport::sourceDir() + QStringLiteral("/data/programfolder/work.gif"),
+                        m_folder->file("work.gif")));
         auto window = construct();
         QLabel *busy = nullptr;
         for (QLabel *label : window->statusBar()->findChildren<QLabel *>()) {
@@ -158,7 +160,8 @@ private slots:
     // The GIF header's screen size is the size of the movie's frames.
     void gifScreenSize()
     {
-        const QString shipped = QStringLiteral(VESK_SOURCE_DIR "/data/programfolder/work.gif");
+        const QString shipped
+            = TestSupport::sourceDir() + QStringLiteral("/data/programfolder/work.gif");
         QMovie movie(shipped, "gif");
         QVERIFY(movie.jumpToFrame(0));
         QCOMPARE(mainWindow::gifScreenSize(shipped), movie.currentPixmap().size());

@@ -23,7 +23,7 @@ namespace TransferTest {
 
 inline QString sharedDir()
 {
-    return QStringLiteral(VESK_SHARED_DIR);
+    return TestSupport::sharedDir();
 }
 
 inline QString sampleFile(const QString &name)

@@ -98,14 +98,16 @@ private slots:
         const QString p = QDir(folder.path()).absolutePath();
         const TestSupport::RunResult layout = TestSupport::runProgram(
             QStringLiteral("cmake"),
-            {"-DSOURCE_DIR=" VESK_SOURCE_DIR, "-DPROGRAM_FOLDER=" + p, "-DSHARED_DIR=" VESK_SHARED_DIR, "-P",
-             VESK_SOURCE_DIR "/cmake/LayoutProgramFolder.cmake"});
+            {"-DSOURCE_DIR=" + TestSupport::sourceDir(), "-DPROGRAM_FOLDER=" + p,
+             "-DSHARED_DIR=" + TestSupport::sharedDir(), "-P",
+             TestSupport::sourceDir() + "/cmake/LayoutProgramFolder.cmake"});
         QCOMPARE(layout.exitCode, 0);
         const QString program = p + "/vesk_transfer/vesk_transfer";
         QVERIFY(QFile::copy(QStringLiteral(VESK_TRANSFER_PROGRAM), program));
         QVERIFY(QDir().mkpath(p + "/medidata440/XMLinvoices/created"));
         QVERIFY(QDir().mkpath(p + "/medidata440/XMLinvoices/transmitted"));
-        QFile::copy(VESK_SHARED_DIR "/samples/xml/existing44_1.xml", p + "/medidata440/XMLinvoices/created/a.xml");
+        QFile::copy(TestSupport::sharedDir() + "/samples/xml/existing44_1.xml",
+                    p + "/medidata440/XMLinvoices/created/a.xml");
 
         QProcess process;
         process.setProgram(program);

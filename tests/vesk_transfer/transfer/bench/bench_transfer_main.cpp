@@ -29,7 +29,7 @@ QTextStream &out()
 
 QStringList makeFiles(const QString &folder, int count, int offset)
 {
-    const QString samples = QStringLiteral(VESK_SHARED_DIR "/samples/xml/");
+    const QString samples = TestSupport::sharedDir() + QStringLiteral("/samples/xml/");
     const QStringList names{"md_440_tg_kvg_de.xml", "md_440_tp_kvg_de.xml", "md_440_tg_uvg_3783.xml",
                             "existing44_1.xml",     "existing44_2.xml",     "212_m1.xml",
                             "erroneous44_2.xml"};
@@ -44,7 +44,7 @@ QStringList makeFiles(const QString &folder, int count, int offset)
 
 void copySchemas(const QString &folder)
 {
-    const QString xsd = QStringLiteral(VESK_SHARED_DIR "/xsd/");
+    const QString xsd = TestSupport::sharedDir() + QStringLiteral("/xsd/");
     for (const QString &name : QDir(xsd).entryList({QStringLiteral("*.xsd")}, QDir::Files))
         QFile::copy(xsd + name, folder + QLatin1Char('/') + name);
 }
