@@ -44,7 +44,10 @@ endif()
 option(VESK_WERROR "Treat compiler warnings as errors" ON)
 
 add_library(vesk_common INTERFACE)
-target_compile_options(vesk_common INTERFACE -Wall -Wextra $<$<BOOL:${VESK_WERROR}>:-Werror>)
+# __FILE__ (in the test macros) names the source relative to the source folder, so that the
+# compilations are the same in every checkout (see the compiler cache above).
+target_compile_options(vesk_common INTERFACE -Wall -Wextra $<$<BOOL:${VESK_WERROR}>:-Werror>
+  "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 target_compile_definitions(vesk_common INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_DEPRECATED_WARNINGS
