@@ -34,9 +34,10 @@ if(CCACHE_PROGRAM)
   # The targets share precompiled headers; ccache takes such compilations only with these
   # sloppiness settings (without them every compilation is a miss). Paths below the source
   # folder count relative to it, so that a checkout in another folder (CI's clone) finds what
-  # this one compiled.
+  # this one compiled. The inode cache keeps the hashes of the headers (the precompiled ones are
+  # hundreds of megabytes) instead of reading them again for every compilation.
   set(launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CCACHE_PROGRAM}")
+      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_INODECACHE=true "${CCACHE_PROGRAM}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
@@ -46,7 +47,7 @@ option(VESK_WERROR "Treat compiler warnings as errors" ON)
 add_library(vesk_common INTERFACE)
 # __FILE__ (in the test macros) names the source relative to the source folder, so that the
 # compilations are the same in every checkout (see the compiler cache above).
-target_compile_options(vesk_common INTERFACE -Wall -Wextra $<$<BOOL:${VESK_WERROR}>:-Werror>
+target_compile_options(vesk_common INTERFACE -pipe -Wall -Wextra $<$<BOOL:${VESK_WERROR}>:-Werror>
   "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 target_compile_definitions(vesk_common INTERFACE
   QT_NO_CAST_TO_ASCII
@@ -84,6 +85,39 @@ function(vesk_autogen_tracks_sources target sources)
     file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
     file(WRITE ${list_file} "${content}\n")
   endif()
+endfunction()
+
+# moc through cmake/moc-wrapper.sh.in (see there); vesk_moc_wrapper() points every target of the
+# project at it, once all targets exist.
+function(vesk_moc_wrapper)
+  get_target_property(moc Qt5::moc IMPORTED_LOCATION)
+  set(skipped "")
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    string(APPEND skipped "|\"-I${dir}\"")
+  endforeach()
+  if(NOT moc OR skipped STREQUAL "")
+    return()
+  endif()
+  string(SUBSTRING "${skipped}" 1 -1 VESK_MOC_SKIPPED)
+  set(VESK_MOC "${moc}")
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/moc-wrapper.sh.in ${CMAKE_BINARY_DIR}/moc-wrapper/moc @ONLY)
+  file(COPY ${CMAKE_BINARY_DIR}/moc-wrapper/moc DESTINATION ${CMAKE_BINARY_DIR}/moc-wrapper/bin
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+  _vesk_use_moc_wrapper(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/moc-wrapper/bin/moc)
+endfunction()
+
+function(_vesk_use_moc_wrapper dir wrapper)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(automoc ${t} AUTOMOC)
+    if(automoc)
+      set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _vesk_use_moc_wrapper(${sub} ${wrapper})
+  endforeach()
 endfunction()
 
 # vesk_glob_library(<name> <core|widgets> [LIBS <libraries> ...])
