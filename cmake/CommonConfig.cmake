@@ -34,10 +34,14 @@ if(CCACHE_PROGRAM)
   # The targets share precompiled headers; ccache takes such compilations only with these
   # sloppiness settings (without them every compilation is a miss). Paths below the source
   # folder count relative to it, so that a checkout in another folder (CI's clone) finds what
-  # this one compiled. The inode cache keeps the hashes of the headers (the precompiled ones are
-  # hundreds of megabytes) instead of reading them again for every compilation.
+  # this one compiled (for the batched sources only when both lie in the same folder: a batch
+  # names its files by their full paths). Depend mode takes the headers from the compiler's own
+  # dependency list instead of running the preprocessor once more for every compilation, and the
+  # inode cache keeps the hashes of the headers (the precompiled ones are hundreds of megabytes)
+  # instead of reading them again each time.
   set(launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_INODECACHE=true "${CCACHE_PROGRAM}")
+      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_DEPEND=true CCACHE_INODECACHE=true
+      "${CCACHE_PROGRAM}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
@@ -103,21 +107,24 @@ function(vesk_moc_wrapper)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/moc-wrapper.sh.in ${CMAKE_BINARY_DIR}/moc-wrapper/moc @ONLY)
   file(COPY ${CMAKE_BINARY_DIR}/moc-wrapper/moc DESTINATION ${CMAKE_BINARY_DIR}/moc-wrapper/bin
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
-  _vesk_use_moc_wrapper(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/moc-wrapper/bin/moc)
-endfunction()
-
-function(_vesk_use_moc_wrapper dir wrapper)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  vesk_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(t IN LISTS targets)
     get_target_property(automoc ${t} AUTOMOC)
     if(automoc)
-      set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+      set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc-wrapper/bin/moc)
     endif()
   endforeach()
+endfunction()
+
+# vesk_targets_below(<dir> <out-var>): the targets of a folder and its sub-folders.
+function(vesk_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
-    _vesk_use_moc_wrapper(${sub} ${wrapper})
+    vesk_targets_below(${sub} below)
+    list(APPEND found ${below})
   endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # vesk_glob_library(<name> <core|widgets> [LIBS <libraries> ...])
