@@ -143,7 +143,7 @@ void TestFormsDb::bindingCreatesTableAndStartsNewRecord()
     form.setCaptionTemplates(QStringLiteral("Patient <nr>"), QStringLiteral("Neuer Patient <nr>"));
     bind(form);
 
-    const Rows master = query(m_db, QStringLiteral(
+    const Rows master = sqliteRows(m_db, QStringLiteral(
         "SELECT sql FROM sqlite_master WHERE name='patienten_1_vesk';"));
     QCOMPARE(master.value(0).value(0),
              QStringLiteral("CREATE TABLE patienten_1_vesk ( nr VARCHAR(10), name CHAR(60), "
@@ -183,7 +183,7 @@ void TestFormsDb::definitionFilesThatBindNothing()
     QCOMPARE(form.lineCount(), 0);
     const bool single = QByteArray(QTest::currentDataTag()) == "single column";
     QCOMPARE(form.tableName().isEmpty(), !single);
-    QCOMPARE(query(m_db, QStringLiteral("SELECT name FROM sqlite_master;")).size(), single ? 1 : 0);
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT name FROM sqlite_master;")).size(), single ? 1 : 0);
 }
 
 void TestFormsDb::newKeyFromLargestKey_data()
@@ -234,7 +234,7 @@ void TestFormsDb::saveInsertsThenUpdatesAndLoadsByKey()
         QCOMPARE(saved.count(), 1);
         QVERIFY(!form.isModified());
         // The text-storing choice stores its text, the other one its index; dates yyyyMMdd.
-        QCOMPARE(query(m_db, QStringLiteral("SELECT * FROM patienten_1_vesk;")),
+        QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT * FROM patienten_1_vesk;")),
                  Rows({{QStringLiteral("1"), QString::fromUtf8("Müller"), QStringLiteral("Hans"),
                         QStringLiteral("1"), QStringLiteral("Basel"), QStringLiteral("19610203")}}));
 
@@ -246,7 +246,7 @@ void TestFormsDb::saveInsertsThenUpdatesAndLoadsByKey()
         form.setText(QStringLiteral("vorname"), QStringLiteral("Anna"));
         form.save();
         QCOMPARE(saved.count(), 2);
-        const Rows rows = query(m_db, QStringLiteral("SELECT nr, vorname FROM patienten_1_vesk;"));
+        const Rows rows = sqliteRows(m_db, QStringLiteral("SELECT nr, vorname FROM patienten_1_vesk;"));
         QCOMPARE(rows, Rows({{QStringLiteral("1"), QStringLiteral("Anna")}}));
     }
 
@@ -286,7 +286,7 @@ void TestFormsDb::quotesAndSqlTextsStayPlainText()
     form.save();
     QVERIFY(!messages.texts().contains(QStringLiteral(" Speichern war nicht erfolgreich! ")));
 
-    QCOMPARE(query(m_db, QStringLiteral("SELECT nr, name, vorname FROM patienten_1_vesk ORDER BY nr;")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT nr, name, vorname FROM patienten_1_vesk ORDER BY nr;")),
              Rows({{QStringLiteral("1"), QStringLiteral("Anderer"), QString()},
                    {QStringLiteral("2"), value, value}}));
 
@@ -307,7 +307,7 @@ void TestFormsDb::quotesAndSqlTextsStayPlainText()
     // Loading by a key value with quotes finds nothing and changes nothing.
     form.selectRecord({QStringLiteral("nr")}, {QStringLiteral("1' OR '1'='1")});
     QCOMPARE(form.foundCount(), 0);
-    QCOMPARE(query(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
              Rows({{QStringLiteral("2")}}));
 }
 
@@ -328,14 +328,14 @@ void TestFormsDb::unsavedChangesQuestionOnNewRecord()
     answerWith(1); // Nein: the changes are dropped
     form.setNew();
     QCOMPARE(form.text(QStringLiteral("name")), QString());
-    QCOMPARE(query(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
              Rows({{QStringLiteral("0")}}));
 
     MessageWindow::Recorder messages;
     form.setText(QStringLiteral("name"), QStringLiteral("Meier"));
     answerWith(0); // Ja: saved first, then the next key
     form.setNew();
-    QCOMPARE(query(m_db, QStringLiteral("SELECT nr, name FROM patienten_1_vesk;")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT nr, name FROM patienten_1_vesk;")),
              Rows({{QStringLiteral("1"), QStringLiteral("Meier")}}));
     QCOMPARE(form.text(QStringLiteral("nr")), QStringLiteral("2"));
 

@@ -147,7 +147,7 @@ void TestPDataInput::recordRoundTripThroughTheWindow()
     QSignalSpy saved(w.data(), &PDataInput::saveSuccess);
     QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(saved.count(), 1);
-    QCOMPARE(query(m_db, QStringLiteral("SELECT * FROM patienten_1_vesk;")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT * FROM patienten_1_vesk;")),
              QList<QStringList>({{QStringLiteral("1"), QString::fromUtf8("Müller"),
                                   QStringLiteral("Beat"), QStringLiteral("Bern")}}));
 
@@ -193,7 +193,7 @@ void TestPDataInput::recordRoundTripThroughTheWindow()
     closer.stop();
     QCOMPARE(m_asked, 1);
     QCOMPARE(form->foundCount(), 2);
-    QCOMPARE(query(m_db, QStringLiteral("SELECT vorname FROM patienten_1_vesk WHERE nr='1';")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT vorname FROM patienten_1_vesk WHERE nr='1';")),
              QList<QStringList>({{QStringLiteral("Beat")}}));
 
     // 4. Browse the two hits with the arrow buttons.
@@ -220,7 +220,7 @@ void TestPDataInput::recordRoundTripThroughTheWindow()
     QCOMPARE(m_asked, 2);
     QCOMPARE(refreshAfterSave.count(), 1);
     QTRY_VERIFY(!w);
-    QCOMPARE(query(m_db, QStringLiteral("SELECT ort FROM patienten_1_vesk WHERE nr='1';")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT ort FROM patienten_1_vesk WHERE nr='1';")),
              QList<QStringList>({{QStringLiteral("Thun")}}));
 
     // "Nein" closes without saving.
@@ -229,7 +229,7 @@ void TestPDataInput::recordRoundTripThroughTheWindow()
     m_answers = {1};
     QVERIFY(w->close());
     QTRY_VERIFY(!w);
-    QCOMPARE(query(m_db, QStringLiteral("SELECT ort FROM patienten_1_vesk WHERE nr='2';")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT ort FROM patienten_1_vesk WHERE nr='2';")),
              QList<QStringList>({{QStringLiteral("Bern")}}));
 }
 
@@ -245,7 +245,7 @@ void TestPDataInput::closingWithoutQuestionWhenSwitchedOff()
     QCOMPARE(m_asked, 0);
     QCOMPARE(refresh.count(), 0);
     QTRY_VERIFY(!w);
-    QCOMPARE(query(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
              QList<QStringList>({{QStringLiteral("0")}}));
 }
 

@@ -7,6 +7,7 @@
 #include "practiceupgrades.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "sqliterows.h"
 #include "testregistry.h"
 #include "testsupport.h"
 #include "upgradefeedback.h"
@@ -41,17 +42,6 @@ QMap<QString, QString> schemaOf(const QString &file)
     }
     db.close();
     return schema;
-}
-
-QList<QStringList> select(const QString &file, const QString &sql)
-{
-    PSQLiteDatabase db(file);
-    if (!db.open())
-        return {};
-    db.exec(sql);
-    const QList<QStringList> rows = db.rows();
-    db.close();
-    return rows;
 }
 
 bool run(PSQLiteDatabase &db, const QString &sql, const QVariantList &params = {})
@@ -255,7 +245,7 @@ void TstPracticeUpgrades::newDatabaseHoldsEveryTable()
         QCOMPARE(schema.value(table), definitions);
     }
     QCOMPARE(schema.value("KONVERT_DB_VESK"), QStringLiteral("version CHAR(20), datum DATE"));
-    const auto version = select(db(), "SELECT version, datum FROM KONVERT_DB_VESK;");
+    const auto version = sqliteRows(db(), "SELECT version, datum FROM KONVERT_DB_VESK;");
     QCOMPARE(version.size(), 1);
     QCOMPARE(version.first().value(0), QStringLiteral("107008"));
     QCOMPARE(version.first().value(1), QDate::currentDate().toString("yyyyMMdd"));
@@ -263,7 +253,7 @@ void TstPracticeUpgrades::newDatabaseHoldsEveryTable()
     // An existing file is never touched by it.
     QVERIFY(!createPracticeDatabase(db()));
     QCOMPARE(schemaOf(db()), schema);
-    QCOMPARE(select(db(), "SELECT version FROM KONVERT_DB_VESK;").size(), 1);
+    QCOMPARE(sqliteRows(db(), "SELECT version FROM KONVERT_DB_VESK;").size(), 1);
 }
 
 void TstPracticeUpgrades::upgradesGiveTheSameSchemaTwice()
@@ -283,14 +273,14 @@ void TstPracticeUpgrades::upgradesGiveTheSameSchemaTwice()
     for (int pass = 1; pass <= 2; ++pass) {
         runAllUpgrades();
         QCOMPARE(schemaOf(old), fresh);
-        const auto positions = select(old, "SELECT " + tableColumnList("metatarife_2_vesk")
+        const auto positions = sqliteRows(old, "SELECT " + tableColumnList("metatarife_2_vesk")
                                                + " FROM metatarife_2_vesk ORDER BY rowid;");
         QCOMPARE(positions.size(), 3);
         QCOMPARE(positions.at(1).value(3), QStringLiteral("Arzt's Konsultation"));
         QCOMPARE(positions.at(1).value(4), QString()); // bezif
         QCOMPARE(positions.at(1).value(12), QStringLiteral("TarM"));
-        QCOMPARE(select(old, "SELECT version FROM KONVERT_DB_VESK;").size(), 1);
-        QCOMPARE(select(old, "SELECT nr FROM zahler_2_vesk;").size(), 12);
+        QCOMPARE(sqliteRows(old, "SELECT version FROM KONVERT_DB_VESK;").size(), 1);
+        QCOMPARE(sqliteRows(old, "SELECT nr FROM zahler_2_vesk;").size(), 12);
     }
     QVERIFY(m_notices.isEmpty());
 }
@@ -314,9 +304,9 @@ void TstPracticeUpgrades::interruptedUpgradeIsCompleted()
     for (const char *table : kInvoiceTables)
         QVERIFY2(schema.contains(table), table);
     QVERIFY(schema.value("metatarife_2_vesk").contains("bezif CHAR(20)"));
-    QCOMPARE(select(db(), "SELECT k_nr FROM rechpos_1_vesk;"), QList<QStringList>({{"7"}}));
-    QCOMPARE(select(db(), "SELECT metaNr FROM metatarife_2_vesk;").size(), 3);
-    QCOMPARE(select(db(), "SELECT version FROM KONVERT_DB_VESK;"),
+    QCOMPARE(sqliteRows(db(), "SELECT k_nr FROM rechpos_1_vesk;"), QList<QStringList>({{"7"}}));
+    QCOMPARE(sqliteRows(db(), "SELECT metaNr FROM metatarife_2_vesk;").size(), 3);
+    QCOMPARE(sqliteRows(db(), "SELECT version FROM KONVERT_DB_VESK;"),
              QList<QStringList>({{"107008"}}));
 }
 
@@ -338,12 +328,12 @@ void TstPracticeUpgrades::conversionShowsWaitingOnlyWhenNeeded()
                           " Bitte warten, die Tabellen werden aktualisiert ... \n"
                           " Es kann eventuell einige Minuten dauern. ",
                           "end"}));
-    QCOMPARE(select(db(), "SELECT version FROM KONVERT_DB_VESK ORDER BY version;").size(), 2);
+    QCOMPARE(sqliteRows(db(), "SELECT version FROM KONVERT_DB_VESK ORDER BY version;").size(), 2);
 
     feedback.calls.clear();
     QVERIFY(convertDatabase(&feedback));
     QVERIFY(feedback.calls.isEmpty());
-    QCOMPARE(select(db(), "SELECT version FROM KONVERT_DB_VESK;").size(), 2);
+    QCOMPARE(sqliteRows(db(), "SELECT version FROM KONVERT_DB_VESK;").size(), 2);
 
     completeInsurersAndPatientForms(&feedback);
     QCOMPARE(feedback.calls, QStringList({"begin:| Bitte warten, die Versicherer werden ergänzt ... \n"
@@ -363,7 +353,7 @@ void TstPracticeUpgrades::failedConversionStepRecordsNoVersion()
     }
     QVERIFY(!convertDatabase());
     QVERIFY(!schemaOf(db()).contains("KONVERT_DB_VESK"));
-    QCOMPARE(select(db(), "SELECT * FROM metatarife_2_vesk;"), QList<QStringList>({{"M9", "1"}}));
+    QCOMPARE(sqliteRows(db(), "SELECT * FROM metatarife_2_vesk;"), QList<QStringList>({{"M9", "1"}}));
 
     // Without a connection nothing runs and the connection notice is the only message.
     connectionSettings.driver = "ODBC";
@@ -388,7 +378,7 @@ void TstPracticeUpgrades::partnerImportReplacesPartners()
     }
     QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
 
-    const auto rows = select(db(), "SELECT nr, typ, firma_bez FROM zahler_2_vesk ORDER BY nr;");
+    const auto rows = sqliteRows(db(), "SELECT nr, typ, firma_bez FROM zahler_2_vesk ORDER BY nr;");
     QCOMPARE(rows.size(), 2 + 12);
     QCOMPARE(rows.at(0), QStringList({"1", "1", "Eigene Kasse"}));
     QCOMPARE(rows.at(1), QStringList({"2", "", "Gemeinde"}));
@@ -397,17 +387,17 @@ void TstPracticeUpgrades::partnerImportReplacesPartners()
     QCOMPARE(rows.at(4).value(2), kInjection);
     QCOMPARE(rows.last().value(0), QStringLiteral("33011"));
     // Every column arrives, the dates included.
-    const auto full = select(db(), "SELECT " + tableColumnList("zahler_2_vesk")
+    const auto full = sqliteRows(db(), "SELECT " + tableColumnList("zahler_2_vesk")
                                        + " FROM zahler_2_vesk WHERE nr = 33003;");
     QCOMPARE(full.value(0).size(), 29);
     QCOMPARE(full.value(0).value(1), QStringLiteral("7601000033003"));
     QCOMPARE(full.value(0).value(26), QStringLiteral("20090101"));
-    QCOMPARE(select(db(), "SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;"),
+    QCOMPARE(sqliteRows(db(), "SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;"),
              QList<QStringList>({{"20240101120000"}}));
 
     // Same stamp again: nothing to do, nothing changed.
     QCOMPARE(addMediDataPayers(), MediDataImport::NotNeeded);
-    QCOMPARE(select(db(), "SELECT nr FROM zahler_2_vesk;").size(), 14);
+    QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk;").size(), 14);
 }
 
 void TstPracticeUpgrades::partnerImportStamps_data()
@@ -456,9 +446,9 @@ void TstPracticeUpgrades::partnerImportStamps()
         practice.close();
     }
     QCOMPARE(addMediDataPayers(), result);
-    QCOMPARE(select(db(), "SELECT nr FROM zahler_2_vesk WHERE typ = '2';").size(),
+    QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE typ = '2';").size(),
              result == MediDataImport::Imported ? 12 : 1);
-    QCOMPARE(select(db(), "SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;").value(0).value(0),
+    QCOMPARE(sqliteRows(db(), "SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;").value(0).value(0),
              storedStamp);
 }
 
@@ -475,7 +465,7 @@ void TstPracticeUpgrades::partnerImportNeedsTenRows()
     }
     const QMap<QString, QString> schema = schemaOf(db());
     QCOMPARE(addMediDataPayers(), MediDataImport::TooFewRows);
-    QCOMPARE(select(db(), "SELECT nr FROM zahler_2_vesk ORDER BY nr;"),
+    QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk ORDER BY nr;"),
              QList<QStringList>({{"30001"}, {"33500"}}));
     QCOMPARE(schemaOf(db()), schema);
 }
@@ -506,7 +496,7 @@ void TstPracticeUpgrades::partnerImportKeepsOldListWhenARowFails()
         practice.close();
     }
     QCOMPARE(addMediDataPayers(), MediDataImport::Failed);
-    QCOMPARE(select(db(), "SELECT nr, typ FROM zahler_2_vesk ORDER BY nr;"),
+    QCOMPARE(sqliteRows(db(), "SELECT nr, typ FROM zahler_2_vesk ORDER BY nr;"),
              QList<QStringList>({{"33005", "1"}, {"33500", "2"}}));
     QVERIFY(!schemaOf(db()).contains("UPDATE_MEDIDATA_VESK"));
 }

@@ -1,4 +1,4 @@
-// Reading back what the forms stored in their SQLite files.
+// Reading back what a test stored in an SQLite file (for tests that link the database layer).
 #pragma once
 
 #include "psqlitedatabase.h"
@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // The rows sql returns from the SQLite file; none when the file does not open.
-inline QList<QStringList> query(const QString &file, const QString &sql)
+inline QList<QStringList> sqliteRows(const QString &file, const QString &sql)
 {
     PSQLiteDatabase db(file);
     if (!db.open())
