@@ -11,6 +11,7 @@
 #include "programfolder.h"
 #include "ptitlesbar.h"
 #include "pupdown.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,12 +62,6 @@ void addToBar(QWidget *bar, QWidget *w)
         layout->addWidget(w);
     w->show();
 }
-
-// Restores the cursor on every way out of loadConfig.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 struct SizeValue {
     int number = 0;

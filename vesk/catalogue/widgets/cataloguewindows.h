@@ -1,7 +1,8 @@
-// Small pieces the catalogue windows share: box headings, timed notices and the wait cursor.
+// Small pieces the catalogue windows share: box headings, timed notices (and the wait cursor).
 #pragma once
 
 #include "messagesink.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QString>
@@ -20,12 +21,5 @@ inline void notice(const QString &text, int ms, const QString &caption = QString
 {
     Messages::show({text, ms, caption, alignment, 0, 0});
 }
-
-// Shows the wait cursor while it lives and restores the previous cursor on every path.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace CatalogueWindows

@@ -45,7 +45,6 @@ namespace {
 
 using CatalogueWindows::heading;
 using CatalogueWindows::notice;
-using CatalogueWindows::WaitCursor;
 
 void (*busyHook)(const QString &, bool) = nullptr;
 void (*statusHook)(const QString &) = nullptr;

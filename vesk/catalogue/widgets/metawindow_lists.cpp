@@ -30,7 +30,6 @@
 namespace {
 
 using CatalogueWindows::heading;
-using CatalogueWindows::WaitCursor;
 
 const QString notLoadable = QStringLiteral(" Die Daten können nicht geladen werden. \n\n Stellen Sie den "
                                            "Pfad für die zu importierende Datei korrekt ein. ");

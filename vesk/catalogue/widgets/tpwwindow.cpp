@@ -35,7 +35,6 @@
 namespace {
 
 using CatalogueWindows::notice;
-using CatalogueWindows::WaitCursor;
 
 TPW_Window::Asker &tpwAsker()
 {

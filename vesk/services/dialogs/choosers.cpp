@@ -1,8 +1,8 @@
 // The therapist and invoice choosers of the service window, and the metatariff report.
 #include "positiondialogs.h"
 
-#include "dialoglist.h"
 #include "casechooser.h"
+#include "dialoglist.h"
 #include "invoicechange.h"
 #include "listfont.h"
 #include "messagesink.h"
@@ -13,6 +13,7 @@
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "validationreportwindow.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,12 +22,6 @@
 #include <QScreen>
 
 namespace {
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The search row above a chooser's list: "Suche nach", then a label and a search field per
 // column, a gap and the column-fit button.

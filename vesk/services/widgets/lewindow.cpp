@@ -86,7 +86,6 @@ QHBoxLayout *buttonRow(QWidget *parent, QLayout *into)
 }
 
 using ServiceWindows::notice;
-using ServiceWindows::WaitCursor;
 
 QLineEdit *lastLineEdit(QWidget *row)
 {

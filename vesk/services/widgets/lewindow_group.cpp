@@ -29,8 +29,6 @@ using namespace ServiceColumn;
 
 namespace {
 
-using ServiceWindows::WaitCursor;
-
 void nothingMarked(QWidget *parent, const QString &text = QStringLiteral("Sie haben keine Position markiert!"))
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Meldung"), text, QMessageBox::NoButton, parent);

@@ -41,8 +41,6 @@ QStringList itemColumns(QTreeWidgetItem *item)
     return columns;
 }
 
-using ServiceWindows::WaitCursor;
-
 } // namespace
 
 void LEwindow::connectBusyNote(QWidget *parent)

@@ -1,7 +1,8 @@
-// Small pieces the service capture windows share: timed notices and the wait cursor.
+// Small pieces the service capture windows share: timed notices (and the wait cursor).
 #pragma once
 
 #include "messagesink.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QString>
@@ -17,12 +18,5 @@ inline void notice(const QString &text, int ms, const QString &caption = QString
     n.caption = caption;
     Messages::show(n);
 }
-
-// Shows the wait cursor while it lives and restores the previous cursor on every path.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace ServiceWindows
