@@ -22,11 +22,13 @@ endif()
 set(CMAKE_CXX_FLAGS_DEV "-O1" CACHE STRING "")
 set(CMAKE_C_FLAGS_DEV "-O1" CACHE STRING "")
 
-# lld links the programs and test programs in a fraction of the time of the default linker.
+# lld links the programs and test programs in a fraction of the time of the default linker; on
+# one thread each, since the build runs the links side by side (its own threads cost more than
+# they save here).
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld VESK_HAVE_LLD)
 if(VESK_HAVE_LLD)
-  add_link_options(-fuse-ld=lld)
+  add_link_options(-fuse-ld=lld -Wl,--threads=1)
 endif()
 
 find_program(CCACHE_PROGRAM ccache)
