@@ -49,7 +49,8 @@ bool parseUnix(const QString &line, FtpEntry *entry, const QDateTime &now)
         if (arrow >= 0)
             name.truncate(arrow);
     }
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
+    // A link line may name only its target (" -> target"): no entry without a name.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     entry->name = name;
     entry->size = m.captured(2).toLongLong();

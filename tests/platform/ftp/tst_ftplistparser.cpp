@@ -54,6 +54,9 @@ private slots:
         QTest::newRow("unix total line") << "total 12" << false << QString() << qint64(0) << false << QDateTime();
         QTest::newRow("dos invalid date") << "13-45-24  03:04PM  12 x" << false << QString() << qint64(0)
                                           << false << QDateTime();
+        QTest::newRow("unix link without a name of its own")
+            << "lrwxrwxrwx   1 ftp  =tp   11 Jan  4 10:00  -> p" << false << QString() << qint64(0)
+            << false << QDateTime();
         QTest::newRow("garbage") << "hello world" << false << QString() << qint64(0) << false << QDateTime();
     }
 
