@@ -5,6 +5,7 @@
 #include "dialogpassword.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
+#include "platformconfig.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -19,8 +20,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProxyStyle>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
@@ -145,27 +147,46 @@ private slots:
         QVERIFY(checkPasswordHashFile(kDefault, fallbackFolder + "pwd"));
     }
 
-    // A platform.ini without the default password, or with an empty one, still gives the
-    // default password, for the first password file and for the skipped login.
+    // A platform.ini without the default password, with an empty one or with one the login could
+    // never accept (under 8 characters) still gives a password that logs in, for the first
+    // password file and for the skipped login; blanks around the setting are not part of it.
     void defaultPasswordWithoutSetting_data()
     {
         QTest::addColumn<QByteArray>("platformIni");
-        QTest::newRow("no [Login]") << QByteArray("[Desktop]\r\nOpenCommand = xdg-open %1\r\n");
-        QTest::newRow("empty value") << QByteArray("[Login]\r\nDefaultPassword =\r\n");
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no [Login]") << QByteArray("[Desktop]\r\nOpenCommand = xdg-open %1\r\n")
+                                    << QByteArray() << QString::fromLatin1(kDefault);
+        QTest::newRow("empty value") << QByteArray("[Login]\r\nDefaultPassword =\r\n")
+                                     << QByteArray() << QString::fromLatin1(kDefault);
+        QTest::newRow("too short") << QByteArray("[Login]\r\nDefaultPassword = kurz\r\n")
+                                   << QByteArray() << QString::fromLatin1(kDefault);
+        QTest::newRow("too short in the environment")
+            << QByteArray("[Login]\r\nDefaultPassword = andere99\r\n") << QByteArray("  kurz  ")
+            << QString::fromLatin1(kDefault);
+        QTest::newRow("blanks around the environment value")
+            << QByteArray() << QByteArray("  andere99  ") << QStringLiteral("andere99");
     }
 
     void defaultPasswordWithoutSetting()
     {
         QFETCH(QByteArray, platformIni);
+        QFETCH(QByteArray, environment);
+        QFETCH(QString, expected);
         TestSupport::TempProgramFolder folder;
-        QVERIFY(folder.write("platform.ini", platformIni));
+        if (!platformIni.isEmpty())
+            QVERIFY(folder.write("platform.ini", platformIni));
+        if (!environment.isEmpty())
+            qputenv("VESK_DEFAULT_PASSWORD", environment);
+        const auto restore = qScopeGuard([] { qunsetenv("VESK_DEFAULT_PASSWORD"); });
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
+        Platform::reloadConfig();
         Startup::ensurePasswordFile();
-        QVERIFY(checkPasswordHashFile(kDefault, folder.file("pwd")));
+        QVERIFY(checkPasswordHashFile(expected, folder.file("pwd")));
         loginPassword.clear();
         QVERIFY(Startup::login());
-        QCOMPARE(loginPassword, QString::fromLatin1(kDefault));
+        QCOMPARE(loginPassword, expected);
     }
 
     void firstStartWritesPasswordFileAndAcceptsDefault()

@@ -75,6 +75,14 @@ bool checkPasswordHashFile(const QString &password, const QString &fileName)
 
 QString defaultLoginPassword()
 {
-    return Platform::setting(QStringLiteral("Login"), QStringLiteral("DefaultPassword"),
-                             "VESK_DEFAULT_PASSWORD");
+    // The login takes the typed password without its blanks and refuses one under 8 characters:
+    // a configured value it could never accept would lock everybody out, so the built-in value
+    // stands in for it.
+    const QString configured
+        = Platform::setting(QStringLiteral("Login"), QStringLiteral("DefaultPassword"),
+                            "VESK_DEFAULT_PASSWORD")
+              .trimmed();
+    if (configured.size() >= 8)
+        return configured;
+    return Platform::builtInSetting(QStringLiteral("Login"), QStringLiteral("DefaultPassword"));
 }

@@ -29,5 +29,6 @@ void writePasswordHashFile(const QString &password, const QString &fileName);
 bool checkPasswordHashFile(const QString &password, const QString &fileName);
 
 // The default login password: the platform setting [Login] DefaultPassword (environment
-// VESK_DEFAULT_PASSWORD); never empty, the platform layer has a built-in value.
+// VESK_DEFAULT_PASSWORD) without its surrounding blanks; the built-in value when that is shorter
+// than the 8 characters the login asks for.
 QString defaultLoginPassword();
