@@ -102,8 +102,8 @@ PDataList::PDataList(QWidget *parent, bool, const char *name)
     });
 
     // [Debug] DataList "on" shows the key column; otherwise it stays hidden from the start.
-    if (!programFolder().isEmpty() && QFileInfo::exists(programFolder() + QStringLiteral("vesk.ini"))) {
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    if (!programFolder().isEmpty() && QFileInfo::exists(veskIniPath())) {
+        PIniFile ini(veskIniPath());
         ini.setGroup(QStringLiteral("Debug"));
         m_keysShown = ini.readEntry(QStringLiteral("DataList")) == QLatin1String("on");
     }

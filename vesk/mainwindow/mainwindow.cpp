@@ -19,7 +19,6 @@
 #include "pworkspace.h"
 #include "settingsmigration.h"
 #include "startupclock.h"
-#include "veskini.h"
 
 #include <QApplication>
 #include <QDate>

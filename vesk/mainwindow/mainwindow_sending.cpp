@@ -92,7 +92,7 @@ void mainWindow::showFilesForTransferTrustCenter()
         return;
     QString pfad;
     {
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        PIniFile ini(veskIniPath());
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("XML-Dateien"));
             pfad = ini.readEntry(QStringLiteral("Pfad"), QString());

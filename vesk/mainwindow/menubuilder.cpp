@@ -28,7 +28,7 @@ MenuSwitches MenuSwitches::programTypes()
     s.dayClinicOn = on("TAGESKLINIK");
     s.financeOn = on("VESK_FINANCE");
     // VESK_KG is no program type of its own: read as it stands, any letter case.
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (ini.isLoaded()) {
         ini.setGroup(QStringLiteral("VESK_TYPE"));
         s.kgOn = ini.readEntry(QStringLiteral("VESK_KG")).toLower() == QLatin1String("on");
@@ -81,7 +81,7 @@ void MainMenus::setChoiceMarks(bool billDateManual, bool billNumberManual, bool 
 
 void MainMenus::readToolbarSettings()
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return;
     ini.setGroup(QStringLiteral("Symbolleiste"));
@@ -93,7 +93,7 @@ void MainMenus::readToolbarSettings()
 void MainMenus::saveToolbarSettings()
 {
     // PIniFile creates a missing file empty before loading it.
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return;
     ini.setGroup(QStringLiteral("Symbolleiste"));

@@ -20,7 +20,6 @@
 #include "sqllogwindow.h"
 #include "startupclock.h"
 #include "translation.h"
-#include "veskini.h"
 #include "windowupgradefeedback.h"
 
 #include <QApplication>

@@ -12,6 +12,11 @@ QString &programFolder()
     return folder;
 }
 
+QString veskIniPath()
+{
+    return programFolder() + QStringLiteral("vesk.ini");
+}
+
 void setProgramFolder(const QString &folder)
 {
     QString f = folder;
@@ -44,7 +49,7 @@ QString getVESK_Type(const QString &key)
 
     // PIniFile would create a missing file; reading a switch must not write anything.
     QString value = defaultValue;
-    const QString file = programFolder() + QStringLiteral("vesk.ini");
+    const QString file = veskIniPath();
     if (QFileInfo(file).isFile()) {
         PIniFile ini(file);
         if (ini.isLoaded()) {

@@ -7,6 +7,9 @@
 // of the practice program is built on it ("vesk.ini", "pwd", "tariffs/tariffs.db", ...).
 QString &programFolder();
 
+// The practice program's settings file: programFolder() + "vesk.ini".
+QString veskIniPath();
+
 // Stores the folder with backslashes turned into "/" and a final "/" added when missing.
 // The caller (main) also makes it the process's current folder; this only records it.
 void setProgramFolder(const QString &folder);

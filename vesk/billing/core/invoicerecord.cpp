@@ -25,7 +25,7 @@ QString timestampText(const QDateTime &dt)
 // The invoice date set in [Rechnung] Datum of vesk.ini; invalid for "auto", none or no date.
 QDate fixedInvoiceDate()
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return QDate();
     ini.setGroup(QStringLiteral("Rechnung"));

@@ -21,7 +21,7 @@ struct Addressees
 
 Addressees addressees(const CaseInsurance &c)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     QString orig, copy, guardian;
     if (ini.isLoaded()) {
         ini.setGroup(QStringLiteral("Rechnung"));

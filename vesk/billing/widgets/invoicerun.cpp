@@ -68,7 +68,7 @@ private:
 
 QString iniValue(const QString &group, const QString &key, const QString &fallback)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return fallback;
     ini.setGroup(group);

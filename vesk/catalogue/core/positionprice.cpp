@@ -251,7 +251,7 @@ PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &d
 {
     QString tariffType = QStringLiteral("999");
     {
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        PIniFile ini(veskIniPath());
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("Eigene Tarife"));
             const QString value = ini.readEntry(QStringLiteral("Tariftyp")).trimmed();

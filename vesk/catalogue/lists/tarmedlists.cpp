@@ -30,7 +30,7 @@ QStringList subFolders(const QString &path, int minimumLength)
 
 void writeTarmedKey(const QString &key, const QString &value)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Tarmed"));
     ini.writeEntry(key, value);
 }
@@ -69,7 +69,7 @@ int chooseTarmedDateFolderIndex(const QStringList &folders, qlonglong wantedDate
 qlonglong wantedTarmedDate(const QDate &today)
 {
     const qlonglong todayNumber = today.toString(QStringLiteral("yyyyMMdd")).toLongLong();
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Tariflisten"));
     const QString show = ini.readEntry(QStringLiteral("Anzeige"), QStringLiteral("heute"));
     if (show.isEmpty() || show == QLatin1String("heute"))

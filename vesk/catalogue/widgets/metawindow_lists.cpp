@@ -534,7 +534,7 @@ void METAwindow::loadMedicamentTree()
             chosen = chosen.left(dot + 1);
         if (chosen != mediKapitel) {
             mediKapitel = chosen;
-            PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+            PIniFile ini(veskIniPath());
             ini.setGroup(QStringLiteral("Medikamente"));
             ini.writeEntry(QStringLiteral("MediKapitel"), mediKapitel);
         }

@@ -78,7 +78,7 @@ void readRfeCodes()
 {
     QString language = QStringLiteral("deutsch");
     {
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        PIniFile ini(veskIniPath());
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("Menus"));
             language = ini.readEntry(QStringLiteral("Sprache"), language);

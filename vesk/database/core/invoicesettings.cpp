@@ -12,7 +12,7 @@ const QString kMissing = QStringLiteral("\x01");
 
 QString iniPath()
 {
-    return programFolder() + QStringLiteral("vesk.ini");
+    return veskIniPath();
 }
 
 // The value of [group] key, or kMissing when the file cannot be read or the key is missing.

@@ -21,7 +21,7 @@ int number(const QString &text, int defaultValue, bool mustBePositive)
 PdfViewerSettings PdfViewerSettings::read()
 {
     PdfViewerSettings s;
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return s;
     ini.setGroup(QStringLiteral("PDF-Viewer"));

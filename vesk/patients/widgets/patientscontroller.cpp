@@ -178,7 +178,7 @@ PDataInput *PatientsController::newPatient(bool quick)
         return nullptr;
     }
     PDataInput *form = createForm(QLatin1String(kNewName));
-    form->loadConfigForNew(file, quick ? programFolder() + QStringLiteral("vesk.ini") : QString(), m_main,
+    form->loadConfigForNew(file, quick ? veskIniPath() : QString(), m_main,
                            m_workspace);
     showForm(form, closed.maximized, quick);
     QApplication::restoreOverrideCursor();
@@ -242,7 +242,7 @@ PDataInput *PatientsController::openCase(int row, bool quick)
     if (!QFileInfo::exists(file))
         return nullptr;
     PDataInput *form = createForm(QLatin1String(kOldName) + nr + QLatin1Char('_') + caseNr);
-    form->loadConfig(file, quick ? programFolder() + QStringLiteral("vesk.ini") : QString(), m_main, m_workspace,
+    form->loadConfig(file, quick ? veskIniPath() : QString(), m_main, m_workspace,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {nr, caseNr});
     makeServicesButton(form);
     QMdiSubWindow *frame = frameOf(form);
@@ -408,7 +408,7 @@ PDataInput *PatientsController::newCase()
     if (!QFileInfo::exists(file))
         return nullptr;
     PDataInput *form = createForm(QLatin1String(kOldName) + nr + QLatin1Char('_') + caseNr);
-    form->loadConfig(file, programFolder() + QStringLiteral("vesk.ini"), m_main, m_workspace,
+    form->loadConfig(file, veskIniPath(), m_main, m_workspace,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {nr, caseNr});
     if (maximized) {
         if (QMdiSubWindow *frame = frameOf(form))

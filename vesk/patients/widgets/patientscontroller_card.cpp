@@ -123,7 +123,7 @@ PDataInput *PatientsController::fillFromCardOutput(const QByteArray &output)
         return nullptr;
     }
     PDataInput *form = createForm(QStringLiteral("_childsNEWkunde"));
-    form->loadConfigForNew(file, programFolder() + QStringLiteral("vesk.ini"), m_main, m_workspace);
+    form->loadConfigForNew(file, veskIniPath(), m_main, m_workspace);
     showForm(form, closed.maximized, true);
 
     CardIntake::Context context;

@@ -76,7 +76,7 @@ bool InvoiceComposer::prepare(QString *error)
     m_previewMark = m_request.preview && billPreviewMarkOn();
     m_dateText = m_request.invoiceDate.toString(QStringLiteral("dd.MM.yyyy"));
 
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Eigene Tarife"));
     QString ownType = ini.readEntry(QStringLiteral("Tariftyp"), QStringLiteral("999"));
     if (ownType.trimmed().isEmpty())

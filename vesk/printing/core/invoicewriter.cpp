@@ -40,7 +40,7 @@ InvoiceWriterSettings InvoiceWriterSettings::fromProgram()
     s.customerIdentification = bankAccount.customerNumber;
     s.ocrbOn = ocrbFontAvailable;
     s.medicamentEanOn = ::medicamentEanOn;
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Rechnung"));
     s.logoOn = QFileInfo(programFolder() + QStringLiteral("logo0000.jpg")).isFile()
                && MainSettings::logoFlagFromValue(ini.readEntry(QStringLiteral("Logo")));

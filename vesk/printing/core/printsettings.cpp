@@ -17,7 +17,7 @@ QStringList defaultPresets()
 
 QStringList presets()
 {
-    const QString file = programFolder() + QStringLiteral("vesk.ini");
+    const QString file = veskIniPath();
     if (!QFileInfo::exists(file))
         return defaultPresets();
     PIniFile ini(file);
@@ -52,7 +52,7 @@ int viewerFitMode()
 SlipPaper slipPaper()
 {
     SlipPaper s;
-    const QString file = programFolder() + QStringLiteral("vesk.ini");
+    const QString file = veskIniPath();
     if (!QFileInfo::exists(file))
         return s;
     PIniFile ini(file);
@@ -69,7 +69,7 @@ SlipPaper slipPaper()
 
 bool writeSlipPaper(const QString &printerName, const QString &tray, const QString &askToInsert)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return false;
     ini.setGroup(QStringLiteral("ESR_Druck"));

@@ -82,7 +82,7 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
     QMap<QString, QString> &m = r.invoiceData;
     auto set = [&m](const char *key, const QString &value) { m.insert(QLatin1String(key), value); };
 
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Rechnung"));
     const bool boxPrefix = ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).toInt() != 0;
 

@@ -95,7 +95,7 @@ QStringList metatariffReportParagraphs(const QString &bundleNr, const QStringLis
 
 bool metatariffCheckBlocks()
 {
-    const QString file = programFolder() + QStringLiteral("vesk.ini");
+    const QString file = veskIniPath();
     if (!QFileInfo::exists(file))
         return true;
     PIniFile ini(file);

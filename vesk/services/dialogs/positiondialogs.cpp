@@ -80,7 +80,7 @@ QString ddmmyyyy(const QString &yyyymmdd)
 
 void rememberLastPosition(const QString &number)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return;
     ini.setGroup(QStringLiteral("Tarmed"));

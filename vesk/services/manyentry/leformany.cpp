@@ -365,7 +365,7 @@ void LEforMany::showPatientForm(bool quick)
     form->setDatabase(connectionSettings.driver, programFolder() + connectionSettings.databaseFile,
                       connectionSettings.host, connectionSettings.port, connectionSettings.user,
                       connectionSettings.password);
-    form->loadConfig(file, programFolder() + QStringLiteral("vesk.ini"), nullptr, nullptr,
+    form->loadConfig(file, veskIniPath(), nullptr, nullptr,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {nr, caseNr});
     PInputLines *lines = form->form();
     if (!quick) {

@@ -29,7 +29,7 @@ using LEforManyNotice::notice;
 
 QString iniPath()
 {
-    return programFolder() + QStringLiteral("vesk.ini");
+    return veskIniPath();
 }
 
 } // namespace

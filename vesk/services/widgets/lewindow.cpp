@@ -102,7 +102,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     const QString dayClinicKey = QStringLiteral("TAGESKLINIK");
     dayClinic = getVESK_Type(dayClinicKey) == dayClinicKey;
     {
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        PIniFile ini(veskIniPath());
         ini.setGroup(QStringLiteral("Medkey-RFE-Code"));
         rfeCodesShown = ini.readEntry(QStringLiteral("Anzeige"), QStringLiteral("Aus")) == QLatin1String("Ein");
     }

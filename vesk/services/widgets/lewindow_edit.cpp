@@ -681,7 +681,7 @@ void LEwindow::kundeShowDat()
     form->setDatabase(connectionSettings.driver, programFolder() + connectionSettings.databaseFile,
                       connectionSettings.host, connectionSettings.port, connectionSettings.user,
                       connectionSettings.password);
-    form->loadConfig(config, programFolder() + QStringLiteral("vesk.ini"), nullptr, nullptr,
+    form->loadConfig(config, veskIniPath(), nullptr, nullptr,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {currentPatientNr, currentCaseNr});
     if (form->form())
         form->form()->adjustTriangle();
@@ -771,7 +771,7 @@ void LEwindow::applyPreset(int preset)
         if (!grid->cellText(r, Body).isEmpty())
             c.bodySeen = true;
     }
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Debug"));
     const bool debugAll = preset == int(ColumnPreset::Standard)
                           && ini.readEntry(QStringLiteral("DataList")).compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
@@ -811,7 +811,7 @@ void LEwindow::posColsShowSpecialSave()
     for (int dc : savedWidthColumns())
         widths << (grid->isColHidden(dc) ? 0 : grid->columnWidth(dc + 2));
     const QList<int> panes = sizes();
-    const QString file = programFolder() + QStringLiteral("vesk.ini");
+    const QString file = veskIniPath();
     PIniFile ini(file);
     ini.setGroup(QStringLiteral("LE-Fenster"));
     ini.writeEntry(QStringLiteral("Spaltenbreiten"), savedWidthsText(widths));
@@ -824,7 +824,7 @@ void LEwindow::posColsShowSpecial()
     if (!grid)
         return;
     m_splitterFixed = false;
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return;
     ini.setGroup(QStringLiteral("LE-Fenster"));

@@ -67,7 +67,7 @@ private:
 // Step 2: whom the invoice settings address each document to.
 void checkAddressees(Report &r)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     QString tpOrig, tpCopy, tgOrig, tgReceipt, guardianPatient;
     if (ini.isLoaded()) {
         ini.setGroup(QStringLiteral("Rechnung"));
@@ -285,7 +285,7 @@ QString invoiceNumberToShow(PSQLiteDatabase &db, const QString &invoiceNumber)
 {
     if (!invoiceNumber.isEmpty())
         return invoiceNumber;
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     QString setting = QStringLiteral("1");
     if (ini.isLoaded()) {
         ini.setGroup(QStringLiteral("Rechnung"));

@@ -69,7 +69,7 @@ void readClientSettings(QString &sender, QString &timeOut)
 {
     sender.clear();
     timeOut = QStringLiteral("60");
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return;
     ini.setGroup(QStringLiteral("XML-Dateien"));

@@ -104,7 +104,7 @@ PInvoiceResponse_Window::PInvoiceResponse_Window(QWidget *parent, const QString 
             }
             db.close();
         }
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        PIniFile ini(veskIniPath());
         ini.setGroup(QStringLiteral("XML-Dateien"));
         if (offer)
             offer = ini.readEntry(QStringLiteral("AcknowledgeResponse"), QStringLiteral("Ja")) != QLatin1String("Nein");

@@ -82,7 +82,7 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        QFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        QFile ini(veskIniPath());
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[Therapeut]\nchefNr=9\nchefNrLeCopy=1\n");
         ini.close();

@@ -56,7 +56,7 @@ public:
 // not the subject.
 void validatorOff()
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Validatoren"));
     ini.writeEntry(QStringLiteral("VESK"), QStringLiteral("Aus"));
     ini.save();
@@ -161,7 +161,7 @@ private slots:
             m_method = QStringLiteral("Markierte Positionen");
         } else {
             validatorOff();
-            PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+            PIniFile ini(veskIniPath());
             ini.setGroup(QStringLiteral("Rechnung"));
             ini.writeEntry(QStringLiteral("Nummer"), QStringLiteral("0"));
             QVERIFY(ini.save());
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(f.exec("INSERT INTO r_opt_vesk (nr,opt,pat_nr,pat_fallnr) VALUES (3,?,1,1);",
                        {QStringLiteral("rechnungsart\tcI\t1\n\u00a3\u00a3\u00a3\nbemerkung\tT\tO'Neill\n"
                                        "\u00a3\u00a3\u00a3\nadressat 1\tcI\t0")}));
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        PIniFile ini(veskIniPath());
         ini.setGroup(QStringLiteral("Rechnung"));
         ini.writeEntry(QStringLiteral("TP_Orig"), QStringLiteral("1"));
         QVERIFY(ini.save());

@@ -27,7 +27,7 @@ namespace {
 
 void writeIni(const QString &group, const QList<QPair<QString, QString>> &entries)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(group);
     for (const auto &e : entries)
         ini.writeEntry(e.first, e.second);
@@ -270,7 +270,7 @@ private slots:
         const QString saved = programFolder();
         setProgramFolder(folder.path());
         QCOMPARE(PrintSettings::viewerFitMode(), 1); // no vesk.ini
-        PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+        PIniFile ini(veskIniPath());
         ini.setGroup(QStringLiteral("PDF-Viewer"));
         if (autoFit != QLatin1String("<none>"))
             ini.writeEntry(QStringLiteral("Auto"), autoFit);

@@ -26,7 +26,7 @@ namespace {
 
 void writeSlipSettings(const QString &printer, const QString &tray, const QString &ask)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("ESR_Druck"));
     ini.writeEntry(QStringLiteral("Druckername"), printer);
     ini.writeEntry(QStringLiteral("Druckerfach"), tray);
@@ -36,7 +36,7 @@ void writeSlipSettings(const QString &printer, const QString &tray, const QStrin
 
 QString slipSetting(const QString &key)
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("ESR_Druck"));
     return ini.readEntry(key, QStringLiteral("<missing>"));
 }

@@ -189,7 +189,7 @@ void TestXmlBatchOptions::dialogWritesTheFile()
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(XmlBatchFixture::lint(file).isEmpty());
     // The dialog kept its options: role and intermediary.
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("XML-Dateien"));
     QCOMPARE(ini.readEntry(QStringLiteral("Rolle")), QStringLiteral("TEST"));
     QCOMPARE(ini.readEntry(QStringLiteral("MediData_EAN_Intermediate")), QStringLiteral("7601001304307"));

@@ -78,7 +78,7 @@ GeneratorSettings GeneratorSettings::read()
     MainSettings::readInvoiceTitles();
     MainSettings::readBankAccount();
     GeneratorSettings s;
-    const QString file = programFolder() + QStringLiteral("vesk.ini");
+    const QString file = veskIniPath();
     const bool exists = QFileInfo(file).isFile();
     PIniFile ini(file);
     if (ini.isLoaded()) {

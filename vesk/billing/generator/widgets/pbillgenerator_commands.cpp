@@ -279,7 +279,7 @@ void PBillGenerator::showPatientForm(bool quick)
                       connectionSettings.password);
     if (!quick)
         form->hide();
-    form->loadConfig(config, programFolder() + QStringLiteral("vesk.ini"), nullptr, nullptr,
+    form->loadConfig(config, veskIniPath(), nullptr, nullptr,
                      {QStringLiteral("nr"), QStringLiteral("f_nr")}, {nr, caseNr});
     if (!quick) {
         if (form->topBar())

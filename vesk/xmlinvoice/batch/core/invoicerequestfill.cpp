@@ -491,7 +491,7 @@ const InvoiceRequestFill::RunSettings &InvoiceRequestFill::runSettings()
         return *m_runSettings;
     // The invoice settings of vesk.ini, read once per run.
     auto r = std::make_unique<RunSettings>();
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (ini.isLoaded()) {
         ini.setGroup(QStringLiteral("XML-Dateien"));
         r->prefix = XmlFileNaming::cleanPrefix(ini.readEntry(QStringLiteral("Prefix"), QString()));

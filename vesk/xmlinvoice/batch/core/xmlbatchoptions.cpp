@@ -19,7 +19,7 @@ const char kGroup[] = "XML-Dateien";
 
 QString iniPath()
 {
-    return programFolder() + QStringLiteral("vesk.ini");
+    return veskIniPath();
 }
 
 QString noWhiteSpace(QString text)

@@ -29,7 +29,7 @@ QString cleanPrefix(const QString &prefix)
 
 QString storedPrefix()
 {
-    PIniFile ini(programFolder() + QStringLiteral("vesk.ini"));
+    PIniFile ini(veskIniPath());
     if (!ini.isLoaded())
         return QString();
     ini.setGroup(QStringLiteral("XML-Dateien"));
