@@ -3,7 +3,7 @@
 
 #include "colouredbox.h"
 #include "desktop.h"
-#include "listbackground.h"
+#include "windowgrey.h"
 #include "listfont.h"
 #include "listtexts.h"
 #include "messagewindow.h"
@@ -39,7 +39,7 @@ namespace {
 
 QWidget *box(QWidget *parent, bool horizontal, int spacing, int margin)
 {
-    return colouredBox(parent, horizontal, spacing, margin, kPatientListBackground);
+    return colouredBox(parent, horizontal, spacing, margin, WindowGrey::kColour);
 }
 
 void searchField(QWidget *bar, PDataList *list, const QString &html, const QString &measured, int dc)
@@ -152,7 +152,7 @@ PWorkBox *AddressWindows::showAddresses()
     window->setSpacing(0);
     window->setMargin(0);
     window->setWindowIcon(QIcon(PIconFactory(QStringLiteral("patList"))));
-    window->setBackgroundColor(kPatientListBackground);
+    window->setBackgroundColor(WindowGrey::kColour);
 
     QWidget *search = box(window, true, 4, 4);
     window->boxLayout()->addWidget(search);
@@ -307,7 +307,7 @@ PWorkBox *AddressWindows::showBirthdays()
     window->setSpacing(0);
     window->setMargin(0);
     window->setWindowIcon(QIcon(PIconFactory(QStringLiteral("patList"))));
-    window->setBackgroundColor(kPatientListBackground);
+    window->setBackgroundColor(WindowGrey::kColour);
     QWidget *search = box(window, true, 4, 4);
     window->boxLayout()->addWidget(search);
     auto *list = new PDataList(window, true, "birthdayList");

@@ -3,7 +3,7 @@
 
 #include "colouredbox.h"
 #include "dialoginput.h"
-#include "listbackground.h"
+#include "windowgrey.h"
 #include "listfont.h"
 #include "messagewindow.h"
 #include "patientlistquery.h"
@@ -39,7 +39,7 @@ PatientsController::TextAsker &phoneAsker()
 
 QWidget *bar(QWidget *parent, int spacing, int margin)
 {
-    return colouredBox(parent, true, spacing, margin, kPatientListBackground);
+    return colouredBox(parent, true, spacing, margin, WindowGrey::kColour);
 }
 
 } // namespace
@@ -108,7 +108,7 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
     window->setSpacing(0);
     window->setMargin(0);
     window->setWindowIcon(QIcon(PIconFactory(QStringLiteral("patList"))));
-    window->setBackgroundColor(kPatientListBackground);
+    window->setBackgroundColor(WindowGrey::kColour);
 
     QWidget *searchBar = bar(window, 4, 4);
     auto *list = new PDataList(window, true, "patientList");

@@ -7,7 +7,7 @@
 #include "ppdfview.h"
 #include "ppdfviewer.h"
 #include "practiceglobals.h"
-#include "printwindowcolours.h"
+#include "windowgrey.h"
 #include "programfolder.h"
 #include "sliplayoutfile.h"
 #include "slipsamplepage.h"
@@ -28,8 +28,7 @@
 
 namespace {
 
-using PrintWindowColours::kBackground;
-using PrintWindowColours::manyColours;
+using WindowGrey::manyColours;
 
 struct Group
 {
@@ -83,7 +82,7 @@ QWidget *spacer(QWidget *parent)
 {
     auto *w = new QWidget(parent);
     w->setFixedWidth(1);
-    paintWindowAndButtons(w, kBackground);
+    paintWindowAndButtons(w, WindowGrey::kColour);
     return w;
 }
 
@@ -128,7 +127,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
     // 1. frame, colour, caption
     setObjectName(name && *name ? QString::fromLatin1(name) : QStringLiteral("child"));
     setFrameStyle(QFrame::Box | QFrame::Raised);
-    paintWindowAndButtons(this, kBackground);
+    paintWindowAndButtons(this, WindowGrey::kColour);
     setWindowTitle(QStringLiteral("Einstellung der Felder vom Empfangs-/Einzahlungsschein"));
     portraitPage = true;
 
@@ -186,7 +185,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
 
     // 6. the preview and the two test-slip buttons
     auto *right = new QWidget(this);
-    paintWindowAndButtons(right, kBackground);
+    paintWindowAndButtons(right, WindowGrey::kColour);
     auto *rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(5, 5, 5, 5);
     rightBox->setSpacing(8);
@@ -196,7 +195,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
     rightBox->addWidget(pdfViewer, 1);
     pdfViewer->show();
     auto *testRow = new QWidget(right);
-    paintWindowAndButtons(testRow, kBackground);
+    paintWindowAndButtons(testRow, WindowGrey::kColour);
     auto *testBox = new QHBoxLayout(testRow);
     testBox->setContentsMargins(0, 0, 0, 0);
     testBox->setSpacing(5);

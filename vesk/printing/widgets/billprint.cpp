@@ -12,7 +12,7 @@
 #include "ppdfviewer.h"
 #include "practicedatabase.h"
 #include "printsettings.h"
-#include "printwindowcolours.h"
+#include "windowgrey.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "storeddocuments.h"
@@ -34,14 +34,13 @@ QString selectedReNr = QStringLiteral("0");
 
 namespace {
 
-using PrintWindowColours::kBackground;
-using PrintWindowColours::manyColours;
+using WindowGrey::manyColours;
 
 const QColor kButton(210, 205, 205);
 const QColor kTitle(80, 0, 0);
 const int kNameCol = 2; // data column of the name
 
-void paint(QWidget *w, const QColor &colour = kBackground)
+void paint(QWidget *w, const QColor &colour = WindowGrey::kColour)
 {
     if (!manyColours())
         return;

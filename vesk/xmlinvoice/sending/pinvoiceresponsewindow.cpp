@@ -15,7 +15,7 @@
 #include "psqlitedatabase.h"
 #include "pxmlresponsehandler.h"
 #include "reminderxml.h"
-#include "sendingbackground.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -71,13 +71,13 @@ PInvoiceResponse_Window::PInvoiceResponse_Window(QWidget *parent, const QString 
     setFrameStyle(QFrame::Box | QFrame::Raised);
     setMargin(0);
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    paintSendingBackground(this);
+    WindowGrey::paint(this);
     setCaption(QStringLiteral("Antworten auf Rechnungen"));
 
     m_tree = new PDataTree(this, "responseTree");
     boxLayout()->addWidget(m_tree, 1);
     auto *row = new QWidget(this);
-    paintSendingBackground(row);
+    WindowGrey::paint(row);
     boxLayout()->addWidget(row);
     auto *h = new QHBoxLayout(row);
     h->setSpacing(5);
@@ -342,9 +342,9 @@ void PInvoiceResponse_Window::showDocErrorCode()
     box->setWindowIcon(windowIcon());
     box->setCaption(QStringLiteral("Fehlercode für Antwortdateien"));
     box->setMargin(5);
-    paintSendingBackground(box);
+    WindowGrey::paint(box);
     auto *search = new QWidget(box);
-    paintSendingBackground(search);
+    WindowGrey::paint(search);
     auto *sh = new QHBoxLayout(search);
     sh->setContentsMargins(5, 5, 5, 5);
     sh->setSpacing(5);
@@ -368,7 +368,7 @@ void PInvoiceResponse_Window::showDocErrorCode()
     tree->setColumnWidth(1, 300);
     tree->breakText(1, true);
     auto *buttons = new QWidget(box);
-    paintSendingBackground(buttons);
+    WindowGrey::paint(buttons);
     auto *bh = new QHBoxLayout(buttons);
     bh->setContentsMargins(5, 5, 5, 5);
     bh->setSpacing(5);

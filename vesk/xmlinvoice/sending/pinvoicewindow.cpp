@@ -13,7 +13,7 @@
 #include "pxmlrequesthandler.h"
 #include "reminderxml.h"
 #include "schemastatechecker.h"
-#include "sendingbackground.h"
+#include "windowgrey.h"
 #include "xmlschemavalidation.h"
 #include "xmlviewerlibrary.h"
 
@@ -110,7 +110,7 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
     setWindowIcon(sendIcon());
     setCaption(trustCenterMode ? QStringLiteral(" Rechnungen ans Trustcenter versenden")
                                : QStringLiteral(" Rechnungen an MediData versenden"));
-    paintSendingBackground(this);
+    WindowGrey::paint(this);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     boxLayout()->addWidget(m_splitter, 1);
@@ -121,7 +121,7 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
         v->setContentsMargins(0, 0, 0, 0);
         auto *heading = new QWidget(pane);
         heading->setFixedHeight(40);
-        paintSendingBackground(heading);
+        WindowGrey::paint(heading);
         auto *h = new QHBoxLayout(heading);
         h->setSpacing(4);
         h->setContentsMargins(4, 4, 4, 4);
@@ -159,7 +159,7 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
     makePane(QStringLiteral("<b><nobr><font color=#500000 size=+2>Versandte XML-Dateien</b>"), m_sentList, true);
 
     auto *buttonArea = new QWidget(this);
-    paintSendingBackground(buttonArea);
+    WindowGrey::paint(buttonArea);
     buttonArea->setFixedHeight(trustCenterMode ? 76 : 40);
     boxLayout()->addWidget(buttonArea);
     auto *area = new QVBoxLayout(buttonArea);
