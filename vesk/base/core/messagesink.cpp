@@ -25,11 +25,13 @@ void show(const Notice &notice)
         qDebug().noquote() << "Meldung:" << notice.text;
 }
 
-void show(const QString &text, int ms)
+void show(const QString &text, int ms, const QString &caption, int qt3Alignment)
 {
     Notice n;
     n.text = text;
     n.ms = ms;
+    n.caption = caption;
+    n.qt3Alignment = qt3Alignment;
     show(n);
 }
 

@@ -21,6 +21,7 @@ using Sink = std::function<void(const Notice &)>;
 // Installs a sink and returns the one it replaces. Without a sink, notices go to the debug output.
 Sink setSink(Sink sink);
 void show(const Notice &notice);
-void show(const QString &text, int ms);
+// text for ms milliseconds; an empty caption keeps the window's own, alignment 0 its default.
+void show(const QString &text, int ms, const QString &caption = QString(), int qt3Alignment = 0);
 
 } // namespace Messages

@@ -25,6 +25,7 @@
 #include "tarmedlists.h"
 #include "validationreport.h"
 #include "validationreportwindow.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +45,6 @@
 namespace {
 
 using CatalogueWindows::heading;
-using CatalogueWindows::notice;
 
 void (*busyHook)(const QString &, bool) = nullptr;
 void (*statusHook)(const QString &) = nullptr;
@@ -140,7 +140,7 @@ void METAwindow::addCatalogueChoices(QWidget *row, QBoxLayout *buttons, const QS
 
     const TarmedListSettings &t = tarmedListSettings;
     if (!QDir(tarmedListsFolder(t.languageFolder, t.dateFolder)).exists()) {
-        notice(QStringLiteral(" Der Standard-Pfad für die Tarmed-Dateien kann nicht gefunden werden! "), 20000,
+        Messages::show(QStringLiteral(" Der Standard-Pfad für die Tarmed-Dateien kann nicht gefunden werden! "), 20000,
                noticeTitle);
         return;
     }
@@ -590,7 +590,7 @@ void METAwindow::fillPosition(int row, QStringList position)
 void METAwindow::validatorVesk()
 {
     if (!metaList || metaList->numRows() == 0) {
-        notice(QStringLiteral(" Keine Leistungspositionen zur Prüfung zu finden! "), 5000, QString());
+        Messages::show(QStringLiteral(" Keine Leistungspositionen zur Prüfung zu finden! "), 5000, QString());
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -604,7 +604,7 @@ void METAwindow::validatorVesk()
     }
     const QStringList entries = validatePositions(positions, QString(), QString(), QString(), nullptr, nullptr, false);
     if (entries.isEmpty()) {
-        notice(QStringLiteral(" Die Leistungspositionen sind als fehlerfrei beurteilt worden (ohne Garantie!). "),
+        Messages::show(QStringLiteral(" Die Leistungspositionen sind als fehlerfrei beurteilt worden (ohne Garantie!). "),
                5000, QStringLiteral("VESK Validator"));
     } else {
         ValidationReportWindow::showReport(metaList->caption(), metatariffReportParagraphs(entries, today),

@@ -30,7 +30,6 @@
 namespace {
 
 using CatalogueWindows::heading;
-using CatalogueWindows::notice;
 
 METAwindow::Asker &installedAsker()
 {
@@ -59,7 +58,7 @@ bool askYes(QWidget *parent, const QString &text)
 
 void saved()
 {
-    notice(QStringLiteral(" Speichern war erfolgreich. "), 1600, QStringLiteral("Speichern"));
+    Messages::show(QStringLiteral(" Speichern war erfolgreich. "), 1600, QStringLiteral("Speichern"));
 }
 
 double number(const QString &text)
@@ -217,7 +216,7 @@ void METAwindow::metaTitelNew()
         exists = MetatariffStore::titleExists(&db, number.trimmed());
     }
     if (exists == 1) {
-        notice(QStringLiteral("Die Metatarif-Nr. '") + number.trimmed()
+        Messages::show(QStringLiteral("Die Metatarif-Nr. '") + number.trimmed()
                    + QStringLiteral("' ist bereits erfasst! \n\nBitte ändern Sie die Werte durch Doppelklick \n"
                                     "auf die Positon in der Metatarifliste."),
                20000, QString(), 65);
@@ -230,7 +229,7 @@ void METAwindow::metaTitelNew()
         setBundleHeading(number);
         saved();
     } else {
-        notice(QStringLiteral(" Speichern war nicht erfolgreich! \n\n Daher Metatarif nicht angelegt. "), 3000);
+        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! \n\n Daher Metatarif nicht angelegt. "), 3000);
     }
     showBusy(QString(), false);
 }
@@ -290,7 +289,7 @@ void METAwindow::metaTitelOpen(int row)
         if (!connectDatabase(&db))
             return;
         if (number != oldNumber && MetatariffStore::titleExists(&db, number) == 1) {
-            notice(QStringLiteral("Ein Metatarif mit der Nr. '") + number
+            Messages::show(QStringLiteral("Ein Metatarif mit der Nr. '") + number
                        + QStringLiteral("' existiert bereits! \n\nDie Änderung ist daher nicht erlaubt."),
                    20000, QString(), 65);
             return;
@@ -303,7 +302,7 @@ void METAwindow::metaTitelOpen(int row)
         metaTitelshowItems(row, 0);
         saved();
     } else {
-        notice(QStringLiteral(" Speichern war nicht erfolgreich! \n Daher Metatarif nicht geändert. "), 3000);
+        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! \n Daher Metatarif nicht geändert. "), 3000);
     }
 }
 
@@ -404,7 +403,7 @@ bool METAwindow::askAddCount(const QString &title, int width, bool decimalCount,
 
 void METAwindow::showAlreadyListed(int row, const QString &text)
 {
-    notice(text, 20000, QString(), 65);
+    Messages::show(text, 20000, QString(), 65);
     metaList->clearSelection();
     metaList->selectLine(row);
 }
@@ -646,7 +645,7 @@ void METAwindow::METAopen(int row)
     const PositionRow position = lookupPositionPrice(QString(), &message, list, QString(), count, nr, reference,
                                                      QString(), QString(), QString(), QString(), QString());
     if (!message.isEmpty()) {
-        notice(QStringLiteral("\n") + message + QStringLiteral("\n"), 15000, QString(), 65);
+        Messages::show(QStringLiteral("\n") + message + QStringLiteral("\n"), 15000, QString(), 65);
         return;
     }
     if (position.isEmpty())
@@ -719,7 +718,7 @@ bool METAwindow::METAsave()
     if (ok)
         saved();
     else
-        notice(QStringLiteral(" Speichern war nicht erfolgreich! "), 3000);
+        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! "), 3000);
     return ok;
 }
 

@@ -17,6 +17,7 @@
 #include "psqlitedatabase.h"
 #include "ptabwidget.h"
 #include "tarmedlists.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,6 @@
 #include "tpwwindow.h"
 
 #include "cantons.h"
-#include "cataloguewindows.h"
 #include "dialoginput.h"
 #include "invoicesettings.h"
 #include "messagesink.h"
@@ -16,6 +15,7 @@
 #include "pworkbox.h"
 #include "taxpointupdate.h"
 #include "tpwlistdownload.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,8 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-using CatalogueWindows::notice;
 
 TPW_Window::Asker &tpwAsker()
 {
@@ -292,10 +290,10 @@ void TPW_Window::saveTpw()
         m_table->clearChangedLines();
     }
     if (result.ok)
-        notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
+        Messages::show(QStringLiteral(" Speichern war erfolgreich. "), 1600,
                QStringLiteral("Taxpunktwerte speichern"));
     else
-        notice(QStringLiteral(" Speichern war nicht erfolgreich. "), 1600,
+        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich. "), 1600,
                QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
 }
 

@@ -24,8 +24,8 @@
 #include "rowcalculation.h"
 #include "servicegrid.h"
 #include "servicestate.h"
-#include "servicewindows.h"
 #include "tarmedlists.h"
+#include "waitcursor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -84,8 +84,6 @@ QHBoxLayout *buttonRow(QWidget *parent, QLayout *into)
     into->addWidget(row);
     return layout;
 }
-
-using ServiceWindows::notice;
 
 QLineEdit *lastLineEdit(QWidget *row)
 {
@@ -607,7 +605,7 @@ void LEwindow::saveAllRows()
     probe.close();
     const CaseSaveResult result = saveCasePositions(file, currentPatientNr, currentCaseNr, gridRows(), dayClinic);
     if (!result.ok) {
-        notice(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
+        Messages::show(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
         return;
     }
     for (int r : result.insertedRows) {
@@ -626,7 +624,7 @@ void LEwindow::saveAllRows()
     db.close();
     const QString text = messages.join(QStringLiteral("<br>"));
     if (!messages.isEmpty() && text != lastReportText) {
-        notice(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
+        Messages::show(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
         lastReportText = text;
     }
 }

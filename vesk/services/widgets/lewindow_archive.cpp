@@ -16,7 +16,6 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
-#include "servicewindows.h"
 #include "tarvalhelper.h"
 #include "validationreport.h"
 #include "validationreportwindow.h"
@@ -28,8 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-using ServiceWindows::notice;
 
 } // namespace
 
@@ -81,7 +78,7 @@ bool LEwindow::LEsavePosR()
                    + QStringLiteral(" Email: support@vesk.ch. ");
     if (!undone)
         text += QStringLiteral("\n\n Die Rechnung konnte nicht rückgängig gemacht werden: ") + undoDetail + QLatin1Char(' ');
-    notice(text, 185000, QStringLiteral("Information"));
+    Messages::show(text, 185000, QStringLiteral("Information"));
     return false;
 }
 
@@ -131,7 +128,7 @@ void LEwindow::validatorSumex()
     if (!grid)
         return;
     if (grid->numRows() == 0) {
-        notice(QStringLiteral(" Keine Leistungspositionen zur Prüfung zu finden! "), 5000);
+        Messages::show(QStringLiteral(" Keine Leistungspositionen zur Prüfung zu finden! "), 5000);
         return;
     }
     const QList<QStringList> rows = gridRows();
@@ -139,7 +136,7 @@ void LEwindow::validatorSumex()
         return row.value(ServiceColumn::List) == QLatin1String("TarM");
     });
     if (!anyTarmed) {
-        notice(QStringLiteral(" Es sind keine Tarmed-Positionen zur Überprüfung erfasst worden. "), 3000,
+        Messages::show(QStringLiteral(" Es sind keine Tarmed-Positionen zur Überprüfung erfasst worden. "), 3000,
                QStringLiteral("Information"));
         return;
     }

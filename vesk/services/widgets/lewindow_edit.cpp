@@ -37,7 +37,6 @@
 #include "rowcalculation.h"
 #include "servicegrid.h"
 #include "servicestate.h"
-#include "servicewindows.h"
 #include "tarmedlists.h"
 #include "validationreport.h"
 #include "validationreportwindow.h"
@@ -61,8 +60,6 @@
 namespace {
 
 using namespace ServiceColumn;
-
-using ServiceWindows::notice;
 
 QString today()
 {
@@ -742,7 +739,7 @@ void LEwindow::validatorVesk()
                                                   nullptr, false);
     QApplication::restoreOverrideCursor();
     if (entries.isEmpty() && invoiceOk && sameYear) {
-        notice(grid->numRows() == 0
+        Messages::show(grid->numRows() == 0
                    ? QStringLiteral("Die Patientenstammdaten sind als fehlerfrei beurteilt worden.\nEs sind noch keine "
                                     "Leistungspositionen erfasst worden.")
                    : QStringLiteral("Die Leistungspositionen und Patientenstammdaten\nsind als fehlerfrei beurteilt "

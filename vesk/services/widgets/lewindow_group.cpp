@@ -14,8 +14,8 @@
 #include "serviceexchange.h"
 #include "serviceexchangeui.h"
 #include "servicegrid.h"
-#include "servicewindows.h"
 #include "sqltransaction.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QClipboard>

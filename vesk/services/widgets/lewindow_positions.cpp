@@ -22,7 +22,7 @@
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
-#include "servicewindows.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QPointer>

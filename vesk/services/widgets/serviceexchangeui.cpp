@@ -9,7 +9,6 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "serviceexchange.h"
-#include "servicewindows.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -38,8 +37,6 @@ Asker &asker()
     static Asker a;
     return a;
 }
-
-using ServiceWindows::notice;
 
 QString chooseFile(QWidget *parent, const QString &caption, bool save)
 {
@@ -225,12 +222,12 @@ void exportToFile(QWidget *parent, const QString &patientNr, const QString &case
         const bool written = writeFile(path, lines);
         busy.pause();
         if (!written) {
-            notice(QStringLiteral("Die Datei\n") + path + QStringLiteral("\nkonnte nicht geschrieben werden."), 5000,
+            Messages::show(QStringLiteral("Die Datei\n") + path + QStringLiteral("\nkonnte nicht geschrieben werden."), 5000,
                    QStringLiteral("Fehler"));
             return;
         }
     }
-    notice(QStringLiteral("\nDie Leistungen wurden erfolgreich exportiert!\n"), 3500);
+    Messages::show(QStringLiteral("\nDie Leistungen wurden erfolgreich exportiert!\n"), 3500);
 }
 
 void importFromFile(QWidget *parent, const QString &patientNr, const QString &caseNr)
@@ -252,7 +249,7 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
                 // Declined at the biller question: no closing message.
                 if (lines.size() >= 4 && ServiceExchange::fileShapeError(lines).isEmpty())
                     return;
-                notice(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500, QStringLiteral("Fehler"));
+                Messages::show(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500, QStringLiteral("Fehler"));
                 return;
             }
         }
@@ -262,14 +259,14 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
         busy.pause();
     }
     if (result.ok && result.stored > 0) {
-        notice(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"), 3500, QStringLiteral("Meldung"));
+        Messages::show(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"), 3500, QStringLiteral("Meldung"));
         reloadServiceWindow(parent);
         return;
     }
     QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!");
     if (!result.error.isEmpty())
         text = result.error + QStringLiteral("\n\n") + result.detail;
-    notice(text, result.error.isEmpty() ? 3500 : 8000, QStringLiteral("Fehler"));
+    Messages::show(text, result.error.isEmpty() ? 3500 : 8000, QStringLiteral("Fehler"));
 }
 
 void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QString &patientNr, const QString &caseNr)
@@ -291,7 +288,7 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
         if (!written)
             return;
     }
-    notice(QStringLiteral(" Die Leistungen wurden erfolgreich exportiert! "), 3500);
+    Messages::show(QStringLiteral(" Die Leistungen wurden erfolgreich exportiert! "), 3500);
 }
 
 QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr)
