@@ -51,8 +51,8 @@ endif()
 option(VESK_WERROR "Treat compiler warnings as errors" ON)
 
 add_library(vesk_common INTERFACE)
-# __FILE__ (in the test macros) names the source relative to the source folder, so that the
-# compilations are the same in every checkout (see the compiler cache above).
+# __FILE__ (in the test macros) names the source relative to the source folder, as the compiler
+# cache's base folder does for the command lines.
 target_compile_options(vesk_common INTERFACE -pipe -Wall -Wextra $<$<BOOL:${VESK_WERROR}>:-Werror>
   "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 target_compile_definitions(vesk_common INTERFACE
