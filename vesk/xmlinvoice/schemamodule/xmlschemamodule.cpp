@@ -1,19 +1,34 @@
 // The schema validator library (see xmlschemaengine.h) on the validating SAX parser of Xerces-C.
 // The only place of the program that catches exceptions: those of the parser.
+// The parser reads nothing but the files it is given and the schema files of one folder: no
+// network, no external DTD or entity, and at most kEntityExpansionLimit entity expansions.
 #include "xmlschemaengine.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
-#include <xercesc/framework/XMLGrammarPool.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/framework/XMLGrammarPool.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLMsgLoader.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
 using namespace xercesc;
@@ -36,6 +51,127 @@ struct XercesString {
     XMLCh *data;
 };
 
+// Real invoices use no entities of their own; a document that needs more expansions than this
+// is damaged or an attack (nested entities that grow to gigabytes).
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
+
+const QString &tooManyExpansionsText()
+{
+    static const QString text
+        = QStringLiteral("Die Datei ist beschädigt oder enthält zu viele Entity-Ersetzungen "
+                         "(mehr als %1); sie wird nicht weiter gelesen.")
+              .arg(kEntityExpansionLimit);
+    return text;
+}
+
+// The parser's own text for a document over the expansion limit, up to the limit's number.
+bool isExpansionLimitMessage(const QString &message)
+{
+    static const QString head = [] {
+        XMLMsgLoader *loader = XMLPlatformUtils::loadMsgSet(XMLUni::fgXMLErrDomain);
+        XMLCh buffer[512] = {};
+        if (!loader || !loader->loadMsg(XMLErrs::EntityExpansionLimitExceeded, buffer, 511))
+            return QString();
+        const QString text = fromXerces(buffer);
+        const int slot = text.indexOf(QLatin1String("{0}"));
+        return slot < 0 ? text : text.left(slot);
+    }();
+    return !head.isEmpty() && message.startsWith(head);
+}
+
+// A system id as a local path: a file URL or a path (blanks may be written "%20"), relative ones
+// against the base; empty for any other scheme (http, ftp, ...).
+QString schemaResolverLocalPath(const QString &systemId, const QString &baseId)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    QString path;
+    if (scheme.match(systemId).hasMatch()) {
+        const QUrl url(systemId);
+        if (!url.isLocalFile())
+            return QString();
+        path = url.toLocalFile();
+    } else {
+        path = QUrl::fromPercentEncoding(systemId.toUtf8());
+    }
+    if (QFileInfo(path).isRelative()) {
+        if (baseId.isEmpty())
+            return QString();
+        const QString base = scheme.match(baseId).hasMatch()
+                                 ? QUrl(baseId).toLocalFile()
+                                 : QUrl::fromPercentEncoding(baseId.toUtf8());
+        if (base.isEmpty())
+            return QString();
+        path = QFileInfo(base).absoluteDir().filePath(path);
+    }
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Answers the parser's requests for schemas, DTDs and external entities: only .xsd files of the
+// schema folder are read. Everything else gets empty content; a refusal for the document (not one
+// of our own schema files, whose W3C DTD reference is known) is an error of the validation.
+class SchemaFolderResolver : public XMLEntityResolver
+{
+public:
+    // The folder of the schema file or of the document that names its schemas beside it.
+    void setFolderOf(const QString &file)
+    {
+        m_folder = QFileInfo(file).absoluteDir().canonicalPath();
+    }
+
+    struct Refusal
+    {
+        QString systemId;
+        int line = 0;
+        int column = 0;
+    };
+    QList<Refusal> refusals; // for documents; cleared by the caller before a parse
+
+    InputSource *resolveEntity(XMLResourceIdentifier *resource) override
+    {
+        const QString systemId = fromXerces(resource->getSystemId());
+        const QString base = fromXerces(resource->getBaseURI());
+        const QString path = schemaResolverLocalPath(systemId, base);
+        if (isOurSchema(path)) {
+            const XercesString local(path);
+            return new LocalFileInputSource(local.data);
+        }
+        if (!isOurSchema(schemaResolverLocalPath(base, QString()))) {
+            Refusal refusal;
+            refusal.systemId = systemId;
+            if (const Locator *locator = resource->getLocator()) {
+                refusal.line = int(locator->getLineNumber());
+                refusal.column = int(locator->getColumnNumber());
+            }
+            refusals << refusal;
+        }
+        // A schema that is not read leaves its elements undeclared; a DTD or an entity reads as
+        // empty.
+        if (resource->getResourceIdentifierType() != XMLResourceIdentifier::ExternalEntity
+            && resource->getResourceIdentifierType() != XMLResourceIdentifier::UnKnown)
+            return nullptr;
+        static const XMLByte nothing = 0;
+        return new MemBufInputSource(&nothing, 0, resource->getSystemId(), false);
+    }
+
+private:
+    bool isOurSchema(const QString &canonicalPath) const
+    {
+        if (canonicalPath.isEmpty() || m_folder.isEmpty())
+            return false;
+        const QFileInfo info(canonicalPath);
+        return info.isFile() && info.absolutePath() == m_folder
+               && info.suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) == 0;
+    }
+
+    QString m_folder;
+};
+
+QString refusalText(const QString &systemId)
+{
+    return QStringLiteral("Die Datei verweist auf eine externe Quelle, die nicht geladen wird: ")
+           + systemId;
+}
+
 // Collects the parser's reports as HTML entries.
 class CollectingHandler : public HandlerBase
 {
@@ -53,13 +189,29 @@ public:
     {
         append(QStringLiteral("<p><b>Fataler Fehler:</b>"), e, QStringLiteral("<p>"));
     }
+    // The resolver's refusals as errors; their number.
+    int appendRefusals(const SchemaFolderResolver &resolver)
+    {
+        for (const SchemaFolderResolver::Refusal &r : resolver.refusals)
+            text += entry(QStringLiteral("<p><b>Fehler</b>"), r.line, r.column,
+                          refusalText(r.systemId), QStringLiteral("</p>"));
+        return resolver.refusals.size();
+    }
 
 private:
+    static QString entry(const QString &opening, int line, int column, const QString &message,
+                         const QString &closing)
+    {
+        return opening + QStringLiteral("<br>Zeile: ") + QString::number(line)
+               + QStringLiteral(", Zeichen: ") + QString::number(column) + QStringLiteral("<br>")
+               + message + closing;
+    }
     void append(const QString &opening, const SAXParseException &e, const QString &closing)
     {
-        text += opening + QStringLiteral("<br>Zeile: ") + QString::number(e.getLineNumber())
-                + QStringLiteral(", Zeichen: ") + QString::number(e.getColumnNumber()) + QStringLiteral("<br>")
-                + fromXerces(e.getMessage()) + closing;
+        const QString message = fromXerces(e.getMessage());
+        text
+            += entry(opening, int(e.getLineNumber()), int(e.getColumnNumber()),
+                     isExpansionLimitMessage(message) ? tooManyExpansionsText() : message, closing);
     }
 };
 
@@ -72,7 +224,14 @@ public:
     int errors = 0;
 };
 
-void setValidating(SAXParser &parser, HandlerBase *handler)
+// What every validating parser of the library shares: the entity limit and the resolver.
+struct ParserGuard
+{
+    SecurityManager security;
+    SchemaFolderResolver resolver;
+};
+
+void setValidating(SAXParser &parser, HandlerBase *handler, ParserGuard &guard)
 {
     parser.setValidationScheme(SAXParser::Val_Always);
     parser.setDoNamespaces(true);
@@ -80,6 +239,20 @@ void setValidating(SAXParser &parser, HandlerBase *handler)
     parser.setValidationSchemaFullChecking(true);
     parser.setDocumentHandler(handler);
     parser.setErrorHandler(handler);
+    // Validation loads a DTD whatever setLoadExternalDTD says: the resolver answers for it.
+    parser.setLoadExternalDTD(false);
+    parser.setXMLEntityResolver(&guard.resolver);
+    parser.setDisableDefaultEntityResolution(true);
+    guard.security.setEntityExpansionLimit(kEntityExpansionLimit);
+    parser.setSecurityManager(&guard.security);
+}
+
+// The parse of a document file: read as a local file whatever its name looks like.
+void parseLocalFile(SAXParser &parser, const QString &xmlFile)
+{
+    const XercesString path(xmlFile);
+    LocalFileInputSource source(path.data);
+    parser.parse(source);
 }
 
 class KeptSchemaValidator : public XmlSchemaFileValidator
@@ -92,8 +265,7 @@ public:
 
     QString validate(const QString &xmlFile) override
     {
-        const QByteArray path = xmlFile.toLocal8Bit();
-        return run([&]() { m_parser->parse(path.constData()); });
+        return run([&]() { parseLocalFile(*m_parser, xmlFile); });
     }
 
     QString validateContent(const QByteArray &content, const QString &xmlFile) override
@@ -115,6 +287,7 @@ private:
         if (!m_loadError.isEmpty())
             return m_loadError;
         m_handler.text.clear();
+        m_guard.resolver.refusals.clear();
         try {
             parse();
         } catch (const OutOfMemoryException &) {
@@ -122,16 +295,19 @@ private:
         } catch (const XMLException &e) {
             return QStringLiteral("\nError during parsing: \n") + fromXerces(e.getMessage());
         }
-        return m_parser->getErrorCount() < 1 ? QString() : m_handler.text;
+        const int refused = m_handler.appendRefusals(m_guard.resolver);
+        return m_parser->getErrorCount() < 1 && refused == 0 ? QString() : m_handler.text;
     }
 
     void load()
     {
         m_parser = std::make_unique<SAXParser>(nullptr, XMLPlatformUtils::fgMemoryManager);
-        setValidating(*m_parser, &m_handler);
+        setValidating(*m_parser, &m_handler, m_guard);
+        m_guard.resolver.setFolderOf(m_schemaPath);
         try {
-            const QByteArray path = m_schemaPath.toLocal8Bit();
-            if (!m_parser->loadGrammar(path.constData(), Grammar::SchemaGrammarType, true))
+            const XercesString path(m_schemaPath);
+            LocalFileInputSource source(path.data);
+            if (!m_parser->loadGrammar(source, Grammar::SchemaGrammarType, true))
                 m_loadError = QStringLiteral("\nError during parsing: \nDas Schema ") + m_schemaPath
                               + QStringLiteral(" kann nicht gelesen werden.");
         } catch (const XMLException &e) {
@@ -147,6 +323,7 @@ private:
     }
 
     QString m_schemaPath;
+    ParserGuard m_guard;
     std::unique_ptr<SAXParser> m_parser;
     CollectingHandler m_handler;
     QString m_loadError;
@@ -159,12 +336,14 @@ public:
         : m_pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager))
         , m_parser(new SAXParser(nullptr, XMLPlatformUtils::fgMemoryManager, m_pool.get()))
     {
-        setValidating(*m_parser, &m_handler);
+        setValidating(*m_parser, &m_handler, m_guard);
+        m_guard.resolver.setFolderOf(schemaPath);
         XercesString external(schemaLocation);
         m_parser->setExternalSchemaLocation(external.data);
         try {
-            const QByteArray path = schemaPath.toLocal8Bit();
-            m_loaded = m_parser->loadGrammar(path.constData(), Grammar::SchemaGrammarType, true) != nullptr
+            const XercesString path(schemaPath);
+            LocalFileInputSource source(path.data);
+            m_loaded = m_parser->loadGrammar(source, Grammar::SchemaGrammarType, true) != nullptr
                        && m_handler.errors == 0;
         } catch (const XMLException &) {
             m_loaded = false;
@@ -184,23 +363,36 @@ public:
         if (!m_loaded)
             return false;
         m_handler.errors = 0;
+        m_guard.resolver.refusals.clear();
         try {
-            const QByteArray path = xmlFile.toLocal8Bit();
-            m_parser->parse(path.constData());
+            parseLocalFile(*m_parser, xmlFile);
         } catch (const XMLException &) {
             return false;
         } catch (const OutOfMemoryException &) {
             return false;
         }
-        return m_handler.errors == 0 && m_parser->getErrorCount() == 0;
+        return m_handler.errors == 0 && m_parser->getErrorCount() == 0
+               && m_guard.resolver.refusals.isEmpty();
     }
 
 private:
+    ParserGuard m_guard;
     std::unique_ptr<XMLGrammarPool> m_pool;
     std::unique_ptr<SAXParser> m_parser;
     CountingHandler m_handler;
     bool m_loaded = false;
 };
+
+// The folder whose schemas a validation may read: the one of the schema in the location
+// ("namespace path", blanks in the path written "%20"), or the document's own.
+QString schemaFolderFile(const QString &xmlFile, const QString &schemaLocation)
+{
+    const int blank = schemaLocation.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return xmlFile;
+    const QString path = schemaResolverLocalPath(schemaLocation.mid(blank + 1).trimmed(), xmlFile);
+    return path.isEmpty() ? xmlFile : path;
+}
 
 class XercesEngine : public XmlSchemaEngine
 {
@@ -212,16 +404,17 @@ public:
         bool failed = false;
         int errors = 0;
         {
+            ParserGuard guard;
             SAXParser parser(nullptr, XMLPlatformUtils::fgMemoryManager);
             if (!schemaLocation.isEmpty()) {
                 XercesString location(schemaLocation);
                 parser.setExternalSchemaLocation(location.data);
             }
-            setValidating(parser, &handler);
+            setValidating(parser, &handler, guard);
+            guard.resolver.setFolderOf(schemaFolderFile(xmlFile, schemaLocation));
             try {
-                const QByteArray path = xmlFile.toLocal8Bit();
-                parser.parse(path.constData());
-                errors = int(parser.getErrorCount());
+                parseLocalFile(parser, xmlFile);
+                errors = int(parser.getErrorCount()) + handler.appendRefusals(guard.resolver);
             } catch (const OutOfMemoryException &) {
                 result = QStringLiteral("OutOfMemoryException");
                 failed = true;
@@ -264,6 +457,9 @@ extern "C" Q_DECL_EXPORT XmlSchemaEngine *vesk_xmlschema_engine()
     } catch (const XMLException &) {
         return nullptr;
     }
+    // No URL is ever fetched: without the network accessor the parser cannot open one.
+    delete XMLPlatformUtils::fgNetAccessor;
+    XMLPlatformUtils::fgNetAccessor = nullptr;
     static XercesEngine engine;
     return &engine;
 }

@@ -1,0 +1,112 @@
+// Hostile XML documents for the tests of the validating parsers, and an HTTP listener on
+// 127.0.0.1 that counts every request a parser makes to it. Header only: the test programs that
+// include it link Qt5::Network.
+#pragma once
+
+#include <QAtomicInt>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QSemaphore>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace HostileXml {
+
+// Serves a harmless DTD for every request on its own thread, so that a parser that blocks while
+// it fetches still gets an answer and the test sees the request.
+class TrapServer : public QThread
+{
+public:
+    TrapServer()
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~TrapServer() override
+    {
+        quit();
+        wait();
+    }
+    TrapServer(const TrapServer &) = delete;
+    TrapServer &operator=(const TrapServer &) = delete;
+
+    bool isListening() const { return m_port != 0; }
+    QByteArray url(const QByteArray &path) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(m_port) + '/' + path;
+    }
+    int requests() const { return m_requests.loadAcquire(); }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost, 0))
+            m_port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server]() {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                m_requests.fetchAndAddOrdered(1);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket]() {
+                    const QByteArray request
+                        = socket->property("request").toByteArray() + socket->readAll();
+                    socket->setProperty("request", request);
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: "
+                                  "application/xml-dtd\r\nConnection: close\r\n\r\n"
+                                  "<!ENTITY trapped \"TRAPPED\">\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+    QAtomicInt m_requests;
+};
+
+enum Attack { RemoteDtd, RemoteParameterEntity, LocalFileEntity };
+
+// A document whose root element is written "<open>" ... "</close>" (open may carry attributes):
+// one that names a DTD on the server, one that pulls a parameter entity from it, or one whose
+// content is the local file (an absolute path).
+inline QByteArray attackDocument(Attack attack, const TrapServer &server, const QByteArray &open,
+                                 const QByteArray &close, const QByteArray &localFile)
+{
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    switch (attack) {
+    case RemoteDtd:
+        doc += "<!DOCTYPE " + close + " SYSTEM \"" + server.url("evil.dtd") + "\">\n";
+        return doc + '<' + open + ">x</" + close + ">\n";
+    case RemoteParameterEntity:
+        doc += "<!DOCTYPE " + close + " [\n<!ENTITY % ext SYSTEM \"" + server.url("x")
+               + "\">\n%ext;\n]>\n";
+        return doc + '<' + open + ">x</" + close + ">\n";
+    case LocalFileEntity:
+        doc += "<!DOCTYPE " + close + " [\n<!ENTITY ext SYSTEM \"file://" + localFile + "\">\n]>\n";
+        return doc + '<' + open + ">&ext;</" + close + ">\n";
+    }
+    return doc;
+}
+
+// The classic 10 levels of 10 references: about 10^9 "lol" from a document under 1 KB.
+inline QByteArray billionLaughs(const QByteArray &open, const QByteArray &close)
+{
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE " + close
+                     + " [\n<!ENTITY lol0 \"lol\">\n";
+    for (int level = 1; level <= 9; ++level) {
+        doc += "<!ENTITY lol" + QByteArray::number(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            doc += "&lol" + QByteArray::number(level - 1) + ';';
+        doc += "\">\n";
+    }
+    return doc + "]>\n<" + open + ">&lol9;</" + close + ">\n";
+}
+
+} // namespace HostileXml

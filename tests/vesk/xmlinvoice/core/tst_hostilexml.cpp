@@ -1,0 +1,156 @@
+// Hostile files against every entry of the schema validator library: nothing is fetched, no
+// local file leaks into a report, and nested entities are refused at once.
+#include "hostilexml.h"
+#include "testregistry.h"
+#include "xmlschemaengine.h"
+#include "xmlschemavalidation.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kHostileSecret = "VESK-SECRET-4711";
+
+// A schema of its own folder: one element whose text is at most one character long, so that a
+// leaked file content would be quoted by the length error.
+const QByteArray kHostileSchema
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "targetNamespace=\"urn:vesk:hostile\"\n"
+      "           elementFormDefault=\"qualified\">\n"
+      "  <xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
+      "    <xs:maxLength value=\"1\"/></xs:restriction></xs:simpleType></xs:element>\n"
+      "</xs:schema>\n";
+
+bool writeHostileFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+} // namespace
+
+class TestHostileXmlSchema : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_schema = m_dir.filePath(QStringLiteral("hostile.xsd"));
+        m_secret = m_dir.filePath(QStringLiteral("secret.txt"));
+        QVERIFY(writeHostileFile(m_schema, kHostileSchema));
+        QVERIFY(writeHostileFile(m_secret, kHostileSecret));
+        QVERIFY(m_server.isListening());
+        m_engine = xmlSchemaEngine();
+        QVERIFY2(m_engine, qPrintable(xmlSchemaEngineError()));
+    }
+
+    void nothingFetchedNothingLeaked_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>(
+            "refusedWithSchema"); // also when the schema is given, not only the file's own
+        const QByteArray open = "x xmlns=\"urn:vesk:hostile\"";
+        const QByteArray secret = QFile::encodeName(m_secret);
+        QTest::newRow("remote DTD")
+            << HostileXml::attackDocument(HostileXml::RemoteDtd, m_server, open, "x", secret)
+            << true;
+        QTest::newRow("remote parameter entity") << HostileXml::attackDocument(
+            HostileXml::RemoteParameterEntity, m_server, open, "x", secret)
+                                                 << true;
+        QTest::newRow("local file entity")
+            << HostileXml::attackDocument(HostileXml::LocalFileEntity, m_server, open, "x", secret)
+            << true;
+        // A schema hint on the network: the document's own location is the one the engine follows
+        // when it is given none.
+        QTest::newRow("remote schema hint")
+            << "<?xml version=\"1.0\"?>\n<x xmlns=\"urn:vesk:hostile\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+               "xsi:schemaLocation=\"urn:vesk:hostile "
+                   + m_server.url("hostile.xsd") + "\">x</x>\n"
+            << false;
+    }
+
+    // Every entry of the library: one validation with the schema's location and with the file's
+    // own, the kept validator on the file and on its bytes, the kept checker. Each one refuses.
+    void nothingFetchedNothingLeaked()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, refusedWithSchema);
+        const QString file = m_dir.filePath(QStringLiteral("attack.xml"));
+        QVERIFY(writeHostileFile(file, content));
+        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_schema);
+
+        QString report;
+        QStringList answers;
+        answers << m_engine->validateOnce(file, location, &report) << report;
+        answers << m_engine->validateOnce(file, QString(), &report) << report;
+        std::unique_ptr<XmlSchemaFileValidator> kept = m_engine->keptSchemaValidator(m_schema);
+        answers << kept->validate(file) << kept->validateContent(content, file);
+        QCOMPARE(m_server.requests(), 0);
+        for (const QString &answer : qAsConst(answers))
+            QVERIFY2(!answer.contains(QLatin1String(kHostileSecret)), qPrintable(answer));
+        QVERIFY2(!answers.at(2).isEmpty(), qPrintable(answers.at(2)));
+        if (refusedWithSchema) {
+            QVERIFY2(!answers.at(0).isEmpty() && !answers.at(4).isEmpty()
+                         && !answers.at(5).isEmpty(),
+                     qPrintable(answers.join(QLatin1Char('|'))));
+            QVERIFY(!m_engine->keptSchemaChecker(location, m_schema)->isValid(file));
+            QCOMPARE(m_server.requests(), 0);
+        }
+    }
+
+    // The refusal names what was not loaded, in the entries the windows show.
+    void refusalIsReported()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("dtd.xml"));
+        QVERIFY(writeHostileFile(file, HostileXml::attackDocument(HostileXml::RemoteDtd, m_server,
+                                                                  "x xmlns=\"urn:vesk:hostile\"",
+                                                                  "x", QByteArray())));
+        const QString answer = validateXmlWithSchema(
+            file, schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_schema));
+        QVERIFY2(answer.contains(QStringLiteral("<p><b>Fehler</b><br>Zeile: 2, Zeichen: "))
+                     && answer.contains(QStringLiteral("externe Quelle, die nicht geladen wird: ")
+                                        + QLatin1String(m_server.url("evil.dtd"))),
+                 qPrintable(answer));
+        QCOMPARE(m_server.requests(), 0);
+    }
+
+    // 10^9 expansions from under 1 KB: refused within moments, with a message that says why.
+    void billionLaughsRefused()
+    {
+        const QByteArray content = HostileXml::billionLaughs("x xmlns=\"urn:vesk:hostile\"", "x");
+        const QString file = m_dir.filePath(QStringLiteral("laughs.xml"));
+        QVERIFY(writeHostileFile(file, content));
+        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_schema);
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<XmlSchemaFileValidator> kept = m_engine->keptSchemaValidator(m_schema);
+        const QStringList answers = {validateXmlWithSchema(file, location), kept->validate(file),
+                                     kept->validateContent(content, file)};
+        const bool checked = m_engine->keptSchemaChecker(location, m_schema)->isValid(file);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!checked);
+        for (const QString &answer : answers)
+            QVERIFY2(answer.contains(QStringLiteral("<p><b>Fataler Fehler:</b><br>Zeile: "))
+                         && answer.contains(
+                             QStringLiteral("Die Datei ist beschädigt oder enthält zu viele "
+                                            "Entity-Ersetzungen")),
+                     qPrintable(answer.left(500)));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_schema;
+    QString m_secret;
+    HostileXml::TrapServer m_server;
+    XmlSchemaEngine *m_engine = nullptr;
+};
+
+VESK_TEST(TestHostileXmlSchema)
+#include "tst_hostilexml.moc"
