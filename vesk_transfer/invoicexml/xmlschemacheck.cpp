@@ -1,6 +1,7 @@
 #include "xmlschemacheck.h"
 
 #include "invoicexmlresources.h"
+#include "xmlreadguard.h"
 
 #include <QDebug>
 #include <QDir>
@@ -28,8 +29,10 @@ void structuredError(void *data, xmlErrorPtr error)
     const QtMsgType type = error->level == XML_ERR_WARNING ? QtWarningMsg
                            : error->level == XML_ERR_FATAL ? QtFatalMsg
                                                            : QtCriticalMsg;
-    static_cast<FirstErrorHandler *>(data)->take(type, QString::fromUtf8(error->message).trimmed(), error->line,
-                                                 error->int2);
+    const QString text = XmlReadGuard::isEntityExpansionError(error->code)
+                             ? XmlReadGuard::entityExpansionText()
+                             : QString::fromUtf8(error->message).trimmed();
+    static_cast<FirstErrorHandler *>(data)->take(type, text, error->line, error->int2);
 }
 
 } // namespace
@@ -51,6 +54,7 @@ XmlSchemaCheck::XmlSchemaCheck(const QString &xml, const QString &schemaFile)
 {
     initInvoiceXmlResources();
     xmlInitParser();
+    XmlReadGuard::install(); // the schema is compiled from memory: nothing else is ever read
     setXml(xml);
     loadSchema(schemaFile);
 }

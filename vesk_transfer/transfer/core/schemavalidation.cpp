@@ -1,5 +1,7 @@
 #include "schemavalidation.h"
 
+#include "xmlreadguard.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,6 +34,7 @@ void SchemaValidator::initialise()
 {
     static const bool done = [] {
         xmlInitParser();
+        XmlReadGuard::install();
         return true;
     }();
     Q_UNUSED(done);
@@ -65,7 +68,9 @@ void *SchemaValidator::schemaFor(const QString &schemaFile)
 
     xmlSetGenericErrorFunc(nullptr, quietGeneric);
     xmlSetStructuredErrorFunc(nullptr, quietStructured);
-    // Parsed from the read bytes with the file's own location as base for includes and imports.
+    // Parsed from the read bytes with the file's own location as base for includes and imports,
+    // which are read from the schema's folder only.
+    const XmlReadGuard::SchemaFolder folder(info.absolutePath());
     const QByteArray base = QFile::encodeName(info.absoluteFilePath());
     xmlDocPtr schemaDoc = xmlReadMemory(bytes.constData(), bytes.size(), base.constData(), nullptr,
                                         XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
@@ -91,6 +96,7 @@ void *SchemaValidator::schemaFor(const QString &schemaFile)
 
 SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const QString &schemaFile)
 {
+    m_message.clear();
     auto *schema = static_cast<xmlSchemaPtr>(schemaFor(schemaFile));
     if (!schema)
         return SchemaUnusable;
@@ -103,8 +109,16 @@ SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const 
     xmlSetGenericErrorFunc(nullptr, quietGeneric);
     xmlSetStructuredErrorFunc(nullptr, quietStructured);
     const QByteArray base = QFile::encodeName(QFileInfo(xmlFile).absoluteFilePath());
-    xmlDocPtr doc = xmlReadMemory(bytes.constData(), bytes.size(), base.constData(), nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser)
+        return Invalid;
+    xmlDocPtr doc
+        = xmlCtxtReadMemory(parser, bytes.constData(), bytes.size(), base.constData(), nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    const xmlError *error = xmlCtxtGetLastError(parser);
+    if (error && XmlReadGuard::isEntityExpansionError(error->code))
+        m_message = XmlReadGuard::entityExpansionText();
+    xmlFreeParserCtxt(parser);
     if (!doc)
         return Invalid;
     Result result = Invalid;

@@ -24,8 +24,11 @@ public:
     SchemaValidator(const SchemaValidator &) = delete;
     SchemaValidator &operator=(const SchemaValidator &) = delete;
 
-    // Includes and imports of the schema resolve against the schema file's folder.
+    // Includes and imports of the schema resolve against the schema file's folder and are read
+    // from there only; the document reads no DTD, entity or URL.
     Result validate(const QString &xmlFile, const QString &schemaFile);
+    // Why the last validate refused the file before validating it (German), or "".
+    QString message() const { return m_message; }
 
     // Whether the schema file can be read and compiled (kept for later validations).
     bool schemaUsable(const QString &schemaFile) { return schemaFor(schemaFile) != nullptr; }
@@ -44,6 +47,7 @@ private:
     };
     void *schemaFor(const QString &schemaFile);
     QHash<QString, Entry> m_schemas;
+    QString m_message;
 };
 
 } // namespace P5

@@ -1,0 +1,122 @@
+// Hostile files against the validation of the transfer lists: nothing is fetched (neither by a
+// document nor by a schema's import), no local file is read, and nested entities are refused at
+// once with a German reason.
+#include "hostilexml.h"
+#include "schemavalidation.h"
+#include "testregistry.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kListSecret = "VESK-SECRET-4714";
+
+const QByteArray kListSchema
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+      "  <xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
+      "    <xs:maxLength value=\"1\"/></xs:restriction></xs:simpleType></xs:element>\n"
+      "</xs:schema>\n";
+
+bool writeListFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+} // namespace
+
+class TestHostileListValidation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_schema = m_dir.filePath(QStringLiteral("list.xsd"));
+        m_secret = m_dir.filePath(QStringLiteral("secret.txt"));
+        QVERIFY(writeListFile(m_schema, kListSchema));
+        QVERIFY(writeListFile(m_secret, kListSecret));
+        QVERIFY(m_server.isListening());
+    }
+
+    void nothingFetched_data()
+    {
+        QTest::addColumn<int>("attack");
+        QTest::newRow("remote DTD") << int(HostileXml::RemoteDtd);
+        QTest::newRow("remote parameter entity") << int(HostileXml::RemoteParameterEntity);
+        QTest::newRow("local file entity") << int(HostileXml::LocalFileEntity);
+    }
+
+    void nothingFetched()
+    {
+        QFETCH(int, attack);
+        const QString file = m_dir.filePath(QStringLiteral("attack.xml"));
+        QVERIFY(
+            writeListFile(file, HostileXml::attackDocument(HostileXml::Attack(attack), m_server,
+                                                           "x", "x", QFile::encodeName(m_secret))));
+        P5::SchemaValidator validator;
+        const P5::SchemaValidator::Result result = validator.validate(file, m_schema);
+        QCOMPARE(m_server.requests(), 0);
+        if (attack == HostileXml::LocalFileEntity)
+            QCOMPARE(result, P5::SchemaValidator::Invalid);
+    }
+
+    // A schema beside the files whose import names the network, or a schema outside its folder:
+    // neither is read, so the schema cannot be compiled.
+    void schemaReadsOnlyItsFolder_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("network") << m_server.url("evil.xsd");
+        QTest::newRow("other folder")
+            << QFile::encodeName(m_other.filePath(QStringLiteral("other.xsd")));
+    }
+
+    void schemaReadsOnlyItsFolder()
+    {
+        QFETCH(QByteArray, location);
+        QVERIFY(writeListFile(
+            m_other.filePath(QStringLiteral("other.xsd")),
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:o\">"
+            "<xs:element name=\"o\"/></xs:schema>"));
+        const QString schema = m_dir.filePath(QStringLiteral("importing.xsd"));
+        QVERIFY(writeListFile(
+            schema, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:o=\"urn:o\">"
+                    "<xs:import namespace=\"urn:o\" schemaLocation=\""
+                        + location
+                        + "\"/><xs:element name=\"x\"><xs:complexType><xs:sequence>"
+                          "<xs:element ref=\"o:o\"/></xs:sequence></xs:complexType>"
+                          "</xs:element></xs:schema>"));
+        P5::SchemaValidator validator;
+        QVERIFY(!validator.schemaUsable(schema));
+        QCOMPARE(m_server.requests(), 0);
+    }
+
+    void billionLaughsRefused()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("laughs.xml"));
+        QVERIFY(writeListFile(file, HostileXml::billionLaughs("x", "x")));
+        P5::SchemaValidator validator;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(validator.validate(file, m_schema), P5::SchemaValidator::Invalid);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(validator.message().contains(QStringLiteral(
+                     "Die Datei ist beschädigt oder enthält zu viele Entity-Ersetzungen")),
+                 qPrintable(validator.message()));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_other;
+    QString m_schema;
+    QString m_secret;
+    HostileXml::TrapServer m_server;
+};
+
+VESK_TEST(TestHostileListValidation)
+#include "tst_hostilexml.moc"
