@@ -46,6 +46,8 @@ PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
 {
     PXmlParseResult result;
     QXmlStreamReader reader(device);
+    // An entity that expands beyond this many characters is a parse error (nested entities).
+    reader.setEntityExpansionLimit(4096);
     StreamLocator locator(reader);
     handler.setDocumentLocator(&locator);
     QStack<QStringList> prefixes;

@@ -2,6 +2,7 @@
 // local file leaks into a report, and nested entities are refused at once.
 #include "hostilexml.h"
 #include "testregistry.h"
+#include "xmlsax.h"
 #include "xmlschemaengine.h"
 #include "xmlschemavalidation.h"
 
@@ -142,6 +143,20 @@ private slots:
                              QStringLiteral("Die Datei ist beschädigt oder enthält zu viele "
                                             "Entity-Ersetzungen")),
                      qPrintable(answer.left(500)));
+    }
+
+    // The SAX layer of the readers stops at the expansion limit with a parse error.
+    void saxLayerStopsBillionLaughs()
+    {
+        PXmlHandler handler;
+        QElapsedTimer timer;
+        timer.start();
+        const PXmlParseResult result
+            = parseXml(HostileXml::billionLaughs("x", "x"), handler, false);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!result.ok);
+        QVERIFY(!result.stoppedByHandler);
+        QVERIFY(!result.message.isEmpty());
     }
 
 private:
