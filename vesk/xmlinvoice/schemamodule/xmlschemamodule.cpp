@@ -36,7 +36,8 @@ struct XercesString {
     XMLCh *data;
 };
 
-// Collects the parser's reports as HTML entries.
+// Collects the parser's reports as HTML entries; the parser's texts (they quote the file's
+// names and values) are escaped.
 class CollectingHandler : public HandlerBase
 {
 public:
@@ -58,8 +59,8 @@ private:
     void append(const QString &opening, const SAXParseException &e, const QString &closing)
     {
         text += opening + QStringLiteral("<br>Zeile: ") + QString::number(e.getLineNumber())
-                + QStringLiteral(", Zeichen: ") + QString::number(e.getColumnNumber()) + QStringLiteral("<br>")
-                + fromXerces(e.getMessage()) + closing;
+                + QStringLiteral(", Zeichen: ") + QString::number(e.getColumnNumber())
+                + QStringLiteral("<br>") + fromXerces(e.getMessage()).toHtmlEscaped() + closing;
     }
 };
 
@@ -120,7 +121,8 @@ private:
         } catch (const OutOfMemoryException &) {
             return QStringLiteral("OutOfMemoryException");
         } catch (const XMLException &e) {
-            return QStringLiteral("\nError during parsing: \n") + fromXerces(e.getMessage());
+            return QStringLiteral("\nError during parsing: \n")
+                   + fromXerces(e.getMessage()).toHtmlEscaped();
         }
         return m_parser->getErrorCount() < 1 ? QString() : m_handler.text;
     }
@@ -132,10 +134,12 @@ private:
         try {
             const QByteArray path = m_schemaPath.toLocal8Bit();
             if (!m_parser->loadGrammar(path.constData(), Grammar::SchemaGrammarType, true))
-                m_loadError = QStringLiteral("\nError during parsing: \nDas Schema ") + m_schemaPath
+                m_loadError = QStringLiteral("\nError during parsing: \nDas Schema ")
+                              + m_schemaPath.toHtmlEscaped()
                               + QStringLiteral(" kann nicht gelesen werden.");
         } catch (const XMLException &e) {
-            m_loadError = QStringLiteral("\nError during parsing: \n") + fromXerces(e.getMessage());
+            m_loadError = QStringLiteral("\nError during parsing: \n")
+                          + fromXerces(e.getMessage()).toHtmlEscaped();
         } catch (const OutOfMemoryException &) {
             m_loadError = QStringLiteral("OutOfMemoryException");
         }
@@ -226,7 +230,8 @@ public:
                 result = QStringLiteral("OutOfMemoryException");
                 failed = true;
             } catch (const XMLException &e) {
-                result = QStringLiteral("\nError during parsing: \n") + fromXerces(e.getMessage());
+                result = QStringLiteral("\nError during parsing: \n")
+                         + fromXerces(e.getMessage()).toHtmlEscaped();
                 failed = true;
             }
         }
