@@ -22,7 +22,8 @@ void run(const QByteArray &data)
     if (data.size() < 4)
         Fuzz::check(direct == PTimeClient::noAnswer(), "fewer than four bytes are no answer");
 
-    // The first byte of the input sets the piece size, the rest is what the server sends.
+    // The first byte of the input sets the piece size, the rest is what the server sends. The
+    // server takes any free loopback port, so fuzzers running side by side never meet.
     static QTcpServer server;
     if (!server.isListening())
         Fuzz::check(server.listen(QHostAddress::LocalHost), "loopback server");
@@ -35,7 +36,7 @@ void run(const QByteArray &data)
     while (!server.hasPendingConnections() && clock.elapsed() < 2000)
         server.waitForNewConnection(50);
     QTcpSocket *peer = server.nextPendingConnection();
-    Fuzz::check(peer != nullptr, "the client connects");
+    Fuzz::check(peer != nullptr, "the client connects (libvesk_network.so beside the fuzzer?)");
     for (int at = 0; at < answer.size(); at += piece) {
         peer->write(answer.mid(at, piece));
         peer->flush();

@@ -10,7 +10,8 @@ QString validPage(const QString &xmlFile)
 {
     return QStringLiteral("<body bgcolor=#BBDDBB><b>Die Datei ist gemäss Schema valide!</b>"
                           "<br>Dateiname: ")
-           + QFileInfo(xmlFile).fileName() + QStringLiteral("<br>Dateiname mit Pfad: ") + xmlFile
+           + QFileInfo(xmlFile).fileName().toHtmlEscaped()
+           + QStringLiteral("<br>Dateiname mit Pfad: ") + xmlFile.toHtmlEscaped()
            + QStringLiteral("</body>");
 }
 

@@ -7,13 +7,14 @@
 
 namespace XmlReport {
 
-// The greenish page of a valid file: its name and its full path.
+// The greenish page of a valid file: its name and its full path, shown as they are written.
 QString validPage(const QString &xmlFile);
 // The decoration of a reddish page's headline: with "error.png" in the working folder a
 // two-cell table with the picture left of the headline, otherwise a paragraph (false: nothing).
 QString headlineStart(bool paragraphWithoutPicture = true);
 QString headlineEnd(bool paragraphWithoutPicture = true);
-// The reddish page "nicht valide" followed by the message (HTML).
+// The reddish page "nicht valide" followed by the message (HTML, the validators' texts in it
+// already escaped).
 QString invalidPage(const QString &message);
 
 // The 1-based line numbers that follow each "Zeile: " of the message, as 0-based editor lines in

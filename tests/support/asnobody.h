@@ -1,6 +1,7 @@
 // Test stretches where file permissions must count although the tests run as root (CI): the
-// effective user becomes "nobody" for the lifetime of an AsNobody. As any other user nothing
-// changes, the permissions count already.
+// real and effective user become "nobody" for the lifetime of an AsNobody (root stays the saved
+// user, so it comes back). Both, because access() (and so QFileInfo::isWritable) asks as the
+// real user. As any other user nothing changes, the permissions count already.
 #pragma once
 
 #include <QByteArray>
@@ -37,10 +38,10 @@ public:
         if (!nobody)
             return;
         m_gid = ::getegid();
-        if (::setegid(nobody->pw_gid) != 0)
+        if (::setresgid(nobody->pw_gid, nobody->pw_gid, m_gid) != 0)
             return;
-        if (::seteuid(nobody->pw_uid) != 0) {
-            (void)::setegid(m_gid);
+        if (::setresuid(nobody->pw_uid, nobody->pw_uid, 0) != 0) {
+            (void)::setresgid(m_gid, m_gid, m_gid);
             return;
         }
         m_active = true;
@@ -55,7 +56,7 @@ public:
         if (!m_active)
             return;
         m_active = false;
-        if (::seteuid(0) != 0 || ::setegid(m_gid) != 0)
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(m_gid, m_gid, m_gid) != 0)
             ::abort(); // the rest of the run must not go on as the wrong user
     }
 

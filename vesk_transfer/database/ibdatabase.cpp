@@ -163,8 +163,18 @@ bool IBDataBase::createDatabase()
         m_db = 0;
         return false;
     }
-    if (m_tr)
-        isc_commit_transaction(m_status, &m_tr);
+    // A creation whose transaction cannot commit is no database: the file it left is dropped,
+    // otherwise the next call would take it for an existing database.
+    if (m_tr && isc_commit_transaction(m_status, &m_tr)) {
+        reportError(QStringLiteral("isc_commit_transaction"));
+        m_error = QStringLiteral("ERROR: ") + m_lastReport;
+        isc_rollback_transaction(m_status, &m_tr);
+        m_tr = 0;
+        if (m_db && isc_drop_database(m_status, &m_db) && m_db)
+            isc_detach_database(m_status, &m_db);
+        m_db = 0;
+        return false;
+    }
     m_tr = 0;
     qDebug().noquote() << QStringLiteral("Created database: ") + m_databaseName;
     // The creation leaves the client attached; that attachment is released here so that open()

@@ -1,10 +1,7 @@
 // The binary encoding of stored PDFs, and its agreement with the practice program's encoder.
 #include "sqlite2binary.h"
+#include "sqlitebinary.h" // the practice program's encoder
 #include "testregistry.h"
-
-#ifdef VESK_PRACTICE_BINARY_HEADER
-#include VESK_PRACTICE_BINARY_HEADER
-#endif
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -113,15 +110,11 @@ private slots:
     void agreesWithPracticeProgram_data() { roundTrip_data(); }
     void agreesWithPracticeProgram()
     {
-#ifdef VESK_PRACTICE_BINARY_HEADER
         QFETCH(QByteArray, input);
         const QString practice = ::sqliteEncodeBinary(input);
         QCOMPARE(practice, encodeSqliteBinaryText(input));
         QCOMPARE(decodeSqliteBinaryText(practice), input);
         QCOMPARE(::sqliteDecodeBinary(encodeSqliteBinaryText(input)), input);
-#else
-        QSKIP("the practice program's encoder is not in base_core yet");
-#endif
     }
 };
 

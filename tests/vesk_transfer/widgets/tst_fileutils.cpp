@@ -1,4 +1,5 @@
 // File and folder helpers: desktop opening with its failure box, listing, sizes, removal.
+#include "asnobody.h"
 #include "fakedesktop.h"
 #include "fileutils.h"
 #include "openfailure.h"
@@ -9,10 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -154,31 +151,25 @@ private slots:
             P5::removeFolder(guarded);
             return QFile::exists(guarded + QStringLiteral("/rw"));
         };
-        if (getuid() != 0) {
+        if (::geteuid() != 0) {
             QVERIFY(removeGuarded());
             return;
         }
-        // Root may write every file: the rule is seen as user nobody, in a child process.
-        const passwd *nobody = getpwnam("nobody");
-        QVERIFY(nobody);
-        const uid_t uid = nobody->pw_uid;
-        const gid_t gid = nobody->pw_gid;
+        // Root may write every file: the rule is seen as user nobody, the owner of the folders.
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root and a user nobody");
         const QStringList owned{dir.path(), guarded, guarded + QStringLiteral("/ro"),
                                 guarded + QStringLiteral("/rw")};
         for (const QString &path : owned)
-            QCOMPARE(chown(QFile::encodeName(path).constData(), uid, gid), 0);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || getuid() == 0)
-                _exit(3);
-            _exit(removeGuarded() ? 0 : 1);
+            QVERIFY(TestSupport::AsNobody::handOver(path));
+        bool leftWhole = false;
+        {
+            TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            leftWhole = removeGuarded();
         }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
-        QVERIFY(QFile::exists(guarded + QStringLiteral("/rw")));
+        QVERIFY(leftWhole);
+        QVERIFY(QFile::exists(guarded + QStringLiteral("/ro")));
     }
 };
 

@@ -37,8 +37,15 @@ PProgressBars::PProgressBars(QWidget *parent, const char *name)
     row->addWidget(fileBar, 1);
     row->addWidget(cancelButton);
 
-    connect(cancelButton, &QPushButton::clicked, this,
-            [this] { QTimer::singleShot(kCloseDelayMs, this, &QWidget::close); });
+    closeTimer = new QTimer(this);
+    closeTimer->setSingleShot(true);
+    closeTimer->setInterval(kCloseDelayMs);
+    connect(closeTimer, &QTimer::timeout, this, &QWidget::close);
+    // Further clicks do not put the close off.
+    connect(cancelButton, &QPushButton::clicked, closeTimer, [this] {
+        if (!closeTimer->isActive())
+            closeTimer->start();
+    });
 }
 
 void PProgressBars::setLabels(const QString &totalText, const QString &fileText)

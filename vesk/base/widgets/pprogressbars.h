@@ -7,6 +7,7 @@ class QLabel;
 class QLCDNumber;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // The progress row of download and send windows. Callers reach the bars, the counter display
 // and the button directly. Out of the box the button closes the row 10 s after a click; callers
@@ -27,6 +28,8 @@ public:
     QLabel *fileLabel;
     QProgressBar *fileBar;
     QPushButton *cancelButton;
+    // The built-in delayed close, started by a click on the button.
+    QTimer *closeTimer;
 
     static constexpr int kCloseDelayMs = 10000;
 };

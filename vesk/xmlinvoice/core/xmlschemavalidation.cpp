@@ -19,6 +19,7 @@ QString validateXmlWithSchema(const QString &xmlFile, const QString &schemaLocat
     xmlErrorText.clear();
     XmlSchemaEngine *engine = xmlSchemaEngine();
     if (!engine)
-        return QStringLiteral("Error during initialization! Message:\n") + xmlSchemaEngineError();
+        return QStringLiteral("Error during initialization! Message:\n")
+               + xmlSchemaEngineError().toHtmlEscaped();
     return engine->validateOnce(QFileInfo(xmlFile).absoluteFilePath(), schemaLocation, &xmlErrorText);
 }

@@ -172,7 +172,8 @@ QString refusalText(const QString &systemId)
            + systemId;
 }
 
-// Collects the parser's reports as HTML entries.
+// Collects the parser's reports as HTML entries; the parser's texts (they quote the file's
+// names and values) are escaped.
 class CollectingHandler : public HandlerBase
 {
 public:
@@ -204,7 +205,7 @@ private:
     {
         return opening + QStringLiteral("<br>Zeile: ") + QString::number(line)
                + QStringLiteral(", Zeichen: ") + QString::number(column) + QStringLiteral("<br>")
-               + message + closing;
+               + message.toHtmlEscaped() + closing;
     }
     void append(const QString &opening, const SAXParseException &e, const QString &closing)
     {
@@ -293,7 +294,8 @@ private:
         } catch (const OutOfMemoryException &) {
             return QStringLiteral("OutOfMemoryException");
         } catch (const XMLException &e) {
-            return QStringLiteral("\nError during parsing: \n") + fromXerces(e.getMessage());
+            return QStringLiteral("\nError during parsing: \n")
+                   + fromXerces(e.getMessage()).toHtmlEscaped();
         }
         const int refused = m_handler.appendRefusals(m_guard.resolver);
         return m_parser->getErrorCount() < 1 && refused == 0 ? QString() : m_handler.text;
@@ -308,10 +310,12 @@ private:
             const XercesString path(m_schemaPath);
             LocalFileInputSource source(path.data);
             if (!m_parser->loadGrammar(source, Grammar::SchemaGrammarType, true))
-                m_loadError = QStringLiteral("\nError during parsing: \nDas Schema ") + m_schemaPath
+                m_loadError = QStringLiteral("\nError during parsing: \nDas Schema ")
+                              + m_schemaPath.toHtmlEscaped()
                               + QStringLiteral(" kann nicht gelesen werden.");
         } catch (const XMLException &e) {
-            m_loadError = QStringLiteral("\nError during parsing: \n") + fromXerces(e.getMessage());
+            m_loadError = QStringLiteral("\nError during parsing: \n")
+                          + fromXerces(e.getMessage()).toHtmlEscaped();
         } catch (const OutOfMemoryException &) {
             m_loadError = QStringLiteral("OutOfMemoryException");
         }
@@ -419,7 +423,8 @@ public:
                 result = QStringLiteral("OutOfMemoryException");
                 failed = true;
             } catch (const XMLException &e) {
-                result = QStringLiteral("\nError during parsing: \n") + fromXerces(e.getMessage());
+                result = QStringLiteral("\nError during parsing: \n")
+                         + fromXerces(e.getMessage()).toHtmlEscaped();
                 failed = true;
             }
         }

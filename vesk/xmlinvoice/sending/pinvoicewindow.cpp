@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSaveFile>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextStream>
@@ -358,39 +359,52 @@ void PInvoice_Window::showSchemaState(PDataTree *list, const QString &folder)
     }
 }
 
-void PInvoice_Window::refreshList(bool left)
+bool PInvoice_Window::refreshList(bool left)
 {
+    const QPointer<PInvoice_Window> alive(this);
     PDataTree *list = listOf(!left);
     const QString folder = folderOf(!left);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int pass = 0; pass < 2; ++pass) {
-        list->viewport()->hide();
-        const QStringList paths = listFiles(folder, QStringLiteral(".xml"));
-        int count = 0;
-        QList<QTreeWidgetItem *> gone;
-        QTreeWidgetItemIterator it(list);
-        for (; *it; ++it) {
-            QTreeWidgetItem *row = *it;
-            if (isInvoiceRow(row)) {
-                ++count;
-                if (!QFileInfo::exists(withSlash(folder) + baseNameOfRow(row) + QStringLiteral(".xml")))
-                    gone << row;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
-        }
-        for (QTreeWidgetItem *row : gone) {
-            if (row == m_popupRow)
-                m_popupRow = nullptr;
-            if (row == m_sentPopupRow)
-                m_sentPopupRow = nullptr;
-            delete row;
-        }
-        if (count < paths.size())
-            fillList(list, paths);
-        list->viewport()->show();
+    list->viewport()->hide();
+    const QStringList paths = listFiles(folder, QStringLiteral(".xml"));
+    // The walk goes by the rows' file names, not by the rows: the events handled on the way (the
+    // client reporting files as sent reloads the list) may delete every row, so the rows are
+    // looked up again only after the last event.
+    QStringList names;
+    for (QTreeWidgetItem *row : topRows(list)) {
+        if (isInvoiceRow(row))
+            names << baseNameOfRow(row);
     }
+    QSet<QString> gone;
+    for (const QString &name : qAsConst(names)) {
+        if (!QFileInfo::exists(withSlash(folder) + name + QStringLiteral(".xml")))
+            gone.insert(name);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+        if (!alive) {
+            QApplication::restoreOverrideCursor();
+            return false;
+        }
+    }
+    int count = 0;
+    for (QTreeWidgetItem *row : topRows(list)) {
+        if (!isInvoiceRow(row))
+            continue;
+        if (!gone.contains(baseNameOfRow(row))) {
+            ++count;
+            continue;
+        }
+        if (row == m_popupRow)
+            m_popupRow = nullptr;
+        if (row == m_sentPopupRow)
+            m_sentPopupRow = nullptr;
+        delete row;
+    }
+    if (count < paths.size())
+        fillList(list, paths);
+    list->viewport()->show();
     adjustColumns({list});
     QApplication::restoreOverrideCursor();
+    return true;
 }
 
 void PInvoice_Window::fillData()
@@ -401,8 +415,8 @@ void PInvoice_Window::fillData()
 
 void PInvoice_Window::fillDataAfterProof()
 {
-    refreshList(true);
-    refreshList(false);
+    if (refreshList(true))
+        refreshList(false);
 }
 
 QMenu *PInvoice_Window::buildPopup(bool sent, QTreeWidgetItem *row, int column)
@@ -638,7 +652,8 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
         return;
     }
 
-    refreshList(true);
+    if (!refreshList(true))
+        return;
     for (QTreeWidgetItem *item : topRows(m_createdList)) {
         if (!isInvoiceRow(item))
             continue;

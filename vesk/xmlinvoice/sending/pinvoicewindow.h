@@ -32,7 +32,9 @@ public:
 
     void loadFolder(const QString &folder);
     void fillList(PDataTree *list, const QStringList &paths);
-    void refreshList(bool left);
+    // Drops the rows whose file is gone and reloads the list when files came; false when the
+    // window was closed while events were handled on the way.
+    bool refreshList(bool left);
     void showSchemaState(PDataTree *list, const QString &folder);
     void showTrustXFolder(const QString &subFolder);
     void createReminderXml(const QString &level, bool fromSentList);

@@ -12,7 +12,8 @@ ResponseDownloadParser::Outcome ResponseDownloadParser::handle(const QStringList
     for (QString part : records) {
         const QString noConnection = QStringLiteral(" ERROR_NO_CONNECTION: ");
         if (part.contains(noConnection)) {
-            const QString error = valueAfter(part, noConnection).simplified();
+            // The client's and the server's texts are shown as written, never as markup.
+            const QString error = valueAfter(part, noConnection).simplified().toHtmlEscaped();
             QString message = QStringLiteral("<b>Fehler: die Verbindung zum MediData-Server konnte nicht hergestellt werden.</b> ")
                               + error + QLatin1Char('.');
             if (error.contains(QLatin1String("Remotename konnte nicht")))
@@ -30,7 +31,8 @@ ResponseDownloadParser::Outcome ResponseDownloadParser::handle(const QStringList
             out.messages << QStringLiteral("<b>Die Verbindung ist geschlossen.</b><br>");
             const QString closedError = QStringLiteral(" CONNECTION_CLOSED ERROR ");
             if (part.contains(closedError))
-                out.messages << MediData::sentenceEnd(valueAfter(part, closedError).simplified());
+                out.messages << MediData::sentenceEnd(valueAfter(part, closedError).simplified())
+                                    .toHtmlEscaped();
             out.messages << QStringLiteral("Schliessen Sie das Fenster.<br>");
             out.terminate = true;
         }
@@ -59,7 +61,9 @@ ResponseDownloadParser::Outcome ResponseDownloadParser::handle(const QStringList
         if (savedAt >= 0) {
             const int n = intAfter(part, savedToken);
             const int end = part.indexOf(QLatin1String("END"), savedAt + savedToken.size());
-            const QString name = end < 0 ? QString() : valueAfter(part, QStringLiteral("END"), end);
+            const QString name = end < 0
+                                     ? QString()
+                                     : valueAfter(part, QStringLiteral("END"), end).toHtmlEscaped();
             m_progress = n;
             out.messages << QStringLiteral("Die ") + QString::number(n) + QStringLiteral(". Datei <font color=#00A000>")
                                 + name + QStringLiteral("</font> wird heruntergeladen<br>");

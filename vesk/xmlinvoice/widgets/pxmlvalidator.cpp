@@ -303,12 +303,13 @@ void PXmlValidator::showValidationResult(const QString &result)
                                                "die XML-Datei und tragen Sie das XSD-Schema in die "
                                                "XML-Datei ein.</body></html>"));
         else
-            m_result->setHtml(QStringLiteral("<html><body bgcolor=#DDBBBB>") + prefix
-                              + QStringLiteral("<b>XSD-Schema Datei <u>nicht</u> gefunden: </b>") + named
-                              + suffix
-                              + QStringLiteral("<br>Die XML-Datei kann deshalb nicht geprüft werden. "
-                                               "Legen Sie die XSD-Schema-Datei in denselben Ordner wie "
-                                               "die XML-Datei.</body></html>"));
+            m_result->setHtml(
+                QStringLiteral("<html><body bgcolor=#DDBBBB>") + prefix
+                + QStringLiteral("<b>XSD-Schema Datei <u>nicht</u> gefunden: </b>")
+                + named.toHtmlEscaped() + suffix
+                + QStringLiteral("<br>Die XML-Datei kann deshalb nicht geprüft werden. "
+                                 "Legen Sie die XSD-Schema-Datei in denselben Ordner wie "
+                                 "die XML-Datei.</body></html>"));
     } else if (!result.isEmpty()) {
         m_result->setHtml(XmlReport::invalidPage(result));
         bool first = true;

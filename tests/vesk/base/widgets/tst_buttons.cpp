@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -169,6 +170,13 @@ private slots:
         clock.start();
         QTest::mousePress(&b, Qt::LeftButton);
         QCOMPARE(held.count(), 1); // at once
+        // Every 200 ms, read from the running timer: the wall clock below bounds only the short
+        // side.
+        QList<int> intervals;
+        for (const QTimer *t : b.findChildren<QTimer *>())
+            if (t->isActive())
+                intervals << t->interval();
+        QCOMPARE(intervals, QList<int>{200});
         QTRY_VERIFY_WITH_TIMEOUT(held.count() >= 4, 3000);
         QTest::mouseRelease(&b, Qt::LeftButton);
         // Every 200 ms: three repeats take at least 3 x 200 ms (a coarse timer may fire up to 5 %

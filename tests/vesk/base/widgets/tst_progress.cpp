@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 class ProgressWindowsTest : public QObject
@@ -109,8 +110,8 @@ private slots:
         QCOMPARE(row.fileLabel->text(), QStringLiteral("Diese"));
     }
 
-    // One wait of 10 s covers both: the default button closes its row after 10 s, a row whose
-    // cancel button was disconnected and rewired stays open.
+    // The default button closes its row after 10 s, a row whose cancel button was disconnected
+    // and rewired stays open.
     void progressBarsCancelPaths()
     {
         PProgressBars standard;
@@ -121,16 +122,31 @@ private slots:
         int rewiredClicks = 0;
         connect(rewired.cancelButton, &QPushButton::clicked, this, [&] { ++rewiredClicks; });
 
-        QElapsedTimer clock;
-        clock.start();
+        const auto running = [](const PProgressBars &row) {
+            QList<QTimer *> timers;
+            for (QTimer *t : row.findChildren<QTimer *>())
+                if (t->isActive())
+                    timers << t;
+            return timers;
+        };
+        QVERIFY(running(standard).isEmpty());
         QTest::mouseClick(standard.cancelButton, Qt::LeftButton);
         QTest::mouseClick(rewired.cancelButton, Qt::LeftButton);
-        QTest::qWait(500);
+        // 10 s, read from the running timer rather than waited for on a clock a loaded machine
+        // stretches; a second click does not put the close off.
+        const QList<QTimer *> timers = running(standard);
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers.first()->interval(), 10000);
+        QVERIFY(timers.first()->isSingleShot());
+        const int left = timers.first()->remainingTime();
+        QTest::qWait(50);
+        QTest::mouseClick(standard.cancelButton, Qt::LeftButton);
+        QVERIFY2(timers.first()->remainingTime() < left, qPrintable(QString::number(left)));
+        QVERIFY(running(rewired).isEmpty());
         QVERIFY(standard.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!standard.isVisible(), 12000);
-        // 10 s; a timer this long is a coarse one: Qt may fire it up to 5 % early.
-        QVERIFY2(clock.elapsed() >= 10000 * 95 / 100 - 50,
-                 qPrintable(QString::number(clock.elapsed())));
+        // The timer's end closes the row; the rewired row stays.
+        timers.first()->start(0);
+        QTRY_VERIFY(!standard.isVisible());
         QVERIFY(rewired.isVisible());
         QCOMPARE(rewiredClicks, 1);
     }

@@ -3,7 +3,23 @@
 #include "testregistry.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// The intervals of the tip's running timers, shortest first.
+QList<int> runningIntervalsOfTip(const PTip &tip)
+{
+    QList<int> intervals;
+    for (const QTimer *t : tip.findChildren<QTimer *>())
+        if (t->isActive() && t->isSingleShot())
+            intervals << t->interval();
+    std::sort(intervals.begin(), intervals.end());
+    return intervals;
+}
+
+} // namespace
 
 class TipTest : public QObject
 {
@@ -35,14 +51,20 @@ private slots:
         clock.start();
         tip.showTip();
         QVERIFY(!tip.isVisible()); // not at once
+        // Up after 100 ms, down after the display time plus the extra time: read from the timers,
+        // which a loaded machine does not stretch.
+        QCOMPARE(runningIntervalsOfTip(tip), (QList<int>{100, 500}));
         QTRY_VERIFY(tip.isVisible());
         QVERIFY(clock.elapsed() >= 100 * 95 / 100 - 5); // 100 ms later (a coarse timer)
         QTRY_VERIFY_WITH_TIMEOUT(!tip.isVisible(), 2000);
         QVERIFY(clock.elapsed() >= 490);
 
         // Shown again while visible: the display time starts anew.
+        tip.setDelay(250);
         tip.showTip();
+        QCOMPARE(runningIntervalsOfTip(tip), (QList<int>{100, 750}));
         QTRY_VERIFY(tip.isVisible());
+        tip.setDelay(0);
         QTest::qWait(300);
         tip.showTip();
         QTest::qWait(350); // 650 ms after the first call, 350 ms after the second

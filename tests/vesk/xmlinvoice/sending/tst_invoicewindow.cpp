@@ -13,7 +13,9 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace SendingFixtures;
@@ -228,6 +230,46 @@ private slots:
         QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000003.xml"), invoiceXml(QStringLiteral("3"))));
         w.fillDataAfterProof();
         QCOMPARE(topTexts(w.createdList()), QStringList({"Rechnung Nr. 3", "Rechnung Nr. 2"}));
+    }
+
+    // While the refresh walks the rows it lets events through; the client reporting files as sent
+    // reloads the whole list then, and the window may even be closed.
+    void reloadWhileRefreshing()
+    {
+        Folder folder;
+        for (int id = 1; id <= 12; ++id)
+            QVERIFY(folder.writeCreated(
+                QStringLiteral("Invoice_Orig_%1.xml").arg(id, 8, 10, QLatin1Char('0')),
+                invoiceXml(QString::number(id))));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        QCOMPARE(topTexts(w.createdList()).size(), 12);
+        // The newest file was taken away by hand; during the walk 11 goes out and the list reloads.
+        QVERIFY(QFile::remove(folder.created() + QStringLiteral("/Invoice_Orig_00000012.xml")));
+        int reloads = 0;
+        QTimer::singleShot(0, &w, [&] {
+            QFile::rename(folder.created() + QStringLiteral("/Invoice_Orig_00000011.xml"),
+                          folder.transmitted() + QStringLiteral("/Invoice_Orig_00000011_4711.xml"));
+            w.fillData();
+            ++reloads;
+        });
+        w.fillDataAfterProof();
+        QCOMPARE(reloads, 1);
+        QStringList left;
+        for (int id = 10; id >= 1; --id)
+            left << QStringLiteral("Rechnung Nr. %1").arg(id);
+        QCOMPARE(topTexts(w.createdList()), left);
+        QCOMPARE(topTexts(w.sentList()), QStringList{"Rechnung Nr. 11"});
+        for (int i = 0; i < w.createdList()->topLevelItemCount(); ++i)
+            QCOMPARE(w.createdList()->topLevelItem(i)->data(2, Qt::UserRole).toBool(), true);
+
+        // Closed during the walk: the refresh stops without touching the window again.
+        auto *closing = new PInvoice_Window(nullptr, false, QString(), QString());
+        QPointer<PInvoice_Window> watch(closing);
+        QVERIFY(QFile::remove(folder.created() + QStringLiteral("/Invoice_Orig_00000010.xml")));
+        QObject context;
+        QTimer::singleShot(0, &context, [closing] { delete closing; });
+        closing->fillDataAfterProof();
+        QVERIFY(watch.isNull());
     }
 
     void deleteAskAndRemove()

@@ -11,6 +11,8 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -162,6 +164,35 @@ private slots:
         out = q.handle({QStringLiteral(" GET_RESPONSES_COUNT : 0END"), QStringLiteral(" RESPONSE_SAVED : 1ENDxEND")});
         QCOMPARE(out.messages, QStringList{QStringLiteral("<b>Keine Antwort-Dateien bei MediData gefunden.</b><br>")});
         QCOMPARE(q.received(), 0);
+    }
+
+    // File names and error texts from the client and the server are shown as written.
+    void serverTextsShownAsWritten()
+    {
+        const auto shown = [](const QStringList &messages, const QString &text) {
+            QTextDocument doc;
+            doc.setHtml(messages.join(QString()));
+            bool markup = false;
+            for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+                for (auto f = b.begin(); !f.atEnd(); ++f)
+                    markup = markup || f.fragment().charFormat().isImageFormat()
+                             || f.fragment().charFormat().isAnchor();
+            return !markup && doc.toPlainText().contains(text);
+        };
+        const QString name = QStringLiteral("<img src=x><a href=\"y\">r1</a>&lt;.xml");
+        ResponseDownloadParser p;
+        p.handle({QStringLiteral(" GET_RESPONSES_COUNT : 2END")});
+        auto out
+            = p.handle({QStringLiteral(" RESPONSE_SAVED : 1END") + name + QStringLiteral("END")});
+        QVERIFY2(shown(out.messages, name), qPrintable(out.messages.join(QLatin1Char('|'))));
+
+        const QString error = QStringLiteral("<a href=\"x\">Zeit</a> &lt;b&gt; <img src=x>!");
+        out = p.handle(
+            {QStringLiteral(" CONNECTION_CLOSED ERROR ") + error + QStringLiteral(" END")});
+        QVERIFY2(shown(out.messages, error), qPrintable(out.messages.join(QLatin1Char('|'))));
+        ResponseDownloadParser q;
+        out = q.handle({QStringLiteral(" ERROR_NO_CONNECTION: ") + error + QStringLiteral("END")});
+        QVERIFY2(shown(out.messages, error), qPrintable(out.messages.join(QLatin1Char('|'))));
     }
 
     void downloadThroughTheClient()

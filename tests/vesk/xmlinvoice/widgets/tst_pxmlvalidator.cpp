@@ -56,6 +56,17 @@ QString plain(PXmlValidator &w)
     return w.resultPane()->toPlainText();
 }
 
+// An image or a link in the result pane: markup made of a text that should have been shown.
+bool madeMarkup(PXmlValidator &w)
+{
+    const QTextDocument *doc = w.resultPane()->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto f = b.begin(); !f.atEnd(); ++f)
+            if (f.fragment().charFormat().isImageFormat() || f.fragment().charFormat().isAnchor())
+                return true;
+    return false;
+}
+
 } // namespace
 
 class TestXmlValidator : public QObject
@@ -129,6 +140,43 @@ private slots:
         QVERIFY(fresh.openValidate(schemaPath()));
         QCOMPARE(fresh.xsdFile(), schemaPath());
         QVERIFY(plain(fresh).contains(QStringLiteral("nicht valide!")));
+    }
+
+    // File names, schema names and the validator's texts (which quote the file's values) are
+    // shown as written, never as markup.
+    void hostileTextsShownAsWritten()
+    {
+        QTemporaryDir dir;
+        QVERIFY(
+            QFile::copy(schemaPath(), dir.filePath(QStringLiteral("MDInvoiceRequest_400.xsd"))));
+        const QString name = QStringLiteral("<img src=x><a href=y>z&lt;.xml");
+        const QString valid = dir.filePath(name);
+        write(valid, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000")));
+        PXmlValidator w;
+        QVERIFY(w.openValidate(valid));
+        QVERIFY2(plain(w).contains(QStringLiteral("Dateiname: ") + name), qPrintable(plain(w)));
+        QVERIFY(plain(w).contains(QStringLiteral("Dateiname mit Pfad: ") + valid));
+        QVERIFY(!madeMarkup(w));
+
+        // The sender's number "<img src=x>" written as the XML text &lt;img src=x&gt;.
+        const QString bad = dir.filePath(QStringLiteral("bad.xml"));
+        write(bad, request(QStringLiteral("&lt;img src=x&gt;"), QStringLiteral("2000000000000")));
+        QVERIFY(w.openValidate(bad));
+        QVERIFY2(plain(w).contains(QStringLiteral("<img src=x>")), qPrintable(plain(w)));
+        QVERIFY(!madeMarkup(w));
+        QCOMPARE(w.marks(), QList<int>{3});
+
+        // A schema named "&lt;i&gt;<b>x</b>.xsd" in the text, missing beside the file.
+        const QString named = dir.filePath(QStringLiteral("named.xml"));
+        QString text = request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000"));
+        text.replace(QStringLiteral(" MDInvoiceRequest_400.xsd"),
+                     QStringLiteral(" &lt;i&gt;<b>x</b>.xsd"));
+        write(named, text);
+        PXmlValidator fresh;
+        QVERIFY(fresh.openValidate(named));
+        QVERIFY2(plain(fresh).contains(QStringLiteral("nicht gefunden: &lt;i&gt;<b>x</b>.xsd")),
+                 qPrintable(plain(fresh)));
+        QVERIFY(!madeMarkup(fresh));
     }
 
     // The callers' way: a window of its own that goes away when it is closed.
