@@ -371,7 +371,9 @@ void PInvoice_Window::refreshList(bool left)
         QTreeWidgetItemIterator it(list);
         for (; *it; ++it) {
             QTreeWidgetItem *row = *it;
-            if (isInvoiceRow(row)) {
+            if (row->parent() == nullptr && row->text(0) == kDamagedFileTitle) {
+                ++count; // listed, as damaged
+            } else if (isInvoiceRow(row)) {
                 ++count;
                 if (!QFileInfo::exists(withSlash(folder) + baseNameOfRow(row) + QStringLiteral(".xml")))
                     gone << row;
