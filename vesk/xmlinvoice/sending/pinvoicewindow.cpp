@@ -607,6 +607,12 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     in.version = programVersion;
     in.webAddress = QStringLiteral("https://www.vesk.ch/");
     const ReminderXml::Result r = ReminderXml::build(in);
+    if (!r.invalidCharacter.isEmpty()) {
+        (new MessageWindow(QStringLiteral(" Die Mahnung wurde nicht erstellt:\n ") + r.invalidCharacter + QLatin1Char(' '),
+                           nullptr))
+            ->showCentered(8000);
+        return;
+    }
 
     const QString createdFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
     QDir().mkpath(createdFolder);
