@@ -86,7 +86,7 @@ void PXmlFormatHandler::reset()
 {
     m_output.clear();
     m_firstPrefix.clear();
-    m_pieces.clear();
+    m_held.clear();
     m_depth = 0;
     m_inCData = false;
     m_lastWasStart = false;
@@ -130,20 +130,20 @@ bool PXmlFormatHandler::startPrefixMapping(const QString &prefix, const QString 
 void PXmlFormatHandler::addMarkup(const QString &xml, bool keepsLine)
 {
     if (!m_rootSeen)
-        return; // the part before the root element is the caller's
+        return; // what stands before the root element is the caller's
     if (m_depth == 0) {
         m_output += xml + QLatin1Char('\n'); // after the root element
         return;
     }
-    m_pieces.append(Piece{true, keepsLine, xml});
+    m_held.append(HeldItem{true, keepsLine, xml});
 }
 
-void PXmlFormatHandler::flushPieces(bool value)
+void PXmlFormatHandler::flushHeld(bool value)
 {
-    if (m_pieces.isEmpty())
+    if (m_held.isEmpty())
         return;
     bool inline_ = value;
-    for (const Piece &p : qAsConst(m_pieces)) {
+    for (const HeldItem &p : qAsConst(m_held)) {
         if ((p.markup && !p.keepsLine) || (!p.markup && !p.xml.trimmed().isEmpty()))
             inline_ = true;
     }
@@ -151,24 +151,24 @@ void PXmlFormatHandler::flushPieces(bool value)
         // In the value's place: after the ">" before it, as it came.
         while (m_output.endsWith(QLatin1Char('\n')) || m_output.endsWith(QLatin1Char('\t')))
             m_output.chop(1);
-        for (const Piece &p : qAsConst(m_pieces))
+        for (const HeldItem &p : qAsConst(m_held))
             m_output += p.xml;
         if (!value)
             m_output += QLatin1Char('\n');
     } else {
-        for (const Piece &p : qAsConst(m_pieces)) {
+        for (const HeldItem &p : qAsConst(m_held)) {
             if (p.markup)
                 m_output += indent(m_depth) + p.xml + QLatin1Char('\n');
         }
     }
-    m_pieces.clear();
+    m_held.clear();
 }
 
 bool PXmlFormatHandler::startElement(const QString &, const QString &, const QString &qName,
                                      const PXmlAttributes &attributes)
 {
     m_rootSeen = true;
-    flushPieces(false);
+    flushHeld(false);
     if (attributes.isEmpty()) {
         m_output += indent(m_depth) + QLatin1Char('<') + qName + QStringLiteral(">\t\n");
     } else {
@@ -191,11 +191,11 @@ bool PXmlFormatHandler::characters(const QString &text)
     if (m_inCData) {
         QString t = text;
         t.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-        m_pieces.append(Piece{true, false, QStringLiteral("<![CDATA[") + t + QStringLiteral("]]>")});
-    } else if (!m_pieces.isEmpty() && !m_pieces.last().markup) {
-        m_pieces.last().xml += escapeText(text);
+        m_held.append(HeldItem{true, false, QStringLiteral("<![CDATA[") + t + QStringLiteral("]]>")});
+    } else if (!m_held.isEmpty() && !m_held.last().markup) {
+        m_held.last().xml += escapeText(text);
     } else {
-        m_pieces.append(Piece{false, false, escapeText(text)});
+        m_held.append(HeldItem{false, false, escapeText(text)});
     }
     return true;
 }
@@ -207,11 +207,11 @@ bool PXmlFormatHandler::endElement(const QString &, const QString &, const QStri
         // (or of its last attribute line) and the end tag follows the value.
         while (m_output.endsWith(QLatin1Char('\n')) || m_output.endsWith(QLatin1Char('\t')))
             m_output.chop(1);
-        flushPieces(true);
+        flushHeld(true);
         --m_depth;
         m_output += QStringLiteral("</") + qName + QStringLiteral(">\t\n");
     } else {
-        flushPieces(false);
+        flushHeld(false);
         --m_depth;
         m_output += indent(m_depth) + QStringLiteral("</") + qName + QStringLiteral(">\t\n");
     }

@@ -13,7 +13,7 @@
 // values, CDATA sections, comments and processing instructions are kept and escaped where XML
 // needs it, the white space inside a value included; only white space between tags gives way to
 // the indentation. What stands before the root element (declaration, document type, comments)
-// is not written: the caller keeps that part of the text as it is (xmlRootElementPosition).
+// is not written: the caller keeps that text as it is (xmlRootElementPosition).
 class PXmlFormatHandler : public PXmlHandler
 {
 public:
@@ -40,7 +40,7 @@ public:
     static QString escapeAttribute(const QString &value);
 
 private:
-    struct Piece {
+    struct HeldItem {
         bool markup; // a comment, processing instruction or CDATA section, else text
         bool keepsLine; // a comment or processing instruction: a line of its own between tags
         QString xml;
@@ -48,11 +48,11 @@ private:
     void addMarkup(const QString &xml, bool keepsLine);
     // Writes what came since the last tag: inside a value as it is, between tags without the
     // white space (comments and processing instructions then on lines of their own).
-    void flushPieces(bool value);
+    void flushHeld(bool value);
 
     QString m_output;
     QString m_firstPrefix;
-    QList<Piece> m_pieces;
+    QList<HeldItem> m_held;
     int m_depth = 0;
     bool m_inCData = false;
     bool m_lastWasStart = false;

@@ -159,7 +159,7 @@ bool readRequestFile(const QString &rawPath, PXmlRequestHandler &handler, Reques
     if (!parseXmlFile(path, handler, &parsed))
         return false;
     if (!parsed.ok && !parsed.stoppedByHandler) {
-        // Listed last, as damaged, without the part read up to the damage.
+        // Listed last, as damaged, without what was read up to the damage.
         handler.clearFields();
         entry = RequestListEntry({QString(), damagedFileBlock(path, parsed, QString())});
         return true;

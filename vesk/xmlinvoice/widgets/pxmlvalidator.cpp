@@ -379,7 +379,7 @@ void PXmlValidator::format()
     // A broken text keeps what was read up to the error. The editor's text is decoded already:
     // the encoding its declaration names is not applied again.
     parseXmlText(original, handler, true);
-    // The part before the root element (declaration, document type, comments) stays as it is.
+    // What stands before the root element (declaration, document type, comments) stays as it is.
     const int root = xmlRootElementPosition(original);
     QString prolog = root > 0 ? original.left(root).trimmed() : QString();
     if (!prolog.isEmpty())

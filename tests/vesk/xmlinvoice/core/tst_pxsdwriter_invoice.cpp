@@ -285,7 +285,7 @@ private slots:
         QVERIFY(body.isEmpty());
         QVERIFY(writer.messages().contains(code));
 
-        // Allowed: tab, line end, the last characters of the plane before the specials, a pair.
+        // Allowed: tab, line end, U+FFFD, a surrogate pair.
         model->setPerson(QStringLiteral("patient"),
                          {QString(), QStringLiteral("Mei\ter ") + QChar(0xFFFD) + QChar(0xD83D) + QChar(0xDE00),
                           QStringLiteral("Anna"), QString(), QStringLiteral("Dorfstrasse 5"), QStringLiteral("8400"),
