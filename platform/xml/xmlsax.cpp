@@ -24,6 +24,26 @@ bool PXmlHandler::startElement(const QString &, const QString &, const QString &
 bool PXmlHandler::endElement(const QString &, const QString &, const QString &) { return true; }
 bool PXmlHandler::characters(const QString &) { return true; }
 bool PXmlHandler::processingInstruction(const QString &, const QString &) { return true; }
+bool PXmlHandler::xmlDeclaration(const QString &, const QString &, const QString &)
+{
+    return true;
+}
+bool PXmlHandler::documentType(const QString &)
+{
+    return true;
+}
+bool PXmlHandler::comment(const QString &)
+{
+    return true;
+}
+bool PXmlHandler::startCData()
+{
+    return true;
+}
+bool PXmlHandler::endCData()
+{
+    return true;
+}
 QString PXmlHandler::errorString() const { return QString(); }
 
 namespace {
@@ -39,13 +59,16 @@ private:
     const QXmlStreamReader &m_reader;
 };
 
-} // namespace
+QString tooDeepMessage()
+{
+    return QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.")
+        .arg(kMaxXmlDepth);
+}
 
-PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
-                         bool namespaceDeclarationsAsAttributes)
+PXmlParseResult walkXmlTokens(QXmlStreamReader &reader, PXmlHandler &handler,
+                              bool namespaceDeclarationsAsAttributes)
 {
     PXmlParseResult result;
-    QXmlStreamReader reader(device);
     // An entity that expands beyond this many characters is a parse error (nested entities).
     reader.setEntityExpansionLimit(4096);
     StreamLocator locator(reader);
@@ -65,12 +88,21 @@ PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
         case QXmlStreamReader::StartDocument:
             if (!handler.startDocument())
                 return stop();
+            if (!reader.documentVersion().isEmpty()
+                && !handler.xmlDeclaration(
+                    reader.documentVersion().toString(), reader.documentEncoding().toString(),
+                    reader.isStandaloneDocument() ? QStringLiteral("yes") : QString()))
+                return stop();
             break;
         case QXmlStreamReader::EndDocument:
             if (!handler.endDocument())
                 return stop();
             break;
         case QXmlStreamReader::StartElement: {
+            if (prefixes.size() >= kMaxXmlDepth) {
+                reader.raiseError(tooDeepMessage());
+                break;
+            }
             QStringList mapped;
             PXmlAttributes attrs;
             const auto declarations = reader.namespaceDeclarations();
@@ -114,7 +146,20 @@ PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!handler.characters(reader.text().toString()))
+            if (reader.isCDATA()) {
+                if (!handler.startCData() || !handler.characters(reader.text().toString())
+                    || !handler.endCData())
+                    return stop();
+            } else if (!handler.characters(reader.text().toString())) {
+                return stop();
+            }
+            break;
+        case QXmlStreamReader::Comment:
+            if (!handler.comment(reader.text().toString()))
+                return stop();
+            break;
+        case QXmlStreamReader::DTD:
+            if (!handler.documentType(reader.text().toString()))
                 return stop();
             break;
         case QXmlStreamReader::ProcessingInstruction:
@@ -135,6 +180,22 @@ PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
     }
     result.ok = true;
     return result;
+}
+
+} // namespace
+
+PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
+                         bool namespaceDeclarationsAsAttributes)
+{
+    QXmlStreamReader reader(device);
+    return walkXmlTokens(reader, handler, namespaceDeclarationsAsAttributes);
+}
+
+PXmlParseResult parseXmlText(const QString &text, PXmlHandler &handler,
+                             bool namespaceDeclarationsAsAttributes)
+{
+    QXmlStreamReader reader(text);
+    return walkXmlTokens(reader, handler, namespaceDeclarationsAsAttributes);
 }
 
 PXmlParseResult parseXml(const QByteArray &data, PXmlHandler &handler,

@@ -40,6 +40,15 @@ public:
                             const QString &qName);
     virtual bool characters(const QString &text);
     virtual bool processingInstruction(const QString &target, const QString &data);
+    // The XML declaration of the document, when it has one (before the root element).
+    virtual bool xmlDeclaration(const QString &version, const QString &encoding,
+                                const QString &standalone);
+    // The document type declaration as written ("<!DOCTYPE ...>").
+    virtual bool documentType(const QString &text);
+    virtual bool comment(const QString &text);
+    // A CDATA section: its text reaches characters() between the two calls.
+    virtual bool startCData();
+    virtual bool endCData();
     // The handler's report after it stopped the parse; empty when it has none.
     virtual QString errorString() const;
 
@@ -49,6 +58,10 @@ protected:
 private:
     const PXmlLocator *m_locator = nullptr;
 };
+
+// Elements nested deeper than this are refused as a damaged document: the deepest real invoice
+// has a few dozen levels, and handlers that indent per level must not grow without bound.
+constexpr int kMaxXmlDepth = 256;
 
 struct PXmlParseResult {
     bool ok = false;             // the whole document was read
@@ -64,3 +77,6 @@ PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
                          bool namespaceDeclarationsAsAttributes = false);
 PXmlParseResult parseXml(const QByteArray &data, PXmlHandler &handler,
                          bool namespaceDeclarationsAsAttributes = false);
+// A document already decoded (an editor's text): an encoding in its declaration is not applied.
+PXmlParseResult parseXmlText(const QString &text, PXmlHandler &handler,
+                             bool namespaceDeclarationsAsAttributes = false);

@@ -5,11 +5,21 @@
 
 #include "xmlsax.h"
 
+#include <QList>
+
+// The document from its root element on, one element per line (one tab per level) and each
+// attribute on a line of its own below its element's name; an element without child elements is
+// closed on the line where its content ends. The content reads back the same: text, attribute
+// values, CDATA sections, comments and processing instructions are kept and escaped where XML
+// needs it, the white space inside a value included; only white space between tags gives way to
+// the indentation. What stands before the root element (declaration, document type, comments)
+// is not written: the caller keeps that text as it is (xmlRootElementPosition).
 class PXmlFormatHandler : public PXmlHandler
 {
 public:
     PXmlFormatHandler();
     void reset();
+    // The first namespace prefix declared in the document.
     QString firstPrefix() const { return m_firstPrefix; }
     QString output() const { return m_output; }
     QString strippedText() const { return m_output.trimmed(); }
@@ -21,13 +31,33 @@ public:
     bool endElement(const QString &namespaceUri, const QString &localName,
                     const QString &qName) override;
     bool processingInstruction(const QString &target, const QString &data) override;
+    bool comment(const QString &text) override;
+    bool startCData() override;
+    bool endCData() override;
     QString errorString() const override;
 
+    static QString escapeText(const QString &text);
+    static QString escapeAttribute(const QString &value);
+
 private:
+    struct HeldItem
+    {
+        bool markup;    // a comment, processing instruction or CDATA section, else text
+        bool keepsLine; // a comment or processing instruction: a line of its own between tags
+        QString xml;
+    };
+    void addMarkup(const QString &xml, bool keepsLine);
+    // Writes what came since the last tag: inside a value as it is, between tags without the
+    // white space (comments and processing instructions then on lines of their own).
+    void flushHeld(bool value);
+
     QString m_output;
     QString m_firstPrefix;
+    QList<HeldItem> m_held;
     int m_depth = 0;
-    int m_attributeCount = 0;
+    bool m_inCData = false;
+    bool m_lastWasStart = false;
+    bool m_rootSeen = false;
 };
 
 class PXmlTextHandler : public PXmlHandler
@@ -53,5 +83,11 @@ protected:
 // LF, CR and TAB become blanks, white space at both ends goes.
 QString cleanXmlText(const QString &text);
 // The text of a file parsed with the handler (namespace declarations as attributes); false when
-// the file cannot be read. What the handler collected before a syntax error is kept.
-bool parseXmlFile(const QString &fileName, PXmlHandler &handler);
+// the file cannot be read. What the handler collected before a syntax error is kept; result,
+// when given, tells whether the document was read whole.
+bool parseXmlFile(const QString &fileName, PXmlHandler &handler, PXmlParseResult *result = nullptr);
+// A German line on a document that could not be read whole: the parser's message and where.
+QString damagedXmlText(const PXmlParseResult &result);
+// The position of the root element's start tag in an XML text (after the declaration, comments,
+// processing instructions and the document type), -1 when there is none.
+int xmlRootElementPosition(const QString &text);

@@ -480,6 +480,14 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             continue;
         }
         XmlInvoice writer(map);
+        if (!writer.invalidCharacter().isEmpty()) {
+            // The file would not be XML: not written until the value is corrected.
+            out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
+                             + QStringLiteral(": ") + writer.invalidCharacter().toHtmlEscaped()
+                             + QStringLiteral(" Die Datei ") + name
+                             + QStringLiteral(" wurde nicht erstellt.<br>");
+            continue;
+        }
         if (!writer.isValid())
             out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number) + QStringLiteral(": Die Datei ")
                              + name + QStringLiteral(" entspricht nicht dem Schema: ")

@@ -1,5 +1,6 @@
 #include "xmlinvoice.h"
 
+#include "xmlchars.h"
 #include "xmlschemacheck.h"
 
 #include <QXmlStreamWriter>
@@ -122,22 +123,45 @@ QString XmlInvoice::dumpValueMap() const
 void XmlInvoice::start(const QString &element)
 {
     m_attributes.clear();
+    m_elements << element;
     m_writer->writeStartElement(element);
 }
 
 void XmlInvoice::end()
 {
+    if (!m_elements.isEmpty())
+        m_elements.removeLast();
     m_writer->writeEndElement();
+}
+
+bool XmlInvoice::acceptable(const QString &attribute, const QString &value)
+{
+    const int bad = firstInvalidXmlCharacter(value);
+    if (bad < 0)
+        return true;
+    if (m_invalidCharacter.isEmpty())
+        m_invalidCharacter = invalidXmlCharacterMessage(
+            m_elements.join(QLatin1Char('/'))
+                + (attribute.isEmpty() ? QString() : QStringLiteral("/@") + attribute),
+            value, bad);
+    return false;
+}
+
+void XmlInvoice::characters(const QString &text)
+{
+    if (acceptable(QString(), text))
+        m_writer->writeCharacters(text);
 }
 
 void XmlInvoice::always(const QString &name, const QString &value)
 {
-    m_attributes.append(name, value);
+    if (acceptable(name, value))
+        m_attributes.append(name, value);
 }
 
 void XmlInvoice::ifNotEmpty(const QString &name, const QString &value)
 {
-    if (!value.isEmpty())
+    if (!value.isEmpty() && acceptable(name, value))
         m_attributes.append(name, value);
 }
 
@@ -150,7 +174,9 @@ void XmlInvoice::flushAttributes()
 void XmlInvoice::textElement(const QString &element, const QString &text)
 {
     m_writer->writeStartElement(element);
-    m_writer->writeCharacters(text);
+    m_elements << element;
+    characters(text);
+    m_elements.removeLast();
     m_writer->writeEndElement();
 }
 
@@ -500,7 +526,7 @@ void XmlInvoice::writeTreatment()
         ifNotEmpty(QStringLiteral("code"), code);
         flushAttributes();
         if (!text.isEmpty())
-            m_writer->writeCharacters(text);
+            characters(text);
         end();
     }
     end();

@@ -4,6 +4,7 @@
 #include "xmlvalue.h"
 
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamAttributes>
 
 class QXmlStreamWriter;
@@ -35,6 +36,10 @@ public:
     // error as "Zeile L, Spalte C: text" (also the reason when the schema could not be read).
     bool isValid() const { return m_valid; }
     QString validationError() const { return m_validationError; }
+    // The message on the first value with a character XML does not allow (its element path and
+    // attribute name in it), "" when there is none. Such a value is left out of the text: a
+    // document with one must not be written.
+    QString invalidCharacter() const { return m_invalidCharacter; }
 
     // Developer listing: section, key and value per entry, sorted by running number.
     QString dumpValueMap() const;
@@ -73,6 +78,10 @@ private:
     void always(const QString &name, const QString &value);
     void ifNotEmpty(const QString &name, const QString &value);
     void flushAttributes();
+    void characters(const QString &text);
+    // False, noting the first such field (the open elements and the attribute, when given), when
+    // the value holds a character XML does not allow.
+    bool acceptable(const QString &attribute, const QString &value);
 
     QString m_xml;
     QXmlStreamWriter *m_writer = nullptr;
@@ -80,6 +89,8 @@ private:
     QXmlStreamAttributes m_attributes;
     bool m_valid = false;
     QString m_validationError;
+    QString m_invalidCharacter;
+    QStringList m_elements; // the elements open in the writer
 };
 
 } // namespace Z5

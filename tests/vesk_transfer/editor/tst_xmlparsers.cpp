@@ -54,14 +54,21 @@ private slots:
             << "<r><a>  x  y </a></r>" << "<r>\t\n\t<a>  x  y </a>\t\n</r>";
         QTest::newRow("white-space-only value kept") << "<r><a> </a></r>" << "<r>\t\n\t<a> </a>\t\n</r>";
         QTest::newRow("text escapes") << "<r>a &amp; b &lt; c ]]&gt; d > e 'f'</r>"
-                                      << "<r>a &amp; b &lt; c ]]&gt; d > e 'f'</r>";
+                                      << "<r>a &amp; b &lt; c ]]&gt; d &gt; e 'f'</r>";
         QTest::newRow("attribute escapes") << "<r v=\"&quot;a&amp;b&lt;\"/>"
                                            << "<r\t\n\tv=\"&quot;a&amp;b&lt;\"></r>";
         QTest::newRow("attribute line break reference kept") << "<r v=\" a&#10;b \"/>"
                                                               << "<r\t\n\tv=\" a&#10;b \"></r>";
-        QTest::newRow("cdata as escaped text") << "<r><![CDATA[<x>&]]></r>" << "<r>&lt;x>&amp;</r>";
-        QTest::newRow("comments and PIs dropped") << "<r><!-- c --><?pi x?><a>1</a></r>"
-                                                  << "<r>\t\n\t<a>1</a>\t\n</r>";
+        QTest::newRow("cdata kept") << "<r><![CDATA[<x>&]]></r>"
+                                    << "<r><![CDATA[<x>&]]></r>";
+        QTest::newRow("cdata beside text") << "<r>a<![CDATA[&]]> b</r>"
+                                           << "<r>a<![CDATA[&]]> b</r>";
+        QTest::newRow("comments and PIs between tags on lines of their own")
+            << "<r><!-- c --><?pi x?><a>1</a></r>"
+            << "<r>\t\n\t<!-- c -->\n\t<?pi x?>\n\t<a>1</a>\t\n</r>";
+        QTest::newRow("comment inside a value kept in place")
+            << "<r><a>1<!--c-->2</a></r>"
+            << "<r>\t\n\t<a>1<!--c-->2</a>\t\n</r>";
         QTest::newRow("same name nested") << "<x><x>t</x></x>" << "<x>\t\n\t<x>t</x>\t\n</x>";
     }
     void keepsValuesAndEscapes()

@@ -176,6 +176,40 @@ private slots:
         QVERIFY(tags(xml, QStringLiteral("record_drug")).isEmpty()); // after the gap at 5
     }
 
+    // A character XML does not allow is named with the field it stands in and never written.
+    void invalidCharacterIsNamed_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("control character in a name")
+            << "chBillerFamilyname" << QStringLiteral("Ar\x0Bzt")
+            << "invoice:biller/invoice:person/invoice:familyname";
+        QTest::newRow("lone surrogate in an attribute")
+            << "atBillerTitle" << QString(QStringLiteral("Dr") + QChar(0xD800))
+            << "invoice:biller/invoice:person/@title";
+    }
+    void invalidCharacterIsNamed()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, field);
+        XmlValueMap map;
+        auto &tiers = map[QStringLiteral("tiers")];
+        tiers[QStringLiteral("biller")] = "person";
+        tiers[QStringLiteral("chBillerFamilyname")] = "Arzt";
+        tiers[key] = value;
+        const Z5::XmlInvoice writer(map);
+        QVERIFY2(writer.invalidCharacter().contains(QStringLiteral("im Feld invoice:request/")),
+                 qPrintable(writer.invalidCharacter()));
+        QVERIFY2(writer.invalidCharacter().contains(field + QStringLiteral(" (Wert: ")),
+                 qPrintable(writer.invalidCharacter()));
+        QVERIFY(!writer.xml().contains(value));
+
+        tiers[key] = QStringLiteral("Arzt\tMüller");
+        QCOMPARE(Z5::XmlInvoice(map).invalidCharacter(), QString());
+    }
+
     void schemaCheck()
     {
         XmlValueMap empty;

@@ -85,6 +85,8 @@ private:
     void clearAllDiagnostics();
     // Records the path and out from `from` on, when no failure is recorded yet.
     void recordFailure(const QString &path, const QString &out, int from);
+    // Notes the first value with a character XML does not allow: the walk then writes no file.
+    void noteInvalidCharacter(const QString &path, const QString &value, int index);
     // The rule on the block that out holds from `from` on; a dropped block is cut off again.
     void applyDepartmentRule(QString &out, int from);
     // Cuts out back to size, keeping a copy of the last block when it stood in the part cut off.
@@ -100,6 +102,7 @@ private:
     QString m_failurePath;
     QString m_failureText;
     QString m_detail;
+    QString m_invalidCharacter; // the message on the first such value of the walk
     bool m_diagnostics = false; // m_failurePath, m_failureText or m_detail set since the last clearing
     // Department rule: of consecutive identical blocks holding a complete department element,
     // only the first three are written. Kept per file.

@@ -13,6 +13,7 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "pxmlrequesthandler.h"
 #include "pxmlresponsehandler.h"
 #include "reminderxml.h"
 #include "windowgrey.h"
@@ -180,6 +181,7 @@ void PInvoiceResponse_Window::fillList(const QStringList &paths)
     m_tree->clear();
     PXmlResponseHandler handler;
     QList<ResponseListEntry> entries;
+    QString damaged;
     for (const QString &raw : paths) {
         const QString path = raw.trimmed();
         if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo::exists(path))
@@ -190,8 +192,13 @@ void PInvoiceResponse_Window::fillList(const QStringList &paths)
         handler.setFileId(us < 0 ? base : base.mid(us + 1));
         handler.setFileName(base);
         handler.reset();
-        if (!parseXmlFile(path, handler))
+        PXmlParseResult parsed;
+        if (!parseXmlFile(path, handler, &parsed))
             continue;
+        if (!parsed.ok && !parsed.stoppedByHandler) {
+            damaged += damagedFileBlock(path, parsed, QString());
+            continue;
+        }
         entries << ResponseListEntry(handler.invoiceId(), handler.responseId(), handler.text());
     }
     std::stable_sort(entries.begin(), entries.end());
@@ -204,6 +211,7 @@ void PInvoiceResponse_Window::fillList(const QStringList &paths)
         }
         text += block;
     }
+    text += damaged; // listed after the responses that could be read
     m_tree->loadData(text, 0, 0, 0, false, 1);
     QApplication::restoreOverrideCursor();
 }

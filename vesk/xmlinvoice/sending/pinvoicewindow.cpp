@@ -387,6 +387,10 @@ bool PInvoice_Window::refreshList(bool left)
     }
     int count = 0;
     for (QTreeWidgetItem *row : topRows(list)) {
+        if (row->text(0) == kDamagedFileTitle) {
+            ++count; // listed, as damaged
+            continue;
+        }
         if (!isInvoiceRow(row))
             continue;
         if (!gone.contains(baseNameOfRow(row))) {
@@ -619,6 +623,13 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     in.version = programVersion;
     in.webAddress = QStringLiteral("https://www.vesk.ch/");
     const ReminderXml::Result r = ReminderXml::build(in);
+    if (!r.invalidCharacter.isEmpty()) {
+        (new MessageWindow(QStringLiteral(" Die Mahnung wurde nicht erstellt:\n ")
+                               + r.invalidCharacter + QLatin1Char(' '),
+                           nullptr))
+            ->showCentered(8000);
+        return;
+    }
 
     const QString createdFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
     QDir().mkpath(createdFolder);

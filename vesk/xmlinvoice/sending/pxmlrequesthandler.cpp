@@ -18,6 +18,15 @@ QString requestDateParts(const QString &value)
     return value.mid(8, 2) + QLatin1Char('.') + value.mid(5, 2) + QLatin1Char('.') + value.left(4);
 }
 
+QString damagedFileBlock(const QString &path, const PXmlParseResult &parsed, const QString &indent)
+{
+    const QFileInfo info(path);
+    return indent + kDamagedFileTitle + QLatin1Char('\t') + info.fileName() + QLatin1Char('\n')
+           + indent + QStringLiteral("\tDie Datei ist beschädigt und wird nicht angezeigt \t")
+           + damagedXmlText(parsed) + QLatin1Char('\n') + indent + QStringLiteral("\tOrdner \t")
+           + info.absolutePath() + QLatin1Char('\n');
+}
+
 PXmlRequestHandler::PXmlRequestHandler() = default;
 
 void PXmlRequestHandler::clearFields()
@@ -147,8 +156,15 @@ bool readRequestFile(const QString &rawPath, PXmlRequestHandler &handler, Reques
     handler.setFileId(us < 0 ? base : base.mid(us + 1));
     handler.setFileName(base);
     handler.reset();
-    if (!parseXmlFile(path, handler))
+    PXmlParseResult parsed;
+    if (!parseXmlFile(path, handler, &parsed))
         return false;
+    if (!parsed.ok && !parsed.stoppedByHandler) {
+        // Listed last, as damaged, without what was read up to the damage.
+        handler.clearFields();
+        entry = RequestListEntry({QString(), damagedFileBlock(path, parsed, QString())});
+        return true;
+    }
     QString level = QStringLiteral("0");
     if (base.contains(QLatin1String("Reminder1")))
         level = QStringLiteral("1");

@@ -55,5 +55,9 @@ private:
 bool readRequestFile(const QString &path, PXmlRequestHandler &handler, RequestListEntry &entry);
 // "dd.MM.yyyy" of a date value "yyyy-MM-dd...", parts empty when the value is short.
 QString requestDateParts(const QString &value);
+// The block of a file that could not be read whole (a syntax error, elements nested too deep):
+// a title line with the file name, the parser's message and the folder; indent before each line.
+const QString kDamagedFileTitle = QStringLiteral("Beschädigte XML-Datei");
+QString damagedFileBlock(const QString &path, const PXmlParseResult &parsed, const QString &indent);
 // The indent of an element at the given depth in the handlers' texts: one tab per level.
 QString indentTabs(int depth);

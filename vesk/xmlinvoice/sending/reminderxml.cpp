@@ -1,5 +1,7 @@
 #include "reminderxml.h"
 
+#include "xmlchars.h"
+
 #include "pxmlrequesthandler.h"
 
 namespace ReminderXml {
@@ -143,6 +145,12 @@ Result build(const Input &input)
     const QString reminderDate = input.now.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
     // The remark of level "test" is the one of level "1".
     const QString remarkText = remark(level, input.remarkFileText, invoiceId, invoiceDate);
+    const int bad = firstInvalidXmlCharacter(remarkText);
+    if (bad >= 0)
+        r.invalidCharacter = invalidXmlCharacterMessage(
+            QStringLiteral("invoice:reminder/invoice:remark (Datei reminder/remind_") + level
+                + QStringLiteral(".txt)"),
+            remarkText, bad);
 
     QStringList lines;
     lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>")

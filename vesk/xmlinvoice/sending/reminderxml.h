@@ -51,6 +51,9 @@ struct Result {
     QString invoiceId;
     QString fileName; // [TEST_][prefix]Reminder<level>_Orig_<8 characters>.xml
     QString text;     // UTF-8 when written
+    // The message on a remark with a character XML does not allow; the text must then not be
+    // written.
+    QString invalidCharacter;
 };
 
 Result build(const Input &input);

@@ -377,14 +377,14 @@ void PXmlValidator::format()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PXmlFormatHandler handler;
     handler.reset();
-    parseXml(original.toUtf8(), handler, true); // a broken text keeps what was read up to the error
-    QString prolog;
-    const QString prefix = handler.firstPrefix().trimmed();
-    if (!prefix.isEmpty()) {
-        const int at = original.indexOf(QLatin1Char('<') + prefix);
-        if (at >= 0)
-            prolog = original.left(at).trimmed() + QLatin1Char('\n');
-    }
+    // A broken text keeps what was read up to the error. The editor's text is decoded already:
+    // the encoding its declaration names is not applied again.
+    parseXmlText(original, handler, true);
+    // What stands before the root element (declaration, document type, comments) stays as it is.
+    const int root = xmlRootElementPosition(original);
+    QString prolog = root > 0 ? original.left(root).trimmed() : QString();
+    if (!prolog.isEmpty())
+        prolog += QLatin1Char('\n');
     m_editor->setText(prolog + handler.strippedText());
     setMarginWidth();
     deleteAllMarks();

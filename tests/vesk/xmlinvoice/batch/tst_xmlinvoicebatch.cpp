@@ -76,6 +76,7 @@ private slots:
     void keptGrammarFollowsTheSchemaFile();
     void correctionOfAnInvoiceAlreadySent();
     void missingDataIsReported();
+    void characterXmlDoesNotAllow();
     void runsEndedEarly();
     void validationOverlapsTheNextInvoice_data();
     void validationOverlapsTheNextInvoice();
@@ -299,6 +300,33 @@ void TestXmlInvoiceBatch::missingDataIsReported()
     QVERIFY(run.files.last().endsWith(QStringLiteral("Invoice_Orig_00000005.xml")));
     QVERIFY(XmlBatchFixture::lint(run.files.last()).isEmpty());
     QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+}
+
+// A control character typed into a patient's name: the invoice is reported with the field and
+// leaves no file; the next invoice is written.
+void TestXmlInvoiceBatch::characterXmlDoesNotAllow()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(6, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    QVERIFY2(fx.makeInvoice(7, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(6, QStringLiteral("name"), QStringLiteral("Mei\x0Bier"));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {6, 7}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    QCOMPARE(ui.errors.size(), 1);
+    QVERIFY2(ui.errors.first().contains(QStringLiteral("Fehler</b> in Rechnung Nr 6:")),
+             qPrintable(ui.errors.first()));
+    QVERIFY2(ui.errors.first().contains(
+                 QStringLiteral("Unzulässiges Zeichen U+000B im Feld "
+                                ".request.invoice.tiers_garant.patient.person.familyname")),
+             qPrintable(ui.errors.first()));
+    const QStringList created
+        = QDir(programFolder() + QStringLiteral("medidata/XMLinvoices/created"))
+              .entryList(QDir::Files);
+    QCOMPARE(created, QStringList{"Invoice_Orig_00000007.xml"});
+    QCOMPARE(run.files.size(), 1);
+    QVERIFY(XmlBatchFixture::lint(run.files.first()).isEmpty());
 }
 
 // Sets the Stop flag the first time the filling gives the user interface its events.

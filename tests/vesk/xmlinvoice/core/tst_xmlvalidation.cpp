@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace InvoiceFixtures;
@@ -18,6 +19,61 @@ void writeText(const QString &path, const QString &text)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(text.toUtf8());
+}
+
+// The content of a document, read by Qt's reader: one line per element (with its attributes),
+// text (white space between tags left out), CDATA section, comment and processing instruction.
+// Empty when the text is not well-formed.
+QStringList contentOf(const QString &xml)
+{
+    QStringList lines;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            QString line = QStringLiteral("<") + r.qualifiedName();
+            for (const auto &d : r.namespaceDeclarations())
+                line
+                    += QStringLiteral(" xmlns:") + d.prefix() + QLatin1Char('=') + d.namespaceUri();
+            for (const auto &a : r.attributes())
+                line += QLatin1Char(' ') + a.qualifiedName() + QStringLiteral("=[") + a.value()
+                        + QLatin1Char(']');
+            lines << line;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            lines << QStringLiteral("</") + r.qualifiedName();
+            break;
+        case QXmlStreamReader::Characters:
+            if (r.isCDATA())
+                lines << QStringLiteral("CDATA[") + r.text() + QLatin1Char(']');
+            else if (!r.isWhitespace())
+                lines << QStringLiteral("text[") + r.text() + QLatin1Char(']');
+            break;
+        case QXmlStreamReader::Comment:
+            lines << QStringLiteral("comment[") + r.text() + QLatin1Char(']');
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            lines << QStringLiteral("pi[") + r.processingInstructionTarget() + QLatin1Char('|')
+                         + r.processingInstructionData() + QLatin1Char(']');
+            break;
+        default:
+            break;
+        }
+    }
+    return r.hasError() ? QStringList() : lines;
+}
+
+// Elements `depth` levels deep.
+QByteArray nestedXml(int depth)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?>\n";
+    xml.reserve(xml.size() + depth * 7);
+    for (int i = 0; i < depth; ++i)
+        xml += "<e>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</e>";
+    return xml;
 }
 
 } // namespace
@@ -145,18 +201,80 @@ private slots:
                                           "\tinvoice:a\t1\n\tinvoice:b\t\n\t\tx\t2\n"));
     }
 
+    // The outline cleans values; the formatted document keeps them as they read.
     void cleaning()
     {
         const QByteArray xml = "<r a=\" x\n\ty \"><t>  one\n   two  </t><u k=\"v\">text</u></r>";
         PXmlFormatHandler f;
         parseXml(xml, f, true);
-        QCOMPARE(f.strippedText(), QStringLiteral("<r\t\n\ta=\"x  y\">\n\t<t>one two</t>\t\n"
-                                                  "\t<u\t\n\t\tk=\"v\">text</u>\t\n</r>"));
+        QCOMPARE(f.strippedText(),
+                 QStringLiteral("<r\t\n\ta=\" x  y \">\n\t<t>  one\n   two  </t>\t\n"
+                                "\t<u\t\n\t\tk=\"v\">text</u>\t\n</r>"));
         PXmlTextHandler t;
         parseXml(xml, t, true);
         QCOMPARE(t.text(), QStringLiteral("r\t\n\ta\tx  y\n\tt\tone    two\n\tu\ttext\n\t\tk\tv\n"));
         t.reset();
         QCOMPARE(t.text(), QString());
+    }
+
+    // A document of escapes, comments, CDATA and processing instructions formats into one that
+    // reads back to the same content, and formatting it again changes nothing.
+    void formatKeepsTheContent()
+    {
+        const QString xml = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<!-- before -->\n"
+            "<inv:r xmlns:inv=\"urn:x\" a=\"1 &amp; 2 &lt; 3 &gt; 0 &quot;q&quot;\" "
+            "t=\"x&#9;y&#10;z\">\n"
+            "  <!-- inner <tag> &amp; -->\n  <?app do=\"x\"?>\n"
+            "  <inv:t>a &amp; b &lt; c &gt; d &amp;amp; ]]&gt;</inv:t>\n"
+            "  <inv:c><![CDATA[<raw> & ]] >]]></inv:c>\n"
+            "  <inv:m>x<!--mid-->y<?p?>z</inv:m>\n"
+            "  <inv:w>  kept\n  </inv:w><inv:e/>\n"
+            "</inv:r>\n<!-- after -->\n");
+        const QStringList content = contentOf(xml);
+        QVERIFY(content.contains(QStringLiteral("comment[ inner <tag> &amp; ]")));
+        QVERIFY(content.contains(QStringLiteral("CDATA[<raw> & ]] >]")));
+
+        const auto format = [](const QString &text) {
+            PXmlFormatHandler h;
+            const PXmlParseResult r = parseXmlText(text, h, true);
+            const int root = xmlRootElementPosition(text);
+            return r.ok ? text.left(root).trimmed() + QLatin1Char('\n') + h.strippedText()
+                        : QString();
+        };
+        const QString once = format(xml);
+        QCOMPARE(contentOf(once), content);
+        QVERIFY(once.contains(
+            QStringLiteral("<inv:t>a &amp; b &lt; c &gt; d &amp;amp; ]]&gt;</inv:t>")));
+        QVERIFY(once.contains(QStringLiteral("\ta=\"1 &amp; 2 &lt; 3 &gt; 0 &quot;q&quot;\"\n")));
+        QVERIFY(
+            once.contains(QStringLiteral("\n\t<!-- inner <tag> &amp; -->\n\t<?app do=\"x\"?>\n")));
+        QVERIFY(once.endsWith(QStringLiteral("</inv:r>\t\n<!-- after -->")));
+        QCOMPARE(format(once), once);
+    }
+
+    // Elements nested far beyond any invoice end the parse as a damaged document before the
+    // handlers' indentation grows: 60,000 levels (420 KB) gave gigabytes of tabs.
+    void deepNestingIsRefused()
+    {
+        const QByteArray deep = nestedXml(60000);
+        PXmlTextHandler text;
+        PXmlFormatHandler format;
+        for (PXmlHandler *h :
+             {static_cast<PXmlHandler *>(&text), static_cast<PXmlHandler *>(&format)}) {
+            const PXmlParseResult r = parseXml(deep, *h, true);
+            QVERIFY(!r.ok);
+            QVERIFY(!r.stoppedByHandler);
+            QVERIFY2(r.message.contains(QStringLiteral("256 Ebenen")), qPrintable(r.message));
+            QCOMPARE(r.line, 2);
+        }
+        // What was read up to the limit: 256 levels, a few ten thousand characters.
+        QVERIFY(text.text().size() < 100000);
+        QVERIFY(format.output().size() < 100000);
+
+        PXmlTextHandler deepest;
+        QVERIFY(parseXml(nestedXml(kMaxXmlDepth), deepest, true).ok);
+        QVERIFY(!parseXml(nestedXml(kMaxXmlDepth + 1), deepest, true).ok);
     }
 };
 

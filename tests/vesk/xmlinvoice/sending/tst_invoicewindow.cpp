@@ -165,8 +165,10 @@ private slots:
         QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00000777_4711.xml"), invoiceXml(QStringLiteral("777"))));
         PInvoice_Window w(nullptr, false, QString(), QString());
         const QStringList left = topTexts(w.createdList());
-        // Greatest id first, the reminder of 990 before its invoice; the broken file's rows stay.
-        QCOMPARE(left.mid(0, 3), QStringList({"Rechnung Nr. 1230", "Rechnung Nr. 990 1. Mahnung", "Rechnung Nr. 990"}));
+        // Greatest id first, the reminder of 990 before its invoice; the broken file is listed
+        // last.
+        QCOMPARE(left, QStringList({"Rechnung Nr. 1230", "Rechnung Nr. 990 1. Mahnung",
+                                    "Rechnung Nr. 990", "Beschädigte XML-Datei"}));
         QCOMPARE(topTexts(w.sentList()), QStringList{"Rechnung Nr. 777"});
         // Valid against the program folder's schema although its own location does not resolve.
         QCOMPARE(w.createdList()->topLevelItem(0)->data(2, Qt::UserRole).toBool(), true);
@@ -201,6 +203,39 @@ private slots:
         w.sendSignalTransferList();
         QCOMPARE(spy.takeFirst().at(0).toStringList(),
                  QStringList{folder.created() + QStringLiteral("/Invoice_Orig_00001230.xml")});
+    }
+
+    // A file of elements nested 60,000 deep (420 KB) is listed as damaged after the invoices;
+    // the window opens and the other files are read.
+    void deeplyNestedFileIsListedAsDamaged()
+    {
+        Folder folder;
+        QByteArray deep = "<?xml version=\"1.0\"?>\n<invoice:request "
+                          "xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\">";
+        for (int i = 1; i < 60000; ++i)
+            deep += "<invoice:request>";
+        QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000001.xml"),
+                                    invoiceXml(QStringLiteral("1"))));
+        QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000002.xml"), deep));
+        QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00000003_1.xml"), deep));
+        QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00000004_1.xml"),
+                                        invoiceXml(QStringLiteral("4"))));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        QCOMPARE(topTexts(w.createdList()),
+                 QStringList({"Rechnung Nr. 1", "Beschädigte XML-Datei"}));
+        QCOMPARE(topTexts(w.sentList()), QStringList({"Rechnung Nr. 4", "Beschädigte XML-Datei"}));
+        const QTreeWidgetItem *damaged = w.createdList()->topLevelItem(1);
+        QCOMPARE(damaged->text(1), QStringLiteral("Invoice_Orig_00000002.xml"));
+        QCOMPARE(damaged->childCount(), 2);
+        QCOMPARE(damaged->child(0)->text(0).trimmed(),
+                 QStringLiteral("Die Datei ist beschädigt und wird nicht angezeigt"));
+        QVERIFY2(damaged->child(0)->text(1).contains(QStringLiteral("tiefer als 256 Ebenen")),
+                 qPrintable(damaged->child(0)->text(1)));
+        QCOMPARE(damaged->child(1)->text(1), folder.created());
+        // A refresh finds every file listed and keeps the list.
+        w.fillDataAfterProof();
+        QCOMPARE(topTexts(w.createdList()),
+                 QStringList({"Rechnung Nr. 1", "Beschädigte XML-Datei"}));
     }
 
     void ticksFromTheFilesOwnSchema()

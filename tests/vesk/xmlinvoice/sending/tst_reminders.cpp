@@ -108,6 +108,28 @@ private slots:
         QCOMPARE(PInvoice_Window::baseNameOfRow(selected.first()) + QStringLiteral(".xml"), file);
     }
 
+    // A control character in the practice's remark file: no reminder, the field and the file
+    // named.
+    void remarkWithControlCharacter()
+    {
+        Folder folder;
+        QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00004711.xml"),
+                                    invoiceXml(QStringLiteral("4711"))));
+        QVERIFY(folder.temp.write(QStringLiteral("reminder/remind_2.txt"),
+                                  "Bitte zahlen Sie\x01 bald."));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        w.buildPopup(false, w.createdList()->topLevelItem(0), 0)->deleteLater();
+        MessageWindow::Recorder recorder;
+        w.createReminderXml(QStringLiteral("2"), false);
+        QCOMPARE(recorder.texts().size(), 1);
+        QVERIFY2(recorder.texts().first().contains(QStringLiteral(
+                     "Unzulässiges Zeichen U+0001 im Feld invoice:reminder/invoice:remark (Datei "
+                     "reminder/remind_2.txt)")),
+                 qPrintable(recorder.texts().first()));
+        QVERIFY(
+            !QFileInfo::exists(folder.created() + QStringLiteral("/Reminder2_Orig_00004711.xml")));
+    }
+
     void invalidReminderDeleted()
     {
         Folder folder;

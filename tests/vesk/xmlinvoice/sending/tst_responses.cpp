@@ -134,6 +134,30 @@ private slots:
         QVERIFY(!without.offersDeleteFromServer());
     }
 
+    // A response of elements nested 60,000 deep left in the folder: the window opens, lists
+    // the file as damaged after the responses and reads the others.
+    void deeplyNestedResponseIsListedAsDamaged()
+    {
+        Folder folder;
+        QByteArray deep = "<?xml version=\"1.0\"?>\n<invoice:response "
+                          "xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\">";
+        for (int i = 1; i < 60000; ++i)
+            deep += "<invoice:response>";
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_a.xml"),
+                                  responseXml(QStringLiteral("A_12"), QStringLiteral("3"))));
+        QVERIFY(
+            folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_deep.xml"), deep));
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_z.xml"),
+                                  responseXml(QStringLiteral("9"), QStringLiteral("1"))));
+        PInvoiceResponse_Window w(nullptr, folder.received());
+        QCOMPARE(topTexts(w.tree()),
+                 QStringList({"Rechnung Nr. A_12", "Rechnung Nr. 9", "Beschädigte XML-Datei"}));
+        const QTreeWidgetItem *damaged = w.tree()->topLevelItem(2);
+        QCOMPARE(damaged->text(1), QStringLiteral("r_deep.xml"));
+        QVERIFY2(damaged->child(0)->text(1).contains(QStringLiteral("tiefer als 256 Ebenen")),
+                 qPrintable(damaged->child(0)->text(1)));
+    }
+
     void counterAndMessages()
     {
         ResponseDownloadParser p;

@@ -1,5 +1,6 @@
 // The XML validator window, its editor and search dialog, driven through their slots, signals
 // and events.
+#include "../../forms/modalwatch.h"
 #include "pbutton.h"
 #include "pscintilla.h"
 #include "psearchdialog.h"
@@ -13,13 +14,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -65,6 +69,36 @@ bool madeMarkup(PXmlValidator &w)
             if (f.fragment().charFormat().isImageFormat() || f.fragment().charFormat().isAnchor())
                 return true;
     return false;
+}
+
+// The content of a document as lines: elements with their attributes, text (white space between
+// tags left out), CDATA sections, comments and processing instructions. Empty when it is not
+// well-formed.
+QStringList contentOf(const QString &xml)
+{
+    QStringList lines;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            QString line = QStringLiteral("<") + r.qualifiedName();
+            for (const auto &a : r.attributes())
+                line += QLatin1Char(' ') + a.qualifiedName() + QStringLiteral("=[") + a.value()
+                        + QLatin1Char(']');
+            lines << line;
+        } else if (r.isEndElement()) {
+            lines << QStringLiteral("</") + r.qualifiedName();
+        } else if (r.isCDATA() || (r.isCharacters() && !r.isWhitespace())) {
+            lines << (r.isCDATA() ? QStringLiteral("CDATA[") : QStringLiteral("text[")) + r.text()
+                         + QLatin1Char(']');
+        } else if (r.isComment()) {
+            lines << QStringLiteral("comment[") + r.text() + QLatin1Char(']');
+        } else if (r.isProcessingInstruction()) {
+            lines << QStringLiteral("pi[") + r.processingInstructionTarget() + QLatin1Char('|')
+                         + r.processingInstructionData() + QLatin1Char(']');
+        }
+    }
+    return r.hasError() ? QStringList() : lines;
 }
 
 } // namespace
@@ -339,6 +373,46 @@ private slots:
         w.undoButton()->click();
         QVERIFY(w.redoButton()->isEnabled());
         QVERIFY(!w.editor()->text().contains(QStringLiteral("typed")));
+    }
+
+    // "Formatieren" of escapes, comments, CDATA and processing instructions, then "Speichern
+    // unter": the file saved reads back to the content of the original.
+    void formatKeepsTheContentForSaveAs()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("without/escapes.xml"));
+        const QString original = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- vor der Wurzel -->\n"
+            "<invoice:request xmlns:invoice=\"urn:x\" note=\"A &amp; B &lt;C&gt; &quot;D&quot;\">\n"
+            "  <!-- Bemerkung & <Tag> -->\n  <?vesk format?>\n"
+            "  <invoice:remark>M&#252;ller &amp; S&#246;hne &lt;AG&gt; 5 &gt; 3</invoice:remark>\n"
+            "  <invoice:raw><![CDATA[if (a < b && c > d)]]></invoice:raw>\n"
+            "</invoice:request>\n");
+        write(file, original);
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        w.format();
+        QVERIFY(w.isFormatted());
+        const QString formatted = w.editor()->text();
+        QVERIFY2(formatted.contains(QStringLiteral(
+                     "<invoice:remark>Müller &amp; Söhne &lt;AG&gt; 5 &gt; 3</invoice:remark>")),
+                 qPrintable(formatted));
+        QVERIFY(formatted.startsWith(QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- vor der Wurzel -->\n")));
+
+        const QString saved = m_dir.filePath(QStringLiteral("without/formatted.xml"));
+        onNextModal<QFileDialog>([saved](QFileDialog *d) {
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(saved);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        w.saveAs();
+        QFile f(saved);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList content = contentOf(QString::fromUtf8(f.readAll()));
+        QVERIFY(!content.isEmpty());
+        QCOMPARE(content, contentOf(original));
+        QVERIFY(content.contains(QStringLiteral("CDATA[if (a < b && c > d)]")));
+        QVERIFY(content.contains(QStringLiteral("comment[ Bemerkung & <Tag> ]")));
     }
 
     // The editor text is validated, not the file on disk.
