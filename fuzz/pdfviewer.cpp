@@ -21,16 +21,21 @@ void run(const QByteArray &data)
         return;
     }
     Fuzz::check(document.pageCount() >= 0, "a page count is no negative number");
+    // Each page takes an object of some bytes in the file: a count beyond that is only claimed.
+    Fuzz::check(document.pageCount() <= data.size() / 8, "no more pages than the file can hold");
     if (document.pageCount() > 0) {
         const QSizeF size = document.pageSize(1);
-        // Small enough that a page of any size renders quickly: at most 100 pixels wide and high.
+        // Small: at most about 100 pixels for a page of a normal size, and no rendering at all
+        // for a page whose pixels would not fit 2000 x 2000 (the fuzzer would only wait).
         double dpi = 10;
         if (size.isValid() && size.width() > 0 && size.height() > 0)
             dpi = qBound(1.0, 7200.0 / qMax(size.width(), size.height()), 10.0);
-        const QImage image = document.renderPage(1, dpi, 90);
-        if (!image.isNull())
-            Fuzz::check(image.width() <= 2000 && image.height() <= 2000,
-                        "a small rendering stays small");
+        const QSize pixels = document.pixelSize(1, dpi, 90);
+        if (pixels.width() <= 2000 && pixels.height() <= 2000) {
+            const QImage image = document.renderPage(1, dpi, 90);
+            if (!image.isNull())
+                Fuzz::check(image.size() == pixels, "a page renders at the size measured for it");
+        }
         document.pageText(1);
         document.links(1);
     }
