@@ -41,7 +41,7 @@ bench: build
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DVESK_FUZZ=ON -DVESK_WERROR=OFF \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	    -DVESK_PROGRAM_FOLDER=$(CURDIR)/$(FUZZ_DIR)/vesk0000 >/dev/null
+	    -DVESK_PROGRAM_FOLDER=$(abspath $(FUZZ_DIR))/vesk0000 >/dev/null
 	@cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
 
 # FUZZ_TARGETS="pfmfont ftplist" runs only those; FUZZ_PARALLEL fuzzers run at a time, niced.

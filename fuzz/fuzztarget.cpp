@@ -12,6 +12,12 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef VESK_FUZZ_ENTRY
+#include <dlfcn.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#endif
+
 namespace Fuzz {
 
 namespace {
@@ -27,6 +33,9 @@ std::unique_ptr<QTemporaryDir> &scratch()
     static std::unique_ptr<QTemporaryDir> dir;
     return dir;
 }
+
+// Set once at the start of a fuzzer from its target (see Target::network).
+bool networkAllowed = false;
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -100,6 +109,11 @@ QString scratchFolder()
     return scratch()->path();
 }
 
+QString sharedFile(const QString &relativePath)
+{
+    return QDir::cleanPath(QStringLiteral(VESK_FUZZ_SHARED_DIR) + QLatin1Char('/') + relativePath);
+}
+
 QString writeScratchFile(const QString &name, const QByteArray &data)
 {
     const QString path = scratchFolder() + QLatin1Char('/') + name;
@@ -118,6 +132,7 @@ void initialize(int *argc, char ***argv, const Target &target)
     if (qEnvironmentVariableIsEmpty("VESK_KEY_CONSTANT"))
         qputenv("VESK_KEY_CONSTANT",
                 "7e1b04d8f62b7e90d14b8e06f27d94b0e17d4b20f86e0b9d14e7b02f86d49e1b");
+    networkAllowed = target.network;
     qInstallMessageHandler(quietMessages);
     writeSeeds(*argc, *argv, target);
 
@@ -131,3 +146,45 @@ void initialize(int *argc, char ***argv, const Target &target)
 }
 
 } // namespace Fuzz
+
+#ifdef VESK_FUZZ_ENTRY
+// The fuzzer's own connect and getaddrinfo stand before those of the C library (the link exports
+// them, so the shared libraries, Qt, Xerces-C and libxml2 included, call these): a connection to
+// an internet address or a name look-up stops the fuzzer unless the target runs a server of its
+// own. Other connections (local sockets) go through.
+namespace {
+
+template <typename Function> Function realFunction(const char *name)
+{
+    const auto function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    Fuzz::check(function != nullptr, "the C library's network function cannot be found");
+    return function;
+}
+
+void refuseNetwork()
+{
+    if (!Fuzz::networkAllowed)
+        Fuzz::check(false, "network request");
+}
+
+} // namespace
+
+extern "C" int connect(int fd, const struct sockaddr *address, socklen_t length)
+{
+    using Connect = int (*)(int, const struct sockaddr *, socklen_t);
+    static const Connect real = realFunction<Connect>("connect");
+    if (address && (address->sa_family == AF_INET || address->sa_family == AF_INET6))
+        refuseNetwork();
+    return real(fd, address, length);
+}
+
+extern "C" int getaddrinfo(const char *node, const char *service, const struct addrinfo *hints,
+                           struct addrinfo **result)
+{
+    using GetAddrInfo
+        = int (*)(const char *, const char *, const struct addrinfo *, struct addrinfo **);
+    static const GetAddrInfo real = realFunction<GetAddrInfo>("getaddrinfo");
+    refuseNetwork();
+    return real(node, service, hints, result);
+}
+#endif

@@ -24,6 +24,10 @@ struct Target {
     RunFunction run;
     SeedFunction seeds;
     bool gui;
+    // Whether the target may open connections to other hosts' addresses (its own loopback
+    // server). Without it the fuzzer stops on any connection to an internet address and on any
+    // name look-up: no file fed to a parser may reach the network.
+    bool network;
 };
 
 int registerTarget(const Target &target);
@@ -39,6 +43,9 @@ QString scratchFolder();
 // Writes data to a file of the scratch folder and returns its path.
 QString writeScratchFile(const QString &name, const QByteArray &data);
 
+// A file of the shared folder beside the checkout (schemas, samples), read at run time.
+QString sharedFile(const QString &relativePath);
+
 // Fuzzer start: the application object, settings the parsers read from the environment, and the
 // seed corpus written into the first corpus folder on the command line when that is empty.
 void initialize(int *argc, char ***argv, const Target &target);
@@ -46,24 +53,27 @@ void initialize(int *argc, char ***argv, const Target &target);
 } // namespace Fuzz
 
 #ifdef VESK_FUZZ_ENTRY
-#define VESK_FUZZ_TARGET_IMPL(name, run, seeds, gui)                                              \
-    extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)                                  \
-    {                                                                                             \
-        Fuzz::initialize(argc, argv, Fuzz::Target{#name, run, seeds, gui});                       \
-        return 0;                                                                                 \
-    }                                                                                             \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)                       \
-    {                                                                                             \
-        /* A copy: QByteArray's own data ends in a zero byte, as the parsers may expect. */       \
-        run(QByteArray(reinterpret_cast<const char *>(data), static_cast<int>(size)));            \
-        return 0;                                                                                 \
+#define VESK_FUZZ_TARGET_IMPL(name, run, seeds, gui, network)                                      \
+    extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)                                   \
+    {                                                                                              \
+        Fuzz::initialize(argc, argv, Fuzz::Target{#name, run, seeds, gui, network});               \
+        return 0;                                                                                  \
+    }                                                                                              \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)                        \
+    {                                                                                              \
+        /* A copy: QByteArray's own data ends in a zero byte, as the parsers may expect. */        \
+        run(QByteArray(reinterpret_cast<const char *>(data), static_cast<int>(size)));             \
+        return 0;                                                                                  \
     }
 #else
-#define VESK_FUZZ_TARGET_IMPL(name, run, seeds, gui)                                              \
-    static const int vesk_fuzz_registered_##name                                                  \
-        = Fuzz::registerTarget(Fuzz::Target{#name, run, seeds, gui});
+#define VESK_FUZZ_TARGET_IMPL(name, run, seeds, gui, network)                                      \
+    static const int vesk_fuzz_registered_##name                                                   \
+        = Fuzz::registerTarget(Fuzz::Target{#name, run, seeds, gui, network});
 #endif
 
-// A target that needs only QtCore, and one that needs a QApplication (widgets).
-#define VESK_FUZZ_TARGET(name, run, seeds) VESK_FUZZ_TARGET_IMPL(name, run, seeds, false)
-#define VESK_FUZZ_GUI_TARGET(name, run, seeds) VESK_FUZZ_TARGET_IMPL(name, run, seeds, true)
+// A target that needs only QtCore, one that needs a QApplication (widgets), and one that talks to
+// a server of its own on the loopback address.
+#define VESK_FUZZ_TARGET(name, run, seeds) VESK_FUZZ_TARGET_IMPL(name, run, seeds, false, false)
+#define VESK_FUZZ_GUI_TARGET(name, run, seeds) VESK_FUZZ_TARGET_IMPL(name, run, seeds, true, false)
+#define VESK_FUZZ_NETWORK_TARGET(name, run, seeds)                                                 \
+    VESK_FUZZ_TARGET_IMPL(name, run, seeds, false, true)

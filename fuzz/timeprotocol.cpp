@@ -69,4 +69,4 @@ QList<QByteArray> seeds()
 } // namespace timeprotocol
 } // namespace
 
-VESK_FUZZ_TARGET(timeprotocol, timeprotocol::run, timeprotocol::seeds)
+VESK_FUZZ_NETWORK_TARGET(timeprotocol, timeprotocol::run, timeprotocol::seeds)

@@ -315,9 +315,17 @@ bool PdfDocState::finishOpen(const QString &password, QString *error)
     }
     int count = -1;
     fz_var(count);
-    fz_try(ctx) count = pdf_count_pages(ctx, d->doc);
+    int objects = 0;
+    fz_var(objects);
+    fz_try(ctx)
+    {
+        count = pdf_count_pages(ctx, d->doc);
+        objects = pdf_xref_len(ctx, d->doc);
+    }
     fz_catch(ctx) count = -1;
-    if (count < 0) {
+    // Every page is an object of its own: a page count above the number of objects is no page
+    // tree but a damaged or hostile number (the viewer would lay out that many pages).
+    if (count < 0 || count > objects) {
         if (error)
             *error = QStringLiteral("Cannot load page tree.");
         close();
