@@ -107,15 +107,11 @@ QString PXmlFormatHandler::escapeText(const QString &text)
 
 QString PXmlFormatHandler::escapeAttribute(const QString &value)
 {
-    QString v = value;
-    v.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    v.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    v.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    QString v = escapeText(value);
     v.replace(QLatin1Char('"'), QLatin1String("&quot;"));
     // Line ends and tabs left in a value after the parser's normalisation were written as
     // character references; literal ones would be read back as spaces.
     v.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
-    v.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
     v.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
     return v;
 }

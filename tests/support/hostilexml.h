@@ -5,11 +5,13 @@
 
 #include <QAtomicInt>
 #include <QByteArray>
+#include <QFile>
 #include <QHostAddress>
 #include <QSemaphore>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace HostileXml {
@@ -108,5 +110,45 @@ inline QByteArray billionLaughs(const QByteArray &open, const QByteArray &close)
     }
     return doc + "]>\n<" + open + ">&lol9;</" + close + ">\n";
 }
+
+// A schema of one element "x" whose text is at most one character long, so that a leaked file
+// content would be quoted by the length error; in the target namespace "urn:vesk:hostile" or in
+// none.
+inline QByteArray oneCharacterSchema(bool withNamespace)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"")
+           + (withNamespace ? " targetNamespace=\"urn:vesk:hostile\"\n"
+                              "           elementFormDefault=\"qualified\">\n"
+                            : ">\n")
+           + "  <xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
+             "    <xs:maxLength value=\"1\"/></xs:restriction></xs:simpleType></xs:element>\n"
+             "</xs:schema>\n";
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+// What a file beside the schema holds: it must never show up in a report.
+const QByteArray kSecret = "VESK-SECRET-4711";
+
+// A temporary folder with the one-character schema and, beside it, the secret file.
+struct SchemaFolder {
+    SchemaFolder(const QString &schemaName, bool withNamespace)
+        : schema(dir.filePath(schemaName)), secret(dir.filePath(QStringLiteral("secret.txt")))
+    {
+        ready = dir.isValid() && writeFile(schema, oneCharacterSchema(withNamespace))
+                && writeFile(secret, kSecret);
+    }
+    QString filePath(const QString &name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QString schema;
+    QString secret;
+    bool ready = false;
+};
 
 } // namespace HostileXml

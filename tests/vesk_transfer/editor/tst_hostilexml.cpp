@@ -9,27 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const QByteArray kEditorSecret = "VESK-SECRET-4713";
-
-const QByteArray kEditorSchema
-    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-      "targetNamespace=\"urn:vesk:hostile\"\n"
-      "           elementFormDefault=\"qualified\">\n"
-      "  <xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
-      "    <xs:maxLength value=\"1\"/></xs:restriction></xs:simpleType></xs:element>\n"
-      "</xs:schema>\n";
-
-bool writeEditorFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-} // namespace
-
 class TestHostileEditorSchemaCheck : public QObject
 {
     Q_OBJECT
@@ -37,11 +16,7 @@ class TestHostileEditorSchemaCheck : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_schema = m_dir.filePath(QStringLiteral("hostile.xsd"));
-        m_secret = m_dir.filePath(QStringLiteral("secret.txt"));
-        QVERIFY(writeEditorFile(m_schema, kEditorSchema));
-        QVERIFY(writeEditorFile(m_secret, kEditorSecret));
+        QVERIFY(m_folder.ready);
         QVERIFY(m_server.isListening());
     }
 
@@ -49,7 +24,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         const QByteArray open = "x xmlns=\"urn:vesk:hostile\"";
-        const QByteArray secret = QFile::encodeName(m_secret);
+        const QByteArray secret = QFile::encodeName(m_folder.secret);
         QTest::newRow("remote DTD")
             << HostileXml::attackDocument(HostileXml::RemoteDtd, m_server, open, "x", secret);
         QTest::newRow("remote parameter entity") << HostileXml::attackDocument(
@@ -66,9 +41,9 @@ private slots:
     void nothingFetchedNothingLeaked()
     {
         QFETCH(QByteArray, content);
-        const QString report = P5::checkAgainstSchema(QString::fromUtf8(content), m_schema);
+        const QString report = P5::checkAgainstSchema(QString::fromUtf8(content), m_folder.schema);
         QCOMPARE(m_server.requests(), 0);
-        QVERIFY2(!report.contains(QLatin1String(kEditorSecret)), qPrintable(report));
+        QVERIFY2(!report.contains(QLatin1String(HostileXml::kSecret)), qPrintable(report));
     }
 
     void billionLaughsRefused()
@@ -77,7 +52,7 @@ private slots:
         timer.start();
         const QString report = P5::checkAgainstSchema(
             QString::fromUtf8(HostileXml::billionLaughs("x xmlns=\"urn:vesk:hostile\"", "x")),
-            m_schema);
+            m_folder.schema);
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(report.contains(QStringLiteral(
                      "Die Datei ist beschädigt oder enthält zu viele Entity-Ersetzungen")),
@@ -85,9 +60,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_schema;
-    QString m_secret;
+    HostileXml::SchemaFolder m_folder{QStringLiteral("hostile.xsd"), true};
     HostileXml::TrapServer m_server;
 };
 

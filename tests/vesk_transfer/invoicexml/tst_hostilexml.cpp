@@ -9,25 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const QByteArray kCheckSecret = "VESK-SECRET-4712";
-
-const QByteArray kCheckSchema
-    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
-      "  <xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
-      "    <xs:maxLength value=\"1\"/></xs:restriction></xs:simpleType></xs:element>\n"
-      "</xs:schema>\n";
-
-bool writeCheckFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-} // namespace
-
 class TestHostileSchemaCheck : public QObject
 {
     Q_OBJECT
@@ -35,11 +16,7 @@ class TestHostileSchemaCheck : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_schema = m_dir.filePath(QStringLiteral("check.xsd"));
-        m_secret = m_dir.filePath(QStringLiteral("secret.txt"));
-        QVERIFY(writeCheckFile(m_schema, kCheckSchema));
-        QVERIFY(writeCheckFile(m_secret, kCheckSecret));
+        QVERIFY(m_folder.ready);
         QVERIFY(m_server.isListening());
     }
 
@@ -55,11 +32,11 @@ private slots:
     {
         QFETCH(int, attack);
         const QByteArray doc = HostileXml::attackDocument(HostileXml::Attack(attack), m_server, "x",
-                                                          "x", QFile::encodeName(m_secret));
-        Z5::XmlSchemaCheck check(QString::fromUtf8(doc), m_schema);
+                                                          "x", QFile::encodeName(m_folder.secret));
+        Z5::XmlSchemaCheck check(QString::fromUtf8(doc), m_folder.schema);
         const bool valid = check.validate();
         QCOMPARE(m_server.requests(), 0);
-        QVERIFY2(!check.firstError().contains(QLatin1String(kCheckSecret)),
+        QVERIFY2(!check.firstError().contains(QLatin1String(HostileXml::kSecret)),
                  qPrintable(check.firstError()));
         if (attack == HostileXml::LocalFileEntity)
             QVERIFY(!valid);
@@ -69,7 +46,7 @@ private slots:
     {
         QElapsedTimer timer;
         timer.start();
-        Z5::XmlSchemaCheck check(QString::fromUtf8(HostileXml::billionLaughs("x", "x")), m_schema);
+        Z5::XmlSchemaCheck check(QString::fromUtf8(HostileXml::billionLaughs("x", "x")), m_folder.schema);
         QVERIFY(!check.validate());
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(check.firstError().contains(QStringLiteral(
@@ -78,9 +55,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_schema;
-    QString m_secret;
+    HostileXml::SchemaFolder m_folder{QStringLiteral("check.xsd"), false};
     HostileXml::TrapServer m_server;
 };
 

@@ -10,25 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const QByteArray kListSecret = "VESK-SECRET-4714";
-
-const QByteArray kListSchema
-    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
-      "  <xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
-      "    <xs:maxLength value=\"1\"/></xs:restriction></xs:simpleType></xs:element>\n"
-      "</xs:schema>\n";
-
-bool writeListFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-} // namespace
-
 class TestHostileListValidation : public QObject
 {
     Q_OBJECT
@@ -36,11 +17,7 @@ class TestHostileListValidation : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_schema = m_dir.filePath(QStringLiteral("list.xsd"));
-        m_secret = m_dir.filePath(QStringLiteral("secret.txt"));
-        QVERIFY(writeListFile(m_schema, kListSchema));
-        QVERIFY(writeListFile(m_secret, kListSecret));
+        QVERIFY(m_folder.ready);
         QVERIFY(m_server.isListening());
     }
 
@@ -55,12 +32,12 @@ private slots:
     void nothingFetched()
     {
         QFETCH(int, attack);
-        const QString file = m_dir.filePath(QStringLiteral("attack.xml"));
+        const QString file = m_folder.filePath(QStringLiteral("attack.xml"));
         QVERIFY(
-            writeListFile(file, HostileXml::attackDocument(HostileXml::Attack(attack), m_server,
-                                                           "x", "x", QFile::encodeName(m_secret))));
+            HostileXml::writeFile(file, HostileXml::attackDocument(HostileXml::Attack(attack), m_server,
+                                                           "x", "x", QFile::encodeName(m_folder.secret))));
         P5::SchemaValidator validator;
-        const P5::SchemaValidator::Result result = validator.validate(file, m_schema);
+        const P5::SchemaValidator::Result result = validator.validate(file, m_folder.schema);
         QCOMPARE(m_server.requests(), 0);
         if (attack == HostileXml::LocalFileEntity)
             QCOMPARE(result, P5::SchemaValidator::Invalid);
@@ -79,12 +56,12 @@ private slots:
     void schemaReadsOnlyItsFolder()
     {
         QFETCH(QByteArray, location);
-        QVERIFY(writeListFile(
+        QVERIFY(HostileXml::writeFile(
             m_other.filePath(QStringLiteral("other.xsd")),
             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:o\">"
             "<xs:element name=\"o\"/></xs:schema>"));
-        const QString schema = m_dir.filePath(QStringLiteral("importing.xsd"));
-        QVERIFY(writeListFile(
+        const QString schema = m_folder.filePath(QStringLiteral("importing.xsd"));
+        QVERIFY(HostileXml::writeFile(
             schema, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:o=\"urn:o\">"
                     "<xs:import namespace=\"urn:o\" schemaLocation=\""
                         + location
@@ -98,12 +75,12 @@ private slots:
 
     void billionLaughsRefused()
     {
-        const QString file = m_dir.filePath(QStringLiteral("laughs.xml"));
-        QVERIFY(writeListFile(file, HostileXml::billionLaughs("x", "x")));
+        const QString file = m_folder.filePath(QStringLiteral("laughs.xml"));
+        QVERIFY(HostileXml::writeFile(file, HostileXml::billionLaughs("x", "x")));
         P5::SchemaValidator validator;
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(validator.validate(file, m_schema), P5::SchemaValidator::Invalid);
+        QCOMPARE(validator.validate(file, m_folder.schema), P5::SchemaValidator::Invalid);
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(validator.message().contains(QStringLiteral(
                      "Die Datei ist beschädigt oder enthält zu viele Entity-Ersetzungen")),
@@ -111,10 +88,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
+    HostileXml::SchemaFolder m_folder{QStringLiteral("list.xsd"), false};
     QTemporaryDir m_other;
-    QString m_schema;
-    QString m_secret;
     HostileXml::TrapServer m_server;
 };
 

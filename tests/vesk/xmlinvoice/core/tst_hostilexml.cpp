@@ -11,29 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const QByteArray kHostileSecret = "VESK-SECRET-4711";
-
-// A schema of its own folder: one element whose text is at most one character long, so that a
-// leaked file content would be quoted by the length error.
-const QByteArray kHostileSchema
-    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-      "targetNamespace=\"urn:vesk:hostile\"\n"
-      "           elementFormDefault=\"qualified\">\n"
-      "  <xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
-      "    <xs:maxLength value=\"1\"/></xs:restriction></xs:simpleType></xs:element>\n"
-      "</xs:schema>\n";
-
-bool writeHostileFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-} // namespace
-
 class TestHostileXmlSchema : public QObject
 {
     Q_OBJECT
@@ -41,11 +18,7 @@ class TestHostileXmlSchema : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_schema = m_dir.filePath(QStringLiteral("hostile.xsd"));
-        m_secret = m_dir.filePath(QStringLiteral("secret.txt"));
-        QVERIFY(writeHostileFile(m_schema, kHostileSchema));
-        QVERIFY(writeHostileFile(m_secret, kHostileSecret));
+        QVERIFY(m_folder.ready);
         QVERIFY(m_server.isListening());
         m_engine = xmlSchemaEngine();
         QVERIFY2(m_engine, qPrintable(xmlSchemaEngineError()));
@@ -57,7 +30,7 @@ private slots:
         QTest::addColumn<bool>(
             "refusedWithSchema"); // also when the schema is given, not only the file's own
         const QByteArray open = "x xmlns=\"urn:vesk:hostile\"";
-        const QByteArray secret = QFile::encodeName(m_secret);
+        const QByteArray secret = QFile::encodeName(m_folder.secret);
         QTest::newRow("remote DTD")
             << HostileXml::attackDocument(HostileXml::RemoteDtd, m_server, open, "x", secret)
             << true;
@@ -83,25 +56,25 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, refusedWithSchema);
-        const QString file = m_dir.filePath(QStringLiteral("attack.xml"));
-        QVERIFY(writeHostileFile(file, content));
-        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_schema);
+        const QString file = m_folder.filePath(QStringLiteral("attack.xml"));
+        QVERIFY(HostileXml::writeFile(file, content));
+        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema);
 
         QString report;
         QStringList answers;
         answers << m_engine->validateOnce(file, location, &report) << report;
         answers << m_engine->validateOnce(file, QString(), &report) << report;
-        std::unique_ptr<XmlSchemaFileValidator> kept = m_engine->keptSchemaValidator(m_schema);
+        std::unique_ptr<XmlSchemaFileValidator> kept = m_engine->keptSchemaValidator(m_folder.schema);
         answers << kept->validate(file) << kept->validateContent(content, file);
         QCOMPARE(m_server.requests(), 0);
         for (const QString &answer : qAsConst(answers))
-            QVERIFY2(!answer.contains(QLatin1String(kHostileSecret)), qPrintable(answer));
+            QVERIFY2(!answer.contains(QLatin1String(HostileXml::kSecret)), qPrintable(answer));
         QVERIFY2(!answers.at(2).isEmpty(), qPrintable(answers.at(2)));
         if (refusedWithSchema) {
             QVERIFY2(!answers.at(0).isEmpty() && !answers.at(4).isEmpty()
                          && !answers.at(5).isEmpty(),
                      qPrintable(answers.join(QLatin1Char('|'))));
-            QVERIFY(!m_engine->keptSchemaChecker(location, m_schema)->isValid(file));
+            QVERIFY(!m_engine->keptSchemaChecker(location, m_folder.schema)->isValid(file));
             QCOMPARE(m_server.requests(), 0);
         }
     }
@@ -109,12 +82,12 @@ private slots:
     // The refusal names what was not loaded, in the entries the windows show.
     void refusalIsReported()
     {
-        const QString file = m_dir.filePath(QStringLiteral("dtd.xml"));
-        QVERIFY(writeHostileFile(file, HostileXml::attackDocument(HostileXml::RemoteDtd, m_server,
+        const QString file = m_folder.filePath(QStringLiteral("dtd.xml"));
+        QVERIFY(HostileXml::writeFile(file, HostileXml::attackDocument(HostileXml::RemoteDtd, m_server,
                                                                   "x xmlns=\"urn:vesk:hostile\"",
                                                                   "x", QByteArray())));
         const QString answer = validateXmlWithSchema(
-            file, schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_schema));
+            file, schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema));
         QVERIFY2(answer.contains(QStringLiteral("<p><b>Fehler</b><br>Zeile: 2, Zeichen: "))
                      && answer.contains(QStringLiteral("externe Quelle, die nicht geladen wird: ")
                                         + QLatin1String(m_server.url("evil.dtd"))),
@@ -126,15 +99,15 @@ private slots:
     void billionLaughsRefused()
     {
         const QByteArray content = HostileXml::billionLaughs("x xmlns=\"urn:vesk:hostile\"", "x");
-        const QString file = m_dir.filePath(QStringLiteral("laughs.xml"));
-        QVERIFY(writeHostileFile(file, content));
-        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_schema);
+        const QString file = m_folder.filePath(QStringLiteral("laughs.xml"));
+        QVERIFY(HostileXml::writeFile(file, content));
+        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema);
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<XmlSchemaFileValidator> kept = m_engine->keptSchemaValidator(m_schema);
+        std::unique_ptr<XmlSchemaFileValidator> kept = m_engine->keptSchemaValidator(m_folder.schema);
         const QStringList answers = {validateXmlWithSchema(file, location), kept->validate(file),
                                      kept->validateContent(content, file)};
-        const bool checked = m_engine->keptSchemaChecker(location, m_schema)->isValid(file);
+        const bool checked = m_engine->keptSchemaChecker(location, m_folder.schema)->isValid(file);
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!checked);
         for (const QString &answer : answers)
@@ -160,9 +133,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_schema;
-    QString m_secret;
+    HostileXml::SchemaFolder m_folder{QStringLiteral("hostile.xsd"), true};
     HostileXml::TrapServer m_server;
     XmlSchemaEngine *m_engine = nullptr;
 };

@@ -78,4 +78,13 @@ void Folder::installClient() const
     QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
 }
 
+QByteArray deeplyNestedXml(const QByteArray &name)
+{
+    QByteArray deep = "<?xml version=\"1.0\"?>\n<invoice:" + name
+                      + " xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\">";
+    for (int i = 1; i < 60000; ++i)
+        deep += "<invoice:" + name + '>';
+    return deep;
+}
+
 } // namespace SendingFixtures

@@ -20,6 +20,10 @@ QByteArray invoiceXml(const QString &invoiceId, Kind kind = Kind::TiersGarant);
 QByteArray responseXml(const QString &invoiceId, const QString &responseId, const QString &role = QStringLiteral("production"),
                        const QString &body = QString());
 
+// A 4.0 file whose root element `name` ("request", "response") is nested in itself 60,000 deep
+// (about 420 KB), never closed.
+QByteArray deeplyNestedXml(const QByteArray &name);
+
 // The texts in the first column of the top-level items of a list.
 QStringList topTexts(const PDataTree *tree);
 

@@ -210,10 +210,7 @@ private slots:
     void deeplyNestedFileIsListedAsDamaged()
     {
         Folder folder;
-        QByteArray deep = "<?xml version=\"1.0\"?>\n<invoice:request "
-                          "xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\">";
-        for (int i = 1; i < 60000; ++i)
-            deep += "<invoice:request>";
+        const QByteArray deep = deeplyNestedXml("request");
         QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000001.xml"),
                                     invoiceXml(QStringLiteral("1"))));
         QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000002.xml"), deep));

@@ -139,10 +139,7 @@ private slots:
     void deeplyNestedResponseIsListedAsDamaged()
     {
         Folder folder;
-        QByteArray deep = "<?xml version=\"1.0\"?>\n<invoice:response "
-                          "xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\">";
-        for (int i = 1; i < 60000; ++i)
-            deep += "<invoice:response>";
+        const QByteArray deep = deeplyNestedXml("response");
         QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_a.xml"),
                                   responseXml(QStringLiteral("A_12"), QStringLiteral("3"))));
         QVERIFY(
