@@ -3,6 +3,7 @@
 
 #include "cantons.h"
 #include "psqlitedatabase.h"
+#include "textimport.h"
 
 #include <QFile>
 
@@ -169,7 +170,7 @@ QString glnFromList(const QString &listFile, const QString &identification)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QList<QStringList> rows;
-    const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = TextImport::lines(TextImport::decode(file.readAll()).text);
     for (const QString &line : lines) {
         if (line.trimmed().startsWith(QLatin1Char('#')))
             continue;

@@ -49,7 +49,8 @@ struct Fill {
 
 // The GLN of the insurer with the identification from the list file (7th field the
 // identification, 8th the GLN); a second pass matches the first four characters. Empty when
-// nothing matches or the file is missing.
+// nothing matches or the file is missing. The list comes from outside: its encoding and line ends
+// are found as for every import.
 QString glnFromList(const QString &listFile, const QString &identification);
 
 // Everything the form gets from the output's data, in order; later entries win.

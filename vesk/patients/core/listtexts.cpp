@@ -5,6 +5,31 @@
 
 namespace ListTexts {
 
+namespace {
+
+// HTML-escaped, and every character past Latin-1 as a numeric reference, so that the Latin-1
+// file Word reads keeps it.
+QString listTextsHtmlCell(const QString &text)
+{
+    const QString escaped = text.toHtmlEscaped();
+    QString out;
+    out.reserve(escaped.size());
+    for (int i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped.at(i);
+        if (c.unicode() <= 0xFF) {
+            out += c;
+            continue;
+        }
+        uint code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < escaped.size() && escaped.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, escaped.at(++i));
+        out += QStringLiteral("&#") + QString::number(code) + QLatin1Char(';');
+    }
+    return out;
+}
+
+} // namespace
+
 QString titleLine(const QString &caption, const QDate &today)
 {
     return caption + QStringLiteral(" vom ")
@@ -29,18 +54,40 @@ QString text(const Snapshot &list, const QDate &today)
 
 QString html(const Snapshot &list, const QDate &today)
 {
-    QString out = QStringLiteral("<html><body><p><b>") + titleLine(list.caption, today).toHtmlEscaped()
+    QString out = QStringLiteral("<html><body><p><b>")
+                  + listTextsHtmlCell(titleLine(list.caption, today))
                   + QStringLiteral("</b></p><table border=1><tr>");
     for (const QString &title : list.titles)
-        out += QStringLiteral("<td bgcolor=#AAAAAA><b>") + title.toHtmlEscaped() + QStringLiteral("</b></td>");
+        out += QStringLiteral("<td bgcolor=#AAAAAA><b>") + listTextsHtmlCell(title)
+               + QStringLiteral("</b></td>");
     out += QStringLiteral("</tr>");
     for (int r = 0; r < list.rows.size(); ++r) {
         out += r % 2 == 0 ? QStringLiteral("<tr bgcolor=#FFFFFF>") : QStringLiteral("<tr bgcolor=#E8E8E8>");
         for (const QString &cell : list.rows.at(r))
-            out += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+            out += QStringLiteral("<td>") + listTextsHtmlCell(cell) + QStringLiteral("</td>");
         out += QStringLiteral("</tr>");
     }
     return out + QStringLiteral("</table></body></html>");
+}
+
+QString unencodable(const Snapshot &list)
+{
+    for (int r = 0; r < list.rows.size(); ++r) {
+        const QStringList &row = list.rows.at(r);
+        for (int c = 0; c < row.size(); ++c) {
+            for (const QChar ch : row.at(c)) {
+                if (ch.unicode() > 0xFF) {
+                    return QStringLiteral("Die Liste wurde nicht an Excel übergeben:\n")
+                           + QString::number(r + 1) + QStringLiteral(". Zeile, Spalte '")
+                           + list.titles.value(c).trimmed() + QStringLiteral("' ('") + row.at(c)
+                           + QStringLiteral("') enthält das Zeichen '") + ch
+                           + QStringLiteral(
+                               "', das im Zeichensatz der Excel-Datei (Latin-1) fehlt.");
+                }
+            }
+        }
+    }
+    return QString();
 }
 
 QString personSearch(const QString &firstName, const QString &name, const QString &postalCode,

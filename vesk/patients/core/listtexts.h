@@ -25,8 +25,15 @@ QString titleLine(const QString &caption, const QDate &today);
 QString text(const Snapshot &list, const QDate &today);
 
 // One HTML line without line breaks: title paragraph, a bordered table with grey titles and rows
-// alternating white and light grey. Texts are HTML-escaped so that a "<" in a cell stays text.
+// alternating white and light grey. Texts are HTML-escaped so that a "<" in a cell stays text;
+// characters past Latin-1 become numeric references ("&#345;" for "ř"), so the Latin-1 file for
+// Word keeps them.
 QString html(const Snapshot &list, const QDate &today);
+
+// The text form goes to Excel as a Latin-1 file, which is what Excel reads from a text file
+// without byte-order mark. The German message naming row, column and character of the first cell
+// Latin-1 lacks; empty when every cell fits.
+QString unencodable(const Snapshot &list);
 
 // The path and query of the web phone directory for a person: "/de/q?what=" + first name + "+"
 // + name, then "&where=" + the postal code (or the place) when one of them is longer than one

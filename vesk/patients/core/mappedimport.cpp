@@ -5,6 +5,7 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
+#include "textimport.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -74,14 +75,13 @@ Texts texts(Target target)
 
 bool parse(const QString &text, File *file, QString *error)
 {
-    const int lf = text.indexOf(QLatin1Char('\n'));
-    file->header = (lf < 0 ? text : text.left(lf)).split(QLatin1Char('\t'));
+    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), &file->blank);
+    file->header = lines.value(0).split(QLatin1Char('\t'));
     file->records.clear();
     if (file->header.size() <= 2) {
         *error = QStringLiteral(" Die Datei hat nicht genügend Spalten! \n (Trennzeichen müssen Tabulatoren sein) ");
         return false;
     }
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.removeFirst();
     const int n = file->header.size();
     for (const QString &line : lines) {
@@ -174,6 +174,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m, const QLis
 {
     const Texts t = texts(target);
     Result r;
+    r.read = records.size();
     if (!db.tableExists(t.table))
         db.exec(createTableSql(t.table));
     if (!db.tableExists(t.table)) {
@@ -205,7 +206,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m, const QLis
             keyValues << record.value(k);
         }
         if (!valid) {
-            ++r.skipped;
+            ++r.refused;
             continue;
         }
         const bool exists = db.exec(QStringLiteral("SELECT nr FROM ") + t.table + where + QLatin1Char(';'), keyValues) > 0;
@@ -235,6 +236,27 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m, const QLis
     }
     r.committed = transaction.commit();
     return r;
+}
+
+QString reportText(Target target, const Result &r, bool *complete)
+{
+    *complete = r.refused == 0 && r.failed == 0;
+    if (*complete)
+        return texts(target).success;
+    QString text = QStringLiteral(" Von ") + QString::number(r.read)
+                   + QStringLiteral(" Zeilen wurden ") + QString::number(r.inserted)
+                   + QStringLiteral(" neu eingefügt und ") + QString::number(r.updated)
+                   + QStringLiteral(" geändert. ");
+    if (r.skipped > 0)
+        text += QStringLiteral("\n ") + QString::number(r.skipped)
+                + QStringLiteral(" waren bereits vorhanden. ");
+    if (r.refused > 0)
+        text += QStringLiteral("\n ") + QString::number(r.refused)
+                + QStringLiteral(" Zeilen ohne gültige Nummer wurden nicht übernommen! ");
+    if (r.failed > 0)
+        text += QStringLiteral("\n ") + QString::number(r.failed)
+                + QStringLiteral(" Zeilen konnten nicht übernommen werden! ");
+    return text;
 }
 
 } // namespace MappedImport

@@ -27,12 +27,15 @@ struct Texts {
 Texts texts(Target target);
 
 // The file: its column names and its records, each padded with empty fields or cut to the
-// number of names. Lines are split at LF only; empty lines are dropped.
+// number of names. Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped
+// and counted.
 struct File {
     QStringList header;
     QList<QStringList> records;
+    int blank = 0;
 };
-// False (with the German message in *error) when line 1 has fewer than three fields.
+// False (with the German message in *error) when line 1 has fewer than three fields. The text is
+// decoded already (PatientFile::readFile or TextImport::decode).
 bool parse(const QString &text, File *file, QString *error);
 
 // The database columns a choice line offers: the table's columns without the key columns.
@@ -64,15 +67,21 @@ enum class Mode { All = 1, NewOnly = 2, Marked = 3 };
 struct Result {
     bool committed = false;
     bool tableMissing = false;
+    int read = 0; // records handed to the transfer
     int inserted = 0;
     int updated = 0;
-    int skipped = 0;
-    int failed = 0;
+    int skipped = 0; // key stored already and not to be updated (NewOnly, or nothing mapped)
+    int refused = 0; // key that is no whole number
+    int failed = 0;  // refused by the database
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
-// columns of those that are. Records with a key that is no whole number are skipped. One
+// columns of those that are. Records with a key that is no whole number are refused. One
 // transaction; values bound.
 Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping, const QList<QStringList> &records,
                 Mode mode);
+
+// The message after a committed transfer: the target's success text when every record was
+// written (or left alone by choice), else the counts; *complete tells which.
+QString reportText(Target target, const Result &result, bool *complete);
 
 } // namespace MappedImport

@@ -1,12 +1,11 @@
 // The patient text file of the export and the add-import.
 #include "patientfile.h"
 
-#include "platformnames.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
+#include "textimport.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace PatientFile {
@@ -49,7 +48,7 @@ QString exportText(PSQLiteDatabase &db)
 
 bool exportToFile(PSQLiteDatabase &db, const QString &path)
 {
-    const QByteArray bytes = Platform::toAnsi(exportText(db));
+    const QByteArray bytes = exportText(db).toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -59,15 +58,15 @@ bool exportToFile(PSQLiteDatabase &db, const QString &path)
 
 QString readFile(const QString &path, bool *ok)
 {
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? Platform::fromAnsi(file.readAll()) : QString();
+    TextImport::Decoded decoded;
+    *ok = TextImport::readFile(path, &decoded);
+    return decoded.text;
 }
 
 ImportResult addImport(PSQLiteDatabase &db, const QString &text)
 {
     ImportResult r;
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), &r.blank);
     if (lines.isEmpty() || lines.first() != header()) {
         r.formatError = true;
         return r;
@@ -80,6 +79,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
         return r;
     }
     lines.removeFirst();
+    r.read = lines.size();
     const QString columns = tableColumnList(table);
     const int n = tableColumnCount(table);
     QString placeholders;
@@ -114,6 +114,24 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     if (!r.committed)
         r.added = 0;
     return r;
+}
+
+QString reportText(const ImportResult &r, bool *complete)
+{
+    *complete = r.added + r.skipped == r.read;
+    if (*complete && r.skipped == 0)
+        return QStringLiteral(" Die Patienten wurden erfolgreich hinzugefügt! ");
+    QString text = QStringLiteral(" Von ") + QString::number(r.read)
+                   + QStringLiteral(" gelesenen Zeilen wurden ") + QString::number(r.added)
+                   + QStringLiteral(" Patienten hinzugefügt. ");
+    if (r.skipped > 0)
+        text += QStringLiteral("\n ") + QString::number(r.skipped)
+                + QStringLiteral(" Zeilen waren bereits vorhanden (Patienten- und Fallnummer) und "
+                                 "wurden übersprungen. ");
+    if (r.rejected > 0)
+        text += QStringLiteral("\n ") + QString::number(r.rejected)
+                + QStringLiteral(" Zeilen konnten nicht übernommen werden! ");
+    return text;
 }
 
 } // namespace PatientFile

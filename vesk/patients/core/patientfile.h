@@ -1,5 +1,7 @@
 // The patient text file: every row of patienten_1_vesk as a TAB-separated line under a header of
-// the column names; written by the export, read by the add-import.
+// the column names; written by the export, read by the add-import of this or another practice.
+// Written in UTF-8 without byte-order mark (its only reader is the add-import, which finds the
+// encoding itself, so files of older versions in the 8-bit code page still read correctly).
 #pragma once
 
 #include <QString>
@@ -17,24 +19,30 @@ QString header();
 // alone.
 QString exportText(PSQLiteDatabase &db);
 
-// Writes exportText() atomically in the 8-bit code page; false when the file cannot be written.
+// Writes exportText() atomically in UTF-8; false when the file cannot be written.
 bool exportToFile(PSQLiteDatabase &db, const QString &path);
 
 struct ImportResult {
     bool formatError = false; // the first line is not the header: nothing was written
     bool tableMissing = false;
     bool committed = false;
+    int read = 0;  // data lines below the header
+    int blank = 0; // blank lines dropped (not counted in read)
     int added = 0;
     int skipped = 0;  // number pair already stored
     int rejected = 0; // lines the database refused (for example more fields than columns)
 };
 
 // Adds every line whose pair of patient and case number is not stored yet, all in one
-// transaction. Lines are split at LF, empty lines dropped; a line with fewer fields than columns
-// gets empty values for the missing ones.
+// transaction. Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped; a
+// line with fewer fields than columns gets empty values for the missing ones.
 ImportResult addImport(PSQLiteDatabase &db, const QString &text);
 
-// The file read in the 8-bit code page.
+// The message after a committed add-import and whether it is a plain success (every line read
+// was added or already stored).
+QString reportText(const ImportResult &result, bool *complete);
+
+// The file decoded by its byte-order mark, as UTF-8 when valid, else in the 8-bit code page.
 QString readFile(const QString &path, bool *ok);
 
 } // namespace PatientFile

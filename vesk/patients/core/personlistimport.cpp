@@ -4,6 +4,7 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
+#include "textimport.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -24,10 +25,32 @@ QString countMessage(int added)
     return QLatin1Char(' ') + QString::number(added) + QStringLiteral(" Patienten wurden erfolgreich hinzugefügt! ");
 }
 
+QString reportText(const Result &r, bool *complete)
+{
+    *complete = r.refused == 0;
+    QString text = countMessage(r.added);
+    if (r.known > 0)
+        text += QStringLiteral("\n ") + QString::number(r.known)
+                + QStringLiteral(" Personen waren bereits als Patienten erfasst. ");
+    if (r.refused > 0)
+        text += QStringLiteral("\n ") + QString::number(r.refused) + QStringLiteral(" von ")
+                + QString::number(r.read)
+                + QStringLiteral(
+                    " Zeilen konnten nicht übernommen werden (ohne Namen oder fehlerhaft)! ");
+    return text;
+}
+
+QString readFile(const QString &path, bool *ok)
+{
+    TextImport::Decoded decoded;
+    *ok = TextImport::readFile(path, &decoded);
+    return decoded.text;
+}
+
 Result import(PSQLiteDatabase &db, const QString &text)
 {
     Result r;
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = TextImport::lines(text);
     if (lines.isEmpty() || !headerOk(lines.first())) {
         r.formatError = true;
         return r;
@@ -48,6 +71,7 @@ Result import(PSQLiteDatabase &db, const QString &text)
     qulonglong next = db.rows().value(0).value(0).toULongLong() + 1;
     qDebug().noquote() << "nrMax:" << next;
     lines.removeFirst();
+    r.read = lines.size();
     for (const QString &line : lines) {
         const QStringList raw = line.split(QLatin1Char('\t'));
         QStringList f;
@@ -58,6 +82,10 @@ Result import(PSQLiteDatabase &db, const QString &text)
         const QString first = f.at(3);
         const QString geb = f.at(4).mid(6, 4) + f.at(4).mid(3, 2) + f.at(4).mid(0, 2);
         const QString ean = f.at(13);
+        if (family.isEmpty() && first.isEmpty()) {
+            ++r.refused;
+            continue;
+        }
 
         QStringList payer;
         if (!ean.isEmpty()) {
@@ -73,10 +101,13 @@ Result import(PSQLiteDatabase &db, const QString &text)
         for (QString &v : payer)
             v = v.trimmed();
 
-        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE geb = ? AND vorname = ? AND (name = ? OR gname = ?);"),
+        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE geb = ? AND vorname = ? "
+                                   "AND (name = ? OR gname = ?);"),
                     {geb, first, family, family})
-            > 0)
+            > 0) {
+            ++r.known;
             continue;
+        }
 
         const QString law = payer.value(1);
         QString reason = QStringLiteral("0");
@@ -107,6 +138,8 @@ Result import(PSQLiteDatabase &db, const QString &text)
         if (db.lastError().isEmpty()) {
             ++r.added;
             ++next;
+        } else {
+            ++r.refused;
         }
     }
     r.committed = transaction.commit();

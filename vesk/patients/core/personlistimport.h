@@ -1,5 +1,7 @@
 // The patient import from the person list another practice program exports: one person per
-// line, fixed field order, UTF-8, header line with "perId\tperAnrede\tperFamilienname\tperVorname".
+// line, fixed field order, header line with "perId\tperAnrede\tperFamilienname\tperVorname".
+// The exporting programs write UTF-8 or the 8-bit code page, with CR LF or LF: readFile() finds
+// out which.
 #pragma once
 
 #include <QString>
@@ -15,15 +17,25 @@ struct Result {
     bool formatError = false; // wrong first line: nothing written
     bool failed = false;      // the table is missing or the numbering query failed
     bool committed = false;
+    int read = 0; // person lines below the header (blank lines not counted)
     int added = 0;
+    int known = 0;   // already stored: left alone
+    int refused = 0; // without family and first name, or refused by the database
 };
 
 // Adds every person not yet known (same birth date, first name and family or birth name) as a
-// new patient with the next free number and case number 1, in one transaction.
+// new patient with the next free number and case number 1, in one transaction. Lines end with
+// CR LF, CR or LF; blank lines (blanks and tabs only) are dropped.
 Result import(PSQLiteDatabase &db, const QString &text);
+
+// The file decoded by its byte-order mark, as UTF-8 when valid, else in the 8-bit code page.
+QString readFile(const QString &path, bool *ok);
 
 // " Es wurden keine Patienten hinzugefügt! ", " Es wurde ein Patient hinzugefügt! " or
 // " N Patienten wurden erfolgreich hinzugefügt! ".
 QString countMessage(int added);
+// countMessage() of a committed import, followed by the known and refused lines when there are;
+// *complete is false when lines were refused.
+QString reportText(const Result &result, bool *complete);
 
 } // namespace PersonListImport

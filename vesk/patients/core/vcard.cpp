@@ -4,6 +4,7 @@
 #include "platformnames.h"
 
 #include <QDir>
+#include <QPair>
 #include <QSaveFile>
 
 namespace VCard {
@@ -111,10 +112,44 @@ QString fileName(const Person &p)
     return base + QStringLiteral(".vcf");
 }
 
-bool write(const QString &folder, const Person &p)
+QString unencodable(const Person &p)
+{
+    const QPair<const char *, const QString *> fields[] = {{"Name", &p.name},
+                                                           {"Vorname", &p.firstName},
+                                                           {"Strasse", &p.street},
+                                                           {"PLZ", &p.postalCode},
+                                                           {"Ort", &p.place},
+                                                           {"Kanton", &p.canton},
+                                                           {"Telefon privat", &p.phonePrivate},
+                                                           {"Telefon Geschäft", &p.phoneBusiness},
+                                                           {"Natel", &p.phoneMobile},
+                                                           {"Fax", &p.fax},
+                                                           {"Geburtsdatum", &p.birthDate}};
+    for (const auto &field : fields) {
+        for (const QChar c : *field.second) {
+            if (c.unicode() > 0xFF) {
+                return QStringLiteral(" Die vCard von ")
+                       + QString(p.firstName + QLatin1Char(' ') + p.name).trimmed()
+                       + QStringLiteral(" wurde nicht geschrieben: \n Das Feld '")
+                       + QString::fromUtf8(field.first) + QStringLiteral("' (") + *field.second
+                       + QStringLiteral(") enthält das Zeichen '") + c
+                       + QStringLiteral("', das im Zeichensatz der vCard (Latin-1) fehlt. ");
+            }
+        }
+    }
+    return QString();
+}
+
+bool write(const QString &folder, const Person &p, QString *error)
 {
     if (p.name.isEmpty())
         return false;
+    const QString refused = unencodable(p);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
     QSaveFile file(folder + fileName(p));
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -36,9 +36,14 @@ QString text(const Person &person);
 // a name that would be "." or ".." or start with a dot gets a leading "_".
 QString fileName(const Person &person);
 
-// Writes the vCard into folder (ending with "/") atomically in the 8-bit code page; false when it
-// cannot be written or the name is empty.
-bool write(const QString &folder, const Person &person);
+// vCard 2.1 without a CHARSET parameter is read by address books in their 8-bit code page, so
+// the file stays Latin-1. The German message naming the person and the first field with a
+// character Latin-1 lacks ("Dvořák": "ř"); empty when every field fits.
+QString unencodable(const Person &person);
+
+// Writes the vCard into folder (ending with "/") atomically in Latin-1; false when it cannot be
+// written, the name is empty or unencodable() refuses the person (*error then gets its message).
+bool write(const QString &folder, const Person &person, QString *error = nullptr);
 
 // The path and query of the second web phone directory: "/?was=" + name + "," + first name, then
 // "&wo=" + postal code or place when one of them is longer than one character.

@@ -392,6 +392,17 @@ QString AddressWindows::askFolder() const
                                              QFileDialog::ShowDirsOnly);
 }
 
+namespace {
+
+void showVCardRefusal(const QString &text)
+{
+    auto *m = new MessageWindow(text);
+    m->setCaption(QStringLiteral("Fehler"));
+    m->showCentered(8000);
+}
+
+} // namespace
+
 int AddressWindows::listToVCards()
 {
     PDataList *list = target();
@@ -403,11 +414,19 @@ int AddressWindows::listToVCards()
     const QString folder = chosen + QStringLiteral("/VESK_vCards");
     QDir().mkpath(folder);
     int written = 0;
+    QStringList refused;
     for (int row = 0; row < list->numRows(); ++row) {
         const VCard::Person person = VCard::personOfRow(rowCells(row), true);
-        if (!person.name.isEmpty() && VCard::write(folder + QLatin1Char('/'), person))
+        QString error;
+        if (!person.name.isEmpty() && VCard::write(folder + QLatin1Char('/'), person, &error))
             ++written;
+        else if (!error.isEmpty())
+            refused << error;
     }
+    if (!refused.isEmpty())
+        showVCardRefusal(QLatin1Char(' ') + QString::number(written)
+                         + QStringLiteral(" vCards geschrieben, ") + QString::number(refused.size())
+                         + QStringLiteral(" nicht: \n") + refused.join(QLatin1Char('\n')));
     return written;
 }
 
@@ -423,7 +442,12 @@ bool AddressWindows::rowToVCard()
     if (chosen.isEmpty())
         return false;
     const VCard::Person person = VCard::personOfRow(rowCells(row), false);
-    return !person.name.isEmpty() && VCard::write(chosen + QLatin1Char('/'), person);
+    QString error;
+    const bool written
+        = !person.name.isEmpty() && VCard::write(chosen + QLatin1Char('/'), person, &error);
+    if (!error.isEmpty())
+        showVCardRefusal(error);
+    return written;
 }
 
 void AddressWindows::openDirectory(bool first)

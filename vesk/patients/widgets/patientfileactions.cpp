@@ -196,14 +196,13 @@ void PatientFileActions::addImport()
     } else if (result.tableMissing) {
         return;
     } else if (!result.committed) {
-        notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500, QStringLiteral("Fehler"));
-    } else if (result.rejected > 0) {
-        notice(QStringLiteral(" Es wurden ") + QString::number(result.added)
-                   + QStringLiteral(" Patienten hinzugefügt, ") + QString::number(result.rejected)
-                   + QStringLiteral(" Zeilen konnten nicht übernommen werden! "),
-               5000, QStringLiteral("Fehler"));
+        notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500,
+               QStringLiteral("Fehler"));
     } else {
-        notice(QStringLiteral(" Die Patienten wurden erfolgreich hinzugefügt! "), 3500, QStringLiteral("Meldung"));
+        bool complete = false;
+        const QString report = PatientFile::reportText(result, &complete);
+        notice(report, complete ? 3500 : 6500,
+               complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
     }
 }
 
@@ -376,13 +375,13 @@ void PatientFileActions::importExpert(MappedImport::Target target)
     if (result.tableMissing)
         return;
     if (!result.committed) {
-        notice(QStringLiteral(" Die Daten wurden nicht importiert! "), 3500, QStringLiteral("Fehler"));
-    } else if (result.failed > 0) {
-        notice(QStringLiteral(" ") + QString::number(result.failed)
-                   + QStringLiteral(" Zeilen konnten nicht übernommen werden! "),
-               5000, QStringLiteral("Fehler"));
+        notice(QStringLiteral(" Die Daten wurden nicht importiert! "), 3500,
+               QStringLiteral("Fehler"));
     } else {
-        notice(texts.success, 3500, QStringLiteral("Meldung"));
+        bool complete = false;
+        const QString report = MappedImport::reportText(target, result, &complete);
+        notice(report, complete ? 3500 : 6500,
+               complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
     }
 }
 
@@ -396,13 +395,12 @@ void PatientFileActions::importPersonList()
         askFile(QStringLiteral("Patienten hinzufügen aus Datei"), false, QStringLiteral("Hinzufügen"), Platform::desktopStartFolder());
     if (!path.isEmpty() && !QFileInfo::exists(path))
         return;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    bool ok = false;
+    const QString text = path.isEmpty() ? QString() : PersonListImport::readFile(path, &ok);
+    if (!ok) {
         notice(PersonListImport::countMessage(0), 3500, QStringLiteral("Meldung"));
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
@@ -419,7 +417,10 @@ void PatientFileActions::importPersonList()
     }
     if (result.failed)
         return;
-    notice(PersonListImport::countMessage(result.added), 3500, QStringLiteral("Meldung"));
+    bool complete = false;
+    const QString report = PersonListImport::reportText(result, &complete);
+    notice(report, complete ? 3500 : 6500,
+           complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
 }
 
 #include "moc_patientfileactions.cpp"

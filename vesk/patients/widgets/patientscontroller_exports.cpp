@@ -292,6 +292,15 @@ void PatientsController::exportToExcel()
                         {QStringLiteral("OK")}});
         return;
     }
+    const QString refused = ListTexts::unencodable(snapshot(*m_exportList));
+    if (!refused.isEmpty()) {
+        ListBoxes::ask({m_main,
+                        ListBoxes::Critical,
+                        QStringLiteral("Excel:"),
+                        refused,
+                        {QStringLiteral("OK")}});
+        return;
+    }
     const QString text = exportText();
     const QString path = programFolder() + QStringLiteral("Unbenannt")
                          + (program.toLower().contains(QLatin1String("office1")) ? QStringLiteral(".txt")

@@ -3,6 +3,7 @@
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
+#include "textimport.h"
 
 #include <QDate>
 #include <QHash>
@@ -103,6 +104,31 @@ QByteArray fileBytes(const QStringList &lines)
     return text.toLatin1();
 }
 
+QString fileEncodingError(const QStringList &lines)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines.at(i).split(tab);
+        for (int k = 0; k < fields.size(); ++k) {
+            for (const QChar c : fields.at(k)) {
+                if (c.unicode() > 0xFF) {
+                    return QStringLiteral("Die Datei wurde nicht geschrieben: ")
+                           + QString::number(i + 1) + QStringLiteral(". Zeile, ")
+                           + QString::number(k + 1) + QStringLiteral(". Feld ('") + fields.at(k)
+                           + QStringLiteral("') enthält das Zeichen '") + c
+                           + QStringLiteral(
+                               "', das im Zeichensatz der Leistungsdatei (Latin-1) fehlt.");
+                }
+            }
+        }
+    }
+    return QString();
+}
+
+QString fileText(const QByteArray &bytes)
+{
+    return TextImport::decode(bytes).text;
+}
+
 QStringList openServiceLines(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
 {
     const QString columns = QStringLiteral("SELECT i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
@@ -154,14 +180,7 @@ QString clipboardText(const QList<QStringList> &rows)
 
 QStringList splitLines(const QString &text)
 {
-    QStringList lines;
-    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines << line;
-    }
-    return lines;
+    return TextImport::lines(text);
 }
 
 QStringList splitFields(const QString &line)

@@ -33,8 +33,16 @@ QStringList fileHeader(const QDateTime &at, const QString &version, const Party 
 QStringList fileColumns();
 QString clipboardHeader();
 
-// Lines joined with CR LF after each, as Latin-1 bytes.
+// Lines joined with CR LF after each, as Latin-1 bytes: the receiving practice programs read the
+// services file in Latin-1. Check fileEncodingError() first; a character Latin-1 lacks would
+// become "?".
 QByteArray fileBytes(const QStringList &lines);
+// The German message naming the line and field of the first character Latin-1 lacks (a
+// therapist "Dvořák" in the header); empty when the lines can be written as they are.
+QString fileEncodingError(const QStringList &lines);
+// A services file's text: by its byte-order mark, as UTF-8 when valid, else in the 8-bit code
+// page, so that a file another program saved in UTF-8 or UTF-16 reads as well.
+QString fileText(const QByteArray &bytes);
 
 // The open services of one case (both numbers given) or of the whole practice (either empty),
 // ordered by patient, case and number: one line of ten fields each, every value stripped.
@@ -45,7 +53,7 @@ QString gridServiceLine(const QStringList &row, const QString &patientNr, const 
 // Grid rows as clipboard text: the header and one line of nine fields per row, each with CR LF.
 QString clipboardText(const QList<QStringList> &rows);
 
-// Text split at LF, a CR before the LF dropped, empty lines dropped.
+// Text split at CR LF, CR or LF, the line ends dropped; lines of blanks and tabs only dropped.
 QStringList splitLines(const QString &text);
 // A line split at TAB keeping empty fields, every field simplified.
 QStringList splitFields(const QString &line);

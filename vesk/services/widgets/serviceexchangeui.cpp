@@ -125,8 +125,13 @@ QStringList headerLines(PSQLiteDatabase &db)
                                        ServiceExchange::readParty(db, provider));
 }
 
-bool writeFile(const QString &path, const QStringList &lines)
+// False with the German reason in *refused when a character would not survive Latin-1; the file
+// is then left as it was.
+bool writeFile(const QString &path, const QStringList &lines, QString *refused)
 {
+    *refused = ServiceExchange::fileEncodingError(lines);
+    if (!refused->isEmpty())
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -142,7 +147,7 @@ bool readChecked(QWidget *parent, PSQLiteDatabase &db, Busy &busy, const QString
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromLatin1(file.readAll());
+    const QString text = ServiceExchange::fileText(file.readAll());
     file.close();
     *lines = ServiceExchange::splitLines(text);
     const QString shape = ServiceExchange::fileShapeError(*lines);
@@ -219,11 +224,15 @@ void exportToFile(QWidget *parent, const QString &patientNr, const QString &case
         lines = headerLines(db);
         lines += ServiceExchange::openServiceLines(db, patientNr, caseNr);
         db.close();
-        const bool written = writeFile(path, lines);
+        QString refused;
+        const bool written = writeFile(path, lines, &refused);
         busy.pause();
         if (!written) {
-            Messages::show(QStringLiteral("Die Datei\n") + path + QStringLiteral("\nkonnte nicht geschrieben werden."), 5000,
-                   QStringLiteral("Fehler"));
+            Messages::show(refused.isEmpty()
+                               ? QStringLiteral("Die Datei\n") + path
+                                     + QStringLiteral("\nkonnte nicht geschrieben werden.")
+                               : refused,
+                           refused.isEmpty() ? 5000 : 8000, QStringLiteral("Fehler"));
             return;
         }
     }
@@ -283,10 +292,14 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
         db.close();
         for (const QStringList &row : rows)
             lines << ServiceExchange::gridServiceLine(row, patientNr, caseNr);
-        const bool written = writeFile(path, lines);
+        QString refused;
+        const bool written = writeFile(path, lines, &refused);
         busy.pause();
-        if (!written)
+        if (!written) {
+            if (!refused.isEmpty())
+                Messages::show(refused, 8000, QStringLiteral("Fehler"));
             return;
+        }
     }
     Messages::show(QStringLiteral(" Die Leistungen wurden erfolgreich exportiert! "), 3500);
 }

@@ -13,6 +13,7 @@
 #include "pxmlrequesthandler.h"
 #include "reminderxml.h"
 #include "schemastatechecker.h"
+#include "textimport.h"
 #include "windowgrey.h"
 #include "xmlschemavalidation.h"
 #include "xmlviewerlibrary.h"
@@ -618,7 +619,8 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     QDir().mkpath(programFolder() + QStringLiteral("reminder"));
     QFile remarkFile(programFolder() + QStringLiteral("reminder/remind_") + remindLevel + QStringLiteral(".txt"));
     if (remarkFile.open(QIODevice::ReadOnly))
-        in.remarkFileText = QString::fromLatin1(remarkFile.readAll()); // the 8-bit code page
+        in.remarkFileText = TextImport::decode(remarkFile.readAll())
+                                .text; // edited outside: any editor's encoding
     in.now = QDateTime::currentDateTime();
     in.version = programVersion;
     in.webAddress = QStringLiteral("https://www.vesk.ch/");

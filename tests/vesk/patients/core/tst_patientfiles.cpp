@@ -151,7 +151,8 @@ private slots:
         QVERIFY(bytes.startsWith(PatientFile::header().toLatin1() + "\n"));
         QCOMPARE(bytes.count('\n'), 51);
         QVERIFY(!bytes.contains('\r'));
-        QVERIFY(bytes.contains("N\xe4" "f1\t"));
+        QVERIFY(bytes.contains("N\xc3\xa4"
+                               "f1\t")); // UTF-8
 
         Practice to;
         bool ok = false;
@@ -180,7 +181,6 @@ private slots:
     void importRefusesAWrongHeader_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("CR LF") << PatientFile::header() + "\r\n1\t1\r\n";
         QTest::newRow("other order") << QString(PatientFile::header()).replace("nr\tf_nr", "f_nr\tnr") + "\n1\t1\n";
         QTest::newRow("person list") << "perId\tperAnrede\tperFamilienname\tperVorname\n1\tHerr\tA\tB\n";
         QTest::newRow("empty") << QString();
@@ -247,7 +247,8 @@ private slots:
                  (QList<QStringList>{{"1", "1", "Alt", "Chur", "Eva"}, {"2", "1", "Meier", "", ""}}));
         r = transfer(p.db, Target::Patients, m, file.records, Mode::All);
         QCOMPARE(r.updated, 2);
-        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.refused, 1);
+        QCOMPARE(r.skipped, 0);
         QCOMPARE(p.query("SELECT name,ort,vorname FROM patienten_1_vesk WHERE nr = 1"),
                  (QList<QStringList>{{"O'Neill", "Bern", "Eva"}}));
         // A new case number of a known patient is a new row; payers are keyed by nr alone.

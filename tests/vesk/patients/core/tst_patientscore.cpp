@@ -221,6 +221,16 @@ private slots:
         QCOMPARE(CardIntake::glnFromList(list, QStringLiteral("150977")), QStringLiteral("7601003000022"));
         QCOMPARE(CardIntake::glnFromList(list, QStringLiteral("9999")), QString());
         QCOMPARE(CardIntake::glnFromList(m_folder.file(QStringLiteral("none.txt")), QStringLiteral("1509")), QString());
+
+        // The list as a spreadsheet saves it: UTF-16 with byte-order mark and CR LF.
+        const QString wide = QStringLiteral("a\tb\tc\td\te\tf\t1509\t7601003000022\r\n");
+        QByteArray utf16("\xff\xfe");
+        for (const QChar c : wide)
+            utf16
+                += QByteArray(1, char(c.unicode() & 0xff)) + QByteArray(1, char(c.unicode() >> 8));
+        QVERIFY(m_folder.write(QStringLiteral("Liste_Ass_GLN.txt"), utf16));
+        QCOMPARE(CardIntake::glnFromList(list, QStringLiteral("1509")),
+                 QStringLiteral("7601003000022"));
     }
 
     // The payer found by GLN and name (name line after the identification), the tiers payant

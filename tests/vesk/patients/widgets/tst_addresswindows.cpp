@@ -192,7 +192,11 @@ private slots:
         recorder.shown.clear();
         actions.importExpert(MappedImport::Target::Patients);
         QCOMPARE(asked, (QStringList{"Achtung 1. Spalte: 3. Zeile unkorrekt!", "Achtung: Zeilen waren unkorrekt!"}));
-        QCOMPARE(recorder.texts(), QStringList{" Die Patienten wurden erfolgreich importiert! "});
+        // The refused line is counted, not reported as a success.
+        QCOMPARE(
+            recorder.texts(),
+            QStringList{" Von 2 Zeilen wurden 1 neu eingefügt und 0 geändert. \n 1 Zeilen ohne "
+                        "gültige Nummer wurden nicht übernommen! "});
         QCOMPARE(f.query("SELECT nr,name,ort FROM patienten_1_vesk WHERE nr > 2"), (QList<QStringList>{{"5", "Neu", "Zug"}}));
         QCOMPARE(f.m_folder.read("patImp.cf"), QByteArray("nr\nf_nr\nname\nort"));
 

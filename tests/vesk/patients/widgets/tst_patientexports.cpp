@@ -185,6 +185,37 @@ private slots:
         QVERIFY(!QFile::exists(f.path() + QStringLiteral("Unbenannt.xls")));
     }
 
+    // A name past Latin-1: Word's HTML keeps it as a numeric reference; the Latin-1 text for
+    // Excel is refused with row, column and character named, and no file is written.
+    void exportsKeepNamesPastLatin1()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(
+            QStringLiteral(
+                "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort) VALUES (?,1,?,?,?);"),
+            {1, QStringLiteral("Dvořák"), QStringLiteral("Antonín"), QStringLiteral("Bern")}));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        Platform::FakeOfficeLauncher launcher;
+        Platform::OfficeLauncher::setInstance(&launcher);
+        wordPath = QStringLiteral("/opt/office/winword");
+        excelPath = QStringLiteral("/opt/office/excel");
+        launcher.existing = {wordPath, excelPath};
+
+        f.patients->exportToWord();
+        QVERIFY(f.m_folder.read(QStringLiteral("Unbenannt.doc"))
+                    .contains("<td>Dvo&#345;\xe1k</td><td>Anton\xedn</td>"));
+
+        f.patients->exportToExcel();
+        QCOMPARE(launcher.starts.size(), 1);
+        QVERIFY(!QFile::exists(f.path() + QStringLiteral("Unbenannt.xls")));
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().startsWith(
+                     QStringLiteral("Excel:|Die Liste wurde nicht an Excel übergeben:\n1. Zeile, "
+                                    "Spalte 'Name' ('Dvořák') enthält das Zeichen 'ř'")),
+                 qPrintable(m_boxes.first()));
+    }
+
     // Sorting "nach Zahl" refuses a column with a value that is no integer; the list menu's
     // column commands act on the export target.
     void listMenuCommands()

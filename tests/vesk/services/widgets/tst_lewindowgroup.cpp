@@ -319,6 +319,48 @@ private slots:
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 4);
     }
 
+    // A services file saved again by another editor (UTF-16 with byte-order mark, CR line ends,
+    // blank lines) still imports; a therapist name Latin-1 lacks stops the export with the field
+    // named, instead of a "?" in the file.
+    void exchangeFileOfOtherEditors()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        const QString path = f.file("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
+        w.exportLEtoFile();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromLatin1(file.readAll());
+        file.close();
+        text.replace("\r\n", "\r \t\r");
+        QByteArray utf16("\xff\xfe");
+        for (const QChar c : text)
+            utf16
+                += QByteArray(1, char(c.unicode() & 0xff)) + QByteArray(1, char(c.unicode() >> 8));
+        QVERIFY(f.write("leistungen.txt", utf16));
+        f.notices.clear();
+        w.addLEfromFile();
+        QVERIFY(noticeContains(f, "Die Leistungen wurden erfolgreich hinzugefügt!"));
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 4);
+
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        db.exec("UPDATE therapeuten_1_vesk SET name = ? WHERE nr = 1;", {QString("Dvořák")});
+        QCOMPARE(db.lastError(), QString());
+        db.close();
+        QVERIFY(QFile::remove(path));
+        f.notices.clear();
+        w.exportLEtoFile();
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(noticeContains(f, "2. Zeile, 4. Feld ('Dvořák') enthält das Zeichen 'ř'"));
+        ServiceExchangeUi::setFileAsker({});
+        ServiceExchangeUi::setAsker({});
+    }
+
     // Invoiced rows go to the archive, the others stay open; a refused copy undoes the invoice.
     void archive()
     {

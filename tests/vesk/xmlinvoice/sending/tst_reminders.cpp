@@ -75,8 +75,19 @@ private slots:
         QTest::addColumn<QString>("level");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("file");
-        QTest::newRow("tiers garant, test") << "test" << int(Kind::TiersGarant) << "TEST_Reminder1_Orig_00004711.xml";
-        QTest::newRow("tiers payant, third") << "3" << int(Kind::TiersPayant) << "Reminder3_Orig_00004711.xml";
+        QTest::addColumn<QByteArray>("remark");
+        QTest::addColumn<QString>("stored");
+        // A long Latin-1 remark with an ampersand where the 350 characters end.
+        QTest::newRow("tiers garant, test")
+            << "test" << int(Kind::TiersGarant) << "TEST_Reminder1_Orig_00004711.xml"
+            << QByteArray(349, 'x') + "& M\xfcller " + QByteArray(50, 'y')
+            << QString(349, QLatin1Char('x')) + QStringLiteral("&amp;");
+        // A remark an editor saved in UTF-8.
+        QTest::newRow("tiers payant, third")
+            << "3" << int(Kind::TiersPayant) << "Reminder3_Orig_00004711.xml"
+            << QByteArray("Gr\xc3\xbc"
+                          "sse, \xc5\x81ukasz Dvo\xc5\x99\xc3\xa1k")
+            << QStringLiteral("Grüsse, Łukasz Dvořák");
     }
 
     void writtenFromTheWindow()
@@ -84,12 +95,16 @@ private slots:
         QFETCH(QString, level);
         QFETCH(int, kind);
         QFETCH(QString, file);
+        QFETCH(QByteArray, remark);
+        QFETCH(QString, stored);
         Folder folder;
-        QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00004711_99.xml"), invoiceXml(QStringLiteral("4711"), Kind(kind))));
-        // A long remark with an ampersand where the 350 characters end.
-        QVERIFY(folder.temp.write(QStringLiteral("reminder/remind_") + (level == QLatin1String("test") ? QStringLiteral("1") : level)
-                                      + QStringLiteral(".txt"),
-                                  QByteArray(349, 'x') + "& M\xfcller " + QByteArray(50, 'y')));
+        QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00004711_99.xml"),
+                                        invoiceXml(QStringLiteral("4711"), Kind(kind))));
+        QVERIFY(
+            folder.temp.write(QStringLiteral("reminder/remind_")
+                                  + (level == QLatin1String("test") ? QStringLiteral("1") : level)
+                                  + QStringLiteral(".txt"),
+                              remark));
         PInvoice_Window w(nullptr, false, QString(), QString());
         w.buildPopup(true, w.sentList()->topLevelItem(0), 0)->deleteLater();
         MessageWindow::Recorder recorder;
@@ -101,7 +116,8 @@ private slots:
                                                  + ReminderXml::reminderSchemaName()), QString());
         const QString text = QString::fromUtf8(folder.temp.read(QStringLiteral("medidata/XMLinvoices/created/") + file));
         QCOMPARE(text.contains(QLatin1String("<invoice:guarantor")), kind == int(Kind::TiersGarant));
-        QVERIFY(text.contains(QStringLiteral("<invoice:remark>") + QString(349, QLatin1Char('x')) + QStringLiteral("&amp;</invoice:remark>")));
+        QVERIFY(text.contains(QStringLiteral("<invoice:remark>") + stored
+                              + QStringLiteral("</invoice:remark>")));
         // The new file is listed on the left and selected alone.
         const QList<QTreeWidgetItem *> selected = w.createdList()->selectedItems();
         QCOMPARE(selected.size(), 1);
