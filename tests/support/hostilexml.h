@@ -136,7 +136,8 @@ inline bool writeFile(const QString &path, const QByteArray &content)
 const QByteArray kSecret = "VESK-SECRET-4711";
 
 // A temporary folder with the one-character schema and, beside it, the secret file.
-struct SchemaFolder {
+struct SchemaFolder
+{
     SchemaFolder(const QString &schemaName, bool withNamespace)
         : schema(dir.filePath(schemaName)), secret(dir.filePath(QStringLiteral("secret.txt")))
     {

@@ -46,7 +46,8 @@ private slots:
     {
         QElapsedTimer timer;
         timer.start();
-        Z5::XmlSchemaCheck check(QString::fromUtf8(HostileXml::billionLaughs("x", "x")), m_folder.schema);
+        Z5::XmlSchemaCheck check(QString::fromUtf8(HostileXml::billionLaughs("x", "x")),
+                                 m_folder.schema);
         QVERIFY(!check.validate());
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(check.firstError().contains(QStringLiteral(

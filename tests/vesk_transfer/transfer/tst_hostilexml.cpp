@@ -33,9 +33,9 @@ private slots:
     {
         QFETCH(int, attack);
         const QString file = m_folder.filePath(QStringLiteral("attack.xml"));
-        QVERIFY(
-            HostileXml::writeFile(file, HostileXml::attackDocument(HostileXml::Attack(attack), m_server,
-                                                           "x", "x", QFile::encodeName(m_folder.secret))));
+        QVERIFY(HostileXml::writeFile(
+            file, HostileXml::attackDocument(HostileXml::Attack(attack), m_server, "x", "x",
+                                             QFile::encodeName(m_folder.secret))));
         P5::SchemaValidator validator;
         const P5::SchemaValidator::Result result = validator.validate(file, m_folder.schema);
         QCOMPARE(m_server.requests(), 0);

@@ -58,13 +58,15 @@ private slots:
         QFETCH(bool, refusedWithSchema);
         const QString file = m_folder.filePath(QStringLiteral("attack.xml"));
         QVERIFY(HostileXml::writeFile(file, content));
-        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema);
+        const QString location
+            = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema);
 
         QString report;
         QStringList answers;
         answers << m_engine->validateOnce(file, location, &report) << report;
         answers << m_engine->validateOnce(file, QString(), &report) << report;
-        std::unique_ptr<XmlSchemaFileValidator> kept = m_engine->keptSchemaValidator(m_folder.schema);
+        std::unique_ptr<XmlSchemaFileValidator> kept
+            = m_engine->keptSchemaValidator(m_folder.schema);
         answers << kept->validate(file) << kept->validateContent(content, file);
         QCOMPARE(m_server.requests(), 0);
         for (const QString &answer : qAsConst(answers))
@@ -83,9 +85,9 @@ private slots:
     void refusalIsReported()
     {
         const QString file = m_folder.filePath(QStringLiteral("dtd.xml"));
-        QVERIFY(HostileXml::writeFile(file, HostileXml::attackDocument(HostileXml::RemoteDtd, m_server,
-                                                                  "x xmlns=\"urn:vesk:hostile\"",
-                                                                  "x", QByteArray())));
+        QVERIFY(HostileXml::writeFile(
+            file, HostileXml::attackDocument(HostileXml::RemoteDtd, m_server,
+                                             "x xmlns=\"urn:vesk:hostile\"", "x", QByteArray())));
         const QString answer = validateXmlWithSchema(
             file, schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema));
         QVERIFY2(answer.contains(QStringLiteral("<p><b>Fehler</b><br>Zeile: 2, Zeichen: "))
@@ -101,10 +103,12 @@ private slots:
         const QByteArray content = HostileXml::billionLaughs("x xmlns=\"urn:vesk:hostile\"", "x");
         const QString file = m_folder.filePath(QStringLiteral("laughs.xml"));
         QVERIFY(HostileXml::writeFile(file, content));
-        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema);
+        const QString location
+            = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema);
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<XmlSchemaFileValidator> kept = m_engine->keptSchemaValidator(m_folder.schema);
+        std::unique_ptr<XmlSchemaFileValidator> kept
+            = m_engine->keptSchemaValidator(m_folder.schema);
         const QStringList answers = {validateXmlWithSchema(file, location), kept->validate(file),
                                      kept->validateContent(content, file)};
         const bool checked = m_engine->keptSchemaChecker(location, m_folder.schema)->isValid(file);
