@@ -1,5 +1,6 @@
-// The import of the person list another practice program exports (UTF-8, fixed field order)
-// into an empty practice database.
+// The import of the person list another practice program exports (UTF-8 or the 8-bit code
+// page, fixed field order), read from its file as the program reads it, into an empty practice
+// database.
 #include "fuzztarget.h"
 
 #include "personlistimport.h"
@@ -10,15 +11,20 @@ namespace personlist {
 
 void run(const QByteArray &data)
 {
+    const QString path = Fuzz::writeScratchFile(QStringLiteral("personen.txt"), data);
+    bool ok = false;
+    const QString text = PersonListImport::readFile(path, &ok);
+    Fuzz::check(ok, "a written file is read");
     PSQLiteDatabase db(Fuzz::freshPracticeDatabase());
     Fuzz::check(db.open(), "the practice database opens");
-    const PersonListImport::Result result = PersonListImport::import(db, QString::fromUtf8(data));
+    const PersonListImport::Result result = PersonListImport::import(db, text);
     const int stored = Fuzz::practiceRowCount(db, QStringLiteral("patienten_1_vesk"));
     if (result.formatError || result.failed || !result.committed)
         Fuzz::check(stored == 0, "a refused file writes nothing");
     else
         Fuzz::check(stored == result.added, "every added person is one stored patient");
-    PersonListImport::countMessage(result.added);
+    bool complete = false;
+    PersonListImport::reportText(result, &complete);
     db.close();
 }
 

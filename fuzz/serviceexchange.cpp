@@ -1,7 +1,7 @@
-// The services file of the services exchange (four header lines, ten fields per service, Latin-1)
-// read as the import does: shape, case filter, the check pass against a practice database with
-// one patient case, and the storing of the checked lines; and the services clipboard text with
-// its check pass.
+// The services file of the services exchange (four header lines, ten fields per service; Latin-1
+// from us, any encoding from other editors) read as the import does: shape, case filter, the
+// check pass against a practice database with one patient case, and the storing of the checked
+// lines; and the services clipboard text with its check pass.
 #include "fuzztarget.h"
 
 #include "practicefile.h"
@@ -12,7 +12,7 @@ namespace serviceexchange {
 
 void run(const QByteArray &data)
 {
-    const QString text = QString::fromLatin1(data);
+    const QString text = ServiceExchange::fileText(data);
     QStringList lines = ServiceExchange::splitLines(text);
     if (!lines.isEmpty() && lines.first() == ServiceExchange::clipboardHeader()) {
         const QStringList errors = ServiceExchange::checkClipboardLines(lines);
