@@ -100,7 +100,7 @@ bool PInputLines::navigate(bool forward, bool isTab)
     const int i = focusedRowIndex(rows);
     if (i < 0)
         return true;
-    auto qualifies = [this](QWidget *row) {
+    auto qualifies = [](QWidget *row) {
         if (isTitleRow(row) || isSpacerRow(row))
             return false;
         if (qobject_cast<QComboBox *>(row))
