@@ -45,6 +45,29 @@ private slots:
             << QByteArray("\xa9 2024") << QString("© 2024") << E::EightBit;
         QTest::newRow("past U+10FFFF")
             << QByteArray("\xf4\x90\x80\x80") << QString("ô\u0090€€") << E::EightBit;
+        // UTF-8 with bytes that are not: read as UTF-8, only the bad bytes marked.
+        QTest::newRow("UTF-8 cut in its last character")
+            << QByteArray("M\xc3\xbcller\nAb\xc3") << QString("Müller\nAb\ufffd") << E::Utf8Damaged;
+        QTest::newRow("UTF-8 with one Windows-1252 byte")
+            << QByteArray("M\xc3\xbcller\nN\xe4\x66\n")
+            << QString("Müller\nN\ufffd"
+                       "f\n")
+            << E::Utf8Damaged;
+        QTest::newRow("UTF-8 with a bad 4-byte lead")
+            << QByteArray("\xf0\x9f\x98\x80 \xf4\x90 ") << QString("😀 \ufffd\ufffd ")
+            << E::Utf8Damaged;
+        QTest::newRow("UTF-8 mark, cut")
+            << QByteArray("\xef\xbb\xbf\xc3\xa4\n\xc3") << QString("ä\n\ufffd") << E::Utf8Bom;
+        // UTF-16 without mark, found by the zero high bytes; an odd last byte is marked.
+        QTest::newRow("UTF-16 LE without mark") << QByteArray("n\0r\0\t\0M\0\xfc\0\x41\x01\n\0", 14)
+                                                << QString("nr\tMüŁ\n") << E::Utf16Le;
+        QTest::newRow("UTF-16 BE without mark, cut")
+            << QByteArray("\0n\0r\0\t\0\xe4\0", 9) << QString("nr\tä\ufffd") << E::Utf16Be;
+        // A lone NUL is no UTF-16: it stays, for the imports to refuse its line.
+        QTest::newRow("NUL in UTF-8")
+            << QByteArray("M\0ller\n", 7) << QString::fromUtf16(u"M\u0000ller\n", 7) << E::Utf8;
+        QTest::newRow("NUL in 8-bit") << QByteArray("M\xfc\0ller", 7)
+                                      << QString::fromUtf16(u"Mü\u0000ller", 7) << E::EightBit;
     }
 
     void decode()
@@ -79,6 +102,30 @@ private slots:
         int counted = -1;
         QCOMPARE(TextImport::lines(text, QLatin1Char('\t'), &counted), lines);
         QCOMPARE(counted, blank);
+    }
+
+    // The numbers count every line of the file, blank ones and CR LF as one end included, so
+    // that a message names the line an editor shows.
+    void lineNumbersAndFaults()
+    {
+        QList<int> numbers;
+        const QStringList found = TextImport::lines(QString::fromUtf16(u"h\r\n\r\na\n \t\nN\ufffd"
+                                                                       "f\rM\u0000x",
+                                                                       17),
+                                                    QLatin1Char('\t'), nullptr, &numbers);
+        QCOMPARE(found.size(), 4);
+        QCOMPARE(numbers, (QList<int>{1, 3, 5, 6}));
+        QCOMPARE(TextImport::lineFault(found.at(1)), QString());
+        QVERIFY(TextImport::lineFault(found.at(2)).contains("kein gültiges Zeichen"));
+        QVERIFY(TextImport::lineFault(found.at(3)).contains("Nullbyte"));
+
+        QStringList notes;
+        for (int i = 1; i <= 12; ++i)
+            notes << QString("Zeile %1: x").arg(i);
+        const QString listed = TextImport::noteList(notes);
+        QVERIFY(listed.contains("Zeile 10: x") && !listed.contains("Zeile 11"));
+        QVERIFY(listed.endsWith("... und 2 weitere Zeilen"));
+        QCOMPARE(TextImport::noteList({}), QString());
     }
 };
 

@@ -172,7 +172,8 @@ QString glnFromList(const QString &listFile, const QString &identification)
     QList<QStringList> rows;
     const QStringList lines = TextImport::lines(TextImport::decode(file.readAll()).text);
     for (const QString &line : lines) {
-        if (line.trimmed().startsWith(QLatin1Char('#')))
+        // A damaged line could name the wrong GLN: it is no entry of the list.
+        if (line.trimmed().startsWith(QLatin1Char('#')) || !TextImport::lineFault(line).isEmpty())
             continue;
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() >= 8)

@@ -254,6 +254,11 @@ QStringList checkFileLines(PSQLiteDatabase &db, const QStringList &lines)
 {
     QStringList errors;
     QHash<QString, bool> caseExists;
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString fault = TextImport::lineFault(lines.at(n));
+        if (!fault.isEmpty())
+            errors << QString::number(n) + QStringLiteral(". Zeile: ") + fault;
+    }
     for (int n = 4; n < lines.size(); ++n) {
         const QStringList f = splitFields(lines.at(n));
         const QString at = QString::number(n);

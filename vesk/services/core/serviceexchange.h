@@ -76,7 +76,8 @@ QString fileShapeError(const QStringList &lines);
 QStringList keepCase(const QStringList &lines, const QString &patientNr, const QString &caseNr);
 
 // The check pass over the service lines from index 4 on; each error "n. Zeile: ..." with n the
-// line's index. Patient and case must exist in patienten_1_vesk (db open).
+// line's index. Patient and case must exist in patienten_1_vesk (db open). A damaged line
+// (TextImport::lineFault()), header lines included, is an error too.
 QStringList checkFileLines(PSQLiteDatabase &db, const QStringList &lines);
 // The check pass over the clipboard lines from index 1 on.
 QStringList checkClipboardLines(const QStringList &lines);

@@ -118,6 +118,30 @@ private slots:
                  (QList<QStringList>{{"1"}, {"2"}, {"3"}, {"4"}}));
     }
 
+    // A services file in UTF-8 with a damaged line, or a NUL byte, is refused whole, the line
+    // named.
+    void damagedBytesRefused()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        const QByteArray utf8Header = QString::fromLatin1(header).toUtf8();
+        const QByteArray good = "1\t1\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n";
+        const QList<QByteArray> files{
+            utf8Header + good + "1\t1\t1\t20240301\t1\t00.0010\tTarM\t1\tL\t\xe4\r\n",
+            utf8Header + good + QByteArray("1\t1\t1\t20240301\t1\t00.0010\tTarM\t1\t\0\t\r\n", 36)};
+        for (const QByteArray &bytes : files) {
+            const QStringList lines = ServiceExchange::splitLines(ServiceExchange::fileText(bytes));
+            QCOMPARE(lines.value(1),
+                     QString::fromUtf8("Rechnungssteller: \t7601000000001\tA123456\tGräub\tZoë"));
+            PSQLiteDatabase db(f.file("praxis.db"));
+            db.open();
+            const QStringList errors = ServiceExchange::checkFileLines(db, lines);
+            db.close();
+            QVERIFY2(errors.value(0).startsWith("5. Zeile: enthält "),
+                     qPrintable(errors.join('|')));
+        }
+    }
+
     void damagedFileRefused_data()
     {
         QTest::addColumn<QByteArray>("file");
