@@ -75,20 +75,43 @@ Texts texts(Target target)
 
 bool parse(const QString &text, File *file, QString *error)
 {
-    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), &file->blank);
+    QList<int> numbers;
+    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), &file->blank, &numbers);
     file->header = lines.value(0).split(QLatin1Char('\t'));
     file->records.clear();
+    file->lines.clear();
+    file->refusedLines.clear();
+    const QString headerFault = TextImport::lineFault(lines.value(0));
+    if (!headerFault.isEmpty()) {
+        *error = QStringLiteral(" Die Datei wurde nicht gelesen: die Kopfzeile (Zeile ")
+                 + QString::number(numbers.value(0)) + QStringLiteral(") ") + headerFault
+                 + QStringLiteral(". ");
+        return false;
+    }
     if (file->header.size() <= 2) {
         *error = QStringLiteral(" Die Datei hat nicht genügend Spalten! \n (Trennzeichen müssen Tabulatoren sein) ");
         return false;
     }
-    lines.removeFirst();
     const int n = file->header.size();
-    for (const QString &line : lines) {
-        QStringList fields = line.split(QLatin1Char('\t'));
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString at
+            = QStringLiteral("Zeile ") + QString::number(numbers.at(i)) + QStringLiteral(": ");
+        const QString fault = TextImport::lineFault(lines.at(i));
+        if (!fault.isEmpty()) {
+            file->refusedLines << at + fault;
+            continue;
+        }
+        QStringList fields = lines.at(i).split(QLatin1Char('\t'));
+        if (fields.size() > n) {
+            file->refusedLines << at + QString::number(fields.size())
+                                      + QStringLiteral(" Felder, die Kopfzeile hat nur ")
+                                      + QString::number(n) + QStringLiteral(" Spalten");
+            continue;
+        }
         while (fields.size() < n)
             fields << QString();
-        file->records << fields.mid(0, n);
+        file->records << fields;
+        file->lines << numbers.at(i);
     }
     return true;
 }
@@ -240,7 +263,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m, const QLis
 
 QString reportText(Target target, const Result &r, bool *complete)
 {
-    *complete = r.refused == 0 && r.failed == 0;
+    *complete = r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -256,6 +279,10 @@ QString reportText(Target target, const Result &r, bool *complete)
     if (r.failed > 0)
         text += QStringLiteral("\n ") + QString::number(r.failed)
                 + QStringLiteral(" Zeilen konnten nicht übernommen werden! ");
+    if (!r.refusedLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.refusedLines.size())
+                + QStringLiteral(" Zeilen der Datei wurden nicht gelesen: ")
+                + TextImport::noteList(r.refusedLines);
     return text;
 }
 

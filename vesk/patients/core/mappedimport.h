@@ -26,16 +26,19 @@ struct Texts {
 };
 Texts texts(Target target);
 
-// The file: its column names and its records, each padded with empty fields or cut to the
-// number of names. Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped
-// and counted.
+// The file: its column names and its records, each padded with empty fields to the number of
+// names. Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped and
+// counted. A line with more fields than names, or that TextImport::lineFault() finds damaged, is
+// no record: it is refused with its number and reason.
 struct File {
     QStringList header;
     QList<QStringList> records;
+    QList<int> lines;         // per record its line number in the file, from 1
+    QStringList refusedLines; // per refused line "Zeile N: " and why
     int blank = 0;
 };
-// False (with the German message in *error) when line 1 has fewer than three fields. The text is
-// decoded already (PatientFile::readFile or TextImport::decode).
+// False (with the German message in *error) when line 1 has fewer than three fields or is
+// damaged. The text is decoded already (PatientFile::readFile or TextImport::decode).
 bool parse(const QString &text, File *file, QString *error);
 
 // The database columns a choice line offers: the table's columns without the key columns.
@@ -73,6 +76,7 @@ struct Result {
     int skipped = 0; // key stored already and not to be updated (NewOnly, or nothing mapped)
     int refused = 0; // key that is no whole number
     int failed = 0;  // refused by the database
+    QStringList refusedLines; // the file's refused lines (File::refusedLines), for the report
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
 // columns of those that are. Records with a key that is no whole number are refused. One
@@ -80,8 +84,9 @@ struct Result {
 Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping, const QList<QStringList> &records,
                 Mode mode);
 
-// The message after a committed transfer: the target's success text when every record was
-// written (or left alone by choice), else the counts; *complete tells which.
+// The message after a committed transfer: the target's success text when every line of the file
+// was written (or left alone by choice), else the counts and the refused lines; *complete tells
+// which.
 QString reportText(Target target, const Result &result, bool *complete);
 
 } // namespace MappedImport

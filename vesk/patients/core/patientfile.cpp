@@ -66,7 +66,8 @@ QString readFile(const QString &path, bool *ok)
 ImportResult addImport(PSQLiteDatabase &db, const QString &text)
 {
     ImportResult r;
-    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), &r.blank);
+    QList<int> numbers;
+    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), &r.blank, &numbers);
     if (lines.isEmpty() || lines.first() != header()) {
         r.formatError = true;
         return r;
@@ -79,6 +80,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
         return r;
     }
     lines.removeFirst();
+    numbers.removeFirst();
     r.read = lines.size();
     const QString columns = tableColumnList(table);
     const int n = tableColumnCount(table);
@@ -89,26 +91,41 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
                            + QStringLiteral(") VALUES (") + placeholders + QStringLiteral(");");
 
     SqlTransaction transaction(&db);
-    for (const QString &line : lines) {
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const QString at
+            = QStringLiteral("Zeile ") + QString::number(numbers.at(i)) + QStringLiteral(": ");
+        const QString fault = TextImport::lineFault(line);
+        if (!fault.isEmpty()) {
+            ++r.rejected;
+            r.refusedLines << at + fault;
+            continue;
+        }
         const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() > n) {
+            ++r.rejected;
+            r.refusedLines << at + QString::number(fields.size())
+                                  + QStringLiteral(" Felder, die Kopfzeile hat nur ")
+                                  + QString::number(n) + QStringLiteral(" Spalten");
+            continue;
+        }
         if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
                     {fields.value(0), fields.value(1)})
             > 0) {
             ++r.skipped;
             continue;
         }
-        if (fields.size() > n) {
-            ++r.rejected;
-            continue;
-        }
         QVariantList values;
         for (int c = 0; c < n; ++c)
             values << fields.value(c);
         db.exec(insert, values);
-        if (db.lastError().isEmpty())
+        if (db.lastError().isEmpty()) {
             ++r.added;
-        else
+        } else {
             ++r.rejected;
+            r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + db.lastError()
+                                  + QLatin1Char(')');
+        }
     }
     r.committed = transaction.commit();
     if (!r.committed)
@@ -130,7 +147,8 @@ QString reportText(const ImportResult &r, bool *complete)
                                  "wurden übersprungen. ");
     if (r.rejected > 0)
         text += QStringLiteral("\n ") + QString::number(r.rejected)
-                + QStringLiteral(" Zeilen konnten nicht übernommen werden! ");
+                + QStringLiteral(" Zeilen konnten nicht übernommen werden! ")
+                + TextImport::noteList(r.refusedLines);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class PSQLiteDatabase;
 
@@ -30,19 +31,21 @@ struct ImportResult {
     int blank = 0; // blank lines dropped (not counted in read)
     int added = 0;
     int skipped = 0;  // number pair already stored
-    int rejected = 0; // lines the database refused (for example more fields than columns)
+    int rejected = 0; // lines refused: damaged, more fields than columns, or by the database
+    QStringList refusedLines; // per refused line "Zeile N: " and why (N counted in the file)
 };
 
 // Adds every line whose pair of patient and case number is not stored yet, all in one
 // transaction. Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped; a
-// line with fewer fields than columns gets empty values for the missing ones.
+// line with fewer fields than columns gets empty values for the missing ones. A line that
+// TextImport::lineFault() finds damaged, or with more fields than columns, is refused.
 ImportResult addImport(PSQLiteDatabase &db, const QString &text);
 
 // The message after a committed add-import and whether it is a plain success (every line read
-// was added or already stored).
+// was added or already stored); refused lines are named with their reason.
 QString reportText(const ImportResult &result, bool *complete);
 
-// The file decoded by its byte-order mark, as UTF-8 when valid, else in the 8-bit code page.
+// The file decoded as TextImport::decode() reads it (damaged bytes marked for lineFault()).
 QString readFile(const QString &path, bool *ok);
 
 } // namespace PatientFile

@@ -6,10 +6,41 @@
 #include "sqltransaction.h"
 #include "textimport.h"
 
+#include <QDate>
 #include <QDebug>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace PersonListImport {
+
+namespace {
+
+// A birth date of the list as yyyyMMdd: d.m.yyyy and dd.mm.yyyy (either with one or two digits
+// for day and month) or yyyy-mm-dd; "" for an empty field. False when the text is no real date.
+bool personListBirthDate(const QString &text, QString *stored)
+{
+    stored->clear();
+    if (text.isEmpty())
+        return true;
+    static const QRegularExpression dotted(
+        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
+    QDate date;
+    QRegularExpressionMatch m = dotted.match(text);
+    if (m.hasMatch()) {
+        date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    } else {
+        m = iso.match(text);
+        if (m.hasMatch())
+            date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    if (!date.isValid())
+        return false;
+    *stored = date.toString(QStringLiteral("yyyyMMdd"));
+    return true;
+}
+
+} // namespace
 
 bool headerOk(const QString &firstLine)
 {
@@ -36,7 +67,8 @@ QString reportText(const Result &r, bool *complete)
         text += QStringLiteral("\n ") + QString::number(r.refused) + QStringLiteral(" von ")
                 + QString::number(r.read)
                 + QStringLiteral(
-                    " Zeilen konnten nicht übernommen werden (ohne Namen oder fehlerhaft)! ");
+                    " Zeilen konnten nicht übernommen werden (ohne Namen oder fehlerhaft)! ")
+                + TextImport::noteList(r.refusedLines);
     return text;
 }
 
@@ -50,7 +82,8 @@ QString readFile(const QString &path, bool *ok)
 Result import(PSQLiteDatabase &db, const QString &text)
 {
     Result r;
-    QStringList lines = TextImport::lines(text);
+    QList<int> numbers;
+    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), nullptr, &numbers);
     if (lines.isEmpty() || !headerOk(lines.first())) {
         r.formatError = true;
         return r;
@@ -71,8 +104,18 @@ Result import(PSQLiteDatabase &db, const QString &text)
     qulonglong next = db.rows().value(0).value(0).toULongLong() + 1;
     qDebug().noquote() << "nrMax:" << next;
     lines.removeFirst();
+    numbers.removeFirst();
     r.read = lines.size();
-    for (const QString &line : lines) {
+    for (int li = 0; li < lines.size(); ++li) {
+        const QString &line = lines.at(li);
+        const QString at
+            = QStringLiteral("Zeile ") + QString::number(numbers.at(li)) + QStringLiteral(": ");
+        const QString fault = TextImport::lineFault(line);
+        if (!fault.isEmpty()) {
+            ++r.refused;
+            r.refusedLines << at + fault;
+            continue;
+        }
         const QStringList raw = line.split(QLatin1Char('\t'));
         QStringList f;
         for (int i = 0; i <= 16; ++i)
@@ -80,10 +123,19 @@ Result import(PSQLiteDatabase &db, const QString &text)
         const QString salutation = f.at(1);
         const QString family = f.at(2);
         const QString first = f.at(3);
-        const QString geb = f.at(4).mid(6, 4) + f.at(4).mid(3, 2) + f.at(4).mid(0, 2);
         const QString ean = f.at(13);
         if (family.isEmpty() && first.isEmpty()) {
             ++r.refused;
+            r.refusedLines << at + QStringLiteral("ohne Familien- und Vornamen");
+            continue;
+        }
+        QString geb;
+        if (!personListBirthDate(f.at(4), &geb)) {
+            ++r.refused;
+            r.refusedLines
+                << at + QStringLiteral("das Geburtsdatum '") + f.at(4)
+                       + QStringLiteral(
+                           "' ist kein gültiges Datum (erwartet TT.MM.JJJJ oder JJJJ-MM-TT)");
             continue;
         }
 
@@ -140,6 +192,8 @@ Result import(PSQLiteDatabase &db, const QString &text)
             ++next;
         } else {
             ++r.refused;
+            r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + db.lastError()
+                                  + QLatin1Char(')');
         }
     }
     r.committed = transaction.commit();

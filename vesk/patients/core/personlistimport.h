@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class PSQLiteDatabase;
 
@@ -20,22 +21,26 @@ struct Result {
     int read = 0; // person lines below the header (blank lines not counted)
     int added = 0;
     int known = 0;   // already stored: left alone
-    int refused = 0; // without family and first name, or refused by the database
+    int refused = 0; // damaged, without family and first name, no real birth date, or refused
+                     // by the database
+    QStringList refusedLines; // per refused line "Zeile N: " and why (N counted in the file)
 };
 
 // Adds every person not yet known (same birth date, first name and family or birth name) as a
 // new patient with the next free number and case number 1, in one transaction. Lines end with
-// CR LF, CR or LF; blank lines (blanks and tabs only) are dropped.
+// CR LF, CR or LF; blank lines (blanks and tabs only) are dropped. The birth date is read as
+// d.m.yyyy, dd.mm.yyyy or yyyy-mm-dd and stored as yyyyMMdd (empty stays empty); a line with any
+// other date, or that TextImport::lineFault() finds damaged, is refused.
 Result import(PSQLiteDatabase &db, const QString &text);
 
-// The file decoded by its byte-order mark, as UTF-8 when valid, else in the 8-bit code page.
+// The file decoded as TextImport::decode() reads it (damaged bytes marked for lineFault()).
 QString readFile(const QString &path, bool *ok);
 
 // " Es wurden keine Patienten hinzugefügt! ", " Es wurde ein Patient hinzugefügt! " or
 // " N Patienten wurden erfolgreich hinzugefügt! ".
 QString countMessage(int added);
-// countMessage() of a committed import, followed by the known and refused lines when there are;
-// *complete is false when lines were refused.
+// countMessage() of a committed import, followed by the known and refused lines when there are
+// (the refused ones named with their reason); *complete is false when lines were refused.
 QString reportText(const Result &result, bool *complete);
 
 } // namespace PersonListImport

@@ -331,19 +331,24 @@ void PatientFileActions::importExpert(MappedImport::Target target)
     if (mode == 0)
         return;
     QList<QStringList> records = file.records;
+    QList<int> recordLines = file.lines;
     if (mode == 3) {
         QList<QStringList> marked;
+        QList<int> markedLines;
         for (int r = 0; r < records.size(); ++r) {
-            if (m_marked.contains(r))
+            if (m_marked.contains(r)) {
                 marked << records.at(r);
+                markedLines << recordLines.at(r);
+            }
         }
         records = marked;
+        recordLines = markedLines;
         if (records.isEmpty())
             return;
     }
     const QList<QPair<int, int>> bad = MappedImport::badKeys(target, records);
     for (const auto &b : bad) {
-        const QString line = QString::number(b.first + 2);
+        const QString line = QString::number(recordLines.value(b.first));
         const bool second = b.second == 1;
         const int answer = ListBoxes::ask(
             {m_main, ListBoxes::Warning,
@@ -370,6 +375,7 @@ void PatientFileActions::importExpert(MappedImport::Target target)
     {
         Busy busy(m_main);
         result = MappedImport::transfer(db, target, mapping, records, MappedImport::Mode(mode));
+        result.refusedLines = file.refusedLines;
         db.close();
     }
     if (result.tableMissing)

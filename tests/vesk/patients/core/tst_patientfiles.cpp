@@ -207,7 +207,88 @@ private slots:
         const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
         QCOMPARE(r.added, 1);
         QCOMPARE(r.rejected, 1);
+        QCOMPARE(
+            r.refusedLines,
+            QStringList(
+                QString("Zeile 4: %1 Felder, die Kopfzeile hat nur %2 Spalten").arg(n + 1).arg(n)));
         QCOMPARE(p.query("SELECT nr,anrede,name FROM patienten_1_vesk"), (QList<QStringList>{{"1", "Herr", ""}}));
+    }
+
+    // Files that a cut transfer, a pasted row or a binary editor damaged: the lines hit are
+    // refused and named, every other line reads as written.
+    void importRefusesDamagedLines_data()
+    {
+        QTest::addColumn<QByteArray>("rows"); // below the header
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("refused"); // the start of each refusal note
+        QTest::newRow("cut inside the last character")
+            << QByteArray("1\t1\t\t\t\tM\xc3\xbcller\n2\t1\t\t\t\tN\xc3\xa4"
+                          "f\n3\t1\t\t\t\tAb\xc3")
+            << QStringList{"Müller", "Näf"}
+            << QStringList{"Zeile 4: enthält Bytes, die kein gültiges Zeichen"};
+        QTest::newRow("one Windows-1252 byte in UTF-8")
+            << QByteArray(
+                   "1\t1\t\t\t\tM\xc3\xbcller\r\n\r\n2\t1\t\t\t\tN\xe4\x66\r\n3\t1\t\t\t\tGraf\r\n")
+            << QStringList{"Müller", "Graf"}
+            << QStringList{"Zeile 4: enthält Bytes, die kein gültiges Zeichen"};
+        QTest::newRow("NUL byte") << QByteArray("1\t1\t\t\t\tM\0ller\n2\t1\t\t\t\tGraf\n", 26)
+                                  << QStringList{"Graf"}
+                                  << QStringList{"Zeile 2: enthält ein Nullbyte"};
+    }
+
+    void importRefusesDamagedLines()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, refused);
+        Practice p;
+        QVERIFY(p.folder.write("in.txt", PatientFile::header().toUtf8() + "\n" + rows));
+        bool ok = false;
+        const QString text = PatientFile::readFile(p.folder.file("in.txt"), &ok);
+        QVERIFY(ok);
+        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+        QVERIFY(r.committed);
+        QStringList stored;
+        for (const QStringList &row : p.query("SELECT name FROM patienten_1_vesk ORDER BY nr"))
+            stored << row.value(0);
+        QCOMPARE(stored, names);
+        QCOMPARE(r.added, names.size());
+        QCOMPARE(r.rejected, refused.size());
+        QCOMPARE(r.refusedLines.size(), refused.size());
+        for (int i = 0; i < refused.size(); ++i)
+            QVERIFY2(r.refusedLines.at(i).startsWith(refused.at(i)),
+                     qPrintable(r.refusedLines.at(i)));
+        bool complete = true;
+        const QString report = PatientFile::reportText(r, &complete);
+        QVERIFY(!complete);
+        QVERIFY(!report.contains("erfolgreich"));
+        QVERIFY2(report.contains(refused.first()), qPrintable(report));
+    }
+
+    // UTF-16 without byte-order mark, as some programs save: read as such by every import.
+    void importsReadUtf16WithoutMark()
+    {
+        Practice p;
+        const QString text = PatientFile::header() + "\r\n1\t1\t\t\t\tMüller\r\n";
+        QVERIFY(p.folder.write(
+            "le.txt", QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)));
+        bool ok = false;
+        const PatientFile::ImportResult r
+            = PatientFile::addImport(p.db, PatientFile::readFile(p.folder.file("le.txt"), &ok));
+        QCOMPARE(r.added, 1);
+        QCOMPARE(p.query("SELECT name FROM patienten_1_vesk"), (QList<QStringList>{{"Müller"}}));
+
+        QByteArray be;
+        for (const QChar c : QString("nr\tf_nr\tname\n7\t1\tNäf\n"))
+            be += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xff));
+        QVERIFY(p.folder.write("be.txt", be));
+        MappedImport::File file;
+        QString error;
+        QVERIFY(MappedImport::parse(PatientFile::readFile(p.folder.file("be.txt"), &ok), &file,
+                                    &error));
+        QCOMPARE(file.header, (QStringList{"nr", "f_nr", "name"}));
+        QCOMPARE(file.records, (QList<QStringList>{{"7", "1", "Näf"}}));
+        QCOMPARE(MappedImport::badKeys(MappedImport::Target::Patients, file.records).size(), 0);
     }
 
     void mappingByColumnName()
@@ -218,10 +299,19 @@ private slots:
         QString error;
         QVERIFY(!parse("Nummer\tName\n1\tA\n", &file, &error));
         QCOMPARE(error, QString(" Die Datei hat nicht genügend Spalten! \n (Trennzeichen müssen Tabulatoren sein) "));
-        QVERIFY(parse("Nr\tFall\tNachname\tOrt\tZweit\n1\t1\tO'Neill\tBern\tX\tsurplus\n\n2\t1\tMeier\n12a\t1\tFalsch\n",
+        // A line with more fields than the header is refused and named; the others keep their
+        // line numbers for the messages.
+        QVERIFY(parse("Nr\tFall\tNachname\tOrt\tZweit\n1\t1\tO'"
+                      "Neill\tBern\tX\n3\t1\tZu\tviel\tFelder\tsurplus\n\n"
+                      "2\t1\tMeier\n12a\t1\tFalsch\n4\t1\tN\uFFFD\n",
                       &file, &error));
         QCOMPARE(file.records.size(), 3);
         QCOMPARE(file.records.at(1), (QStringList{"2", "1", "Meier", "", ""}));
+        QCOMPARE(file.lines, (QList<int>{2, 5, 6}));
+        QCOMPARE(file.refusedLines.size(), 2);
+        QCOMPARE(file.refusedLines.at(0),
+                 QString("Zeile 3: 6 Felder, die Kopfzeile hat nur 5 Spalten"));
+        QVERIFY(file.refusedLines.at(1).startsWith("Zeile 7: enthält Bytes"));
         QCOMPARE(badKeys(Target::Patients, file.records), (QList<QPair<int, int>>{{2, 0}}));
 
         // Stored by name: a file of old indexes or unknown names selects nothing.
@@ -249,6 +339,13 @@ private slots:
         QCOMPARE(r.updated, 2);
         QCOMPARE(r.refused, 1);
         QCOMPARE(r.skipped, 0);
+        r.refusedLines = file.refusedLines;
+        bool complete = true;
+        const QString report = reportText(Target::Patients, r, &complete);
+        QVERIFY(!complete);
+        QVERIFY2(report.contains("2 Zeilen der Datei wurden nicht gelesen")
+                     && report.contains("Zeile 3: 6 Felder") && report.contains("Zeile 7: "),
+                 qPrintable(report));
         QCOMPARE(p.query("SELECT name,ort,vorname FROM patienten_1_vesk WHERE nr = 1"),
                  (QList<QStringList>{{"O'Neill", "Bern", "Eva"}}));
         // A new case number of a known patient is a new row; payers are keyed by nr alone.
@@ -258,6 +355,10 @@ private slots:
         r = transfer(p.db, Target::Payers, mapping(Target::Payers, {"nr", "firma_bez", "ort"}), file.records, Mode::All);
         QCOMPARE(r.inserted, 1);
         QCOMPARE(p.query("SELECT nr,firma_bez,ort FROM zahler_2_vesk"), (QList<QStringList>{{"33001", "Kasse", "Bern"}}));
+        // A damaged header refuses the file.
+        QVERIFY(!parse(QString("\r\nNr\tFall\tNa@me\n1\t1\tA\n").replace('@', QChar(0)), &file,
+                       &error));
+        QVERIFY2(error.contains("Zeile 2") && error.contains("Nullbyte"), qPrintable(error));
     }
 
     void personList()
@@ -289,6 +390,44 @@ private slots:
         Practice empty;
         QCOMPARE(PersonListImport::import(empty.db, "x\tperId\tperAnrede\tperFamilienname\tperVorname\n1\tHerr\tA\tB\n").added, 1);
         QCOMPARE(empty.query("SELECT nr FROM patienten_1_vesk"), (QList<QStringList>{{"1"}}));
+    }
+
+    // Birth dates as the exporting programs write them are stored as yyyyMMdd; a date that is no
+    // real date refuses its line, named in the report; a damaged line likewise.
+    void personListBirthDates()
+    {
+        Practice p;
+        const QString text = QString("perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                                     "1\tHerr\tA\tUrs\t1.2.1970\n"
+                                     "2\tHerr\tB\tUrs\t01.02.1971\n"
+                                     "3\tHerr\tC\tUrs\t1972-02-29\n"
+                                     "4\tHerr\tD\tUrs\t\n"
+                                     "5\tHerr\tE\tUrs\t31.02.1970\n"
+                                     "6\tHerr\tF\tUrs\t70.11.\n"
+                                     "7\tHerr\tG\tUrs\t02/01/1970\n"
+                                     "8\tHerr\tH\tUrs\t1973-13-01\n"
+                                     "9\tHerr\tI\tU@rs\t1.2.1970\n")
+                                 .replace('@', QChar(0));
+        const PersonListImport::Result r = PersonListImport::import(p.db, text);
+        QVERIFY(r.committed);
+        QCOMPARE(p.query("SELECT name,geb FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{
+                     {"A", "19700201"}, {"B", "19710201"}, {"C", "19720229"}, {"D", ""}}));
+        QCOMPARE(r.read, 9);
+        QCOMPARE(r.added, 4);
+        QCOMPARE(r.refused, 5);
+        QCOMPARE(r.refusedLines.size(), 5);
+        QCOMPARE(r.refusedLines.at(0),
+                 QString("Zeile 6: das Geburtsdatum '31.02.1970' ist kein gültiges Datum "
+                         "(erwartet TT.MM.JJJJ oder JJJJ-MM-TT)"));
+        QVERIFY(r.refusedLines.at(1).startsWith("Zeile 7: das Geburtsdatum '70.11.'"));
+        QVERIFY(r.refusedLines.at(4).startsWith("Zeile 10: enthält ein Nullbyte"));
+        bool complete = true;
+        const QString report = PersonListImport::reportText(r, &complete);
+        QVERIFY(!complete);
+        QVERIFY2(report.contains("5 von 9 Zeilen")
+                     && report.contains("Zeile 8: das Geburtsdatum '02/01/1970'"),
+                 qPrintable(report));
     }
 };
 
