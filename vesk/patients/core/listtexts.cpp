@@ -72,18 +72,30 @@ QString html(const Snapshot &list, const QDate &today)
 
 QString unencodable(const Snapshot &list)
 {
+    const auto refusal = [](const QString &where, const QString &value, QChar ch) -> QString {
+        return QStringLiteral("Die Liste wurde nicht an Excel übergeben:\n") + where
+               + QStringLiteral(" ('") + value + QStringLiteral("') enthält das Zeichen '") + ch
+               + QStringLiteral("', das im Zeichensatz der Excel-Datei (Latin-1) fehlt.");
+    };
+    for (const QChar ch : list.caption) {
+        if (ch.unicode() > 0xFF)
+            return refusal(QStringLiteral("Der Titel der Liste"), list.caption, ch);
+    }
+    for (int c = 0; c < list.titles.size(); ++c) {
+        for (const QChar ch : list.titles.at(c)) {
+            if (ch.unicode() > 0xFF)
+                return refusal(QString::number(c + 1) + QStringLiteral(". Spaltentitel"),
+                               list.titles.at(c), ch);
+        }
+    }
     for (int r = 0; r < list.rows.size(); ++r) {
         const QStringList &row = list.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
             for (const QChar ch : row.at(c)) {
-                if (ch.unicode() > 0xFF) {
-                    return QStringLiteral("Die Liste wurde nicht an Excel übergeben:\n")
-                           + QString::number(r + 1) + QStringLiteral(". Zeile, Spalte '")
-                           + list.titles.value(c).trimmed() + QStringLiteral("' ('") + row.at(c)
-                           + QStringLiteral("') enthält das Zeichen '") + ch
-                           + QStringLiteral(
-                               "', das im Zeichensatz der Excel-Datei (Latin-1) fehlt.");
-                }
+                if (ch.unicode() > 0xFF)
+                    return refusal(QString::number(r + 1) + QStringLiteral(". Zeile, Spalte '")
+                                       + list.titles.value(c).trimmed() + QLatin1Char('\''),
+                                   row.at(c), ch);
             }
         }
     }

@@ -31,8 +31,8 @@ QString text(const Snapshot &list, const QDate &today);
 QString html(const Snapshot &list, const QDate &today);
 
 // The text form goes to Excel as a Latin-1 file, which is what Excel reads from a text file
-// without byte-order mark. The German message naming row, column and character of the first cell
-// Latin-1 lacks; empty when every cell fits.
+// without byte-order mark. The German message naming the caption, column title or cell (row and
+// column) and the character of the first text Latin-1 lacks; empty when every text fits.
 QString unencodable(const Snapshot &list);
 
 // The path and query of the web phone directory for a person: "/de/q?what=" + first name + "+"

@@ -314,6 +314,25 @@ private slots:
                                    "<tr bgcolor=#E8E8E8><td></td><td></td><td></td></tr>"
                                    "<tr bgcolor=#FFFFFF><td>3</td><td>Abt</td><td>Bern</td></tr>"
                                    "</table></body></html>"));
+        // The Excel file is Latin-1: a character past it in the caption, a title or a cell refuses
+        // the export, naming where.
+        QCOMPARE(ListTexts::unencodable(s), QString());
+        ListTexts::Snapshot caption = s;
+        caption.caption = QString::fromUtf8("Patienten – Oktober");
+        QCOMPARE(
+            ListTexts::unencodable(caption),
+            QString::fromUtf8(
+                "Die Liste wurde nicht an Excel übergeben:\nDer Titel der Liste ('Patienten – "
+                "Oktober') "
+                "enthält das Zeichen '–', das im Zeichensatz der Excel-Datei (Latin-1) fehlt."));
+        ListTexts::Snapshot title = s;
+        title.titles[2] = QString::fromUtf8("Größe ≥ 2");
+        QVERIFY(ListTexts::unencodable(title).contains(
+            QString::fromUtf8("3. Spaltentitel ('Größe ≥ 2') enthält das Zeichen '≥'")));
+        ListTexts::Snapshot cell = s;
+        cell.rows[2][1] = QString::fromUtf8("Dvořák");
+        QVERIFY(ListTexts::unencodable(cell).contains(
+            QString::fromUtf8("3. Zeile, Spalte 'Name' ('Dvořák') enthält das Zeichen 'ř'")));
         QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "8000", ""), QStringLiteral("/de/q?what=Abc+Beispiel&where=8000"));
         QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "", ""), QStringLiteral("/de/q?what=Abc+Beispiel"));
         QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "8", "Thun"), QStringLiteral("/de/q?what=Abc+Beispiel&where=Thun"));
