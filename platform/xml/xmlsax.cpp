@@ -59,10 +59,13 @@ private:
     const QXmlStreamReader &m_reader;
 };
 
-QString tooDeepMessage()
+PXmlParseResult refusedByLimits(const XmlLimits::Finding &finding)
 {
-    return QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.")
-        .arg(kMaxXmlDepth);
+    PXmlParseResult result;
+    result.message = finding.message;
+    result.line = finding.line;
+    result.column = finding.column;
+    return result;
 }
 
 PXmlParseResult walkXmlTokens(QXmlStreamReader &reader, PXmlHandler &handler,
@@ -100,7 +103,7 @@ PXmlParseResult walkXmlTokens(QXmlStreamReader &reader, PXmlHandler &handler,
             break;
         case QXmlStreamReader::StartElement: {
             if (prefixes.size() >= kMaxXmlDepth) {
-                reader.raiseError(tooDeepMessage());
+                reader.raiseError(XmlLimits::tooDeepText());
                 break;
             }
             QStringList mapped;
@@ -185,24 +188,31 @@ PXmlParseResult walkXmlTokens(QXmlStreamReader &reader, PXmlHandler &handler,
 } // namespace
 
 PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
-                         bool namespaceDeclarationsAsAttributes)
+                         bool namespaceDeclarationsAsAttributes, XmlLimits::Entities entities)
 {
-    QXmlStreamReader reader(device);
-    return walkXmlTokens(reader, handler, namespaceDeclarationsAsAttributes);
+    // The parser reads the very bytes that were checked.
+    return parseXml(device->readAll(), handler, namespaceDeclarationsAsAttributes, entities);
 }
 
 PXmlParseResult parseXmlText(const QString &text, PXmlHandler &handler,
                              bool namespaceDeclarationsAsAttributes)
 {
+    const XmlLimits::Finding finding = XmlLimits::checkText(text);
+    if (!finding.ok())
+        return refusedByLimits(finding);
     QXmlStreamReader reader(text);
     return walkXmlTokens(reader, handler, namespaceDeclarationsAsAttributes);
 }
 
 PXmlParseResult parseXml(const QByteArray &data, PXmlHandler &handler,
-                         bool namespaceDeclarationsAsAttributes)
+                         bool namespaceDeclarationsAsAttributes, XmlLimits::Entities entities)
 {
+    const XmlLimits::Finding finding = XmlLimits::checkBytes(data, entities);
+    if (!finding.ok())
+        return refusedByLimits(finding);
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    return parseXml(&buffer, handler, namespaceDeclarationsAsAttributes);
+    QXmlStreamReader reader(&buffer);
+    return walkXmlTokens(reader, handler, namespaceDeclarationsAsAttributes);
 }

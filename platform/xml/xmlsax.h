@@ -2,6 +2,8 @@
 // prefix mappings, character data and processing instructions, and can stop the parse.
 #pragma once
 
+#include "xmllimits.h"
+
 #include <QString>
 #include <QVector>
 
@@ -59,9 +61,7 @@ private:
     const PXmlLocator *m_locator = nullptr;
 };
 
-// Elements nested deeper than this are refused as a damaged document: the deepest real invoice
-// has a few dozen levels, and handlers that indent per level must not grow without bound.
-constexpr int kMaxXmlDepth = 256;
+constexpr int kMaxXmlDepth = XmlLimits::kMaxDepth;
 
 struct PXmlParseResult {
     bool ok = false;             // the whole document was read
@@ -71,12 +71,17 @@ struct PXmlParseResult {
     int column = 0;
 };
 
+// Every entry point first holds the document to the limits of xmllimits.h: a document beyond them
+// is not parsed, and the result carries the refusal as its message. Entity declarations are
+// allowed only for the program's own schema files.
 // With namespaceDeclarationsAsAttributes the declarations (xmlns:p="...") also reach
 // startElement as attributes, before the element's own attributes.
 PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
-                         bool namespaceDeclarationsAsAttributes = false);
+                         bool namespaceDeclarationsAsAttributes = false,
+                         XmlLimits::Entities entities = XmlLimits::Entities::Refused);
 PXmlParseResult parseXml(const QByteArray &data, PXmlHandler &handler,
-                         bool namespaceDeclarationsAsAttributes = false);
+                         bool namespaceDeclarationsAsAttributes = false,
+                         XmlLimits::Entities entities = XmlLimits::Entities::Refused);
 // A document already decoded (an editor's text): an encoding in its declaration is not applied.
 PXmlParseResult parseXmlText(const QString &text, PXmlHandler &handler,
                              bool namespaceDeclarationsAsAttributes = false);

@@ -12,7 +12,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+
+#include <sys/resource.h>
 
 namespace HostileXml {
 
@@ -109,6 +112,67 @@ inline QByteArray billionLaughs(const QByteArray &open, const QByteArray &close)
         doc += "\">\n";
     }
     return doc + "]>\n<" + open + ">&lol9;</" + close + ">\n";
+}
+
+// The text of the refusal of a document that declares entities of its own.
+const QString kEntityRefusal
+    = QStringLiteral("Die Datei ist beschädigt oder deklariert eigene Entities");
+
+// One entity of entityLength characters referenced again and again: a parser that expands each
+// reference spends time and memory proportional to their product (references * entityLength),
+// from a file of a few hundred kilobytes.
+inline QByteArray repeatedEntity(const QByteArray &open, const QByteArray &close, int entityLength,
+                                 int references, bool inAttribute)
+{
+    const QByteArray refs = QByteArray("&b;").repeated(references);
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE " + close + " [<!ENTITY b \""
+           + QByteArray(entityLength, 'a') + "\">]>\n<" + open
+           + (inAttribute ? QByteArray(" a=\"" + refs + "\">y") : QByteArray('>' + refs)) + "</"
+           + close + ">\n";
+}
+
+// One element with count attributes a0 .. a{count-1}.
+inline QByteArray manyAttributes(const QByteArray &open, const QByteArray &close, int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"v\"";
+    return "<?xml version=\"1.0\"?>\n<" + open + attributes + ">y</" + close + ">\n";
+}
+
+// The root with elements <y> nested levels deep inside it.
+inline QByteArray deeplyNested(const QByteArray &open, const QByteArray &close, int levels)
+{
+    return "<?xml version=\"1.0\"?>\n<" + open + '>' + QByteArray("<y>").repeated(levels)
+           + QByteArray("</y>").repeated(levels) + "</" + close + ">\n";
+}
+
+// Documents beyond the limits every reader holds them to, as rows "document" and "refusal" (a
+// fragment of the German message) of a data-driven test. The sizes are those that took a parser
+// seconds to minutes or gigabytes: a reader that parses them before it checks fails the test.
+inline void addBeyondLimitsRows(const QByteArray &open, const QByteArray &close)
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("refusal");
+    const QString attributes = QStringLiteral("mehr als 512 Attribute");
+    QTest::newRow("billion laughs") << billionLaughs(open, close) << kEntityRefusal;
+    QTest::newRow("entity repeated in the text")
+        << repeatedEntity(open, close, 4000, 50000, false) << kEntityRefusal;
+    QTest::newRow("entity repeated in an attribute")
+        << repeatedEntity(open, close, 20000, 2000, true) << kEntityRefusal;
+    QTest::newRow("many attributes") << manyAttributes(open, close, 20000) << attributes;
+    QTest::newRow("many namespace declarations")
+        << manyAttributes(open, close, 20000).replace(" a", " xmlns:a") << attributes;
+    QTest::newRow("deep nesting") << deeplyNested(open, close, 20000)
+                                  << QStringLiteral("tiefer als 256 Ebenen");
+}
+
+// The peak memory of the test process so far, in megabytes.
+inline long peakMemoryMb()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 // A schema of one element "x" whose text is at most one character long, so that a leaked file

@@ -1,6 +1,7 @@
 #include "xmlschemacheck.h"
 
 #include "invoicexmlresources.h"
+#include "xmllimits.h"
 #include "xmlreadguard.h"
 
 #include <QDebug>
@@ -106,6 +107,12 @@ bool XmlSchemaCheck::validate()
     m_handler->clearFirst();
     if (!m_schema)
         return false;
+    // The bytes the parser would read, held to the limits before it expands or collects anything.
+    const XmlLimits::Finding finding = XmlLimits::checkBytes(m_data);
+    if (!finding.ok()) {
+        m_handler->take(QtCriticalMsg, finding.message, finding.line, finding.column);
+        return false;
+    }
     xmlSchemaValidCtxtPtr context = xmlSchemaNewValidCtxt(static_cast<xmlSchemaPtr>(m_schema));
     if (!context)
         return false;

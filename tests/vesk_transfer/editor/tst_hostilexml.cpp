@@ -1,8 +1,10 @@
 // Hostile documents against the validator window's schema check: nothing is fetched, no local
-// file leaks into the report, and nested entities are refused at once in German.
+// file leaks into the report, and documents beyond the limits (entities of their own, thousands
+// of attributes or levels) are refused at once in German.
 #include "hostilexml.h"
 #include "schemacheck.h"
 #include "testregistry.h"
+#include "xmlformatparser.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,17 +48,31 @@ private slots:
         QVERIFY2(!report.contains(QLatin1String(HostileXml::kSecret)), qPrintable(report));
     }
 
-    void billionLaughsRefused()
+    // Documents beyond the limits (entities of their own, too many attributes, too deep): the
+    // check answers with the German reason, and "Formatieren" refuses them, before either
+    // expands or collects anything.
+    void beyondLimitsRefused_data()
     {
+        HostileXml::addBeyondLimitsRows("x xmlns=\"urn:vesk:hostile\"", "x");
+    }
+
+    void beyondLimitsRefused()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
+        const QString text = QString::fromUtf8(document);
+        const long memoryBefore = HostileXml::peakMemoryMb();
         QElapsedTimer timer;
         timer.start();
-        const QString report = P5::checkAgainstSchema(
-            QString::fromUtf8(HostileXml::billionLaughs("x xmlns=\"urn:vesk:hostile\"", "x")),
-            m_folder.schema);
+        const QString report = P5::checkAgainstSchema(text, m_folder.schema);
+        bool formatted = true;
+        P5::formatXmlText(text, &formatted);
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY2(report.contains(QStringLiteral(
-                     "Die Datei ist beschädigt oder enthält zu viele Entity-Ersetzungen")),
-                 qPrintable(report));
+        QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
+        QVERIFY2(report.startsWith(QStringLiteral("<p><b>Fehler</b><br>Zeile: "))
+                     && report.contains(refusal.toHtmlEscaped()),
+                 qPrintable(report.left(500)));
+        QVERIFY(!formatted);
     }
 
 private:

@@ -1,5 +1,6 @@
 // Hostile documents against the check of the created invoices: nothing is fetched, no local
-// file leaks into the first error, and nested entities are refused at once in German.
+// file leaks into the first error, and documents beyond the limits (entities of their own,
+// thousands of attributes or levels) are refused at once in German.
 #include "hostilexml.h"
 #include "testregistry.h"
 #include "xmlschemacheck.h"
@@ -42,17 +43,22 @@ private slots:
             QVERIFY(!valid);
     }
 
-    void billionLaughsRefused()
+    // Documents beyond the limits (entities of their own, too many attributes, too deep) are
+    // invalid at once, the German reason as the first error.
+    void beyondLimitsRefused_data() { HostileXml::addBeyondLimitsRows("x", "x"); }
+
+    void beyondLimitsRefused()
     {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
+        const long memoryBefore = HostileXml::peakMemoryMb();
         QElapsedTimer timer;
         timer.start();
-        Z5::XmlSchemaCheck check(QString::fromUtf8(HostileXml::billionLaughs("x", "x")),
-                                 m_folder.schema);
+        Z5::XmlSchemaCheck check(QString::fromUtf8(document), m_folder.schema);
         QVERIFY(!check.validate());
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY2(check.firstError().contains(QStringLiteral(
-                     "Die Datei ist beschädigt oder enthält zu viele Entity-Ersetzungen")),
-                 qPrintable(check.firstError()));
+        QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
+        QVERIFY2(check.firstError().contains(refusal), qPrintable(check.firstError()));
     }
 
 private:

@@ -1,6 +1,6 @@
 // Hostile files against the validation of the transfer lists: nothing is fetched (neither by a
-// document nor by a schema's import), no local file is read, and nested entities are refused at
-// once with a German reason.
+// document nor by a schema's import), no local file is read, and documents beyond the limits
+// (entities of their own, thousands of attributes or levels) are refused at once in German.
 #include "hostilexml.h"
 #include "schemavalidation.h"
 #include "testregistry.h"
@@ -73,18 +73,24 @@ private slots:
         QCOMPARE(m_server.requests(), 0);
     }
 
-    void billionLaughsRefused()
+    // Documents beyond the limits (entities of their own, too many attributes, too deep) are
+    // invalid at once, with the German reason, before libxml2 expands or collects anything.
+    void beyondLimitsRefused_data() { HostileXml::addBeyondLimitsRows("x", "x"); }
+
+    void beyondLimitsRefused()
     {
-        const QString file = m_folder.filePath(QStringLiteral("laughs.xml"));
-        QVERIFY(HostileXml::writeFile(file, HostileXml::billionLaughs("x", "x")));
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
+        const QString file = m_folder.filePath(QStringLiteral("limits.xml"));
+        QVERIFY(HostileXml::writeFile(file, document));
         P5::SchemaValidator validator;
+        const long memoryBefore = HostileXml::peakMemoryMb();
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(validator.validate(file, m_folder.schema), P5::SchemaValidator::Invalid);
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY2(validator.message().contains(QStringLiteral(
-                     "Die Datei ist beschädigt oder enthält zu viele Entity-Ersetzungen")),
-                 qPrintable(validator.message()));
+        QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
+        QVERIFY2(validator.message().contains(refusal), qPrintable(validator.message()));
     }
 
 private:

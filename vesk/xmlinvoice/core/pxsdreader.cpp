@@ -191,7 +191,8 @@ bool PXSDReader::parseFile(const QString &fileName)
         fail(QStringLiteral("Die Schema-Datei kann nicht gelesen werden: ") + fileName, 0, 0);
         return false;
     }
-    const PXmlParseResult r = parseXml(&file, *this);
+    // Some of the shipped schemas declare entities of their own (the signature schema does).
+    const PXmlParseResult r = parseXml(&file, *this, false, XmlLimits::Entities::Allowed);
     m_schema->setFileName(fileName);
     if (!r.ok && !r.stoppedByHandler)
         fail(QStringLiteral("Die Schema-Datei ist kein gültiges XML: ") + r.message, r.line,

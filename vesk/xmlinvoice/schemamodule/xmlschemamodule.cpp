@@ -2,10 +2,14 @@
 // The only place of the program that catches exceptions: those of the parser.
 // The parser reads nothing but the files it is given and the schema files of one folder: no
 // network, no external DTD or entity, and at most kEntityExpansionLimit entity expansions.
+// Before that, every document is held to the limits of xmllimits.h (no entity declarations, at
+// most so many levels and attributes), which the parser's own settings cannot express.
+#include "xmllimits.h"
 #include "xmlschemaengine.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -172,12 +176,60 @@ QString refusalText(const QString &systemId)
            + systemId;
 }
 
-// Collects the parser's reports as HTML entries; the parser's texts (they quote the file's
-// names and values) are escaped.
+// What the parser answers when it runs out of memory, for the report.
+QString outOfMemoryText()
+{
+    return QStringLiteral("<p><b>Fataler Fehler:</b><br>Die Datei ist zu groß oder beschädigt: "
+                          "der Speicher reichte nicht aus, um sie zu prüfen.</p>");
+}
+
+// A document from a file: its bytes are read once, held to the limits and then parsed, so that
+// the parser reads what was checked.
+struct DocumentBytes
+{
+    explicit DocumentBytes(const QString &xmlFile) : systemId(QFileInfo(xmlFile).absoluteFilePath())
+    {
+        QFile file(xmlFile);
+        read = file.open(QIODevice::ReadOnly);
+        if (read)
+            bytes = file.readAll();
+    }
+    bool read = false; // otherwise the parser opens the file itself and reports why it cannot
+    QByteArray bytes;
+    XercesString systemId;
+};
+
+void parseDocument(SAXParser &parser, const QString &xmlFile, const DocumentBytes &document)
+{
+    if (!document.read) {
+        const XercesString path(xmlFile);
+        LocalFileInputSource source(path.data);
+        parser.parse(source);
+        return;
+    }
+    MemBufInputSource source(reinterpret_cast<const XMLByte *>(document.bytes.constData()),
+                             XMLSize_t(document.bytes.size()), document.systemId.data, false,
+                             XMLPlatformUtils::fgMemoryManager);
+    parser.parse(source);
+}
+
+// Collects the parser's reports as HTML entries, at most XmlLimits::kMaxReportEntries of them;
+// the parser's texts (they quote the file's names and values) are escaped.
 class CollectingHandler : public HandlerBase
 {
 public:
     QString text;
+    void clear()
+    {
+        text.clear();
+        m_entries = 0;
+    }
+    // A document beyond the limits, as the one fatal error of its report.
+    void appendLimitsRefusal(const XmlLimits::Finding &finding)
+    {
+        add(QStringLiteral("<p><b>Fataler Fehler:</b>"), finding.line, finding.column,
+            finding.message, QStringLiteral("<p>"));
+    }
     void warning(const SAXParseException &e) override
     {
         append(QStringLiteral("<p><b>Warnung:</b>"), e, QStringLiteral("<p>"));
@@ -194,26 +246,31 @@ public:
     int appendRefusals(const SchemaFolderResolver &resolver)
     {
         for (const SchemaFolderResolver::Refusal &r : resolver.refusals)
-            text += entry(QStringLiteral("<p><b>Fehler</b>"), r.line, r.column,
-                          refusalText(r.systemId), QStringLiteral("</p>"));
+            add(QStringLiteral("<p><b>Fehler</b>"), r.line, r.column, refusalText(r.systemId),
+                QStringLiteral("</p>"));
         return resolver.refusals.size();
     }
 
 private:
-    static QString entry(const QString &opening, int line, int column, const QString &message,
-                         const QString &closing)
+    void add(const QString &opening, int line, int column, const QString &message,
+             const QString &closing)
     {
-        return opening + QStringLiteral("<br>Zeile: ") + QString::number(line)
-               + QStringLiteral(", Zeichen: ") + QString::number(column) + QStringLiteral("<br>")
-               + message.toHtmlEscaped() + closing;
+        ++m_entries;
+        if (m_entries == XmlLimits::kMaxReportEntries + 1)
+            text += QStringLiteral("<p>") + XmlLimits::moreErrorsText() + QStringLiteral("</p>");
+        if (m_entries > XmlLimits::kMaxReportEntries)
+            return;
+        text += opening + QStringLiteral("<br>Zeile: ") + QString::number(line)
+                + QStringLiteral(", Zeichen: ") + QString::number(column) + QStringLiteral("<br>")
+                + message.toHtmlEscaped() + closing;
     }
     void append(const QString &opening, const SAXParseException &e, const QString &closing)
     {
         const QString message = fromXerces(e.getMessage());
-        text
-            += entry(opening, int(e.getLineNumber()), int(e.getColumnNumber()),
-                     isExpansionLimitMessage(message) ? tooManyExpansionsText() : message, closing);
+        add(opening, int(e.getLineNumber()), int(e.getColumnNumber()),
+            isExpansionLimitMessage(message) ? tooManyExpansionsText() : message, closing);
     }
+    int m_entries = 0;
 };
 
 // Counts errors only; the reports themselves are not needed for a yes or no.
@@ -248,14 +305,6 @@ void setValidating(SAXParser &parser, HandlerBase *handler, ParserGuard &guard)
     parser.setSecurityManager(&guard.security);
 }
 
-// The parse of a document file: read as a local file whatever its name looks like.
-void parseLocalFile(SAXParser &parser, const QString &xmlFile)
-{
-    const XercesString path(xmlFile);
-    LocalFileInputSource source(path.data);
-    parser.parse(source);
-}
-
 class KeptSchemaValidator : public XmlSchemaFileValidator
 {
 public:
@@ -266,11 +315,20 @@ public:
 
     QString validate(const QString &xmlFile) override
     {
-        return run([&]() { parseLocalFile(*m_parser, xmlFile); });
+        const DocumentBytes document(xmlFile);
+        if (document.read) {
+            const XmlLimits::Finding finding = XmlLimits::checkBytes(document.bytes);
+            if (!finding.ok())
+                return refuse(finding);
+        }
+        return run([&]() { parseDocument(*m_parser, xmlFile, document); });
     }
 
     QString validateContent(const QByteArray &content, const QString &xmlFile) override
     {
+        const XmlLimits::Finding finding = XmlLimits::checkBytes(content);
+        if (!finding.ok())
+            return refuse(finding);
         const XercesString systemId(xmlFile);
         return run([&]() {
             MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()), XMLSize_t(content.size()),
@@ -280,6 +338,13 @@ public:
     }
 
 private:
+    static QString refuse(const XmlLimits::Finding &finding)
+    {
+        CollectingHandler report;
+        report.appendLimitsRefusal(finding);
+        return report.text;
+    }
+
     template<typename Parse>
     QString run(const Parse &parse)
     {
@@ -287,12 +352,12 @@ private:
             load();
         if (!m_loadError.isEmpty())
             return m_loadError;
-        m_handler.text.clear();
+        m_handler.clear();
         m_guard.resolver.refusals.clear();
         try {
             parse();
         } catch (const OutOfMemoryException &) {
-            return QStringLiteral("OutOfMemoryException");
+            return outOfMemoryText();
         } catch (const XMLException &e) {
             return QStringLiteral("\nError during parsing: \n")
                    + fromXerces(e.getMessage()).toHtmlEscaped();
@@ -317,7 +382,7 @@ private:
             m_loadError = QStringLiteral("\nError during parsing: \n")
                           + fromXerces(e.getMessage()).toHtmlEscaped();
         } catch (const OutOfMemoryException &) {
-            m_loadError = QStringLiteral("OutOfMemoryException");
+            m_loadError = outOfMemoryText();
         }
         if (m_loadError.isEmpty() && m_parser->getErrorCount() > 0)
             m_loadError = m_handler.text;
@@ -366,10 +431,13 @@ public:
     {
         if (!m_loaded)
             return false;
+        const DocumentBytes document(xmlFile);
+        if (document.read && !XmlLimits::checkBytes(document.bytes).ok())
+            return false;
         m_handler.errors = 0;
         m_guard.resolver.refusals.clear();
         try {
-            parseLocalFile(*m_parser, xmlFile);
+            parseDocument(*m_parser, xmlFile, document);
         } catch (const XMLException &) {
             return false;
         } catch (const OutOfMemoryException &) {
@@ -404,6 +472,16 @@ public:
     QString validateOnce(const QString &xmlFile, const QString &schemaLocation, QString *report) override
     {
         CollectingHandler handler;
+        const DocumentBytes document(xmlFile);
+        if (document.read) {
+            const XmlLimits::Finding finding = XmlLimits::checkBytes(document.bytes);
+            if (!finding.ok()) {
+                handler.appendLimitsRefusal(finding);
+                if (report)
+                    *report = handler.text;
+                return handler.text;
+            }
+        }
         QString result;
         bool failed = false;
         int errors = 0;
@@ -417,10 +495,10 @@ public:
             setValidating(parser, &handler, guard);
             guard.resolver.setFolderOf(schemaFolderFile(xmlFile, schemaLocation));
             try {
-                parseLocalFile(parser, xmlFile);
+                parseDocument(parser, xmlFile, document);
                 errors = int(parser.getErrorCount()) + handler.appendRefusals(guard.resolver);
             } catch (const OutOfMemoryException &) {
-                result = QStringLiteral("OutOfMemoryException");
+                result = outOfMemoryText();
                 failed = true;
             } catch (const XMLException &e) {
                 result = QStringLiteral("\nError during parsing: \n")

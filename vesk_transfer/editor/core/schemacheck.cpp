@@ -3,6 +3,7 @@
 
 #include "messagehandler.h"
 #include "xmlencoding.h"
+#include "xmllimits.h"
 
 #include <QAbstractUriResolver>
 #include <QBuffer>
@@ -130,6 +131,13 @@ QString checkAgainstSchema(const QString &text, const QString &schemaFile)
     validator.setUriResolver(&uris);
     validator.setNetworkAccessManager(&access);
     QByteArray bytes = xmlDocumentBytes(text);
+    // The validator gets the document only within the limits: it would expand every entity
+    // reference and collect every attribute, whatever the memory.
+    const XmlLimits::Finding finding = XmlLimits::checkBytes(bytes);
+    if (!finding.ok())
+        return QStringLiteral("<p><b>Fehler</b><br>Zeile: ") + QString::number(finding.line)
+               + QStringLiteral(", Zeichen: ") + QString::number(finding.column)
+               + QStringLiteral("<br>") + finding.message.toHtmlEscaped() + QStringLiteral("</p>");
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return QString::fromUtf8(SchemaCheckText::dataUnreadable);

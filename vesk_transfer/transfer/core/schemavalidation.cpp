@@ -1,5 +1,6 @@
 #include "schemavalidation.h"
 
+#include "xmllimits.h"
 #include "xmlreadguard.h"
 
 #include <QFile>
@@ -105,6 +106,12 @@ SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const 
         return XmlUnreadable;
     const QByteArray bytes = file.readAll();
     file.close();
+    // A document beyond the limits is invalid before the parser expands or collects anything.
+    const XmlLimits::Finding finding = XmlLimits::checkBytes(bytes);
+    if (!finding.ok()) {
+        m_message = finding.message;
+        return Invalid;
+    }
 
     xmlSetGenericErrorFunc(nullptr, quietGeneric);
     xmlSetStructuredErrorFunc(nullptr, quietStructured);

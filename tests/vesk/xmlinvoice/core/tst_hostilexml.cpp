@@ -1,11 +1,13 @@
-// Hostile files against every entry of the schema validator library: nothing is fetched, no
-// local file leaks into a report, and nested entities are refused at once.
+// Hostile files against every entry of the schema validator library and of the SAX layer: nothing
+// is fetched, no local file leaks into a report, and documents beyond the limits (entities of
+// their own, thousands of attributes or levels) are refused at once.
 #include "hostilexml.h"
 #include "testregistry.h"
 #include "xmlsax.h"
 #include "xmlschemaengine.h"
 #include "xmlschemavalidation.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,43 +99,144 @@ private slots:
         QCOMPARE(m_server.requests(), 0);
     }
 
-    // 10^9 expansions from under 1 KB: refused within moments, with a message that says why.
-    void billionLaughsRefused()
+    // Documents beyond the limits (entities of their own, too many attributes, too deep):
+    // refused by every entry within moments and without the memory growing, with the reason.
+    void beyondLimitsRefused_data()
     {
-        const QByteArray content = HostileXml::billionLaughs("x xmlns=\"urn:vesk:hostile\"", "x");
-        const QString file = m_folder.filePath(QStringLiteral("laughs.xml"));
-        QVERIFY(HostileXml::writeFile(file, content));
+        HostileXml::addBeyondLimitsRows("x xmlns=\"urn:vesk:hostile\"", "x");
+    }
+
+    void beyondLimitsRefused()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
+        const QString file = m_folder.filePath(QStringLiteral("limits.xml"));
+        QVERIFY(HostileXml::writeFile(file, document));
         const QString location
             = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema);
+        const long memoryBefore = HostileXml::peakMemoryMb();
         QElapsedTimer timer;
         timer.start();
         std::unique_ptr<XmlSchemaFileValidator> kept
             = m_engine->keptSchemaValidator(m_folder.schema);
-        const QStringList answers = {validateXmlWithSchema(file, location), kept->validate(file),
-                                     kept->validateContent(content, file)};
-        const bool checked = m_engine->keptSchemaChecker(location, m_folder.schema)->isValid(file);
+        QString report;
+        const QStringList answers = {m_engine->validateOnce(file, location, &report), report,
+                                     kept->validate(file), kept->validateContent(document, file)};
+        QVERIFY(!m_engine->keptSchemaChecker(location, m_folder.schema)->isValid(file));
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(!checked);
+        QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
         for (const QString &answer : answers)
-            QVERIFY2(answer.contains(QStringLiteral("<p><b>Fataler Fehler:</b><br>Zeile: "))
-                         && answer.contains(
-                             QStringLiteral("Die Datei ist beschädigt oder enthält zu viele "
-                                            "Entity-Ersetzungen")),
+            QVERIFY2(answer.startsWith(QStringLiteral("<p><b>Fataler Fehler:</b><br>Zeile: "))
+                         && answer.contains(refusal.toHtmlEscaped()),
                      qPrintable(answer.left(500)));
     }
 
-    // The SAX layer of the readers stops at the expansion limit with a parse error.
-    void saxLayerStopsBillionLaughs()
+    // A document within the limits with thousands of errors: the report lists the first ones and
+    // says that there are more.
+    void longReportIsCut()
     {
-        PXmlHandler handler;
+        const QString file = m_folder.filePath(QStringLiteral("errors.xml"));
+        QVERIFY(HostileXml::writeFile(
+            file, HostileXml::manyAttributes("x xmlns=\"urn:vesk:hostile\"", "x", 400)));
+        const QString location
+            = schemaLocationString(QStringLiteral("urn:vesk:hostile"), m_folder.schema);
+        std::unique_ptr<XmlSchemaFileValidator> kept
+            = m_engine->keptSchemaValidator(m_folder.schema);
+        QString report;
+        const QStringList answers
+            = {m_engine->validateOnce(file, location, &report), report, kept->validate(file)};
+        for (const QString &answer : answers) {
+            QCOMPARE(answer.count(QStringLiteral("<b>Fehler</b>")), 100);
+            QVERIFY2(answer.endsWith(QStringLiteral("<p>… weitere Fehler nicht aufgeführt</p>")),
+                     qPrintable(answer.right(300)));
+        }
+    }
+
+    // Every entry of the SAX layer refuses them before QXmlStreamReader expands or collects.
+    void saxLayerRefusesBeyondLimits_data() { HostileXml::addBeyondLimitsRows("x", "x"); }
+
+    void saxLayerRefusesBeyondLimits()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
+        const long memoryBefore = HostileXml::peakMemoryMb();
         QElapsedTimer timer;
         timer.start();
-        const PXmlParseResult result
-            = parseXml(HostileXml::billionLaughs("x", "x"), handler, false);
+        QBuffer device(&document);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        PXmlHandler handler;
+        const QVector<PXmlParseResult> results
+            = {parseXml(document, handler, false), parseXml(&device, handler, true),
+               parseXmlText(QString::fromUtf8(document), handler, true)};
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(!result.ok);
-        QVERIFY(!result.stoppedByHandler);
-        QVERIFY(!result.message.isEmpty());
+        QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
+        for (const PXmlParseResult &result : results) {
+            QVERIFY(!result.ok);
+            QVERIFY(!result.stoppedByHandler);
+            QVERIFY2(result.message.contains(refusal), qPrintable(result.message));
+            QVERIFY(result.line > 0);
+        }
+    }
+
+    // What the one pass steps over and what it counts, at the edges of the limits: entity
+    // declarations only in the internal subset count, "=" and "<" only in markup.
+    void saxLayerLimitEdges_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("line");
+        QTest::newRow("512 attributes") << HostileXml::manyAttributes("x", "x", 512) << true << 0;
+        QTest::newRow("513 attributes") << HostileXml::manyAttributes("x", "x", 513) << false << 2;
+        QTest::newRow("\"=\" in values and text") << QByteArray(
+            "<x a=\"=\" b='=' c=\"&gt;=>\">" + QByteArray("=").repeated(2000) + "</x>")
+                                                  << true << 0;
+        QTest::newRow("256 levels") << HostileXml::deeplyNested("x", "x", 255) << true << 0;
+        QTest::newRow("257 levels") << HostileXml::deeplyNested("x", "x", 256) << false << 2;
+        QByteArray siblings = "<x>";
+        for (int i = 0; i < 1000; ++i)
+            siblings += "<y/><z a=\"/\"></z>";
+        QTest::newRow("thousands of siblings") << siblings + "</x>" << true << 0;
+        QTest::newRow("declaration in comment, CDATA, PI, value")
+            << QByteArray("<!-- <!ENTITY a \"b\"> --><?p <!ENTITY a \"b\">?>\n"
+                          "<x a=\"&lt;!ENTITY\"><![CDATA[<!ENTITY a \"b\"> <y>]]>&amp;&#60;</x>")
+            << true << 0;
+        QTest::newRow("subset without entities")
+            << QByteArray("<!DOCTYPE x [<!ELEMENT x (#PCDATA)><!ATTLIST x a CDATA \"]>\">"
+                          "<!-- ] --><?p ]?>]>\n<x/>")
+            << true << 0;
+        QTest::newRow("entity after a quoted \"]\"")
+            << QByteArray("<!DOCTYPE x [<!ATTLIST x a CDATA \"]>\">\n<!ENTITY e \"e\">]>\n<x/>")
+            << false << 2;
+        QTest::newRow("parameter entity")
+            << QByteArray("<!DOCTYPE x [\n<!ENTITY % e \"\">]>\n<x/>") << false << 2;
+        const QString wide = QStringLiteral("<!DOCTYPE x [<!ENTITY e \"e\">]><x>&e;</x>");
+        QTest::newRow("entity in UTF-16")
+            << QByteArray("\xFF\xFE")
+                   + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2)
+            << false << 1;
+        QTest::newRow("encoding that hides markup")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n"
+                          "<x>+ADwAIQ-ENTITY</x>")
+            << false << 1;
+        QTest::newRow("Latin-1 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<x>M\xFCller</x>")
+            << true << 0;
+    }
+
+    void saxLayerLimitEdges()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, accepted);
+        QFETCH(int, line);
+        PXmlHandler handler;
+        const PXmlParseResult result = parseXml(document, handler, true);
+        QVERIFY2(result.ok == accepted, qPrintable(result.message));
+        if (!accepted) {
+            QVERIFY2(result.message.contains(QLatin1String("sie wird nicht gelesen"))
+                         || result.message.contains(QLatin1String("Ebenen")),
+                     qPrintable(result.message));
+            QCOMPARE(result.line, line);
+        }
     }
 
 private:

@@ -1,0 +1,327 @@
+// One pass over the document: comments, CDATA sections, processing instructions, quoted
+// attribute values and the document type declaration are stepped over as a parser reads them, so
+// that a "<" or "=" inside them counts for nothing.
+#include "xmllimits.h"
+
+#include <QRegularExpression>
+#include <QTextCodec>
+
+#include <cstring>
+
+namespace XmlLimits {
+
+QString tooDeepText()
+{
+    return QStringLiteral("Die Elemente sind tiefer als %1 Ebenen verschachtelt.").arg(kMaxDepth);
+}
+
+QString moreErrorsText()
+{
+    return QStringLiteral("… weitere Fehler nicht aufgeführt");
+}
+
+namespace {
+
+QString limitsEntityText()
+{
+    return QStringLiteral("Die Datei ist beschädigt oder deklariert eigene Entities "
+                          "(<!ENTITY …>), die in Rechnungen und Antworten nicht vorkommen; "
+                          "sie wird nicht gelesen.");
+}
+
+QString limitsAttributesText()
+{
+    return QStringLiteral("Die Datei ist beschädigt: ein Element hat mehr als %1 Attribute; "
+                          "sie wird nicht gelesen.")
+        .arg(kMaxAttributes);
+}
+
+QString limitsEncodingText(const QString &name)
+{
+    return QStringLiteral("Die Datei ist in der Zeichenkodierung „%1“ geschrieben, die Rechnungen "
+                          "und Antworten nicht verwenden; sie wird nicht gelesen.")
+        .arg(name);
+}
+
+// Encodings in which every character of the markup ("<", "!", "=", quotes, "[", "]") is the one
+// ASCII byte, or which are decoded before the pass (UTF-16, UTF-32).
+bool isReadableEncoding(const QString &name)
+{
+    static const QRegularExpression known(
+        QStringLiteral("^(utf-?8|us-ascii|ascii|iso[-_]?8859[-_]\\d{1,2}|latin-?[1-9]|l[1-9]"
+                       "|windows-125\\d|cp-?125\\d|utf-?16(le|be)?|utf-?32(le|be)?|ucs-?[24]"
+                       "|iso-10646-ucs-[24])$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return known.match(name).hasMatch();
+}
+
+template <typename Unit> class LimitsScanner
+{
+public:
+    LimitsScanner(const Unit *data, qsizetype size, Entities entities)
+        : m_data(data), m_size(size), m_entities(entities)
+    {
+    }
+
+    Finding run(bool checkEncoding)
+    {
+        if (checkEncoding) {
+            const QString encoding = declaredEncoding();
+            if (!encoding.isEmpty() && !isReadableEncoding(encoding))
+                return refuse(0, limitsEncodingText(encoding));
+        }
+        int depth = 0;
+        while (m_pos < m_size) {
+            m_pos = findChar(m_pos, '<');
+            if (m_pos < 0)
+                break;
+            if (startsWith(m_pos, "<!--")) {
+                if (!skipPast(m_pos + 4, "-->"))
+                    break;
+            } else if (startsWith(m_pos, "<![CDATA[")) {
+                if (!skipPast(m_pos + 9, "]]>"))
+                    break;
+            } else if (startsWith(m_pos, "<?")) {
+                if (!skipPast(m_pos + 2, "?>"))
+                    break;
+            } else if (startsWith(m_pos, "<!DOCTYPE")) {
+                const qsizetype refusedAt = skipDocumentType();
+                if (refusedAt >= 0)
+                    return refuse(refusedAt, limitsEntityText());
+            } else if (startsWith(m_pos, "</")) {
+                if (depth > 0)
+                    --depth;
+                if (!skipPast(m_pos + 2, ">"))
+                    break;
+            } else if (startsWith(m_pos, "<!")) {
+                m_pos += 2; // not well-formed here: the parser reports it
+            } else {
+                const qsizetype start = m_pos;
+                if (++depth > kMaxDepth)
+                    return refuse(start, tooDeepText());
+                bool empty = false;
+                const int attributes = skipStartTag(&empty);
+                if (attributes > kMaxAttributes)
+                    return refuse(start, limitsAttributesText());
+                if (empty)
+                    --depth;
+            }
+        }
+        return Finding();
+    }
+
+private:
+    ushort at(qsizetype pos) const
+    {
+        if constexpr (sizeof(Unit) == 1)
+            return uchar(m_data[pos]);
+        else
+            return ushort(m_data[pos]);
+    }
+
+    bool startsWith(qsizetype pos, const char *literal) const
+    {
+        for (qsizetype k = 0; literal[k]; ++k)
+            if (pos + k >= m_size || at(pos + k) != ushort(uchar(literal[k])))
+                return false;
+        return true;
+    }
+
+    qsizetype findChar(qsizetype from, char c) const
+    {
+        if constexpr (sizeof(Unit) == 1) {
+            if (from >= m_size)
+                return -1;
+            const void *hit = std::memchr(m_data + from, c, size_t(m_size - from));
+            return hit ? static_cast<const Unit *>(hit) - m_data : -1;
+        } else {
+            for (qsizetype k = from; k < m_size; ++k)
+                if (at(k) == ushort(c))
+                    return k;
+            return -1;
+        }
+    }
+
+    // Moves behind the next "end" from the position on; false when there is none (the parser
+    // reports the unfinished construct).
+    bool skipPast(qsizetype from, const char *end)
+    {
+        for (qsizetype k = findChar(from, end[0]); k >= 0; k = findChar(k + 1, end[0])) {
+            if (startsWith(k, end)) {
+                m_pos = k + qsizetype(std::strlen(end));
+                return true;
+            }
+        }
+        m_pos = m_size;
+        return false;
+    }
+
+    void skipLiteral()
+    {
+        const char quote = char(at(m_pos));
+        const qsizetype end = findChar(m_pos + 1, quote);
+        m_pos = end < 0 ? m_size : end + 1;
+    }
+
+    // A start tag from its "<": the number of its attributes (each has one "=" outside quotes).
+    int skipStartTag(bool *empty)
+    {
+        int attributes = 0;
+        ++m_pos;
+        while (m_pos < m_size) {
+            const ushort c = at(m_pos);
+            if (c == '"' || c == '\'') {
+                skipLiteral();
+            } else if (c == '=') {
+                if (++attributes > kMaxAttributes)
+                    return attributes;
+                ++m_pos;
+            } else if (c == '>') {
+                *empty = at(m_pos - 1) == '/';
+                ++m_pos;
+                return attributes;
+            } else if (c == '<') {
+                return attributes; // not well-formed: the parser reports it
+            } else {
+                ++m_pos;
+            }
+        }
+        return attributes;
+    }
+
+    // The document type declaration from its "<!DOCTYPE"; the position of an entity declaration
+    // when entities are refused, -1 otherwise.
+    qsizetype skipDocumentType()
+    {
+        m_pos += 9;
+        while (m_pos < m_size) {
+            const ushort c = at(m_pos);
+            if (c == '"' || c == '\'') {
+                skipLiteral();
+            } else if (c == '[') {
+                ++m_pos;
+                const qsizetype refusedAt = skipInternalSubset();
+                if (refusedAt >= 0)
+                    return refusedAt;
+            } else if (c == '>') {
+                ++m_pos;
+                return -1;
+            } else {
+                ++m_pos;
+            }
+        }
+        return -1;
+    }
+
+    qsizetype skipInternalSubset()
+    {
+        while (m_pos < m_size) {
+            const ushort c = at(m_pos);
+            if (c == ']') {
+                ++m_pos;
+                return -1;
+            }
+            if (startsWith(m_pos, "<!--")) {
+                skipPast(m_pos + 4, "-->");
+            } else if (startsWith(m_pos, "<?")) {
+                skipPast(m_pos + 2, "?>");
+            } else if (startsWith(m_pos, "<!")) {
+                if (m_entities == Entities::Refused && startsWith(m_pos, "<!ENTITY"))
+                    return m_pos;
+                m_pos += 2;
+                while (m_pos < m_size && at(m_pos) != '>') {
+                    if (at(m_pos) == '"' || at(m_pos) == '\'')
+                        skipLiteral();
+                    else
+                        ++m_pos;
+                }
+                ++m_pos;
+            } else {
+                ++m_pos;
+            }
+        }
+        return -1;
+    }
+
+    // The encoding named in the XML declaration at the start, if any.
+    QString declaredEncoding() const
+    {
+        if (!startsWith(0, "<?xml"))
+            return QString();
+        QString declaration;
+        for (qsizetype k = 0; k < m_size && k < 512 && at(k) != '>'; ++k)
+            declaration += QChar(at(k));
+        static const QRegularExpression encoding(
+            QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+        return encoding.match(declaration).captured(2).trimmed();
+    }
+
+    Finding refuse(qsizetype pos, const QString &message) const
+    {
+        Finding finding;
+        finding.message = message;
+        finding.line = 1;
+        qsizetype lineStart = 0;
+        for (qsizetype k = findChar(0, '\n'); k >= 0 && k < pos; k = findChar(k + 1, '\n')) {
+            ++finding.line;
+            lineStart = k + 1;
+        }
+        finding.column = int(pos - lineStart + 1);
+        return finding;
+    }
+
+    const Unit *m_data;
+    qsizetype m_size;
+    Entities m_entities;
+    qsizetype m_pos = 0;
+};
+
+Finding checkUnits(const QString &text, Entities entities, bool checkEncoding)
+{
+    LimitsScanner<char16_t> scanner(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+                                    entities);
+    return scanner.run(checkEncoding);
+}
+
+// The codec of a document in UTF-16 or UTF-32, by its byte order mark or its first "<"; null
+// for one whose markup is in single bytes.
+QTextCodec *wideCodec(const QByteArray &data)
+{
+    const auto starts = [&data](const char *bytes, int size) {
+        return data.size() >= size && std::memcmp(data.constData(), bytes, size_t(size)) == 0;
+    };
+    if (starts("\xFF\xFE\x00\x00", 4) || starts("<\x00\x00\x00", 4))
+        return QTextCodec::codecForName("UTF-32LE");
+    if (starts("\x00\x00\xFE\xFF", 4) || starts("\x00\x00\x00<", 4))
+        return QTextCodec::codecForName("UTF-32BE");
+    if (starts("\xFF\xFE", 2) || starts("<\x00", 2))
+        return QTextCodec::codecForName("UTF-16LE");
+    if (starts("\xFE\xFF", 2) || starts("\x00<", 2))
+        return QTextCodec::codecForName("UTF-16BE");
+    return nullptr;
+}
+
+} // namespace
+
+Finding checkBytes(const QByteArray &data, Entities entities)
+{
+    if (data.startsWith("\x4C\x6F\xA7\x94")) // "<?xm" in EBCDIC
+        return {limitsEncodingText(QStringLiteral("EBCDIC")), 1, 1};
+    if (QTextCodec *codec = wideCodec(data)) {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        return checkUnits(codec->toUnicode(data.constData(), data.size(), &state), entities, true);
+    }
+    const qsizetype bom = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    LimitsScanner<char> scanner(data.constData() + bom, data.size() - bom, entities);
+    return scanner.run(true);
+}
+
+Finding checkText(const QString &text, Entities entities)
+{
+    // The editor's text may still begin with the byte order mark it was read with.
+    if (text.startsWith(QChar(0xFEFF)))
+        return checkUnits(text.mid(1), entities, false);
+    return checkUnits(text, entities, false);
+}
+
+} // namespace XmlLimits
