@@ -129,7 +129,11 @@ QString checkAgainstSchema(const QString &text, const QString &schemaFile)
     QXmlSchemaValidator validator(schema);
     validator.setUriResolver(&uris);
     validator.setNetworkAccessManager(&access);
-    QByteArray bytes = xmlDocumentBytes(text);
+    QString encodingError;
+    QByteArray bytes = xmlDocumentBytes(text, &encodingError);
+    if (!encodingError.isEmpty())
+        return QStringLiteral("<p><b>Fehler</b><br>") + encodingError.toHtmlEscaped()
+               + QStringLiteral("</p>");
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return QString::fromUtf8(SchemaCheckText::dataUnreadable);
