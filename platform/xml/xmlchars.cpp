@@ -46,3 +46,24 @@ QString invalidXmlCharacterMessage(const QString &field, const QString &value, i
                           "XML-Dateien nicht erlaubt: bitte den Wert korrigieren.")
         .arg(xmlCharacterCode(value, index), field, shown);
 }
+
+QString xmlCommentSafeText(const QString &text)
+{
+    QString t = text;
+    const int n = t.size();
+    for (int i = 0; i < n; ++i) {
+        const ushort u = t.at(i).unicode();
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && t.at(i + 1).unicode() >= 0xDC00
+            && t.at(i + 1).unicode() <= 0xDFFF) {
+            ++i; // a character beyond the first plane: kept whole
+            continue;
+        }
+        if (u < 0x20 || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF)
+            t[i] = QLatin1Char(' ');
+    }
+    while (t.contains(QLatin1String("--")))
+        t.replace(QLatin1String("--"), QLatin1String("- -"));
+    if (t.endsWith(QLatin1Char('-')))
+        t += QLatin1Char(' ');
+    return t;
+}

@@ -11,3 +11,7 @@ QString xmlCharacterCode(const QString &text, int index);
 // A German message on a value with a character XML does not allow: the character, where it
 // stands in the value and the field it belongs to.
 QString invalidXmlCharacterMessage(const QString &field, const QString &value, int index);
+// The text as it may stand between "<!--" and "-->": a line end, a control character or any other
+// character XML does not allow becomes a blank (the comment stays one line and well-formed),
+// "--" becomes "- -" and a "-" at the end is followed by a blank.
+QString xmlCommentSafeText(const QString &text);

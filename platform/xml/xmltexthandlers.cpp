@@ -2,6 +2,7 @@
 #include "xmltexthandlers.h"
 
 #include <QFile>
+#include <QStringList>
 
 namespace {
 
@@ -38,6 +39,45 @@ QString damagedXmlText(const PXmlParseResult &result)
         .arg(QString::number(result.line), QString::number(result.column), result.message);
 }
 
+int xmlMarkupDeclarationEnd(const QString &text, int lt)
+{
+    // "<!DOCTYPE name SYSTEM "..." [ internal subset ]>": quoted literals may hold brackets and
+    // ">", and so may the literals, comments and processing instructions of the internal subset.
+    const int n = text.size();
+    int j = lt + 2;
+    bool inSubset = false;
+    while (j < n) {
+        const QChar c = text.at(j);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int close = text.indexOf(c, j + 1);
+            if (close < 0)
+                return -1;
+            j = close + 1;
+        } else if (inSubset && text.midRef(j, 4) == QLatin1String("<!--")) {
+            const int close = text.indexOf(QLatin1String("-->"), j + 4);
+            if (close < 0)
+                return -1;
+            j = close + 3;
+        } else if (inSubset && text.midRef(j, 2) == QLatin1String("<?")) {
+            const int close = text.indexOf(QLatin1String("?>"), j + 2);
+            if (close < 0)
+                return -1;
+            j = close + 2;
+        } else if (!inSubset && c == QLatin1Char('[')) {
+            inSubset = true;
+            ++j;
+        } else if (inSubset && c == QLatin1Char(']')) {
+            inSubset = false;
+            ++j;
+        } else if (!inSubset && c == QLatin1Char('>')) {
+            return j + 1;
+        } else {
+            ++j;
+        }
+    }
+    return -1;
+}
+
 int xmlRootElementPosition(const QString &text)
 {
     int i = 0;
@@ -58,24 +98,103 @@ int xmlRootElementPosition(const QString &text)
                 return -1;
             i = end + 3;
         } else if (next == QLatin1Char('!')) {
-            // Document type, possibly with an internal subset in brackets.
-            int j = lt + 2;
-            int brackets = 0;
-            while (j < n && !(text.at(j) == QLatin1Char('>') && brackets == 0)) {
-                if (text.at(j) == QLatin1Char('['))
-                    ++brackets;
-                else if (text.at(j) == QLatin1Char(']'))
-                    --brackets;
-                ++j;
-            }
-            if (j >= n)
+            i = xmlMarkupDeclarationEnd(text, lt);
+            if (i < 0)
                 return -1;
-            i = j + 1;
         } else {
             return lt;
         }
     }
     return -1;
+}
+
+namespace {
+
+// What a reader of the document gets: elements with their namespace and attributes (sorted, the
+// namespace declarations left out), the text of each element without children exactly and the
+// text between tags without the white space at its ends, comments and processing instructions.
+class XmlContentRecorder : public PXmlHandler
+{
+public:
+    QStringList events;
+
+    bool startElement(const QString &ns, const QString &local, const QString &,
+                      const PXmlAttributes &attributes) override
+    {
+        flush(false);
+        QStringList a;
+        for (const PXmlAttribute &x : attributes) {
+            if (x.qName != QLatin1String("xmlns") && !x.qName.startsWith(QLatin1String("xmlns:")))
+                a << QLatin1Char('{') + x.namespaceUri + QLatin1Char('}') + x.localName
+                         + QLatin1Char('=') + x.value;
+        }
+        a.sort();
+        events << QStringLiteral("<{") + ns + QLatin1Char('}') + local + QLatin1Char(' ')
+                      + a.join(QLatin1Char('\n'));
+        m_leaf = true;
+        return true;
+    }
+    bool endElement(const QString &ns, const QString &local, const QString &) override
+    {
+        flush(m_leaf);
+        events << QStringLiteral("</{") + ns + QLatin1Char('}') + local;
+        m_leaf = false;
+        return true;
+    }
+    bool characters(const QString &text) override
+    {
+        m_pending += text;
+        return true;
+    }
+    bool comment(const QString &text) override
+    {
+        flush(false);
+        events << QStringLiteral("<!--") + text;
+        return true;
+    }
+    bool processingInstruction(const QString &target, const QString &data) override
+    {
+        flush(false);
+        events << QStringLiteral("<?") + target + QLatin1Char(' ') + data;
+        return true;
+    }
+
+private:
+    void flush(bool exact)
+    {
+        const QString t = exact ? m_pending : m_pending.trimmed();
+        if (!t.isEmpty())
+            events << QStringLiteral("T") + t;
+        m_pending.clear();
+    }
+    QString m_pending;
+    bool m_leaf = false;
+};
+
+} // namespace
+
+bool sameXmlContent(const QString &first, const QString &second)
+{
+    XmlContentRecorder a;
+    XmlContentRecorder b;
+    const PXmlParseResult ra = parseXmlText(first, a, true);
+    const PXmlParseResult rb = parseXmlText(second, b, true);
+    return ra.ok && rb.ok && a.events == b.events;
+}
+
+bool sameXmlContent(const QByteArray &first, const QByteArray &second)
+{
+    XmlContentRecorder a;
+    XmlContentRecorder b;
+    const PXmlParseResult ra = parseXml(first, a, true);
+    const PXmlParseResult rb = parseXml(second, b, true);
+    return ra.ok && rb.ok && a.events == b.events;
+}
+
+QString formatChangedContentMessage()
+{
+    return QStringLiteral("Die Formatierung hätte den Inhalt des Dokuments verändert; der Text "
+                          "bleibt unverändert.");
 }
 
 // ---- PXmlFormatHandler ---------------------------------------------------------------------
@@ -256,6 +375,7 @@ PXmlTextHandler::PXmlTextHandler() = default;
 void PXmlTextHandler::reset()
 {
     m_text.clear();
+    m_pendingText.clear();
     m_depth = 0;
     m_attributeCount = 0;
 }
@@ -263,6 +383,7 @@ void PXmlTextHandler::reset()
 bool PXmlTextHandler::startElement(const QString &, const QString &, const QString &qName,
                                    const PXmlAttributes &attributes)
 {
+    flushText();
     m_text += (m_text.isEmpty() ? QString() : indent(m_depth)) + qName + QStringLiteral("\t\n");
     ++m_depth;
     m_attributeCount = attributes.size();
@@ -274,25 +395,35 @@ bool PXmlTextHandler::startElement(const QString &, const QString &, const QStri
 
 bool PXmlTextHandler::characters(const QString &text)
 {
-    const QString t = cleanXmlText(text);
+    // A value may come in several pieces (text, CDATA sections, around a comment): joined first,
+    // cleaned once at the next tag.
+    if (!m_text.isEmpty())
+        m_pendingText += text;
+    return true;
+}
+
+void PXmlTextHandler::flushText()
+{
+    const QString t = cleanXmlText(m_pendingText);
+    m_pendingText.clear();
     if (t.isEmpty() || m_text.isEmpty())
-        return true;
+        return;
     if (m_attributeCount > 0) {
         int lf = m_text.lastIndexOf(QLatin1Char('\n'));
         for (int i = 0; i < m_attributeCount && lf > 0; ++i)
             lf = m_text.lastIndexOf(QLatin1Char('\n'), lf - 1);
         if (lf <= 0)
-            return true;
+            return;
         m_text.insert(lf, t);
     } else {
         m_text.chop(1); // the final LF
         m_text += t + QLatin1Char('\n');
     }
-    return true;
 }
 
 bool PXmlTextHandler::endElement(const QString &, const QString &, const QString &)
 {
+    flushText();
     --m_depth;
     return true;
 }

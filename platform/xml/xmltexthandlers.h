@@ -75,7 +75,12 @@ public:
     QString errorString() const override;
 
 protected:
+    // Writes the text collected since the last tag, cleaned, at the end of the current element's
+    // line (after its name, before its attribute lines).
+    void flushText();
+
     QString m_text;
+    QString m_pendingText;
     int m_depth = 0;
     int m_attributeCount = 0;
 };
@@ -91,3 +96,13 @@ QString damagedXmlText(const PXmlParseResult &result);
 // The position of the root element's start tag in an XML text (after the declaration, comments,
 // processing instructions and the document type), -1 when there is none.
 int xmlRootElementPosition(const QString &text);
+// The position after the ">" closing the markup declaration ("<!DOCTYPE ...>", its internal
+// subset included) whose "<" stands at lt; -1 when it is not closed.
+int xmlMarkupDeclarationEnd(const QString &text, int lt);
+// Whether both documents are well-formed and give a reader the same content: elements,
+// namespaces, attributes, text (white space between tags aside), comments and processing
+// instructions. The text form parses decoded text, the byte form bytes in their declared encoding.
+bool sameXmlContent(const QString &first, const QString &second);
+bool sameXmlContent(const QByteArray &first, const QByteArray &second);
+// The German message when a formatting would change the document and the text is kept.
+QString formatChangedContentMessage();

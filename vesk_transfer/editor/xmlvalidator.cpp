@@ -304,7 +304,8 @@ void XmlValidator::format()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = false;
-    const QString formatted = formatXmlText(ed->text(), &ok);
+    QString message;
+    const QString formatted = formatXmlText(ed->text(), &ok, &message);
     if (ok && formatted != ed->text()) {
         // One undo step, so that the formatting can be taken back.
         ed->beginUndoAction();
@@ -315,6 +316,9 @@ void XmlValidator::format()
     ed->fitLineNumberMargin();
     deleteAllMarks();
     validate();
+    if (!ok && !message.isEmpty() && m_resultText.isEmpty())
+        showResult(QStringLiteral("<p><b>Formatieren</b><br>") + message.toHtmlEscaped()
+                   + QStringLiteral("</p>"));
     QApplication::restoreOverrideCursor();
 }
 

@@ -71,6 +71,40 @@ private slots:
         }
     }
 
+    // A character the declared encoding lacks is checked as itself, not as "?"; where no character
+    // reference can stand for it the check says so.
+    void charactersTheEncodingLacksAreChecked()
+    {
+        const QString schema = m_dir.filePath(QStringLiteral("euro.xsd"));
+        QFile f(schema);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                "  <xs:element name=\"x\"><xs:complexType><xs:simpleContent>\n"
+                "    <xs:extension base=\"sign\"><xs:attribute name=\"s\" "
+                "type=\"sign\"/></xs:extension>\n"
+                "  </xs:simpleContent></xs:complexType></xs:element>\n"
+                "  <xs:simpleType name=\"sign\"><xs:restriction base=\"xs:string\">\n"
+                "    <xs:enumeration "
+                "value=\"\xE2\x82\xAC\xC3\xA4\"/></xs:restriction></xs:simpleType>\n"
+                "</xs:schema>\n");
+        f.close();
+        const QString latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n");
+        QCOMPARE(checkAgainstSchema(
+                     latin1 + QStringLiteral("<x s=\"\u20AC\u00e4\">\u20AC\u00e4</x>"), schema),
+                 QString());
+        QCOMPARE(checkAgainstSchema(QStringLiteral("\uFEFF") + latin1
+                                        + QStringLiteral("<x>\u20AC\u00e4</x>"),
+                                    schema),
+                 QString());
+        QVERIFY(!checkAgainstSchema(latin1 + QStringLiteral("<x>?\u00e4</x>"), schema).isEmpty());
+        const QString refused = checkAgainstSchema(
+            latin1 + QStringLiteral("<x>\u20AC\u00e4<!-- \u20AC --></x>"), schema);
+        QVERIFY2(refused.contains(QStringLiteral("Kommentar"))
+                     && refused.contains(QStringLiteral("U+20AC")),
+                 qPrintable(refused));
+    }
+
     void erroneousSampleNamesLine72()
     {
         const QString text = read(TestSupport::sharedDir() + QStringLiteral("/samples/xml/erroneous44_2.xml"));

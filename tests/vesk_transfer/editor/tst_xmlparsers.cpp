@@ -1,5 +1,6 @@
 // The pretty-printer and the tree parser of the editor views.
 #include "testregistry.h"
+#include "xmlencoding.h"
 #include "xmlformatparser.h"
 #include "xmltreeviewparser.h"
 
@@ -109,6 +110,100 @@ private slots:
         const QString out = formatXmlText(xml);
         QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), firstLine);
         QCOMPARE(out.count(QStringLiteral("<r")), 1); // the body appears once
+    }
+
+    // The internal subset of a document type may hold brackets and ">" in literals, comments and
+    // processing instructions: the prolog is cut before the root element, not inside the subset.
+    // (Entity declarations are refused before any formatting; notations have literals too.)
+    void documentTypeKeptWhole_data()
+    {
+        QTest::addColumn<QString>("prolog");
+        QTest::newRow("brackets and \">\" in literals")
+            << QStringLiteral("<!DOCTYPE r [<!NOTATION q SYSTEM \"]\"><!NOTATION e SYSTEM \"x>]>\">]>");
+        QTest::newRow("bracket in a comment")
+            << QStringLiteral("<!DOCTYPE r [<!-- [ --><!NOTATION q SYSTEM \"Q\">]>");
+        QTest::newRow("angle brackets in literals and a processing instruction")
+            << QStringLiteral("<!DOCTYPE r [<?p ]><b>?><!NOTATION q SYSTEM 'a>b'>]>");
+    }
+    void documentTypeKeptWhole()
+    {
+        QFETCH(QString, prolog);
+        const QString declaration
+            = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n");
+        const QString xml = declaration + prolog + QStringLiteral("\n<r><a>\u00e4</a></r>");
+        bool ok = false;
+        const QString out = formatXmlText(xml, &ok);
+        QVERIFY(ok);
+        QVERIFY2(out.startsWith(declaration + prolog + QStringLiteral("\n<r>")), qPrintable(out));
+        QCOMPARE(xmlRootElementPosition(xml), declaration.size() + prolog.size() + 1);
+    }
+
+    // A character the declared encoding lacks is kept: a character reference in text, attribute
+    // values and CDATA sections; the schema check and the formatting see the character itself.
+    void charactersTheEncodingLacksAreKept_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("expected");
+        const QString latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n");
+        QTest::newRow("euro in text") << latin1 + QStringLiteral("<a>\u20AC \u00e4</a>")
+                                      << QStringLiteral("<a>\u20AC \u00e4</a>");
+        QTest::newRow("euro in an attribute")
+            << latin1 + QStringLiteral("<a b=\"\u20AC'\" c='\"\u20AC'/>")
+            << QStringLiteral("b=\"\u20AC'\"");
+        QTest::newRow("euro in CDATA")
+            << latin1 + QStringLiteral("<a><![CDATA[<\u20AC>]]></a>") << QStringLiteral("\u20AC");
+        QTest::newRow("beyond the first plane")
+            << latin1 + QStringLiteral("<a>\U0001F600</a>") << QStringLiteral("<a>\U0001F600</a>");
+        QTest::newRow("umlaut in US-ASCII")
+            << QStringLiteral("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<a>\u00e4</a>")
+            << QStringLiteral("<a>\u00e4</a>");
+        QTest::newRow("byte order mark before the declaration")
+            << QStringLiteral("\uFEFF") + latin1 + QStringLiteral("<a>\u00e4</a>")
+            << QStringLiteral("<a>\u00e4</a>");
+    }
+    void charactersTheEncodingLacksAreKept()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, expected);
+        bool ok = false;
+        QString message;
+        const QString out = formatXmlText(xml, &ok, &message);
+        QVERIFY2(ok, qPrintable(message));
+        QVERIFY2(out.contains(expected), qPrintable(out));
+        QVERIFY2(!out.contains(QLatin1Char('?') + QLatin1Char('<'))
+                     && !out.contains(QLatin1String("??")),
+                 qPrintable(out));
+    }
+
+    // Where XML allows no character reference the text cannot be written without loss: refused
+    // with a message, never written with "?".
+    void charactersWithoutReferenceAreRefused_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("where");
+        const QString latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n");
+        QTest::newRow("comment") << latin1 + QStringLiteral("<a><!-- \u20AC --></a>")
+                                 << QStringLiteral("Kommentar");
+        QTest::newRow("element name") << latin1 + QStringLiteral("<a\u20AC>1</a\u20AC>")
+                                      << QStringLiteral("Element- oder Attributnamen");
+        QTest::newRow("attribute name") << latin1 + QStringLiteral("<a b\u20AC=\"1\"/>")
+                                        << QStringLiteral("Element- oder Attributnamen");
+        QTest::newRow("processing instruction") << latin1 + QStringLiteral("<a><?p \u20AC?></a>")
+                                                << QStringLiteral("Verarbeitungsanweisung");
+    }
+    void charactersWithoutReferenceAreRefused()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, where);
+        QString error;
+        QVERIFY(xmlDocumentBytes(xml, &error).isEmpty());
+        QVERIFY2(error.contains(where) && error.contains(QLatin1String("U+20AC")),
+                 qPrintable(error));
+        bool ok = true;
+        QString message;
+        QCOMPARE(formatXmlText(xml, &ok, &message), QString());
+        QVERIFY(!ok);
+        QCOMPARE(message, error);
     }
 
     void brokenTextIsNotFormatted()

@@ -49,6 +49,7 @@ bool PXmlRequestHandler::startDocument()
 bool PXmlRequestHandler::startElement(const QString &, const QString &, const QString &qName,
                                       const PXmlAttributes &attributes)
 {
+    flushText();
     if (m_text.isEmpty()) {
         m_text += QLatin1Char('\t') + qName + QStringLiteral("\t\n");
     } else {

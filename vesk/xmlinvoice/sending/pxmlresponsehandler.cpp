@@ -104,6 +104,7 @@ bool PXmlResponseHandler::startDocument()
 bool PXmlResponseHandler::startElement(const QString &, const QString &localName, const QString &qName,
                                        const PXmlAttributes &attributes)
 {
+    takeText();
     if (qName == QLatin1String("invoice:reply")) {
         m_section = QStringLiteral("reply");
         m_path.clear();
@@ -176,18 +177,20 @@ bool PXmlResponseHandler::startElement(const QString &, const QString &localName
     return true;
 }
 
-bool PXmlResponseHandler::characters(const QString &raw)
+void PXmlResponseHandler::takeText()
 {
-    const QString data = cleanXmlText(raw);
+    // The text of a value may come in pieces (text, CDATA sections, around a comment): it counts
+    // joined, cleaned once.
+    const QString data = cleanXmlText(m_pendingText);
+    flushText();
     if (data.isEmpty() || m_text.isEmpty())
-        return true;
-    PXmlTextHandler::characters(raw);
+        return;
     if (m_section == QLatin1String("explanation")) {
         m_explanation = data;
         m_section.clear();
     }
     if (!m_path.contains(QLatin1String("reply_company_companyname_")))
-        return true;
+        return;
     const auto ends = [&](const char *s) { return m_path.endsWith(QLatin1String(s)); };
     if (ends("_companyname_")) {
         m_companyName = data;
@@ -210,11 +213,11 @@ bool PXmlResponseHandler::characters(const QString &raw)
         else if (ends("_zip_")) m_zip = data;
         else if (ends("_city_")) m_city = data;
     }
-    return true;
 }
 
 bool PXmlResponseHandler::endElement(const QString &ns, const QString &localName, const QString &qName)
 {
+    takeText();
     if (qName == QLatin1String("invoice:reply")) {
         m_section.clear();
         m_path.clear();

@@ -24,13 +24,15 @@ public:
     bool endDocument() override;
     bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
                       const PXmlAttributes &attributes) override;
-    bool endElement(const QString &namespaceUri, const QString &localName, const QString &qName) override;
-    bool characters(const QString &text) override;
+    bool endElement(const QString &namespaceUri, const QString &localName,
+                    const QString &qName) override;
 
     // The error-code file: header line skipped, code TAB explanation per line (Latin-1).
     static QHash<QString, QString> loadErrorCodes(const QString &file);
 
 private:
+    // Handles the text collected since the last tag and writes it to the outline.
+    void takeText();
     void clearResponse();
 
     QHash<QString, QString> m_errorCodes;

@@ -1,6 +1,7 @@
 #include "reminderxml.h"
 
 #include "xmlchars.h"
+#include "xmltexthandlers.h"
 
 #include "pxmlrequesthandler.h"
 
@@ -39,16 +40,66 @@ QString withoutDetail(const QString &invoiceText)
 
 QString attributeValue(const QString &text, const QString &name)
 {
-    const int at = text.indexOf(name);
-    if (at < 0)
-        return QString();
-    const int q1 = text.indexOf(QLatin1Char('"'), at + name.size());
-    if (q1 < 0)
-        return QString();
-    const int q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
-    if (q2 < 0)
-        return QString();
-    return text.mid(q1 + 1, q2 - q1 - 1).trimmed();
+    // Only start tags are read: a comment, CDATA section, processing instruction or document type
+    // may hold text that looks like an attribute.
+    const int n = text.size();
+    int i = 0;
+    while (i < n) {
+        const int lt = text.indexOf(QLatin1Char('<'), i);
+        if (lt < 0 || lt + 1 >= n)
+            return QString();
+        const auto skipTo = [&](const QLatin1String &end, int from) {
+            const int at = text.indexOf(end, from);
+            return at < 0 ? n : at + end.size();
+        };
+        if (text.midRef(lt, 4) == QLatin1String("<!--")) {
+            i = skipTo(QLatin1String("-->"), lt + 4);
+        } else if (text.midRef(lt, 9) == QLatin1String("<![CDATA[")) {
+            i = skipTo(QLatin1String("]]>"), lt + 9);
+        } else if (text.at(lt + 1) == QLatin1Char('?')) {
+            i = skipTo(QLatin1String("?>"), lt + 2);
+        } else if (text.at(lt + 1) == QLatin1Char('!')) {
+            i = xmlMarkupDeclarationEnd(text, lt);
+            if (i < 0)
+                return QString();
+        } else if (text.at(lt + 1) == QLatin1Char('/')) {
+            i = skipTo(QLatin1String(">"), lt + 2);
+        } else {
+            // A start tag: its name, then name="value" pairs up to ">" or "/>".
+            int j = lt + 1;
+            while (j < n && !text.at(j).isSpace() && text.at(j) != QLatin1Char('>')
+                   && text.at(j) != QLatin1Char('/'))
+                ++j;
+            for (;;) {
+                while (j < n && text.at(j).isSpace())
+                    ++j;
+                if (j >= n || text.at(j) == QLatin1Char('>') || text.at(j) == QLatin1Char('/'))
+                    break;
+                const int nameStart = j;
+                while (j < n && !text.at(j).isSpace() && text.at(j) != QLatin1Char('=')
+                       && text.at(j) != QLatin1Char('>'))
+                    ++j;
+                const QStringRef attribute = text.midRef(nameStart, j - nameStart);
+                while (j < n && text.at(j).isSpace())
+                    ++j;
+                if (j >= n || text.at(j) != QLatin1Char('='))
+                    break; // no well-formed tag: the rest of it is not read
+                ++j;
+                while (j < n && text.at(j).isSpace())
+                    ++j;
+                if (j >= n || (text.at(j) != QLatin1Char('"') && text.at(j) != QLatin1Char('\'')))
+                    break;
+                const int close = text.indexOf(text.at(j), j + 1);
+                if (close < 0)
+                    return QString();
+                if (attribute == name)
+                    return text.mid(j + 1, close - j - 1).trimmed();
+                j = close + 1;
+            }
+            i = skipTo(QLatin1String(">"), j);
+        }
+    }
+    return QString();
 }
 
 QString element(const QString &text, const QString &tag)
@@ -106,8 +157,10 @@ QString remark(const QString &level, const QString &fileText, const QString &inv
     text.replace(QLatin1String("<invoice_date>"), date);
     text = text.simplified();
     // Cut the text itself, not its escaped form: a cut inside "&amp;" would break the file.
+    // Nor inside a surrogate pair: a character beyond the first plane goes whole.
     if (text.size() > kRemarkLength)
-        text.truncate(kRemarkLength);
+        text.truncate(text.at(kRemarkLength - 1).isHighSurrogate() ? kRemarkLength - 1
+                                                                   : kRemarkLength);
     return escaped(text);
 }
 

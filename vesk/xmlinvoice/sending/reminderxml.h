@@ -19,7 +19,8 @@ constexpr int kRemarkLength = 350;
 
 // The invoice text without its detail part.
 QString withoutDetail(const QString &invoiceText);
-// The text between the first two double quotes after the first occurrence of `name`, trimmed.
+// The value (as written, trimmed) of the first attribute of that name in a start tag of the text;
+// comments, CDATA sections, processing instructions and the document type are not read.
 QString attributeValue(const QString &text, const QString &name);
 // The element from "<tag" through the ">" ending "</tag" (or its own "/>" when it is written as
 // one empty tag), trimmed; "" when missing.

@@ -44,12 +44,17 @@ bool SchemaStateChecker::isValidAgainstOwnSchema(const QString &file)
         return validateXmlWithSchema(file, QString()).isEmpty(); // not a local file: as it stands
     QString path = location;
     path.replace(QLatin1String("%20"), QLatin1String(" "));
+    const QDir folder(QFileInfo(file).absoluteDir().canonicalPath());
     if (QFileInfo(path).isRelative())
-        path = QFileInfo(file).absoluteDir().filePath(path);
-    // A schema that cannot be found validates nothing.
-    if (!QFileInfo(path).isFile())
+        path = folder.filePath(path);
+    // Only a schema file beside the document is read: a hint that leads out of its folder (or to
+    // anything but an .xsd file) validates nothing, and the file it names is not opened.
+    const QFileInfo schema(QFileInfo(path).canonicalFilePath());
+    if (folder.path().isEmpty() || !schema.isFile()
+        || schema.suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) != 0
+        || schema.absolutePath() != folder.path())
         return false;
-    return isValid(file, ns, path);
+    return isValid(file, ns, schema.filePath());
 }
 
 bool SchemaStateChecker::isValid(const QString &file, const QString &namespaceUri, const QString &schemaPath)

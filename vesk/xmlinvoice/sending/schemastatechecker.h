@@ -15,7 +15,8 @@ public:
     SchemaStateChecker &operator=(const SchemaStateChecker &) = delete;
 
     // Whether the file is valid against the schema named in the file itself (its
-    // xsi:schemaLocation; a relative location is taken from the file's folder).
+    // xsi:schemaLocation; a relative location is taken from the file's folder). Only an .xsd
+    // file in the document's own folder is used: any other hint gives false.
     bool isValidAgainstOwnSchema(const QString &file);
     // Whether the file is valid against the schema file of the namespace. Errors count, warnings
     // do not, as in validateXmlWithSchema.

@@ -377,15 +377,30 @@ void PXmlValidator::format()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PXmlFormatHandler handler;
     handler.reset();
-    // A broken text keeps what was read up to the error. The editor's text is decoded already:
-    // the encoding its declaration names is not applied again.
-    parseXmlText(original, handler, true);
+    // The editor's text is decoded already: the encoding its declaration names is not applied
+    // again.
+    const PXmlParseResult parsed = parseXmlText(original, handler, true);
     // What stands before the root element (declaration, document type, comments) stays as it is.
     const int root = xmlRootElementPosition(original);
     QString prolog = root > 0 ? original.left(root).trimmed() : QString();
     if (!prolog.isEmpty())
         prolog += QLatin1Char('\n');
-    m_editor->setText(prolog + handler.strippedText());
+    const QString formatted = prolog + handler.strippedText();
+    // The formatted text stands in the editor's place (and may be saved under another name): a
+    // broken text, or one the formatting would change, stays as it is.
+    if (!parsed.ok || !sameXmlContent(original, formatted)) {
+        const QString why = parsed.ok ? formatChangedContentMessage()
+                                      : QStringLiteral("Der Text ist kein wohlgeformtes XML (")
+                                            + damagedXmlText(parsed)
+                                            + QStringLiteral(") und wird nicht formatiert.");
+        m_result->setReadOnly(false);
+        m_result->setHtml(XmlReport::invalidPage(QStringLiteral("<p><b>Formatieren</b><br>")
+                                                 + why.toHtmlEscaped() + QStringLiteral("</p>")));
+        m_result->setReadOnly(true);
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    m_editor->setText(formatted);
     setMarginWidth();
     deleteAllMarks();
     m_redo->setEnabled(false);

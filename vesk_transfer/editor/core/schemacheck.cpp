@@ -130,7 +130,11 @@ QString checkAgainstSchema(const QString &text, const QString &schemaFile)
     QXmlSchemaValidator validator(schema);
     validator.setUriResolver(&uris);
     validator.setNetworkAccessManager(&access);
-    QByteArray bytes = xmlDocumentBytes(text);
+    QString encodingError;
+    QByteArray bytes = xmlDocumentBytes(text, &encodingError);
+    if (!encodingError.isEmpty())
+        return QStringLiteral("<p><b>Fehler</b><br>") + encodingError.toHtmlEscaped()
+               + QStringLiteral("</p>");
     // The validator gets the document only within the limits: it would expand every entity
     // reference and collect every attribute, whatever the memory.
     const XmlLimits::Finding finding = XmlLimits::checkBytes(bytes);

@@ -14,7 +14,11 @@ QTextCodec *declaredXmlCodec(const QString &text);
 QTextCodec *declaredXmlCodec(const QByteArray &bytes);
 
 // The text as the bytes of a file: encoded as its declaration says, UTF-8 otherwise, so that a
-// parser reading the declaration decodes it back to the same text.
-QByteArray xmlDocumentBytes(const QString &text);
+// parser reading the declaration decodes it back to the same text. A leading byte order mark is
+// left out; a character the declared encoding lacks is written as a character reference in text
+// and attribute values. Where XML allows no reference (a name, comment, processing instruction or
+// the document type) the text cannot be written without loss: empty bytes, and error (when given)
+// says why in German.
+QByteArray xmlDocumentBytes(const QString &text, QString *error = nullptr);
 
 } // namespace P5

@@ -20,8 +20,10 @@ public:
 
 // Formats an XML text: the part before the root element (XML declaration, comments, document
 // type), trimmed, on its own line(s), then the formatted document. Empty when the text is no
-// well-formed XML (ok, when given, tells which).
-QString formatXmlText(const QString &text, bool *ok = nullptr);
+// well-formed XML (ok, when given, tells which), when it cannot be written in its declared
+// encoding without loss, or when the formatted text would not read as the same document; message,
+// when given, then says why in German.
+QString formatXmlText(const QString &text, bool *ok = nullptr, QString *message = nullptr);
 
 // The position of the root element's start tag in the text, -1 when there is none.
 int rootElementPosition(const QString &text);

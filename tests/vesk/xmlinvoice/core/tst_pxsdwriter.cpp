@@ -6,6 +6,7 @@
 #include "writertestschema.h"
 
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -146,6 +147,34 @@ private slots:
         QVERIFY(m_writer->writeFile(m_file, false, QString()));
         QVERIFY2(body(m_file).contains(QStringLiteral("opt=\"x&lt;&apos;y&apos;&gt; &amp; &quot;z&quot;\"")),
                  qPrintable(body(m_file)));
+    }
+
+    // A carriage return, tab or line feed of an attribute value is written as a character
+    // reference, so that it reads back as itself and not as a blank; element text stays as it is.
+    void lineEndsAndTabsOfAttributeValuesReadBack()
+    {
+        set(QStringLiteral("doc.version"), QStringLiteral("1"));
+        set(QStringLiteral("doc.title"), QStringLiteral("x\ty\nz"));
+        set(QStringLiteral("person"), QStringLiteral("P"));
+        set(QStringLiteral("items.0.item.code"), QStringLiteral("AB"));
+        set(QStringLiteral("items.0.item.opt"), QStringLiteral("a\r\nb\tc\rd"));
+        QVERIFY2(m_writer->writeFile(m_file, false, QString()), qPrintable(m_writer->messages()));
+        const QString text = body(m_file);
+        QVERIFY2(text.contains(QStringLiteral("opt=\"a&#13;&#10;b&#9;c&#13;d\"")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("<invoice:title>x\ty\nz</invoice:title>")));
+
+        QFile f(m_file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader r(&f);
+        QString opt;
+        while (!r.atEnd()) {
+            if (r.readNext() == QXmlStreamReader::StartElement
+                && r.attributes().hasAttribute(QStringLiteral("opt")))
+                opt = r.attributes().value(QStringLiteral("opt")).toString();
+        }
+        QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
+        QCOMPARE(opt, QStringLiteral("a\r\nb\tc\rd"));
     }
 
     void missingElementAndForce()

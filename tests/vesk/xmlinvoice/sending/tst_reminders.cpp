@@ -34,6 +34,58 @@ private slots:
         QCOMPARE(cut, QString(349, QLatin1Char('x')) + QStringLiteral("&amp;"));
     }
 
+    // A cut at the longest length that would split a surrogate pair leaves the whole character out.
+    void remarkCutBeforeACharacterBeyondTheFirstPlane()
+    {
+        const QString smiley = QStringLiteral("\U0001F600");
+        const QString before = QString(ReminderXml::kRemarkLength - 1, QLatin1Char('x'));
+        const QString cut = ReminderXml::remark(
+            QStringLiteral("1"), before + smiley + QStringLiteral("yy"), QString(), QString());
+        QCOMPARE(cut, before);
+        const QString fits = ReminderXml::remark(QStringLiteral("1"),
+                                                 before.left(ReminderXml::kRemarkLength - 2)
+                                                     + smiley + QStringLiteral("yy"),
+                                                 QString(), QString());
+        QCOMPARE(fits, before.left(ReminderXml::kRemarkLength - 2) + smiley);
+    }
+
+    // Values are read from attributes of start tags only, by their whole name.
+    void attributeValue_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        const QString invoice = QStringLiteral(
+            "<invoice:invoice invoice_id=\"4711\" amount_due='12.50' amount=\"20.00\"/>");
+        QTest::newRow("comment before")
+            << QStringLiteral("<!-- FilePathName_/x/invoice_id=\"EVIL\" -->") + invoice
+            << QStringLiteral("invoice_id") << QStringLiteral("4711");
+        QTest::newRow("processing instruction before")
+            << QStringLiteral("<?p invoice_id=\"EVIL\"?>") + invoice << QStringLiteral("invoice_id")
+            << QStringLiteral("4711");
+        QTest::newRow("text and CDATA before")
+            << QStringLiteral("<r>invoice_id=\"EVIL\"<![CDATA[<a invoice_id=\"EVIL\">]]>") + invoice
+                   + QStringLiteral("</r>")
+            << QStringLiteral("invoice_id") << QStringLiteral("4711");
+        QTest::newRow("document type before")
+            << QStringLiteral("<!DOCTYPE r [<!ATTLIST r invoice_id CDATA \"EVIL\">]><r>") + invoice
+                   + QStringLiteral("</r>")
+            << QStringLiteral("invoice_id") << QStringLiteral("4711");
+        QTest::newRow("whole name, single quotes")
+            << invoice << QStringLiteral("amount") << QStringLiteral("20.00");
+        QTest::newRow("other value with a quote")
+            << QStringLiteral("<a note='say \"amount=\"1\"' amount=\"2\"/>")
+            << QStringLiteral("amount") << QStringLiteral("2");
+        QTest::newRow("missing") << invoice << QStringLiteral("reminder_id") << QString();
+    }
+    void attributeValue()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QCOMPARE(ReminderXml::attributeValue(xml, name), value);
+    }
+
     void fileNames_data()
     {
         QTest::addColumn<QString>("level");

@@ -92,6 +92,42 @@ private slots:
         QVERIFY(!plain.contains(QLatin1String(", TEST")));
     }
 
+    // A value in pieces (text and CDATA sections, text around a comment) is shown whole: the
+    // pieces joined first, the white space at the ends dropped once.
+    void valueInPiecesShownWhole_data()
+    {
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("cdata") << QStringLiteral("Bitte <![CDATA[korrigieren]]> Sie");
+        QTest::newRow("comment") << QStringLiteral("Bitte<!-- x --> korrigieren Sie");
+        QTest::newRow("cdata with line ends")
+            << QStringLiteral("\n Bitte<![CDATA[ korrigieren\n]]>Sie ");
+    }
+    void valueInPiecesShownWhole()
+    {
+        QFETCH(QString, explanation);
+        const QString block = blockOf(responseXml(
+            QStringLiteral("4711"), QStringLiteral("3"), QStringLiteral("test"),
+            QStringLiteral(
+                "<invoice:reply><invoice:company><invoice:companyname>Kasse <![CDATA[AG]]>"
+                "</invoice:companyname><invoice:department>Leis<![CDATA[tungen]]></"
+                "invoice:department>"
+                "<invoice:postal><invoice:city>Bern<!-- k --> "
+                "West</invoice:city></invoice:postal></invoice:company></invoice:reply>"
+                "<invoice:status><invoice:rejected/></invoice:status><invoice:explanation>")
+                + explanation + QStringLiteral("</invoice:explanation>")));
+        const QStringList lines = block.split(QLatin1Char('\n'));
+        QVERIFY2(
+            lines.contains(QStringLiteral("\t\tKorrespondenz: \tKasse AG, Leistungen, Bern West")),
+            qPrintable(block));
+        QVERIFY(lines.contains(QString(5, QLatin1Char('\t'))
+                               + QStringLiteral("companyname\tKasse AG")));
+        QVERIFY(lines.contains(QString(3, QLatin1Char('\t'))
+                               + QStringLiteral("explanation\tBitte korrigieren Sie")));
+        QVERIFY(lines.contains(
+            QStringLiteral("\t\tInformation: \tRückweisung der Rechnung: Bitte korrigieren Sie "
+                           "Weiteres siehe unter XML-Datei -> status.")));
+    }
+
     void windowGroupsAndMenus()
     {
         Folder folder;

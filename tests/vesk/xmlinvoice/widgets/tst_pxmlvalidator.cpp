@@ -415,6 +415,46 @@ private slots:
         QVERIFY(content.contains(QStringLiteral("comment[ Bemerkung & <Tag> ]")));
     }
 
+    // A document type whose internal subset holds brackets and ">" in literals and comments: the
+    // formatting keeps it whole. A text that is no well-formed XML is not formatted at all.
+    void formatKeepsTheDocumentTypeAndRefusesBrokenText_data()
+    {
+        QTest::addColumn<QString>("prolog");
+        // (Entity declarations are refused before any formatting; notations have literals too.)
+        QTest::newRow("brackets and \">\" in literals") << QStringLiteral(
+            "<!DOCTYPE r [<!NOTATION q SYSTEM \"]\"><!NOTATION z SYSTEM \"x>]>\">]>");
+        QTest::newRow("bracket in a comment of the subset")
+            << QStringLiteral("<!DOCTYPE r [<!-- [ --><!NOTATION q SYSTEM \"Q\">]>");
+        QTest::newRow("angle bracket in a processing instruction of the subset")
+            << QStringLiteral("<!DOCTYPE r [<?p ]><b>?><!NOTATION q SYSTEM 'a>b'>]>");
+    }
+    void formatKeepsTheDocumentTypeAndRefusesBrokenText()
+    {
+        QFETCH(QString, prolog);
+        const QString file = m_dir.filePath(QStringLiteral("without/doctype.xml"));
+        const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        const QString original = declaration + prolog + QStringLiteral("\n<r><a>eins &amp; zwei</a></r>\n");
+        write(file, original);
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        w.format();
+        QVERIFY(w.isFormatted());
+        const QString formatted = w.editor()->text();
+        QVERIFY2(formatted.startsWith(declaration + prolog + QLatin1Char('\n')),
+                 qPrintable(formatted));
+        QVERIFY(!contentOf(original).isEmpty());
+        QCOMPARE(contentOf(formatted), contentOf(original));
+        w.format(); // back to the file
+
+        const QString broken = declaration + QStringLiteral("<r><a>eins</r>\n");
+        write(file, broken);
+        QVERIFY(w.openValidate(file));
+        w.format();
+        QVERIFY(!w.isFormatted());
+        QCOMPARE(w.editor()->text(), broken);
+        QVERIFY2(plain(w).contains(QStringLiteral("nicht formatiert")), qPrintable(plain(w)));
+    }
+
     // The editor text is validated, not the file on disk.
     void revalidateEditorText()
     {
