@@ -118,8 +118,8 @@ private slots:
     void documentTypeKeptWhole_data()
     {
         QTest::addColumn<QString>("prolog");
-        QTest::newRow("brackets and \">\" in literals")
-            << QStringLiteral("<!DOCTYPE r [<!NOTATION q SYSTEM \"]\"><!NOTATION e SYSTEM \"x>]>\">]>");
+        QTest::newRow("brackets and \">\" in literals") << QStringLiteral(
+            "<!DOCTYPE r [<!NOTATION q SYSTEM \"]\"><!NOTATION e SYSTEM \"x>]>\">]>");
         QTest::newRow("bracket in a comment")
             << QStringLiteral("<!DOCTYPE r [<!-- [ --><!NOTATION q SYSTEM \"Q\">]>");
         QTest::newRow("angle brackets in literals and a processing instruction")

@@ -433,7 +433,8 @@ private slots:
         QFETCH(QString, prolog);
         const QString file = m_dir.filePath(QStringLiteral("without/doctype.xml"));
         const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-        const QString original = declaration + prolog + QStringLiteral("\n<r><a>eins &amp; zwei</a></r>\n");
+        const QString original
+            = declaration + prolog + QStringLiteral("\n<r><a>eins &amp; zwei</a></r>\n");
         write(file, original);
         PXmlValidator w;
         QVERIFY(w.openValidate(file));
