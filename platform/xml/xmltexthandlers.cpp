@@ -173,22 +173,29 @@ private:
 
 } // namespace
 
-bool sameXmlContent(const QString &first, const QString &second)
+namespace {
+// Both documents read whole, and what a reader got from them the same.
+template <typename Document, typename Parse>
+bool sameContentOf(const Document &first, const Document &second, Parse parse)
 {
     XmlContentRecorder a;
     XmlContentRecorder b;
-    const PXmlParseResult ra = parseXmlText(first, a, true);
-    const PXmlParseResult rb = parseXmlText(second, b, true);
-    return ra.ok && rb.ok && a.events == b.events;
+    return parse(first, a, true).ok && parse(second, b, true).ok && a.events == b.events;
+}
+} // namespace
+
+bool sameXmlContent(const QString &first, const QString &second)
+{
+    return sameContentOf(first, second, [](const QString &text, PXmlHandler &h, bool ns) {
+        return parseXmlText(text, h, ns);
+    });
 }
 
 bool sameXmlContent(const QByteArray &first, const QByteArray &second)
 {
-    XmlContentRecorder a;
-    XmlContentRecorder b;
-    const PXmlParseResult ra = parseXml(first, a, true);
-    const PXmlParseResult rb = parseXml(second, b, true);
-    return ra.ok && rb.ok && a.events == b.events;
+    return sameContentOf(first, second, [](const QByteArray &bytes, PXmlHandler &h, bool ns) {
+        return parseXml(bytes, h, ns);
+    });
 }
 
 QString formatChangedContentMessage()
