@@ -301,9 +301,8 @@ int main(int argc, char **argv)
                                          .arg(grid->cellText(r, ServiceColumn::Total), expected.at(r)));
         }
         stepLines << QStringLiteral("ok ") + entered;
-        // Leaving the last cell saves the case, as the user's next click would.
+        // Leaving the last cell with Escape saves the case.
         QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
-        w.saveAllRows();
     }
 
     const QString saved = QStringLiteral("services saved");

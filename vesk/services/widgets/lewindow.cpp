@@ -671,10 +671,17 @@ void LEwindow::resizeEvent(QResizeEvent *event)
 
 void LEwindow::closeEvent(QCloseEvent *event)
 {
-    // A cell being edited is written with the case before the window goes.
-    if (m_editor && grid) {
+    // A cell being edited, and any row changed since the last save, is written with the case
+    // before the window goes.
+    if (grid) {
+        bool unsaved = m_editor;
         closeEditor();
-        saveAllRows();
+        for (int r = 0; !unsaved && r < grid->numRows(); ++r) {
+            unsaved = grid->cellText(r, ServiceColumn::SaveMark) != QLatin1String("1")
+                      && !grid->cellText(r, ServiceColumn::Text).trimmed().isEmpty();
+        }
+        if (unsaved)
+            saveAllRows();
     }
     QWidget *frame = parentWidget();
     auto *sub = qobject_cast<QMdiSubWindow *>(frame);

@@ -184,6 +184,12 @@ private:
     void openEditor(int row, int col);
     void closeEditor();
     void closeLeftEditor(QWidget *editor);
+    // Checks and completes what the open cell editor holds before it is left: a short date is
+    // written in full, a quantity that is not positive and an unknown position number are refused
+    // (message, the row as it was when the cell was opened).
+    void commitEditor();
+    // Leaves the open cell editor the way every key and click out of it does: checked, then saved.
+    void leaveCell();
     void setGridWritable(bool on);
     void restoreColumnWidth(const QList<int> &columns);
     bool columnVisible(int dc) const;
@@ -210,6 +216,7 @@ private:
     QComboBox *m_languageCombo = nullptr;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
+    QStringList m_editorRowBefore; // the row's cells when its editor was opened
     int editRow = -1;
     int editCol = -1;
     int savedColumnWidth = 0;

@@ -26,6 +26,7 @@
 #include "plineedit.h"
 #include "plistedit.h"
 #include "pnumberedit.h"
+#include "positionadding.h"
 #include "positioncheck.h"
 #include "positiondialogs.h"
 #include "positionrow.h"
@@ -40,6 +41,8 @@
 #include "tarmedlists.h"
 #include "validationreport.h"
 #include "validationreportwindow.h"
+
+#include <cmath>
 
 #include <QApplication>
 #include <QComboBox>
@@ -90,6 +93,7 @@ bool LEwindow::columnVisible(int dc) const
 void LEwindow::closeEditor()
 {
     if (m_editor) {
+        commitEditor();
         QWidget *e = m_editor;
         m_editor = nullptr;
         e->disconnect(this);
@@ -100,6 +104,80 @@ void LEwindow::closeEditor()
         else
             e->deleteLater();
     }
+}
+
+void LEwindow::commitEditor()
+{
+    auto *line = qobject_cast<QLineEdit *>(m_editor.data());
+    if (!line || !grid || !m_editorIndex.isValid())
+        return;
+    const int row = m_editorIndex.row();
+    const int col = m_editorIndex.column() - 2;
+    if (row < 0 || row >= grid->numRows())
+        return;
+    const QString typed = line->text().trimmed();
+    const auto showInEditor = [line](const QString &text) {
+        const QSignalBlocker block(line);
+        line->setText(text);
+    };
+    if (col == Date) {
+        // Written and priced in full, as the catalogues and the tax-point values read it.
+        const QDate date = PDateEdit::parse(typed);
+        if (!date.isValid())
+            return;
+        const QString full = date.toString(QStringLiteral("dd.MM.yyyy"));
+        showInEditor(full);
+        if (grid->cellText(row, Date) != full) {
+            grid->setCellText(row, Date, full);
+            calculateRow(row);
+            calculateTotal();
+        }
+        return;
+    }
+    if (col != Quantity && col != Number)
+        return;
+    const QString before = m_editorRowBefore.value(col).trimmed();
+    if (typed == before)
+        return;
+    QString refusal;
+    if (col == Quantity) {
+        // As the add-position dialogs take it: a positive count, with decimals for medicaments
+        // only.
+        bool ok = false;
+        const double count = typed.toDouble(&ok);
+        const QString list = grid->cellText(row, List);
+        const bool decimals = list.isEmpty() || list == QLatin1String("Medi");
+        if (ok && count > 0 && (decimals || count == std::floor(count)))
+            return;
+        refusal = wrongCountText();
+    } else {
+        QList<QStringList> rows = gridRows();
+        if (!typed.isEmpty()
+            && directFillRow(rows, row, typed, languageLetter(), currentPatientNr, currentCaseNr,
+                             currentLaw))
+            return;
+        refusal = typed.isEmpty()
+                      ? QStringLiteral("Bitte geben Sie eine Positionsnummer ein!")
+                      : QStringLiteral("Die Positionsnummer %1 ist unbekannt.").arg(typed);
+        refusal += QStringLiteral("\nDie Position bleibt, wie sie war.");
+    }
+    Messages::show(refusal, 6000, QStringLiteral("Leistungserfassung"));
+    // The row as it was when the cell was opened: the typed value never stays behind.
+    for (int dc = 0; dc < Count && dc < m_editorRowBefore.size(); ++dc) {
+        if (dc != RunningNr && dc != SaveMark
+            && grid->cellText(row, dc) != m_editorRowBefore.at(dc))
+            grid->setCellText(row, dc, m_editorRowBefore.at(dc));
+    }
+    showInEditor(m_editorRowBefore.value(col));
+    calculateTotal();
+}
+
+void LEwindow::leaveCell()
+{
+    if (!m_editor)
+        return;
+    commitEditor();
+    saveAllRows();
 }
 
 void LEwindow::closeLeftEditor(QWidget *editor)
@@ -132,6 +210,8 @@ void LEwindow::edit(int row, int col, int, const QPoint &)
 {
     if (!grid)
         return;
+    // The cell left for another one is saved as any other way out of it saves it.
+    leaveCell();
     if (row < 0 || row >= grid->numRows()) {
         const int last = grid->numRows() - 1;
         const auto blank = [this, last](int dc) { return grid->cellText(last, dc).trimmed().isEmpty(); };
@@ -159,6 +239,7 @@ void LEwindow::openEditor(int row, int col)
     closeEditor();
     grid->setFocus();
     setGridWritable(true);
+    m_editorRowBefore = gridRows().value(row);
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
     editCol = col;
@@ -234,7 +315,10 @@ void LEwindow::openEditor(int row, int col)
             combo->setCurrentText(cell);
         connect(combo, SIGNAL(textActivated(const QString &)), this, SLOT(setText(const QString &)));
         connect(combo, SIGNAL(textActivated(const QString &)), this, SLOT(saveRow()));
-        connect(combo, SIGNAL(pressedEscapeKey()), this, SLOT(refreshRow()));
+        connect(combo, &PComboTableItem::pressedEscapeKey, this, [this] {
+            leaveCell();
+            refreshRow();
+        });
         connect(combo, SIGNAL(pressedDownKey()), this, SLOT(nextRow()));
         connect(combo, SIGNAL(pressedUpKey()), this, SLOT(prevRow()));
         connect(combo, SIGNAL(pressedOnlyTabKey()), this, SLOT(nextField()));
@@ -266,16 +350,21 @@ void LEwindow::openEditor(int row, int col)
             connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(showList(const QString &)));
         if (col == Date || col == Quantity || col == Number || col == Reference)
             connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(calculateRow()));
-        connect(line, SIGNAL(pressedEscapeKey()), this, SLOT(refreshRow()));
+        // Escape leaves the cell with what it shows, saved like every other way out.
+        connect(line, &PLineEdit::pressedEscapeKey, this, [this] {
+            leaveCell();
+            refreshRow();
+        });
         connect(line, SIGNAL(pressedDownKey()), this, SLOT(nextRow()));
         connect(line, SIGNAL(pressedUpKey()), this, SLOT(prevRow()));
         connect(line, SIGNAL(pressedOnlyTabKey()), this, SLOT(nextField()));
         connect(line, SIGNAL(pressedOnlyReturnKey()), this, SLOT(nextField()));
         connect(line, SIGNAL(pressedShiftTabKey()), this, SLOT(prevField()));
-        connect(line, SIGNAL(lostFocus()), this, SLOT(saveRow()));
-        if (col == Date)
-            connect(line, SIGNAL(lostFocus()), line, SLOT(controlDate()));
-        connect(line, &PLineEdit::lostFocus, this, [this, line] { closeLeftEditor(line); });
+        connect(line, &PLineEdit::lostFocus, this, [this, line] {
+            if (m_editor == line)
+                leaveCell();
+            closeLeftEditor(line);
+        });
         editor = line;
     }
     m_editor = editor;
@@ -372,6 +461,7 @@ void LEwindow::nextField()
     if (!grid)
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
+    commitEditor();
     const int row = editRow;
     for (int dc = editCol + 1; dc <= Reference; ++dc) {
         if (editableColumns.contains(dc) && columnVisible(dc) && (dc != Rfe || rfeCodesShown)) {
@@ -416,6 +506,7 @@ void LEwindow::prevField()
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
     if (editCol < Date)
         return;
+    leaveCell();
     if (editCol == Date) {
         const int row = editRow - 1;
         int target = Number;
@@ -454,6 +545,7 @@ void LEwindow::nextRow()
     if (!grid)
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
+    commitEditor();
     saveAllRows();
     const int col = editCol;
     if (editRow < grid->numRows() - 1)
@@ -466,6 +558,7 @@ void LEwindow::prevRow()
     if (!grid)
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
+    leaveCell();
     const int col = editCol;
     if ((col == 1 || col == 2 || col == 16 || col == 17) && editRow > 0) {
         refreshRow();

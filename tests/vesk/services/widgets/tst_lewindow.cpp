@@ -426,6 +426,185 @@ private slots:
         QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"2", "33.13"}}));
     }
 
+    // Escape leaves the cell with what it shows, and that is what is stored: an existing row
+    // after the window is closed, a new row after the case is loaded again.
+    void escapeKeepsShownValue()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk",
+            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        {
+            LEwindow w(nullptr, "1", "1", "childLEWspace");
+            w.edit(0, Quantity, 1, QPoint());
+            typeIntoEditor(w, "3");
+            QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+            QVERIFY(!w.cellEditor());
+            QCOMPARE(w.gridWidget()->cellText(0, Quantity), QString("3"));
+            QVERIFY(w.close());
+        }
+        QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"3", "49.69"}}));
+        {
+            LEwindow w(nullptr, "1", "1", "childLEWspace");
+            w.editNew();
+            typeIntoEditor(w, "03.11.2026");
+            tab(w);
+            typeIntoEditor(w, "2");
+            tab(w);
+            typeIntoEditor(w, "00.0010");
+            QCOMPARE(w.gridWidget()->cellText(1, Total), QString("33.13"));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+            QCOMPARE(w.gridWidget()->numRows(), 2);
+            w.kundeRefresh();
+            QCOMPARE(w.gridWidget()->numRows(), 2);
+            QCOMPARE(w.gridWidget()->cellText(1, Quantity), QString("2"));
+            QCOMPARE(w.gridWidget()->cellText(1, Total), QString("33.13"));
+        }
+        QCOMPARE(stored(f, "datum,anzahl,pos_nr,total"),
+                 QList<QStringList>({{"20261102", "3", "00.0010", "49.69"},
+                                     {"20261103", "2", "00.0010", "33.13"}}));
+    }
+
+    // A short date is completed before it is priced and stored, whichever way the cell is left.
+    void shortDateCompleted_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"tab", "return", "escape", "focus", "close"})
+            QTest::newRow(way) << QString(way);
+    }
+    void shortDateCompleted()
+    {
+        QFETCH(QString, way);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk",
+            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.edit(0, Date, 1, QPoint());
+        typeIntoEditor(w, "3.11.26");
+        if (way == "tab")
+            tab(w);
+        else if (way == "return")
+            QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+        else if (way == "escape")
+            QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        else if (way == "focus")
+            w.scannerField()->setFocus();
+        else
+            QVERIFY(w.close());
+        if (way != "close") {
+            QCOMPARE(w.gridWidget()->cellText(0, Date), QString("03.11.2026"));
+            QCOMPARE(w.gridWidget()->cellText(0, TpwAl), QString("0.89"));
+            QCOMPARE(w.gridWidget()->cellText(0, Total), QString("16.56"));
+        }
+        QCOMPARE(stored(f, "datum,total"), QList<QStringList>({{"20261103", "16.56"}}));
+    }
+
+    // A position number the catalogues do not know is refused, and the row stays as stored.
+    void unknownNumberRefused_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"tab", "escape", "close"})
+            QTest::newRow(way) << QString(way);
+    }
+    void unknownNumberRefused()
+    {
+        QFETCH(QString, way);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk",
+            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        const QList<QStringList> kept = stored(f, "pos_nr,pos_text,anzahl,total");
+        const QStringList shown = w.gridRows().value(0);
+        f.notices.clear();
+        w.edit(0, Number, 1, QPoint());
+        typeIntoEditor(w, "99.9999");
+        if (way == "tab")
+            tab(w);
+        else if (way == "escape")
+            QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        else
+            QVERIFY(w.close());
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY(f.notices.first().text.contains("Positionsnummer 99.9999 ist unbekannt"));
+        for (int dc : {Date, Quantity, Number, Text, TpAl, TpwAl, Total, List})
+            QCOMPARE(w.gridRows().value(0).value(dc), shown.value(dc));
+        QCOMPARE(stored(f, "pos_nr,pos_text,anzahl,total"), kept);
+    }
+
+    // The grid takes the quantities the add-position dialogs take: positive, with decimals for
+    // medicaments only; anything else is refused and the stored quantity shown again.
+    void quantityAsTheDialogsTakeIt_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("zero") << "00.0010"
+                              << "TarM"
+                              << "0"
+                              << "1";
+        QTest::newRow("negative") << "00.0010"
+                                  << "TarM"
+                                  << "-1"
+                                  << "1";
+        QTest::newRow("point only") << "00.0010"
+                                    << "TarM"
+                                    << "."
+                                    << "1";
+        QTest::newRow("decimal TARMED") << "00.0010"
+                                        << "TarM"
+                                        << "1.5"
+                                        << "1";
+        QTest::newRow("decimal medicament") << "2321636"
+                                            << "Medi"
+                                            << "1.5"
+                                            << "1.5";
+        QTest::newRow("whole") << "00.0010"
+                               << "TarM"
+                               << "2"
+                               << "2";
+    }
+    void quantityAsTheDialogsTakeIt()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, list);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk",
+            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+            {{"1", "1", "1", "20261102", "1", number, "x", list}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        f.notices.clear();
+        w.edit(0, Quantity, 1, QPoint());
+        typeIntoEditor(w, typed);
+        tab(w);
+        QCOMPARE(w.gridWidget()->cellText(0, Quantity), kept);
+        QCOMPARE(stored(f, "anzahl"), QList<QStringList>({{kept}}));
+        QCOMPARE(f.notices.size(), kept == typed ? 0 : 1);
+        if (kept != typed) {
+            QVERIFY(f.notices.first().text.contains("korrekte Anzahl"));
+            QCOMPARE(stored(f, "total"),
+                     QList<QStringList>({{w.gridWidget()->cellText(0, Total)}}));
+        }
+    }
+
     // The chooser: patients in treatment first, the current case preselected, search fields and
     // the first-letter jump on the name; accepting a case of another law reloads the window.
     void chooseCase()
