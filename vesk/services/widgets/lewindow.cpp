@@ -173,7 +173,13 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     m_built = true;
 }
 
-LEwindow::~LEwindow() = default;
+LEwindow::~LEwindow()
+{
+    // An editor still open goes with the window's children: its focus loss must not reach back
+    // into a window half taken down.
+    if (m_editor)
+        m_editor->disconnect(this);
+}
 
 void LEwindow::buildLeftPane()
 {
