@@ -13,13 +13,19 @@ bool ok(PSQLiteDatabase *db)
     return db->lastError().isEmpty();
 }
 
+// Rows the last statement changed.
+int changedRows(PSQLiteDatabase *db)
+{
+    return db->firstRow(QStringLiteral("SELECT changes();")).value(0).toInt();
+}
+
 } // namespace
 
 int titleExists(PSQLiteDatabase *db, const QString &nr)
 {
     if (!db->tableExists(QStringLiteral("metatitel_vesk")))
         return 0;
-    db->exec(QStringLiteral("SELECT nr FROM metatitel_vesk WHERE nr = ?;"), {nr});
+    db->exec(QStringLiteral("SELECT nr FROM metatitel_vesk WHERE trim(nr) = ?;"), {nr.trimmed()});
     if (!ok(db))
         return -1;
     return db->rowCount() > 0 ? 1 : 0;
@@ -40,10 +46,11 @@ bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name)
                 return false;
         }
     }
-    db->exec(QStringLiteral("DELETE FROM metatitel_vesk WHERE nr = ?;"), {nr});
+    db->exec(QStringLiteral("DELETE FROM metatitel_vesk WHERE trim(nr) = ?;"), {nr.trimmed()});
     if (!ok(db))
         return false;
-    db->exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES (?,?);"), {nr, name});
+    db->exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES (?,?);"),
+             {nr.trimmed(), name});
     return ok(db) && transaction.commit();
 }
 
@@ -52,14 +59,14 @@ bool renameTitle(PSQLiteDatabase *db, const QString &oldNr, const QString &newNr
     SqlTransaction transaction(db);
     if (!transaction.isActive())
         return false;
-    db->exec(QStringLiteral("UPDATE metatitel_vesk SET text = ? WHERE nr = ?;"), {newName, oldNr});
-    if (!ok(db))
-        return false;
-    db->exec(QStringLiteral("UPDATE metatitel_vesk SET nr = ? WHERE nr = ?;"), {newNr, oldNr});
-    if (!ok(db))
+    // The bundle row must be there: a rename that changes no row is a failure, not a success.
+    db->exec(QStringLiteral("UPDATE metatitel_vesk SET nr = ?, text = ? WHERE trim(nr) = ?;"),
+             {newNr.trimmed(), newName, oldNr.trimmed()});
+    if (!ok(db) || changedRows(db) < 1)
         return false;
     if (db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
-        db->exec(QStringLiteral("UPDATE metatarife_2_vesk SET metaNr = ? WHERE metaNr = ?;"), {newNr, oldNr});
+        db->exec(QStringLiteral("UPDATE metatarife_2_vesk SET metaNr = ? WHERE trim(metaNr) = ?;"),
+                 {newNr.trimmed(), oldNr.trimmed()});
         if (!ok(db))
             return false;
     }
@@ -71,11 +78,12 @@ bool deleteTitle(PSQLiteDatabase *db, const QString &nr)
     SqlTransaction transaction(db);
     if (!transaction.isActive())
         return false;
-    db->exec(QStringLiteral("DELETE FROM metatitel_vesk WHERE nr = ?;"), {nr});
+    db->exec(QStringLiteral("DELETE FROM metatitel_vesk WHERE trim(nr) = ?;"), {nr.trimmed()});
     if (!ok(db))
         return false;
     if (db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
-        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE metaNr = ?;"), {nr});
+        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE trim(metaNr) = ?;"),
+                 {nr.trimmed()});
         if (!ok(db))
             return false;
     }
@@ -88,8 +96,8 @@ bool positions(PSQLiteDatabase *db, const QString &nr, QList<QStringList> *rows)
     if (!db->tableExists(QStringLiteral("metatarife_2_vesk")))
         return true;
     db->exec(QStringLiteral("SELECT anz,nr,text,bezif,preis,tpal,tptl,tpw_al,mwst,total,liste "
-                            "FROM metatarife_2_vesk WHERE metaNr = ? ORDER BY rowid;"),
-             {nr});
+                            "FROM metatarife_2_vesk WHERE trim(metaNr) = ? ORDER BY rowid;"),
+             {nr.trimmed()});
     if (!ok(db))
         return false;
     *rows = db->rows();
@@ -108,13 +116,14 @@ bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringLi
         if (!ok(db))
             return false;
     }
-    db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE metaNr = ?;"), {nr});
+    db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE trim(metaNr) = ?;"),
+             {nr.trimmed()});
     if (!ok(db))
         return false;
     for (const QStringList &cells : rows) {
-        QVariantList values{nr};
+        QVariantList values{nr.trimmed()};
         for (int c = 0; c < 11; ++c) {
-            values << cells.value(c);
+            values << (c == 1 ? cells.value(c).trimmed() : cells.value(c));
             if (c == 7)
                 values << cells.value(c); // tpw_tl carries the same text as tpw_al
         }
@@ -131,9 +140,10 @@ bool positionRowIds(PSQLiteDatabase *db, const QString &bundle, const QString &p
                     const QString &liste, const QString &anz, QList<qint64> *rowIds)
 {
     rowIds->clear();
-    db->exec(QStringLiteral("SELECT rowid FROM metatarife_2_vesk WHERE metaNr = ? AND nr = ? AND liste = ? "
+    db->exec(QStringLiteral("SELECT rowid FROM metatarife_2_vesk WHERE trim(metaNr) = ? AND "
+                            "trim(nr) = ? AND liste = ? "
                             "AND anz = ? ORDER BY rowid;"),
-             {bundle, posNr, liste, anz});
+             {bundle.trimmed(), posNr.trimmed(), liste, anz});
     if (!ok(db))
         return false;
     for (const QStringList &r : db->rows())
@@ -145,13 +155,15 @@ bool deletePosition(PSQLiteDatabase *db, const QString &bundle, const QString &p
                     const QString &liste, const QString &anz, qint64 rowId)
 {
     if (rowId >= 0)
-        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE rowid = ? AND metaNr = ? AND nr = ? "
+        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE rowid = ? AND trim(metaNr) = "
+                                "? AND trim(nr) = ? "
                                 "AND liste = ? AND anz = ?;"),
-                 {rowId, bundle, posNr, liste, anz});
+                 {rowId, bundle.trimmed(), posNr.trimmed(), liste, anz});
     else
-        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE metaNr = ? AND nr = ? AND liste = ? "
+        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE trim(metaNr) = ? AND trim(nr) "
+                                "= ? AND liste = ? "
                                 "AND anz = ?;"),
-                 {bundle, posNr, liste, anz});
+                 {bundle.trimmed(), posNr.trimmed(), liste, anz});
     return ok(db);
 }
 

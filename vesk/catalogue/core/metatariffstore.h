@@ -1,6 +1,8 @@
 // The metatariffs of the practice database: bundle rows in metatitel_vesk and their positions in
 // metatarife_2_vesk. Works on an open database the caller owns; every change that belongs
 // together runs in one transaction, so a failing statement leaves the stored rows as they were.
+// Bundle and position numbers are written without surrounding blanks and compared without them,
+// so rows written with blanks by older versions are still found.
 #pragma once
 
 #include <QList>
@@ -19,7 +21,7 @@ int titleExists(PSQLiteDatabase *db, const QString &nr);
 bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name);
 
 // Gives the bundle oldNr the number newNr and the name newName and moves its positions along.
-// All or nothing.
+// All or nothing; false also when no bundle oldNr is stored.
 bool renameTitle(PSQLiteDatabase *db, const QString &oldNr, const QString &newNr, const QString &newName);
 
 // Deletes the bundle and its positions; all or nothing.

@@ -13,7 +13,7 @@ const QString kTable = QStringLiteral("tarife_vesk");
 // 1 when a row exists, 0 when not, -1 on error.
 int exists(PSQLiteDatabase *db, const QString &nr)
 {
-    db->exec(QStringLiteral("SELECT nr FROM tarife_vesk WHERE nr = ?;"), {nr});
+    db->exec(QStringLiteral("SELECT nr FROM tarife_vesk WHERE trim(nr) = ?;"), {nr.trimmed()});
     if (!db->lastError().isEmpty())
         return -1;
     return db->rowCount() > 0 ? 1 : 0;
@@ -36,7 +36,8 @@ bool find(PSQLiteDatabase *db, const QString &nr, OwnTariff *entry, QString *err
 {
     if (!db->tableExists(kTable))
         return false;
-    db->exec(QStringLiteral("SELECT nr,text,tp,sfr FROM tarife_vesk WHERE nr = ?;"), {nr.trimmed()});
+    db->exec(QStringLiteral("SELECT nr,text,tp,sfr FROM tarife_vesk WHERE trim(nr) = ?;"),
+             {nr.trimmed()});
     if (!db->lastError().isEmpty()) {
         if (error)
             *error = db->lastError();
@@ -83,18 +84,19 @@ SaveResult save(PSQLiteDatabase *db, const QString &storedNumber, const OwnTarif
             result.outcome = Outcome::Cancelled;
             return result;
         }
-        db->exec(QStringLiteral("DELETE FROM tarife_vesk WHERE nr = ?;"), {number});
+        db->exec(QStringLiteral("DELETE FROM tarife_vesk WHERE trim(nr) = ?;"), {number});
     } else if (stored == 1) {
-        db->exec(QStringLiteral("DELETE FROM tarife_vesk WHERE nr = ?;"), {storedNumber});
+        db->exec(QStringLiteral("DELETE FROM tarife_vesk WHERE trim(nr) = ?;"),
+                 {storedNumber.trimmed()});
     }
     if (!db->lastError().isEmpty())
         return fail();
     db->exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,tp,sfr) VALUES (?,?,?,?);"),
-             {entry.nr, entry.text, priceText(entry.tp), priceText(entry.sfr)});
+             {number, entry.text, priceText(entry.tp), priceText(entry.sfr)});
     if (!db->lastError().isEmpty() || !transaction.commit())
         return fail();
     result.outcome = Outcome::Saved;
-    result.storedNumber = entry.nr;
+    result.storedNumber = number;
     return result;
 }
 

@@ -30,10 +30,13 @@ enum class Outcome { Saved, MissingNumber, Cancelled, Failed };
 struct SaveResult
 {
     Outcome outcome = Outcome::Failed;
-    QString storedNumber; // the number the window now stands for (line 0 as typed after a save)
+    QString
+        storedNumber; // the number the window now stands for (line 0 without blanks after a save)
     QString error;
 };
 
+// Numbers are stored without surrounding blanks and compared without them, also with rows that
+// older versions stored with blanks.
 // Saves the entry of a window whose stored number is storedNumber (empty for a new entry that was
 // never saved). The prices are normalised by priceText. When the typed number belongs to another
 // entry, confirmOverwrite decides: true replaces that entry (the one under the stored number

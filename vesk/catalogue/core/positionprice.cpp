@@ -245,6 +245,11 @@ PositionRow lookupPhysioPosition(const QString &language, QString *, const QStri
     return row;
 }
 
+QString ownTariffTotal(double quantity, double unit, double taxPointValue, const QString &vatRate)
+{
+    return totalWithVat(quantity * unit * taxPointValue, vatRate);
+}
+
 PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &date,
                                     const QString &quantity, const QString &number, const QString &,
                                     const QString &tpAl, const QString &price, const QString &)
@@ -263,8 +268,9 @@ PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &d
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return PositionRow();
-    const QStringList found = db.firstRow(
-        QStringLiteral("SELECT text,tp,sfr FROM tarife_vesk WHERE nr = ?;"), {number});
+    const QStringList found
+        = db.firstRow(QStringLiteral("SELECT text,tp,sfr FROM tarife_vesk WHERE trim(nr) = ?;"),
+                      {number.trimmed()});
     db.close();
 
     QString points = found.value(1);
@@ -288,8 +294,10 @@ PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &d
     row[PositionItem::Text] = found.value(0);
     row[inFrancs ? PositionItem::Price : PositionItem::TaxPointsAl] = normalizePrice(unit);
     row[PositionItem::TaxPointValue] = value;
+    const QString vat = billingValue(BillingValue::VatServices);
     row[PositionItem::Total]
-        = roundToCentsText(amountOf(quantity) * amountOf(unit) * amountOf(value));
+        = ownTariffTotal(amountOf(quantity), amountOf(unit), amountOf(value), vat);
+    row[PositionItem::Vat] = vat;
     row[PositionItem::TariffType] = tariffType;
     return row;
 }

@@ -35,8 +35,14 @@ PositionRow lookupLaborPosition(const QString &language, QString *message, const
 PositionRow lookupPhysioPosition(const QString &language, QString *message, const QString &date,
                                  const QString &quantity, const QString &number);
 
-// The practice's own tariffs (tarife_vesk of the practice database), priced in francs or by
-// points with the own-tariff tax-point value; without VAT. When the tariff has neither, the
+// The total of an own-tariff position, the one rule of adding and pricing again: quantity times
+// unit (francs, or points) times tax-point value at full precision, rounded to the Rappen, plus
+// vatRate percent VAT on that amount (as totalWithVat).
+QString ownTariffTotal(double quantity, double unit, double taxPointValue, const QString &vatRate);
+
+// The practice's own tariffs (tarife_vesk of the practice database; the number is compared
+// without surrounding blanks), priced in francs or by points with the own-tariff tax-point
+// value, by ownTariffTotal with the VAT rate of services. When the tariff has neither, the
 // row's current price and TP AL are used; empty row when those are empty too, or when the
 // practice database cannot be reached (connectDatabase shows its own notice then).
 PositionRow lookupOwnTariffPosition(const QString &language, QString *message, const QString &date,

@@ -126,6 +126,13 @@ SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow
         result.error = QStringLiteral("Unbekannte Liste ") + law;
         return result;
     }
+    bool anyValue = false;
+    for (const TaxPointRow &row : rows)
+        anyValue = anyValue || !row.value.trimmed().isEmpty();
+    if (!anyValue) {
+        result.noValues = true;
+        return result;
+    }
     SqlTransaction transaction(db);
     if (!transaction.isActive()) {
         result.error = db->lastError();

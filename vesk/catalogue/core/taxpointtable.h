@@ -49,10 +49,12 @@ struct SaveResult
     bool ok = false;  // at least one row written and no error
     int written = 0;  // rows written (0 after a rollback)
     QString error;    // the database's error text when a statement failed
+    bool noValues = false; // refused: no row has a value, the stored rows stay as they were
 };
 
 // Replaces the law's stored rows by the rows with a non-empty value, numbered by their position
-// (i + 1), in one transaction: when any statement fails nothing changes.
+// (i + 1), in one transaction: when any statement fails nothing changes. Rows without any value
+// are refused before anything is written (noValues), so the stored values are never lost.
 SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow> &rows);
 
 // Deletes the stored row with this number; false when the statement failed.

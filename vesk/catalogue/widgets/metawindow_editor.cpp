@@ -68,21 +68,9 @@ double number(const QString &text)
     return t.toDouble();
 }
 
-QString f2(double v)
-{
-    return QString::number(v, 'f', 2);
-}
-
 QString g6(double v)
 {
     return QString::number(v, 'g', 6);
-}
-
-// total = c + c * rate / 100 with two decimals; an empty c reads 0.
-QString withVat(const QString &c, const QString &rate)
-{
-    const double base = number(c);
-    return f2(base + base * number(rate) * 0.01);
 }
 
 // Count check of the whole-number lines: fails for empty or a value of 0.
@@ -195,9 +183,9 @@ void METAwindow::metaTitelNew()
             showBusy(QString(), false);
             return;
         }
-        number = dialog.inputLines->text(0);
-        name = dialog.inputLines->text(1);
-        if (number.trimmed().isEmpty()) {
+        number = dialog.inputLines->text(0).trimmed();
+        name = dialog.inputLines->text(1).trimmed();
+        if (number.isEmpty()) {
             showBusy(QStringLiteral("\nEs fehlt noch der Eintrag der Nummer!"), true);
             continue;
         }
@@ -313,7 +301,7 @@ void METAwindow::metaTitelDelete()
     const int row = metaTitelList->currentRow();
     if (row < 0)
         return;
-    const QString number = metaTitelList->cellText(row, 0);
+    const QString number = metaTitelList->cellText(row, 0).trimmed();
     if (!askYes(this, QStringLiteral("Wollen Sie den Metatarif\nNr ") + number
                           + QStringLiteral("\nwirklich definitiv löschen?")))
         return;
@@ -420,7 +408,7 @@ void METAwindow::moveTarif()
     if (!tarifeList || !metaList || tarifeList->currentRow() < 0)
         return;
     const int r = tarifeList->currentRow();
-    const QString nr = tarifeList->cellText(r, 0), text = tarifeList->cellText(r, 1);
+    const QString nr = tarifeList->cellText(r, 0).trimmed(), text = tarifeList->cellText(r, 1);
     const QString tp = tarifeList->cellText(r, 2).trimmed(), price = tarifeList->cellText(r, 3).trimmed();
     QString count;
     if (!askAddCount(QStringLiteral("Leistung hinzufügen (Pos.-Nr: ") + nr + QLatin1Char(')'), 280, false, QString(),
@@ -437,15 +425,34 @@ void METAwindow::moveTarif()
     const QString n = QString::number(count.trimmed().toInt());
     const QString vat = billingValue(BillingValue::VatServices);
     QStringList row;
-    if (!price.isEmpty()) {
-        const QString a = f2(number(n) * number(price));
-        row = QStringList{n, nr, text, QString(), normalizePrice(price), QString(), QString(), QString(), vat, withVat(a, vat),
-               QStringLiteral("Talt")};
+    // Priced as lookupOwnTariffPosition prices the bundle again when it is opened.
+    if (!isEmptyOrZero(price)) {
+        row = QStringList{n,
+                          nr,
+                          text,
+                          QString(),
+                          normalizePrice(price),
+                          QString(),
+                          QString(),
+                          QString(),
+                          vat,
+                          ownTariffTotal(number(n), number(price), 1.0, vat),
+                          QStringLiteral("Talt")};
     } else if (!tp.isEmpty()) {
-        const QString tpw = billingValue(BillingValue::OwnTariffTaxPoint);
-        const QString p = f2(number(n) * number(tp));
-        const QString b = g6(number(p) * number(tpw));
-        row = QStringList{n, nr, text, QString(), QString(), tp, QString(), tpw, vat, withVat(b, vat), QStringLiteral("Talt")};
+        QString tpw = billingValue(BillingValue::OwnTariffTaxPoint);
+        if (isEmptyOrZero(tpw))
+            tpw = QStringLiteral("1.00");
+        row = QStringList{n,
+                          nr,
+                          text,
+                          QString(),
+                          QString(),
+                          tp,
+                          QString(),
+                          tpw,
+                          vat,
+                          ownTariffTotal(number(n), number(tp), number(tpw), vat),
+                          QStringLiteral("Talt")};
     } else {
         row = QStringList{n, nr, text, QString(), QString(), QString(), QString(), QString(), QString(), QString(),
                QStringLiteral("Talt")};
@@ -482,9 +489,9 @@ void METAwindow::moveMedi(QTreeWidgetItem *item, QString)
     }
     const QString vat = billingValue(BillingValue::VatMedicaments);
     const QString price = c(2).trimmed();
-    const QString base = price.isEmpty() ? QString() : g6(number(count) * number(price));
-    addCatalogueRow({g6(number(count)), c(3).isEmpty() ? c(7) : c(3), c(0), QString(), normalizePrice(price),
-                     QString(), QString(), QString(), vat, withVat(base, vat), QStringLiteral("Medi")});
+    addCatalogueRow({g6(number(count)), c(3).isEmpty() ? c(7) : c(3), c(0), QString(),
+                     normalizePrice(price), QString(), QString(), QString(), vat,
+                     totalWithVat(number(count) * number(price), vat), QStringLiteral("Medi")});
 }
 
 void METAwindow::moveLabor(QTreeWidgetItem *item, QString)
@@ -506,9 +513,9 @@ void METAwindow::moveLabor(QTreeWidgetItem *item, QString)
     }
     const QString n = QString::number(count.trimmed().toInt());
     const QString vat = billingValue(BillingValue::VatLaboratory);
-    const QString base = c(2).isEmpty() ? QString() : g6(number(n) * number(c(2)));
-    addCatalogueRow({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(), QStringLiteral("1.000"),
-                     vat, withVat(base, vat), QStringLiteral("Lab")});
+    addCatalogueRow({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(),
+                     QStringLiteral("1.000"), vat, totalWithVat(number(n) * number(c(2)), vat),
+                     QStringLiteral("Lab")});
 }
 
 void METAwindow::movePhysio(QTreeWidgetItem *item, QString)
@@ -531,9 +538,9 @@ void METAwindow::movePhysio(QTreeWidgetItem *item, QString)
     }
     const QString n = QString::number(count.trimmed().toInt());
     const QString vat = billingValue(BillingValue::VatPhysio);
-    const QString base = c(2).isEmpty() ? QString() : g6(number(n) * number(c(2)));
-    addCatalogueRow({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(), QStringLiteral("1.000"),
-                     vat, withVat(base, vat), QStringLiteral("Phy")});
+    addCatalogueRow({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(),
+                     QStringLiteral("1.000"), vat, totalWithVat(number(n) * number(c(2)), vat),
+                     QStringLiteral("Phy")});
 }
 
 void METAwindow::moveMaterial(QTreeWidgetItem *item, QString)
@@ -564,9 +571,8 @@ void METAwindow::moveMaterial(QTreeWidgetItem *item, QString)
     QString price = c(4);
     price.replace(QLatin1Char(','), QLatin1Char('.'));
     const QString vat = billingValue(BillingValue::VatMigel);
-    const QString base = c(4).isEmpty() ? QString() : g6(number(count) * number(c(4)));
-    addCatalogueRow({count, c(0), text, QString(), price, QString(), QString(), QString(), vat, withVat(base, vat),
-                     QStringLiteral("MiGe")});
+    addCatalogueRow({count, c(0), text, QString(), price, QString(), QString(), QString(), vat,
+                     totalWithVat(number(count) * number(c(4)), vat), QStringLiteral("MiGe")});
 }
 
 void METAwindow::moveTarmed(QTreeWidgetItem *item, QString)

@@ -137,15 +137,13 @@ void tarifeDatWindow::changeSave()
 // Both saves end here: the entry under the stored number (none for a new entry) is replaced, and
 // a number that belongs to another entry is overwritten only after asking. One transaction, so a
 // failing write loses nothing; the two saves no longer hand over to each other.
-void tarifeDatWindow::save()
+bool tarifeDatWindow::save()
 {
     if (!m_built)
-        return;
+        return false;
     PSQLiteDatabase db;
-    if (!connectDatabase(&db)) {
-        m_lines->setUnmodified();
-        return;
-    }
+    if (!connectDatabase(&db))
+        return false;
     const OwnTariff entry{m_lines->text(0), m_lines->text(1), m_lines->text(2), m_lines->text(3)};
     if (!entry.tp.trimmed().isEmpty())
         m_lines->setText(2, OwnTariffs::priceText(entry.tp));
@@ -166,13 +164,15 @@ void tarifeDatWindow::save()
     switch (result.outcome) {
     case OwnTariffs::Outcome::MissingNumber:
         Messages::show(QStringLiteral(" Es fehlt noch der Eintrag der Nummer! "), 6000);
-        return;
+        return false;
     case OwnTariffs::Outcome::Cancelled:
         m_lines->setUnmodified();
-        return;
+        return false;
     case OwnTariffs::Outcome::Failed:
-        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! "), 3000);
-        return;
+        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! \n\n"
+                                      " Die Änderungen bleiben im Fenster erhalten. "),
+                       6000);
+        return false;
     case OwnTariffs::Outcome::Saved:
         break;
     }
@@ -186,6 +186,7 @@ void tarifeDatWindow::save()
     m_lines->setUnmodified();
     refreshTarifeList();
     Messages::show({QStringLiteral(" Speichern war erfolgreich. "), 1600, QStringLiteral("Speichern"), 0, 0, 0});
+    return true;
 }
 
 void tarifeDatWindow::refreshTarifeList()
@@ -213,10 +214,12 @@ void tarifeDatWindow::closeEvent(QCloseEvent *event)
                            "Sollen diese jetzt gespeichert werden?"),
             {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
         if (answer == 0) {
-            if (windowTitle().contains(newCaption()))
-                newSave();
-            else
-                changeSave();
+            // A save that did not store the entry keeps the window open with the edits.
+            if (!save()) {
+                emit broken();
+                event->ignore();
+                return;
+            }
         } else if (answer == 1) {
             m_lines->setUnmodified();
         } else if (answer == 2) {

@@ -42,7 +42,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void save();
+    // True when the entry is stored; otherwise the lines keep the edits.
+    bool save();
     void refreshTarifeList();
 
     PInputLines *m_lines = nullptr;

@@ -214,13 +214,9 @@ void TPW_Window::setLaw(const QString &choice)
     if (choice == m_lawText)
         return;
     if (hasUnsavedValues()) {
-        switch (askUnsaved()) {
-        case 0:
-            saveTpw();
-            break;
-        case 1:
-            break;
-        default:
+        const int answer = askUnsaved();
+        // Cancelled, or the save failed: the list stays with its edits.
+        if (answer != 1 && (answer != 0 || !storeTpw())) {
             m_choice->setCurrentText(m_lawText.size() == 3 ? m_lawText + QStringLiteral(" (Tarmed)")
                                                             : m_lawText);
             return;
@@ -279,34 +275,46 @@ void TPW_Window::print()
 
 void TPW_Window::saveTpw()
 {
+    storeTpw();
+}
+
+bool TPW_Window::storeTpw()
+{
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
-        return;
+        return false;
     TaxPointTable::SaveResult result;
     {
         WaitCursor wait;
         result = TaxPointTable::save(&db, m_law, shownRows());
         db.close();
-        m_table->clearChangedLines();
     }
-    if (result.ok)
+    if (result.ok) {
+        m_table->clearChangedLines();
         Messages::show(QStringLiteral(" Speichern war erfolgreich. "), 1600,
-               QStringLiteral("Taxpunktwerte speichern"));
+                       QStringLiteral("Taxpunktwerte speichern"));
+        return true;
+    }
+    if (result.noValues)
+        Messages::show(QStringLiteral(" Es ist kein Taxpunktwert eingetragen. \n\n"
+                                      " Die gespeicherten Werte bleiben unverändert. "),
+                       6000, QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
     else
-        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich. "), 1600,
-               QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
+        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich. \n\n"
+                                      " Die Änderungen bleiben im Fenster erhalten. "),
+                       6000, QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
+    return false;
 }
 
 void TPW_Window::closeEvent(QCloseEvent *event)
 {
     if (hasUnsavedValues()) {
         const int answer = askUnsaved();
-        if (answer == 2) {
+        // Cancelled, or the save failed: the window stays open with the edits.
+        if (answer == 2 || (answer == 0 && !storeTpw())) {
             event->ignore();
             return;
         }
-        if (answer == 0)
-            saveTpw();
     }
     m_table->clearChangedLines();
     event->accept();

@@ -68,6 +68,9 @@ protected:
 private:
     void loadTpw();
     bool hasUnsavedValues() const;
+    // Saves the shown rows and tells the user how it went; the changed rows stay marked unless
+    // the save succeeded.
+    bool storeTpw();
     // 0 "Ja", 1 "Nein", 2 "Abbrechen".
     int askUnsaved();
     void setTitles();

@@ -3,6 +3,7 @@
 
 #include "billingsettings.h"
 #include "numbers.h"
+#include "positionprice.h"
 #include "positionrow.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -406,11 +407,10 @@ QStringList ownTariffServiceRow(const QStringList &line, const QString &date, co
     QStringList r;
     for (int i = 0; i <= Vat; ++i)
         r << QString();
-    const QString number = line.value(0);
+    const QString number = line.value(0).trimmed();
     const QString points = line.value(2).trimmed();
     const QString price = line.value(3).trimmed();
     const int n = count.trimmed().toInt();
-    const double vat = amountOf(billingValue(BillingValue::VatServices));
     r[Date] = dateItem(date);
     r[Quantity] = QString::number(n);
     r[Number] = number;
@@ -418,18 +418,18 @@ QStringList ownTariffServiceRow(const QStringList &line, const QString &date, co
     r[List] = QStringLiteral("Talt");
     r[Session] = QStringLiteral("1");
     r[Vat] = billingValue(BillingValue::VatServices);
-    if (!price.isEmpty()) {
-        const double y = QString::number(n * amountOf(price), 'g', 6).toDouble();
+    if (!isEmptyOrZero(price)) {
         r[Price] = normalizePrice(price);
         r[TpwAl] = QStringLiteral("1.00");
-        r[Total] = QString::number(y + y * vat * 0.01, 'f', 2);
+        r[Total] = ownTariffTotal(n, amountOf(price), 1.0, r[Vat]);
     } else if (!points.isEmpty()) {
-        const double y = QString::number(n * amountOf(points), 'f', 2).toDouble();
-        const QString value = billingValue(BillingValue::OwnTariffTaxPoint);
-        const double y2 = QString::number(y * amountOf(value), 'g', 6).toDouble();
+        // Priced as lookupOwnTariffPosition prices it again: no value counts as 1.00.
+        QString value = billingValue(BillingValue::OwnTariffTaxPoint);
+        if (isEmptyOrZero(value))
+            value = QStringLiteral("1.00");
         r[TpAl] = points;
         r[TpwAl] = value;
-        r[Total] = QString::number(y2 + y2 * vat * 0.01, 'f', 2);
+        r[Total] = ownTariffTotal(n, amountOf(points), amountOf(value), r[Vat]);
     }
     return r;
 }

@@ -82,7 +82,9 @@ bool fillCatalogues(CatalogueFixture &f)
                                {{"100", "Bericht an Versicherer", "", "25"},
                                 {"200", "Beratung", "10", ""},
                                 {"300", "Ohne Betrag", "", ""},
-                                {"400", "Komma", "", "12,5"}});
+                                {"400", "Komma", "", "12,5"},
+                                {"500 ", "Gutachten", "", "4321.55"},
+                                {"600", "Beratung", "", "100"}});
 }
 
 } // namespace
@@ -227,10 +229,16 @@ void TstPositionPrice::pricesByListCode_data()
               {TP, ""},
               {V, "1.00"},
               {TO, "50.00"},
-              {VAT, ""},
+              {VAT, noVat},
               {TY, "999"}});
     priceRow("Talt comma francs", "Talt", "400", "20230101", "1", "D", noVat,
              {{PR, "12.50"}, {TO, "12.50"}});
+    // VAT of services as when the tariff is added; cents kept above 10,000 francs; a number
+    // stored with a blank by an older version is still found.
+    priceRow("Talt VAT", "Talt", "600", "20230101", "1", "D", "7.700",
+             {{PR, "100.00"}, {TO, "107.70"}, {VAT, "7.700"}});
+    priceRow("Talt VAT above 10000, stored with blank", "Talt", "500", "20230101", "3", "D",
+             "2.500", {{T, "Gutachten"}, {PR, "4321.55"}, {TO, "13288.77"}, {VAT, "2.500"}});
 }
 
 void TstPositionPrice::pricesByListCode()
@@ -307,7 +315,7 @@ void TstPositionPrice::ownTariffWithoutAmountsKeepsTheRowsValues()
     QCOMPARE(row.at(PositionItem::TaxPointsAl), QStringLiteral("10.00"));
     QCOMPARE(row.at(PositionItem::TaxPointValue), QStringLiteral("0.900"));
     QCOMPARE(row.at(PositionItem::Total), QStringLiteral("27.00"));
-    QCOMPARE(row.at(PositionItem::Vat), QString());
+    QCOMPARE(row.at(PositionItem::Vat), billingValue(BillingValue::VatServices));
 
     // A tariff without amounts takes the row's price, else its TP AL.
     row = lookupPositionPrice("D", nullptr, "Talt", "20230101", "2", "300", "", "", "", "40", "",

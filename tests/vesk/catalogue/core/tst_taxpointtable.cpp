@@ -75,16 +75,24 @@ private slots:
         QCOMPARE(load(QStringLiteral("KVG")), before);
     }
 
-    // Rows without a value empty the table, which is not a success; the next load starts anew.
-    void emptySave()
+    // Rows without any value are refused before anything is deleted: the stored values stay and
+    // the next load does not put the default in their place.
+    void emptySaveKeepsStoredRows()
     {
         load(QStringLiteral("VVG"));
-        const auto result = TaxPointTable::save(m_db.get(), QStringLiteral("VVG"), {{"", "01.01.2020", "", "1"}});
-        QVERIFY(!result.ok);
-        QVERIFY(result.error.isEmpty());
-        m_db->exec(QStringLiteral("SELECT count(*) FROM tpw_vvg_vesk;"));
-        QCOMPARE(m_db->rows().value(0).value(0), QStringLiteral("0"));
-        QCOMPARE(load(QStringLiteral("VVG")), (Rows{{"1.00", "01.01.2003", "", "1"}}));
+        QVERIFY(TaxPointTable::save(m_db.get(), QStringLiteral("VVG"),
+                                    {{"0.95", "01.01.2020", "", "1"}})
+                    .ok);
+        const Rows stored = load(QStringLiteral("VVG"));
+        QCOMPARE(stored, (Rows{{"0.95", "01.01.2020", "", "1"}}));
+        for (const Rows &blank : {Rows{{"", "01.01.2020", "", "1"}},
+                                  Rows{{"  ", "", "", "1"}, {"", "", "", "2"}}, Rows{}}) {
+            const auto result = TaxPointTable::save(m_db.get(), QStringLiteral("VVG"), blank);
+            QVERIFY(!result.ok);
+            QVERIFY(result.noValues);
+            QCOMPARE(result.written, 0);
+            QCOMPARE(load(QStringLiteral("VVG")), stored);
+        }
     }
 };
 

@@ -1,7 +1,8 @@
 // The metatariff editor of the catalogue browser on a real practice database: a bundle created
 // through its dialog, an own tariff added and priced, the positions saved and shown again after
 // reopening, equal positions deleted one by one, renaming and deleting bundles, and a failing
-// save that leaves the stored positions.
+// save that leaves the stored positions; amounts above 10,000 francs and numbers with blanks.
+#include "billingsettings.h"
 #include "dialogdriver.h"
 #include "metawindow.h"
 #include "pdatalist.h"
@@ -174,6 +175,121 @@ private slots:
         QVERIFY(stored(f, "SELECT metaNr FROM metatarife_2_vesk;").isEmpty());
         QCOMPARE(titles->numRows(), 1);
         QCOMPARE(w.windowTitle(), QStringLiteral("Metatarif (Nr 1) erstellen"));
+    }
+
+    // Amounts above 10,000 francs keep their cents when added and when the bundle is opened again;
+    // an own tariff stored with a blank after its number stays in the bundle.
+    void largeAmountsAndOwnTariffNumbers()
+    {
+        SampleFolder f;
+        Values values;
+        billingValues[int(BillingValue::OwnTariffTaxPoint)] = QStringLiteral("1.00");
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("2.5");
+        billingValues[int(BillingValue::VatMedicaments)] = QStringLiteral("2.5");
+        QVERIFY(f.insertPractice(
+            QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+            {{"T8", "Punkte", "4321.55", ""}, {"T9 ", "Gutachten", "", "4321.55"}}));
+        QVERIFY(
+            f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}}));
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        w.metaTitelListWidget()->selectLine(0);
+        w.metaTitelshowItems(0, 0);
+        for (int r : {1, 0}) {
+            w.tarifeListWidget()->setCurrentIndex(w.tarifeListWidget()->model()->index(r, 2));
+            DialogDriver driver({fillAndOk({{"Anzahl", "3"}})});
+            w.moveTarif();
+        }
+        QTreeWidgetItem medicament(
+            QStringList{"Teuer", "X", "4321.55", "12345678", "", "", "", ""});
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "3"}})});
+            w.moveMedi(&medicament, QString());
+        }
+        QCOMPARE(stored(f, "SELECT nr,total FROM metatarife_2_vesk ORDER BY rowid;"),
+                 (QStringList{"T9|13288.77", "T8|13288.77", "12345678|13288.77"}));
+        QVERIFY2(w.totalText().contains(QStringLiteral("39866.31")), qPrintable(w.totalText()));
+
+        // Opened again: both own tariffs are there with the same totals (3 x 4321.55 + 2.5 % VAT).
+        METAwindow again(nullptr, QString(), "childMetaWspace");
+        again.metaTitelListWidget()->selectLine(0);
+        again.metaTitelshowItems(0, 0);
+        PDataList *positions = again.metaListWidget();
+        QCOMPARE(positions->numRows(), 3);
+        QCOMPARE(rowOf(positions, 0).mid(0, 2), (QStringList{"3", "T9"}));
+        QCOMPARE(rowOf(positions, 0).value(9), QStringLiteral("13288.77"));
+        QCOMPARE(rowOf(positions, 1).value(9), QStringLiteral("13288.77"));
+        QVERIFY2(again.totalText().contains(QStringLiteral("26577.54")),
+                 qPrintable(again.totalText()));
+
+        // The next addition saves the bundle: the own tariff with the blank is kept.
+        QTreeWidgetItem analysis(QStringList{"1356.00", "Glukose", "9.5", "", ""});
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "1"}})});
+            again.moveLabor(&analysis, QString());
+        }
+        QCOMPARE(stored(f, "SELECT nr FROM metatarife_2_vesk ORDER BY rowid;"),
+                 (QStringList{"T9", "T8", "12345678", "1356.00"}));
+    }
+
+    // Bundle numbers with blanks from older versions: shown, renamed and deleted with all their
+    // positions; a number typed with blanks is stored without them and inherits nothing.
+    void bundleNumbersWithBlanks()
+    {
+        SampleFolder f;
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"T1", "Bericht", "", "10"}}));
+        QVERIFY(
+            f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"5 ", "Fünf"}}));
+        QVERIFY(f.insertPractice(
+            QStringLiteral("metatarife_2_vesk"),
+            {"metaNr", "anz", "nr", "text", "bezif", "preis", "tpal", "tptl", "tpw_al", "tpw_tl",
+             "mwst", "total", "liste"},
+            {{"5 ", "1", "T1", "a", "", "10.00", "", "", "", "", "0", "10.00", "Talt"},
+             {"5", "2", "T1 ", "b", "", "10.00", "", "", "", "", "0", "20.00", "Talt"}}));
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        PDataList *titles = w.metaTitelListWidget();
+        titles->selectLine(0);
+        w.metaTitelshowItems(0, 0);
+        QCOMPARE(w.metaListWidget()->numRows(), 2);
+
+        {
+            DialogDriver driver({fillAndOk({{"Nummer", " 6 "}, {"Bezeichnung", "Sechs"}})});
+            w.metaTitelOpen(0);
+        }
+        QCOMPARE(stored(f, "SELECT nr,text FROM metatitel_vesk;"), QStringList{"6|Sechs"});
+        QCOMPARE(stored(f, "SELECT metaNr FROM metatarife_2_vesk;"), (QStringList{"6", "6"}));
+        QCOMPARE(w.metaListWidget()->numRows(), 2);
+
+        // One position deleted by its shown (trimmed) number.
+        w.metaListWidget()->setCurrentIndex(w.metaListWidget()->model()->index(1, 2));
+        w.METAdelete();
+        QCOMPARE(stored(f, "SELECT text FROM metatarife_2_vesk;"), QStringList{"a"});
+
+        titles->setCurrentIndex(titles->model()->index(0, 2));
+        w.metaTitelDelete();
+        QVERIFY(stored(f, "SELECT nr FROM metatitel_vesk;").isEmpty());
+        QVERIFY(stored(f, "SELECT metaNr FROM metatarife_2_vesk;").isEmpty());
+
+        {
+            DialogDriver driver({fillAndOk({{"Nummer", " 6 "}, {"Bezeichnung", " Neu "}})});
+            w.metaTitelNew();
+        }
+        QCOMPARE(stored(f, "SELECT nr,text FROM metatitel_vesk;"), QStringList{"6|Neu"});
+        QCOMPARE(titles->cellText(0, 0), QStringLiteral("6"));
+        w.metaTitelshowItems(0, 0);
+        QCOMPARE(w.metaListWidget()->numRows(), 0);
+
+        // A rename that finds no stored bundle changes nothing and says so.
+        QVERIFY(f.exec(QStringLiteral("praxis.db"), QStringLiteral("DELETE FROM metatitel_vesk;")));
+        {
+            DialogDriver driver({fillAndOk({{"Nummer", "7"}, {"Bezeichnung", "Sieben"}})});
+            w.metaTitelOpen(0);
+        }
+        QCOMPARE(f.notices.last().text,
+                 QStringLiteral(
+                     " Speichern war nicht erfolgreich! \n Daher Metatarif nicht geändert. "));
+        QCOMPARE(titles->cellText(0, 0), QStringLiteral("6"));
     }
 
     // The four catalogue trees add their entry through the same dialog: a count of 0 is asked

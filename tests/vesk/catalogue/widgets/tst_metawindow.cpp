@@ -15,6 +15,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -51,6 +53,19 @@ void chooseText(QComboBox *combo, const QString &text)
     QVERIFY2(index >= 0, qPrintable(text));
     combo->setCurrentIndex(index);
     emit combo->textActivated(text);
+}
+
+// The amount after "label: " in the totals line of the window.
+QString shownTotal(const METAwindow &w, const QString &label)
+{
+    QTextDocument doc;
+    doc.setHtml(w.totalText());
+    const QRegularExpressionMatch m
+        = QRegularExpression(QRegularExpression::escape(label)
+                             + QStringLiteral(": (-?[0-9]+\\.[0-9]{2})"))
+              .match(doc.toPlainText());
+    return m.hasMatch() ? m.captured(1)
+                        : QStringLiteral("(kein Betrag für ") + label + QLatin1Char(')');
 }
 
 int itemCount(PDataTree *tree)
@@ -106,7 +121,7 @@ private slots:
         QCOMPARE(iniValue(f, "Tarmed", "Kapitel"), QString("00"));
         // Both TARMED trees wait for their tab.
         QCOMPARE(w.tree("Tarmed SpezL")->topLevelItemCount(), 0);
-        QVERIFY(w.totalText().contains("Gesamttotal</span>: 0.00") || w.totalText().contains("Gesamttotal"));
+        QCOMPARE(shownTotal(w, "Gesamttotal"), QString("0.00"));
 
         METAwindow numbered(nullptr, "12", "x");
         QCOMPARE(numbered.windowTitle(), QString("Metatarif (Nr 12) erstellen"));
@@ -232,7 +247,10 @@ private slots:
         QCOMPARE(list->cellText(0, 9), QString("7.50"));
         QCOMPARE(list->cellText(0, 10), QString("Medi"));
         w.calculateTotal();
-        QVERIFY2(w.totalText().contains("Medi</span>: 7.50") || w.totalText().contains("7.50"), qPrintable(w.totalText()));
+        QCOMPARE(shownTotal(w, "Medi"), QString("7.50"));
+        QCOMPARE(shownTotal(w, "Gesamttotal"),
+                 QString::number(7.50 + list->cellText(1, 9).toDouble(), 'f', 2));
+        QCOMPARE(shownTotal(w, "Tarmed"), list->cellText(1, 9));
         w.clearTotal();
         QVERIFY(w.totalText().contains("Material"));
 
@@ -259,9 +277,17 @@ private slots:
         report->close();
 
         // The tree operations do nothing before the first context menu.
+        w.tabs()->setCurrentIndex(7);
+        PDataTree *physio = w.tree("Physio");
+        QVERIFY(physio->topLevelItemCount() > 0);
+        const int width = physio->columnWidth(0);
+        const bool expanded = physio->topLevelItem(0)->isExpanded();
         w.openAllChildren();
+        QCOMPARE(physio->topLevelItem(0)->isExpanded(), expanded);
         w.closeAllChildren();
+        QCOMPARE(physio->topLevelItem(0)->isExpanded(), expanded);
         w.listviewColsAdjust();
+        QCOMPARE(physio->columnWidth(0), width);
     }
 };
 

@@ -110,7 +110,9 @@ private slots:
         tarifeDatWindow w(nullptr, false, QStringLiteral("A"));
         type(w, {"C", "Neu", "", "5"});
         w.changeSave();
-        QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war nicht erfolgreich! "));
+        const QString failed = QStringLiteral(
+            " Speichern war nicht erfolgreich! \n\n Die Änderungen bleiben im Fenster erhalten. ");
+        QCOMPARE(f.notices.value(0).text, failed);
         QCOMPARE(stored(f), QStringList{"A|Alt||1.00"});
         QVERIFY(w.inputLines()->isModified());
 
@@ -121,8 +123,40 @@ private slots:
         QVERIFY(!w.close());
         QCOMPARE(broken.count(), 1);
         QVERIFY(w.isVisible());
+
+        // "Ja" with a save that fails: the window stays open with the edits, and asks again.
+        m_answers << 0;
+        QVERIFY(!w.close());
+        QCOMPARE(broken.count(), 2);
+        QVERIFY(w.isVisible());
+        QCOMPARE(f.notices.last().text, failed);
+        QCOMPARE(w.inputLines()->text(0), QStringLiteral("C"));
+        QCOMPARE(w.inputLines()->text(3), QStringLiteral("5.00"));
+        QVERIFY(w.inputLines()->isModified());
+        QCOMPARE(stored(f), QStringList{"A|Alt||1.00"});
         m_answers << 1; // "Nein"
         QVERIFY(w.close());
+        QCOMPARE(m_questions.size(), 3);
+    }
+
+    // A number typed with blanks is stored and found without them; a row an older version stored
+    // with a blank is replaced, not doubled.
+    void numbersWithoutBlanks()
+    {
+        SampleFolder f;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"T9 ", "Alt", "", "1.00"}}));
+        tarifeDatWindow w(nullptr, false, QStringLiteral("T9"));
+        QCOMPARE(w.inputLines()->text(1), QStringLiteral("Alt"));
+        type(w, {"T9 ", "Neu", "", "2"});
+        w.changeSave();
+        QCOMPARE(stored(f), QStringList{"T9|Neu||2.00"});
+        QVERIFY(m_questions.isEmpty());
+        tarifeDatWindow fresh(nullptr, true, QString());
+        type(fresh, {" T8 ", "Acht", "", "3"});
+        fresh.newSave();
+        QCOMPARE(stored(f), (QStringList{"T8|Acht||3.00", "T9|Neu||2.00"}));
+        QCOMPARE(fresh.tag(), QStringLiteral("T8"));
     }
 };
 

@@ -104,7 +104,43 @@ private slots:
                                       "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;")));
         edit(w.table(), 0, 0, QStringLiteral("0.89"));
         w.saveTpw();
-        QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war nicht erfolgreich. "));
+        const QString failed = QStringLiteral(
+            " Speichern war nicht erfolgreich. \n\n Die Änderungen bleiben im Fenster erhalten. ");
+        QCOMPARE(f.notices.value(0).text, failed);
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 QStringList{"0.97,20030101,99999999,1"});
+
+        // "Ja" on switching the law: the save fails, the list stays with its edit.
+        m_answers << 0;
+        emit w.lawChoice()->textActivated(QStringLiteral("UVG (Tarmed)"));
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(w.law(), QStringLiteral("KVG"));
+        QCOMPARE(w.lawChoice()->currentText(), QStringLiteral("KVG (Tarmed)"));
+        QCOMPARE(w.shownRows().value(0).value, QStringLiteral("0.89"));
+        QCOMPARE(f.notices.last().text, failed);
+
+        // "Ja" on closing: the window stays open with the edit, and asks again.
+        w.show();
+        m_answers << 0;
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(m_questions.size(), 2);
+        QCOMPARE(w.shownRows().value(0).value, QStringLiteral("0.89"));
+        m_answers << 1; // "Nein"
+        QVERIFY(w.close());
+        QCOMPARE(m_questions.size(), 3);
+    }
+
+    // A list without any value is refused and the stored values stay.
+    void emptyListIsNotSaved()
+    {
+        SampleFolder f;
+        TPW_Window w;
+        edit(w.table(), 0, 0, QString());
+        w.saveTpw();
+        QCOMPARE(f.notices.value(0).text,
+                 QStringLiteral(" Es ist kein Taxpunktwert eingetragen. \n\n Die gespeicherten "
+                                "Werte bleiben unverändert. "));
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
                  QStringList{"0.97,20030101,99999999,1"});
     }
