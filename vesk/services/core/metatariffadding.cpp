@@ -18,12 +18,14 @@ MetatariffBundle metatariffBundle(PSQLiteDatabase &db, const QString &bundleNr, 
                                   const QString &patientNr, const QString &caseNr)
 {
     MetatariffBundle bundle;
-    QString sql = QStringLiteral("SELECT metaNr,anz,nr,text,preis,tpal,tptl,tpw_al,total,liste,bezif "
-                                 "FROM metatarife_2_vesk WHERE metaNr = ?");
-    QVariantList params{bundleNr};
+    QString sql
+        = QStringLiteral("SELECT metaNr,anz,nr,text,preis,tpal,tptl,tpw_al,total,liste,bezif "
+                         "FROM metatarife_2_vesk WHERE trim(metaNr) = ?");
+    // Older versions stored bundle and position numbers as typed, blanks included.
+    QVariantList params{bundleNr.trimmed()};
     if (!positionNr.isEmpty()) {
-        sql += QStringLiteral(" AND nr = ?");
-        params.append(positionNr);
+        sql += QStringLiteral(" AND trim(nr) = ?");
+        params.append(positionNr.trimmed());
     }
     if (db.exec(sql + QLatin1Char(';'), params) < 1 || !db.lastError().isEmpty())
         return bundle;

@@ -354,7 +354,7 @@ void LEwindow::loadMetaTree()
     for (const QStringList &title : titles) {
         text += cell(title.value(0)) + QLatin1Char('\t') + cell(title.value(1)) + QLatin1Char('\n');
         db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
-                    + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr = ?;"),
+                    + QStringLiteral(" FROM metatarife_2_vesk WHERE trim(metaNr) = ?;"),
                 {title.value(0).trimmed()});
         for (const QStringList &r : db.rows()) {
             text += QLatin1Char('\t') + r.value(1).trimmed() + QLatin1Char('\t') + r.value(2).trimmed()

@@ -471,9 +471,11 @@ private slots:
         Setup s;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         QVERIFY(f.insertPractice("metatitel_vesk", {"nr", "text"}, {{"7", "Konsultation"}, {"8", "Falsch"}}));
-        QVERIFY(f.insertPractice("metatarife_2_vesk", {"metaNr", "anz", "nr", "text", "liste", "bezif"},
-                                 {{"7", "1", "00.0010", "Konsultation", "TarM", ""},
-                                  {"7", "2", "00.0020", "Weitere 5 Min", "TarM", "00.0010"},
+        QVERIFY(f.insertPractice("metatarife_2_vesk",
+                                 {"metaNr", "anz", "nr", "text", "liste", "bezif"},
+                                 // bundle 7 as older versions stored it, with a blank
+                                 {{"7 ", "1", "00.0010", "Konsultation", "TarM", ""},
+                                  {"7 ", "2", "00.0020", "Weitere 5 Min", "TarM", "00.0010"},
                                   {"8", "1", "00.0010", "Konsultation", "TarM", ""},
                                   {"8", "1", "99.9999", "Gibt es nicht", "TarM", ""}}));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
