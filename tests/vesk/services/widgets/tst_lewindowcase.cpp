@@ -198,8 +198,8 @@ private slots:
                                    "", "5.00", "500"}}));
         TarmedChoice choice;
         QWidget top;
-        auto *w = new LEwindow(&top, "1", "1", "childLEWspace");
         auto *otherWindow = new LEwindow(&top, "2", "1", "childLEWspace");
+        auto *w = new LEwindow(&top, "1", "1", "childLEWspace");
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         otherWindow->gridWidget()->setCellText(0, Text, "not reloaded");
