@@ -3,6 +3,7 @@
 
 #include "billprint.h"
 #include "invoicerun.h"
+#include "lewindow.h"
 #include "regeneratebills.h"
 
 namespace {
@@ -18,7 +19,9 @@ namespace {
 
 void mainWindow::regenerateBills()
 {
-    regenerateBillsDialog();
+    // The open service windows of the cases get their services back; a save of a stale grid
+    // would otherwise drop them again.
+    LEwindow::refreshCases(this, regenerateBillsDialog());
 }
 
 void mainWindow::deleteBillDef()

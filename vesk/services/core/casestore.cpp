@@ -106,9 +106,22 @@ QString positionInsertSql(const QString &table)
 
 } // namespace
 
+QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
+{
+    const QString table = QStringLiteral("rechpos_1_vesk");
+    db.exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
+                + QStringLiteral(" WHERE k_nr = ? AND k_f_nr = ?;"),
+            {patientNr, caseNr});
+    QStringList rows;
+    for (const QStringList &r : db.rows())
+        rows.append(r.join(QChar(0x1f)));
+    rows.sort();
+    return rows;
+}
+
 CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
                                  const QString &caseNr, const QList<QStringList> &gridRows,
-                                 bool dayClinic)
+                                 bool dayClinic, const QStringList *expectedRows)
 {
     CaseSaveResult result;
     const QString failed = QStringLiteral(
@@ -129,6 +142,16 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
             db.close();
             return result;
         }
+        if (expectedRows && storedCaseRows(db, patientNr, caseNr) != *expectedRows) {
+            result.changedUnderneath = true;
+            result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "
+                                          "anderer Stelle geändert (z.B. durch "
+                                          "das Zurücknehmen einer Rechnung). Die letzte Änderung "
+                                          "wurde nicht gespeichert; die "
+                                          "Leistungen des Falls werden neu geladen.");
+            // The transaction rolls back before the connection goes.
+            return result;
+        }
         db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
                 {patientNr, caseNr});
         QString error = db.lastError();
@@ -141,6 +164,8 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
             if (error.isEmpty())
                 result.insertedRows.append(r);
         }
+        if (error.isEmpty())
+            result.storedRows = storedCaseRows(db, patientNr, caseNr);
         if (error.isEmpty() && transaction.commit()) {
             result.ok = true;
         } else {

@@ -45,15 +45,25 @@ struct CaseSaveResult
     QString error;           // German sentence for the user when !ok
     QString detail;          // the database's error text
     QList<int> insertedRows; // grid rows written, in order; row r is stored with i = r + 1
+    // Set when the stored rows were no longer those expected: nothing was written.
+    bool changedUnderneath = false;
+    QStringList storedRows; // after a save: the case's rows as storedCaseRows reads them
 };
+
+// The case's stored open rows (rechpos_1_vesk), one text of all columns per row, sorted: what
+// a window loaded, to tell at its next write whether rows were added or changed underneath it.
+QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
 
 // Replaces all open positions of the case by the grid rows (34 texts each, data columns 0 to
 // 33), in one transaction: either every row is written or the case keeps its old rows. A row
-// whose text is blank is left out. Dates dd.MM.yyyy are stored yyyyMMdd, other texts as they are; texts longer than
-// 250 characters keep 250, and outside day-clinic mode the next up to 100 become pos_text2.
+// whose text is blank is left out. Dates dd.MM.yyyy are stored yyyyMMdd, other texts as they are;
+// texts longer than 250 characters keep 250, and outside day-clinic mode the next up to 100 become
+// pos_text2. With expectedRows (storedCaseRows of what the caller loaded or saved last) the save
+// deletes only what it knows: when the stored rows differ, nothing is written and changedUnderneath
+// is set.
 CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
                                  const QString &caseNr, const QList<QStringList> &gridRows,
-                                 bool dayClinic);
+                                 bool dayClinic, const QStringList *expectedRows = nullptr);
 
 // The reporting reminders due for the case: for each rule pair (count rule, positions) of
 // reportingList whose count of open and invoiced positions with one of the numbers lies in a

@@ -112,6 +112,8 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     setPalette(background);
     setAutoFillBackground(true);
 
+    m_patientNr = patientNr;
+    m_caseNr = caseNr;
     currentPatientNr = patientNr;
     currentCaseNr = caseNr;
     connectBusyNote(parent);
@@ -150,6 +152,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
         tarifeList->addLine(r);
     buildRightPane(caption);
     const QList<ServicePosition> positions = loadCasePositions(db, patientNr, caseNr);
+    m_storedRows = storedCaseRows(db, patientNr, caseNr);
     db.close();
     m_languageCombo->setCurrentText(header.language);
     currentLanguageText = header.language;
@@ -179,6 +182,19 @@ LEwindow::~LEwindow()
     // into a window half taken down.
     if (m_editor)
         m_editor->disconnect(this);
+}
+
+void LEwindow::refreshCases(QWidget *top, const QStringList &patientCases)
+{
+    if (!top || patientCases.isEmpty())
+        return;
+    QList<LEwindow *> windows = top->findChildren<LEwindow *>();
+    if (auto *self = qobject_cast<LEwindow *>(top))
+        windows.prepend(self);
+    for (LEwindow *w : qAsConst(windows)) {
+        if (w->m_built && patientCases.contains(w->m_patientNr + QLatin1Char('_') + w->m_caseNr))
+            w->kundeRefresh();
+    }
 }
 
 void LEwindow::buildLeftPane()
@@ -372,7 +388,8 @@ void LEwindow::buildRightPane(const QString &caption)
 {
     QWidget *right = vbox(this, nullptr, QFrame::Box | QFrame::Raised);
     addWidget(right);
-    positionsLabel = new QLabel(heading(currentPatientNr.isEmpty() ? QStringLiteral("Leistungserfassung") : caption), right);
+    positionsLabel = new QLabel(
+        heading(m_patientNr.isEmpty() ? QStringLiteral("Leistungserfassung") : caption), right);
     right->layout()->addWidget(positionsLabel);
     totalBox = new QWidget(right);
     auto *totalRow = new QHBoxLayout(totalBox);
@@ -582,7 +599,7 @@ void LEwindow::showList(const QString &code)
     if (row < 0 || row >= rows.size())
         return;
     const QStringList before = rows.at(row);
-    if (!directFillRow(rows, row, code, languageLetter(), currentPatientNr, currentCaseNr, currentLaw))
+    if (!directFillRow(rows, row, code, languageLetter(), m_patientNr, m_caseNr, currentLaw))
         return;
     for (int dc = 0; dc < ServiceColumn::Count; ++dc) {
         if (rows.at(row).value(dc) != before.value(dc) && dc != ServiceColumn::Number)
@@ -609,11 +626,17 @@ void LEwindow::saveAllRows()
         return;
     const QString file = probe.databaseName();
     probe.close();
-    const CaseSaveResult result = saveCasePositions(file, currentPatientNr, currentCaseNr, gridRows(), dayClinic);
+    const CaseSaveResult result
+        = saveCasePositions(file, m_patientNr, m_caseNr, gridRows(), dayClinic, &m_storedRows);
+    if (result.changedUnderneath) {
+        reloadChangedCase(result.error);
+        return;
+    }
     if (!result.ok) {
         Messages::show(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
         return;
     }
+    m_storedRows = result.storedRows;
     for (int r : result.insertedRows) {
         const QString i = QString::number(r + 1);
         if (grid->cellText(r, ServiceColumn::RunningNr) != i)
@@ -626,13 +649,44 @@ void LEwindow::saveAllRows()
     PSQLiteDatabase db(file);
     if (!db.open())
         return;
-    const QStringList messages = reportingMessages(db, currentPatientNr, currentCaseNr, reportingList);
+    const QStringList messages = reportingMessages(db, m_patientNr, m_caseNr, reportingList);
     db.close();
     const QString text = messages.join(QStringLiteral("<br>"));
     if (!messages.isEmpty() && text != lastReportText) {
         Messages::show(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
         lastReportText = text;
     }
+}
+
+void LEwindow::rememberStoredRows()
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    m_storedRows = storedCaseRows(db, m_patientNr, m_caseNr);
+    db.close();
+}
+
+bool LEwindow::storedRowsAsLoaded()
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return false;
+    const bool same = storedCaseRows(db, m_patientNr, m_caseNr) == m_storedRows;
+    db.close();
+    if (!same)
+        reloadChangedCase(
+            QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an anderer Stelle "
+                           "geändert. Die Änderung wurde nicht gespeichert; die Leistungen des "
+                           "Falls werden neu geladen."));
+    return same;
+}
+
+void LEwindow::reloadChangedCase(const QString &message)
+{
+    Messages::show(QStringLiteral(" ") + message + QStringLiteral(" "), 8000,
+                   QStringLiteral("Achtung"));
+    kundeRefresh();
 }
 
 // ---- window events ----------------------------------------------------------------------------

@@ -30,14 +30,19 @@ class QTreeWidgetItem;
 // Builds its widgets itself into the browser's members (the browser's constructor does not run),
 // and redefines some of its slots by signature: connections made by signature on this window
 // reach the slots here, direct calls inside the browser's code reach the browser's own.
-// Sets currentPatientNr, currentCaseNr, currentLaw and the other program-wide values of the open
-// case. Owned by the workspace (or whoever creates it).
+// Keeps its own patient and case; sets currentPatientNr, currentCaseNr, currentLaw and the other
+// program-wide values when it is built or chooses another case, for the next window to open and
+// the catalogue lists. Owned by the workspace (or whoever creates it).
 class LEwindow : public METAwindow
 {
     Q_OBJECT
 public:
     LEwindow(QWidget *parent, const QString &patientNr, const QString &caseNr, const char *name);
     ~LEwindow() override;
+
+    // Reloads the service windows under top that show one of the cases ("patient_case" each),
+    // as after their invoices were undone; windows of other cases stay as they are.
+    static void refreshCases(QWidget *top, const QStringList &patientCases);
 
     // For the main window and the tests.
     PDataList *gridWidget() const { return grid; }
@@ -49,6 +54,10 @@ public:
     QWidget *cellEditor() const { return m_editor; }
     // False when the practice database could not be opened while building: the window is empty.
     bool isBuilt() const { return m_built; }
+    // The window's own patient case. Saves, group changes, deleting, pasting and the archive
+    // work on it, whatever case other windows or the patient list chose since.
+    QString patientNr() const { return m_patientNr; }
+    QString caseNr() const { return m_caseNr; }
 
     // The grid's rows as texts (34 per row).
     QList<QStringList> gridRows() const;
@@ -200,6 +209,12 @@ private:
     void writeGroup(int field, const QList<int> &rows);
     void pasteClipboard(bool intoDatabase);
     void refreshTo(int target, bool dropSelection);
+    // The case's stored rows as this window knows them (after loading and after its own writes).
+    void rememberStoredRows();
+    // True when the stored rows are still those the window knows; otherwise says so, reloads the
+    // case and gives false: a write of the window must not build on rows it never saw.
+    bool storedRowsAsLoaded();
+    void reloadChangedCase(const QString &message);
 
     PDataTree *metaTree = nullptr;
     PDataList *grid = nullptr;
@@ -224,5 +239,8 @@ private:
     bool m_splitterFixed = false;
     bool m_built = false;
     QString m_changeInvoiceNr;
+    QString m_patientNr;
+    QString m_caseNr;
+    QStringList m_storedRows;
     QPointer<Z5::TarValHelper> m_sumexClient;
 };

@@ -34,14 +34,15 @@ namespace {
 
 bool LEwindow::LEsavePosR()
 {
-    if (!grid || grid->numRows() == 0)
+    if (!grid || grid->numRows() == 0 || !storedRowsAsLoaded())
         return false;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;
     const QList<QStringList> rows = gridRows();
-    const ArchiveResult result = archiveInvoicedRows(db, currentPatientNr, currentCaseNr, rows, dayClinic);
+    const ArchiveResult result = archiveInvoicedRows(db, m_patientNr, m_caseNr, rows, dayClinic);
     if (result.ok) {
+        m_storedRows = storedCaseRows(db, m_patientNr, m_caseNr);
         db.close();
         grid->setUpdatesEnabled(false);
         for (int k = result.archivedRows.size() - 1; k >= 0; --k)
@@ -56,10 +57,11 @@ bool LEwindow::LEsavePosR()
     }
     // Nothing was archived: the rows stay open, the invoice is undone as a whole.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz"));
-    appendErrorLog(programFolder(), archiveLogEntry(stamp, result.failedInvoiceNr,
-                                                    QStringLiteral("Archivierung der Positionen von Patient ")
-                                                        + currentPatientNr + QStringLiteral(", Fall ") + currentCaseNr,
-                                                    result.detail));
+    appendErrorLog(programFolder(),
+                   archiveLogEntry(stamp, result.failedInvoiceNr,
+                                   QStringLiteral("Archivierung der Positionen von Patient ")
+                                       + m_patientNr + QStringLiteral(", Fall ") + m_caseNr,
+                                   result.detail));
     QString undoDetail;
     const bool undone = result.failedInvoiceNr.isEmpty() || undoInvoice(db, result.failedInvoiceNr, &undoDetail);
     db.close();
@@ -93,9 +95,13 @@ bool LEwindow::LEsave()
         return false;
     const QString file = probe.databaseName();
     probe.close();
-    const CaseSaveResult result = saveCasePositions(file, currentPatientNr, currentCaseNr, gridRows(), dayClinic);
+    const CaseSaveResult result
+        = saveCasePositions(file, m_patientNr, m_caseNr, gridRows(), dayClinic, &m_storedRows);
+    if (result.changedUnderneath)
+        reloadChangedCase(result.error);
     if (!result.ok)
         return false;
+    m_storedRows = result.storedRows;
     for (int r : result.insertedRows) {
         grid->setCellText(r, ServiceColumn::RunningNr, QString::number(r + 1));
         grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
@@ -110,7 +116,7 @@ bool LEwindow::LEdeletePosR()
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;
-    deleteInvoicedOpenRows(db, currentPatientNr, currentCaseNr);
+    deleteInvoicedOpenRows(db, m_patientNr, m_caseNr);
     db.close();
     grid->removeAllLines();
     return true;
@@ -140,7 +146,7 @@ void LEwindow::validatorSumex()
                QStringLiteral("Information"));
         return;
     }
-    const CaseValidationData data = caseValidationData(currentPatientNr, currentCaseNr);
+    const CaseValidationData data = caseValidationData(m_patientNr, m_caseNr);
     if (!data.found)
         return;
     QString report;
@@ -179,8 +185,8 @@ void LEwindow::validatorSumex()
         if (cells.value(ServiceColumn::List) != QLatin1String("TarM"))
             continue;
         ServicePosition p;
-        p.k_nr = currentPatientNr;
-        p.k_f_nr = currentCaseNr;
+        p.k_nr = m_patientNr;
+        p.k_f_nr = m_caseNr;
         p.datum = normalizeServiceDate(cells.value(ServiceColumn::Date));
         p.session = cells.value(ServiceColumn::Session).toInt();
         p.pos_nr = cells.value(ServiceColumn::Number);

@@ -22,8 +22,8 @@ public:
     {
     }
     QWidget *hostWidget() override { return m_w; }
-    QString patientNr() const override { return currentPatientNr; }
-    QString caseNr() const override { return currentCaseNr; }
+    QString patientNr() const override { return m_w->patientNr(); }
+    QString caseNr() const override { return m_w->caseNr(); }
     QString languageLetter() const override
     {
         const QComboBox *box = m_w->languageComboBox();

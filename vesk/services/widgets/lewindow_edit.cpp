@@ -688,9 +688,11 @@ void LEwindow::kundeChoose()
 {
     QString patient;
     QString caseNr;
-    if (!PositionDialogs::chooseCase(this, PositionDialogs::CaseChoice::ServiceWindow, currentPatientNr, currentCaseNr,
-                                     &patient, &caseNr))
+    if (!PositionDialogs::chooseCase(this, PositionDialogs::CaseChoice::ServiceWindow, m_patientNr,
+                                     m_caseNr, &patient, &caseNr))
         return;
+    m_patientNr = patient;
+    m_caseNr = caseNr;
     currentPatientNr = patient;
     currentCaseNr = caseNr;
     kundeRefresh();
@@ -709,21 +711,23 @@ void LEwindow::kundeRefresh()
     closeEditor();
     grid->removeAllLines();
     lastReportText.clear();
-    const CaseHeader header = readCaseHeader(db, currentPatientNr, currentCaseNr);
+    const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
     const bool lawChanged = header.law != currentLaw;
     currentLaw = header.law;
     currentPayerNr = header.payerNr;
-    const QString caption = currentPatientNr.isEmpty()
-                                ? QStringLiteral("Leistungserfassung")
-                                : QStringLiteral("Leistungserfassung: ") + header.firstName + QLatin1Char(' ')
-                                      + header.displayName + QStringLiteral(" (Nr ") + currentPatientNr
-                                      + QStringLiteral(", Fall ") + currentCaseNr + QStringLiteral(", Gesetz: ")
-                                      + currentLaw + QLatin1Char(')');
+    const QString caption
+        = m_patientNr.isEmpty()
+              ? QStringLiteral("Leistungserfassung")
+              : QStringLiteral("Leistungserfassung: ") + header.firstName + QLatin1Char(' ')
+                    + header.displayName + QStringLiteral(" (Nr ") + m_patientNr
+                    + QStringLiteral(", Fall ") + m_caseNr + QStringLiteral(", Gesetz: ")
+                    + currentLaw + QLatin1Char(')');
     setWindowTitle(caption);
     if (auto *sub = qobject_cast<QWidget *>(parentWidget()); sub && sub->inherits("QMdiSubWindow"))
         sub->setWindowTitle(caption);
     positionsLabel->setText(QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + caption + QStringLiteral(":</b>"));
-    const QList<ServicePosition> positions = loadCasePositions(db, currentPatientNr, currentCaseNr);
+    const QList<ServicePosition> positions = loadCasePositions(db, m_patientNr, m_caseNr);
+    m_storedRows = storedCaseRows(db, m_patientNr, m_caseNr);
     db.close();
     {
         const QSignalBlocker block(m_languageCombo);
@@ -772,7 +776,7 @@ void LEwindow::kundeShowDat()
                       connectionSettings.host, connectionSettings.port, connectionSettings.user,
                       connectionSettings.password);
     form->loadConfig(config, veskIniPath(), nullptr, nullptr,
-                     {QStringLiteral("nr"), QStringLiteral("f_nr")}, {currentPatientNr, currentCaseNr});
+                     {QStringLiteral("nr"), QStringLiteral("f_nr")}, {m_patientNr, m_caseNr});
     if (form->form())
         form->form()->adjustTriangle();
 }
@@ -787,7 +791,7 @@ void LEwindow::saveKundeLanguage(const QString &language)
     if (!connectDatabase(&db))
         return;
     db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ? AND f_nr = ?;"),
-            {language, currentPatientNr, currentCaseNr});
+            {language, m_patientNr, m_caseNr});
     db.close();
 }
 
@@ -797,7 +801,7 @@ void LEwindow::validatorVesk()
 {
     if (!grid)
         return;
-    const CaseValidationData data = caseValidationData(currentPatientNr, currentCaseNr);
+    const CaseValidationData data = caseValidationData(m_patientNr, m_caseNr);
     if (!data.found)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -807,8 +811,8 @@ void LEwindow::validatorVesk()
     QStringList dates;
     for (const QStringList &cells : gridRows()) {
         ServicePosition p;
-        p.k_nr = currentPatientNr;
-        p.k_f_nr = currentCaseNr;
+        p.k_nr = m_patientNr;
+        p.k_f_nr = m_caseNr;
         p.datum = cells.at(Date);
         p.anzahl = cells.at(Quantity);
         p.pos_nr = cells.at(Number);

@@ -130,16 +130,22 @@ void LEwindow::writeGroup(int field, const QList<int> &rows)
         if (GroupChange::writable(all.at(r)))
             updates.append({r, all.at(r).at(RunningNr), all.at(r).at(column)});
     }
-    if (updates.isEmpty())
+    // In change mode the rows are the invoice's: the change stays in the grid and goes with the
+    // invoice made anew; the open services of the case, whose keys may be the same, stay as they
+    // are.
+    if (updates.isEmpty() || isChangeMode())
         return;
     QApplication::processEvents();
+    if (!storedRowsAsLoaded())
+        return;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
     QString error;
-    const QList<int> written =
-        GroupChange::write(db, GroupChange::Field(field), currentPatientNr, currentCaseNr, updates, &error);
+    const QList<int> written
+        = GroupChange::write(db, GroupChange::Field(field), m_patientNr, m_caseNr, updates, &error);
     db.close();
+    rememberStoredRows();
     // Only rows whose change is stored count as saved; the others wait for the next full save.
     for (int r : written)
         grid->setCellText(r, SaveMark, QStringLiteral("1"));
@@ -271,6 +277,8 @@ void LEwindow::posDelete()
             calculateTotal();
         return;
     }
+    if (!storedRowsAsLoaded())
+        return;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
@@ -285,7 +293,7 @@ void LEwindow::posDelete()
             grid->removeLine(r);
             continue;
         }
-        if (GroupChange::storedMatches(db, row, currentPatientNr, currentCaseNr) != 1) {
+        if (GroupChange::storedMatches(db, row, m_patientNr, m_caseNr) != 1) {
             if (deleted)
                 grid->removeLine(r);
             continue;
@@ -308,13 +316,14 @@ void LEwindow::posDelete()
             return;
         }
         if (box.clickedButton() == yes) {
-            if (GroupChange::deleteStored(db, row, currentPatientNr, currentCaseNr))
+            if (GroupChange::deleteStored(db, row, m_patientNr, m_caseNr))
                 deleted = true;
             if (deleted)
                 grid->removeLine(r);
         }
     }
     db.close();
+    rememberStoredRows();
     if (deleted) {
         calculateTotal();
     } else if (last >= 0 && last < grid->numRows() && grid->cellText(last, Text).isEmpty()) {
@@ -397,6 +406,8 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         qDebug() << "Kein Import der Positionen möglich. Falsches Format.";
         return;
     }
+    if (intoDatabase && !storedRowsAsLoaded())
+        return;
     PSQLiteDatabase db;
     if (intoDatabase && !connectDatabase(&db))
         return;
@@ -409,17 +420,19 @@ void LEwindow::pasteClipboard(bool intoDatabase)
     } else if (intoDatabase) {
         // All lines or none: the grid gets the rows once they are stored.
         SqlTransaction transaction(&db);
-        db.exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
-                {currentPatientNr, currentCaseNr});
+        db.exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? "
+                               "AND k_f_nr = ?;"),
+                {m_patientNr, m_caseNr});
         int i = db.rows().isEmpty() ? 0 : db.rows().first().value(0).toInt();
         QList<QStringList> added;
         bool ok = transaction.isActive();
         for (int n = 1; ok && n < lines.size(); ++n) {
             const QStringList f = ServiceExchange::splitFields(lines.at(n));
             ++i;
-            db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,th_nr,pflicht,datum,anzahl,pos_nr,liste,"
+            db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk "
+                                   "(i,k_nr,k_f_nr,th_nr,pflicht,datum,anzahl,pos_nr,liste,"
                                    "session,koerper,bezif) VALUES (?,?,?,?,?,?,?,?,?,?,?,?);"),
-                    {QString::number(i), currentPatientNr, currentCaseNr, f.at(0), f.at(1),
+                    {QString::number(i), m_patientNr, m_caseNr, f.at(0), f.at(1),
                      ServiceExchange::storedDate(f.at(2)), f.at(3), f.at(4), f.at(5),
                      ServiceExchange::sessionOrOne(f.at(6)), f.at(7), f.at(8)});
             ok = db.lastError().isEmpty();
@@ -470,6 +483,7 @@ void LEwindow::pasteClipboard(bool intoDatabase)
     }
     if (intoDatabase) {
         db.close();
+        rememberStoredRows();
         saveAllRows();
         LEcolsAdjust();
     }
@@ -477,14 +491,14 @@ void LEwindow::pasteClipboard(bool intoDatabase)
 
 void LEwindow::exportWinLEtoFile()
 {
-    ServiceExchangeUi::exportGridToFile(this, gridRows(), currentPatientNr, currentCaseNr);
+    ServiceExchangeUi::exportGridToFile(this, gridRows(), m_patientNr, m_caseNr);
 }
 
 void LEwindow::addWinLEfromFile()
 {
     if (!grid)
         return;
-    const QStringList lines = ServiceExchangeUi::readFileForCase(this, currentPatientNr, currentCaseNr);
+    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr);
     if (lines.size() <= 4)
         return;
     for (int n = 4; n < lines.size(); ++n) {
@@ -507,12 +521,12 @@ void LEwindow::addWinLEfromFile()
 
 void LEwindow::exportLEtoFile()
 {
-    ServiceExchangeUi::exportToFile(this, currentPatientNr, currentCaseNr);
+    ServiceExchangeUi::exportToFile(this, m_patientNr, m_caseNr);
 }
 
 void LEwindow::addLEfromFile()
 {
-    ServiceExchangeUi::importFromFile(this, currentPatientNr, currentCaseNr);
+    ServiceExchangeUi::importFromFile(this, m_patientNr, m_caseNr);
 }
 
 void LEwindow::exportLEselectedToFile()

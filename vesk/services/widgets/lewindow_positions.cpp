@@ -172,8 +172,8 @@ void LEwindow::moveTarmed(QTreeWidgetItem *item, QString)
     // A second Return must not start another adding while a dialog of this one is open.
     if (tree)
         disconnect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), nullptr, nullptr);
-    const QStringList row = PositionDialogs::addTarmedPosition(this, item, languageLetter(), currentLaw,
-                                                               currentPatientNr, currentCaseNr);
+    const QStringList row = PositionDialogs::addTarmedPosition(this, item, languageLetter(),
+                                                               currentLaw, m_patientNr, m_caseNr);
     if (tree)
         connect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), this, SLOT(moveTarmed(QTreeWidgetItem *)));
     if (row.isEmpty()) {
@@ -226,11 +226,13 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         return;
     const bool position = item->parent() || !item->icon(0).isNull();
     const QString bundleNr = (position && item->parent() ? item->parent()->text(0) : item->text(0)).trimmed();
-    const MetatariffBundle bundle = metatariffBundle(db, bundleNr, position ? item->text(1).trimmed() : QString(),
-                                                     count, date, session, currentPatientNr, currentCaseNr);
+    const MetatariffBundle bundle
+        = metatariffBundle(db, bundleNr, position ? item->text(1).trimmed() : QString(), count,
+                           date, session, m_patientNr, m_caseNr);
     if (!bundle.rows.isEmpty()) {
-        db.exec(QStringLiteral("SELECT geb,geschlecht FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-                {currentPatientNr, currentCaseNr});
+        db.exec(QStringLiteral(
+                    "SELECT geb,geschlecht FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                {m_patientNr, m_caseNr});
         const QStringList patient = db.rows().value(0);
         QList<ServicePosition> positions = bundle.positions;
         const QStringList report = validatePositions(positions, languageLetter(), patient.value(1).trimmed(),
@@ -302,7 +304,12 @@ void LEwindow::changeDelegatedTherapist(bool set)
         if (wasSaved && !grid->cellText(r, List).trimmed().isEmpty() && key.toInt() != 0)
             updates.append({key, therapist});
     }
-    if (changed.isEmpty() || updates.isEmpty())
+    // In change mode the rows are the invoice's: the change stays in the grid and goes with the
+    // invoice made anew; the open services of the case, whose keys may be the same, stay as they
+    // are.
+    if (changed.isEmpty() || updates.isEmpty() || isChangeMode())
+        return;
+    if (!storedRowsAsLoaded())
         return;
     PSQLiteDatabase probe;
     if (!connectDatabase(&probe))
@@ -310,7 +317,9 @@ void LEwindow::changeDelegatedTherapist(bool set)
     const QString file = probe.databaseName();
     probe.close();
     QString error;
-    if (!writeDelegatedTherapists(file, currentPatientNr, currentCaseNr, updates, &error)) {
+    const bool written = writeDelegatedTherapists(file, m_patientNr, m_caseNr, updates, &error);
+    rememberStoredRows();
+    if (!written) {
         Messages::Notice n;
         n.text = QStringLiteral(" Der Therapeut konnte nicht gespeichert werden! ");
         n.caption = QStringLiteral("Fehler");
@@ -351,7 +360,7 @@ void LEwindow::billDefChange(QString invoiceNr)
     }
 
     if (invoiceNr.isEmpty()) {
-        invoiceNr = PositionDialogs::chooseInvoiceToChange(this, currentPatientNr, currentCaseNr);
+        invoiceNr = PositionDialogs::chooseInvoiceToChange(this, m_patientNr, m_caseNr);
         if (invoiceNr.isEmpty())
             return;
     }

@@ -1,0 +1,281 @@
+// The service window works on its own case: a case chosen elsewhere meanwhile, services brought
+// back by undoing an invoice and the rows of an invoice under change are never overwritten by it.
+#include "../core/servicefixture.h"
+#include "../dialogs/dialogdriver.h"
+#include "billingsettings.h"
+#include "casestate.h"
+#include "invoiceundo.h"
+#include "lewindow.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "servicegrid.h"
+#include "tarmedchoice.h"
+#include "testregistry.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QtTest>
+
+namespace {
+
+using namespace ServiceColumn;
+
+const QStringList twoCaseColumns = {"i",        "k_nr",  "k_f_nr",  "datum", "anzahl",  "pos_nr",
+                                    "pos_text", "liste", "session", "th_nr", "pflicht", "total"};
+
+QList<QStringList> caseRowsOf(SampleFolder &f, const QString &table, const QString &patient,
+                              const QString &columns)
+{
+    PSQLiteDatabase db(f.file("praxis.db"));
+    db.open();
+    db.exec("SELECT " + columns + " FROM " + table
+                + " WHERE k_nr = ? AND k_f_nr = '1' ORDER BY pos_nr, CAST(i AS INTEGER);",
+            {patient});
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    return rows;
+}
+
+// Case 1/1 with two open TARMED rows and case 2/1 (another patient) with one, whose keys
+// are the same as those of case 1/1.
+bool prepareTwoCases(SampleFolder &f)
+{
+    return f.isValid() && prepareServiceCase(f)
+           && f.insertPractice("patienten_1_vesk",
+                               {"nr", "f_nr", "name", "vorname", "zahl_gesetz", "sprache"},
+                               {{"2", "1", "Beispiel", "Bea", "0", "D"}})
+           && f.insertPractice(
+               "rechpos_1_vesk", twoCaseColumns,
+               {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1", "7", "", "10.00"},
+                {"2", "1", "1", "20261102", "2", "00.0020", "y", "TarM", "1", "7", "", "20.00"},
+                {"1", "2", "1", "20261103", "4", "00.0030", "z", "TarM", "1", "8", "", "30.00"}});
+}
+
+// What the patient list's case menu does when a case is chosen there.
+void chooseCaseInPatientList(const QString &patient, const QString &caseNr)
+{
+    currentPatientNr = patient;
+    currentCaseNr = caseNr;
+}
+
+QAction *caseMenuAction(QMenu *menu, const QStringList &path)
+{
+    QMenu *m = menu;
+    for (int k = 0; m && k < path.size(); ++k) {
+        QAction *found = nullptr;
+        for (QAction *a : m->actions())
+            found = a->text() == path.at(k) ? a : found;
+        if (!found || k + 1 == path.size())
+            return found;
+        m = found->menu();
+    }
+    return nullptr;
+}
+
+void caseMenuTrigger(LEwindow &w, const QStringList &path)
+{
+    w.LEpopup(0, 0, QPoint(10, 10));
+    QMenu *menu = w.findChild<QMenu *>("LEpopup");
+    QVERIFY(menu);
+    QAction *a = caseMenuAction(menu, path);
+    QVERIFY(a);
+    a->trigger();
+    for (QMenu *m : w.findChildren<QMenu *>("LEpopup"))
+        delete m;
+}
+
+void caseTypeQuantity(LEwindow &w, int row, const QString &text)
+{
+    w.edit(row, Quantity, 1, QPoint());
+    auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
+    QVERIFY(line);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, text);
+    QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
+}
+
+bool caseNoticeShown(SampleFolder &f, const QString &text)
+{
+    for (const Messages::Notice &n : f.notices) {
+        if (n.text.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestLEwindowCase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { currentLaw.clear(); }
+
+    // Another case chosen in the patient list while the window is open: typing, group changes,
+    // deleting and pasting in the window change only the window's case.
+    void ownCaseAfterOtherCaseChosen()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 2);
+        chooseCaseInPatientList("2", "1");
+        const QList<QStringList> other = caseRowsOf(f, "rechpos_1_vesk", "2", "*");
+        QCOMPARE(other.size(), 1);
+
+        caseTypeQuantity(w, 0, "3");
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "CAST(anzahl AS INTEGER),pos_nr"),
+                 (QList<QStringList>{{"3", "00.0010"}, {"2", "00.0020"}}));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "*"), other);
+
+        grid->clearSelection();
+        grid->selectRow(0);
+        grid->selectRow(1);
+        caseMenuTrigger(w, {"Setzen/ändern", "Leistung", "Nichtpflicht"});
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pflicht"),
+                 (QList<QStringList>{{"#"}, {"#"}}));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "*"), other);
+
+        grid->clearSelection();
+        grid->selectRow(0);
+        grid->selectRow(1);
+        caseMenuTrigger(w, {"Delegierten Therapeuten", "Entfernen "});
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "COALESCE(th_nr, '')"),
+                 (QList<QStringList>{{""}, {""}}));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "*"), other);
+
+        // Copy the first row and paste it into the case.
+        grid->clearSelection();
+        grid->selectRow(0);
+        w.exportLEtoClipboard();
+        w.addLEfromClipboard();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),
+                 (QList<QStringList>{{"00.0010"}, {"00.0010"}, {"00.0020"}}));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "*"), other);
+
+        // Delete the pasted row ("Ja").
+        grid->clearSelection();
+        grid->selectRow(2);
+        DialogDriver driver({[](QWidget *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            QVERIFY(box);
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == "Ja")
+                    b->click();
+            }
+        }});
+        caseMenuTrigger(w, {"Löschen"});
+        QTRY_COMPARE(driver.pending(), 0);
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),
+                 (QList<QStringList>{{"00.0010"}, {"00.0020"}}));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "*"), other);
+        QCOMPARE(w.patientNr(), QString("1"));
+        QVERIFY(w.windowTitle().contains("Nr 1, Fall 1"));
+    }
+
+    // An invoice of the case is undone while the window is open: the services it gives back
+    // survive the window's next save, which refuses and reloads; the main window's refresh of
+    // the undone cases shows them at once and leaves windows of other cases alone.
+    void undoneInvoiceSurvivesSave()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"500", "1", "1"}}));
+        QVERIFY(
+            f.insertPractice("r_patienten_1_vesk", {"r_nr", "nr", "f_nr"}, {{"500", "1", "1"}}));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
+                                 {{"3", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "7",
+                                   "", "5.00", "500"}}));
+        TarmedChoice choice;
+        QWidget top;
+        auto *otherWindow = new LEwindow(&top, "2", "1", "childLEWspace");
+        auto *w = new LEwindow(&top, "1", "1", "childLEWspace");
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        otherWindow->gridWidget()->setCellText(0, Text, "not reloaded");
+
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(&db, {500});
+        db.close();
+        QVERIFY(undone.ok);
+        QCOMPARE(undone.cases, QStringList{"1_1"});
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr").size(), 3);
+
+        // The stale grid is saved: the restored row stays, the window says so and reloads.
+        caseTypeQuantity(*w, 0, "5");
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),
+                 (QList<QStringList>{{"00.0010"}, {"00.0020"}, {"00.0050"}}));
+        QVERIFY(caseNoticeShown(f, "inzwischen an anderer Stelle geändert"));
+        QCOMPARE(w->gridWidget()->numRows(), 3);
+        // After the reload the window saves again (the grid is in date order now).
+        QCOMPARE(w->gridWidget()->cellText(1, Number), QString("00.0010"));
+        caseTypeQuantity(*w, 1, "5");
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "CAST(anzahl AS INTEGER),pos_nr"),
+                 (QList<QStringList>{{"5", "00.0010"}, {"2", "00.0020"}, {"1", "00.0050"}}));
+
+        // Rows given back while the window shows the case: the refresh of the undone cases.
+        QVERIFY(f.exec(
+            "praxis.db",
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,liste,"
+            "session,total) VALUES ('9','1','1','20261002','1','00.0060','v','TarM','1','6.00');"));
+        LEwindow::refreshCases(&top, undone.cases);
+        QCOMPARE(w->gridWidget()->numRows(), 4);
+        QCOMPARE(otherWindow->gridWidget()->cellText(0, Text), QString("not reloaded"));
+        f.notices.clear();
+        caseTypeQuantity(*w, 0, "6");
+        QVERIFY(!caseNoticeShown(f, "inzwischen an anderer Stelle geändert"));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr").size(), 4);
+    }
+
+    // Changing an invoice: the grid holds the invoice's rows, whose keys are those of open
+    // services of the case. Group changes and the delegated therapist leave the open services
+    // as they are and stay in the grid for the invoice made anew.
+    void changeModeLeavesOpenServices()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"500", "1", "1"}}));
+        QVERIFY(f.insertPractice(
+            "r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
+            {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "5", "", "5.00", "500"},
+             {"2", "1", "1", "20261001", "1", "00.0060", "v", "TarM", "1", "5", "", "6.00",
+              "500"}}));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<QStringList> open = caseRowsOf(f, "rechpos_1_vesk", "1", "*");
+        const QList<QStringList> archived = caseRowsOf(f, "r_rechpos_1_vesk", "1", "*");
+        w.billDefChange("500");
+        QVERIFY(w.isChangeMode());
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 2);
+        QCOMPARE(grid->cellText(0, Number), QString("00.0050"));
+
+        grid->clearSelection();
+        grid->selectRow(0);
+        grid->selectRow(1);
+        caseMenuTrigger(w, {"Setzen/ändern", "Leistung", "Nichtpflicht"});
+        caseMenuTrigger(w, {"Delegierten Therapeuten", "Entfernen "});
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "*"), open);
+        QCOMPARE(caseRowsOf(f, "r_rechpos_1_vesk", "1", "*"), archived);
+        QCOMPARE(grid->cellText(0, Npl), QString("#"));
+        QCOMPARE(grid->cellText(1, Npl), QString("#"));
+        QVERIFY(grid->cellText(0, Therapist).isEmpty());
+        QVERIFY(grid->cellText(1, Therapist).isEmpty());
+    }
+};
+
+VESK_TEST(TestLEwindowCase)
+#include "tst_lewindowcase.moc"
