@@ -697,8 +697,12 @@ bool LEwindow::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && !m_editor)
             posDelete();
         if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            // Only a row that holds nothing yet is dropped: positions of lists without prices
+            // have no amount either, and they are stored.
             const int row = grid->currentRow();
-            if (row >= 0 && grid->cellText(row, ServiceColumn::Total).isEmpty())
+            if (row >= 0 && grid->cellText(row, ServiceColumn::Total).isEmpty()
+                && grid->cellText(row, ServiceColumn::Number).trimmed().isEmpty()
+                && grid->cellText(row, ServiceColumn::Text).trimmed().isEmpty())
                 grid->removeLine(row);
         }
     }

@@ -468,6 +468,31 @@ private slots:
                                      {"20261103", "2", "00.0010", "33.13"}}));
     }
 
+    // Escape on the grid drops a row only while it holds nothing: a stored row without an amount
+    // (a position of a list without prices) stays shown and stored.
+    void escapeOnGridKeepsRowWithoutAmount()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk",
+            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"},
+             {"2", "1", "1", "20261102", "3", "E3", "Bemerkung", "Talt"}}));
+        {
+            LEwindow w(nullptr, "1", "1", "childLEWspace");
+            PDataList *grid = w.gridWidget();
+            QCOMPARE(grid->numRows(), 2);
+            QVERIFY(grid->cellText(1, Total).isEmpty());
+            grid->setCurrentLine(1);
+            QTest::keyClick(grid, Qt::Key_Escape);
+            QCOMPARE(grid->numRows(), 2);
+            QVERIFY(w.close());
+        }
+        QCOMPARE(stored(f, "pos_nr").size(), 2);
+    }
+
     // A short date is completed before it is priced and stored, whichever way the cell is left.
     void shortDateCompleted_data()
     {
