@@ -473,15 +473,12 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         QStringList row;
         row.reserve(m_columnCount);
-        bool allNull = true;
         for (int c = 0; c < m_columnCount; ++c) {
             bool isNull;
             QString value = columnText(sqlite3_column_value(stmt, c), dates.at(c), &isNull);
-            allNull = allNull && isNull;
             row << (simplified ? value.simplified() : value);
         }
-        if (!allNull)
-            rows << row;
+        rows << row;
     }
     if (step != SQLITE_DONE) {
         fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -588,12 +585,6 @@ int PSQLiteDatabase::forEachRow(const QString &sql, const QVariantList &params,
     int count = 0;
     int step;
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-        // A row whose values are all NULL is not kept by exec.
-        bool allNull = true;
-        for (int c = 0; c < m_columnCount && allNull; ++c)
-            allNull = sqlite3_column_type(stmt, c) == SQLITE_NULL;
-        if (allNull)
-            continue;
         ++count;
         rowFn(row);
     }

@@ -12,11 +12,11 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // One object per operation: construct on a file, open(), run statements, read their results,
-// close(), delete. Each statement's whole result is kept as texts: SQL NULL reads "", a row whose
-// values are all NULL is dropped (so a MAX over no rows gives no row), INTEGER values read as
-// decimal text (zero-padded to 8 digits in DATE columns), REAL values with up to 15 significant
-// digits and no trailing ".0". Only the first statement of a text runs. Errors are never thrown
-// or shown: they end up in lastError() and in three debug lines. Not a QObject.
+// close(), delete. Each statement's whole result is kept as texts: SQL NULL reads "", every row
+// is kept, one of NULLs only as well (a MAX over no rows gives one row of ""), INTEGER values
+// read as decimal text (zero-padded to 8 digits in DATE columns), REAL values with up to 15
+// significant digits and no trailing ".0". Only the first statement of a text runs. Errors are
+// never thrown or shown: they end up in lastError() and in three debug lines. Not a QObject.
 class PSQLiteDatabase
 {
 public:

@@ -69,7 +69,8 @@ QList<ServicePosition> loadCasePositions(PSQLiteDatabase &db, const QString &pat
 
 namespace {
 
-// The 35 values of rechpos_1_vesk for one grid row; empty when the row is to be left out.
+// The 35 values of rechpos_1_vesk for one grid row (never NULL); empty when the row is to be
+// left out.
 QVariantList storedValues(const QStringList &cells, int index, const QString &patientNr,
                           const QString &caseNr, bool dayClinic)
 {
@@ -88,7 +89,8 @@ QVariantList storedValues(const QStringList &cells, int index, const QString &pa
             value = value.left(250);
         else if (dc == ServiceColumn::Text2 && !dayClinic)
             value = overflow;
-        v.append(value);
+        // An empty cell is stored as '' like everywhere else: lookups compare with ''.
+        v.append(value.isNull() ? QString(QLatin1String("")) : value);
     }
     return v;
 }

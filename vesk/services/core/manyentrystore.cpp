@@ -26,9 +26,11 @@ const char kCaseColumns[] =
 const char kOrder[] = " ORDER BY name,vorname;";
 const char kInTreatment[] = "(austritt = '' OR austritt IS NULL)";
 
-// The eight conditions that identify the services a grid row stands for.
-const char kServiceKey[] = "k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' "
-                           "AND session = '1' AND koerper = '' AND bezif = ''";
+// The eight conditions that identify the services a grid row stands for. An empty body side or
+// reference may be stored as '' or as NULL (older saves): both count as empty.
+const char kServiceKey[]
+    = "k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' "
+      "AND session = '1' AND IFNULL(koerper, '') = '' AND IFNULL(bezif, '') = ''";
 
 QList<QStringList> casesWhere(PSQLiteDatabase &db, const QString &condition, const QVariantList &params)
 {
@@ -264,11 +266,12 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             toInsert = true;
         } else {
             QVariantList sameParams{row.patientNr, row.caseNr, row.date, count, row.position};
-            const int same = db.exec(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
-                                                    "FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum = ? "
-                                                    "AND anzahl = ? AND pos_nr = ? AND liste = 'TarM' AND session = '1' "
-                                                    "AND koerper = '' AND bezif = '';"),
-                                     sameParams);
+            const int same = db.exec(
+                QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
+                               "FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum = ? "
+                               "AND anzahl = ? AND pos_nr = ? AND liste = 'TarM' AND session = '1' "
+                               "AND IFNULL(koerper, '') = '' AND IFNULL(bezif, '') = '';"),
+                sameParams);
             if (same > 0) {
                 errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
                 toInsert = !zero;

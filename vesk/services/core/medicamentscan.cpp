@@ -1,6 +1,7 @@
 // Medicament codes of the scanner field.
 #include "medicamentscan.h"
 
+#include "medicamentean.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 
@@ -15,6 +16,23 @@ QString completeScannedCode(const QString &text)
     const bool ean = code.size() == 13 && code.startsWith(QLatin1String("7680"));
     const bool swissmedic = code.size() == 8 && !code.startsWith(QLatin1String("7680"));
     return ean || swissmedic ? code : QString();
+}
+
+QString scannedCodeError(const QString &code)
+{
+    if (code.size() != 13)
+        return QString();
+    for (const QChar c : code) {
+        if (!c.isDigit())
+            return QStringLiteral("Der EAN-Code %1 enthält andere Zeichen als Ziffern. Bitte "
+                                  "scannen Sie ihn erneut.")
+                .arg(code);
+    }
+    if (completeMedicamentEan(code.left(12)) != code)
+        return QStringLiteral(
+                   "Die Prüfziffer des EAN-Codes %1 stimmt nicht. Bitte scannen Sie ihn erneut.")
+            .arg(code);
+    return QString();
 }
 
 QString scannedSwissmedicNumber(const QString &code, const QString &wantedDate)

@@ -177,6 +177,16 @@ QString catalogueDialogCaption(CatalogueKind kind, const QStringList &line)
     return QString();
 }
 
+QString catalogueLineRefusal(CatalogueKind kind, const QStringList &line)
+{
+    if (kind != CatalogueKind::Medicament || givenValue(line.value(3)) || givenValue(line.value(7)))
+        return QString();
+    return QStringLiteral("Das Medikament '") + line.value(0).trimmed()
+           + QStringLiteral("' hat weder eine Swissmedic-Nr noch einen Pharmacode. Ohne eine "
+                            "dieser Nummern kann es "
+                            "nicht als Leistung erfasst werden.");
+}
+
 QString cataloguePanelHtml(CatalogueKind kind, const QStringList &line, const MigelItem &migel)
 {
     QString html;

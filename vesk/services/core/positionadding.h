@@ -51,6 +51,10 @@ QString catalogueDialogCaption(CatalogueKind kind, const QStringList &line);
 // migelItemForDialog.
 QString cataloguePanelHtml(CatalogueKind kind, const QStringList &line, const MigelItem &migel);
 
+// Why a catalogue line cannot become a stored position, as a German sentence; "" when it can. A
+// medicament needs a Swissmedic number or a pharmacode: the position number of its row.
+QString catalogueLineRefusal(CatalogueKind kind, const QStringList &line);
+
 // The service row (34 texts) of a catalogue line for the dialog's date (yyyyMMdd), count and
 // session. Prices and tax points come from tariffs/tariffs.db at the catalogue read date, the
 // tax-point value from the entered date; without a catalogue row the line's own values are used.

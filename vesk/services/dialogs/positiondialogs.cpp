@@ -313,6 +313,21 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
             BusyNote::clear();
             return {};
         }
+        // A date changed in the dialog must have a version too: without one the row would have no
+        // text and no price and could not be stored. The date is asked again with the message.
+        const QString entryDate = normalizeServiceDate(entry.date);
+        if (entryDate != date) {
+            if (!openTarmedCatalogue(db, file))
+                return {};
+            const bool found = tarmedVersionAt(db, number, entryDate).found;
+            db.close();
+            if (!found) {
+                BusyNote::show(tarmedMissingBusyText(number, entryDate), false);
+                info = tarmedMissingText(number, entryDate);
+                forceDateDialog = true;
+                continue;
+            }
+        }
         if (version.side == QLatin1String("1")) {
             const QString side = lines->text(QStringLiteral("Körperseite"));
             entry.side = side == QLatin1String("rechts") ? QStringLiteral("R")

@@ -144,8 +144,7 @@ public slots:
     void billPreview();
     void billPreviewOK();
 
-    // Archive of the invoiced positions (lewindow_archive.cpp).
-    bool LEsavePosR();
+    // The case's open positions (lewindow_archive.cpp); invoicing archives the billed ones.
     bool LEsave();
     bool LEdeletePosR();
     void validatorSumex();

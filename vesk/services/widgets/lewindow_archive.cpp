@@ -1,5 +1,5 @@
-// LEwindow: the invoiced positions into the archive and back, and the hand-over of the case's
-// TARMED positions to the validator program.
+// LEwindow: saving the case's open positions, dropping invoiced ones, and the hand-over of the
+// case's TARMED positions to the validator program.
 #include "lewindow.h"
 
 #include "casestate.h"
@@ -10,7 +10,6 @@
 #include "messagesink.h"
 #include "pbutton.h"
 #include "pdatalist.h"
-#include "positionarchive.h"
 #include "positionrow.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -22,67 +21,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 
 #include <algorithm>
 
-namespace {
-
-} // namespace
-
-// ---- archive ----------------------------------------------------------------------------------
-
-bool LEwindow::LEsavePosR()
-{
-    if (!grid || grid->numRows() == 0 || !storedRowsAsLoaded())
-        return false;
-    PSQLiteDatabase db;
-    if (!connectDatabase(&db))
-        return false;
-    const QList<QStringList> rows = gridRows();
-    const ArchiveResult result = archiveInvoicedRows(db, m_patientNr, m_caseNr, rows, dayClinic);
-    if (result.ok) {
-        m_storedRows = storedCaseRows(db, m_patientNr, m_caseNr);
-        db.close();
-        grid->setUpdatesEnabled(false);
-        for (int k = result.archivedRows.size() - 1; k >= 0; --k)
-            grid->removeLine(result.archivedRows.at(k));
-        grid->setUpdatesEnabled(true);
-        for (int r = 0; r < grid->numRows(); ++r) {
-            grid->setCellText(r, ServiceColumn::RunningNr, QString::number(r + 1));
-            grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
-        }
-        calculateTotal();
-        return true;
-    }
-    // Nothing was archived: the rows stay open, the invoice is undone as a whole.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz"));
-    appendErrorLog(programFolder(),
-                   archiveLogEntry(stamp, result.failedInvoiceNr,
-                                   QStringLiteral("Archivierung der Positionen von Patient ")
-                                       + m_patientNr + QStringLiteral(", Fall ") + m_caseNr,
-                                   result.detail));
-    QString undoDetail;
-    const bool undone = result.failedInvoiceNr.isEmpty() || undoInvoice(db, result.failedInvoiceNr, &undoDetail);
-    db.close();
-    for (int r = 0; r < grid->numRows(); ++r) {
-        if (isInvoicedMark(grid->cellText(r, ServiceColumn::Invoice)))
-            grid->setCellText(r, ServiceColumn::Invoice, QString());
-    }
-    kundeRefresh();
-    QString text = QStringLiteral(" Es konnten nicht alle Positionen der zu erstellenden Rechnung Nr ")
-                   + result.failedInvoiceNr + QStringLiteral(" in die Datenbank abgespeichert werden! \n\n")
-                   + QStringLiteral(" Eventuell sind Benutzerrechte für Vesk nicht korrekt eingerichtet. \n\n")
-                   + QStringLiteral(" Versuchen Sie nochmals die Rechnung zu stellen. \n\n")
-                   + QStringLiteral(" Wenden Sie sich allenfalls bei wiederholtem Bestehen des Problems an Ihren "
-                                    "EDV-Supporter oder an den VESK-Hersteller:\n")
-                   + QStringLiteral(" VESK Praxissoftware, Postfach, 3000 Bern \n")
-                   + QStringLiteral(" Email: support@vesk.ch. ");
-    if (!undone)
-        text += QStringLiteral("\n\n Die Rechnung konnte nicht rückgängig gemacht werden: ") + undoDetail + QLatin1Char(' ');
-    Messages::show(text, 185000, QStringLiteral("Information"));
-    return false;
-}
+// ---- open positions ---------------------------------------------------------------------------
 
 bool LEwindow::LEsave()
 {

@@ -2,6 +2,7 @@
 #include "lewindow.h"
 
 #include "billingsettings.h"
+#include "busynote.h"
 #include "casechooser.h"
 #include "casestate.h"
 #include "casestore.h"
@@ -641,7 +642,6 @@ void LEwindow::addCataloguePosition(const QString &list, const QString &number)
     grid->setCellText(row, Number, number.trimmed());
     grid->setCellText(row, List, list);
     grid->setCellText(row, Session, QStringLiteral("1"));
-    grid->setCellText(row, Therapist, providerTherapistNr);
     editRow = row;
     calculateRow(row);
     saveAllRows();
@@ -654,6 +654,11 @@ void LEwindow::scannedMediEAN(const QString &text)
     const QString code = completeScannedCode(text);
     if (code.isEmpty())
         return;
+    const QString refused = scannedCodeError(code);
+    if (!refused.isEmpty()) {
+        BusyNote::show(refused, false);
+        return;
+    }
     const QString date = cbMediDatum ? medicamentMonthDate(cbMediDatum->currentText()) : QString();
     const QString number = scannedSwissmedicNumber(code, date);
     if (number.isEmpty())

@@ -21,6 +21,7 @@
 #include "positionrow.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
+#include "rowcalculation.h"
 #include "servicegrid.h"
 #include "waitcursor.h"
 
@@ -112,6 +113,13 @@ void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catal
         return;
     closeEditor();
     const CatalogueKind k = CatalogueKind(kind);
+    const QString refusal = catalogueLineRefusal(k, itemColumns(item));
+    if (!refusal.isEmpty()) {
+        Messages::show(refusal, 8000, QStringLiteral("Information"));
+        if (catalogue)
+            catalogue->setFocus();
+        return;
+    }
     const QStringList row = PositionDialogs::addCataloguePosition(this, k, itemColumns(item), languageLetter());
     if (row.isEmpty()) {
         if (catalogue)
@@ -241,6 +249,21 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         if (reportHasError(report)) {
             PositionDialogs::showMetatariffReport(grid->caption(), bundleNr, report);
             append = !metatariffCheckBlocks();
+        }
+        // A position the catalogue does not price gets no text and could not be stored: the
+        // bundle is refused before any of it is shown.
+        for (const QStringList &row : bundle.rows) {
+            QStringList priced = row;
+            priceGridRow(priced, languageLetter(), currentLaw);
+            if (append && priced.value(Text).trimmed().isEmpty()) {
+                Messages::show(
+                    QStringLiteral("Die Position ") + row.value(Number).trimmed()
+                        + QStringLiteral(" des Metatarifs '") + bundleNr
+                        + QStringLiteral("' gibt es im Katalog am ") + row.value(Date)
+                        + QStringLiteral(" nicht. Der Metatarif wurde nicht übernommen."),
+                    8000, QStringLiteral("Information"));
+                append = false;
+            }
         }
         if (append) {
             for (const QStringList &row : bundle.rows) {

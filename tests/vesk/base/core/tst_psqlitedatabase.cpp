@@ -100,27 +100,31 @@ private slots:
         QCOMPARE(db->lastError(), QString());
     }
 
-    void allNullRowsDroppedAndQueryKeepsRowZero()
+    // A row of NULLs is a row like any other: a stored row whose values are all missing is read
+    // back, so no caller loses it.
+    void allNullRowsKeptAndQueryKeepsRowZero()
     {
         Db db;
         db->exec("CREATE TABLE p (a CHAR(5), b INT4);");
         db->exec("INSERT INTO p VALUES (NULL, NULL);");
         db->exec("INSERT INTO p VALUES ('x', NULL);");
         db->exec("INSERT INTO p VALUES (NULL, 2);");
-        QCOMPARE(db->exec("SELECT a, b FROM p ORDER BY rowid;"), 2);
-        QCOMPARE(db->rows(), (Rows{{"x", ""}, {"", "2"}}));
-        QCOMPARE(db->rowCount(), 2);
+        QCOMPARE(db->exec("SELECT a, b FROM p ORDER BY rowid;"), 3);
+        QCOMPARE(db->rows(), (Rows{{"", ""}, {"x", ""}, {"", "2"}}));
+        QCOMPARE(db->rowCount(), 3);
         QCOMPARE(db->columnCount(), 2);
+        QCOMPARE(db->exec("SELECT a FROM p ORDER BY rowid;", true), 3);
+        QCOMPARE(db->rows(), (Rows{{"", "x", ""}}));
 
-        // A maximum over no rows gives no row with exec, and row 0 of empty texts with query.
-        QCOMPARE(db->exec("SELECT MAX(b) FROM p WHERE b > 5;"), 0);
-        QCOMPARE(db->rows(), Rows());
+        // A maximum over no rows is one row of an empty text, with exec as with query.
+        QCOMPARE(db->exec("SELECT MAX(b) FROM p WHERE b > 5;"), 1);
+        QCOMPARE(db->rows(), (Rows{{""}}));
         QCOMPARE(db->query("SELECT MAX(b) FROM p WHERE b > 5;"), 1);
         QCOMPARE(db->rows(), (Rows{{""}}));
         QCOMPARE(db->query("SELECT a, b FROM p WHERE 0;"), 1);
         QCOMPARE(db->rows(), (Rows{{"", ""}}));
         QCOMPARE(db->columnNames(), (QStringList{"a", "b"}));
-        QCOMPARE(db->query("SELECT a, b FROM p ORDER BY rowid;"), 2);
+        QCOMPARE(db->query("SELECT a, b FROM p ORDER BY rowid;"), 3);
     }
 
     void errors()
@@ -267,21 +271,22 @@ private slots:
         };
         for (const QVariantList &r : rows)
             QCOMPARE(db->exec("INSERT INTO f VALUES (?, ?, ?, ?, ?, ?);", r), 0);
-        db->exec("INSERT INTO f VALUES (NULL, NULL, NULL, NULL, NULL, NULL);"); // dropped, as by exec
+        db->exec("INSERT INTO f VALUES (NULL, NULL, NULL, NULL, NULL, NULL);"); // kept, as by exec
         const QString sql = "SELECT id, n, r, d, c, x FROM f WHERE id > ? OR id IS NULL ORDER BY id;";
-        QCOMPARE(db->exec(sql, QVariantList{0}), rows.size());
+        QCOMPARE(db->exec(sql, QVariantList{0}), rows.size() + 1);
         const Rows expected = db->rows();
 
         Rows all;
-        QCOMPARE(db->forEachRow(sql, QVariantList{0}, [&all](const PSQLiteDatabase::Row &row) {
-                     QStringList values;
-                     for (int c = 0; c < row.columnCount(); ++c)
-                         values << row.value(c);
-                     all << values;
-                 }),
-                 rows.size());
+        QCOMPARE(db->forEachRow(sql, QVariantList{0},
+                                [&all](const PSQLiteDatabase::Row &row) {
+                                    QStringList values;
+                                    for (int c = 0; c < row.columnCount(); ++c)
+                                        values << row.value(c);
+                                    all << values;
+                                }),
+                 rows.size() + 1);
         QCOMPARE(all, expected);
-        QCOMPARE(db->rowCount(), rows.size());
+        QCOMPARE(db->rowCount(), rows.size() + 1);
         QCOMPARE(db->columnNames(), (QStringList{"id", "n", "r", "d", "c", "x"}));
         for (int r = 0; r < all.size(); ++r) // NULL reads as a null text, as exec's
             for (int c = 0; c < all.at(r).size(); ++c)
@@ -310,7 +315,9 @@ private slots:
         QCOMPARE(db->forEachRow(sql, QVariantList(), [&called](const PSQLiteDatabase::Row &) { called = true; }), 0);
         QVERIFY(!called);
         QVERIFY(!db->lastError().isEmpty());
-        QCOMPARE(db->forEachRow(sql, QVariantList{100}, [&called](const PSQLiteDatabase::Row &) { called = true; }), 0);
+        QCOMPARE(db->forEachRow("SELECT id FROM f WHERE id > ?;", QVariantList{100},
+                                [&called](const PSQLiteDatabase::Row &) { called = true; }),
+                 0);
         QVERIFY(!called);
         QCOMPARE(db->lastError(), QString());
     }

@@ -121,6 +121,12 @@ private slots:
         QCOMPARE(host.kept, 1);
         QCOMPARE(host.grid.first().value(ServiceColumn::Number), QStringLiteral("00.0020"));
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("2"));
+        // The archive numbers the invoiced rows on from the case's highest, one after the other.
+        QCOMPARE(
+            f.value(
+                "SELECT group_concat(i, ',') FROM (SELECT i FROM r_rechpos_1_vesk WHERE r_nr = '1' "
+                "ORDER BY CAST(i AS INTEGER));"),
+            QStringLiteral("1,2"));
         QCOMPARE(f.value("SELECT pos_nr FROM rechpos_1_vesk;"), QStringLiteral("00.0020"));
         const QString options = f.value("SELECT opt FROM r_opt_vesk WHERE nr = '1';");
         QVERIFY(options.startsWith(QStringLiteral("auswahl\tcI\t0\n\u00a3\u00a3\u00a3\nvon\tT\t20261102")));

@@ -1,7 +1,6 @@
 // The services exchange file and clipboard text, the archive of invoiced positions and the group
 // changes, on real practice databases.
 #include "groupchange.h"
-#include "positionarchive.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "serviceexchange.h"
@@ -247,64 +246,6 @@ private slots:
         QCOMPARE(ServiceExchange::clipboardText({r}),
                  ServiceExchange::clipboardHeader() + "\r\n2\t#\t01.03.2024\t1\t00.0010\tTarM\t1\t\t\r\n");
         QCOMPARE(ServiceExchange::splitLines(ServiceExchange::clipboardText({})).size(), 1);
-    }
-
-    // Of "V", nothing and an invoice number only the invoiced row is archived, with the number
-    // after the case's highest plus its grid index; the others are the open positions again.
-    void archiveInvoicedRows()
-    {
-        SampleFolder f;
-        QVERIFY(prepare(f));
-        QVERIFY(f.insertPractice("r_rechpos_1_vesk", serviceColumns,
-                                 {{"5", "1", "1", "100", "20240101", "1", "00.0010", "alt", "TarM", "1", "", ""}}));
-        PSQLiteDatabase db(f.file("praxis.db"));
-        QVERIFY(db.open());
-        const ArchiveResult result = ::archiveInvoicedRows(
-            db, "1", "1", {gridRow("V", "00.0010"), gridRow("", "00.0020"), gridRow("123", "00.0030")}, false);
-        db.close();
-        QVERIFY(result.ok);
-        QCOMPARE(result.archivedRows, QList<int>{2});
-        QCOMPARE(query(f, "SELECT i,r_nr,pos_nr FROM r_rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
-                 (QList<QStringList>{{"5", "100", "00.0010"}, {"8", "123", "00.0030"}}));
-        QCOMPARE(query(f, "SELECT i,r_nr,pos_nr FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
-                 (QList<QStringList>{{"1", "V", "00.0010"}, {"2", "", "00.0020"}}));
-    }
-
-    // One row the archive refuses: nothing moves, the open positions stay as they were, and the
-    // invoice's records go.
-    void archiveFailureUndoesInvoice()
-    {
-        SampleFolder f;
-        QVERIFY(prepare(f));
-        QVERIFY(f.insertPractice("rechpos_1_vesk", serviceColumns,
-                                 {{"1", "1", "1", "", "20240301", "1", "00.0010", "a", "TarM", "1", "", ""},
-                                  {"2", "1", "1", "", "20240301", "1", "FAIL", "b", "TarM", "1", "", ""}}));
-        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE INSERT ON r_rechpos_1_vesk WHEN NEW.pos_nr = "
-                                    "'FAIL' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"123", "1", "1"}}));
-        QVERIFY(f.insertPractice("r_patienten_1_vesk", {"r_nr", "nr", "f_nr"}, {{"123", "1", "1"}}));
-        const auto open = query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;");
-        PSQLiteDatabase db(f.file("praxis.db"));
-        QVERIFY(db.open());
-        const ArchiveResult result =
-            ::archiveInvoicedRows(db, "1", "1", {gridRow("123", "00.0010", "a"), gridRow("123", "FAIL", "b")}, false);
-        QVERIFY(!result.ok);
-        QCOMPARE(result.failedInvoiceNr, QString("123"));
-        QVERIFY(result.archivedRows.isEmpty());
-        QString detail;
-        QVERIFY(undoInvoice(db, "123", &detail));
-        db.close();
-        QVERIFY(query(f, "SELECT i FROM r_rechpos_1_vesk;").isEmpty());
-        QCOMPARE(query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;"), open);
-        QVERIFY(query(f, "SELECT nr FROM r_vesk;").isEmpty());
-        QVERIFY(query(f, "SELECT nr FROM r_patienten_1_vesk;").isEmpty());
-
-        QTemporaryDir logFolder;
-        QVERIFY(appendErrorLog(logFolder.path() + "/", archiveLogEntry("01.03.2024 08:00:00.000", "123", "w", "d")));
-        QFile log(logFolder.filePath("log_file_errors.txt"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readAll(), QByteArray("\r\n-------------- 01.03.2024 08:00:00.000 Rechn.Nr. 123 --------------\r\n"
-                                           "Position wurde nicht gespeichert:\r\nw\r\nd"));
     }
 
     void sessionLimitOfSelection()

@@ -1,6 +1,7 @@
 // The add-position dialogs of the service window driven through their events on the sample
 // catalogues and a real practice database: medicaments, laboratory with its surcharge,
 // physiotherapy, MiGeL, TARMED with its checks, own tariffs and metatariffs.
+#include "../core/servicefixture.h"
 #include "billingsettings.h"
 #include "busynote.h"
 #include "casestate.h"
@@ -8,6 +9,7 @@
 #include "fakedesktop.h"
 #include "lewindow.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "pinifile.h"
@@ -18,7 +20,6 @@
 #include "servicegrid.h"
 #include "testregistry.h"
 #include "validationreportwindow.h"
-#include "../core/servicefixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,8 +37,11 @@ struct Setup
     QStringList savedValues = billingValues;
     bool savedSurcharge = labSupplementOn;
     QStringList busy;
+    QStringList notices;
+    Messages::Sink savedSink;
     Setup()
     {
+        savedSink = Messages::setSink([this](const Messages::Notice &n) { notices << n.text; });
         tarmedListSettings = TarmedListSettings();
         tarmedListSettings.dateFolder = QStringLiteral("20180101/");
         billingValues = QStringList();
@@ -50,6 +54,7 @@ struct Setup
     ~Setup()
     {
         BusyNote::setHooks(nullptr, nullptr);
+        Messages::setSink(savedSink);
         tarmedListSettings = savedTarmed;
         billingValues = savedValues;
         labSupplementOn = savedSurcharge;
@@ -149,9 +154,9 @@ private slots:
         QCOMPARE(grid->cellText(1, Text), QString("Ohne Preis: Paar"));
     }
 
-    // Medicaments: a quantity of 0.5 is taken as entered; without Swissmedic number and
-    // pharmacode the position number stays empty and the panel warns twice; a wrong date is
-    // refused and the dialog asked again.
+    // Medicaments: a quantity of 0.5 is taken as entered; without Swissmedic number the
+    // pharmacode is the position number and the panel warns; a wrong date is refused and the
+    // dialog asked again. Without either number the medicament is refused before any dialog.
     void medicament()
     {
         SampleFolder f;
@@ -162,15 +167,16 @@ private slots:
         DialogDriver driver({fillAndOk({{"Datum", "31.02.2026"}, {"Anzahl", "1"}},
                                        [&](dialogInput *d) { panel = panelOf(d); }),
                              fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "0.5"}})});
-        w.moveMedi(lineIn(tree(w, "mediTree"), {"Abcd Forte 100", "Stoff", "12.30", "", "", "", "", ""}));
+        w.moveMedi(lineIn(tree(w, "mediTree"),
+                          {"Abcd Forte 100", "Stoff", "12.30", "", "", "", "", "1234567"}));
         waitFor(driver);
         QVERIFY(panel.contains("Keine SwissMedic-Nr!"));
-        QVERIFY(panel.contains("Kein Pharmacode!"));
+        QVERIFY(!panel.contains("Kein Pharmacode!"));
         QVERIFY(s.busy.contains("Bitte geben Sie ein korrektes Datum ein!"));
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 1);
         QCOMPARE(amountOf(grid->cellText(0, Quantity)), 0.5);
-        QCOMPARE(grid->cellText(0, Number), QString());
+        QCOMPARE(grid->cellText(0, Number), QString("1234567"));
         QCOMPARE(grid->cellText(0, Price), QString("12.30"));
         QCOMPARE(grid->cellText(0, Total), QString("6.15"));
         QCOMPARE(grid->cellText(0, TpwAl), QString("1.00"));
@@ -184,8 +190,23 @@ private slots:
         QCOMPARE(grid->numRows(), 2);
         QCOMPARE(grid->cellText(1, Number), QString("47505038"));
         QCOMPARE(grid->cellText(1, Total), QString("4.70"));
-        // The row without position number stays in the grid only: the case is stored without it.
-        QCOMPARE(stored(f, "pos_nr"), QList<QStringList>({{"47505038"}}));
+        // Neither Swissmedic number nor pharmacode: no position number to store it by, so it is
+        // refused with a notice before the dialog, and the grid and the case stay as they are.
+        {
+            DialogDriver refused({cancel()});
+            w.moveMedi(
+                lineIn(tree(w, "mediTree"), {"Ohne Nummer", "Stoff", "3.00", "", "", "", "", ""}));
+            QTest::qWait(60);
+            QCOMPARE(refused.dialogsSeen(), 0);
+        }
+        QCOMPARE(
+            s.notices,
+            QStringList({"Das Medikament 'Ohne Nummer' hat weder eine Swissmedic-Nr noch einen "
+                         "Pharmacode. Ohne eine dieser Nummern kann es nicht als Leistung erfasst "
+                         "werden."}));
+        QCOMPARE(grid->numRows(), 2);
+        // What the grid shows is what the case holds.
+        QCOMPARE(stored(f, "pos_nr"), QList<QStringList>({{"1234567"}, {"47505038"}}));
 
         // A right double click looks the medicament up in the compendium: the first word of the
         // name, in German also for Italian, the whole name without commas when it has no blank.
@@ -375,6 +396,37 @@ private slots:
         QCOMPARE(w.gridWidget()->cellText(0, Date), QString("02.11.2026"));
     }
 
+    // A date changed in the main dialog to one without a version is refused like the first one:
+    // the date is asked again with the message, and no row without text is added.
+    void tarmedDateChangedInDialog()
+    {
+        SampleFolder f;
+        Setup s;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insert(
+            "tariffs/tarmed_KVG.db", "LEISTUNG",
+            {"LNR", "LEISTUNG_TYP", "TP_AL", "TP_TL", "F_AL", "F_TL", "GUELTIG_VON", "GUELTIG_BIS"},
+            {{"00.0015", "H", "10.88", "0", "1", "1", "20100101", "20131231"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QString info;
+        DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}}),
+                             fillAndOk({{"Datum", "01.01.2000"}}),
+                             fillAndOk({{"Datum", "02.11.2026"}},
+                                       [&](dialogInput *d) {
+                                           auto *label = d->findChild<QLabel *>("infoLabel");
+                                           info = label ? label->text() : QString();
+                                       }),
+                             fillAndOk({})});
+        w.moveTarmed(lineIn(tree(w, "tarmedGrTree"), {"00.0015", "Zuschlag"}));
+        waitFor(driver);
+        QCOMPARE(info, QString("Die Position 00.0015 gibt es nicht am 01.01.2000 !"));
+        QVERIFY(s.busy.contains("Diese Position 00.0015 gibt es nicht am 01.01.2000 !"));
+        QCOMPARE(w.gridWidget()->numRows(), 1);
+        QCOMPARE(w.gridWidget()->cellText(0, Date), QString("02.11.2026"));
+        QVERIFY(!w.gridWidget()->cellText(0, Text).isEmpty());
+        QCOMPARE(stored(f, "datum,pos_nr"), QList<QStringList>({{"20261102", "00.0015"}}));
+    }
+
     // Sex and age rules ask whether to go on: "Nein, abbrechen" adds nothing, Escape goes on;
     // the body side "links" is stored as "L".
     void tarmedChecks()
@@ -523,7 +575,8 @@ private slots:
         delete report;
         QCOMPARE(grid->numRows(), 3);
 
-        // Switched off, the bundle is appended all the same.
+        // Switched off, the check does not block; a position the catalogue lacks still cannot be
+        // stored, so the bundle is refused with a notice and the grid stays what the case holds.
         {
             PIniFile ini(f.file("vesk.ini"));
             ini.setGroup("Validatoren");
@@ -537,7 +590,11 @@ private slots:
             if (qobject_cast<ValidationReportWindow *>(top))
                 delete top;
         }
-        QCOMPARE(grid->numRows(), 5);
+        QCOMPARE(s.notices.value(0),
+                 QString("Die Position 99.9999 des Metatarifs '8' gibt es im Katalog am 02.11.2026 "
+                         "nicht. Der Metatarif wurde nicht übernommen."));
+        QCOMPARE(grid->numRows(), 3);
+        QCOMPARE(stored(f, "pos_nr").size(), 3);
     }
 };
 

@@ -1,8 +1,10 @@
 // Saving the many-patient grid's rows as open services, loading its case lists and the overview
 // of a case, on a real practice database and the sample TARMED catalogues.
+#include "casestore.h"
 #include "manyentrystore.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
+#include "servicegrid.h"
 #include "testregistry.h"
 
 #include <QtTest>
@@ -155,6 +157,53 @@ private slots:
         QCOMPARE(f.practiceRows(
                      "SELECT i,anzahl FROM rechpos_1_vesk WHERE k_nr = 2 AND datum = '20240120'"),
                  (QList<QStringList>{{"2", "3"}}));
+    }
+
+    // A service the service window stored (its empty cells as '') and one an older save left
+    // with NULL body side and reference are both the row's services: count 0 deletes them,
+    // count 1 replaces them instead of adding a second one.
+    void servicesOfTheWindowAndOlderSavesAreFound_data()
+    {
+        QTest::addColumn<bool>("nullColumns");
+        QTest::newRow("stored by the window") << false;
+        QTest::newRow("NULL body side and reference") << true;
+    }
+    void servicesOfTheWindowAndOlderSavesAreFound()
+    {
+        QFETCH(bool, nullColumns);
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open() && ensureServiceTables(db));
+        db.close();
+        if (nullColumns) {
+            QVERIFY(f.exec(
+                "praxis.db",
+                "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
+                "koerper,bezif,pos_text) VALUES ('1','1','1','20240115','1','00.0010','TarM','1',"
+                "NULL,NULL,'Konsultation');"));
+        } else {
+            QStringList cells;
+            for (int c = 0; c < ServiceColumn::Count; ++c)
+                cells << QString();
+            cells[ServiceColumn::Date] = "15.01.2024";
+            cells[ServiceColumn::Quantity] = "1";
+            cells[ServiceColumn::Number] = "00.0010";
+            cells[ServiceColumn::Text] = "Konsultation";
+            cells[ServiceColumn::List] = "TarM";
+            cells[ServiceColumn::Session] = "1";
+            QVERIFY(saveCasePositions(f.file("praxis.db"), "1", "1", {cells}, false).ok);
+            QCOMPARE(f.practiceRows(
+                         "SELECT typeof(koerper),typeof(bezif),typeof(r_nr) FROM rechpos_1_vesk"),
+                     (QList<QStringList>{{"text", "text", "text"}}));
+        }
+        const ManyEntry::SaveResult replaced = save(f, {entry(1, "1", "20240115", "00.0010", "2")});
+        QVERIFY2(replaced.rowSaved, qPrintable(replaced.paragraphs.join("\n")));
+        QCOMPARE(f.practiceRows("SELECT anzahl FROM rechpos_1_vesk"), (QList<QStringList>{{"2"}}));
+        const ManyEntry::SaveResult deleted = save(f, {entry(1, "1", "20240115", "00.0010", "0")});
+        QVERIFY(deleted.paragraphs.value(0).contains("1. Zeile wurden gelöscht."));
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk"),
+                 (QList<QStringList>{{"0"}}));
     }
 
     void failedInsertKeepsTheReplacedService()

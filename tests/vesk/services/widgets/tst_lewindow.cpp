@@ -4,6 +4,7 @@
 #include "../core/servicefixture.h"
 #include "asnobody.h"
 #include "billingsettings.h"
+#include "busynote.h"
 #include "casestate.h"
 #include "dialoglist.h"
 #include "lewindow.h"
@@ -16,6 +17,7 @@
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
+#include "servicestate.h"
 #include "tarmedchoice.h"
 #include "testregistry.h"
 #include "validationreportwindow.h"
@@ -185,6 +187,10 @@ private slots:
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
+        QStringList notes;
+        BusyNote::setHooks([&](const QString &text, bool) { notes << text; }, [] {});
+        const QString savedProvider = providerTherapistNr;
+        providerTherapistNr = "7";
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         QLineEdit *scanner = w.scannerField();
         QVERIFY(scanner);
@@ -193,13 +199,29 @@ private slots:
         QTest::keyClicks(scanner, "47505038");
         QCOMPARE(w.gridWidget()->numRows(), 0);
         scanner->clear();
+        // A misread code (wrong check digit, a letter) is refused with a note, nothing is added.
+        QTest::keyClicks(scanner, "7680475050386");
+        QCOMPARE(w.gridWidget()->numRows(), 0);
+        QCOMPARE(notes.value(0), QString("Die Prüfziffer des EAN-Codes 7680475050386 stimmt nicht. "
+                                         "Bitte scannen Sie ihn erneut."));
+        scanner->clear();
+        QTest::keyClicks(scanner, "76804750503A5");
+        QCOMPARE(w.gridWidget()->numRows(), 0);
+        QVERIFY(notes.value(1).startsWith("Der EAN-Code 76804750503A5 enthält andere Zeichen"));
+        scanner->clear();
         // The full code in groups of digits, as typed: added and the field cleared.
         QTest::keyClicks(scanner, "7680 4750 5038 5");
         QCOMPARE(w.gridWidget()->numRows(), 1);
         QCOMPARE(scanner->text(), QString());
         QCOMPARE(w.gridWidget()->cellText(0, Text), QString("Dafalgan Supp 150 mg 10 Stk"));
         QCOMPARE(w.gridWidget()->cellText(0, Total), QString("2.35"));
-        QCOMPARE(stored(f, "pos_text").size(), 1);
+        // The list is not loaded: the row is added by its number, the delegated therapist's
+        // column stays empty (the provider is not a delegated therapist).
+        QCOMPARE(w.gridWidget()->cellText(0, Therapist), QString());
+        QCOMPARE(stored(f, "pos_text,th_nr"),
+                 QList<QStringList>({{"Dafalgan Supp 150 mg 10 Stk", ""}}));
+        providerTherapistNr = savedProvider;
+        BusyNote::setHooks(nullptr, nullptr);
     }
 
     // A save that fails says so and leaves the stored rows as they were.

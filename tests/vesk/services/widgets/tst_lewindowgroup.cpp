@@ -361,35 +361,14 @@ private slots:
         ServiceExchangeUi::setAsker({});
     }
 
-    // Invoiced rows go to the archive, the others stay open; a refused copy undoes the invoice.
-    void archive()
+    // Leaving the change mode drops the invoiced open rows and empties the grid.
+    void dropInvoicedOpenRows()
     {
         SampleFolder f;
         QVERIFY(prepare(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         PDataList *grid = w.gridWidget();
-        grid->setCellText(1, Invoice, "500");
-        QVERIFY(w.LEsavePosR());
-        QCOMPARE(grid->numRows(), 1);
-        QCOMPARE(query(f, "SELECT i,r_nr,pos_nr FROM r_rechpos_1_vesk;"), (QList<QStringList>{{"2", "500", "00.0020"}}));
-        QCOMPARE(query(f, "SELECT i,pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"1", "00.0010"}}));
-
-        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE INSERT ON r_rechpos_1_vesk "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"501", "1", "1"}}));
-        grid->setCellText(0, Invoice, "501");
-        QVERIFY(!w.LEsavePosR());
-        QVERIFY(noticeContains(f, "Es konnten nicht alle Positionen der zu erstellenden Rechnung Nr 501"));
-        QVERIFY(query(f, "SELECT nr FROM r_vesk;").isEmpty());
-        QCOMPARE(query(f, "SELECT i,r_nr,pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"1", "", "00.0010"}}));
-        QCOMPARE(grid->numRows(), 1);
-        QVERIFY(grid->cellText(0, Invoice).isEmpty());
-        QFile log(programFolder() + "log_file_errors.txt");
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(log.readAll().contains("Rechn.Nr. 501"));
-
-        // Leaving the change mode drops the invoiced open rows and empties the grid.
         QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET r_nr = '9';"));
         QVERIFY(w.LEdeletePosR());
         QCOMPARE(grid->numRows(), 0);

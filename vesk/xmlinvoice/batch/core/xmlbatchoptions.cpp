@@ -281,7 +281,11 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
     std::sort(kept.begin(), kept.end());
     s.numbers = kept;
     for (int n : kept) {
-        db->exec(QStringLiteral("SELECT DISTINCT is_al,is_tl FROM r_rechpos_1_vesk WHERE r_nr = ?;"), QVariantList{n});
+        // Rows whose two values are both NULL (tax-point values never written) do not mark an old
+        // invoice; blanks do.
+        db->exec(QStringLiteral("SELECT DISTINCT is_al,is_tl FROM r_rechpos_1_vesk WHERE r_nr = ? "
+                                "AND (is_al IS NOT NULL OR is_tl IS NOT NULL);"),
+                 QVariantList{n});
         for (const QStringList &row : db->rows()) {
             if (row.value(0).trimmed().isEmpty() && row.value(1).trimmed().isEmpty()) {
                 s.old << n;
