@@ -471,6 +471,11 @@ void PDataList::showLineNumbers(bool on)
 
 void PDataList::adjustAllColumnWidths()
 {
+    adjustWidths();
+}
+
+bool PDataList::adjustWidths()
+{
     m_autoAdjustPending = false;
     int used = 0;
     QList<int> breaking;
@@ -491,7 +496,9 @@ void PDataList::adjustAllColumnWidths()
         for (int tc : breaking)
             setColumnWidth(tc, share);
         adjustAllRowHeights();
+        return true;
     }
+    return false;
 }
 
 void PDataList::setAutoAdjustCols()
@@ -532,8 +539,7 @@ void PDataList::breakText(int dc, bool on)
         return;
     m_model->columnRef(dc).wordBreak = on;
     m_model->columnChanged(dc);
-    adjustAllColumnWidths();
-    adjustAllRowHeights();
+    adjustColumnsAndRows();
 }
 
 void PDataList::setBreakCols()
@@ -545,8 +551,14 @@ void PDataList::setBreakCols()
     }
     if (m_breakButton)
         m_breakButton->setSunken(m_breakOn);
-    adjustAllColumnWidths();
-    adjustAllRowHeights();
+    adjustColumnsAndRows();
+}
+
+void PDataList::adjustColumnsAndRows()
+{
+    // With a breaking column the widths' pass has fitted the rows to them already.
+    if (!adjustWidths())
+        adjustAllRowHeights();
 }
 
 PButtonSunken *PDataList::setButtonBreakText(QWidget *parent, const QList<int> &dcs)

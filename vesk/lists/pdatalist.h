@@ -173,6 +173,12 @@ signals:
     void pressedEscapeKey();
     void signalReturn(int row);
 
+private:
+    // Fits the columns; true when a breaking column made it fit the rows' heights as well.
+    bool adjustWidths();
+    // Columns fitted, then the rows, each once.
+    void adjustColumnsAndRows();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -581,13 +581,16 @@ void LEwindow::LEcolsAdjust()
 {
     if (!grid)
         return;
+    // breakText() fits the columns and then the rows. With the text broken it runs twice, the
+    // second time on the width the first one left beside the scroll bar; unbroken, every column
+    // is fitted to its contents, which one pass does.
+    const bool wrap = wrapButton && wrapButton->isChecked();
     QApplication::processEvents(QEventLoop::AllEvents, 300);
-    grid->breakText(Text, true);
-    grid->adjustAllColumnWidths();
-    QApplication::processEvents(QEventLoop::AllEvents, 300);
-    grid->breakText(Text, wrapButton && wrapButton->isChecked());
-    QApplication::processEvents(QEventLoop::AllEvents, 300);
-    grid->adjustAllRowHeights();
+    if (wrap) {
+        grid->breakText(Text, true);
+        QApplication::processEvents(QEventLoop::AllEvents, 300);
+    }
+    grid->breakText(Text, wrap);
     QApplication::processEvents(QEventLoop::AllEvents, 300);
 }
 
