@@ -599,30 +599,19 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("zero") << "00.0010"
-                              << "TarM"
-                              << "0"
-                              << "1";
-        QTest::newRow("negative") << "00.0010"
-                                  << "TarM"
-                                  << "-1"
-                                  << "1";
-        QTest::newRow("point only") << "00.0010"
-                                    << "TarM"
-                                    << "."
-                                    << "1";
-        QTest::newRow("decimal TARMED") << "00.0010"
-                                        << "TarM"
-                                        << "1.5"
-                                        << "1";
-        QTest::newRow("decimal medicament") << "2321636"
-                                            << "Medi"
-                                            << "1.5"
-                                            << "1.5";
-        QTest::newRow("whole") << "00.0010"
-                               << "TarM"
-                               << "2"
-                               << "2";
+        const struct {
+            const char *name, *number, *list, *typed, *kept;
+        } rows[] = {
+            {"zero", "00.0010", "TarM", "0", "1"},
+            {"negative", "00.0010", "TarM", "-1", "1"},
+            {"point only", "00.0010", "TarM", ".", "1"},
+            {"decimal TARMED", "00.0010", "TarM", "1.5", "1"},
+            {"decimal medicament", "2321636", "Medi", "1.5", "1.5"},
+            {"whole", "00.0010", "TarM", "2", "2"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.name) << QString(r.number) << QString(r.list) << QString(r.typed)
+                                  << QString(r.kept);
     }
     void quantityAsTheDialogsTakeIt()
     {
