@@ -99,15 +99,6 @@ void caseTypeQuantity(LEwindow &w, int row, const QString &text)
     QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
 }
 
-bool caseNoticeShown(SampleFolder &f, const QString &text)
-{
-    for (const Messages::Notice &n : f.notices) {
-        if (n.text.contains(text))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestLEwindowCase : public QObject
@@ -216,7 +207,7 @@ private slots:
         caseTypeQuantity(*w, 0, "5");
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),
                  (QList<QStringList>{{"00.0010"}, {"00.0020"}, {"00.0050"}}));
-        QVERIFY(caseNoticeShown(f, "inzwischen an anderer Stelle geändert"));
+        QVERIFY(f.noticeContains("inzwischen an anderer Stelle geändert"));
         QCOMPARE(w->gridWidget()->numRows(), 3);
         // After the reload the window saves again (the grid is in date order now).
         QCOMPARE(w->gridWidget()->cellText(1, Number), QString("00.0010"));
@@ -234,7 +225,7 @@ private slots:
         QCOMPARE(otherWindow->gridWidget()->cellText(0, Text), QString("not reloaded"));
         f.notices.clear();
         caseTypeQuantity(*w, 0, "6");
-        QVERIFY(!caseNoticeShown(f, "inzwischen an anderer Stelle geändert"));
+        QVERIFY(!f.noticeContains("inzwischen an anderer Stelle geändert"));
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr").size(), 4);
     }
 

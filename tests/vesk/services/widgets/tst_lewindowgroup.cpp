@@ -97,15 +97,6 @@ QTextBrowser *importReport()
     return nullptr;
 }
 
-bool noticeContains(SampleFolder &f, const QString &text)
-{
-    for (const Messages::Notice &n : f.notices) {
-        if (n.text.contains(text))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestLEwindowGroup : public QObject
@@ -296,11 +287,11 @@ private slots:
         file.close();
         QVERIFY(bytes.contains("\r\nRechnungssteller: \t7601000000001\t\tGr\xe4ub\t\r\n"));
         QVERIFY(bytes.endsWith("\r\n2\t1\t1\t20261102\t2\t00.0020\tTarM\t1\t\t\r\n"));
-        QVERIFY(noticeContains(f, "erfolgreich exportiert"));
+        QVERIFY(f.noticeContains("erfolgreich exportiert"));
 
         w.addLEfromFile();
         QCOMPARE(asked, 0);
-        QVERIFY(noticeContains(f, "Die Leistungen wurden erfolgreich hinzugefügt!"));
+        QVERIFY(f.noticeContains("Die Leistungen wurden erfolgreich hinzugefügt!"));
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
                  (QList<QStringList>{{"1"}, {"2"}, {"3"}, {"4"}}));
         QCOMPARE(w.gridWidget()->numRows(), 4);
@@ -315,7 +306,7 @@ private slots:
         w.addLEfromFile();
         QVERIFY(importReport());
         QVERIFY(importReport()->toPlainText().contains("keine Leistungsdatei"));
-        QVERIFY(noticeContains(f, "Es wurden keine Leistungen hinzugefügt!"));
+        QVERIFY(f.noticeContains("Es wurden keine Leistungen hinzugefügt!"));
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 4);
     }
 
@@ -344,7 +335,7 @@ private slots:
         QVERIFY(f.write("leistungen.txt", utf16));
         f.notices.clear();
         w.addLEfromFile();
-        QVERIFY(noticeContains(f, "Die Leistungen wurden erfolgreich hinzugefügt!"));
+        QVERIFY(f.noticeContains("Die Leistungen wurden erfolgreich hinzugefügt!"));
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 4);
 
         PSQLiteDatabase db(f.file("praxis.db"));
@@ -356,7 +347,7 @@ private slots:
         f.notices.clear();
         w.exportLEtoFile();
         QVERIFY(!QFile::exists(path));
-        QVERIFY(noticeContains(f, "2. Zeile, 4. Feld ('Dvořák') enthält das Zeichen 'ř'"));
+        QVERIFY(f.noticeContains("2. Zeile, 4. Feld ('Dvořák') enthält das Zeichen 'ř'"));
         ServiceExchangeUi::setFileAsker({});
         ServiceExchangeUi::setAsker({});
     }
@@ -415,7 +406,7 @@ private slots:
             w.gridWidget()->setCellText(r, List, "Medi");
         f.notices.clear();
         w.validatorSumex();
-        QVERIFY(noticeContains(f, "keine Tarmed-Positionen"));
+        QVERIFY(f.noticeContains("keine Tarmed-Positionen"));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(logFile));
         qunsetenv("FAKE_VALIDATOR_LOG");
