@@ -61,6 +61,30 @@ void tab(LEwindow &w)
     QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
 }
 
+// The stored consultation of 2 November 2026 the grid's editing tests start from.
+bool storeConsultation(SampleFolder &f)
+{
+    return f.insertPractice(
+        "rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+        {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}});
+}
+
+// Leaves the open cell the way named: "tab", "return", "escape", "focus" (to another field) or
+// "close" (the window).
+void leaveCell(LEwindow &w, const QString &way)
+{
+    if (way == "tab")
+        tab(w);
+    else if (way == "return")
+        QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+    else if (way == "escape")
+        QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+    else if (way == "focus")
+        w.scannerField()->setFocus();
+    else
+        QVERIFY(w.close());
+}
+
 QString totals(LEwindow &w)
 {
     return w.findChild<QTextEdit *>()->toPlainText();
@@ -455,10 +479,7 @@ private slots:
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
-        QVERIFY(f.insertPractice(
-            "rechpos_1_vesk",
-            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
-            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        QVERIFY(storeConsultation(f));
         {
             LEwindow w(nullptr, "1", "1", "childLEWspace");
             w.edit(0, Quantity, 1, QPoint());
@@ -528,25 +549,13 @@ private slots:
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
-        QVERIFY(f.insertPractice(
-            "rechpos_1_vesk",
-            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
-            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        QVERIFY(storeConsultation(f));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.edit(0, Date, 1, QPoint());
         typeIntoEditor(w, "3.11.26");
-        if (way == "tab")
-            tab(w);
-        else if (way == "return")
-            QTest::keyClick(w.cellEditor(), Qt::Key_Return);
-        else if (way == "escape")
-            QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
-        else if (way == "focus")
-            w.scannerField()->setFocus();
-        else
-            QVERIFY(w.close());
+        leaveCell(w, way);
         if (way != "close") {
             QCOMPARE(w.gridWidget()->cellText(0, Date), QString("03.11.2026"));
             QCOMPARE(w.gridWidget()->cellText(0, TpwAl), QString("0.89"));
@@ -568,22 +577,14 @@ private slots:
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
-        QVERIFY(f.insertPractice(
-            "rechpos_1_vesk",
-            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
-            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"}}));
+        QVERIFY(storeConsultation(f));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         const QList<QStringList> kept = stored(f, "pos_nr,pos_text,anzahl,total");
         const QStringList shown = w.gridRows().value(0);
         f.notices.clear();
         w.edit(0, Number, 1, QPoint());
         typeIntoEditor(w, "99.9999");
-        if (way == "tab")
-            tab(w);
-        else if (way == "escape")
-            QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
-        else
-            QVERIFY(w.close());
+        leaveCell(w, way);
         QCOMPARE(f.notices.size(), 1);
         QVERIFY(f.notices.first().text.contains("Positionsnummer 99.9999 ist unbekannt"));
         for (int dc : {Date, Quantity, Number, Text, TpAl, TpwAl, Total, List})
