@@ -27,10 +27,12 @@ const char kOrder[] = " ORDER BY name,vorname;";
 const char kInTreatment[] = "(austritt = '' OR austritt IS NULL)";
 
 // The eight conditions that identify the services a grid row stands for. An empty body side or
-// reference may be stored as '' or as NULL (older saves): both count as empty.
+// reference may be stored as '' or as NULL (older saves): both count as empty; an empty session
+// (a row typed into the service window) is the first one.
 const char kServiceKey[]
     = "k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' "
-      "AND session = '1' AND IFNULL(koerper, '') = '' AND IFNULL(bezif, '') = ''";
+      "AND (session = '1' OR IFNULL(session, '') = '') AND IFNULL(koerper, '') = '' "
+      "AND IFNULL(bezif, '') = ''";
 
 QList<QStringList> casesWhere(PSQLiteDatabase &db, const QString &condition, const QVariantList &params)
 {
@@ -269,7 +271,8 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             const int same = db.exec(
                 QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
                                "FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum = ? "
-                               "AND anzahl = ? AND pos_nr = ? AND liste = 'TarM' AND session = '1' "
+                               "AND anzahl = ? AND pos_nr = ? AND liste = 'TarM' "
+                               "AND (session = '1' OR IFNULL(session, '') = '') "
                                "AND IFNULL(koerper, '') = '' AND IFNULL(bezif, '') = '';"),
                 sameParams);
             if (same > 0) {

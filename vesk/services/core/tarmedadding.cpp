@@ -266,7 +266,24 @@ QString agreedTaxPoints(const QString &amount, double taxPointValue)
 {
     if (amount.trimmed().isEmpty() || amountOf(amount) == 0.0 || taxPointValue == 0.0)
         return QStringLiteral("0.00");
-    return QString::number(amountOf(amount) / taxPointValue, 'g', 6);
+    // The shortest text of the tax points that gives the agreed amount again to the Rappen: six
+    // significant digits are enough below some thousand points, not above (12345.67 francs at
+    // 0.89 would come back as 12345.64).
+    const double agreed = amountOf(amount);
+    const double points = agreed / taxPointValue;
+    const qint64 agreedCents = qRound64(agreed * 100.0);
+    const auto givesAgreed = [&](const QString &text) {
+        return qRound64(text.toDouble() * taxPointValue * 100.0) == agreedCents;
+    };
+    const QString sixDigits = QString::number(points, 'g', 6);
+    if (givesAgreed(sixDigits))
+        return sixDigits;
+    for (int decimals = 2; decimals <= 6; ++decimals) {
+        const QString text = QString::number(points, 'f', decimals);
+        if (givesAgreed(text))
+            return text;
+    }
+    return QString::number(points, 'g', 15);
 }
 
 QString tarmedTaxPointValueText(const QString &date, const QString &law)

@@ -6,6 +6,7 @@
 #include "dialoginput.h"
 #include "groupchange.h"
 #include "invoicechange.h"
+#include "messagesink.h"
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pinputlines.h"
@@ -149,8 +150,16 @@ void LEwindow::writeGroup(int field, const QList<int> &rows)
     // Only rows whose change is stored count as saved; the others wait for the next full save.
     for (int r : written)
         grid->setCellText(r, SaveMark, QStringLiteral("1"));
-    if (written.isEmpty())
+    if (written.size() < updates.size()) {
         qDebug() << "group change not stored:" << error;
+        Messages::Notice n;
+        n.text = QStringLiteral(" Die Änderung konnte nicht bei allen markierten Positionen "
+                                "gespeichert werden! Sie wird beim nächsten Speichern erneut "
+                                "versucht. ");
+        n.caption = QStringLiteral("Fehler");
+        n.ms = 8000;
+        Messages::show(n);
+    }
 }
 
 void LEwindow::changeSession()
@@ -283,6 +292,17 @@ void LEwindow::posDelete()
     if (!connectDatabase(&db))
         return;
     bool deleted = false;
+    QStringList notDeleted;
+    const auto reportNotDeleted = [&notDeleted] {
+        if (notDeleted.isEmpty())
+            return;
+        Messages::Notice n;
+        n.text = QStringLiteral(" Die Position ") + notDeleted.join(QStringLiteral(", "))
+                 + QStringLiteral(" konnte nicht gelöscht werden! ");
+        n.caption = QStringLiteral("Fehler");
+        n.ms = 8000;
+        Messages::show(n);
+    };
     int last = -1;
     for (int r : rows) {
         last = r;
@@ -313,17 +333,22 @@ void LEwindow::posDelete()
             db.close();
             if (deleted)
                 calculateTotal();
+            reportNotDeleted();
             return;
         }
         if (box.clickedButton() == yes) {
-            if (GroupChange::deleteStored(db, row, m_patientNr, m_caseNr))
+            // Only a row whose stored service is gone leaves the grid.
+            if (GroupChange::deleteStored(db, row, m_patientNr, m_caseNr)) {
                 deleted = true;
-            if (deleted)
                 grid->removeLine(r);
+            } else {
+                notDeleted << (row.at(Number).isEmpty() ? row.at(Text) : row.at(Number));
+            }
         }
     }
     db.close();
     rememberStoredRows();
+    reportNotDeleted();
     if (deleted) {
         calculateTotal();
     } else if (last >= 0 && last < grid->numRows() && grid->cellText(last, Text).isEmpty()) {

@@ -10,6 +10,7 @@
 #include "rowcalculation.h"
 #include "servicefixture.h"
 #include "servicegrid.h"
+#include "tarmedadding.h"
 #include "testregistry.h"
 
 #include <QtTest>
@@ -47,6 +48,30 @@ class TestServiceCore : public QObject
 
 private slots:
     void init() { currentLaw = QStringLiteral("KVG"); }
+
+    // An agreed price becomes tax points that give the price again to the Rappen, above 10,000
+    // francs too; below, the six significant digits stay as they were.
+    void agreedPriceKept_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("taxPointValue");
+        QTest::addColumn<QString>("points");
+        QTest::newRow("some hundred francs") << "100.00" << 0.89 << "112.36";
+        QTest::newRow("thousands") << "1234.56" << 0.89 << "1387.15";
+        QTest::newRow("above 10,000") << "12345.67" << 0.89 << "13871.54";
+        QTest::newRow("largest the field takes") << "99999.99" << 0.89 << "112359.54";
+        QTest::newRow("value above 1") << "12345.67" << 1.07 << "11538.01";
+    }
+    void agreedPriceKept()
+    {
+        QFETCH(QString, amount);
+        QFETCH(double, taxPointValue);
+        QFETCH(QString, points);
+        const QString text = agreedTaxPoints(amount, taxPointValue);
+        QCOMPARE(text, points);
+        QCOMPARE(qRound64(text.toDouble() * taxPointValue * 100.0),
+                 qRound64(amount.toDouble() * 100.0));
+    }
 
     void incompleteCodes_data()
     {

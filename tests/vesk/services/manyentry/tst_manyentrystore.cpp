@@ -159,18 +159,21 @@ private slots:
                  (QList<QStringList>{{"2", "3"}}));
     }
 
-    // A service the service window stored (its empty cells as '') and one an older save left
-    // with NULL body side and reference are both the row's services: count 0 deletes them,
-    // count 1 replaces them instead of adding a second one.
+    // A service the service window stored (its empty cells as ''), one typed into it without a
+    // session, and one an older save left with NULL body side and reference are all the row's
+    // services: count 0 deletes them, count 1 replaces them instead of adding a second one.
     void servicesOfTheWindowAndOlderSavesAreFound_data()
     {
         QTest::addColumn<bool>("nullColumns");
-        QTest::newRow("stored by the window") << false;
-        QTest::newRow("NULL body side and reference") << true;
+        QTest::addColumn<QString>("session");
+        QTest::newRow("stored by the window") << false << "1";
+        QTest::newRow("typed into the window, no session") << false << "";
+        QTest::newRow("NULL body side and reference") << true << "1";
     }
     void servicesOfTheWindowAndOlderSavesAreFound()
     {
         QFETCH(bool, nullColumns);
+        QFETCH(QString, session);
         SampleFolder f;
         QVERIFY(f.isValid() && addPatients(f, 1));
         PSQLiteDatabase db(f.file("praxis.db"));
@@ -191,7 +194,7 @@ private slots:
             cells[ServiceColumn::Number] = "00.0010";
             cells[ServiceColumn::Text] = "Konsultation";
             cells[ServiceColumn::List] = "TarM";
-            cells[ServiceColumn::Session] = "1";
+            cells[ServiceColumn::Session] = session;
             QVERIFY(saveCasePositions(f.file("praxis.db"), "1", "1", {cells}, false).ok);
             QCOMPARE(f.practiceRows(
                          "SELECT typeof(koerper),typeof(bezif),typeof(r_nr) FROM rechpos_1_vesk"),

@@ -211,10 +211,12 @@ private slots:
         // The database refuses the change of the second row: both stay unsaved, the grid keeps it.
         QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE UPDATE ON rechpos_1_vesk WHEN NEW.i + 0 = 2 "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        f.notices.clear();
         w.removeNPL();
         QCOMPARE(query(f, "SELECT pflicht FROM rechpos_1_vesk ORDER BY i;"), (QList<QStringList>{{"#"}, {"#"}}));
         QVERIFY(grid->cellText(0, SaveMark).isEmpty());
         QVERIFY(grid->cellText(1, Npl).isEmpty());
+        QVERIFY(f.noticeContains("nicht bei allen markierten Positionen gespeichert"));
 
         // Session: the dialog offers up to the highest session of the date plus 1.
         QVERIFY(f.exec("praxis.db", "DROP TRIGGER refuse;"));
@@ -266,6 +268,44 @@ private slots:
         QCOMPARE(query(f, "SELECT pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"00.0020"}}));
         QCOMPARE(grid->numRows(), 1);
         QCOMPARE(grid->cellText(0, Number), QString("00.0020"));
+    }
+
+    // A row whose stored service the database refuses to delete stays in the grid and is named,
+    // also after another row of the same run was deleted.
+    void refusedDeleteKeepsTheRow()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(f.exec("praxis.db",
+                       "CREATE TRIGGER refuse BEFORE DELETE ON rechpos_1_vesk WHEN OLD.i + 0 = 1 "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        PDataList *grid = w.gridWidget();
+        grid->clearSelection();
+        grid->selectRow(0);
+        grid->selectRow(1);
+        const auto yes = [](QWidget *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            QVERIFY(box);
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == "Ja") {
+                    b->click();
+                    return;
+                }
+            }
+            QFAIL("no button Ja");
+        };
+        f.notices.clear();
+        DialogDriver driver({yes, yes});
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QTRY_COMPARE(driver.pending(), 0);
+        QCOMPARE(query(f, "SELECT pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"00.0010"}}));
+        QCOMPARE(grid->numRows(), 1);
+        QCOMPARE(grid->cellText(0, Number), QString("00.0010"));
+        QVERIFY(f.noticeContains("Die Position 00.0010 konnte nicht gelöscht werden"));
     }
 
     // Export of the window's case and import of the same file: every service twice, the window
