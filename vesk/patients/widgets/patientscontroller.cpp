@@ -519,15 +519,35 @@ void PatientsController::deleteCase()
         "Diese/r Patient/in kann nicht gelöscht werden, weil sie/er bereits einen Wiedereintritt hat.");
     const QString services = QStringLiteral(
         "Diese/r Patient/in kann nicht gelöscht werden, weil sie/er bereits für die Verrechnung verwendet wurde.");
-    if (check == PatientCases::DeleteCheck::LaterCase) {
-        refuse(laterCase);
-        return;
-    }
-    if (check == PatientCases::DeleteCheck::HasServices) {
-        refuse(services);
-        return;
-    }
-    if (check != PatientCases::DeleteCheck::Allowed)
+    const QString billed = QStringLiteral("Dieser Fall (Pat.-Nr ") + nr + QStringLiteral(", Fall-Nr ") + caseNr
+                           + QStringLiteral(") kann nicht gelöscht werden, weil bereits Rechnungen oder "
+                                            "archivierte Leistungen zu ihm bestehen.\nSeine Nummer bleibt ihnen "
+                                            "zugeordnet und wird keinem neuen Patienten gegeben.");
+    const QString failed
+        = QStringLiteral("Der Fall konnte nicht gelöscht werden, weil die Datenbank nicht abgefragt werden konnte.");
+    // True when the check forbids the deletion; the reason has then been shown.
+    auto refused = [&](PatientCases::DeleteCheck result) {
+        switch (result) {
+        case PatientCases::DeleteCheck::Allowed:
+            return false;
+        case PatientCases::DeleteCheck::LaterCase:
+            refuse(laterCase);
+            break;
+        case PatientCases::DeleteCheck::HasServices:
+            refuse(services);
+            break;
+        case PatientCases::DeleteCheck::Billed:
+            refuse(billed);
+            break;
+        case PatientCases::DeleteCheck::Failed:
+            refuse(failed);
+            break;
+        case PatientCases::DeleteCheck::Missing:
+            break;
+        }
+        return true;
+    };
+    if (refused(check))
         return;
     const int answer = ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Achtung!"),
                                        QStringLiteral("Wollen Sie den Patienten \n(Pat.-Nr ") + nr
@@ -536,15 +556,11 @@ void PatientsController::deleteCase()
                                        {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}});
     if (answer != 0 || !openPractice(&db))
         return;
-    // Checked again with the deletion: a case that gained a re-admission or services while the
-    // question was open stays.
+    // Checked again with the deletion: a case that gained a re-admission, services or an invoice
+    // while the question was open stays.
     const PatientCases::DeleteCheck done = PatientCases::deleteCase(&db, nr, caseNr);
     db.close();
-    if (done == PatientCases::DeleteCheck::LaterCase)
-        refuse(laterCase);
-    else if (done == PatientCases::DeleteCheck::HasServices)
-        refuse(services);
-    if (done != PatientCases::DeleteCheck::Allowed)
+    if (refused(done))
         return;
 
     QWidget *listWindow = m_patientList ? m_patientList->parentWidget() : nullptr;

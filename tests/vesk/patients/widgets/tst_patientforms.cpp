@@ -332,6 +332,31 @@ private slots:
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk;")), QList<QStringList>({{"4", "1"}}));
         QTRY_COMPARE(f.patients->patientList()->numRows(), 1);
     }
+
+    // A billed case whose open services are gone (invoiced and archived) is refused with its
+    // reason, before the question and without removing the row: its number stays taken.
+    void deleteFromCaseMenuRefusesBilledCase()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name) VALUES (1,1,'Abt'),(2,1,'Weber');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (k_nr,k_f_nr,r_nr,pos_nr) VALUES (2,1,1,'00.0010');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO r_vesk (nr,pat_nr,pat_fallnr) VALUES (1,2,1);")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        const int row = rowOf(list, "2", "1");
+        list->setCurrentLine(row);
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        m_boxAnswers = {0, 0};
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(m_boxes, QStringList({QStringLiteral(
+                              "Achtung!|Dieser Fall (Pat.-Nr 2, Fall-Nr 1) kann nicht gelöscht werden, weil bereits "
+                              "Rechnungen oder archivierte Leistungen zu ihm bestehen.\nSeine Nummer bleibt ihnen "
+                              "zugeordnet und wird keinem neuen Patienten gegeben.")}));
+        QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr;")),
+                 QList<QStringList>({{"1", "1"}, {"2", "1"}}));
+        QCOMPARE(f.patients->patientList()->numRows(), 2);
+    }
 };
 
 VESK_TEST(PatientFormsTest)
