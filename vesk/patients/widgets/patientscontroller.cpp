@@ -124,8 +124,12 @@ PatientsController::Closed PatientsController::closeForms(const QString &pattern
         if ((frame && frame->isMaximized()) || box->isMaximized())
             result.maximized = true;
         box->close();
-        if (destroy && guard) {
-            // A form that refused to close goes all the same: the new one takes its place.
+        // A form whose user answered the unsaved-changes question with "Abbrechen" stays open
+        // with what was typed; the new form opens beside it. The close goes through the frame,
+        // so close() reports false also when the form did close: the frame tells.
+        const bool refused = guard && (frame ? !frame->isHidden() : !guard->isHidden());
+        if (destroy && guard && !refused) {
+            // Gone at once rather than later, so that the new form is the only one of its name.
             if (frame)
                 delete frame.data();
             else

@@ -148,12 +148,49 @@ private slots:
         QVERIFY(first && second && first != second);
         QCOMPARE(f.unsavedAsked, 1);
 
+        // The short form keeps them too: both are asked, "Abbrechen" leaves their typed data.
+        second->form()->setText(QStringLiteral("name"), QStringLiteral("Zweit"));
         f.unsavedAnswers = {2, 2};
         QPointer<PDataInput> quick = f.patients->newPatient(true);
         QVERIFY(quick);
+        QCOMPARE(f.unsavedAsked, 3);
+        QTest::qWait(20);
+        QVERIFY(first && second);
+        QCOMPARE(first->form()->text(QStringLiteral("name")), QStringLiteral("Neu"));
+        QCOMPARE(second->form()->text(QStringLiteral("name")), QStringLiteral("Zweit"));
+        QVERIFY(first->isVisible() && second->isVisible());
+        QCOMPARE(f.window.findChildren<PDataInput *>(QStringLiteral("PDataInput_childsNEWkunde")).size(), 3);
+
+        // "Nein" lets them go: the next short form is the only one left.
+        f.unsavedAnswers = {1, 1};
+        QPointer<PDataInput> again = f.patients->newPatient(true);
+        QVERIFY(again);
         QTRY_VERIFY(!first);
-        QVERIFY(!second);
+        QVERIFY(!second && !quick);
         QCOMPARE(f.window.findChildren<PDataInput *>(QStringLiteral("PDataInput_childsNEWkunde")).size(), 1);
+    }
+
+    // A card answer that arrives while a new-patient form holds typed data asks the form's
+    // question; kept with "Abbrechen", the form and its data stay and the card data open beside it.
+    void lateCardAnswerKeepsTypedForm()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QPointer<PDataInput> typed = f.patients->newPatient(true);
+        QVERIFY(typed);
+        typed->form()->setText(QStringLiteral("name"), QStringLiteral("Getippt"));
+        typed->form()->setText(QStringLiteral("vorname"), QStringLiteral("Ida"));
+        f.unsavedAnswers = {2};
+        QPointer<PDataInput> card
+            = f.patients->fillFromCardOutput("Client Name\tBRAND\nClient Vorname\tANNA\nx\t1\ny\t2\n");
+        QCOMPARE(f.unsavedAsked, 1);
+        QVERIFY(card);
+        QTest::qWait(20);
+        QVERIFY(typed && typed != card);
+        QVERIFY(typed->isVisible());
+        QCOMPARE(typed->form()->text(QStringLiteral("name")), QStringLiteral("Getippt"));
+        QCOMPARE(typed->form()->text(QStringLiteral("vorname")), QStringLiteral("Ida"));
+        QCOMPARE(card->form()->text(QStringLiteral("name")), QStringLiteral("Brand"));
     }
 
     // Double click opens the short case form, which has the services button; the button on a
