@@ -17,6 +17,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
+#include "webdirectories.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,12 +74,6 @@ void caseGone()
 QMdiSubWindow *frameOf(QWidget *w)
 {
     return w ? qobject_cast<QMdiSubWindow *>(w->parentWidget()) : nullptr;
-}
-
-// The web phone directory of the name and place searches.
-QString phoneBookBase()
-{
-    return QStringLiteral("https://tel.search.ch");
 }
 
 } // namespace
@@ -360,10 +355,10 @@ void PatientsController::webSearchName()
     if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
         return;
     const int row = m_patientList->currentRow();
-    Platform::Desktop::instance().openUrl(
-        phoneBookBase()
-        + ListTexts::personSearch(m_patientList->cellText(row, 3).trimmed(), m_patientList->cellText(row, 2).trimmed(),
-                                  m_patientList->cellText(row, 6).trimmed(), m_patientList->cellText(row, 7).trimmed()));
+    Platform::Desktop::instance().openUrl(WebDirectories::personSearch(
+        WebDirectories::Directory::First, m_patientList->cellText(row, 3).trimmed(),
+        m_patientList->cellText(row, 2).trimmed(), m_patientList->cellText(row, 6).trimmed(),
+        m_patientList->cellText(row, 7).trimmed()));
 }
 
 void PatientsController::webSearchPlace()
@@ -371,10 +366,9 @@ void PatientsController::webSearchPlace()
     if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
         return;
     const int row = m_patientList->currentRow();
-    Platform::Desktop::instance().openUrl(
-        phoneBookBase()
-        + ListTexts::placeSearch(m_patientList->cellText(row, 6).trimmed(), m_patientList->cellText(row, 7).trimmed(),
-                                 m_patientList->cellText(row, 5).trimmed()));
+    Platform::Desktop::instance().openUrl(WebDirectories::placeSearch(m_patientList->cellText(row, 6).trimmed(),
+                                                                      m_patientList->cellText(row, 7).trimmed(),
+                                                                      m_patientList->cellText(row, 5).trimmed()));
 }
 
 PDataInput *PatientsController::newCase()

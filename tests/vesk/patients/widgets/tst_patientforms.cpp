@@ -1,6 +1,7 @@
 // The patient forms, the patient lists and the case menu, driven through their widgets on a real
 // practice database.
 #include "casestate.h"
+#include "fakedesktop.h"
 #include "listboxes.h"
 #include "messagewindow.h"
 #include "patientdriver.h"
@@ -368,6 +369,29 @@ private slots:
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk;")), QList<QStringList>({{"4", "1"}}));
         QTRY_COMPARE(f.patients->patientList()->numRows(), 1);
+    }
+
+    // The case menu's web searches open the directory whose paths they write, at the same base
+    // address as the address list's button of that directory.
+    void webSearchesFromCaseMenu()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,strasse,plz,ort) "
+                                      "VALUES (3,1,'Graf','Eva','Seestrasse 4','3600','Thun');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        const int row = rowOf(list, "3", "1");
+        list->setCurrentLine(row);
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        Platform::FakeDesktop desktop;
+        Platform::Desktop::setInstance(&desktop);
+        action(menu.get(), QStringLiteral("Name im Web suchen"))->trigger();
+        action(menu.get(), QStringLiteral("Ort im Web suchen"))->trigger();
+        Platform::Desktop::setInstance(nullptr);
+        QCOMPARE(desktop.calls.size(), 2);
+        QCOMPARE(desktop.calls.at(0).target, QStringLiteral("https://www.local.ch/de/q?what=Eva+Graf&where=3600"));
+        QCOMPARE(desktop.calls.at(1).target, QStringLiteral("https://www.local.ch/de/q?where=3600+Seestrasse 4"));
     }
 
     // A billed case whose open services are gone (invoiced and archived) is refused with its
