@@ -47,6 +47,49 @@ bool setDischarge(PSQLiteDatabase *db, const QString &nr, const QString &caseNr,
     return db->lastError().isEmpty();
 }
 
+namespace {
+
+// The tables whose rows keep the patient and case number of a billed case: the invoices, their
+// options and copies of the case, and the archived positions. The number must not be given
+// again while any of them refers to it.
+struct PatientCasesBilledTable
+{
+    const char *table;
+    const char *nrColumn;
+    const char *caseColumn;
+};
+const PatientCasesBilledTable kPatientCasesBilledTables[] = {
+    {"r_rechpos_1_vesk", "k_nr", "k_f_nr"}, {"r_vesk", "pat_nr", "pat_fallnr"},
+    {"rechnung_1_vesk", "pat_nr", "pat_fallnr"}, {"r_opt_vesk", "pat_nr", "pat_fallnr"},
+    {"r_patienten_1_vesk", "nr", "f_nr"},
+};
+
+// 1 when a row of the invoice tables refers to the case, 0 when none does, -1 on failure. A
+// table an older database lacks holds nothing.
+int patientCasesBilledRows(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+{
+    for (const PatientCasesBilledTable &t : kPatientCasesBilledTables) {
+        const QString table = QLatin1String(t.table);
+        if (!db->tableExists(table)) {
+            if (!db->lastError().isEmpty())
+                return -1;
+            continue;
+        }
+        // Compared as numbers: older rows keep the numbers as text.
+        db->exec(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE CAST(")
+                     + QLatin1String(t.nrColumn) + QStringLiteral(" AS INTEGER) = CAST(? AS INTEGER) AND CAST(")
+                     + QLatin1String(t.caseColumn) + QStringLiteral(" AS INTEGER) = CAST(? AS INTEGER);"),
+                 {nr, caseNr});
+        if (!db->lastError().isEmpty())
+            return -1;
+        if (db->rows().value(0).value(0).toInt() > 0)
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 DeleteCheck checkDelete(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
 {
     // Every later case depends on this one, not only the next number: with cases 1 and 3 (2
@@ -63,6 +106,11 @@ DeleteCheck checkDelete(PSQLiteDatabase *db, const QString &nr, const QString &c
         return DeleteCheck::Failed;
     if (db->rows().value(0).value(0).toInt() > 0)
         return DeleteCheck::HasServices;
+    const int billed = patientCasesBilledRows(db, nr, caseNr);
+    if (billed < 0)
+        return DeleteCheck::Failed;
+    if (billed > 0)
+        return DeleteCheck::Billed;
     db->exec(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
     if (!db->lastError().isEmpty())
         return DeleteCheck::Failed;

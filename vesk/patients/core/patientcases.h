@@ -31,13 +31,14 @@ enum class DeleteCheck {
     Allowed,
     LaterCase,   // the patient has a case numbered above this one (a re-admission)
     HasServices, // rechpos_1_vesk holds services of the case
+    Billed,      // invoices or archived positions refer to the case
     Missing,     // no such case
     Failed,      // a statement failed
 };
 DeleteCheck checkDelete(PSQLiteDatabase *db, const QString &nr, const QString &caseNr);
 
 // Checks again and deletes the case row in one transaction, so that a case that gained a
-// re-admission or services since the question is kept. Returns the check's result; the row is
+// re-admission, services or an invoice since the question is kept. Returns the check's result; the row is
 // gone only with Allowed.
 DeleteCheck deleteCase(PSQLiteDatabase *db, const QString &nr, const QString &caseNr);
 

@@ -20,6 +20,7 @@
 #include "pworkbox.h"
 #include "startfolder.h"
 #include "vcard.h"
+#include "webdirectories.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -66,12 +67,12 @@ AddressWindows::FolderAsker AddressWindows::setFolderAsker(FolderAsker asker)
 
 QString AddressWindows::firstDirectoryName()
 {
-    return QStringLiteral("local.ch");
+    return WebDirectories::name(WebDirectories::Directory::First);
 }
 
 QString AddressWindows::secondDirectoryName()
 {
-    return QStringLiteral("tel.search.ch");
+    return WebDirectories::name(WebDirectories::Directory::Second);
 }
 
 AddressWindows::AddressWindows(QMainWindow *mainWindow, QMdiArea *workspace, PatientsController *patients)
@@ -460,12 +461,9 @@ void AddressWindows::openDirectory(bool first)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const VCard::Person p = VCard::personOfRow(rowCells(row), false);
-    if (first)
-        Platform::Desktop::instance().openUrl(QStringLiteral("https://www.local.ch")
-                                              + ListTexts::personSearch(p.firstName, p.name, p.postalCode, p.place));
-    else
-        Platform::Desktop::instance().openUrl(QStringLiteral("https://tel.search.ch")
-                                              + VCard::secondDirectorySearch(p.firstName, p.name, p.postalCode, p.place));
+    Platform::Desktop::instance().openUrl(
+        WebDirectories::personSearch(first ? WebDirectories::Directory::First : WebDirectories::Directory::Second,
+                                     p.firstName, p.name, p.postalCode, p.place));
     QApplication::restoreOverrideCursor();
 }
 

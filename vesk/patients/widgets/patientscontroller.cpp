@@ -17,6 +17,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
+#include "webdirectories.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,12 +76,6 @@ QMdiSubWindow *frameOf(QWidget *w)
     return w ? qobject_cast<QMdiSubWindow *>(w->parentWidget()) : nullptr;
 }
 
-// The web phone directory of the name and place searches.
-QString phoneBookBase()
-{
-    return QStringLiteral("https://tel.search.ch");
-}
-
 } // namespace
 
 PatientsController::PatientsController(QMainWindow *mainWindow, QMdiArea *workspace)
@@ -124,8 +119,12 @@ PatientsController::Closed PatientsController::closeForms(const QString &pattern
         if ((frame && frame->isMaximized()) || box->isMaximized())
             result.maximized = true;
         box->close();
-        if (destroy && guard) {
-            // A form that refused to close goes all the same: the new one takes its place.
+        // A form whose user answered the unsaved-changes question with "Abbrechen" stays open
+        // with what was typed; the new form opens beside it. The close goes through the frame,
+        // so close() reports false also when the form did close: the frame tells.
+        const bool refused = guard && (frame ? !frame->isHidden() : !guard->isHidden());
+        if (destroy && guard && !refused) {
+            // Gone at once rather than later, so that the new form is the only one of its name.
             if (frame)
                 delete frame.data();
             else
@@ -356,10 +355,10 @@ void PatientsController::webSearchName()
     if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
         return;
     const int row = m_patientList->currentRow();
-    Platform::Desktop::instance().openUrl(
-        phoneBookBase()
-        + ListTexts::personSearch(m_patientList->cellText(row, 3).trimmed(), m_patientList->cellText(row, 2).trimmed(),
-                                  m_patientList->cellText(row, 6).trimmed(), m_patientList->cellText(row, 7).trimmed()));
+    Platform::Desktop::instance().openUrl(WebDirectories::personSearch(
+        WebDirectories::Directory::First, m_patientList->cellText(row, 3).trimmed(),
+        m_patientList->cellText(row, 2).trimmed(), m_patientList->cellText(row, 6).trimmed(),
+        m_patientList->cellText(row, 7).trimmed()));
 }
 
 void PatientsController::webSearchPlace()
@@ -367,10 +366,9 @@ void PatientsController::webSearchPlace()
     if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
         return;
     const int row = m_patientList->currentRow();
-    Platform::Desktop::instance().openUrl(
-        phoneBookBase()
-        + ListTexts::placeSearch(m_patientList->cellText(row, 6).trimmed(), m_patientList->cellText(row, 7).trimmed(),
-                                 m_patientList->cellText(row, 5).trimmed()));
+    Platform::Desktop::instance().openUrl(WebDirectories::placeSearch(m_patientList->cellText(row, 6).trimmed(),
+                                                                      m_patientList->cellText(row, 7).trimmed(),
+                                                                      m_patientList->cellText(row, 5).trimmed()));
 }
 
 PDataInput *PatientsController::newCase()
@@ -519,15 +517,35 @@ void PatientsController::deleteCase()
         "Diese/r Patient/in kann nicht gelöscht werden, weil sie/er bereits einen Wiedereintritt hat.");
     const QString services = QStringLiteral(
         "Diese/r Patient/in kann nicht gelöscht werden, weil sie/er bereits für die Verrechnung verwendet wurde.");
-    if (check == PatientCases::DeleteCheck::LaterCase) {
-        refuse(laterCase);
-        return;
-    }
-    if (check == PatientCases::DeleteCheck::HasServices) {
-        refuse(services);
-        return;
-    }
-    if (check != PatientCases::DeleteCheck::Allowed)
+    const QString billed = QStringLiteral("Dieser Fall (Pat.-Nr ") + nr + QStringLiteral(", Fall-Nr ") + caseNr
+                           + QStringLiteral(") kann nicht gelöscht werden, weil bereits Rechnungen oder "
+                                            "archivierte Leistungen zu ihm bestehen.\nSeine Nummer bleibt ihnen "
+                                            "zugeordnet und wird keinem neuen Patienten gegeben.");
+    const QString failed
+        = QStringLiteral("Der Fall konnte nicht gelöscht werden, weil die Datenbank nicht abgefragt werden konnte.");
+    // True when the check forbids the deletion; the reason has then been shown.
+    auto refused = [&](PatientCases::DeleteCheck result) {
+        switch (result) {
+        case PatientCases::DeleteCheck::Allowed:
+            return false;
+        case PatientCases::DeleteCheck::LaterCase:
+            refuse(laterCase);
+            break;
+        case PatientCases::DeleteCheck::HasServices:
+            refuse(services);
+            break;
+        case PatientCases::DeleteCheck::Billed:
+            refuse(billed);
+            break;
+        case PatientCases::DeleteCheck::Failed:
+            refuse(failed);
+            break;
+        case PatientCases::DeleteCheck::Missing:
+            break;
+        }
+        return true;
+    };
+    if (refused(check))
         return;
     const int answer = ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Achtung!"),
                                        QStringLiteral("Wollen Sie den Patienten \n(Pat.-Nr ") + nr
@@ -536,15 +554,11 @@ void PatientsController::deleteCase()
                                        {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}});
     if (answer != 0 || !openPractice(&db))
         return;
-    // Checked again with the deletion: a case that gained a re-admission or services while the
-    // question was open stays.
+    // Checked again with the deletion: a case that gained a re-admission, services or an invoice
+    // while the question was open stays.
     const PatientCases::DeleteCheck done = PatientCases::deleteCase(&db, nr, caseNr);
     db.close();
-    if (done == PatientCases::DeleteCheck::LaterCase)
-        refuse(laterCase);
-    else if (done == PatientCases::DeleteCheck::HasServices)
-        refuse(services);
-    if (done != PatientCases::DeleteCheck::Allowed)
+    if (refused(done))
         return;
 
     QWidget *listWindow = m_patientList ? m_patientList->parentWidget() : nullptr;

@@ -121,6 +121,8 @@ private:
         bool any = false;
         bool maximized = false;
     };
+    // Closes the forms whose object name matches; with destroy the closed ones are deleted at
+    // once. A form kept with "Abbrechen" at the unsaved-changes question stays open.
     Closed closeForms(const QString &pattern, bool destroy);
     PDataInput *createForm(const QString &name);
     void showForm(PDataInput *form, bool maximized, bool centre);

@@ -160,6 +160,45 @@ private slots:
         db.close();
     }
 
+    // A case that was billed keeps its number: invoices, their options and case copies, and
+    // archived positions each block the deletion, also with numbers stored as text; a table an
+    // older database lacks blocks nothing.
+    void deleteRefusedForBilledCases_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("archived position") << "INSERT INTO r_rechpos_1_vesk (k_nr,k_f_nr,r_nr) VALUES (5,2,1);";
+        QTest::newRow("invoice") << "INSERT INTO r_vesk (nr,pat_nr,pat_fallnr) VALUES (1,5,2);";
+        QTest::newRow("invoice with copies") << "INSERT INTO rechnung_1_vesk (nr,pat_nr,pat_fallnr) VALUES (1,'5','2');";
+        QTest::newRow("invoice options") << "INSERT INTO r_opt_vesk (nr,pat_nr,pat_fallnr) VALUES (1,5,2);";
+        QTest::newRow("case copy") << "INSERT INTO r_patienten_1_vesk (r_nr,nr,f_nr) VALUES (1,' 5','2 ');";
+    }
+    void deleteRefusedForBilledCases()
+    {
+        QFETCH(QString, insert);
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        addCase(&db, 5, 1, QStringLiteral("A"));
+        addCase(&db, 5, 2, QStringLiteral("A"));
+        addCase(&db, 6, 1, QStringLiteral("B"));
+        db.exec(insert);
+        QCOMPARE(db.lastError(), QString());
+        // Another patient's invoice of the same case number does not count.
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO r_vesk (nr,pat_nr,pat_fallnr) VALUES (2,6,2);")) == 0);
+
+        using C = PatientCases::DeleteCheck;
+        QCOMPARE(PatientCases::checkDelete(&db, QStringLiteral("5"), QStringLiteral("2")), C::Billed);
+        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("5"), QStringLiteral("2")), C::Billed);
+        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("6"), QStringLiteral("1")), C::Allowed);
+        db.exec(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr,f_nr;"));
+        QCOMPARE(db.rows(), QList<QStringList>({{"5", "1"}, {"5", "2"}}));
+
+        QVERIFY(db.exec(QStringLiteral("DROP TABLE rechnung_1_vesk;")) == 0);
+        QCOMPARE(db.lastError(), QString());
+        QCOMPARE(PatientCases::checkDelete(&db, QStringLiteral("5"), QStringLiteral("2")),
+                 insert.contains(QLatin1String("rechnung_1_vesk")) ? C::Allowed : C::Billed);
+        db.close();
+    }
+
     void cardNumber_data()
     {
         QTest::addColumn<QString>("entry");

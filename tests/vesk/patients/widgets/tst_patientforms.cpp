@@ -1,6 +1,7 @@
 // The patient forms, the patient lists and the case menu, driven through their widgets on a real
 // practice database.
 #include "casestate.h"
+#include "fakedesktop.h"
 #include "listboxes.h"
 #include "messagewindow.h"
 #include "patientdriver.h"
@@ -148,12 +149,49 @@ private slots:
         QVERIFY(first && second && first != second);
         QCOMPARE(f.unsavedAsked, 1);
 
+        // The short form keeps them too: both are asked, "Abbrechen" leaves their typed data.
+        second->form()->setText(QStringLiteral("name"), QStringLiteral("Zweit"));
         f.unsavedAnswers = {2, 2};
         QPointer<PDataInput> quick = f.patients->newPatient(true);
         QVERIFY(quick);
+        QCOMPARE(f.unsavedAsked, 3);
+        QTest::qWait(20);
+        QVERIFY(first && second);
+        QCOMPARE(first->form()->text(QStringLiteral("name")), QStringLiteral("Neu"));
+        QCOMPARE(second->form()->text(QStringLiteral("name")), QStringLiteral("Zweit"));
+        QVERIFY(first->isVisible() && second->isVisible());
+        QCOMPARE(f.window.findChildren<PDataInput *>(QStringLiteral("PDataInput_childsNEWkunde")).size(), 3);
+
+        // "Nein" lets them go: the next short form is the only one left.
+        f.unsavedAnswers = {1, 1};
+        QPointer<PDataInput> again = f.patients->newPatient(true);
+        QVERIFY(again);
         QTRY_VERIFY(!first);
-        QVERIFY(!second);
+        QVERIFY(!second && !quick);
         QCOMPARE(f.window.findChildren<PDataInput *>(QStringLiteral("PDataInput_childsNEWkunde")).size(), 1);
+    }
+
+    // A card answer that arrives while a new-patient form holds typed data asks the form's
+    // question; kept with "Abbrechen", the form and its data stay and the card data open beside it.
+    void lateCardAnswerKeepsTypedForm()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QPointer<PDataInput> typed = f.patients->newPatient(true);
+        QVERIFY(typed);
+        typed->form()->setText(QStringLiteral("name"), QStringLiteral("Getippt"));
+        typed->form()->setText(QStringLiteral("vorname"), QStringLiteral("Ida"));
+        f.unsavedAnswers = {2};
+        QPointer<PDataInput> card
+            = f.patients->fillFromCardOutput("Client Name\tBRAND\nClient Vorname\tANNA\nx\t1\ny\t2\n");
+        QCOMPARE(f.unsavedAsked, 1);
+        QVERIFY(card);
+        QTest::qWait(20);
+        QVERIFY(typed && typed != card);
+        QVERIFY(typed->isVisible());
+        QCOMPARE(typed->form()->text(QStringLiteral("name")), QStringLiteral("Getippt"));
+        QCOMPARE(typed->form()->text(QStringLiteral("vorname")), QStringLiteral("Ida"));
+        QCOMPARE(card->form()->text(QStringLiteral("name")), QStringLiteral("Brand"));
     }
 
     // Double click opens the short case form, which has the services button; the button on a
@@ -331,6 +369,54 @@ private slots:
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk;")), QList<QStringList>({{"4", "1"}}));
         QTRY_COMPARE(f.patients->patientList()->numRows(), 1);
+    }
+
+    // The case menu's web searches open the directory whose paths they write, at the same base
+    // address as the address list's button of that directory.
+    void webSearchesFromCaseMenu()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,strasse,plz,ort) "
+                                      "VALUES (3,1,'Graf','Eva','Seestrasse 4','3600','Thun');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        const int row = rowOf(list, "3", "1");
+        list->setCurrentLine(row);
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        Platform::FakeDesktop desktop;
+        Platform::Desktop::setInstance(&desktop);
+        action(menu.get(), QStringLiteral("Name im Web suchen"))->trigger();
+        action(menu.get(), QStringLiteral("Ort im Web suchen"))->trigger();
+        Platform::Desktop::setInstance(nullptr);
+        QCOMPARE(desktop.calls.size(), 2);
+        QCOMPARE(desktop.calls.at(0).target, QStringLiteral("https://www.local.ch/de/q?what=Eva+Graf&where=3600"));
+        QCOMPARE(desktop.calls.at(1).target, QStringLiteral("https://www.local.ch/de/q?where=3600+Seestrasse 4"));
+    }
+
+    // A billed case whose open services are gone (invoiced and archived) is refused with its
+    // reason, before the question and without removing the row: its number stays taken.
+    void deleteFromCaseMenuRefusesBilledCase()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name) VALUES (1,1,'Abt'),(2,1,'Weber');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (k_nr,k_f_nr,r_nr,pos_nr) VALUES (2,1,1,'00.0010');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO r_vesk (nr,pat_nr,pat_fallnr) VALUES (1,2,1);")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        const int row = rowOf(list, "2", "1");
+        list->setCurrentLine(row);
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        m_boxAnswers = {0, 0};
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(m_boxes, QStringList({QStringLiteral(
+                              "Achtung!|Dieser Fall (Pat.-Nr 2, Fall-Nr 1) kann nicht gelöscht werden, weil bereits "
+                              "Rechnungen oder archivierte Leistungen zu ihm bestehen.\nSeine Nummer bleibt ihnen "
+                              "zugeordnet und wird keinem neuen Patienten gegeben.")}));
+        QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr;")),
+                 QList<QStringList>({{"1", "1"}, {"2", "1"}}));
+        QCOMPARE(f.patients->patientList()->numRows(), 2);
     }
 };
 
