@@ -138,14 +138,18 @@ QList<Menu> buildMenus()
     m << Menu{"Eigene Medikamente", "Eigene Medikamente", true,
               {E("Erfassen", "mediOwnImport()"), S(), E("Löschen (alle)", "mediOwnDelete()")}};
 
-    m << Menu{"Patienten", "Patienten ", true,
-              {M("Neu erfassen"), S(), E("Neu erfassen mit Versichertenkarte", "kundeNewCard()"), S(),
-               M("Auflisten zur Verwaltung"), S(), E("Adressliste", "kundenAdresses()", "Ctrl+A"),
+    m << Menu{"Patienten",
+              "Patienten ",
+              true,
+              {M("Neu erfassen"), S(), E("Neu erfassen mit Versichertenkarte", "kundeNewCard()"),
+               S(), M("Auflisten zur Verwaltung"), S(),
+               E("Adressliste", "kundenAdresses()", "Ctrl+A"),
                E("Pat. nach Telefon suchen", "kundenListTelShow()"), S(),
                E("Geburtstagsliste", "kundenBirthdays()"), S(),
                E("Exportieren in Datei", "kundenExport()"),
                E("Hinzufügen aus Datei", "kundenAddImport()"), S(),
-               E("Importieren aus Datei (Experte)", "kundenImportExpert()")}};
+               E("Importieren aus Datei (Experte)", "kundenImportExpert()"),
+               E("Personenliste importieren", "kundenImportTabFile()")}};
     m << Menu{"Neu erfassen", "Neu erfassen", true,
               {E("Wichtigste Daten", "kundeNewQuick()", "Ctrl+N", "patNew"),
                E("Alle Daten", "kundeNew()", "Ctrl+D")}};

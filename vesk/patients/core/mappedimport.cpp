@@ -193,7 +193,9 @@ QList<QPair<int, int>> badKeys(Target target, const QList<QStringList> &records)
     return bad;
 }
 
-Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m, const QList<QStringList> &records, Mode mode)
+Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
+                const QList<QStringList> &records, Mode mode,
+                const std::function<void(int)> &progress)
 {
     const Texts t = texts(target);
     Result r;
@@ -221,7 +223,11 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m, const QLis
         update = QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET ") + update + where + QLatin1Char(';');
 
     SqlTransaction transaction(&db);
+    int handled = 0;
     for (const QStringList &record : records) {
+        if (progress)
+            progress(handled);
+        ++handled;
         QVariantList keyValues;
         bool valid = true;
         for (int k = 0; k < keys; ++k) {
@@ -258,6 +264,8 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m, const QLis
         }
     }
     r.committed = transaction.commit();
+    if (progress)
+        progress(handled);
     return r;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class PSQLiteDatabase;
 
 namespace MappedImport {
@@ -80,9 +82,10 @@ struct Result {
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
 // columns of those that are. Records with a key that is no whole number are refused. One
-// transaction; values bound.
-Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping, const QList<QStringList> &records,
-                Mode mode);
+// transaction; values bound. progress, when given, hears the number of records handled so far.
+Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping,
+                const QList<QStringList> &records, Mode mode,
+                const std::function<void(int)> &progress = {});
 
 // The message after a committed transfer: the target's success text when every line of the file
 // was written (or left alone by choice), else the counts and the refused lines; *complete tells

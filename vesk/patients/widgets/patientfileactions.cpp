@@ -15,6 +15,7 @@
 #include "practicedatabase.h"
 #include "practiceschema.h"
 #include "programfolder.h"
+#include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "startfolder.h"
 
@@ -251,21 +252,38 @@ void PatientFileActions::saveRowsForDialog()
     m_marked.clear();
     if (!m_importTable)
         return;
+    // The rows carry the index of their file record as key, whatever order the list shows.
     for (int r = 0; r < m_importTable->numRows(); ++r) {
-        if (m_importTable->isRowSelected(r))
-            m_marked << r;
+        bool ok = false;
+        const int record = m_importTable->dataModel()->key(r).toInt(&ok);
+        if (ok && m_importTable->isRowSelected(r))
+            m_marked << record;
     }
 }
 
-int PatientFileActions::askList(const QString &path, const MappedImport::File &file, const MappedImport::Mapping &mapping)
+int PatientFileActions::askList(const QString &path, const MappedImport::File &file,
+                                const MappedImport::Mapping &mapping, QList<QStringList> *records,
+                                QList<int> *lines)
 {
-    if (listAsker())
-        return listAsker()(file, mapping, &m_marked);
+    records->clear();
+    lines->clear();
+    m_marked.clear();
+    if (listAsker()) {
+        const int mode = listAsker()(file, mapping, &m_marked);
+        for (int r = 0; r < file.records.size(); ++r) {
+            if (mode != 3 || m_marked.contains(r)) {
+                *records << file.records.at(r);
+                *lines << file.lines.value(r);
+            }
+        }
+        return mode;
+    }
     dialogList dialog(m_main, "importList");
     dialog.setWindowTitle(QStringLiteral("Die Liste der Datei: ") + path);
     PListEdit *list = dialog.list;
     list->setFont(listFont());
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setNoNewLines(true);
     m_importTable = list;
     connect(list, &PDataList::clicked, this, [this] { saveRowsForDialog(); });
     QStringList titles;
@@ -293,9 +311,31 @@ int PatientFileActions::askList(const QString &path, const MappedImport::File &f
     if (dialog.buttonBox->layout())
         dialog.buttonBox->layout()->addWidget(adjust);
     dialog.adjustToList();
-    const int result = dialog.exec();
+    int result = dialog.exec();
+    if (result < 1 || result > 3)
+        result = 0;
+    // The marks as they are now, also when set by keyboard; then the rows in the order and with
+    // the values the list shows, a corrected cell included.
+    saveRowsForDialog();
+    for (int r = 0; result != 0 && r < list->numRows(); ++r) {
+        bool ok = false;
+        const int index = list->dataModel()->key(r).toInt(&ok);
+        if (!ok || index < 0 || index >= file.records.size())
+            continue;
+        if (result == 3 && !list->isRowSelected(r))
+            continue;
+        QStringList record = file.records.at(index);
+        for (int d = 0; d < mapping.fileColumns.size(); ++d) {
+            const int c = mapping.fileColumns.at(d);
+            while (record.size() <= c)
+                record << QString();
+            record[c] = list->cellText(r, d);
+        }
+        *records << record;
+        *lines << file.lines.value(index);
+    }
     m_importTable = nullptr;
-    return result >= 1 && result <= 3 ? result : 0;
+    return result;
 }
 
 void PatientFileActions::importExpert(MappedImport::Target target)
@@ -327,25 +367,11 @@ void PatientFileActions::importExpert(MappedImport::Target target)
     MappedImport::writeMapping(mappingPath, choices);
     const MappedImport::Mapping mapping = MappedImport::mapping(target, choices);
 
-    const int mode = askList(path, file, mapping);
-    if (mode == 0)
+    QList<QStringList> records;
+    QList<int> recordLines;
+    const int mode = askList(path, file, mapping, &records, &recordLines);
+    if (mode == 0 || (mode == 3 && records.isEmpty()))
         return;
-    QList<QStringList> records = file.records;
-    QList<int> recordLines = file.lines;
-    if (mode == 3) {
-        QList<QStringList> marked;
-        QList<int> markedLines;
-        for (int r = 0; r < records.size(); ++r) {
-            if (m_marked.contains(r)) {
-                marked << records.at(r);
-                markedLines << recordLines.at(r);
-            }
-        }
-        records = marked;
-        recordLines = markedLines;
-        if (records.isEmpty())
-            return;
-    }
     const QList<QPair<int, int>> bad = MappedImport::badKeys(target, records);
     for (const auto &b : bad) {
         const QString line = QString::number(recordLines.value(b.first));
@@ -374,9 +400,26 @@ void PatientFileActions::importExpert(MappedImport::Target target)
     MappedImport::Result result;
     {
         Busy busy(m_main);
-        result = MappedImport::transfer(db, target, mapping, records, MappedImport::Mode(mode));
+        if (m_main)
+            m_main->statusBar()->showMessage(texts.busy);
+        // One transaction that cannot be stopped half-way: the window shows progress, no cancel.
+        progressBar progress(m_main);
+        progress.setCaption(texts.progressCaption);
+        progress.hideCancelButton();
+        progress.setTotalSteps(records.size());
+        progress.setText(texts.busy);
+        progress.show();
+        const int step = qMax(1, records.size() / 100);
+        result = MappedImport::transfer(
+            db, target, mapping, records, MappedImport::Mode(mode), [&progress, step](int done) {
+                if (done % step != 0)
+                    return;
+                progress.setProgress(done);
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
         result.refusedLines = file.refusedLines;
         db.close();
+        progress.close();
     }
     if (result.tableMissing)
         return;

@@ -26,7 +26,7 @@ public:
     void addImport();
     void importExpert(MappedImport::Target target);
     void importPersonList();
-    // The rows of the running expert import's list that have a selected cell (at a click).
+    // The file records (by index) whose rows are marked in the running expert import's list.
     void saveRowsForDialog();
     QList<int> markedRows() const { return m_marked; }
 
@@ -45,7 +45,11 @@ public:
 private:
     QString askFile(const QString &caption, bool save, const QString &okText, const QString &start);
     bool askMapping(const MappedImport::Texts &texts, const QStringList &labels, QStringList *choices);
-    int askList(const QString &path, const MappedImport::File &file, const MappedImport::Mapping &mapping);
+    // The transfer mode and the rows to transfer with their file line numbers: from the list as
+    // shown (its order, its marks, its corrected cells), or the file's records through the hook.
+    int askList(const QString &path, const MappedImport::File &file,
+                const MappedImport::Mapping &mapping, QList<QStringList> *records,
+                QList<int> *lines);
 
     QPointer<QMainWindow> m_main;
     QPointer<PListEdit> m_importTable;

@@ -1,6 +1,7 @@
 // The address, referrer and birthday windows with their vCards and web searches, and the patient
 // menu's file actions, driven through their buttons and hooks on a real practice database.
 #include "addresswindows.h"
+#include "dialoglist.h"
 #include "fakedesktop.h"
 #include "listboxes.h"
 #include "messagewindow.h"
@@ -8,6 +9,8 @@
 #include "patientfileactions.h"
 #include "patientsfixture.h"
 #include "pdatalist.h"
+#include "plistedit.h"
+#include "progressbar.h"
 #include "pworkbox.h"
 #include "testregistry.h"
 
@@ -15,8 +18,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -56,6 +62,83 @@ int rowOf(PDataList *list, int dc, const QString &text)
             return r;
     }
     return -1;
+}
+
+// Records the progress windows shown: "caption | text" as they are at their show.
+class ProgressWatch : public QObject
+{
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *window = qobject_cast<progressBar *>(watched))
+                shown << window->windowTitle() + " | " + window->text();
+        }
+        return false;
+    }
+};
+
+// Runs action on the expert import's list dialog once it is open (it opens inside exec()).
+template <typename Action> void whenListOpens(Action action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
+        auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(dialog);
+        // A failed check inside leaves the dialog open: close it so the test goes on to fail.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+}
+
+QPoint cellCentre(PDataList *list, int row, int dc)
+{
+    return list->visualRect(list->model()->index(row, dc + 2)).center();
+}
+
+void clickHeader(PDataList *list, int dc)
+{
+    QHeaderView *header = list->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(dc + 2) + 4, header->height() / 2));
+}
+
+void clickCell(PDataList *list, int row, int dc, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, cellCentre(list, row, dc));
+}
+
+// Opens the cell's editor by a double click, types the text over the old one and confirms.
+void editCell(PListEdit *list, int row, int dc, const QString &text)
+{
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cellCentre(list, row, dc));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+void pressButton(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == text && b->isVisible()) {
+            b->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable("no button " + text));
 }
 
 } // namespace
@@ -184,21 +267,71 @@ private slots:
             (*choices)[3] = "ort";
             return true;
         });
-        PatientFileActions::setListAsker([](const MappedImport::File &, const MappedImport::Mapping &m, QList<int> *marked) {
-            *marked = {0, 1};
-            return m.columns == QStringList{"nr", "f_nr", "name", "ort"} ? 3 : 0;
+        // The list dialog as the user drives it: sorted by name, one cell corrected, two rows
+        // marked. Only those two rows go in, with the corrected place.
+        ProgressWatch progress;
+        bool listed = false;
+        whenListOpens([&](dialogList *dialog) {
+            PListEdit *list = dialog->list;
+            QCOMPARE(list->numRows(), 3);
+            QCOMPARE(list->numDataCols(), 4);
+            clickHeader(list, 2);
+            QCOMPARE(list->cellText(0, 2), QString("Auch"));
+            QCOMPARE(list->cellText(2, 2), QString("Neu"));
+            editCell(list, 0, 3, "Sitten");
+            QCOMPARE(list->cellText(0, 3), QString("Sitten"));
+            clickCell(list, 0, 2);
+            clickCell(list, 1, 2, Qt::ControlModifier);
+            pressButton(dialog, "Markierte in DB transferieren");
+            listed = true;
         });
         asked.clear();
         recorder.shown.clear();
         actions.importExpert(MappedImport::Target::Patients);
+        QVERIFY(listed);
         QCOMPARE(asked, (QStringList{"Achtung 1. Spalte: 3. Zeile unkorrekt!", "Achtung: Zeilen waren unkorrekt!"}));
         // The refused line is counted, not reported as a success.
         QCOMPARE(
             recorder.texts(),
             QStringList{" Von 2 Zeilen wurden 1 neu eingefügt und 0 geändert. \n 1 Zeilen ohne "
                         "gültige Nummer wurden nicht übernommen! "});
-        QCOMPARE(f.query("SELECT nr,name,ort FROM patienten_1_vesk WHERE nr > 2"), (QList<QStringList>{{"5", "Neu", "Zug"}}));
+        QCOMPARE(f.query("SELECT nr,name,ort FROM patienten_1_vesk WHERE nr > 2"),
+                 (QList<QStringList>{{"6", "Auch", "Sitten"}}));
+        // The marks name the file records of the marked rows.
+        QCOMPARE(actions.markedRows(), (QList<int>{2, 1}));
         QCOMPARE(f.m_folder.read("patImp.cf"), QByteArray("nr\nf_nr\nname\nort"));
+        // The transfer showed its progress window with the import's texts.
+        QCOMPARE(progress.shown,
+                 (QStringList{"Die Patientendaten werden transferiert, bitte warten ... | "
+                              " Die Patienten werden importiert ..."}));
+
+        // Run again: the marks of the first run are gone, nothing marked transfers nothing.
+        listed = false;
+        whenListOpens([&](dialogList *dialog) {
+            QCOMPARE(dialog->list->numRows(), 3);
+            pressButton(dialog, "Markierte in DB transferieren");
+            listed = true;
+        });
+        asked.clear();
+        recorder.shown.clear();
+        actions.importExpert(MappedImport::Target::Patients);
+        QVERIFY(listed);
+        QVERIFY(actions.markedRows().isEmpty());
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(recorder.texts(), QStringList());
+        QCOMPARE(f.query("SELECT nr,name,ort FROM patienten_1_vesk WHERE nr > 2"),
+                 (QList<QStringList>{{"6", "Auch", "Sitten"}}));
+
+        // "Alle": every row in the order shown, a corrected cell of an unmarked row included.
+        whenListOpens([&](dialogList *dialog) {
+            clickHeader(dialog->list, 2);
+            const int neu = dialog->list->findLine(2, "Neu");
+            editCell(dialog->list, neu, 3, "Zug ZG");
+            pressButton(dialog, "Alle in DB transferieren");
+        });
+        actions.importExpert(MappedImport::Target::Patients);
+        QCOMPARE(f.query("SELECT nr,name,ort FROM patienten_1_vesk WHERE nr > 2 ORDER BY nr"),
+                 (QList<QStringList>{{"5", "Neu", "Zug ZG"}, {"6", "Auch", "Sion"}}));
 
         // The person list.
         f.m_folder.write("personen.txt", "perId\tperAnrede\tperFamilienname\tperVorname\n1\tHerr\tZbinden\tUrs\t01.02.1950\n");
@@ -206,11 +339,11 @@ private slots:
         recorder.shown.clear();
         actions.importPersonList();
         QCOMPARE(recorder.texts(), QStringList{" Es wurde ein Patient hinzugefügt! "});
-        QCOMPARE(f.query("SELECT nr,geb FROM patienten_1_vesk WHERE name = 'Zbinden'"), (QList<QStringList>{{"6", "19500201"}}));
+        QCOMPARE(f.query("SELECT nr,geb FROM patienten_1_vesk WHERE name = 'Zbinden'"),
+                 (QList<QStringList>{{"7", "19500201"}}));
 
         PatientFileActions::setFileAsker({});
         PatientFileActions::setMappingAsker({});
-        PatientFileActions::setListAsker({});
         ListBoxes::setAsker({});
     }
 };

@@ -140,11 +140,12 @@ private slots:
         QCOMPARE(launcher.starts.first().filePath, f.path() + QStringLiteral("Unbenannt.txt"));
         const QString date = QLocale(QLocale::German, QLocale::Switzerland)
                                  .toString(QDate::currentDate(), QStringLiteral("d. MMMM yyyy"));
-        const QByteArray expected = Platform::toAnsi(
-            QStringLiteral("Patientenliste (Alle) vom ") + date
-            + QStringLiteral("\n\nNr \tFall-Nr\tName      \tVorname \tgeb.    \tPLZ \tOrt\n"
-                             "2\t1\tAmstutz\tEva\t24.12.1981\t8001\tZürich\n"
-                             "3\t1\tBär<b>\tIda\n"));
+        // Windows-1252 bytes: "ü" is 0xFC, "ä" 0xE4 (also in "März" of the date).
+        const QByteArray expected
+            = "Patientenliste (Alle) vom " + date.toUtf8().replace("\xc3\xa4", "\xe4")
+              + "\n\nNr \tFall-Nr\tName      \tVorname \tgeb.    \tPLZ \tOrt\n"
+                "2\t1\tAmstutz\tEva\t24.12.1981\t8001\tZ\xfcrich\n"
+                "3\t1\tB\xe4r<b>\tIda\n";
         QCOMPARE(f.m_folder.read(QStringLiteral("Unbenannt.txt")), expected);
 
         excelPath = QStringLiteral("/opt/office/excel");
@@ -157,7 +158,7 @@ private slots:
         const QByteArray html = f.m_folder.read(QStringLiteral("Unbenannt.doc"));
         QVERIFY(html.startsWith("<html><body><p><b>Patientenliste (Alle) vom "));
         QVERIFY(html.contains("<tr bgcolor=#FFFFFF><td>2</td><td>1</td><td>Amstutz</td>"));
-        QVERIFY(html.contains(Platform::toAnsi(QStringLiteral("<tr bgcolor=#E8E8E8><td>3</td><td>1</td><td>Bär&lt;b&gt;</td>"))));
+        QVERIFY(html.contains("<tr bgcolor=#E8E8E8><td>3</td><td>1</td><td>B\xe4r&lt;b&gt;</td>"));
         QVERIFY(!html.contains("Zaugg"));
         QVERIFY(m_boxes.isEmpty());
 

@@ -2,6 +2,7 @@
 #include "mainwindowfixture.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
+#include "patientfileactions.h"
 #include "patientscontroller.h"
 #include "pdatainput.h"
 #include "pdatalist.h"
@@ -10,6 +11,7 @@
 #include "pworkspace.h"
 #include "testregistry.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -77,9 +79,37 @@ private slots:
         QVERIFY(form);
         QCOMPARE(form->form()->text(0), QStringLiteral("2"));
 
-        // The case menu's services entry goes to the service window's slot, a no-op until it exists.
-        emit f.window->patients()->servicesRequested();
+        // The case menu's services entry opens the service window on the case of its row.
+        QMenu *caseMenu = f.window->patients()->casePopupMenu(0);
+        QAction *services = menuAction(caseMenu, {"Leistungen erfassen"});
+        QVERIFY(services);
+        services->trigger();
+        delete caseMenu;
+        auto *serviceWindow = f.window->findChild<QWidget *>(QStringLiteral("childLEWspace"));
+        QVERIFY(serviceWindow);
+        QVERIFY2(serviceWindow->windowTitle().contains(QStringLiteral("Lea Huber (Nr 1, Fall 1")),
+                 qPrintable(serviceWindow->windowTitle()));
         QVERIFY(menuAction(f.window->menuBar(), {"Patienten", "Neu erfassen mit Versichertenkarte"})->isEnabled());
+
+        // The person list of another practice program is imported from the patient menu.
+        QVERIFY(f.folder.write(QStringLiteral("personen.txt"),
+                               "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\r\n"
+                               "7\tHerr\tZbinden\tUrs\t01.02.1950\r\n"));
+        const QString personList = f.folder.file(QStringLiteral("personen.txt"));
+        PatientFileActions::setFileAsker(
+            [personList](const QString &, bool) { return personList; });
+        QAction *personImport
+            = menuAction(f.window->menuBar(), {"Patienten", "Personenliste importieren"});
+        QVERIFY(personImport);
+        QVERIFY(personImport->isEnabled());
+        personImport->trigger();
+        PatientFileActions::setFileAsker({});
+        QVERIFY(messages.texts().contains(QStringLiteral(" Es wurde ein Patient hinzugefügt! ")));
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("SELECT geb FROM patienten_1_vesk WHERE name = 'Zbinden';"));
+        QCOMPARE(db.rows(), QList<QStringList>{{QStringLiteral("19500201")}});
+        db.close();
     }
 };
 

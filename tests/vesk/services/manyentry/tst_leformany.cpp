@@ -2,12 +2,16 @@
 // database: loading, the bulk setters, clipboard, hiding rows and saving.
 #include "leformany.h"
 #include "messagewindow.h"
+#include "pdatainput.h"
+#include "pinputlines.h"
 #include "plistedit.h"
 #include "samplefolder.h"
 #include "testregistry.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
@@ -127,6 +131,49 @@ private slots:
         QCOMPARE(grid->cellText(0, LEforMany::CountCol), QString());
         LEforMany::setInputAsker({});
         LEforMany::setDateAsker({});
+    }
+
+    // "Wichtigste Daten" of a row's menu opens the short form of its case with the forms a new
+    // installation ships.
+    void shortPatientFormFromShippedForms()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                                 {{"1", "1", "Zeller", "Urs", "19700101"}}));
+        const QDir shipped(TestSupport::sourceDir() + "/data/programfolder/config_1");
+        QDir(f.path()).mkpath("config_1");
+        for (const QString &name : shipped.entryList(QDir::Files))
+            QVERIFY(QFile::copy(shipped.filePath(name), f.file("config_1/" + name)));
+        LEforMany w(nullptr, "childTarmedMany");
+        QMenu *menu = w.setPopupMenu(true);
+        QVERIFY(menu);
+        emit w.grid()->contextMenuRequested(0, 3, QPoint());
+        menu->hide();
+        QAction *quick = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (a->menu() && a->text() == "Stammdaten anzeigen") {
+                for (QAction *b : a->menu()->actions()) {
+                    if (b->text() == "Wichtigste Daten")
+                        quick = b;
+                }
+            }
+        }
+        QVERIFY(quick);
+        quick->trigger();
+        PDataInput *form = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *input = qobject_cast<PDataInput *>(top); input && input->isVisible())
+                form = input;
+        }
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QString("Patient Urs Zeller (Nr 1, Fall 1)"));
+        QCOMPARE(form->form()->text(0), QString("1"));
+        // The short form is no service entry: it offers no "LE" button.
+        for (QPushButton *b : form->findChildren<QPushButton *>())
+            QVERIFY(b->text() != "LE");
+        form->close();
+        delete form;
     }
 };
 
