@@ -122,7 +122,7 @@ PositionRow lookupPositionPrice(const QString &language, QString *message, const
     return PositionRow();
 }
 
-PositionRow lookupMedicamentPosition(const QString &, QString *, const QString &date,
+PositionRow lookupMedicamentPosition(const QString &, QString *message, const QString &date,
                                      const QString &quantity, const QString &number)
 {
     // A GTIN carries the Swissmedic number with package code in the 8 digits after "7680".
@@ -162,6 +162,14 @@ PositionRow lookupMedicamentPosition(const QString &, QString *, const QString &
             break;
     }
     db.close();
+    // A medicament the catalogue does not (or no longer) know is not priced: the row keeps
+    // what it holds, as an unknown TARMED number does.
+    if (found.isEmpty()) {
+        if (message)
+            *message = QStringLiteral("Das Medikament %1 gibt es im Katalog nicht.")
+                           .arg(number.trimmed());
+        return PositionRow();
+    }
 
     QString price = found.value(1).trimmed();
     if (isEmptyOrZero(price))

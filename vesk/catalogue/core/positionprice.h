@@ -8,9 +8,9 @@
 // Prices one position: dispatches by list code, compared exactly, to the TARMED ("TarM"),
 // medicament ("Medi"), MiGeL ("MiGe"), laboratory ("Lab"), physiotherapy ("Phy") and own-tariff
 // ("Talt") lookup. Any other code gives an empty row. The date is yyyyMMdd or dd.MM.yyyy;
-// language is "D", "F" or "I". message receives a German explanation from the TARMED lookup
-// only and may be null. taxPointValue is accepted for the callers' sake and used by no lookup.
-// Keeps no state and writes nothing.
+// language is "D", "F" or "I". message receives a German explanation from the TARMED and the
+// medicament lookup only and may be null. taxPointValue is accepted for the callers' sake and used
+// by no lookup. Keeps no state and writes nothing.
 PositionRow lookupPositionPrice(const QString &language, QString *message, const QString &list,
                                 const QString &date, const QString &quantity, const QString &number,
                                 const QString &reference, const QString &tpAl, const QString &tpTl,
@@ -19,7 +19,8 @@ PositionRow lookupPositionPrice(const QString &language, QString *message, const
 
 // Medicaments of tariffs/tariffs.db by Swissmedic number (also from a 13-digit GTIN beginning
 // "7680") or pharmacode; the practice's own medicaments only when no official one matches.
-// Empty row only when the database is missing or cannot be opened.
+// Empty row, with a German message, when the medicament is not found for the date; empty row
+// without one when the database is missing or cannot be opened.
 PositionRow lookupMedicamentPosition(const QString &language, QString *message, const QString &date,
                                      const QString &quantity, const QString &number);
 

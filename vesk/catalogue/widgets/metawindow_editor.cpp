@@ -152,8 +152,12 @@ void METAwindow::metaTitelshowItems(int row, int)
                                                          p.value(0).trimmed(), p.value(1).trimmed(),
                                                          p.value(3).trimmed(), QString(), QString(), QString(),
                                                          QString(), QString());
-        if (position.isEmpty())
+        if (position.isEmpty()) {
+            // Not in the catalogue: shown as stored, so that saving the bundle keeps it.
+            metaList->addLine(p.mid(0, 11));
+            metaList->adjustRowHeight(metaList->numRows() - 1);
             continue;
+        }
         metaList->addLine(QStringList() << QString() << QString() << QString() << QString() << QString() << QString()
                                         << QString() << QString() << QString() << QString() << QString());
         fillPosition(metaList->numRows() - 1, position);

@@ -207,6 +207,9 @@ private:
     QList<int> qualifyingRows() const;
     void writeGroup(int field, const QList<int> &rows);
     void pasteClipboard(bool intoDatabase);
+    // The pasted lines (after the header) the catalogues do not price, as "number (list) vom
+    // date".
+    QStringList unpricedClipboardLines(const QStringList &lines) const;
     void refreshTo(int target, bool dropSelection);
     // The case's stored rows as this window knows them (after loading and after its own writes).
     void rememberStoredRows();

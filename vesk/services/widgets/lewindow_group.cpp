@@ -12,6 +12,7 @@
 #include "pinputlines.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
+#include "rowcalculation.h"
 #include "serviceexchange.h"
 #include "serviceexchangeui.h"
 #include "servicegrid.h"
@@ -438,10 +439,22 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         return;
     WaitCursor wait;
     const QStringList errors = ServiceExchange::checkClipboardLines(lines);
+    QStringList unknown;
+    if (errors.isEmpty())
+        unknown = unpricedClipboardLines(lines);
     if (!errors.isEmpty()) {
         ServiceExchangeUi::showRejectReport(ServiceExchange::rejectReport(
             errors, QString(), text,
             intoDatabase ? QStringLiteral("Zwischenspeicher") : QStringLiteral("Zischenspeicher")));
+    } else if (!unknown.isEmpty()) {
+        // A row the catalogue does not price gets no text and could not be stored: the paste is
+        // refused as a whole before any of it is shown.
+        Messages::show((unknown.size() == 1
+                            ? QStringLiteral("Diese Position gibt es im Katalog nicht:\n")
+                            : QStringLiteral("Diese Positionen gibt es im Katalog nicht:\n"))
+                           + unknown.join(QLatin1Char('\n'))
+                           + QStringLiteral("\nEs wurde keine Position eingefügt."),
+                       8000, QStringLiteral("Leistungserfassung"));
     } else if (intoDatabase) {
         // All lines or none: the grid gets the rows once they are stored.
         SqlTransaction transaction(&db);
@@ -512,6 +525,30 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         saveAllRows();
         LEcolsAdjust();
     }
+}
+
+QStringList LEwindow::unpricedClipboardLines(const QStringList &lines) const
+{
+    // Priced as the grid will price them; the catalogue files are opened once for all lines.
+    PSQLiteDatabase::KeptHandles keep;
+    QStringList unknown;
+    for (int n = 1; n < lines.size(); ++n) {
+        const QStringList f = ServiceExchange::splitFields(lines.at(n));
+        QStringList cells;
+        for (int dc = 0; dc < Count; ++dc)
+            cells << QString();
+        cells[Date] = displayDate(f.value(2));
+        cells[Quantity] = f.value(3);
+        cells[Number] = f.value(4);
+        cells[List] = f.value(5);
+        cells[Reference] = f.value(8);
+        priceGridRow(cells, languageLetter(), currentLaw);
+        if (cells.at(Text).trimmed().isEmpty())
+            unknown << QStringLiteral("%1 (%2) vom %3")
+                           .arg(f.value(4).trimmed(), f.value(5).trimmed(),
+                                displayDate(f.value(2)));
+    }
+    return unknown;
 }
 
 void LEwindow::exportWinLEtoFile()

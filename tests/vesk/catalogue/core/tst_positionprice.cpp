@@ -99,6 +99,8 @@ private slots:
 
     void pricesByListCode_data();
     void pricesByListCode();
+    void medicamentNotFoundGivesEmptyRow_data();
+    void medicamentNotFoundGivesEmptyRow();
     void unknownListCodesGiveEmptyRow_data();
     void unknownListCodesGiveEmptyRow();
     void fixedItemsOfEveryRow();
@@ -151,8 +153,6 @@ void TstPositionPrice::pricesByListCode_data()
              noVat, {{N, "47505012"}, {PR, "3.75"}, {TY, "403"}});
     priceRow("Medi after the catalogue end: newest version", "Medi", "47505012", "20250601", "1",
              "D", noVat, {{PR, "3.75"}, {TO, "3.75"}, {D, "01.06.2025"}});
-    priceRow("Medi before any validity", "Medi", "47505012", "19990101", "1", "D", noVat,
-             {{T, ""}, {PR, "0.00"}, {TO, "0.00"}, {TY, "403"}});
     priceRow("Medi pharmacode", "Medi", "2180791", "20230601", "1", "D", noVat,
              {{N, "2180791"}, {PR, "3.75"}, {TY, "400"}});
     priceRow("Medi own medicament found when alone", "Medi", "99000001", "20230601", "1", "D",
@@ -169,8 +169,6 @@ void TstPositionPrice::pricesByListCode_data()
              {{PR, "3.33"}, {TO, "10.00"}});
     priceRow("Medi eight characters found as pharmacode", "Medi", "12345678", "20230601", "1", "D",
              noVat, {{T, "Achtstelliger Pharmacode"}, {TY, "403"}});
-    priceRow("Medi 13 characters without 7680", "Medi", "1234567890123", "20230601", "1", "D",
-             noVat, {{N, "1234567890123"}, {T, ""}, {TY, "402"}});
     priceRow("Medi VAT on the rounded amount", "Medi", "55555001", "20230601", "2", "D", "2.500",
              {{TO, "20.50"}, {VAT, "2.500"}, {V, "1.00"}});
     // A base below the cent: VAT is added to the amount rounded to cents (3.333 -> 3.33 -> 3.41;
@@ -267,6 +265,36 @@ void TstPositionPrice::pricesByListCode()
                                 .arg(row.at(it.key()), it.value())));
     }
     QCOMPARE(message, QStringLiteral("unberührt"));
+}
+
+// A medicament not found for the date is not priced (the caller keeps the amount it holds) and
+// is named in the message.
+void TstPositionPrice::medicamentNotFoundGivesEmptyRow_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("before any validity") << "47505012"
+                                         << "19990101";
+    QTest::newRow("unknown pharmacode") << "9999999"
+                                        << "20230601";
+    QTest::newRow("unknown GTIN") << "7680999999990"
+                                  << "20230601";
+    QTest::newRow("13 characters without 7680") << "1234567890123"
+                                                << "20230601";
+}
+
+void TstPositionPrice::medicamentNotFoundGivesEmptyRow()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, date);
+    QString message;
+    QVERIFY(
+        lookupPositionPrice("D", &message, "Medi", date, "1", number, "", "", "", "50.00", "", "")
+            .isEmpty());
+    QVERIFY2(message.startsWith("Das Medikament ") && message.contains("gibt es im Katalog nicht"),
+             qPrintable(message));
+    QVERIFY(lookupPositionPrice("D", nullptr, "Medi", date, "1", number, "", "", "", "", "", "")
+                .isEmpty());
 }
 
 void TstPositionPrice::unknownListCodesGiveEmptyRow_data()

@@ -177,6 +177,50 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("Metatarif (Nr 1) erstellen"));
     }
 
+    // A stored position the catalogues do not know is shown as stored, and saving the bundle
+    // keeps it with its amount.
+    void unknownPositionKeptWhenSaved_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("medicament") << "9999999"
+                                    << "Medi";
+        QTest::newRow("tarmed") << "99.9999"
+                                << "TarM";
+    }
+    void unknownPositionKeptWhenSaved()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, list);
+        SampleFolder f;
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"T1", "Bericht", "", "10"}}));
+        QVERIFY(
+            f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}}));
+        QVERIFY(f.insertPractice(
+            QStringLiteral("metatarife_2_vesk"),
+            {"metaNr", "anz", "nr", "text", "bezif", "preis", "tpal", "tptl", "tpw_al", "tpw_tl",
+             "mwst", "total", "liste"},
+            {{"1", "1", "T1", "Bericht", "", "10.00", "", "", "1.00", "1.00", "0", "10.00", "Talt"},
+             {"1", "2", number, "Alte Position", "", "25.00", "", "", "1.00", "1.00", "0", "50.00",
+              list}}));
+        const QString sql
+            = "SELECT anz,nr,text,preis,total,liste FROM metatarife_2_vesk WHERE nr = '" + number
+              + "';";
+        const QStringList before = stored(f, sql);
+        QCOMPARE(before.size(), 1);
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        w.metaTitelListWidget()->selectLine(0);
+        w.metaTitelshowItems(0, 0);
+        QCOMPARE(w.metaListWidget()->numRows(), 2);
+        QCOMPARE(rowOf(w.metaListWidget(), 1).mid(0, 3),
+                 (QStringList{"2", number, "Alte Position"}));
+        QVERIFY(w.METAsave());
+        QCOMPARE(stored(f, sql), before);
+        QCOMPARE(stored(f, "SELECT nr FROM metatarife_2_vesk;").size(), 2);
+    }
+
     // Amounts above 10,000 francs keep their cents when added and when the bundle is opened again;
     // an own tariff stored with a blank after its number stays in the bundle.
     void largeAmountsAndOwnTariffNumbers()

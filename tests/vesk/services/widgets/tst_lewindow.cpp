@@ -592,6 +592,71 @@ private slots:
         QCOMPARE(stored(f, "pos_nr,pos_text,anzahl,total"), kept);
     }
 
+    // A stored row the catalogues do not price (an unknown number, a date before the catalogue)
+    // keeps its stored amount when the window opens, saves and closes.
+    void unpricedStoredRowKept_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("unknown tarmed") << "99.9999"
+                                        << "TarM"
+                                        << "20261102";
+        QTest::newRow("tarmed before catalogue") << "00.0010"
+                                                 << "TarM"
+                                                 << "19900101";
+        QTest::newRow("unknown pharmacode") << "9999999"
+                                            << "Medi"
+                                            << "20261102";
+        QTest::newRow("unknown gtin") << "7680999999990"
+                                      << "Medi"
+                                      << "20261102";
+        QTest::newRow("medicament before catalogue") << "2321636"
+                                                     << "Medi"
+                                                     << "19900101";
+    }
+    void unpricedStoredRowKept()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, list);
+        QFETCH(QString, date);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk",
+            {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "total",
+             "preis", "tpal", "tpw"},
+            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "16.56", "", "", ""},
+             {"2", "1", "1", date, "1", number, "Alte Leistung", list, "50.00", "50.00", "50.00",
+              "1.00"}}));
+        TarmedChoice choice;
+        // Saving numbers the rows by date again: the row is found by its number and date.
+        const auto unpriced = [&f, &number, &date] {
+            QList<QStringList> rows = stored(f, "pos_nr,datum,anzahl,total,preis");
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [&](const QStringList &r) {
+                                          return r.value(0) != number || r.value(1) != date;
+                                      }),
+                       rows.end());
+            return rows;
+        };
+        const QList<QStringList> kept = {{number, date, "1", "50.00", "50.00"}};
+        f.notices.clear();
+        {
+            LEwindow w(nullptr, "1", "1", "childLEWspace");
+            QCOMPARE(w.gridWidget()->numRows(), 2);
+            // The grid lists by date: the older row comes first.
+            const int row = date < "20261102" ? 0 : 1;
+            QCOMPARE(w.gridWidget()->cellText(row, Number), number);
+            QCOMPARE(w.gridWidget()->cellText(row, Total), QString("50.00"));
+            QCOMPARE(unpriced(), kept);
+            QVERIFY(w.close());
+        }
+        QCOMPARE(unpriced(), kept);
+        QCOMPARE(stored(f, "pos_nr").size(), 2);
+        QVERIFY(f.notices.isEmpty());
+    }
+
     // The grid takes the quantities the add-position dialogs take: positive, with decimals for
     // medicaments only; anything else is refused and the stored quantity shown again.
     void quantityAsTheDialogsTakeIt_data()

@@ -165,6 +165,61 @@ private slots:
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 3);
     }
 
+    // Pasted rows the catalogues do not price are named and the paste refused as a whole, into
+    // the case and into the grid of a changed invoice alike: nothing shown, nothing stored.
+    void pasteRefusesUnknownRows_data()
+    {
+        QTest::addColumn<bool>("changing");
+        QTest::addColumn<QString>("unknown");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("tarmed") << false << "99.9999\tTarM"
+                                << "99.9999 (TarM) vom 02.11.2026";
+        QTest::newRow("medicament") << false << "9999999\tMedi"
+                                    << "9999999 (Medi) vom 02.11.2026";
+        QTest::newRow("tarmed, invoice changed") << true << "99.9999\tTarM"
+                                                 << "99.9999 (TarM) vom 02.11.2026";
+    }
+    void pasteRefusesUnknownRows()
+    {
+        QFETCH(bool, changing);
+        QFETCH(QString, unknown);
+        QFETCH(QString, named);
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        const QString sql
+            = "SELECT i,pos_nr,anzahl,total FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);";
+        const QList<QStringList> before = query(f, sql);
+        const QList<QStringList> shown = w.gridRows();
+        QApplication::clipboard()->setText(
+            "Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-"
+            "Nr\tListentyp\tSession\tKoerperseite\tBezugsziffer\r\n"
+            "\t\t02.11.2026\t1\t00.0010\tTarM\t1\t\t\r\n\t\t02.11.2026\t1\t"
+            + unknown + "\t1\t\t\r\n");
+        if (changing)
+            w.changeButton()->setText("Zurück");
+        f.notices.clear();
+        QMenu *menu = popup(w);
+        action(menu, "Leistungspositionen>Einfügen")->trigger();
+        closePopup(w);
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices.first().text.contains(named), qPrintable(f.notices.first().text));
+        QVERIFY(!f.notices.first().text.contains("00.0010"));
+        QCOMPARE(w.gridRows(), shown);
+        QCOMPARE(query(f, sql), before);
+        if (changing)
+            w.changeButton()->setText("Rech. ändern");
+
+        // The known row alone is taken.
+        QApplication::clipboard()->setText("Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-"
+                                           "Nr\tListentyp\tSession\tKoerperseite\tBezugsziffer\r\n"
+                                           "\t\t02.11.2026\t1\t00.0010\tTarM\t1\t\t\r\n");
+        w.addLEfromClipboard();
+        QCOMPARE(w.gridWidget()->numRows(), 3);
+        QCOMPARE(query(f, sql).size(), 3);
+    }
+
     // A resized grid gives the total line and the search rows the height of the totals' first
     // paragraph less 10 pixels.
     void gridResizeFitsTotalAndSearchRows()
