@@ -42,6 +42,17 @@ QString mapDriver(const QString &driver)
     return driver;
 }
 
+// A history entry (line texts each followed by a tab, then the current line) with the text of
+// one line replaced.
+QString historyEntryWithLineText(const QString &entry, int line, const QString &text)
+{
+    QStringList fields = entry.split(QLatin1Char('\t'));
+    if (line < 0 || line + 1 >= fields.size())
+        return entry;
+    fields[line] = text;
+    return fields.join(QLatin1Char('\t'));
+}
+
 } // namespace
 
 // ---- names and shown columns ------------------------------------------------------------------
@@ -469,6 +480,10 @@ void PInputLines::save()
         // The record is stored now: the form shows the number it took and saves to that row.
         setText(first, numbered, true);
         m_proposedKey.clear();
+        // Undoing must not bring back the proposed number: the next save would update that row.
+        const int keyLine = m_data.lineOfKey(first);
+        for (QString &entry : m_history)
+            entry = historyEntryWithLineText(entry, keyLine, numbered);
         if (!m_captionTemplate.isEmpty()) {
             setCaptionFrom(m_captionTemplate);
             m_printTitle = m_printTitleTemplate;

@@ -302,7 +302,12 @@ void TestPDataInput::newRecordsTakeTheirNumberWhenSaved()
     QCOMPARE(first->windowTitle(), QStringLiteral("Kontakt 3"));
     QVERIFY(!first->form()->isModified());
 
-    // Once stored, the record saves to its own row.
+    // Once stored, the record saves to its own row, also after undoing back to before the save.
+    first->form()->undoLines();
+    QCOMPARE(first->form()->text(QStringLiteral("name")), QString());
+    QCOMPARE(first->form()->text(QStringLiteral("nr")), QStringLiteral("3"));
+    first->form()->redoLines();
+    QCOMPARE(first->form()->text(QStringLiteral("name")), QStringLiteral("Erste"));
     typeInto(first->form(), QStringLiteral("ort"), QStringLiteral("Thun"));
     QTest::mouseClick(buttonWithText(first->bottomBar(), QStringLiteral("Speichern")),
                       Qt::LeftButton);
