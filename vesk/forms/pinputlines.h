@@ -266,6 +266,9 @@ public:
     static bool storesItemText(const QStringList &definition);
     void setNewKeyLimit(const QString &limit) { m_newKeyLimit = limit; }
     QString newKeyLimit() const { return m_newKeyLimit; }
+    // A new record is not stored yet: its key line shows the number it would get now, and saving
+    // takes the next free number in the same transaction as the insert and never updates a row.
+    bool isNewRecord() const { return !m_proposedKey.isEmpty(); }
     bool isReady() const { return !m_loadingRecord && (m_ready || !m_firstShow); }
     // The texts that count as unmodified (taken at load, save, new record and setUnmodified).
     QString referenceTexts() const { return m_snapshot; }
@@ -581,6 +584,10 @@ private:
     // statement fails.
     bool queryBound(const QString &sql, const QVariantList &params, QList<QStringList> *rows) const;
     QString nextKey(PSQLiteDatabase &db, const QString &limit) const;
+    // Stores the new record under the next free number (or the free number the user typed into
+    // an editable key line) in one immediate transaction; "" on success with *number set, else
+    // the error, with *taken when the typed number is stored already.
+    QString insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken);
     QString searchHead() const;
     QStringList orderedColumns(int definitionColumn) const;
     // The columns named under key in the form configuration file, else those ordered by
@@ -601,6 +608,7 @@ private:
     QString m_selectStatement;
     QList<QStringList> m_definitions;
     QString m_newKeyLimit;
+    QString m_proposedKey; // set while the form holds a new record that is not stored yet
     bool m_ready = false;
     bool m_loadingRecord = false;
     QString m_captionTemplate;

@@ -6,6 +6,8 @@
 #include "fielddefinitionfile.h"
 #include "pinputlines_parts.h"
 #include "psqlitedatabase.h"
+#include "recordnumbers.h"
+#include "sqltransaction.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,13 +42,15 @@ QString mapDriver(const QString &driver)
     return driver;
 }
 
-// The maximum of a key column read as an unsigned number; empty and non-numeric count as 0.
-QString incrementedKey(const QList<QStringList> &rows)
+// A history entry (line texts each followed by a tab, then the current line) with the text of
+// one line replaced.
+QString historyEntryWithLineText(const QString &entry, int line, const QString &text)
 {
-    const QString max = rows.isEmpty() ? QString() : rows.first().value(0).trimmed();
-    bool ok = false;
-    const qulonglong n = max.toULongLong(&ok);
-    return QString::number((ok ? n : 0) + 1);
+    QStringList fields = entry.split(QLatin1Char('\t'));
+    if (line < 0 || line + 1 >= fields.size())
+        return entry;
+    fields[line] = text;
+    return fields.join(QLatin1Char('\t'));
 }
 
 } // namespace
@@ -172,18 +176,78 @@ QString PInputLines::nextKey(PSQLiteDatabase &db, const QString &limit) const
     if (m_keyColumns.isEmpty())
         return QStringLiteral("1");
     const QString key = m_keyColumns.first();
-    QString sql = QLatin1String("SELECT MAX(") + key + QLatin1String(") FROM ") + m_tableName
-        + QLatin1String(" WHERE ") + key + QLatin1String(" != '' AND ") + key
-        + QLatin1String(" != ' '");
+    // Keys are compared as numbers; keys that are no numbers (blanks, words) do not count.
+    QString below;
     QVariantList params;
     if (!limit.isEmpty()) {
-        sql += QLatin1String(" AND ") + key + QLatin1String(" < ?");
-        params << limit;
+        below = QLatin1String("CAST(TRIM(") + key + QLatin1String(") AS INTEGER) < ?");
+        params << (RecordNumbers::isRecordNumber(limit) ? QVariant(limit.trimmed().toLongLong())
+                                                        : QVariant(limit));
     }
-    sql += QLatin1Char(';');
     bool ok = false;
-    const QList<QStringList> rows = runQuery(db, sql, params, &ok);
-    return ok ? incrementedKey(rows) : QStringLiteral("1");
+    const qulonglong largest = RecordNumbers::largest(db, m_tableName, key, below, params, &ok);
+    return QString::number((ok ? largest : 0) + 1);
+}
+
+QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken)
+{
+    const QString first = m_keyColumns.value(0);
+    const QString second = m_keyColumns.value(1);
+    bool keyReadOnly = !isColumnShown(first);
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        if (field(row, DefName) == first && field(row, DefReadOnly) == QLatin1String("1"))
+            keyReadOnly = true;
+    }
+    const QString typed = text(first).trimmed();
+    // A number the user typed over the proposed one is kept, but only while it is free.
+    const bool chosen = !keyReadOnly && !typed.isEmpty() && typed != m_proposedKey;
+
+    // The write lock is taken before the number is read, so that no other connection can take
+    // the same number before this record is stored.
+    SqlTransaction transaction(&db, SqlTransaction::Immediate);
+    if (!transaction.isActive())
+        return db.lastError().isEmpty() ? QStringLiteral("no transaction") : db.lastError();
+    QString key;
+    if (chosen) {
+        QString condition = first + QLatin1String(" = ?");
+        QVariantList params{typed};
+        if (!second.isEmpty()) {
+            condition += QLatin1String(" AND ") + second + QLatin1String(" = ?");
+            params << text(second);
+        }
+        bool ok = false;
+        const QList<QStringList> stored
+            = runQuery(db,
+                       QLatin1String("SELECT ") + first + QLatin1String(" FROM ") + m_tableName
+                           + QLatin1String(" WHERE ") + condition + QLatin1Char(';'),
+                       params, &ok);
+        if (!ok)
+            return db.lastError();
+        if (!stored.isEmpty()) {
+            *taken = true;
+            return QStringLiteral("number taken");
+        }
+        key = typed;
+    } else {
+        key = nextKey(db, m_newKeyLimit);
+    }
+
+    QStringList marks;
+    QVariantList params;
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        const QString name = field(row, DefName);
+        marks << QStringLiteral("?");
+        params << (name == first ? key : text(name, !storesItemText(row)));
+    }
+    db.exec(QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" VALUES (")
+                + marks.join(QLatin1Char(',')) + QLatin1String(");"),
+            params);
+    if (!db.lastError().isEmpty())
+        return db.lastError();
+    if (!transaction.commit())
+        return db.lastError().isEmpty() ? QStringLiteral("commit failed") : db.lastError();
+    *number = key;
+    return QString();
 }
 
 void PInputLines::bindTable(const QString &table, const QString &select,
@@ -235,6 +299,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
     QString statement = select;
     QStringList values;
     bool found = false;
+    QString proposed;
     if (db.tableExists(table)) {
         QVariantList params;
         const int at = statement.toLower().indexOf(table.toLower());
@@ -269,6 +334,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
         m_keyColumns = definitionKeys;
         m_tableName = table;
         const QString key = nextKey(db, QString());
+        proposed = key;
         m_keyColumns = previousKeys;
         m_tableName = previousTable;
         if (definitionKeys.size() == 1)
@@ -331,6 +397,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
     m_keyColumns = definitionKeys;
     m_selectStatement = statement;
     m_definitions = definitions;
+    m_proposedKey = found ? QString() : proposed;
 
     setCaptionFrom(found ? m_captionTemplate : m_captionForNewTemplate);
     m_printTitle = found ? m_printTitleTemplate : m_printTitleForNewTemplate;
@@ -362,7 +429,12 @@ void PInputLines::save()
 
     PSQLiteDatabase db(m_dbName);
     QString error;
-    if (db.open()) {
+    QString numbered; // the number a new record took
+    bool taken = false;
+    if (db.open() && isNewRecord()) {
+        error = insertNewRecord(db, &numbered, &taken);
+        db.close();
+    } else if (db.isOpen()) {
         bool probeOk = false;
         const QList<QStringList> existing = runQuery(
             db, QLatin1String("SELECT * FROM ") + m_tableName + condition, keyParams, &probeOk);
@@ -397,8 +469,26 @@ void PInputLines::save()
     }
 
     if (!error.isEmpty()) {
-        showNotice(QStringLiteral(" Speichern war nicht erfolgreich! "), QString(), 3000);
+        showNotice(taken ? QLatin1String(" Die Nummer ") + text(first).trimmed()
+                               + QLatin1String(" ist bereits vergeben. Speichern war nicht "
+                                               "erfolgreich! ")
+                         : QStringLiteral(" Speichern war nicht erfolgreich! "),
+                   QString(), 3000);
         return;
+    }
+    if (!numbered.isEmpty()) {
+        // The record is stored now: the form shows the number it took and saves to that row.
+        setText(first, numbered, true);
+        m_proposedKey.clear();
+        // Undoing must not bring back the proposed number: the next save would update that row.
+        const int keyLine = m_data.lineOfKey(first);
+        for (QString &entry : m_history)
+            entry = historyEntryWithLineText(entry, keyLine, numbered);
+        if (!m_captionTemplate.isEmpty()) {
+            setCaptionFrom(m_captionTemplate);
+            m_printTitle = m_printTitleTemplate;
+            emit newCaption();
+        }
     }
     const QString current = textsOfAllLines();
     const bool changed = current != m_snapshot;
@@ -422,6 +512,7 @@ void PInputLines::setNew()
     if (!db.open())
         return;
     const QString key = nextKey(db, m_newKeyLimit);
+    m_proposedKey = key;
 
     clearLines();
     const QString first = m_keyColumns.value(0);

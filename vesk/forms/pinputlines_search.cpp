@@ -304,6 +304,7 @@ void PInputLines::search()
 void PInputLines::fillFromRow(const QStringList &values)
 {
     clearLines();
+    m_proposedKey.clear(); // a stored record: saving updates its row
     int counter = 0;
     for (const QStringList &row : qAsConst(m_definitions)) {
         const QString name = field(row, DefName);

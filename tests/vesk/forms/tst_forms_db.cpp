@@ -124,6 +124,7 @@ private slots:
     void newKeyFromLargestKey_data();
     void newKeyFromLargestKey();
     void saveInsertsThenUpdatesAndLoadsByKey();
+    void typedNumberOfNewRecordOnlyWhenFree();
     void quotesAndSqlTextsStayPlainText_data();
     void quotesAndSqlTextsStayPlainText();
     void unsavedChangesQuestionOnNewRecord();
@@ -196,8 +197,14 @@ void TestFormsDb::newKeyFromLargestKey_data()
                                            << QStringLiteral("42");
     QTest::newRow("blank keys ignored") << QStringList{QStringLiteral("7"), QStringLiteral(" ")}
                                         << QString() << QStringLiteral("8");
-    QTest::newRow("non-numeric maximum") << QStringList{QStringLiteral("12"), QStringLiteral("abc")}
-                                         << QString() << QStringLiteral("1");
+    // A stray text sorts above every number; the keys that are numbers still count.
+    QTest::newRow("words ignored")
+        << QStringList{QStringLiteral("12"), QStringLiteral("Ende der Liste"), QStringLiteral("-3"),
+                       QStringLiteral("7.5")}
+        << QString() << QStringLiteral("13");
+    // The key column holds texts: 9 sorts above 10 as text, not as number.
+    QTest::newRow("compared as numbers") << QStringList{QStringLiteral("9"), QStringLiteral("10")}
+                                         << QString() << QStringLiteral("11");
     QTest::newRow("below the limit") << QStringList{QStringLiteral("4711"), QStringLiteral("6000")}
                                      << QStringLiteral("5000") << QStringLiteral("4712");
 }
@@ -259,6 +266,39 @@ void TestFormsDb::saveInsertsThenUpdatesAndLoadsByKey()
     QCOMPARE(loaded.text(QStringLiteral("gebdat")), QStringLiteral("19610203"));
     QCOMPARE(loaded.windowTitle(), QString::fromUtf8("Patient Müller, Anna"));
     QVERIFY(loaded.selectStatement().endsWith(QLatin1String("patienten_1_vesk WHERE nr = ?;")));
+}
+
+// Where the key line is editable, a number typed over the proposed one is kept, but a new record
+// never takes over a stored one.
+void TestFormsDb::typedNumberOfNewRecordOnlyWhenFree()
+{
+    QFile f(m_def);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(definitionFile().replace("Number\t1\t", "Number\t\t"));
+    f.close();
+    createTable();
+    insertPatient(QStringLiteral("1"), QStringLiteral("Anderer"));
+    MessageWindow::Recorder messages;
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("none")});
+    QVERIFY(!form.isLineReadOnly(0));
+    form.setNew();
+    QCOMPARE(form.text(QStringLiteral("nr")), QStringLiteral("2"));
+    form.setText(QStringLiteral("nr"), QStringLiteral("1"));
+    form.setText(QStringLiteral("name"), QStringLiteral("Neu"));
+    form.save();
+    QVERIFY(messages.texts().contains(
+        QStringLiteral(" Die Nummer 1 ist bereits vergeben. Speichern war nicht erfolgreich! ")));
+    QVERIFY(form.isModified());
+
+    form.setText(QStringLiteral("nr"), QStringLiteral("5"));
+    form.save();
+    form.setText(QStringLiteral("vorname"), QStringLiteral("Eva"));
+    form.save();
+    QCOMPARE(sqliteRows(m_db, QStringLiteral(
+                                  "SELECT nr, name, vorname FROM patienten_1_vesk ORDER BY nr;")),
+             Rows({{QStringLiteral("1"), QStringLiteral("Anderer"), QString()},
+                   {QStringLiteral("5"), QStringLiteral("Neu"), QStringLiteral("Eva")}}));
 }
 
 void TestFormsDb::quotesAndSqlTextsStayPlainText_data()

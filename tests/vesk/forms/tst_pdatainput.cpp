@@ -118,6 +118,7 @@ private slots:
     void recordRoundTripThroughTheWindow();
     void closingWithoutQuestionWhenSwitchedOff();
     void missingConfigurationLeavesWindowEmpty();
+    void newRecordsTakeTheirNumberWhenSaved();
     void windowInWorkspace();
     void workspaceGeometry_data();
     void workspaceGeometry();
@@ -258,6 +259,68 @@ void TestPDataInput::missingConfigurationLeavesWindowEmpty()
     QVERIFY(!w.isVisible());
     QCOMPARE(w.form()->lineCount(), 0);
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("config_1/none.ini"))));
+}
+
+// Two windows on a contact table both start a new record while a second workstation adds one:
+// each save takes the next free number, overwrites nothing and shows the number it took.
+void TestPDataInput::newRecordsTakeTheirNumberWhenSaved()
+{
+    QFile c(m_config);
+    QVERIFY(c.open(QIODevice::WriteOnly));
+    c.write(configFile(m_dir.filePath(QStringLiteral("patienten_1_vesk001.txt")),
+                       "caption=Kontakt <nr>\ninitiate_new=1\n")
+                .replace("db_tablename=patienten_1_vesk", "db_tablename=kontakte_1_vesk"));
+    c.close();
+    MessageWindow::Recorder messages;
+    QPointer<PDataInput> first = open({}, {});
+    QPointer<PDataInput> second = open({}, {});
+    QVERIFY(first && second);
+    QCOMPARE(first->form()->text(QStringLiteral("nr")), QStringLiteral("1"));
+    QCOMPARE(second->form()->text(QStringLiteral("nr")), QStringLiteral("1"));
+    typeInto(first->form(), QStringLiteral("name"), QStringLiteral("Erste"));
+    typeInto(second->form(), QStringLiteral("name"), QStringLiteral("Zweite"));
+
+    QTest::mouseClick(buttonWithText(second->bottomBar(), QStringLiteral("Speichern")),
+                      Qt::LeftButton);
+    // Another workstation stores number 2 meanwhile.
+    {
+        PSQLiteDatabase other(m_db);
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("INSERT INTO kontakte_1_vesk (nr, name) VALUES ('2', 'Fremd');"));
+        QCOMPARE(other.lastError(), QString());
+        other.close();
+    }
+    QTest::mouseClick(buttonWithText(first->bottomBar(), QStringLiteral("Speichern")),
+                      Qt::LeftButton);
+    QCOMPARE(messages.texts().count(QStringLiteral(" Speichern war erfolgreich. ")), 2);
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT nr, name FROM kontakte_1_vesk ORDER BY nr;")),
+             QList<QStringList>({{QStringLiteral("1"), QStringLiteral("Zweite")},
+                                 {QStringLiteral("2"), QStringLiteral("Fremd")},
+                                 {QStringLiteral("3"), QStringLiteral("Erste")}}));
+    QCOMPARE(second->form()->text(QStringLiteral("nr")), QStringLiteral("1"));
+    QCOMPARE(first->form()->text(QStringLiteral("nr")), QStringLiteral("3"));
+    QCOMPARE(first->windowTitle(), QStringLiteral("Kontakt 3"));
+    QVERIFY(!first->form()->isModified());
+
+    // Once stored, the record saves to its own row, also after undoing back to before the save.
+    first->form()->undoLines();
+    QCOMPARE(first->form()->text(QStringLiteral("name")), QString());
+    QCOMPARE(first->form()->text(QStringLiteral("nr")), QStringLiteral("3"));
+    first->form()->redoLines();
+    QCOMPARE(first->form()->text(QStringLiteral("name")), QStringLiteral("Erste"));
+    typeInto(first->form(), QStringLiteral("ort"), QStringLiteral("Thun"));
+    QTest::mouseClick(buttonWithText(first->bottomBar(), QStringLiteral("Speichern")),
+                      Qt::LeftButton);
+    QCOMPARE(
+        sqliteRows(m_db, QStringLiteral("SELECT nr, name, ort FROM kontakte_1_vesk ORDER BY nr;")),
+        QList<QStringList>(
+            {{QStringLiteral("1"), QStringLiteral("Zweite"), QStringLiteral("Bern")},
+             {QStringLiteral("2"), QStringLiteral("Fremd"), QString()},
+             {QStringLiteral("3"), QStringLiteral("Erste"), QStringLiteral("Thun")}}));
+    m_answers = {1, 1};
+    first->close();
+    second->close();
+    QTRY_VERIFY(!first && !second);
 }
 
 void TestPDataInput::windowInWorkspace()

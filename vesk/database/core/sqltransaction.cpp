@@ -3,11 +3,11 @@
 
 #include "psqlitedatabase.h"
 
-SqlTransaction::SqlTransaction(PSQLiteDatabase *db)
-    : m_db(db)
+SqlTransaction::SqlTransaction(PSQLiteDatabase *db, Mode mode) : m_db(db)
 {
     if (m_db && m_db->isOpen()) {
-        m_db->exec(QStringLiteral("BEGIN;"));
+        m_db->exec(mode == Immediate ? QStringLiteral("BEGIN IMMEDIATE;")
+                                     : QStringLiteral("BEGIN;"));
         m_active = m_db->lastError().isEmpty();
     }
 }

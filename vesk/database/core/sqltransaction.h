@@ -8,7 +8,10 @@ class PSQLiteDatabase;
 class SqlTransaction
 {
 public:
-    explicit SqlTransaction(PSQLiteDatabase *db);
+    // Immediate takes the write lock at once: a number read inside the transaction cannot be
+    // taken by another connection before the commit.
+    enum Mode { Deferred, Immediate };
+    explicit SqlTransaction(PSQLiteDatabase *db, Mode mode = Deferred);
     ~SqlTransaction();
 
     SqlTransaction(const SqlTransaction &) = delete;

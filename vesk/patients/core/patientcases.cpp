@@ -2,6 +2,7 @@
 #include "patientcases.h"
 
 #include "psqlitedatabase.h"
+#include "recordnumbers.h"
 #include "sqltransaction.h"
 
 namespace PatientCases {
@@ -14,10 +15,11 @@ bool exists(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
 QString nextCaseNumber(PSQLiteDatabase *db, const QString &nr)
 {
     // Case numbers are compared as numbers also where an old row stored them as text.
-    db->exec(QStringLiteral("SELECT MAX(CAST(f_nr AS INTEGER)) FROM patienten_1_vesk WHERE nr = ?;"), {nr});
-    if (!db->lastError().isEmpty())
-        return QString();
-    return QString::number(db->rows().value(0).value(0).trimmed().toULongLong() + 1);
+    bool ok = false;
+    const qulonglong largest
+        = RecordNumbers::largest(*db, QStringLiteral("patienten_1_vesk"), QStringLiteral("f_nr"),
+                                 QStringLiteral("nr = ?"), {nr}, &ok);
+    return ok ? QString::number(largest + 1) : QString();
 }
 
 Discharge dischargeOf(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)

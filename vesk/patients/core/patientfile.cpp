@@ -3,6 +3,7 @@
 
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "recordnumbers.h"
 #include "sqltransaction.h"
 #include "textimport.h"
 
@@ -22,6 +23,18 @@ QString fieldOf(const QString &value)
             c = QLatin1Char(' ');
     }
     return v;
+}
+
+// Why the pair of patient and case number of an import line is refused; "" when both are numbers.
+QString addImportNumberFault(const QString &nr, const QString &caseNr)
+{
+    if (!RecordNumbers::isRecordNumber(nr))
+        return QStringLiteral("die Patienten-Nr '") + nr.trimmed()
+               + QStringLiteral("' ist keine Zahl");
+    if (!RecordNumbers::isRecordNumber(caseNr))
+        return QStringLiteral("die Fall-Nr '") + caseNr.trimmed()
+               + QStringLiteral("' ist keine Zahl");
+    return QString();
 }
 
 } // namespace
@@ -107,6 +120,14 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             r.refusedLines << at + QString::number(fields.size())
                                   + QStringLiteral(" Felder, die Kopfzeile hat nur ")
                                   + QString::number(n) + QStringLiteral(" Spalten");
+            continue;
+        }
+        // A stray line (the end of a list, a blank number) must not become a patient: a number
+        // that is no number would stand above every other in the numbering of new patients.
+        const QString numberFault = addImportNumberFault(fields.value(0), fields.value(1));
+        if (!numberFault.isEmpty()) {
+            ++r.rejected;
+            r.refusedLines << at + numberFault;
             continue;
         }
         if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),

@@ -31,14 +31,16 @@ struct ImportResult {
     int blank = 0; // blank lines dropped (not counted in read)
     int added = 0;
     int skipped = 0;  // number pair already stored
-    int rejected = 0; // lines refused: damaged, more fields than columns, or by the database
+    int rejected
+        = 0; // lines refused: damaged, more fields than columns, no numbers, or by the database
     QStringList refusedLines; // per refused line "Zeile N: " and why (N counted in the file)
 };
 
 // Adds every line whose pair of patient and case number is not stored yet, all in one
 // transaction. Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped; a
 // line with fewer fields than columns gets empty values for the missing ones. A line that
-// TextImport::lineFault() finds damaged, or with more fields than columns, is refused.
+// TextImport::lineFault() finds damaged, with more fields than columns, or whose patient or case
+// number is no number (RecordNumbers::isRecordNumber), is refused.
 ImportResult addImport(PSQLiteDatabase &db, const QString &text);
 
 // The message after a committed add-import and whether it is a plain success (every line read

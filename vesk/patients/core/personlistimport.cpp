@@ -3,6 +3,7 @@
 
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "recordnumbers.h"
 #include "sqltransaction.h"
 #include "textimport.h"
 
@@ -95,13 +96,16 @@ Result import(PSQLiteDatabase &db, const QString &text)
         r.failed = true;
         return r;
     }
-    SqlTransaction transaction(&db);
-    db.exec(QStringLiteral("SELECT MAX(nr) FROM patienten_1_vesk;"));
-    if (!db.lastError().isEmpty()) {
+    // The numbers are read and taken under the write lock: no other connection can give the same
+    // numbers to its patients before the commit.
+    SqlTransaction transaction(&db, SqlTransaction::Immediate);
+    bool numbered = false;
+    qulonglong next
+        = RecordNumbers::largest(db, table, QStringLiteral("nr"), QString(), {}, &numbered) + 1;
+    if (!transaction.isActive() || !numbered) {
         r.failed = true;
         return r;
     }
-    qulonglong next = db.rows().value(0).value(0).toULongLong() + 1;
     qDebug().noquote() << "nrMax:" << next;
     lines.removeFirst();
     numbers.removeFirst();

@@ -1,6 +1,7 @@
 #include "storeddocuments.h"
 
 #include "psqlitedatabase.h"
+#include "recordnumbers.h"
 #include "sqlitebinary.h"
 #include "sqltransaction.h"
 
@@ -398,9 +399,8 @@ bool markPrinted(PSQLiteDatabase *db, const QString &number, QString *error)
 
 qint64 highestStoredNumber(PSQLiteDatabase *db)
 {
-    if (db->exec(QStringLiteral("SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;")) < 1)
-        return 0;
-    return db->rows().value(0).value(0).toLongLong();
+    return static_cast<qint64>(
+        RecordNumbers::largest(*db, QStringLiteral("r_pdf_vesk"), QStringLiteral("nr")));
 }
 
 } // namespace StoredDocuments

@@ -9,6 +9,7 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "recordnumbers.h"
 
 #include <QList>
 
@@ -292,9 +293,8 @@ QString invoiceNumberToShow(PSQLiteDatabase &db, const QString &invoiceNumber)
         setting = ini.readEntry(QStringLiteral("Nummer"), QStringLiteral("1"));
     }
     if (setting.isEmpty() || setting == QLatin1String("auto")) {
-        db.exec(QStringLiteral("SELECT MAX(nr) FROM r_pdf_vesk;"));
-        const qulonglong max = db.lastError().isEmpty() ? db.rows().value(0).value(0).toULongLong() : 0;
-        return QString::number(max + 1);
+        return QString::number(
+            RecordNumbers::largest(db, QStringLiteral("r_pdf_vesk"), QStringLiteral("nr")) + 1);
     }
     const qulonglong start = setting.toULongLong();
     db.exec(QStringLiteral("SELECT nr FROM r_pdf_vesk WHERE nr >= ? ORDER BY nr;"), {setting});

@@ -265,6 +265,33 @@ private slots:
         QVERIFY2(report.contains(refused.first()), qPrintable(report));
     }
 
+    // The stray last line of an export and lines with blank or broken numbers are refused and
+    // named: a text number would stand above every patient number.
+    void importRefusesLinesWithoutNumbers()
+    {
+        Practice p;
+        const QString text
+            = PatientFile::header()
+              + "\n5\t1\t\t\t\tGut\nEnde der Liste\n \t1\t\t\t\tLeer\n6\t\t\t\t\tOhneFall\n"
+                "7\t1.5\t\t\t\tPunkt\n-8\t1\t\t\t\tMinus\n 9 \t2\t\t\t\tBlanks\n";
+        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 2);
+        QCOMPARE(r.refusedLines,
+                 (QStringList{"Zeile 3: die Patienten-Nr 'Ende der Liste' ist keine Zahl",
+                              "Zeile 4: die Patienten-Nr '' ist keine Zahl",
+                              "Zeile 5: die Fall-Nr '' ist keine Zahl",
+                              "Zeile 6: die Fall-Nr '1.5' ist keine Zahl",
+                              "Zeile 7: die Patienten-Nr '-8' ist keine Zahl"}));
+        QCOMPARE(p.query("SELECT nr,f_nr,name FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"5", "1", "Gut"}, {"9", "2", "Blanks"}}));
+        bool complete = true;
+        QVERIFY2(PatientFile::reportText(r, &complete)
+                     .contains("Zeile 3: die Patienten-Nr 'Ende der Liste'"),
+                 qPrintable(PatientFile::reportText(r, &complete)));
+        QVERIFY(!complete);
+    }
+
     // UTF-16 without byte-order mark, as some programs save: read as such by every import.
     void importsReadUtf16WithoutMark()
     {

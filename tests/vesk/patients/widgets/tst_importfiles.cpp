@@ -7,6 +7,7 @@
 #include "listboxes.h"
 #include "mappedimport.h"
 #include "messagewindow.h"
+#include "patientdriver.h"
 #include "patientfile.h"
 #include "patientfileactions.h"
 #include "patientsfixture.h"
@@ -340,6 +341,47 @@ private slots:
                      && report.contains("1 Zeilen konnten nicht übernommen werden"),
                  qPrintable(report));
         QCOMPARE(recorder.shown.first().caption.trimmed(), QString("Fehler"));
+    }
+
+    // A practice whose database already holds a stray text number (an earlier import took the
+    // last line of a list): the add-import refuses such a line and names it, and new patients of
+    // the form and of the person list go on above the largest number instead of starting at 1.
+    void strayNumbersDoNotRestartNumbering()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("INSERT INTO patienten_1_vesk (nr,f_nr,name) VALUES ('Ende der "
+                       "Liste','',''),(5,1,'Fünf');"));
+        MessageWindow::Recorder recorder;
+        PatientFileActions actions(&f.window);
+        QString path;
+        PatientFileActions::setFileAsker([&path](const QString &, bool) { return path; });
+
+        QVERIFY(f.m_folder.write(
+            "patienten.txt",
+            (PatientFile::header() + "\n6\t1\t\t\t\tSechs\nEnde der Liste\n").toUtf8()));
+        path = f.m_folder.file("patienten.txt");
+        actions.addImport();
+        QCOMPARE(recorder.shown.size(), 1);
+        const QString report = recorder.shown.first().text;
+        QVERIFY2(
+            report.contains("Von 2 gelesenen Zeilen wurden 1 Patienten hinzugefügt")
+                && report.contains("Zeile 3: die Patienten-Nr 'Ende der Liste' ist keine Zahl"),
+            qPrintable(report));
+
+        QCOMPARE(PatientDriver::createPatient(f.patients, {{"name", "Sieben"}}), QString("7"));
+
+        QVERIFY(f.m_folder.write("personen.txt",
+                                 "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                                 "1\tHerr\tAcht\tUrs\t01.02.1950\n"));
+        path = f.m_folder.file("personen.txt");
+        actions.importPersonList();
+        QCOMPARE(f.query("SELECT nr,f_nr,name FROM patienten_1_vesk WHERE name <> '' ORDER BY "
+                         "CAST(nr AS INTEGER);"),
+                 (QList<QStringList>{{"5", "1", "Fünf"},
+                                     {"6", "1", "Sechs"},
+                                     {"7", "1", "Sieben"},
+                                     {"8", "1", "Acht"}}));
     }
 
     // vCards stay Latin-1 for the address books that read them: a name Latin-1 lacks is refused

@@ -194,6 +194,47 @@ private slots:
         QCOMPARE(card->form()->text(QStringLiteral("name")), QStringLiteral("Brand"));
     }
 
+    // Two new-patient forms open at once ("Abbrechen" keeps the first): each save takes its own
+    // number, neither overwrites the other, and each form shows the number it took.
+    void twoNewPatientFormsKeepTheirOwnPatients()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QPointer<PDataInput> first = f.patients->newPatient(false);
+        QVERIFY(first);
+        first->form()->setText(QStringLiteral("name"), QStringLiteral("Erster"));
+        f.unsavedAnswers = {2};
+        QPointer<PDataInput> second = f.patients->newPatient(false);
+        QVERIFY(first && second && first != second);
+        QCOMPARE(first->form()->text(0), QStringLiteral("1"));
+        QCOMPARE(second->form()->text(0), QStringLiteral("1"));
+        second->form()->setText(QStringLiteral("name"), QStringLiteral("Zweiter"));
+
+        auto save = [](PDataInput *form) {
+            for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
+                if (b->text() == QLatin1String("Speichern"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        };
+        save(second);
+        save(first);
+        QCOMPARE(messages.texts().count(QStringLiteral(" Speichern war erfolgreich. ")), 2);
+        QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr,name FROM patienten_1_vesk ORDER BY nr;")),
+                 QList<QStringList>({{"1", "1", "Zweiter"}, {"2", "1", "Erster"}}));
+        QCOMPARE(second->form()->text(0), QStringLiteral("1"));
+        QCOMPARE(first->form()->text(0), QStringLiteral("2"));
+        QCOMPARE(first->form()->text(1), QStringLiteral("1"));
+        QCOMPARE(first->windowTitle(), QStringLiteral("Patient  Erster (Nr 2, Fall 1)"));
+
+        // Saving again changes the form's own patient only.
+        first->form()->setText(QStringLiteral("vorname"), QStringLiteral("Urs"));
+        save(first);
+        QCOMPARE(
+            f.query(QStringLiteral("SELECT nr,name,vorname FROM patienten_1_vesk ORDER BY nr;")),
+            QList<QStringList>({{"1", "Zweiter", ""}, {"2", "Erster", "Urs"}}));
+    }
+
     // Double click opens the short case form, which has the services button; the button on a
     // stored, unchanged case opens the services of that case.
     void caseFormAndServices()
