@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -88,5 +89,23 @@ inline DialogDriver::Step cancel(std::function<void(dialogInput *)> check = null
         if (check)
             check(d);
         QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
+    };
+}
+
+// Clicks the button of that text in a message box (the box's text, when given, must contain
+// `question`).
+inline DialogDriver::Step clickButton(const QString &button, const QString &question = QString())
+{
+    return [button, question](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY2(box, "a message box was expected");
+        QVERIFY2(box->text().contains(question), qPrintable(box->text()));
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no button ") + button));
     };
 }

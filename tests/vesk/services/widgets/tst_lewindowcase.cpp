@@ -157,14 +157,7 @@ private slots:
         // Delete the pasted row ("Ja").
         grid->clearSelection();
         grid->selectRow(2);
-        DialogDriver driver({[](QWidget *d) {
-            auto *box = qobject_cast<QMessageBox *>(d);
-            QVERIFY(box);
-            for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == "Ja")
-                    b->click();
-            }
-        }});
+        DialogDriver driver({clickButton("Ja")});
         caseMenuTrigger(w, {"Löschen"});
         QTRY_COMPARE(driver.pending(), 0);
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),

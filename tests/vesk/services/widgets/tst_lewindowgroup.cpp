@@ -302,22 +302,9 @@ private slots:
         grid->clearSelection();
         grid->selectRow(0);
         grid->selectRow(1);
-        const auto answer = [](const QString &button) {
-            return [button](QWidget *d) {
-                auto *box = qobject_cast<QMessageBox *>(d);
-                QVERIFY(box);
-                QVERIFY(box->text().contains("wirklich definitiv löschen?"));
-                for (QAbstractButton *b : box->buttons()) {
-                    if (b->text() == button) {
-                        b->click();
-                        return;
-                    }
-                }
-                QFAIL("no such button");
-            };
-        };
         // From the last row up: the second is kept, the first deleted.
-        DialogDriver driver({answer("Nein"), answer("Ja")});
+        const QString question = QStringLiteral("wirklich definitiv löschen?");
+        DialogDriver driver({clickButton("Nein", question), clickButton("Ja", question)});
         QTest::keyClick(grid, Qt::Key_Delete);
         QTRY_COMPARE(driver.pending(), 0);
         QCOMPARE(query(f, "SELECT pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"00.0020"}}));
@@ -342,19 +329,8 @@ private slots:
         grid->clearSelection();
         grid->selectRow(0);
         grid->selectRow(1);
-        const auto yes = [](QWidget *d) {
-            auto *box = qobject_cast<QMessageBox *>(d);
-            QVERIFY(box);
-            for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == "Ja") {
-                    b->click();
-                    return;
-                }
-            }
-            QFAIL("no button Ja");
-        };
         f.notices.clear();
-        DialogDriver driver({yes, yes});
+        DialogDriver driver({clickButton("Ja"), clickButton("Ja")});
         QTest::keyClick(grid, Qt::Key_Delete);
         QTRY_COMPARE(driver.pending(), 0);
         QCOMPARE(query(f, "SELECT pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"00.0010"}}));
