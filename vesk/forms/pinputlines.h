@@ -269,6 +269,10 @@ public:
     // A new record is not stored yet: its key line shows the number it would get now, and saving
     // takes the next free number in the same transaction as the insert and never updates a row.
     bool isNewRecord() const { return !m_proposedKey.isEmpty(); }
+    // The record shown becomes a new one numbered on the second key within the first key's
+    // value (a new case of a patient): the second key line shows `proposed`, and saving takes
+    // the next free number of that patient in the same transaction as the insert.
+    void setNewOnSecondKey(const QString &proposed);
     bool isReady() const { return !m_loadingRecord && (m_ready || !m_firstShow); }
     // The texts that count as unmodified (taken at load, save, new record and setUnmodified).
     QString referenceTexts() const { return m_snapshot; }
@@ -609,6 +613,7 @@ private:
     QList<QStringList> m_definitions;
     QString m_newKeyLimit;
     QString m_proposedKey; // set while the form holds a new record that is not stored yet
+    bool m_numberSecondKey = false; // the new record's number is its second key
     bool m_ready = false;
     bool m_loadingRecord = false;
     QString m_captionTemplate;

@@ -200,7 +200,10 @@ QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool 
     }
     const QString typed = text(first).trimmed();
     // A number the user typed over the proposed one is kept, but only while it is free.
-    const bool chosen = !keyReadOnly && !typed.isEmpty() && typed != m_proposedKey;
+    const bool chosen
+        = !m_numberSecondKey && !keyReadOnly && !typed.isEmpty() && typed != m_proposedKey;
+    // The column that takes the number: the first key, or the second within the first's value.
+    const QString numberColumn = m_numberSecondKey ? second : first;
 
     // The write lock is taken before the number is read, so that no other connection can take
     // the same number before this record is stored.
@@ -228,6 +231,13 @@ QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool 
             return QStringLiteral("number taken");
         }
         key = typed;
+    } else if (m_numberSecondKey) {
+        bool ok = false;
+        const qulonglong largest = RecordNumbers::largest(
+            db, m_tableName, second, first + QLatin1String(" = ?"), {text(first)}, &ok);
+        if (!ok)
+            return db.lastError().isEmpty() ? QStringLiteral("no number") : db.lastError();
+        key = QString::number(largest + 1);
     } else {
         key = nextKey(db, m_newKeyLimit);
     }
@@ -237,7 +247,7 @@ QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool 
     for (const QStringList &row : qAsConst(m_definitions)) {
         const QString name = field(row, DefName);
         marks << QStringLiteral("?");
-        params << (name == first ? key : text(name, !storesItemText(row)));
+        params << (name == numberColumn ? key : text(name, !storesItemText(row)));
     }
     db.exec(QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" VALUES (")
                 + marks.join(QLatin1Char(',')) + QLatin1String(");"),
@@ -398,6 +408,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
     m_selectStatement = statement;
     m_definitions = definitions;
     m_proposedKey = found ? QString() : proposed;
+    m_numberSecondKey = false;
 
     setCaptionFrom(found ? m_captionTemplate : m_captionForNewTemplate);
     m_printTitle = found ? m_printTitleTemplate : m_printTitleForNewTemplate;
@@ -478,10 +489,12 @@ void PInputLines::save()
     }
     if (!numbered.isEmpty()) {
         // The record is stored now: the form shows the number it took and saves to that row.
-        setText(first, numbered, true);
+        const QString numberColumn = m_numberSecondKey ? second : first;
+        setText(numberColumn, numbered, true);
         m_proposedKey.clear();
+        m_numberSecondKey = false;
         // Undoing must not bring back the proposed number: the next save would update that row.
-        const int keyLine = m_data.lineOfKey(first);
+        const int keyLine = m_data.lineOfKey(numberColumn);
         for (QString &entry : m_history)
             entry = historyEntryWithLineText(entry, keyLine, numbered);
         if (!m_captionTemplate.isEmpty()) {
@@ -502,6 +515,16 @@ void PInputLines::save()
 
 // ---- new record -------------------------------------------------------------------------------
 
+void PInputLines::setNewOnSecondKey(const QString &proposed)
+{
+    const QString second = m_keyColumns.value(1);
+    if (!isBoundToDatabase() || second.isEmpty())
+        return;
+    setText(second, proposed, true);
+    m_proposedKey = proposed;
+    m_numberSecondKey = true;
+}
+
 void PInputLines::setNew()
 {
     if (!isBoundToDatabase())
@@ -513,6 +536,7 @@ void PInputLines::setNew()
         return;
     const QString key = nextKey(db, m_newKeyLimit);
     m_proposedKey = key;
+    m_numberSecondKey = false;
 
     clearLines();
     const QString first = m_keyColumns.value(0);

@@ -305,6 +305,7 @@ void PInputLines::fillFromRow(const QStringList &values)
 {
     clearLines();
     m_proposedKey.clear(); // a stored record: saving updates its row
+    m_numberSecondKey = false;
     int counter = 0;
     for (const QStringList &row : qAsConst(m_definitions)) {
         const QString name = field(row, DefName);

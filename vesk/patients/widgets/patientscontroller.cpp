@@ -413,7 +413,9 @@ PDataInput *PatientsController::newCase()
             frame->showMaximized();
     }
     PInputLines *lines = form->form();
-    lines->setText(1, next);
+    // The case takes its number when it is saved: two new-case forms of one patient get two
+    // cases.
+    lines->setNewOnSecondKey(next);
     lines->setText(QStringLiteral("austritt"), QString());
     form->setWindowTitle(caption);
     lines->setWindowTitle(caption);

@@ -290,6 +290,42 @@ private slots:
         QVERIFY(messages.texts().contains(QStringLiteral("Patient ist gelöscht worden.")));
     }
 
+    // Two new-case forms of one patient (the first kept with "Abbrechen"): each save takes the
+    // next case number then, so neither overwrites the other.
+    void twoNewCaseFormsKeepTheirOwnCases()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(
+            QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort,austritt) "
+                           "VALUES (9,1,'Rossi','Gina','Bern','20230101');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        list->setCurrentLine(rowOf(list, "9", "1"));
+        QPointer<PDataInput> first = f.patients->newCase();
+        QVERIFY(first);
+        first->form()->setText(QStringLiteral("ort"), QStringLiteral("Thun"));
+        f.unsavedAnswers = {2};
+        QPointer<PDataInput> second = f.patients->newCase();
+        QVERIFY(first && second && first != second);
+        QCOMPARE(second->form()->text(1), QStringLiteral("2"));
+        second->form()->setText(QStringLiteral("ort"), QStringLiteral("Biel"));
+        auto save = [](PDataInput *form) {
+            for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
+                if (b->text() == QLatin1String("Speichern"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        };
+        save(second);
+        save(first);
+        QCOMPARE(messages.texts().count(QStringLiteral(" Speichern war erfolgreich. ")), 2);
+        QCOMPARE(f.query(QStringLiteral(
+                     "SELECT f_nr,ort FROM patienten_1_vesk WHERE nr = 9 ORDER BY f_nr;")),
+                 QList<QStringList>({{"1", "Bern"}, {"2", "Biel"}, {"3", "Thun"}}));
+        QCOMPARE(first->form()->text(1), QStringLiteral("3"));
+    }
+
     // A new case is MAX + 1 with the old values and no discharge; closing it unsaved creates
     // nothing and asks nothing; the services button of an unsaved case asks first, "Ja" saves.
     void newCaseAndServicesOfUnsavedCase()
