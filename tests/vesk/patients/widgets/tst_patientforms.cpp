@@ -42,6 +42,15 @@ int rowOf(PDataList *list, const QString &nr, const QString &caseNr)
     return list ? list->findLine(0, nr, 1, caseNr) : -1;
 }
 
+// Saves a form as the user does, with its "Speichern" button.
+void clickSave(PDataInput *form)
+{
+    for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("Speichern"))
+            QTest::mouseClick(b, Qt::LeftButton);
+    }
+}
+
 } // namespace
 
 class PatientFormsTest : public QObject
@@ -211,14 +220,8 @@ private slots:
         QCOMPARE(second->form()->text(0), QStringLiteral("1"));
         second->form()->setText(QStringLiteral("name"), QStringLiteral("Zweiter"));
 
-        auto save = [](PDataInput *form) {
-            for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
-                if (b->text() == QLatin1String("Speichern"))
-                    QTest::mouseClick(b, Qt::LeftButton);
-            }
-        };
-        save(second);
-        save(first);
+        clickSave(second);
+        clickSave(first);
         QCOMPARE(messages.texts().count(QStringLiteral(" Speichern war erfolgreich. ")), 2);
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr,name FROM patienten_1_vesk ORDER BY nr;")),
                  QList<QStringList>({{"1", "1", "Zweiter"}, {"2", "1", "Erster"}}));
@@ -229,7 +232,7 @@ private slots:
 
         // Saving again changes the form's own patient only.
         first->form()->setText(QStringLiteral("vorname"), QStringLiteral("Urs"));
-        save(first);
+        clickSave(first);
         QCOMPARE(
             f.query(QStringLiteral("SELECT nr,name,vorname FROM patienten_1_vesk ORDER BY nr;")),
             QList<QStringList>({{"1", "Zweiter", ""}, {"2", "Erster", "Urs"}}));
@@ -311,14 +314,8 @@ private slots:
         QVERIFY(first && second && first != second);
         QCOMPARE(second->form()->text(1), QStringLiteral("2"));
         second->form()->setText(QStringLiteral("ort"), QStringLiteral("Biel"));
-        auto save = [](PDataInput *form) {
-            for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
-                if (b->text() == QLatin1String("Speichern"))
-                    QTest::mouseClick(b, Qt::LeftButton);
-            }
-        };
-        save(second);
-        save(first);
+        clickSave(second);
+        clickSave(first);
         QCOMPARE(messages.texts().count(QStringLiteral(" Speichern war erfolgreich. ")), 2);
         QCOMPARE(f.query(QStringLiteral(
                      "SELECT f_nr,ort FROM patienten_1_vesk WHERE nr = 9 ORDER BY f_nr;")),
