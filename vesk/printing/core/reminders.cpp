@@ -1,7 +1,9 @@
 #include "reminders.h"
 
+#include "invoiceaddresses.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "numbers.h"
 #include "pinifile.h"
 #include "positionprice.h"
@@ -51,6 +53,22 @@ QMap<QString, QString> parseOptions(const QString &text)
         out.insert(fields.value(0).trimmed(), fields.value(2).trimmed());
     }
     return out;
+}
+
+// The party an addressee option names. An invoice made without stored options (the invoice
+// generator) went to the insurer only as the original under tiers payant; else to the patient,
+// or to the guardian when the case has one. Never the insurer by default.
+QString storedAddressee(const QMap<QString, QString> &options, const char *key, bool tiersPayant,
+                        const InvoiceAddressSource &addresses, bool original)
+{
+    const QString stored = options.value(QLatin1String(key));
+    if (!stored.isEmpty())
+        return stored;
+    if (tiersPayant && original)
+        return QStringLiteral("Versicherung");
+    const bool guardian = !addresses.caseRow.value(16).isEmpty()     // gar_name
+                          || !addresses.caseRow.value(10).isEmpty(); // gar_bez
+    return guardian ? QStringLiteral("Vormund") : QStringLiteral("Patient");
 }
 
 } // namespace
@@ -246,12 +264,14 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
     const QString mahnung = QString::number(reminderNumber) + QStringLiteral(". Mahnung");
     set("titelErsteRechMi", mahnung);
     set("titelZweiteRechMi", mahnung);
-    auto addressee = [&options](const char *key) {
-        return options.value(QLatin1String(key)) == QLatin1String("Patient") ? QStringLiteral("Patient")
-                                                                              : QStringLiteral("Versicherung");
-    };
-    const QString first = addressee("adressat 1");
-    const QString second = addressee("adressat 2");
+    // The reminder goes to whom the invoice went, with the invoice's own address blocks: the
+    // addressees and the payer stored with its options, built from the rows it archived.
+    const InvoiceAddressSource addresses = InvoiceAddressSource::readArchived(db, nr, boxPrefix);
+    const QString first = storedAddressee(options, "adressat 1", tp, addresses, true);
+    const QString second = storedAddressee(options, "adressat 2", tp, addresses, false);
+    const QString payer = options.contains(QStringLiteral("zahlender"))
+                              ? options.value(QStringLiteral("zahlender"))
+                              : first;
     const bool copy1 = options.value(QStringLiteral("kopie 1")) == QLatin1String("Ja");
     const bool copy2 = tp && options.value(QStringLiteral("kopie 2")) == QLatin1String("Ja");
     set("kopie_1", copy1 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
@@ -260,103 +280,9 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
     r.watermarkCopy = copy2;
     r.watermarkOn = false;
 
-    // Address blocks.
-    const QStringList a = firstRow(
-        db,
-        QStringLiteral("SELECT zahl_nr,anrede,titel,vorname,name,postf,strasse,plz,ort,gar_personJN,"
-                       "gar_bez,gar_div,gar_sach,gar_anrede,gar_titel,gar_vorname,gar_name,gar_postf,"
-                       "gar_strasse,gar_plz,gar_ort,gar_abt,adr_zus,zahl_ean,gname "
-                       "FROM r_patienten_1_vesk WHERE r_nr = ?;"),
-        nr, 25, true);
-    const QStringList z2 = firstRow(
-        db, QStringLiteral("SELECT ean,firma_bez,firma_abt,firma_div,postf,strasse,plz,ort "
-                           "FROM r_zahler_1_vesk WHERE r_nr = ?;"),
-        nr, 8, true);
-    auto boxLine = [boxPrefix](const QString &box) {
-        return boxPrefix && !box.contains(QLatin1String("post"), Qt::CaseInsensitive)
-                   ? QString(QStringLiteral("Postfach ") + box)
-                   : box;
-    };
-    auto add = [](QStringList &lines, const QString &line) {
-        if (!line.isEmpty())
-            lines << line;
-    };
-    auto place = [](QStringList &lines, const QString &plz, const QString &ort) {
-        if (!plz.isEmpty())
-            lines << plz + QLatin1Char(' ') + ort;
-    };
-    auto nameLine = [](const QString &title, const QString &rest) {
-        return title.isEmpty() ? rest : QString(title + QLatin1Char(' ') + rest);
-    };
-    const bool guarantor = !a[16].isEmpty();
-    const bool guarantorPerson = a[9] == QLatin1String("1") || a[9].isEmpty();
-    const QString patName = a[4].isEmpty() ? a[24] : a[4];
-    auto longBlock = [&](const QString &kind) {
-        QStringList lines;
-        if (kind == QLatin1String("Versicherung")) {
-            lines << z2[1];
-            add(lines, z2[2]);
-            add(lines, z2[3]);
-            if (!z2[4].isEmpty())
-                lines << boxLine(z2[4]);
-            add(lines, z2[5]);
-            place(lines, z2[6], z2[7]);
-        } else if (guarantor && guarantorPerson) {
-            add(lines, a[13]);
-            lines << nameLine(a[14], a[15] + QLatin1Char(' ') + a[16]);
-            if (!a[17].isEmpty())
-                lines << boxLine(a[17]);
-            add(lines, a[18]);
-            place(lines, a[19], a[20]);
-        } else if (guarantor) {
-            lines << a[10];
-            add(lines, a[11]);
-            add(lines, a[21]);
-            if (!a[17].isEmpty())
-                lines << boxLine(a[17]);
-            add(lines, a[18]);
-            place(lines, a[19], a[20]);
-        } else {
-            add(lines, a[1]);
-            lines << nameLine(a[2], a[3] + QLatin1Char(' ') + patName);
-            add(lines, a[22]);
-            if (!a[5].isEmpty())
-                lines << boxLine(a[5]);
-            add(lines, a[6]);
-            place(lines, a[7], a[8]);
-        }
-        return lines;
-    };
-    r.addresseeLines1 = longBlock(first);
-    r.addresseeLines2 = longBlock(second);
-    QStringList payer;
-    if (first == QLatin1String("Versicherung")) {
-        payer << z2[1];
-        add(payer, z2[2]);
-        add(payer, z2[3]);
-        if (payer.size() < 3)
-            add(payer, z2[4].isEmpty() ? z2[5] : boxLine(z2[4]));
-        place(payer, z2[6], z2[7]);
-    } else if (guarantor && guarantorPerson) {
-        payer << nameLine(a[14], initial(a[15]) + a[16]);
-        if (!a[17].isEmpty())
-            payer << boxLine(a[17]);
-        add(payer, a[18]);
-        place(payer, a[19], a[20]);
-    } else if (guarantor) {
-        payer << a[10];
-        add(payer, a[11]);
-        add(payer, a[21]);
-        if (payer.size() < 3)
-            add(payer, a[17].isEmpty() ? a[18] : boxLine(a[17]));
-        place(payer, a[19], a[20]);
-    } else {
-        payer << nameLine(a[2], initial(a[3]) + patName);
-        add(payer, a[22]);
-        add(payer, a[6].isEmpty() ? (a[5].isEmpty() ? QString() : boxLine(a[5])) : a[6]);
-        place(payer, a[7], a[8]);
-    }
-    r.payerLines = payer;
+    r.addresseeLines1 = addresses.addressLines(first);
+    r.addresseeLines2 = addresses.addressLines(second);
+    r.payerLines = addresses.payerLines(payer);
 
     // Positions.
     db->exec(QStringLiteral("SELECT datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
@@ -412,17 +338,29 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
 
 } // namespace Reminders
 
-void makeReminders(const QString &number, int reminderNumber, const QString &amountPaid,
+bool makeReminders(const QString &number, int reminderNumber, const QString &amountPaid,
                    const QString &paymentDate)
 {
     std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase);
     if (!connectDatabase(db.get()))
-        return;
+        return false;
     const QString language = tarmedListSettings.languageFolder.left(1).toUpper();
     const InvoiceWriteRequest r =
         Reminders::buildRequest(db.get(), number, reminderNumber, amountPaid, paymentDate, language);
-    writeInvoicePdf(r.noStore, r.reminder, r.preview, r.invoiceDate, r.database, r.language,
-                    r.positions, r.invoiceData, r.addresseeLines1, r.addresseeLines2, r.lawCode,
-                    r.invoiceTime, r.watermarkOn, r.payerLines, r.watermarkOriginal, r.watermarkCopy);
+    InvoiceWriteResult written;
+    const bool ok = writeInvoicePdf(r.noStore, r.reminder, r.preview, r.invoiceDate, r.database,
+                                    r.language, r.positions, r.invoiceData, r.addresseeLines1,
+                                    r.addresseeLines2, r.lawCode, r.invoiceTime, r.watermarkOn,
+                                    r.payerLines, r.watermarkOriginal, r.watermarkCopy, &written);
     db->close();
+    if (!ok) {
+        QString text = QStringLiteral("Die Mahnung zur Rechnung Nr. ") + number.toHtmlEscaped()
+                       + QStringLiteral(" konnte nicht erstellt werden.");
+        if (!written.error.isEmpty())
+            text += QStringLiteral("<br>") + written.error.toHtmlEscaped();
+        if (!written.detail.isEmpty())
+            text += QStringLiteral("<br>") + written.detail.toHtmlEscaped();
+        Messages::show(text, 0, QStringLiteral("Mahnung"));
+    }
+    return ok;
 }

@@ -27,6 +27,7 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &number, int
 } // namespace Reminders
 
 // Builds the reminder of an archived invoice and hands it to the writer in reminder mode, which
-// shows it in the viewer. Shows only connectDatabase's notice when the database is unreachable.
-void makeReminders(const QString &number, int reminderNumber, const QString &amountPaid,
+// shows it in the viewer. Shows only connectDatabase's notice when the database is unreachable;
+// when the writer refuses the reminder, a notice with its message. False when nothing was shown.
+bool makeReminders(const QString &number, int reminderNumber, const QString &amountPaid,
                    const QString &paymentDate);

@@ -2,6 +2,7 @@
 // the writer draws it, read back with poppler.
 #include "invoicefixture.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "pdfreadback.h"
 #include "reminders.h"
 
@@ -82,7 +83,9 @@ private slots:
         QCOMPARE(r.positions.first().pos_nr, QStringLiteral("00.0010"));
         QCOMPARE(m.value(QStringLiteral("behBeginn")), QStringLiteral("02.11.2026"));
         QCOMPARE(m.value(QStringLiteral("behEnde")), QStringLiteral("05.11.2026"));
-        QCOMPARE(r.addresseeLines1.first(), QStringLiteral("Krankenkasse Muster"));
+        // Tiers garant without stored addressees (as the generator makes them): the patient.
+        QCOMPARE(r.addresseeLines1, (QStringList{"Anna Muster", "Bernstrasse 1", "3000 Bern"}));
+        QCOMPARE(r.payerLines, (QStringList{"A. Muster", "Bernstrasse 1", "3000 Bern"}));
         QVERIFY(r.reminder && r.noStore);
 
         const InvoiceWriteResult drawn = writeInvoiceDocuments(r, f.settings());
@@ -99,6 +102,84 @@ private slots:
         QVERIFY(drawn.documents.viewerCaption.contains(QStringLiteral("3. Mahnung Rechnung-Nr. 21")));
         // Nothing stored by the reminder.
         QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 1);
+    }
+
+    // The reminder goes to the party the invoice went to, with the invoice's own address
+    // blocks: a guardian's invoice never names the insurer, neither as addressee nor as payer.
+    void reminderGoesToTheInvoicesAddressee_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QStringList>("addressee");
+        QTest::addColumn<QStringList>("copy");
+        QTest::addColumn<QStringList>("payer");
+        const QStringList guardian{"Herr", "Hans Vormund", "Postfach 12", "Amtsweg 3", "3008 Bern"};
+        const QStringList guardianPayer{"H. Vormund", "Postfach 12", "Amtsweg 3", "3008 Bern"};
+        const QStringList insurer{"Krankenkasse Muster", "Kassenweg 5", "3001 Bern"};
+        QTest::newRow("guardian")
+            << "adressat 1\t0\tVormund\n£££\nadressat 2\t0\tVormund\n£££\nzahlender\t0\tVormund"
+            << guardian << guardian << guardianPayer;
+        QTest::newRow("guardian, no stored options")
+            << "bemerkung\t0\tx" << guardian << guardian << guardianPayer;
+        QTest::newRow("insurer, copy to guardian")
+            << "adressat 1\t0\tVersicherung\n£££\nadressat "
+               "2\t0\tVormund\n£££\nzahlender\t0\tVersicherung"
+            << insurer << guardian << insurer;
+        QTest::newRow("no payer") << "adressat 1\t0\tVormund\n£££\nzahlender\t0\tKein" << guardian
+                                  << guardian << QStringList();
+    }
+    void reminderGoesToTheInvoicesAddressee()
+    {
+        QFETCH(QString, options);
+        QFETCH(QStringList, addressee);
+        QFETCH(QStringList, copy);
+        QFETCH(QStringList, payer);
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceWriteResult stored
+            = writeInvoiceDocuments(f.request(QStringLiteral("22")), f.settings());
+        QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
+        PSQLiteDatabase *db = f.db();
+        db->exec(QStringLiteral(
+            "UPDATE r_patienten_1_vesk SET gar_personJN = '1', gar_anrede = 'Herr', "
+            "gar_vorname = 'Hans', gar_name = 'Vormund', gar_postf = '12', "
+            "gar_strasse = 'Amtsweg 3', gar_plz = '3008', gar_ort = 'Bern' WHERE r_nr = 22;"));
+        QCOMPARE(db->lastError(), QString());
+        db->exec(QStringLiteral("INSERT INTO r_opt_vesk (nr,opt) VALUES (22, ?);"), {options});
+        const InvoiceWriteRequest r = Reminders::buildRequest(
+            db, QStringLiteral("22"), 1, QString(), QString(), QStringLiteral("D"), false);
+        QCOMPARE(r.addresseeLines1, addressee);
+        QCOMPARE(r.addresseeLines2, copy);
+        QCOMPARE(r.payerLines, payer);
+    }
+
+    // A reminder the writer refuses (more paid than owed) is not shown silently: the user reads
+    // the writer's reason and the call reports failure.
+    void refusedReminderIsReported()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceWriteResult stored
+            = writeInvoiceDocuments(f.request(QStringLiteral("23")), f.settings());
+        QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
+        QList<Messages::Notice> notices;
+        int shown = 0;
+        const Messages::Sink previousSink
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n; });
+        const InvoiceViewerSink previousViewer
+            = setInvoiceViewerSink([&shown](const QByteArray &, const QString &) { ++shown; });
+        const bool ok
+            = makeReminders(QStringLiteral("23"), 1, QStringLiteral("100000.00"), QString());
+        Messages::setSink(previousSink);
+        setInvoiceViewerSink(previousViewer);
+        QVERIFY(!ok);
+        QCOMPARE(shown, 0);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().text.contains(
+                     QStringLiteral("Mahnung zur Rechnung Nr. 23 konnte nicht erstellt werden")),
+                 qPrintable(notices.first().text));
+        // The writer's own reason follows.
+        QVERIFY2(notices.first().text.count(QStringLiteral("<br>")) >= 1,
+                 qPrintable(notices.first().text));
     }
 };
 

@@ -4,11 +4,35 @@
 #include "psqlitedatabase.h"
 
 namespace {
+// Named apart: the files of this folder are compiled together in batches.
+namespace InvoiceAddressParts {
 
 enum Case {
-    ZahlNr, Anrede, Titel, Vorname, Name, Postf, Strasse, Plz, Ort, GarPerson, GarBez, GarDiv,
-    GarSach, GarAnrede, GarTitel, GarVorname, GarName, GarPostf, GarStrasse, GarPlz, GarOrt,
-    GarAbt, AdrZus, ZahlEan, GName
+    ZahlNr,
+    Anrede,
+    Titel,
+    Vorname,
+    Name,
+    Postf,
+    Strasse,
+    Plz,
+    Ort,
+    GarPerson,
+    GarBez,
+    GarDiv,
+    GarSach,
+    GarAnrede,
+    GarTitel,
+    GarVorname,
+    GarName,
+    GarPostf,
+    GarStrasse,
+    GarPlz,
+    GarOrt,
+    GarAbt,
+    AdrZus,
+    ZahlEan,
+    GName
 };
 enum Insurer { IEan, IBez, IAbt, IDiv, IPostf, IStrasse, IPlz, IOrt };
 
@@ -22,23 +46,28 @@ QString initial(const QString &value)
     return value.left(1) + QStringLiteral(". ");
 }
 
+const char kCaseColumns[]
+    = "zahl_nr,anrede,titel,vorname,name,postf,strasse,plz,ort,gar_personJN,gar_bez,gar_div,"
+      "gar_sach,gar_anrede,gar_titel,gar_vorname,gar_name,gar_postf,gar_strasse,gar_plz,"
+      "gar_ort,gar_abt,adr_zus,zahl_ean,gname";
+const char kInsurerAddressColumns[] = "ean,firma_bez,firma_abt,firma_div,postf,strasse,plz,ort";
+
 void addIf(QStringList &lines, const QString &value)
 {
     if (!value.isEmpty())
         lines.append(value);
 }
 
+} // namespace InvoiceAddressParts
 } // namespace
 
 InvoiceAddressSource InvoiceAddressSource::read(PSQLiteDatabase *db, const QString &patientNr,
                                                 const QString &caseNr, bool postBoxOn)
 {
+    using namespace InvoiceAddressParts;
     InvoiceAddressSource s;
     s.postBoxOn = postBoxOn;
-    const QString caseColumns = QStringLiteral(
-        "zahl_nr,anrede,titel,vorname,name,postf,strasse,plz,ort,gar_personJN,gar_bez,gar_div,"
-        "gar_sach,gar_anrede,gar_titel,gar_vorname,gar_name,gar_postf,gar_strasse,gar_plz,"
-        "gar_ort,gar_abt,adr_zus,zahl_ean,gname");
+    const QString caseColumns = QLatin1String(kCaseColumns);
     // Values bound; the white space of each value is simplified here.
     db->exec(QStringLiteral("SELECT ") + caseColumns
                  + QStringLiteral(" FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
@@ -67,6 +96,27 @@ InvoiceAddressSource InvoiceAddressSource::read(PSQLiteDatabase *db, const QStri
     return s;
 }
 
+InvoiceAddressSource InvoiceAddressSource::readArchived(PSQLiteDatabase *db,
+                                                        const QString &invoiceNr, bool postBoxOn)
+{
+    using namespace InvoiceAddressParts;
+    InvoiceAddressSource s;
+    s.postBoxOn = postBoxOn;
+    db->exec(QStringLiteral("SELECT ") + QLatin1String(kCaseColumns)
+                 + QStringLiteral(" FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+             {invoiceNr});
+    const QStringList caseRow = db->rows().value(0);
+    for (int i = 0; i < 25; ++i)
+        s.caseRow.append(caseRow.value(i).simplified());
+    db->exec(QStringLiteral("SELECT ") + QLatin1String(kInsurerAddressColumns)
+                 + QStringLiteral(" FROM r_zahler_1_vesk WHERE r_nr = ?;"),
+             {invoiceNr});
+    const QStringList insurerRow = db->rows().value(0);
+    for (int i = 0; i < 8; ++i)
+        s.insurerRow.append(insurerRow.value(i).simplified());
+    return s;
+}
+
 QString InvoiceAddressSource::postBoxLine(const QString &value) const
 {
     if (!value.contains(QLatin1String("post"), Qt::CaseInsensitive) && postBoxOn)
@@ -76,6 +126,7 @@ QString InvoiceAddressSource::postBoxLine(const QString &value) const
 
 QStringList InvoiceAddressSource::addressLines(const QString &choice) const
 {
+    using namespace InvoiceAddressParts;
     const QStringList &c = caseRow;
     const QStringList &z = insurerRow;
     QStringList lines;
@@ -124,6 +175,7 @@ QStringList InvoiceAddressSource::addressLines(const QString &choice) const
 
 QStringList InvoiceAddressSource::payerLines(const QString &choice) const
 {
+    using namespace InvoiceAddressParts;
     const QStringList &c = caseRow;
     const QStringList &z = insurerRow;
     QStringList lines;
@@ -159,7 +211,8 @@ QStringList InvoiceAddressSource::payerLines(const QString &choice) const
         const QString person = c.value(GarPerson);
         if (person.isEmpty() || person == QLatin1String("1")) {
             const QString short_ = initial(c.value(GarVorname)) + c.value(GarName);
-            lines.append(!c.value(GarTitel).isEmpty() ? joined({c.value(GarTitel), short_}) : short_);
+            lines.append(!c.value(GarTitel).isEmpty() ? joined({c.value(GarTitel), short_})
+                                                      : short_);
             if (!c.value(GarPostf).isEmpty())
                 lines.append(postBoxLine(c.value(GarPostf)));
             addIf(lines, c.value(GarStrasse));
