@@ -27,7 +27,17 @@ public:
         QStringList written;   // file names without folder, in order
         QStringList failed;    // files that could not be written
         bool stopped = false;  // the progress callback asked to stop
+        // The database could not be read to the end: the invoices from the one read last on
+        // were not (or not wholly) saved.
+        bool readFailed = false;
+        QList<qint64> unread;
+        // Every document asked for that is stored was written.
+        bool complete() const { return failed.isEmpty() && !readFailed && !stopped; }
     };
+
+    // What the user is told after saving into folder: where the files lie when every one was
+    // written; else that saving failed, with the files and invoices that were not saved.
+    static QString reportText(const Result &result, const QString &folder);
 
     static Result save(PSQLiteDatabase *db, QList<qint64> numbers, const QList<int> &kinds,
                        const QString &folder, const Progress &progress = Progress());

@@ -143,12 +143,7 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
             return;
         }
         closeLater(progress);
-        QString text = QStringLiteral("Die PDF-Dateien der Rechnungen sind im Ordner: \n\n") + folder
-                       + QStringLiteral("\n\nabgelegt.");
-        if (!result.failed.isEmpty())
-            text += QStringLiteral("\n\nNicht geschrieben werden konnten: ")
-                    + result.failed.join(QStringLiteral(", "));
-        Messages::show(text, 20000);
+        Messages::show(InvoiceFileSaver::reportText(result, folder), result.complete() ? 20000 : 0);
         return;
     }
 

@@ -280,6 +280,50 @@ private slots:
         QCOMPARE(failed.failed, QStringList{"R000001_A_original_1S.pdf"});
         db.close();
     }
+
+    // A database another program holds locked cannot be read: nothing is saved, and the report
+    // says so and names the invoices instead of telling where the files lie.
+    void lockedDatabaseIsAFailure()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(createPracticeDatabase(file));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        storeInvoice(db, QStringLiteral("1"), QStringLiteral("1"), QString());
+        storeInvoice(db, QStringLiteral("2"), QStringLiteral("1"), QString());
+        PSQLiteDatabase locker(file);
+        QVERIFY(locker.open());
+        locker.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE;"));
+        locker.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QCOMPARE(locker.lastError(), QString());
+        QTemporaryDir target;
+        const InvoiceFileSaver::Result result
+            = InvoiceFileSaver::save(&db, {2, 1}, {Original}, target.path());
+        locker.exec(QStringLiteral("ROLLBACK;"));
+        locker.close();
+        QVERIFY(result.written.isEmpty());
+        QVERIFY(result.readFailed);
+        QCOMPARE(result.unread, (QList<qint64>{1, 2}));
+        QVERIFY(!result.complete());
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList());
+        const QString text = InvoiceFileSaver::reportText(result, target.path());
+        QVERIFY2(!text.contains(QStringLiteral("abgelegt")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("fehlgeschlagen")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Rechnungen Nr. 1, 2")), qPrintable(text));
+
+        // A file that could not be written is a failure too; all written is success.
+        InvoiceFileSaver::Result partly;
+        partly.written << QStringLiteral("R000001_A_original_1S.pdf");
+        partly.failed << QStringLiteral("R000002_A_original_1S.pdf");
+        const QString partlyText = InvoiceFileSaver::reportText(partly, target.path());
+        QVERIFY(!partlyText.contains(QStringLiteral("abgelegt")));
+        QVERIFY(partlyText.contains(QStringLiteral("R000002_A_original_1S.pdf")));
+        partly.failed.clear();
+        QVERIFY(InvoiceFileSaver::reportText(partly, target.path())
+                    .contains(QStringLiteral("abgelegt")));
+        db.close();
+    }
 };
 
 VESK_TEST(TestStoredDocuments)
