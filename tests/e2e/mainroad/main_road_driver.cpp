@@ -11,10 +11,11 @@
 #include "main_road_invoice.h"
 #include "mainroad_xml40.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "patientdriver.h"
 #include "patientscontroller.h"
-#include "messagesink.h"
 #include "pdatalist.h"
+#include "pdftext.h"
 #include "pinifile.h"
 #include "pinputlines.h"
 #include "practiceglobals.h"
@@ -230,6 +231,11 @@ int main(int argc, char **argv)
         if (!ini.save())
             return fail(settings, QStringLiteral("vesk.ini not written"));
     }
+    // The OCR-B font of the payment slip, prepared as the program does at start-up.
+    setupOcrbFont();
+    if (!ocrbFontAvailable)
+        return fail(settings,
+                    QStringLiteral("no OCR-B font files in ") + folder + QStringLiteral("ocrb/"));
     MainSettings::readBillingValues();
     reductionFactorSwitch = false;
     connectionSettings = ConnectionSettings();

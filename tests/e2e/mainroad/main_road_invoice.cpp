@@ -55,6 +55,18 @@ QString pdfText(const QByteArray &pdf)
     return text;
 }
 
+bool hasEmbeddedOcrb(const QByteArray &pdf)
+{
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(pdf));
+    if (!doc)
+        return false;
+    for (const Poppler::FontInfo &f : doc->fonts()) {
+        if (f.name().contains(QLatin1String("OCR"), Qt::CaseInsensitive) && f.isEmbedded())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString createFromServiceWindow(const QString &folder)
@@ -174,10 +186,14 @@ QString createFromServiceWindow(const QString &folder)
         else if (!text.contains(QLatin1String(kDue)) && !spaced.contains(QLatin1String("5440")))
             wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" without the amount ") + QLatin1String(kDue)
                          + QStringLiteral(" (") + text.simplified().left(2000) + QStringLiteral(")");
-        // The slip carries the stored coding line; the invoice documents list the three
-        // positions and the amount due.
-        if (kind == StoredDocuments::Slip && !spaced.contains(QString(head.value(1)).remove(QLatin1Char(' '))))
-            wrong << QStringLiteral("payment slip without the coding line ") + head.value(1);
+        // Each of them carries the stored coding line (slip type 01: the same on all three) in
+        // OCR-B; the invoice documents list the three positions and the amount due.
+        if (!spaced.contains(QString(head.value(1)).remove(QLatin1Char(' '))))
+            wrong << StoredDocuments::fileNamePart(kind)
+                         + QStringLiteral(" without the coding line ") + head.value(1);
+        if (d.valid && !hasEmbeddedOcrb(d.pdf))
+            wrong << StoredDocuments::fileNamePart(kind)
+                         + QStringLiteral(" without the OCR-B font");
         if (kind != StoredDocuments::Slip) {
             for (const char *amount : {"16.56", "33.13", "4.70", "Fälliger Betrag 54.40"}) {
                 if (!text.simplified().contains(QString::fromUtf8(amount)))

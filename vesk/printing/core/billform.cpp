@@ -8,6 +8,7 @@
 
 namespace {
 
+using PdfPageNames::kCourier;
 using PdfPageNames::kOcrb;
 using PdfPageNames::kWinAnsi;
 constexpr float kSquareSide = 0.8819444f;
@@ -29,8 +30,7 @@ void billForm::drawSpacedText(PdfKit::Document &doc, QString text, float size, f
                               float pitch) const
 {
     doc.setGray(0.0);
-    if (m_ocrbOn)
-        doc.setFont(kOcrb, kWinAnsi, size);
+    doc.setFont(m_ocrbOn ? kOcrb : kCourier, kWinAnsi, size);
     for (int i = 0; i < text.size(); ++i) {
         // The cell positions are computed in float, as the slip forms were measured with.
         const float cx = x + float(i) * pitch;
@@ -43,8 +43,7 @@ void billForm::drawSpacedTextRight(PdfKit::Document &doc, QString text, float si
 {
     doc.setGray(0.0);
     doc.beginText();
-    if (m_ocrbOn)
-        doc.setFont(kOcrb, kWinAnsi, size);
+    doc.setFont(m_ocrbOn ? kOcrb : kCourier, kWinAnsi, size);
     for (int k = 0; k < text.size(); ++k) {
         const float cx = xRight - float(k) * pitch;
         pdfTextAligned(doc, cx, y, 0.0, 2, text.mid(text.size() - 1 - k, 1));

@@ -12,8 +12,9 @@ class Document;
 // Draws on a page the caller has begun, in the document's unit (millimetres from the lower left
 // corner). Keeps no state between calls: callers make a temporary object for a call or a group of
 // calls. With OCR-B output on the texts are set in the font "ocrb" at the size given; with it off
-// no font is selected and the page's current font is used. Blank characters are not written, so
-// their cells stay empty and the following characters keep their cells.
+// they are set in Courier at that size, so the slip stays readable by eye (not by the bank's
+// reader). Blank characters are not written, so their cells stay empty and the following
+// characters keep their cells.
 class billForm : public QObject
 {
     Q_OBJECT

@@ -20,10 +20,17 @@
 namespace {
 
 using PdfPageNames::kA4;
+using PdfPageNames::kCourier;
 using PdfPageNames::kHelvetica;
 using PdfPageNames::kHelveticaBold;
 using PdfPageNames::kMillimetre;
+using PdfPageNames::kOcrb;
 using PdfPageNames::kWinAnsi;
+// The right ends the slip's texts keep: the receipt part ends at its perforation 60.5 mm from the
+// left edge of the paper; the payment part keeps the 5 mm at the right edge that printers leave
+// blank.
+constexpr double kReceiptPartRight = 60.0;
+constexpr double kPaymentPartRight = 205.0;
 constexpr double kRow = 4.109861;   // header row pitch
 constexpr double kLine = 3.81;      // position line pitch
 constexpr double kMarkDrop = 3.390635;
@@ -41,6 +48,23 @@ QString twoDecimals(double value)
 bool containsNoCase(const QString &text, const char *part)
 {
     return text.contains(QLatin1String(part), Qt::CaseInsensitive);
+}
+
+// Writes a slip text with its left end at x in the font in force. A text that would run past
+// rightEnd is set just small enough to end there; the font size in force stays for the texts
+// that follow.
+void slipTextWithin(PdfKit::Document &doc, double x, double y, const QString &text, double rightEnd)
+{
+    const double size = doc.currentFontSize();
+    const double width = doc.stringWidth(text) / kMillimetre;
+    if (size <= 0 || width <= 0 || x + width <= rightEnd || rightEnd <= x) {
+        pdfText(doc, x, y, 0, text);
+        return;
+    }
+    const QString name = doc.currentFontName();
+    doc.setFont(name, kWinAnsi, size * (rightEnd - x) / width * 0.999);
+    pdfText(doc, x, y, 0, text);
+    doc.setFont(name, kWinAnsi, size);
 }
 
 } // namespace
@@ -206,8 +230,11 @@ void InvoiceComposer::drawDocumentPages(PdfKit::Document &doc, int docNo, bool w
                                               : m_request.watermarkCopy);
         if (watermark)
             drawWatermark(doc);
-        if (withCodingLine && m_settings.ocrbOn)
+        if (withCodingLine) {
             drawCodingLine(doc, docNo);
+            if (!m_settings.ocrbOn)
+                drawMissingOcrbNote(doc);
+        }
         if (logo)
             drawLogo(doc);
     }
@@ -742,6 +769,18 @@ void InvoiceComposer::drawCodingLine(PdfKit::Document &doc, int docNo)
                              float(m_settings.codingLinePitch));
 }
 
+void InvoiceComposer::drawMissingOcrbNote(PdfKit::Document &doc)
+{
+    doc.setGray(0.0);
+    doc.beginText();
+    font(doc, true, 7);
+    slipTextWithin(doc, 5, 4,
+                   QStringLiteral("Schrift OCR-B fehlt (Ordner ") + programFolder()
+                       + QStringLiteral("ocrb/): Codierzeile nicht maschinenlesbar."),
+                   kPaymentPartRight);
+    doc.endText();
+}
+
 void InvoiceComposer::drawLogo(PdfKit::Document &doc)
 {
     if (!QFileInfo(m_logoFile).isFile())
@@ -756,7 +795,6 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
     using G = PaymentSlipLayout;
     const PaymentSlipLayout &s = m_slip;
     const billForm form(m_settings.ocrbOn);
-    const QString ocrb = QStringLiteral("ocrb");
     const QString due = m_amounts.dueText();
     const QString formatted = Esr::formattedReference(m_reference);
 
@@ -765,9 +803,12 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
         drawPreviewMark(doc);
     doc.setGray(0.0);
 
-    auto ocrbFont = [&](double size) {
-        if (m_settings.ocrbOn)
-            doc.setFont(ocrb, kWinAnsi, size);
+    // Without the OCR-B files the slip is set in Courier and says so at its foot.
+    auto ocrbFont
+        = [&](double size) { doc.setFont(m_settings.ocrbOn ? kOcrb : kCourier, kWinAnsi, size); };
+    auto within = [&](G::Group g, double x, double y, const QString &t) {
+        slipTextWithin(doc, x, y, t,
+                       int(g) < int(G::PaymentBank) ? kReceiptPartRight : kPaymentPartRight);
     };
 
     for (G::Group g : {G::ReceiptBank, G::PaymentBank}) {
@@ -776,17 +817,17 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
         const double x = s.x(g), y = s.y(g), pitch = s.linePitch(g);
         doc.beginText();
         font(doc, true, s.size(g));
-        pdfText(doc, x, y, 0, m_settings.bankLine1);
-        pdfText(doc, x, y - pitch, 0, m_settings.bankLine2);
+        within(g, x, y, m_settings.bankLine1);
+        within(g, x, y - pitch, m_settings.bankLine2);
         const QString third = m_settings.bankLine3.toLower();
         if (containsNoCase(third, "zugunsten von") || containsNoCase(third, "en faveur de")
             || containsNoCase(third, "a favore di")) {
             font(doc, true, 6);
-            doc.text(x - 1, y - 2.5 * pitch, 0,
-                     QStringLiteral("Zugunsten von / En faveur de / A favore di"));
+            within(g, x - 1, y - 2.5 * pitch,
+                   QStringLiteral("Zugunsten von / En faveur de / A favore di"));
             font(doc, true, s.size(g));
         } else {
-            pdfText(doc, x, y - 2 * pitch, 0, m_settings.bankLine3);
+            within(g, x, y - 2 * pitch, m_settings.bankLine3);
         }
         doc.endText();
     }
@@ -796,13 +837,13 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
         const double x = s.x(g), y = s.y(g), pitch = s.linePitch(g);
         doc.beginText();
         font(doc, false, s.size(g));
-        pdfText(doc, x, y, 0, value(QStringLiteral("arztEZName")));
+        within(g, x, y, value(QStringLiteral("arztEZName")));
         const QString street = value(QStringLiteral("arztEZStrasse"));
-        pdfText(doc, x, y - pitch, 0,
-                street.isEmpty() ? value(QStringLiteral("arztEZPostfach")) : street);
-        pdfText(doc, x, y - 2 * pitch, 0,
-                value(QStringLiteral("arztEZPlz")) + QLatin1Char(' ')
-                    + value(QStringLiteral("arztEZOrt")));
+        within(g, x, y - pitch,
+               street.isEmpty() ? value(QStringLiteral("arztEZPostfach")) : street);
+        within(g, x, y - 2 * pitch,
+               value(QStringLiteral("arztEZPlz")) + QLatin1Char(' ')
+                   + value(QStringLiteral("arztEZOrt")));
         doc.endText();
     }
     for (G::Group g : {G::ReceiptAccount, G::PaymentAccount}) {
@@ -810,7 +851,7 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
             continue;
         doc.beginText();
         font(doc, true, s.size(g));
-        pdfText(doc, s.x(g), s.y(g), 0, m_settings.accountNumber);
+        within(g, s.x(g), s.y(g), m_settings.accountNumber);
         doc.endText();
     }
     for (G::Group g : {G::ReceiptCurrency, G::PaymentCurrency}) {
@@ -837,7 +878,7 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
     if (s.hasGroup(G::ReceiptReference)) {
         doc.beginText();
         ocrbFont(s.size(G::ReceiptReference));
-        pdfText(doc, s.x(G::ReceiptReference), s.y(G::ReceiptReference), 0, formatted);
+        within(G::ReceiptReference, s.x(G::ReceiptReference), s.y(G::ReceiptReference), formatted);
         doc.endText();
     }
     for (G::Group g : {G::ReceiptPaidBy, G::PaymentPaidBy}) {
@@ -846,13 +887,13 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
         doc.beginText();
         font(doc, false, s.size(g));
         for (int i = 0; i < m_request.payerLines.size(); ++i)
-            pdfText(doc, s.x(g), s.y(g) - i * s.linePitch(g), 0, m_request.payerLines.at(i));
+            within(g, s.x(g), s.y(g) - i * s.linePitch(g), m_request.payerLines.at(i));
         doc.endText();
     }
     if (s.hasGroup(G::ExtraLine) && !m_settings.extraLine.trimmed().isEmpty()) {
         doc.beginText();
         ocrbFont(s.size(G::ExtraLine));
-        pdfText(doc, s.x(G::ExtraLine), s.y(G::ExtraLine), 0, m_settings.extraLine);
+        within(G::ExtraLine, s.x(G::ExtraLine), s.y(G::ExtraLine), m_settings.extraLine);
         doc.endText();
     }
     const int ref = int(G::PaymentReference) * 3;
@@ -865,7 +906,8 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
                                 float(s.codingLinePitch()));
         } else {
             ocrbFont(s.size(G::PaymentReference));
-            pdfText(doc, s.x(G::PaymentReference), s.y(G::PaymentReference), 0, formatted);
+            within(G::PaymentReference, s.x(G::PaymentReference), s.y(G::PaymentReference),
+                   formatted);
         }
         doc.endText();
     }
@@ -873,4 +915,6 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
         form.drawSpacedTextRight(doc, m_line01, float(s.size(G::CodingLine)),
                                  float(s.x(G::CodingLine)), float(s.y(G::CodingLine)),
                                  float(s.codingLinePitch()));
+    if (!m_settings.ocrbOn)
+        drawMissingOcrbNote(doc);
 }

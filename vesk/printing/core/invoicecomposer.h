@@ -62,6 +62,8 @@ private:
     void drawPreviewMark(PdfKit::Document &doc);
     void drawWatermark(PdfKit::Document &doc);
     void drawCodingLine(PdfKit::Document &doc, int docNo);
+    // Without the OCR-B files: a line at the foot of the page that names the missing folder.
+    void drawMissingOcrbNote(PdfKit::Document &doc);
     void drawLogo(PdfKit::Document &doc);
 
     void font(PdfKit::Document &doc, bool bold, double size) const;

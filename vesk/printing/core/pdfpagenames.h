@@ -11,6 +11,8 @@ inline const QString kA4 = QStringLiteral("0 0 595 842");
 constexpr double kMillimetre = 2.8346457;
 inline const QString kHelvetica = QStringLiteral("Helvetica");
 inline const QString kHelveticaBold = QStringLiteral("Helvetica-Bold");
+// The stand-in for OCR-B when its font files are missing: monospaced like it.
+inline const QString kCourier = QStringLiteral("Courier");
 inline const QString kOcrb = QStringLiteral("ocrb");
 inline const QString kWinAnsi = QStringLiteral("WinAnsiEncoding");
 

@@ -67,16 +67,19 @@ private slots:
         QVERIFY2(qAbs(eight.right - 109.4) < 0.3, qPrintable(QString::number(eight.right)));
     }
 
-    void withoutOcrbThePageFontIsUsed()
+    void withoutOcrbCourierStandsIn()
     {
+        // Also after a hidden group left size 0 in force.
         PdfKit::Document doc;
         startPage(doc, false);
-        doc.setFont(QStringLiteral("Helvetica"), QStringLiteral("WinAnsiEncoding"), 10);
+        doc.setFont(QStringLiteral("Helvetica"), QStringLiteral("WinAnsiEncoding"), 0);
         billForm(false).drawSpacedTextRight(doc, QStringLiteral("85"), 11.9f, 114.5f, 52, 5.1f);
         const Pdf pdf(finish(doc));
-        QCOMPARE(pdf.words(0).size(), 2);
+        const QList<Word> words = pdf.words(0);
+        QCOMPARE(words.size(), 2);
+        QVERIFY(qAbs(find(words, QStringLiteral("5")).right - 114.5) < 0.3);
         QVERIFY(!pdf.hasEmbeddedOcrb());
-        QVERIFY(pdf.fonts().join(QLatin1Char(' ')).contains(QLatin1String("Helvetica")));
+        QVERIFY(pdf.fonts().join(QLatin1Char(' ')).contains(QLatin1String("Courier")));
     }
 
     void filledSquareIsBlack()
