@@ -72,9 +72,11 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
     }
     result.documents = written.documents;
 
+    // Every billed row is on the invoice and its total, so every one is archived (the undo
+    // brings back what the archive holds), a row without text too.
     const int archiveKey = highestKey(db, QStringLiteral("r_rechpos_1_vesk"), req.patientNr, req.caseNr) + 1;
     if (!insertCasePositions(*db, QStringLiteral("r_rechpos_1_vesk"), req.patientNr, req.caseNr,
-                             billed, req.dayClinic, archiveKey, &detail))
+                             billed, req.dayClinic, archiveKey, &detail, true))
         return stop(detail);
 
     if (req.changeMode) {

@@ -70,12 +70,12 @@ QList<ServicePosition> loadCasePositions(PSQLiteDatabase &db, const QString &pat
 namespace {
 
 // The 35 values of rechpos_1_vesk for one grid row (never NULL); empty when the row is to be
-// left out.
+// left out (a row without text, unless keepWithoutText).
 QVariantList storedValues(const QStringList &cells, int index, const QString &patientNr,
-                          const QString &caseNr, bool dayClinic)
+                          const QString &caseNr, bool dayClinic, bool keepWithoutText = false)
 {
     const QString text = cells.value(ServiceColumn::Text);
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty() && !keepWithoutText)
         return {};
     QVariantList v{QString::number(index + 1), patientNr, caseNr};
     const QString overflow = text.mid(250, 100);
@@ -243,7 +243,7 @@ QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, con
 
 bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QString &patientNr,
                          const QString &caseNr, const QList<QStringList> &gridRows, bool dayClinic,
-                         int firstKey, QString *error)
+                         int firstKey, QString *error, bool keepRowsWithoutText)
 {
     // Only our own two tables: the name goes into the statement text.
     if (table != QLatin1String("rechpos_1_vesk") && table != QLatin1String("r_rechpos_1_vesk")) {
@@ -253,8 +253,8 @@ bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QStrin
     }
     const QString insert = positionInsertSql(table);
     for (int r = 0; r < gridRows.size(); ++r) {
-        const QVariantList values =
-            storedValues(gridRows.at(r), firstKey - 1 + r, patientNr, caseNr, dayClinic);
+        const QVariantList values = storedValues(gridRows.at(r), firstKey - 1 + r, patientNr,
+                                                 caseNr, dayClinic, keepRowsWithoutText);
         if (values.isEmpty())
             continue;
         db.exec(insert, values);

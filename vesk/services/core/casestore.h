@@ -73,9 +73,10 @@ QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, con
 
 // Inserts the grid rows (34 texts each) into table (rechpos_1_vesk or r_rechpos_1_vesk, which
 // share their columns) for the case, on the caller's open connection and inside the caller's
-// transaction: the row at list index n gets the running key firstKey + n, blank rows are left out
-// as by saveCasePositions. Deletes nothing. False with the database message in *error at the
-// first failing insert.
+// transaction: the row at list index n gets the running key firstKey + n, rows without text are
+// left out as by saveCasePositions unless keepRowsWithoutText (billed rows: every one of them is
+// on the invoice and goes into the archive). Deletes nothing. False with the database message in
+// *error at the first failing insert.
 bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QString &patientNr,
                          const QString &caseNr, const QList<QStringList> &gridRows, bool dayClinic,
-                         int firstKey, QString *error);
+                         int firstKey, QString *error, bool keepRowsWithoutText = false);

@@ -91,6 +91,43 @@ private slots:
         QCOMPARE(f.rows(archiveSql), archived);
     }
 
+    // A billed row without text is on the invoice and its total: it is archived like the others
+    // and the undo brings it back, so the total, the archive and the open services agree.
+    void billedRowWithoutTextIsArchived()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QList<QStringList> grid = f.gridRows();
+        QCOMPARE(grid.size(), 3);
+        for (QStringList &row : grid) {
+            if (row.value(ServiceColumn::Text).startsWith(QStringLiteral("Dafalgan")))
+                row[ServiceColumn::Text] = QStringLiteral("  ");
+        }
+        const InvoiceMakeRequest req = f.request(QStringLiteral("1"), grid);
+        QStringList invoiced;
+        for (const ServicePosition &p : req.write.positions)
+            invoiced << p.pos_nr + QLatin1Char('=') + p.total;
+        invoiced.sort();
+        QCOMPARE(invoiced, QStringList({"00.0010=16.56", "00.0020=33.13", "2321636=4.70"}));
+        const InvoiceMakeResult made = makeInvoice(req);
+        QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")),
+                 QStringLiteral("0"));
+        QStringList archived;
+        for (const QStringList &r :
+             f.rows(QStringLiteral("SELECT pos_nr, total FROM r_rechpos_1_vesk WHERE r_nr = '1';")))
+            archived << r.value(0) + QLatin1Char('=') + r.value(1);
+        archived.sort();
+        QCOMPARE(archived, invoiced);
+
+        QVERIFY(InvoiceUndo::undo(f.db(), {1}).ok);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE r_nr IS NULL;")),
+                 QStringLiteral("3"));
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT total FROM rechpos_1_vesk WHERE pos_nr = '2321636';")),
+            QStringLiteral("4.70"));
+    }
+
     // A failure anywhere in the making leaves the database exactly as it was; in change mode the
     // old invoice survives.
     void failureLeavesDatabaseUnchanged_data()

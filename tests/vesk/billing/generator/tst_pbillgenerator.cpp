@@ -186,6 +186,51 @@ private slots:
         QVERIFY(shown.notices.isEmpty());
     }
 
+    // The preview shows the number the run then gives: the numbering rule with its start number
+    // fills the gap below the highest stored number; a refused setting shows its message.
+    void previewNumberIsTheRunsNumber()
+    {
+        GeneratorFixture f(3, 2);
+        QVERIFY(f.isValid());
+        writeLayout();
+        for (int nr : {5, 6, 8})
+            QVERIFY(f.exec("INSERT INTO r_pdf_vesk (nr) VALUES (?);", {nr}));
+        const auto setNumber = [](const QString &setting) {
+            PIniFile ini(veskIniPath());
+            ini.setGroup(QStringLiteral("Rechnung"));
+            ini.writeEntry(QStringLiteral("Nummer"), setting);
+            ini.save();
+        };
+        setNumber(QStringLiteral("5"));
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        QString caption;
+        const InvoiceViewerSink old = setInvoiceViewerSink(
+            [&caption](const QByteArray &, const QString &c) { caption = c; });
+        w.setPopupCell(1, 2);
+        w.preview();
+        QVERIFY2(caption.contains(QStringLiteral("Nr. 7, ")), qPrintable(caption));
+        QVERIFY(shown.notices.isEmpty());
+
+        w.setPopupCell(1, 2);
+        w.createCurrent();
+        QVERIFY2(w.report()->toPlainText().contains("Nr. 7 wurde erstellt"),
+                 qPrintable(w.report()->toPlainText()));
+
+        // A setting the run refuses: no preview under an invented number, the refusal is shown.
+        setNumber(QStringLiteral("0"));
+        caption.clear();
+        w.setPopupCell(0, 2);
+        w.preview();
+        setInvoiceViewerSink(old);
+        QVERIFY(caption.isEmpty());
+        QCOMPARE(shown.notices.size(), 1);
+        QVERIFY2(
+            shown.notices.first().contains(QStringLiteral("Vorschau konnte nicht erstellt werden")),
+            qPrintable(shown.notices.first()));
+        QCOMPARE(f.count("r_pdf_vesk"), 4);
+    }
+
     void remarkAndSelectionByCriteria()
     {
         GeneratorFixture f(3, 2);

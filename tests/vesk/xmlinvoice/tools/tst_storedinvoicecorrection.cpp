@@ -58,6 +58,7 @@ private slots:
     void esrParticipantNumber();
     void failedStatementWritesNothing();
     void dialogCorrectsAndTheFileIsValid();
+    void dialogWritesBackOnlyChangedLines();
     void batchOffersTheCorrection();
 };
 
@@ -262,6 +263,49 @@ void TestStoredInvoiceCorrection::dialogCorrectsAndTheFileIsValid()
     QVERIFY(text.contains(QStringLiteral("1971-04-03T00:00:00")));
     QVERIFY(text.contains(QStringLiteral("gender=\"male\"")));
     QVERIFY(text.contains(QStringLiteral("ean_party=\"7601000000002\""))); // the provider as before
+}
+
+void TestStoredInvoiceCorrection::dialogWritesBackOnlyChangedLines()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    // The sender number is set in the batch options, so the dialog shows it in place of the
+    // biller's archived number; the invoice is under the IV law.
+    fx.setPatient(kInvoice, QStringLiteral("zahl_gesetz"), QStringLiteral("2"));
+    fx.setPatient(kInvoice, QStringLiteral("gesetz_ivg"), QStringLiteral("IV-1"));
+    QStringList settings = XmlBatchFixture::settings();
+    settings[5] = QStringLiteral("7601000000777");
+    QMap<QString, QStringList> entries;
+    {
+        RecordingUi fillUi;
+        InvoiceRequestFill filler(XmlBatchFixture::context(), &fillUi, nullptr);
+        std::unique_ptr<PInvoiceReq> model(filler.fill(
+            kInvoice, QStringLiteral("Original"), QString(), false, &entries, nullptr, settings));
+        QVERIFY(model);
+    }
+    QCOMPARE(entries.value(QStringLiteral("10051_Rechnung")).value(1),
+             QStringLiteral("7601000000777"));
+    QVERIFY(entries.contains(QStringLiteral("16730_Gesetz")));
+
+    // Confirmed unchanged: the archive stays exactly as it was.
+    const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
+    {
+        DialogScript script({fillAndAccept({})});
+        QVERIFY(StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QString(), QString(),
+                                                   nullptr));
+    }
+    QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)), QStringList());
+
+    // Only the decision number changed: it goes to the IV column it was shown from, nothing else
+    // moves.
+    {
+        DialogScript script({fillAndAccept({{QStringLiteral("16730"), QStringLiteral("IV-2")}})});
+        QVERIFY(StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QString(), QString(),
+                                                   nullptr));
+    }
+    QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)),
+             QStringList{QStringLiteral("r_patienten_1_vesk().gesetz_ivg=IV-2")});
 }
 
 // The batch's question "korrigiert werden?" leads into the dialog through the batch windows;

@@ -4,6 +4,7 @@
 #include "billnumbersprintdialog.h"
 #include "generatordatabase.h"
 #include "generatorrun.h"
+#include "invoicenumbering.h"
 #include "invoicewriter.h"
 #include "listboxes.h"
 #include "mainsettings.h"
@@ -424,10 +425,17 @@ void PBillGenerator::createSelected(bool preview, int row)
         QString error;
         bool ok = GeneratorInvoice::readServices(db.get(), cases.first(), &positions, nullptr, &error);
         InvoiceWriteResult written;
+        // The number the run would give this invoice: the same numbering rule, not simply the
+        // highest stored number + 1 (a start number leaves the gaps below the highest to fill).
+        const InvoiceNumbering::Result number
+            = InvoiceNumbering::next(db.get(), settings.numberSetting);
+        if (ok && number.number.isEmpty()) {
+            ok = false;
+            error = number.error;
+        }
         if (ok) {
-            const QString number = QString::number(StoredDocuments::highestStoredNumber(db.get()) + 1);
-            const InvoiceWriteRequest w =
-                GeneratorInvoice::prepare(db.get(), cases.first(), number, positions, settings);
+            const InvoiceWriteRequest w = GeneratorInvoice::prepare(
+                db.get(), cases.first(), number.number, positions, settings);
             ok = writeInvoicePdf(false, false, true, w.invoiceDate, db.get(), w.language, w.positions,
                                  w.invoiceData, w.addresseeLines1, w.addresseeLines2, w.lawCode, w.invoiceTime,
                                  w.watermarkOn, w.payerLines, w.watermarkOriginal, w.watermarkCopy, &written);

@@ -283,12 +283,24 @@ Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString
             ok = patient(QStringLiteral("gesetz_grund"), i >= 1 ? QString::number(i - 1) : v);
             break;
         }
-        case Write::CaseNumber:
-            ok = patient(values.value(QStringLiteral("16000")).toLower() == QLatin1String("ivg")
-                             ? QStringLiteral("gesetz_ivg")
-                             : QStringLiteral("gesetz_fallnr"),
-                         v);
+        case Write::CaseNumber: {
+            // The number goes back to the column the filling read it from: the IV decision
+            // number under the IV law (the corrected law, else the stored one), else the case
+            // number.
+            bool ivg = false;
+            if (values.contains(QStringLiteral("16000"))) {
+                ivg = values.value(QStringLiteral("16000")).toLower() == QLatin1String("ivg");
+            } else {
+                ok = run(
+                    QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+                    {n});
+                ivg = ok && db->rows().value(0).value(0).trimmed() == QLatin1String("2");
+            }
+            ok = ok
+                 && patient(ivg ? QStringLiteral("gesetz_ivg") : QStringLiteral("gesetz_fallnr"),
+                            v);
             break;
+        }
         case Write::Esr: {
             const QString line = esrWithParticipant(esr, v);
             if (line != esr)

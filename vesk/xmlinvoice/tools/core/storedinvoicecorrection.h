@@ -50,9 +50,10 @@ struct Result
 };
 
 // Writes the dialog's values (field number -> the line's text, dates as yyyyMMdd) into the
-// archive rows of the invoice on an open connection, all in one transaction. Values are bound,
-// never put into the SQL text. Field 10051 changes only the biller's therapist row (the row the
-// XML filling takes the sender from), never the provider's; an empty sex (12605) leaves the
+// archive rows of the invoice on an open connection, all in one transaction; a field not in the
+// map is left as it is stored (the dialog passes only the lines the user changed). Values are
+// bound, never put into the SQL text. Field 10051 changes only the biller's therapist row (the row
+// the XML filling takes the sender from), never the provider's; an empty sex (12605) leaves the
 // stored sex as it is. Shows nothing.
 Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString> &values);
 // The same on a connection of its own (connectDatabase, which shows its notice on failure).

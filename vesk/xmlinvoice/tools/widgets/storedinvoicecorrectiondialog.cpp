@@ -68,13 +68,22 @@ bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &c
     if (noDatabase)
         *noDatabase = false;
     std::unique_ptr<dialogInput> dialog(build(parent, invoiceNumber, checkEntries, missingEntries, missingDataText));
+    // The texts as the dialog shows them before the user touches anything. A shown value may
+    // come from elsewhere than the archive (the sender from the settings, a derived choice), so
+    // only a line the user changed is written back.
+    QMap<QString, QString> shown;
+    for (const Line &line : dialogLines(checkEntries)) {
+        if (line.kind != LineKind::Title && dialog->inputLines->hasKey(line.key))
+            shown.insert(line.key, dialog->inputLines->text(line.key));
+    }
     if (XmlToolsUi::exec(dialog.get()) != 1)
         return false;
 
     QMap<QString, QString> values;
-    for (const Line &line : dialogLines(checkEntries)) {
-        if (line.kind != LineKind::Title && dialog->inputLines->hasKey(line.key))
-            values.insert(line.key, dialog->inputLines->text(line.key));
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        const QString text = dialog->inputLines->text(it.key());
+        if (text != it.value())
+            values.insert(it.key(), text);
     }
     dialog.reset();
 
