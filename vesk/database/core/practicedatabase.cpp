@@ -59,6 +59,11 @@ bool createPracticeDatabase(const QString &fileName)
     for (int i = 0; ok && i < tables.size(); ++i) {
         db.exec(createTableSql(tables.at(i)));
         ok = db.lastError().isEmpty();
+        const QStringList indexes = createIndexSqls(tables.at(i));
+        for (int k = 0; ok && k < indexes.size(); ++k) {
+            db.exec(indexes.at(k));
+            ok = db.lastError().isEmpty();
+        }
     }
     if (ok) {
         db.exec(QStringLiteral("CREATE TABLE KONVERT_DB_VESK ( version CHAR(20), datum DATE );"));

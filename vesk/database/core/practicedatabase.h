@@ -12,8 +12,9 @@ class PSQLiteDatabase;
 // Messages::show and returns false. The caller keeps and deletes db in both cases.
 bool connectDatabase(PSQLiteDatabase *db);
 
-// Makes a new practice database in fileName: every table of createTableSql and the version
-// table holding the current program version, all in one transaction. Refuses (false, nothing
-// written) when the file already holds tables, so an existing practice database is never
-// changed by it; the start-up upgrades are the way for those. Shows no message.
+// Makes a new practice database in fileName: every table of createTableSql with the indexes of
+// createIndexSqls, and the version table holding the current program version, all in one
+// transaction. Refuses (false, nothing written) when the file already holds tables, so an existing
+// practice database is never changed by it; the start-up upgrades are the way for those. Shows no
+// message.
 bool createPracticeDatabase(const QString &fileName);

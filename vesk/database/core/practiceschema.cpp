@@ -277,6 +277,42 @@ QString createTableSql(const QString &table)
     return QString();
 }
 
+QStringList createIndexSqls(const QString &table)
+{
+    struct IndexText
+    {
+        const char *table;
+        const char *name;
+        const char *columns;
+    };
+    // Invoice numbers are compared both as stored and as CAST(nr AS INTEGER); SQLite uses an
+    // index on an expression only for the same expression, so both forms are indexed.
+    static const IndexText indexes[] = {
+        {"r_vesk", "r_vesk_nr", "nr"},
+        {"r_vesk", "r_vesk_nr_zahl", "CAST(nr AS INTEGER)"},
+        {"r_vesk", "r_vesk_datum_uhr", "datum_uhr"},
+        {"r_pdf_vesk", "r_pdf_vesk_nr", "nr"},
+        {"r_pdf_vesk", "r_pdf_vesk_nr_zahl", "CAST(nr AS INTEGER)"},
+        {"r_opt_vesk", "r_opt_vesk_nr", "nr"},
+        {"r_opt_vesk", "r_opt_vesk_fall", "pat_nr, pat_fallnr"},
+        {"r_rechpos_1_vesk", "r_rechpos_1_vesk_r_nr", "r_nr"},
+        {"r_rechpos_1_vesk", "r_rechpos_1_vesk_fall", "k_nr, k_f_nr"},
+        {"r_patienten_1_vesk", "r_patienten_1_vesk_r_nr", "r_nr"},
+        {"r_therapeuten_1_vesk", "r_therapeuten_1_vesk_r_nr", "r_nr"},
+        {"r_zahler_1_vesk", "r_zahler_1_vesk_r_nr", "r_nr"},
+        {"rechpos_1_vesk", "rechpos_1_vesk_fall", "k_nr, k_f_nr, datum"},
+    };
+    QStringList sqls;
+    for (const IndexText &index : indexes) {
+        if (table != QLatin1String(index.table))
+            continue;
+        sqls.append(QLatin1String("CREATE INDEX IF NOT EXISTS idx_") + QLatin1String(index.name)
+                    + QLatin1String(" ON ") + table + QLatin1String(" (")
+                    + QLatin1String(index.columns) + QLatin1String(");"));
+    }
+    return sqls;
+}
+
 QStringList practiceTableNames()
 {
     QStringList names;

@@ -14,6 +14,12 @@ QString createTableSql(const QString &table);
 // The names createTableSql knows, in the order it tests them.
 QStringList practiceTableNames();
 
+// The CREATE INDEX IF NOT EXISTS texts of the table's indexes, one statement each; empty for a
+// table without indexes. The archive and position tables are indexed on the columns the
+// invoice runs and the XML batch look rows up by (the invoice and case numbers), so that a
+// lookup does not read the whole archive.
+QStringList createIndexSqls(const QString &table);
+
 // The column names of a CREATE TABLE text in table order, joined by "," without blanks: the text
 // after the first "(" is split at ",", each part stripped and cut before its first blank.
 QString columnListOfSql(const QString &createSql);

@@ -131,6 +131,21 @@ bool createMissingInvoiceTables()
         db.exec(createTableSql(name));
         allCreated = allCreated && ok(db);
     }
+    // Building an index reads its table once; on a large archive that happens only on the
+    // first start after the update, as IF NOT EXISTS makes later runs free.
+    for (const QString &table : practiceTableNames()) {
+        const QStringList indexes = createIndexSqls(table);
+        if (indexes.isEmpty() || !db.tableExists(table))
+            continue;
+        for (const QString &sql : indexes) {
+            db.exec(sql);
+            if (!ok(db)) {
+                // A table of an unknown layout lacks a column: it stays as it is, only slower.
+                qDebug() << "Index nicht angelegt:" << sql << db.lastError();
+                allCreated = false;
+            }
+        }
+    }
     db.close();
     return allCreated;
 }

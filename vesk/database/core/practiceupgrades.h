@@ -8,8 +8,10 @@
 class UpgradeFeedback;
 
 // Creates each of rechpos_1_vesk, r_vesk, r_pdf_vesk, r_opt_vesk, r_therapeuten_1_vesk,
-// r_zahler_1_vesk and r_patienten_1_vesk that does not exist. False when the connection failed
-// (connectDatabase has shown its notice) or a table could not be created.
+// r_zahler_1_vesk and r_patienten_1_vesk that does not exist, then each missing index of
+// createIndexSqls on the tables of the file, so a file made by an older version gets them.
+// False when the connection failed (connectDatabase has shown its notice) or a table or an
+// index could not be created; the indexes that could be made are kept.
 bool createMissingInvoiceTables();
 
 // Converts an older practice database. Does nothing (true) when KONVERT_DB_VESK holds a version

@@ -130,6 +130,8 @@ private slots:
     void interruptedUpgradeIsCompleted();
     void conversionShowsWaitingOnlyWhenNeeded();
     void failedConversionStepRecordsNoVersion();
+    void upgradeIndexesTheArchiveLookups_data();
+    void upgradeIndexesTheArchiveLookups();
 
     void partnerImportReplacesPartners();
     void partnerImportStamps_data();
@@ -360,6 +362,128 @@ void TstPracticeUpgrades::failedConversionStepRecordsNoVersion()
     QVERIFY(!createMissingInvoiceTables());
     QVERIFY(!convertDatabase());
     QCOMPARE(m_notices.size(), 2);
+}
+
+// The names of the indexes in the file, sorted.
+QStringList indexNamesOf(const QString &file)
+{
+    QStringList names;
+    for (const QStringList &row :
+         sqliteRows(file, "SELECT name FROM sqlite_master WHERE type = 'index' "
+                          "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name;"))
+        names << row.value(0);
+    return names;
+}
+
+void TstPracticeUpgrades::upgradeIndexesTheArchiveLookups_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    // The lookups an invoice run and the XML batch make per invoice, as they write them.
+    QTest::newRow("stored number")
+        << "r_pdf_vesk"
+        << "SELECT 1 FROM r_pdf_vesk WHERE CAST(nr AS INTEGER) = ? LIMIT 1;" << QVariantList{1001};
+    QTest::newRow("next free number")
+        << "r_pdf_vesk"
+        << "SELECT n FROM (SELECT n, LEAD(n) OVER (ORDER BY n) AS m FROM "
+           "(SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_pdf_vesk "
+           "WHERE CAST(nr AS INTEGER) >= ?)) WHERE m IS NULL OR m > n + 1 ORDER BY n LIMIT 1;"
+        << QVariantList{1001};
+    QTest::newRow("pdf removal") << "r_pdf_vesk"
+                                 << "DELETE FROM r_pdf_vesk WHERE nr = ?;" << QVariantList{"1001"};
+    QTest::newRow("invoice by number")
+        << "r_vesk"
+        << "SELECT esr FROM r_vesk WHERE nr = ?;" << QVariantList{"1001"};
+    QTest::newRow("invoice stamp") << "r_vesk"
+                                   << "SELECT datum_uhr FROM r_vesk WHERE datum_uhr = ?;"
+                                   << QVariantList{"2026-03-02 10:00:00"};
+    QTest::newRow("batch range")
+        << "r_vesk"
+        << "SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE CAST(nr AS INTEGER) "
+           "BETWEEN ? AND ? ORDER BY n;"
+        << QVariantList{1, 500};
+    QTest::newRow("batch invoice")
+        << "r_vesk"
+        << "SELECT esr,storno,gesamt_betrag FROM r_vesk WHERE nr = ? AND "
+           "CAST(gesamt_betrag AS REAL) > 0;"
+        << QVariantList{1001};
+    QTest::newRow("options of a case")
+        << "r_opt_vesk"
+        << "SELECT nr,opt FROM r_opt_vesk WHERE pat_nr = ? AND pat_fallnr = ?;"
+        << QVariantList{"7", "1"};
+    QTest::newRow("options by number")
+        << "r_opt_vesk"
+        << "SELECT nr,opt FROM r_opt_vesk WHERE nr IN (?,?);" << QVariantList{1001, 1002};
+    QTest::newRow("archived positions key")
+        << "r_rechpos_1_vesk"
+        << "SELECT MAX(CAST(i AS INTEGER)) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"
+        << QVariantList{"7", "1"};
+    QTest::newRow("archived positions of an invoice")
+        << "r_rechpos_1_vesk"
+        << "SELECT DISTINCT is_al,is_tl FROM r_rechpos_1_vesk WHERE r_nr = ? AND (is_al IS NOT "
+           "NULL OR is_tl IS NOT NULL);"
+        << QVariantList{1001};
+    QTest::newRow("archived patients")
+        << "r_patienten_1_vesk"
+        << "SELECT nr,f_nr FROM r_patienten_1_vesk WHERE r_nr IN (?,?);"
+        << QVariantList{1001, 1002};
+    QTest::newRow("archived therapists")
+        << "r_therapeuten_1_vesk"
+        << "SELECT nr FROM r_therapeuten_1_vesk WHERE r_nr IN (?) AND tel2P = 'Leistungserbringer';"
+        << QVariantList{1001};
+    QTest::newRow("archived payers")
+        << "r_zahler_1_vesk"
+        << "DELETE FROM r_zahler_1_vesk WHERE r_nr = ?;" << QVariantList{"1001"};
+    QTest::newRow("open positions of a case")
+        << "rechpos_1_vesk"
+        << "SELECT datum,total FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum >= ? "
+           "AND datum <= ?;"
+        << QVariantList{"7", "1", "20260101", "20261231"};
+}
+
+// A file made by a version before the indexes: every table, the version table, no index. After
+// the start-up upgrades it holds the indexes a new file is made with, and the lookups search them
+// instead of reading the table through.
+void TstPracticeUpgrades::upgradeIndexesTheArchiveLookups()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    {
+        PSQLiteDatabase old(db());
+        QVERIFY(old.open());
+        for (const QString &name : practiceTableNames())
+            QVERIFY(run(old, createTableSql(name)));
+        QVERIFY(run(old, "CREATE TABLE KONVERT_DB_VESK ( version CHAR(20), datum DATE );"));
+        QVERIFY(run(old, "INSERT INTO KONVERT_DB_VESK VALUES ('106900', '20250101');"));
+        old.close();
+    }
+    QVERIFY(indexNamesOf(db()).isEmpty());
+    runAllUpgrades();
+    const QStringList upgraded = indexNamesOf(db());
+    const QString fresh = m_folder->path() + "neu.db";
+    QVERIFY(createPracticeDatabase(fresh));
+    QCOMPARE(upgraded, indexNamesOf(fresh));
+    runAllUpgrades();
+    QCOMPARE(indexNamesOf(db()), upgraded);
+
+    PSQLiteDatabase check(db());
+    QVERIFY(check.open());
+    QVERIFY(run(check, "EXPLAIN QUERY PLAN " + sql, params));
+    QStringList plan;
+    for (const QStringList &row : check.rows())
+        plan << row.value(3);
+    check.close();
+    const QRegularExpression readsTable("\\b(SCAN|SEARCH)( TABLE)? " + table + "\\b");
+    bool searched = false;
+    for (const QString &step : plan) {
+        if (!step.contains(readsTable))
+            continue;
+        QVERIFY2(step.startsWith("SEARCH") && step.contains("INDEX"), qPrintable(plan.join(" | ")));
+        searched = true;
+    }
+    QVERIFY2(searched, qPrintable(plan.join(" | ")));
 }
 
 void TstPracticeUpgrades::partnerImportReplacesPartners()

@@ -4,9 +4,14 @@
 // runs the same reads and writes through the SQLite C API in one transaction. The run commits
 // each invoice on its own (all or nothing per invoice), so it waits for the disk once per invoice
 // where the bare program waits once; a second figure shows the run without that wait.
+// A second part invoices 100 of the cases over an archive of 10,000 stored invoices, once with the
+// indexes a practice file is made with and once without them (a file of an older version before
+// its upgrade), beside the same 100 invoices over an empty archive: the cost per invoice should
+// not grow with the archive.
 #include "generatorfixture.h"
 #include "generatorrun.h"
 #include "opencases.h"
+#include "practiceschema.h"
 #include "psqlitedatabase.h"
 
 #include <QCoreApplication>
@@ -94,6 +99,60 @@ void bare(const QString &file)
     sqlite3_close(db);
 }
 
+const int archived = 10000;
+const int archiveRun = 100;
+
+// Stores archived invoices 1 to 10,000 of the fixture's patients as an invoice run leaves them:
+// the documents (a few kilobytes of text each), the invoice row, its options, the patient copy
+// and ten archived positions, in one transaction.
+void fillArchive(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    execRaw(db, "BEGIN;");
+    const QByteArray document(4000, 'J');
+    for (int n = 1; n <= archived; ++n) {
+        const QByteArray nr = QByteArray::number(n);
+        const QByteArray patient = QByteArray::number(n % cases + 1);
+        run(db,
+            "INSERT INTO r_pdf_vesk (nr,seiten,orig_len,orig_pdf,kopie_len,kopie_pdf) VALUES "
+            "(?,'1','4000',?,'4000',?);",
+            {nr, document, document});
+        run(db,
+            "INSERT INTO r_vesk (nr,esr,storno,datum_uhr,art,pat_nr,pat_fallnr,gesamt_betrag) "
+            "VALUES (?,'',' ',?,'KVG',?,1,'125.00');",
+            {nr, "01.02.2025 10:00:00." + nr, patient});
+        run(db, "INSERT INTO r_opt_vesk (nr,opt,pat_nr,pat_fallnr) VALUES (?,'',?,1);",
+            {nr, patient});
+        run(db,
+            "INSERT INTO r_patienten_1_vesk (r_nr,nr,f_nr,name,vorname) VALUES "
+            "(?,?,1,'Muster','Anna');",
+            {nr, patient});
+        for (int s = 1; s <= perCase; ++s)
+            run(db,
+                "INSERT INTO r_rechpos_1_vesk "
+                "(i,k_nr,k_f_nr,r_nr,datum,anzahl,pos_nr,pos_text,total,liste) "
+                "VALUES (?,?,1,?,'20250201','1','2321636','Dafalgan','12.50','Medi');",
+                {QByteArray::number(s + n * perCase), patient, nr});
+    }
+    execRaw(db, "COMMIT;");
+    sqlite3_close(db);
+}
+
+// Removes the indexes createIndexSqls gives, leaving the tables as an older version made them.
+void dropIndexes(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    for (const QString &table : practiceTableNames()) {
+        for (const QString &sql : createIndexSqls(table)) {
+            const QString name = sql.section(QLatin1Char(' '), 5, 5);
+            execRaw(db, ("DROP INDEX IF EXISTS " + name + ';').toUtf8().constData());
+        }
+    }
+    sqlite3_close(db);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,6 +184,7 @@ int main(int argc, char **argv)
         return r;
     };
     int created = 0, listed = 0;
+    int limit = cases;
     bool durable = true;
     const auto generator = [&] {
         PSQLiteDatabase db(file);
@@ -135,8 +195,10 @@ int main(int argc, char **argv)
         OpenCases::load(&db, &rows, nullptr);
         listed = rows.size();
         QList<GeneratorCase> chosen;
-        for (const QStringList &row : rows)
-            chosen << GeneratorCase::fromCells(row);
+        for (const QStringList &row : rows) {
+            if (chosen.size() < limit)
+                chosen << GeneratorCase::fromCells(row);
+        }
         created = GeneratorRun::run(&db, chosen, settings, hooks).created.size();
         db.close();
     };
@@ -147,14 +209,53 @@ int main(int argc, char **argv)
     const double undurable = bestMs(1, generator, reset);
     durable = true;
     const double floor = bestMs(2, [&] { bare(file); }, reset);
+    const int fullCreated = created;
+
+    // The same 100 invoices over an empty archive, over the stored one with its indexes and
+    // over the stored one without them.
+    limit = archiveRun;
+    const double emptyArchive = bestMs(2, generator, reset);
+    const bool emptyRun = created == archiveRun;
+    reset();
+    fillArchive(file);
+    const QString archivePristine = file + QStringLiteral(".archive");
+    QFile::remove(archivePristine);
+    QFile::copy(file, archivePristine);
+    const auto resetArchive = [&] {
+        QFile::remove(file);
+        QFile::copy(archivePristine, file);
+    };
+    const double indexedArchive = bestMs(2, generator, resetArchive);
+    const bool indexedRun = created == archiveRun;
+    const double unindexedArchive = bestMs(1, generator, [&] {
+        resetArchive();
+        dropIndexes(file);
+    });
+    const bool unindexedRun = created == archiveRun;
+    QFile::remove(archivePristine);
     QFile::remove(pristine);
-    out << "reload of " << listed << " cases and creation of " << created << " invoices of " << perCase
-        << " services without the documents: " << QString::number(ours, 'f', 1) << " ms\n"
+    out << "reload of " << listed << " cases and creation of " << fullCreated << " invoices of "
+        << perCase << " services without the documents: " << QString::number(ours, 'f', 1)
+        << " ms\n"
         << "bare program (the same reads and writes, SQLite C API, one transaction): "
         << QString::number(floor, 'f', 1) << " ms\n"
-        << "the same run without syncing the disk at each invoice's commit: " << QString::number(undurable, 'f', 1)
+        << "the same run without syncing the disk at each invoice's commit: "
+        << QString::number(undurable, 'f', 1)
         << " ms (/ bare program = " << QString::number(undurable / floor, 'f', 2) << ")\n"
-        << "invoice generator without documents / bare program = " << QString::number(ours / floor, 'f', 2)
-        << " (goal: at most 3)\n";
-    return created == cases ? 0 : 1;
+        << "invoice generator without documents / bare program = "
+        << QString::number(ours / floor, 'f', 2) << " (goal: at most 3)\n";
+    const auto perInvoice = [](double ms) -> QString {
+        return QString::number(ms / archiveRun, 'f', 2) + QStringLiteral(" ms");
+    };
+    out << "per invoice of " << archiveRun
+        << " invoices over an empty archive: " << perInvoice(emptyArchive) << "\n"
+        << "over " << archived
+        << " stored invoices with the indexes: " << perInvoice(indexedArchive)
+        << " (/ empty archive = " << QString::number(indexedArchive / emptyArchive, 'f', 2) << ")\n"
+        << "over " << archived
+        << " stored invoices without the indexes (older file): " << perInvoice(unindexedArchive)
+        << " (/ empty archive = " << QString::number(unindexedArchive / emptyArchive, 'f', 2)
+        << ", / with the indexes = " << QString::number(unindexedArchive / indexedArchive, 'f', 2)
+        << ")\n";
+    return fullCreated == cases && emptyRun && indexedRun && unindexedRun ? 0 : 1;
 }
