@@ -41,9 +41,11 @@ QString joined(const QStringList &parts)
     return parts.join(QLatin1Char(' '));
 }
 
+// "H. " of a first name; nothing for a person without one (a firm kept as a patient).
 QString initial(const QString &value)
 {
-    return value.left(1) + QStringLiteral(". ");
+    const QString name = value.trimmed();
+    return name.isEmpty() ? QString() : name.left(1) + QStringLiteral(". ");
 }
 
 const char kCaseColumns[]

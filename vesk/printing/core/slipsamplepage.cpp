@@ -146,7 +146,9 @@ QString nameLine(const Payee &p)
 {
     const bool first = !p.firstName.trimmed().isEmpty();
     const bool title = !p.title.trimmed().isEmpty();
-    const QString initial = p.firstName.left(1) + QStringLiteral(". ") + p.name;
+    const QString initial = p.firstName.trimmed().isEmpty()
+                                ? p.name
+                                : p.firstName.trimmed().left(1) + QStringLiteral(". ") + p.name;
     if (first && title)
         return p.title + QLatin1Char(' ') + initial;
     if (first)

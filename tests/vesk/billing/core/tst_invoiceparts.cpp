@@ -52,6 +52,18 @@ private slots:
         QCOMPARE(s.payerLines(who).join('|'), payer);
     }
 
+    // A patient without a first name (a firm) is named without a stray initial on the slip.
+    void payerWithoutFirstName()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(
+            f.exec("UPDATE patienten_1_vesk SET anrede='', titel='', vorname='', name='Firma AG', "
+                   "postf='', strasse='Weg 1', plz='8000', ort='Zürich';"));
+        const InvoiceAddressSource s = InvoiceAddressSource::read(f.db(), "1", "1", true);
+        QCOMPARE(s.payerLines("Patient").join('|'), QString("Firma AG|Weg 1|8000 Zürich"));
+    }
+
     void therapistNames_data()
     {
         QTest::addColumn<QString>("titel");
