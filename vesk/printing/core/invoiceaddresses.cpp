@@ -60,6 +60,13 @@ void addIf(QStringList &lines, const QString &value)
         lines.append(value);
 }
 
+// "3000 Bern", when there is a postal code.
+void addPlace(QStringList &lines, const QString &plz, const QString &ort)
+{
+    if (!plz.isEmpty())
+        lines.append(joined({plz, ort}));
+}
+
 } // namespace InvoiceAddressParts
 } // namespace
 
@@ -136,17 +143,13 @@ QStringList InvoiceAddressSource::addressLines(const QString &choice) const
         if (!v.isEmpty())
             lines.append(postBoxLine(v));
     };
-    const auto place = [&](const QString &plz, const QString &ort) {
-        if (!plz.isEmpty())
-            lines.append(joined({plz, ort}));
-    };
     if (choice == QLatin1String("Versicherung")) {
         addIf(lines, z.value(IBez));
         addIf(lines, z.value(IAbt));
         addIf(lines, z.value(IDiv));
         postBox(z.value(IPostf));
         addIf(lines, z.value(IStrasse));
-        place(z.value(IPlz), z.value(IOrt));
+        addPlace(lines, z.value(IPlz), z.value(IOrt));
     } else if (choice == QLatin1String("Patient")) {
         const QString name = c.value(Name).trimmed().isEmpty() ? c.value(GName) : c.value(Name);
         addIf(lines, c.value(Anrede));
@@ -155,7 +158,7 @@ QStringList InvoiceAddressSource::addressLines(const QString &choice) const
         addIf(lines, c.value(AdrZus));
         postBox(c.value(Postf));
         addIf(lines, c.value(Strasse));
-        place(c.value(Plz), c.value(Ort));
+        addPlace(lines, c.value(Plz), c.value(Ort));
     } else if (choice == QLatin1String("Vormund")) {
         const QString person = c.value(GarPerson);
         if (person.isEmpty() || person == QLatin1String("1")) {
@@ -170,7 +173,7 @@ QStringList InvoiceAddressSource::addressLines(const QString &choice) const
         }
         postBox(c.value(GarPostf));
         addIf(lines, c.value(GarStrasse));
-        place(c.value(GarPlz), c.value(GarOrt));
+        addPlace(lines, c.value(GarPlz), c.value(GarOrt));
     }
     return lines;
 }
@@ -181,10 +184,6 @@ QStringList InvoiceAddressSource::payerLines(const QString &choice) const
     const QStringList &c = caseRow;
     const QStringList &z = insurerRow;
     QStringList lines;
-    const auto place = [&](const QString &plz, const QString &ort) {
-        if (!plz.isEmpty())
-            lines.append(joined({plz, ort}));
-    };
     const auto boxOrStreet = [&](const QString &postf, const QString &strasse) {
         if (lines.size() >= 3)
             return;
@@ -198,7 +197,7 @@ QStringList InvoiceAddressSource::payerLines(const QString &choice) const
         addIf(lines, z.value(IAbt));
         addIf(lines, z.value(IDiv));
         boxOrStreet(z.value(IPostf), z.value(IStrasse));
-        place(z.value(IPlz), z.value(IOrt));
+        addPlace(lines, z.value(IPlz), z.value(IOrt));
     } else if (choice == QLatin1String("Patient")) {
         const QString name = c.value(Name).trimmed().isEmpty() ? c.value(GName) : c.value(Name);
         const QString short_ = initial(c.value(Vorname)) + name;
@@ -208,7 +207,7 @@ QStringList InvoiceAddressSource::payerLines(const QString &choice) const
             lines.append(c.value(Strasse));
         else if (!c.value(Postf).isEmpty())
             lines.append(postBoxLine(c.value(Postf)));
-        place(c.value(Plz), c.value(Ort));
+        addPlace(lines, c.value(Plz), c.value(Ort));
     } else if (choice == QLatin1String("Vormund")) {
         const QString person = c.value(GarPerson);
         if (person.isEmpty() || person == QLatin1String("1")) {
@@ -224,7 +223,7 @@ QStringList InvoiceAddressSource::payerLines(const QString &choice) const
             addIf(lines, c.value(GarAbt));
             boxOrStreet(c.value(GarPostf), c.value(GarStrasse));
         }
-        place(c.value(GarPlz), c.value(GarOrt));
+        addPlace(lines, c.value(GarPlz), c.value(GarOrt));
     }
     return lines;
 }
