@@ -267,14 +267,12 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         if (existing < 1 && !zero) {
             toInsert = true;
         } else {
-            QVariantList sameParams{row.patientNr, row.caseNr, row.date, count, row.position};
+            // The row's services with the same count.
             const int same = db.exec(
                 QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
-                               "FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum = ? "
-                               "AND anzahl = ? AND pos_nr = ? AND liste = 'TarM' "
-                               "AND (session = '1' OR IFNULL(session, '') = '') "
-                               "AND IFNULL(koerper, '') = '' AND IFNULL(bezif, '') = '';"),
-                sameParams);
+                               "FROM rechpos_1_vesk WHERE ")
+                    + key + QStringLiteral(" AND anzahl = ?;"),
+                keyParams + QVariantList{count});
             if (same > 0) {
                 errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
                 toInsert = !zero;
