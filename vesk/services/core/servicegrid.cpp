@@ -78,10 +78,9 @@ QStringList taxPointCells(const QString &list, const QString &date, const QStrin
     return {one, QString()};
 }
 
-QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
+QStringList storedGridRow(const ServicePosition &p)
 {
     const QString date = serviceDateItem(normalizeServiceDate(p.datum));
-    const QStringList tpw = taxPointCells(p.liste, normalizeServiceDate(p.datum), p.tpal, law);
     const bool npl = p.pflicht.startsWith(QLatin1Char('*')) || p.pflicht.startsWith(QLatin1Char('#'));
     return {p.r_nr,
             p.th_nr,
@@ -93,15 +92,15 @@ QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
             p.preis,
             p.tpal,
             p.tptl,
-            tpw.value(0),
-            tpw.value(1),
+            p.tpw,
+            p.tpw_tl,
             p.total,
             p.liste,
             p.i,
             QStringLiteral("1"),
             QString::number(qMax(1, p.session)),
             p.koerper,
-            QStringLiteral("0.00"),
+            p.mwst,
             p.id_nr,
             p.art,
             p.typ,
@@ -117,4 +116,14 @@ QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
             p.is_tl,
             p.es_tl,
             p.val};
+}
+
+QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
+{
+    QStringList row = storedGridRow(p);
+    const QStringList tpw = taxPointCells(p.liste, normalizeServiceDate(p.datum), p.tpal, law);
+    row[ServiceColumn::TpwAl] = tpw.value(0);
+    row[ServiceColumn::TpwTl] = tpw.value(1);
+    row[ServiceColumn::Vat] = QStringLiteral("0.00");
+    return row;
 }

@@ -58,3 +58,8 @@ QStringList taxPointCells(const QString &list, const QString &date, const QStrin
 // begins with "*" or "#", the session as a number of at least 1, the VAT cell "0.00" (the
 // lookup fills it), the tax-point values of taxPointCells, and "1" as save mark.
 QStringList gridRowFromPosition(const ServicePosition &position, const QString &law);
+
+// The grid row of a position with its values as they are (34 texts): the date as dd.MM.yyyy,
+// "#" in NPL when pflicht begins with "*" or "#", the session as a number of at least 1, the
+// position's own tax-point values and VAT, and "1" as save mark. Looks nothing up.
+QStringList storedGridRow(const ServicePosition &position);

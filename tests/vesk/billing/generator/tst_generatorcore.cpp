@@ -155,12 +155,26 @@ private slots:
     {
         GeneratorFixture f(6, 4);
         QVERIFY(f.isValid());
+        // The columns the invoice does not print (delegated therapist, reference, second text,
+        // end date, EANs and roles, factors) belong to the service as much as the printed ones.
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET th_nr = 2, id_nr = 'RFE-7', "
+                       "pos_text2 = 'vormitt.: 2', datumEnde = '20260331', "
+                       "aus_ean = '7601000000002', ant_ean = '7601000000003', aus_rol = 'A', "
+                       "ant_rol = 'B', es_al = '0.95', es_tl = '0.90', val = '1' WHERE k_nr = 3;"));
         const QList<QStringList> before = f.openServices();
         QList<QStringList> rows;
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
         const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3, 4, 5}), testSettings(), {});
         QCOMPARE(r.created.size(), 6);
         QCOMPARE(f.count("rechpos_1_vesk"), 1);
+        f.db()->exec(QStringLiteral(
+            "SELECT th_nr,id_nr,pos_text2,datumEnde,aus_ean,ant_ean,aus_rol,ant_rol,es_al,"
+            "es_tl,val FROM r_rechpos_1_vesk WHERE k_nr = 3;"));
+        QCOMPARE(f.db()->rows().size(), 4);
+        for (const QStringList &archived : f.db()->rows())
+            QCOMPARE(archived,
+                     QStringList({"2", "RFE-7", "vormitt.: 2", "20260331", "7601000000002",
+                                  "7601000000003", "A", "B", "0.95", "0.90", "1"}));
         const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), r.created);
         QVERIFY2(undone.ok, qPrintable(undone.error + undone.detail));
         QCOMPARE(f.openServices(), before);

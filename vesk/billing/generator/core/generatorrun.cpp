@@ -2,6 +2,7 @@
 #include "generatorrun.h"
 
 #include "billingsettings.h"
+#include "casestore.h"
 #include "invoiceaddresses.h"
 #include "invoicenumbering.h"
 #include "invoicerecord.h"
@@ -14,6 +15,7 @@
 #include "positionprice.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "servicegrid.h"
 #include "sqltransaction.h"
 #include "taxpoints.h"
 
@@ -39,11 +41,6 @@ QString displayDate(const QString &yyyyMMdd)
     return yyyyMMdd.size() == 8 ? yyyyMMdd.mid(6, 2) + QLatin1Char('.') + yyyyMMdd.mid(4, 2) + QLatin1Char('.')
                                       + yyyyMMdd.left(4)
                                 : yyyyMMdd;
-}
-
-QString storedDate(const QString &date)
-{
-    return date.size() == 10 ? date.right(4) + date.mid(3, 2) + date.left(2) : date;
 }
 
 bool running = false;
@@ -133,10 +130,15 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
             *error = QStringLiteral("Der Zeitraum der Leistungen ist ungültig.");
         return false;
     }
-    db->exec(QStringLiteral("SELECT rowid,datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
-                            "liste,total,koerper,bezif,is_al,is_tl,art,typ,mwst,tpw_tl FROM rechpos_1_vesk "
-                            "WHERE k_nr = ? AND k_f_nr = ? AND datum >= ? AND datum <= ?;"),
-             {c.patientNr, c.caseNr, c.from, c.to});
+    // Besides the values the invoice is priced and printed from, every other column of the
+    // service is read, so that its archive row (and an undo) keeps all of them.
+    db->exec(
+        QStringLiteral(
+            "SELECT rowid,datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
+            "liste,total,koerper,bezif,is_al,is_tl,art,typ,mwst,tpw_tl,"
+            "th_nr,id_nr,pos_text2,datumEnde,aus_ean,ant_ean,aus_rol,ant_rol,es_al,es_tl,val "
+            "FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum >= ? AND datum <= ?;"),
+        {c.patientNr, c.caseNr, c.from, c.to});
     if (!db->lastError().isEmpty()) {
         if (error)
             *error = db->lastError();
@@ -165,6 +167,17 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
         p.is_tl = f(15);
         p.art = f(16);
         p.typ = f(17);
+        p.th_nr = f(20) == QLatin1String("0") ? QString() : f(20);
+        p.id_nr = f(21);
+        p.pos_text2 = f(22);
+        p.datumEnde = f(23);
+        p.aus_ean = f(24);
+        p.ant_ean = f(25);
+        p.aus_rol = f(26);
+        p.ant_rol = f(27);
+        p.es_al = f(28);
+        p.es_tl = f(29);
+        p.val = f(30);
         const QStringList tpw = taxPointValues(p.liste, p.datum, p.tpal, c.law);
         p.tpw = tpw.value(0);
         p.tpw_tl = tpw.value(1);
@@ -187,7 +200,9 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
             p.total = priced.value(12);
             p.mwst = priced.value(18);
             p.typ = priced.value(21);
-            p.pos_text2 = priced.value(23);
+            // A second text the catalogue has replaces the stored one; none keeps it.
+            if (!priced.value(23).trimmed().isEmpty())
+                p.pos_text2 = priced.value(23);
             p.is_al = priced.value(29);
             p.is_tl = priced.value(31);
         }
@@ -324,20 +339,20 @@ bool archiveAndRemove(PSQLiteDatabase *db, const GeneratorCase &c, const QString
         *error = db->lastError();
         return false;
     }
-    qint64 i = std::max<qint64>(0, db->rows().value(0).value(0).toLongLong());
+    const qint64 highest = std::max<qint64>(0, db->rows().value(0).value(0).toLongLong());
+    // The archive rows are written by the service window's writer, from the rows as the invoice
+    // has them: re-priced, under the invoice's number, and with every other column as stored.
+    QList<QStringList> billed;
     for (const ServicePosition &p : positions) {
-        db->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk "
-                                "(i,k_nr,k_f_nr,r_nr,pflicht,datum,anzahl,pos_nr,pos_text,preis,"
-                                "tpal,tptl,tpw,tpw_tl,total,liste,session,koerper,bezif,is_al,is_tl,art,typ,mwst) "
-                                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
-                 {QString::number(++i), c.patientNr, c.caseNr, number, p.pflicht, storedDate(p.datum), p.anzahl,
-                  p.pos_nr, p.pos_text, p.preis, p.tpal, p.tptl, p.tpw, p.tpw_tl, p.total, p.liste,
-                  QString::number(p.session), p.koerper, p.bezif, p.is_al, p.is_tl, p.art, p.typ, p.mwst});
-        if (!db->lastError().isEmpty()) {
-            *error = db->lastError();
-            return false;
-        }
+        QStringList row = storedGridRow(p);
+        row[ServiceColumn::Invoice] = number;
+        billed << row;
     }
+    // The rows come from the table, their second text already split off: it is kept as it is
+    // (the writer's day-clinic way), not made again from the first text.
+    if (!insertCasePositions(*db, QStringLiteral("r_rechpos_1_vesk"), c.patientNr, c.caseNr, billed,
+                             true, int(highest + 1), error, true))
+        return false;
     for (qint64 rowid : rowids) {
         db->exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), QVariantList{QVariant(rowid)});
         if (!db->lastError().isEmpty()) {
