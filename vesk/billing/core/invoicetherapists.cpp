@@ -92,8 +92,9 @@ QString therapistDisplayName(const QString &titel, const QString &vorname, const
 
 namespace InvoiceTherapists {
 
-QMap<QString, QString> resolve(PSQLiteDatabase *db, bool checkExistence)
+QMap<QString, QString> resolve(PSQLiteDatabase *db, bool checkExistence, NameRule rule)
 {
+    const bool generator = rule == NameRule::Generator;
     const QString billerNr = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
     const QString providerNr = therapistSetting(QStringLiteral("chefNrLe"), billerNr);
     const QString copyNr = therapistSetting(QStringLiteral("chefNrCopy"), billerNr);
@@ -115,15 +116,33 @@ QMap<QString, QString> resolve(PSQLiteDatabase *db, bool checkExistence)
             return reference;
         return named(t);
     };
-    const Therapist biller = named(fetch(db, billerNr, checkExistence));
+    Therapist biller = named(fetch(db, billerNr, checkExistence));
+    if (generator) {
+        // The generator's biller is always named with the initial of the first name.
+        QString short_ = biller.value(TName);
+        if (!biller.value(TVorname).isEmpty())
+            short_ = biller.value(TVorname).left(1) + QStringLiteral(". ") + short_;
+        if (!biller.value(TTitel).isEmpty())
+            short_ = biller.value(TTitel) + QLatin1Char(' ') + short_;
+        biller.displayName = short_;
+    }
     const Therapist provider = role(providerNr, biller);
     const Therapist copy = role(copyNr, biller);
     const Therapist providerCopy = role(providerCopyNr, provider);
     Therapist payee = fetch(db, payeeNr, checkExistence);
-    if (payee.nr == biller.nr)
+    if (payee.nr == biller.nr) {
         payee = biller;
-    payee.displayName
-        = therapistDisplayName(payee.value(TTitel), payee.value(TVorname), payee.value(TName), 29);
+        // The generator's payee that is the biller keeps the biller's name as it is.
+        if (!generator)
+            payee.displayName = therapistDisplayName(payee.value(TTitel), payee.value(TVorname),
+                                                     payee.value(TName), 29);
+    } else {
+        payee.row[TTitel] = payee.row[TTitel].trimmed();
+        payee.row[TVorname] = payee.row[TVorname].trimmed();
+        payee.row[TName] = payee.row[TName].trimmed();
+        payee.displayName = therapistDisplayName(payee.value(TTitel), payee.value(TVorname),
+                                                 payee.value(TName), 29);
+    }
 
     QMap<QString, QString> m;
     m[QStringLiteral("chef")] = biller.nr;

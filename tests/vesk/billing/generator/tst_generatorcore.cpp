@@ -4,6 +4,8 @@
 #include "generatorrun.h"
 #include "invoiceundo.h"
 #include "opencases.h"
+#include "pinifile.h"
+#include "programfolder.h"
 
 #include "testregistry.h"
 
@@ -220,6 +222,62 @@ private slots:
         const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0}), settings, {});
         QVERIFY(r.refused.contains("Nummer"));
         QCOMPARE(f.count("r_pdf_vesk"), 0);
+    }
+
+    // The generator names the biller with the initial, the providers in full up to 27
+    // characters, the payee in full up to 29, and a payee that is the biller by the biller's name.
+    void therapistNamesOfTheGenerator_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("payee");
+        QTest::addColumn<QStringList>("names"); // arztName, arztLeistName, arztCopyName, arztEZName
+        const QString biller = QStringLiteral("Dr. med. H. Beispiel");
+        QTest::newRow("no settings")
+            << QString() << QString() << QStringList({biller, biller, biller, biller});
+        QTest::newRow("short names in full")
+            << "3"
+            << "3" << QStringList({biller, "Dr. Anna Brunner", biller, "Dr. Anna Brunner"});
+        QTest::newRow("long names shortened")
+            << "2"
+            << "2"
+            << QStringList(
+                   {biller, "Dr. med. H. Brunner-Keller", biller, "Dr. med. H. Brunner-Keller"});
+        // 28 characters: over the providers' 27, within the payee's 29.
+        QTest::newRow("28 characters") << "4"
+                                       << "4"
+                                       << QStringList({biller, "Dr. T. Aebersold-Zumstein", biller,
+                                                       "Dr. Tobia Aebersold-Zumstein"});
+        QTest::newRow("payee is the biller")
+            << "3"
+            << "1" << QStringList({biller, "Dr. Anna Brunner", biller, biller});
+    }
+
+    void therapistNamesOfTheGenerator()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, payee);
+        QFETCH(QStringList, names);
+        GeneratorFixture f(1, 1);
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("INSERT INTO therapeuten_1_vesk (nr,titel,vorname,name) VALUES "
+                       "(2,'Dr. med.','Hans-Peter','Brunner-Keller'),(3,'Dr.','Anna','Brunner'),"
+                       "(4,'Dr.','Tobia','Aebersold-Zumstein');"));
+        PIniFile ini(veskIniPath());
+        ini.setGroup(QStringLiteral("Therapeut"));
+        ini.writeEntry(QStringLiteral("chefNrLe"), provider);
+        ini.writeEntry(QStringLiteral("chefNrEZ"), payee);
+        QVERIFY(ini.save());
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        const GeneratorCase c = GeneratorCase::fromCells(rows.first());
+        QList<ServicePosition> positions;
+        QVERIFY(GeneratorInvoice::readServices(f.db(), c, &positions));
+        const InvoiceWriteRequest w
+            = GeneratorInvoice::prepare(f.db(), c, "1", positions, testSettings());
+        QCOMPARE(
+            QStringList({w.invoiceData.value("arztName"), w.invoiceData.value("arztLeistName"),
+                         w.invoiceData.value("arztCopyName"), w.invoiceData.value("arztEZName")}),
+            names);
     }
 
     void invoiceValuesFollowTheRow()

@@ -252,7 +252,7 @@ InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const Q
     in.payerNr = addresses.payerNr();
     in.payerEan = addresses.payerEan();
     in.time = InvoiceTime::fix(db, in.behEnde, now);
-    in.therapists = InvoiceTherapists::resolve(db, true);
+    in.therapists = InvoiceTherapists::resolve(db, true, InvoiceTherapists::NameRule::Generator);
 
     const CaseInsurance insurance = CaseInsurance::read(db, c.patientNr, c.caseNr);
     InvoiceChoices &ch = in.choices;
