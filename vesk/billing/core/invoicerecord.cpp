@@ -176,7 +176,7 @@ QMap<QString, QString> buildInvoiceRecord(PSQLiteDatabase *db, const InvoiceReco
     m[QStringLiteral("patSex")] = (sex.isEmpty() || sex == QLatin1String("1")) ? QStringLiteral("F")
                                   : sex == QLatin1String("2")                  ? QStringLiteral("M")
                                                                                : sex;
-    m[QStringLiteral("patAhv")] = checkAhvNumber(p.value(10), true);
+    m[QStringLiteral("patAhv")] = checkAhvNumber(p.value(10), in.ahvNotice);
     m[QStringLiteral("patGesetzTyp")] = lawNameFromCode(p.value(15));
     m[QStringLiteral("patBehGrund")] = treatmentReasonFromCode(p.value(16));
     m[QStringLiteral("patAuftragEan")] = p.value(18);

@@ -59,6 +59,7 @@ struct InvoiceRecordInput
     QString payerNr, payerEan;     // the case's zahl_nr and zahl_ean
     QString behBeginn, behEnde;    // dd.MM.yyyy
     QMap<QString, QString> therapists; // InvoiceTherapists::resolve
+    bool ahvNotice = true;             // a wrong AHV number is told to the user (checkAhvNumber)
 };
 
 // The 94 keys of the invoice data record; the patient values are read here (bound, simplified).

@@ -3,6 +3,7 @@
 #include "generatorfixture.h"
 #include "generatorrun.h"
 #include "invoiceundo.h"
+#include "messagesink.h"
 #include "opencases.h"
 #include "pinifile.h"
 #include "programfolder.h"
@@ -278,6 +279,27 @@ private slots:
             QStringList({w.invoiceData.value("arztName"), w.invoiceData.value("arztLeistName"),
                          w.invoiceData.value("arztCopyName"), w.invoiceData.value("arztEZName")}),
             names);
+    }
+
+    // A wrong AHV number tells nobody anything while many invoices are made.
+    void wrongAhvNumbersShowNoNotice()
+    {
+        GeneratorFixture f(20, 1);
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET gesetz_ahv = '756.1234.5678.9';"));
+        QStringList notices;
+        const Messages::Sink old
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        QList<int> all;
+        for (int i = 0; i < rows.size(); ++i)
+            all << i;
+        const GeneratorRun::Result r
+            = GeneratorRun::run(f.db(), casesOf(rows, all), testSettings(), {});
+        Messages::setSink(old);
+        QCOMPARE(r.created.size(), 20);
+        QCOMPARE(notices, QStringList());
     }
 
     void invoiceValuesFollowTheRow()

@@ -253,6 +253,9 @@ InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const Q
     in.payerEan = addresses.payerEan();
     in.time = InvoiceTime::fix(db, in.behEnde, now);
     in.therapists = InvoiceTherapists::resolve(db, true, InvoiceTherapists::NameRule::Generator);
+    // A run of many invoices shows no notice per invoice: the check before invoicing reports a
+    // wrong AHV number.
+    in.ahvNotice = false;
 
     const CaseInsurance insurance = CaseInsurance::read(db, c.patientNr, c.caseNr);
     InvoiceChoices &ch = in.choices;
