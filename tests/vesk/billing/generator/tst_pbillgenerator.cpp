@@ -165,6 +165,42 @@ private slots:
         QCOMPARE(w.list()->numRows(), 2);
     }
 
+    // Each checked case shows the date and number its invoice would get: the date setting, moved
+    // to a later last service; the first free number from the start number, one up per case. A
+    // case whose patient has left is not checked and takes neither.
+    void checkShowsEachCasesInvoiceDateAndNumber()
+    {
+        GeneratorFixture f(4, 1);
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET datum = '20260320' WHERE k_nr = 2;"));
+        for (int nr : {5, 6, 8})
+            QVERIFY(f.exec("INSERT INTO r_pdf_vesk (nr) VALUES (?);", {nr}));
+        {
+            PIniFile ini(veskIniPath());
+            ini.setGroup(QStringLiteral("Rechnung"));
+            ini.writeEntry(QStringLiteral("Nummer"), QStringLiteral("5"));
+            ini.writeEntry(QStringLiteral("Datum"), QStringLiteral("2026-03-01"));
+            QVERIFY(ini.save());
+        }
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET austritt = '20260325' WHERE nr = 3;"));
+        w.validate();
+        const QString report = w.report()->toPlainText();
+        const auto caseLines = [&report](int row) {
+            const int at = report.indexOf(QStringLiteral("Validation der %1. Zeile").arg(row));
+            if (at < 0)
+                return QString();
+            const int date = report.indexOf(QStringLiteral("Rechnung Datum:"), at);
+            const int end = report.indexOf(QStringLiteral("Kalendarium"), at);
+            return report.mid(date, end - date).simplified();
+        };
+        QCOMPARE(caseLines(1), QStringLiteral("Rechnung Datum: 02.03.2026 Rechnung Nummer: 7"));
+        QCOMPARE(caseLines(2), QStringLiteral("Rechnung Datum: 20.03.2026 Rechnung Nummer: 8"));
+        QCOMPARE(caseLines(3), QString());
+        QCOMPARE(caseLines(4), QStringLiteral("Rechnung Datum: 20.03.2026 Rechnung Nummer: 9"));
+    }
+
     void previewStoresNothing()
     {
         GeneratorFixture f(3, 2);

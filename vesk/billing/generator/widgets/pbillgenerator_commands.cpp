@@ -5,10 +5,12 @@
 #include "generatordatabase.h"
 #include "generatorrun.h"
 #include "invoicecheck.h"
+#include "invoicenumbering.h"
 #include "messagesink.h"
 #include "opencases.h"
 #include "pbutton.h"
 #include "pdatainput.h"
+#include "pinifile.h"
 #include "pinputlines.h"
 #include "plistedit.h"
 #include "positioncheck.h"
@@ -76,6 +78,28 @@ void PBillGenerator::checkBeforeInvoicing(int row)
     const bool tariffs = QFileInfo::exists(programFolder() + QStringLiteral("tariffs/tariffs.db"));
     if (!tariffs)
         infoText->append(errorPrefix + QStringLiteral("die Datenbankdatei tariffs/tariffs.db ist nicht vorhanden."));
+    // The date and number each checked case's invoice would get: they start from the settings
+    // and the stored invoices and advance row by row (the creation run fixes its own).
+    QDate invoiceDate = QDate::currentDate();
+    QString numberSetting = QStringLiteral("1");
+    if (QFileInfo::exists(veskIniPath())) {
+        PIniFile ini(veskIniPath());
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("Rechnung"));
+            const QString date = ini.readEntry(QStringLiteral("Datum"), QStringLiteral("auto"));
+            const QDate fixed = QDate::fromString(date, Qt::ISODate);
+            if (!date.isEmpty() && date != QLatin1String("auto") && fixed.isValid())
+                invoiceDate = fixed;
+            numberSetting = ini.readEntry(QStringLiteral("Nummer"), QStringLiteral("1"));
+        }
+    }
+    const InvoiceNumbering::Result firstNumber = InvoiceNumbering::next(db.get(), numberSetting);
+    if (firstNumber.number.isEmpty())
+        infoText->append(
+            errorPrefix
+            + firstNumber.error.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral(" ")));
+    qulonglong invoiceNumber = firstNumber.number.toULongLong();
+
     bool first = true;
     for (int r : rows) {
         if (validateCanceled)
@@ -85,9 +109,27 @@ void PBillGenerator::checkBeforeInvoicing(int row)
         validateProgress->setProgress(r + 1);
         const QString nr = caseList->cellValue(r, CaseColumn::Nr).trimmed();
         const QString caseNr = caseList->cellValue(r, CaseColumn::CaseNr).trimmed();
+        // A case that is not found once among the patients still treated is not checked; it
+        // takes neither a number nor a date.
+        db->exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ? "
+                                "AND (austritt = '' OR austritt IS NULL);"),
+                 {nr, caseNr});
+        if (db->rowCount() != 1)
+            continue;
+        const QDate lastService
+            = QDate::fromString(caseList->cellValue(r, CaseColumn::To), QStringLiteral("yyyyMMdd"));
+        if (lastService.isValid() && invoiceDate < lastService)
+            invoiceDate = lastService;
+        QString numberLine;
+        if (!firstNumber.number.isEmpty())
+            numberLine = QStringLiteral("Rechnung Nummer: ") + QString::number(invoiceNumber++)
+                         + QStringLiteral("<br>");
         QString report = QStringLiteral("<hr><b> Validation der ") + QString::number(r + 1)
-                         + QStringLiteral(". Zeile, Pat.-Nr ") + nr + QStringLiteral(", Fall-Nr ") + caseNr
-                         + QStringLiteral(" </b><br>") + QStringLiteral("Kalendarium: vom ")
+                         + QStringLiteral(". Zeile, Pat.-Nr ") + nr + QStringLiteral(", Fall-Nr ")
+                         + caseNr + QStringLiteral(" </b><br>")
+                         + QStringLiteral("Rechnung Datum:  ")
+                         + invoiceDate.toString(QStringLiteral("dd.MM.yyyy"))
+                         + QStringLiteral("<br>") + numberLine + QStringLiteral("Kalendarium: vom ")
                          + caseList->cellText(r, CaseColumn::From) + QStringLiteral(" bis ")
                          + caseList->cellText(r, CaseColumn::To) + QStringLiteral(".<br>");
         // The settings, therapists and layout files are reported with the first row; every row
