@@ -96,14 +96,29 @@ private slots:
         QCOMPARE(w.createdNumbers(), QStringLiteral("1-2"));
         QVERIFY(!w.creationProgress());
         QCOMPARE(f.count("rechpos_1_vesk", "k_nr IN (2,4)"), 0);
+    }
 
-        // A second run keeps the report and appends to the numbers.
+    // A second run of the same window keeps the first run's lines, adds its own and appends its
+    // number to the created numbers.
+    void secondRunAppendsToReportAndNumbers()
+    {
+        GeneratorFixture f(3, 1);
+        QVERIFY(f.isValid());
+        writeLayout();
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
         w.setPopupCell(0, 2);
         w.createCurrent();
-        QVERIFY(w.report()->toPlainText().contains("1 Rechnung wird erstellt:"));
-        QVERIFY(w.report()->toPlainText().contains("Nr. 1 wurde erstellt"));
-        QCOMPARE(w.createdNumbers(), QStringLiteral("1-2,3"));
-        QCOMPARE(list->numRows(), 3);
+        QCOMPARE(w.createdNumbers(), QStringLiteral("1"));
+        w.setPopupCell(1, 2);
+        w.createCurrent();
+        const QString report = w.report()->toPlainText();
+        QVERIFY2(report.contains("TP-Rechnung Nr. 1 wurde erstellt: Anna Muster0001"),
+                 qPrintable(report));
+        QVERIFY(report.contains("TP-Rechnung Nr. 2 wurde erstellt: Anna Muster0003"));
+        QCOMPARE(report.count("1 Rechnung wird erstellt:"), 2);
+        QCOMPARE(w.createdNumbers(), QStringLiteral("1,2"));
+        QCOMPARE(names(w.list()), QStringList{"Muster0002"});
     }
 
     void refusedInvoiceKeepsItsRow()

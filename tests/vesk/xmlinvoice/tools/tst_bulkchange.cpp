@@ -51,6 +51,14 @@ QString infoText(QDialog *d)
     return label ? label->text() : QString();
 }
 
+// The warning the dialog shows above its input lines.
+const QString kWarning
+    = QStringLiteral("<table border=1><tr><td><font color=#aa0000>Achtung!</font> Mit diesem "
+                     "Werkzeug können die Daten bei "
+                     "<u>vielen</u> Rechnungen geändert werden. Es ist daher Vorsicht angebracht. "
+                     "Wir empfehlen zuvor immer ein "
+                     "Backup. Klicken Sie auf 'Hilfe' um sich zu instruieren.</td></tr></table>");
+
 } // namespace
 
 class TestBulkChange : public QObject
@@ -216,13 +224,13 @@ void TestBulkChange::dialogCycle()
         QCOMPARE(script.unexpected, 0);
     }
     // Each label is what the dialog shows when it opens again.
-    QCOMPARE(labels.at(0), BulkChangeTool::warningText());
+    QCOMPARE(labels.at(0), kWarning);
     QVERIFY(labels.at(1).contains(QStringLiteral("Geben Sie bitte Rechnungs- oder Patientennummern ein.")));
     QVERIFY(labels.at(2).contains(QStringLiteral("Es dürfen nur Rechnungs- <u>oder</u> Patientennummern")));
     QVERIFY(labels.at(3).contains(QStringLiteral("Bitte geben Sie die Rechnungsnummern korrekt ein.")));
-    QCOMPARE(labels.at(4), BulkChangeTool::warningText());
+    QCOMPARE(labels.at(4), kWarning);
     QCOMPARE(labels.at(5), QStringLiteral("1-3, 5, 8, 9"));
-    QCOMPARE(labels.at(6), BulkChangeTool::warningText());
+    QCOMPARE(labels.at(6), kWarning);
     QCOMPARE(confirmation, QStringLiteral("Die Rechnungen mit den Nummern:\n\n1 bis 3, 5, 8\n\nwerden geändert. Ausführen?"));
     QCOMPARE(fx.tiersModes(), QStringList({"1=TP", "2=TP", "3=TP", "5=TP", "8=TP"}));
     QVERIFY(before != fx.tiersModes());
