@@ -8,11 +8,20 @@
 // indexes a practice file is made with and once without them (a file of an older version before
 // its upgrade), beside the same 100 invoices over an empty archive: the cost per invoice should
 // not grow with the archive.
+// A third part invoices the same 100 cases over the stored archive as the program does it: every
+// service priced again from the tariff database built from the sample catalogues, and the real
+// invoice writer drawing and storing the documents. Beside it a bare program makes the same reads
+// and writes through the SQLite C API (tariff look-ups on a connection of their own, the invoice's
+// rows in one transaction per invoice as the run commits them); the drawing of the documents,
+// timed on its own, is left out of the comparison.
 #include "generatorfixture.h"
 #include "generatorrun.h"
 #include "opencases.h"
 #include "practiceschema.h"
+#include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "sampletariffbuilder.h"
+#include "sqlitebinary.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -153,6 +162,157 @@ void dropIndexes(const QString &file)
     sqlite3_close(db);
 }
 
+// Runs a prepared statement with its values bound as texts, once.
+void step(sqlite3_stmt *st, const QList<QByteArray> &params)
+{
+    sqlite3_reset(st);
+    for (int i = 0; i < params.size(); ++i)
+        sqlite3_bind_text(st, i + 1, params.at(i).constData(), params.at(i).size(),
+                          SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sqlite3_column_text(st, c);
+    }
+}
+
+QByteArray marks(int n)
+{
+    QByteArray m;
+    for (int i = 0; i < n; ++i)
+        m += i ? ",?" : "?";
+    return m;
+}
+
+// The reads and writes of invoicing patients 1 to count over the archive, bare: the services
+// read and each priced again in the tariff database, the parties and the invoice's time stamp
+// looked up, the documents (already encoded) and the invoice row stored, the patient, therapist
+// and payer copied, the services archived with all their columns and removed from the open ones.
+void bareArchiveRun(const QString &file, const QString &tariffs,
+                    const QList<QList<QByteArray>> &documents, int count)
+{
+    sqlite3 *db = nullptr;
+    sqlite3 *tdb = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    sqlite3_open(QFile::encodeName(tariffs).constData(), &tdb);
+    QList<sqlite3_stmt *> all;
+    const auto prepare = [&all](sqlite3 *on, const QByteArray &sql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(on, sql.constData(), -1, &st, nullptr);
+        all << st;
+        return st;
+    };
+    const QByteArray positionColumns = tableColumnList(QStringLiteral("rechpos_1_vesk")).toUtf8();
+    const QByteArray patientColumns = tableColumnList(QStringLiteral("patienten_1_vesk")).toUtf8();
+    QStringList therapist
+        = tableColumnList(QStringLiteral("therapeuten_1_vesk")).split(QLatin1Char(','));
+    therapist.removeAt(3);
+    const QByteArray therapistColumns = therapist.join(QLatin1Char(',')).toUtf8();
+    const QByteArray payerColumns = tableColumnList(QStringLiteral("zahler_1_vesk")).toUtf8();
+    const int invoiceColumns
+        = tableColumnList(QStringLiteral("r_vesk")).split(QLatin1Char(',')).size();
+    sqlite3_stmt *used
+        = prepare(db, "SELECT 1 FROM r_pdf_vesk WHERE CAST(nr AS INTEGER) = ? LIMIT 1;");
+    sqlite3_stmt *services
+        = prepare(db, "SELECT rowid," + positionColumns
+                          + " FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum >= ? "
+                            "AND datum <= ?;");
+    sqlite3_stmt *latest = prepare(tdb, "SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;");
+    sqlite3_stmt *medicament
+        = prepare(tdb, "SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE PHARMACODE = ? AND "
+                       "GRUPPE != 'Eigene' AND DAT_VON <= ? AND DAT_BIS >= ?;");
+    sqlite3_stmt *patient
+        = prepare(db, "SELECT * FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;");
+    sqlite3_stmt *payer = prepare(db, "SELECT * FROM zahler_2_vesk WHERE ean = ?;");
+    sqlite3_stmt *stamp = prepare(db, "SELECT datum_uhr FROM r_vesk WHERE datum_uhr = ?;");
+    sqlite3_stmt *therapistRow = prepare(db, "SELECT * FROM therapeuten_1_vesk WHERE nr = ?;");
+    sqlite3_stmt *pdf
+        = prepare(db, "INSERT INTO r_pdf_vesk (nr,seiten,orig_len,orig_pdf) VALUES (?,'1',?,?);");
+    QList<sqlite3_stmt *> pdfUpdates;
+    for (const char *columns : {"kopie", "ez", "orig_esr", "kopie_esr"}) {
+        pdfUpdates << prepare(db, QByteArray("UPDATE r_pdf_vesk SET ") + columns
+                                      + "_len = ? WHERE nr = ?;")
+                   << prepare(db, QByteArray("UPDATE r_pdf_vesk SET ") + columns
+                                      + "_pdf = ? WHERE nr = ?;");
+    }
+    sqlite3_stmt *invoice
+        = prepare(db, "INSERT INTO r_vesk VALUES (" + marks(invoiceColumns) + ");");
+    sqlite3_stmt *copyPatient
+        = prepare(db, "INSERT INTO r_patienten_1_vesk (r_nr," + patientColumns + ") SELECT ?,"
+                          + patientColumns + " FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;");
+    sqlite3_stmt *copyTherapist
+        = prepare(db, "INSERT INTO r_therapeuten_1_vesk (r_nr," + therapistColumns + ") SELECT ?,"
+                          + therapistColumns + " FROM therapeuten_1_vesk WHERE nr = ?;");
+    sqlite3_stmt *copyPayer
+        = prepare(db, "INSERT INTO r_zahler_1_vesk (r_nr," + payerColumns + ") SELECT ?,"
+                          + payerColumns + " FROM zahler_2_vesk WHERE nr = ?;");
+    sqlite3_stmt *highest = prepare(
+        db, "SELECT MAX(CAST(i AS INTEGER)) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;");
+    sqlite3_stmt *archive = prepare(db, "INSERT INTO r_rechpos_1_vesk (" + positionColumns
+                                            + ") VALUES (" + marks(35) + ");");
+    sqlite3_stmt *remove = prepare(db, "DELETE FROM rechpos_1_vesk WHERE rowid = ?;");
+    for (int p = 1; p <= count; ++p) {
+        const QByteArray nr = QByteArray::number(p);
+        const QByteArray number = QByteArray::number(archived + p);
+        execRaw(db, "BEGIN;");
+        step(used, {number});
+        // The services with all their columns, kept for the archive rows.
+        sqlite3_reset(services);
+        const QList<QByteArray> keys = {nr, "1", "20260101", "20261231"};
+        for (int i = 0; i < keys.size(); ++i)
+            sqlite3_bind_text(services, i + 1, keys.at(i).constData(), keys.at(i).size(),
+                              SQLITE_TRANSIENT);
+        QList<QList<QByteArray>> rows;
+        while (sqlite3_step(services) == SQLITE_ROW) {
+            QList<QByteArray> row;
+            for (int c = 0; c < sqlite3_column_count(services); ++c)
+                row << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(services, c)));
+            rows << row;
+        }
+        for (const QList<QByteArray> &row : rows) {
+            step(latest, {});
+            step(medicament, {row.value(9), "20260301", "20260301"});
+        }
+        step(patient, {nr, "1"});
+        step(payer, {"7601003900001"});
+        step(stamp, {"01.03.2026 10:00:00.1"});
+        for (int t = 0; t < 5; ++t)
+            step(therapistRow, {"1"});
+        step(patient, {nr, "1"});
+        step(patient, {nr, "1"});
+        step(therapistRow, {"1"});
+        const QList<QByteArray> &docs = documents.at(p - 1);
+        execRaw(db, "SAVEPOINT invoice;");
+        step(pdf, {number, QByteArray::number(docs.at(0).size()), docs.at(0)});
+        for (int d = 1; d < 5; ++d) {
+            step(pdfUpdates.at(2 * d - 2), {QByteArray::number(docs.at(d).size()), number});
+            step(pdfUpdates.at(2 * d - 1), {docs.at(d), number});
+        }
+        QList<QByteArray> values{number, "0100000125005>000000000000000000000000000+ 010012341>"};
+        while (values.size() < invoiceColumns)
+            values << "0";
+        step(invoice, values);
+        step(copyPatient, {number, nr, "1"});
+        step(copyTherapist, {number, "1"});
+        step(copyPayer, {number, "33000"});
+        execRaw(db, "RELEASE SAVEPOINT invoice;");
+        step(highest, {nr, "1"});
+        int i = 0;
+        for (const QList<QByteArray> &row : rows) {
+            QList<QByteArray> archived = row.mid(1);
+            archived[0] = QByteArray::number(++i);
+            archived[3] = number;
+            step(archive, archived);
+        }
+        for (const QList<QByteArray> &row : rows)
+            step(remove, {row.value(0)});
+        execRaw(db, "COMMIT;");
+    }
+    for (sqlite3_stmt *st : all)
+        sqlite3_finalize(st);
+    sqlite3_close(tdb);
+    sqlite3_close(db);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -232,6 +392,62 @@ int main(int argc, char **argv)
         dropIndexes(file);
     });
     const bool unindexedRun = created == archiveRun;
+
+    // The same 100 invoices over the stored archive as the program makes them: the services
+    // priced again from the tariff database, the documents drawn and stored by the writer.
+    SampleTariffBuilder tariffs;
+    if (!tariffs.build(QStringLiteral(VESK_SOURCE_DIR "/data/tariffs-sample"), programFolder())) {
+        out << "sample catalogues not built: " << tariffs.errorText() << "\n";
+        return 1;
+    }
+    settings.writer.esrParticipant = QStringLiteral("010012341");
+    settings.writer.slipType = QStringLiteral("04");
+    settings.writer.customerIdentification = QStringLiteral("123456");
+    QList<InvoiceWriteRequest> requests;
+    QList<QList<QByteArray>> documents;
+    hooks.writer = [&](const InvoiceWriteRequest &w, const InvoiceWriterSettings &writerSettings) {
+        const InvoiceWriteResult r = writeInvoiceDocuments(w, writerSettings);
+        requests << w;
+        const InvoiceDocuments &d = r.documents;
+        documents << QList<QByteArray>{
+            sqliteEncodeBinary(d.original).toUtf8(), sqliteEncodeBinary(d.copy).toUtf8(),
+            sqliteEncodeBinary(d.slip).toUtf8(), sqliteEncodeBinary(d.originalEsr).toUtf8(),
+            sqliteEncodeBinary(d.copyEsr).toUtf8()};
+        return r;
+    };
+    const double programArchive = bestMs(2, generator, [&] {
+        resetArchive();
+        requests.clear();
+        documents.clear();
+    });
+    const bool programRun = created == archiveRun && documents.size() == archiveRun;
+    // The drawing alone, of the same invoices.
+    double drawing = 0;
+    {
+        PSQLiteDatabase db(file);
+        db.open();
+        drawing = bestMs(
+            2,
+            [&] {
+                for (InvoiceWriteRequest w : requests) {
+                    w.noStore = true;
+                    w.database = &db;
+                    writeInvoiceDocuments(w, settings.writer);
+                }
+            },
+            [] {});
+        db.close();
+    }
+    const double bareArchive
+        = programRun ? bestMs(
+              2,
+              [&] {
+                  bareArchiveRun(file, programFolder() + QStringLiteral("tariffs/tariffs.db"),
+                                 documents, archiveRun);
+              },
+              resetArchive)
+                     : 0;
+    const double stored = programArchive - drawing;
     QFile::remove(archivePristine);
     QFile::remove(pristine);
     out << "reload of " << listed << " cases and creation of " << fullCreated << " invoices of "
@@ -257,5 +473,15 @@ int main(int argc, char **argv)
         << " (/ empty archive = " << QString::number(unindexedArchive / emptyArchive, 'f', 2)
         << ", / with the indexes = " << QString::number(unindexedArchive / indexedArchive, 'f', 2)
         << ")\n";
-    return fullCreated == cases && emptyRun && indexedRun && unindexedRun ? 0 : 1;
+    out << archiveRun << " invoices over " << archived
+        << " stored invoices, priced from the sample tariff database, documents drawn and stored"
+        << (programRun ? "" : " (FAILED)") << ": " << QString::number(programArchive, 'f', 1)
+        << " ms, of which drawing the documents " << QString::number(drawing, 'f', 1)
+        << " ms: without the drawing " << QString::number(stored, 'f', 1) << " ms\n"
+        << "bare program (the same reads and writes, SQLite C API, one transaction per invoice): "
+        << QString::number(bareArchive, 'f', 1) << " ms\n"
+        << "invoices over the archive without drawing / bare program = "
+        << QString::number(bareArchive > 0 ? stored / bareArchive : 0, 'f', 2)
+        << " (goal: at most 3)\n";
+    return fullCreated == cases && emptyRun && indexedRun && unindexedRun && programRun ? 0 : 1;
 }
