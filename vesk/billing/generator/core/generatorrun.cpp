@@ -382,6 +382,10 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
         return result;
     }
     RunningGuard guard;
+    // Every service is priced again from the tariff database (and its tax-point value read from
+    // the practice file): the catalogue files are opened once for the whole run, not once per
+    // service.
+    PSQLiteDatabase::KeptHandles keep;
     const InvoiceNumbering::Result first = InvoiceNumbering::next(db, settings.numberSetting);
     if (first.number.isEmpty()) {
         result.refused = first.error;
