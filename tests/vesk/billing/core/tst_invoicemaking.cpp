@@ -235,6 +235,7 @@ private slots:
             first.append(grid.at(2));
             first[2][ServiceColumn::Date].clear(); // incomplete: stays open
             QVERIFY(makeInvoice(f.request(QStringLiteral("1"), first)).ok);
+            QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
             QList<QStringList> loaded = first.mid(0, 2);
             for (QStringList &row : loaded)
                 row[ServiceColumn::Invoice] = QStringLiteral("1");
