@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace Z5 {
@@ -32,6 +34,65 @@ double number(const QString &text)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok ? value : 0.0;
+}
+
+// What a stored position bills, as the invoice's documents billed it: its stored total, VAT
+// included at its rate (mwst), split into the amount before VAT and the VAT; TARMED's amount
+// before VAT split into the medical (mt) and the technical part (tt). Computed from the
+// position's numbers only when it has no total. An empty TARMED scale factor counts 1.
+struct BilledPosition
+{
+    double total = 0, net = 0, vat = 0, mt = 0, tt = 0, rate = 0;
+};
+
+BilledPosition billedPosition(const QString &kind, const std::function<QString(const char *)> &c)
+{
+    BilledPosition b;
+    b.rate = number(c("mwst"));
+    const double quantity = number(c("anzahl"));
+    double mt = 0, tt = 0;
+    if (kind == QLatin1String("record_tarmed")) {
+        mt = roundToCents(number(c("tpal")) * quantity * number(c("tpw")) * factor(c("is_al")));
+        tt = roundToCents(quantity * number(c("tptl")) * number(c("tpw_tl")) * factor(c("is_tl")));
+    } else if (kind == QLatin1String("record_lab") || kind == QLatin1String("record_paramed")) {
+        mt = roundToCents(quantity * number(c("tpal")) * number(c("tpw")));
+    } else {
+        mt = roundToCents(quantity * number(c("preis")) * factor(c("tpw")));
+    }
+    if (!c("total").trimmed().isEmpty()) {
+        b.total = roundToCents(number(c("total")));
+        b.net = b.rate == 0.0 ? b.total : roundToCents(b.total / (1.0 + b.rate * 0.01));
+    } else {
+        b.net = roundToCents(mt + tt);
+        b.total = b.rate == 0.0 ? b.net : roundToCents(b.net + b.net * b.rate * 0.01);
+    }
+    b.mt = (mt > b.net && b.net >= 0) ? b.net : mt;
+    b.tt = roundToCents(b.net - b.mt);
+    b.vat = roundToCents(b.total - b.net);
+    return b;
+}
+
+// The record kind of a stored position's list, "" for a list that gives no record.
+QString recordKindOfList(const QString &liste)
+{
+    if (liste == QLatin1String("TarM"))
+        return QStringLiteral("record_tarmed");
+    if (liste == QLatin1String("Medi"))
+        return QStringLiteral("record_drug");
+    if (liste == QLatin1String("Lab"))
+        return QStringLiteral("record_lab");
+    if (liste == QLatin1String("Phy"))
+        return QStringLiteral("record_paramed");
+    if (liste == QLatin1String("MiGe"))
+        return QStringLiteral("record_migel");
+    if (liste == QLatin1String("Talt"))
+        return QStringLiteral("record_other");
+    return QString();
+}
+
+QString vatRateText(double rate)
+{
+    return QString::number(rate, 'g', 6);
 }
 
 QString withoutMarks(QString text, const QString &marks)
@@ -392,10 +453,45 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     // vat
     XmlSection &vat = map[QStringLiteral("vat")];
     vat[QStringLiteral("atVat_number")] = XmlValue("");
-    vat[QStringLiteral("atVat")] = XmlValue("0");
-    vat[QStringLiteral("atVat_rate_1")] = XmlValue("0");
-    vat[QStringLiteral("atAmount_1")] = XmlValue("0");
-    vat[QStringLiteral("atVat_1")] = XmlValue("0");
+    // One rate block per rate the positions bill (rate 0 first, then from the highest down),
+    // as the documents show them; the form's single 0 block when nothing carries VAT.
+    QList<BilledPosition> rates;
+    double vatSum = 0;
+    for (const RowMap &s : qAsConst(rows.positions)) {
+        auto c = [&s](const char *column) { return s.value(QLatin1String(column)); };
+        const QString kind = recordKindOfList(c("liste").trimmed());
+        if (kind.isEmpty())
+            continue;
+        const BilledPosition b = billedPosition(kind, c);
+        auto it = std::find_if(rates.begin(), rates.end(),
+                               [&b](const BilledPosition &x) { return x.rate == b.rate; });
+        if (it == rates.end()) {
+            rates.append(b);
+        } else {
+            it->total += b.total;
+            it->vat += b.vat;
+        }
+        vatSum += b.vat;
+    }
+    const bool anyRate = std::any_of(rates.begin(), rates.end(),
+                                     [](const BilledPosition &x) { return x.rate != 0.0; });
+    if (!anyRate) {
+        vat[QStringLiteral("atVat")] = XmlValue("0");
+        vat[QStringLiteral("atVat_rate_1")] = XmlValue("0");
+        vat[QStringLiteral("atAmount_1")] = XmlValue("0");
+        vat[QStringLiteral("atVat_1")] = XmlValue("0");
+    } else {
+        std::sort(rates.begin(), rates.end(), [](const BilledPosition &x, const BilledPosition &y) {
+            return (x.rate == 0.0) != (y.rate == 0.0) ? x.rate == 0.0 : x.rate > y.rate;
+        });
+        vat[QStringLiteral("atVat")] = roundToCentsText(vatSum);
+        for (int k = 0; k < rates.size(); ++k) {
+            const QString n = QString::number(k + 1);
+            vat[QStringLiteral("atVat_rate_") + n] = vatRateText(rates.at(k).rate);
+            vat[QStringLiteral("atAmount_") + n] = roundToCentsText(rates.at(k).total);
+            vat[QStringLiteral("atVat_") + n] = roundToCentsText(rates.at(k).vat);
+        }
+    }
 
     // esr
     XmlSection &esr = map[QStringLiteral("esr")];
@@ -654,7 +750,9 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         }
         service[QStringLiteral("atTreatment")] = XmlValue("ambulatory");
         service[QStringLiteral("atValidate")] = XmlValue("true");
-        service[QStringLiteral("atVat_rate")] = XmlValue("0");
+        const BilledPosition billed = billedPosition(kind, c);
+        service[QStringLiteral("atVat_rate")]
+            = billed.rate == 0.0 ? XmlValue("0") : XmlValue(vatRateText(billed.rate));
         service[QStringLiteral("atName")] = cut(c("pos_text2") + c("pos_text"), 350);
         service[QStringLiteral("atCode")] = c("pos_nr");
         service[QStringLiteral("atDate_begin")] = xmlDate(c("datum"));
@@ -672,15 +770,12 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                 remarkKeys << key;
             }
         }
-        service[QStringLiteral("atObligation")] = c("pflicht").trimmed() == QLatin1String("0") ? XmlValue("false")
-                                                                                                : XmlValue("true");
-        const double quantity = number(c("anzahl"));
+        service[QStringLiteral("atObligation")]
+            = c("pflicht").trimmed() == QLatin1String("0") ? XmlValue("false") : XmlValue("true");
         if (kind == QLatin1String("record_tarmed")) {
-            const QString mt = roundToCentsText(number(c("tpal")) * quantity * number(c("tpw")) * number(c("is_al")));
-            const QString tt = roundToCentsText(quantity * number(c("tptl")) * number(c("tpw_tl")) * number(c("is_tl")));
-            service[QStringLiteral("atAmount_mt")] = mt;
-            service[QStringLiteral("atAmount_tt")] = tt;
-            service[QStringLiteral("atAmount")] = roundToCentsText(number(mt) + number(tt));
+            service[QStringLiteral("atAmount_mt")] = roundToCentsText(billed.mt);
+            service[QStringLiteral("atAmount_tt")] = roundToCentsText(billed.tt);
+            service[QStringLiteral("atAmount")] = roundToCentsText(billed.total);
             service[QStringLiteral("atBilling_role")] = XmlValue("both");
             service[QStringLiteral("atMedical_role")] = XmlValue("self_employed");
             const QString body = c("koerper");
@@ -690,8 +785,11 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                                                          : letter == QLatin1String("n") ? QStringLiteral("none")
                                                                                         : body;
             service[QStringLiteral("atRef_code")] = c("bezif");
-            service[QStringLiteral("atScale_factor_mt")] = c("is_al");
-            service[QStringLiteral("atScale_factor_tt")] = c("is_tl");
+            // An empty scale factor counts 1, as the grid and the documents show it.
+            service[QStringLiteral("atScale_factor_mt")]
+                = c("is_al").trimmed().isEmpty() ? QStringLiteral("1") : c("is_al");
+            service[QStringLiteral("atScale_factor_tt")]
+                = c("is_tl").trimmed().isEmpty() ? QStringLiteral("1") : c("is_tl");
             service[QStringLiteral("atUnit_mt")] = c("tpal");
             service[QStringLiteral("atUnit_tt")] = c("tptl");
             service[QStringLiteral("atUnit_factor_mt")] = c("tpw");
@@ -699,12 +797,12 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
             service[QStringLiteral("atExternal_factor_mt")] = XmlValue("1");
             service[QStringLiteral("atExternal_factor_tt")] = XmlValue("1");
         } else if (kind == QLatin1String("record_lab") || kind == QLatin1String("record_paramed")) {
-            service[QStringLiteral("atAmount")] = roundToCentsText(quantity * number(c("tpal")) * number(c("tpw")));
+            service[QStringLiteral("atAmount")] = roundToCentsText(billed.total);
             service[QStringLiteral("atUnit")] = c("tpal");
             service[QStringLiteral("atUnit_factor")] = c("tpw");
             service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");
         } else {
-            service[QStringLiteral("atAmount")] = roundToCentsText(quantity * number(c("preis")) * factor(c("tpw")));
+            service[QStringLiteral("atAmount")] = roundToCentsText(billed.total);
             service[QStringLiteral("atUnit")] = c("preis");
             service[QStringLiteral("atUnit_factor")] = kind == QLatin1String("record_other") ? XmlValue(c("tpw")) : XmlValue("1.0");
             service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");

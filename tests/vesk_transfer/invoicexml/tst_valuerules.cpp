@@ -112,6 +112,56 @@ private slots:
         QCOMPARE(firstBelow(referrer, QStringLiteral("zip")).text(), QStringLiteral("8001"));
     }
 
+    // The services bill what the invoice billed and add up to its amount: a medicament at 2.5 %
+    // VAT with its VAT and rate (also in the VAT block), a TARMED position whose technical scale
+    // factor is empty counts it 1.
+    void servicesBillWhatTheInvoiceBilled()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        XmlFixture::Invoice invoice;
+        invoice.positions[2].mwst = QStringLiteral("2.5");
+        invoice.positions[2].total = QStringLiteral("4.82");
+        QVERIFY(f.makeInvoice(invoice));
+        QVERIFY(f.exec(
+            QStringLiteral("UPDATE r_rechpos_1_vesk SET is_tl = '' WHERE pos_nr = '00.0020';")));
+        Z5::XmlCreation creation(f.context());
+        creation.showMessage = [](const QString &, const QString &, int) {};
+        const Z5::CreationOutcome outcome = creation.run(XmlFixture::dialog());
+        QCOMPARE(outcome.writtenFiles.size(), 1);
+        const QString lint = XmlFixture::xmllint(outcome.writtenFiles.first());
+        QVERIFY2(lint.isEmpty(), qPrintable(lint));
+        const QDomElement root
+            = XmlFixture::document(outcome.writtenFiles.first()).documentElement();
+
+        const QDomElement balance = firstBelow(root, QStringLiteral("balance"));
+        QCOMPARE(balance.attribute(QStringLiteral("amount")), QStringLiteral("54.50"));
+        double sum = 0;
+        const QDomNodeList services = firstBelow(root, QStringLiteral("services")).childNodes();
+        QStringList amounts;
+        for (int i = 0; i < services.size(); ++i) {
+            const QDomElement e = services.item(i).toElement();
+            sum += e.attribute(QStringLiteral("amount")).toDouble();
+            amounts << e.attribute(QStringLiteral("amount")) + QLatin1Char('/')
+                           + e.attribute(QStringLiteral("vat_rate"));
+        }
+        QCOMPARE(amounts, QStringList({"16.56/0", "33.13/0", "4.82/2.5"}));
+        QCOMPARE(QString::number(sum, 'f', 2), QStringLiteral("54.51"));
+        const QDomElement second = services.item(1).toElement();
+        QCOMPARE(second.attribute(QStringLiteral("amount_tt")), QStringLiteral("14.58"));
+        QCOMPARE(second.attribute(QStringLiteral("scale_factor_tt")), QStringLiteral("1"));
+        const QDomElement vat = firstBelow(balance, QStringLiteral("vat"));
+        QCOMPARE(vat.attribute(QStringLiteral("vat")), QStringLiteral("0.12"));
+        const QDomNodeList rates = vat.elementsByTagNameNS(kNs, QStringLiteral("vat_rate"));
+        QCOMPARE(rates.size(), 2);
+        QCOMPARE(rates.item(1).toElement().attribute(QStringLiteral("vat_rate")),
+                 QStringLiteral("2.5"));
+        QCOMPARE(rates.item(1).toElement().attribute(QStringLiteral("amount")),
+                 QStringLiteral("4.82"));
+        QCOMPARE(rates.item(1).toElement().attribute(QStringLiteral("vat")),
+                 QStringLiteral("0.12"));
+    }
+
     void diagnosisCodeAndText_data()
     {
         QTest::addColumn<QString>("assignments");

@@ -47,11 +47,16 @@ ServicePosition positionOf(const QStringList &row)
                                                           : QStringLiteral("0.00");
     p.tptl = cell(row, ServiceColumn::TpTl);
     p.tpw = cell(row, ServiceColumn::TpwAl);
+    p.tpw_tl = cell(row, ServiceColumn::TpwTl);
+    // The total carries the VAT at the row's rate: both go to the invoice together.
     p.total = cell(row, ServiceColumn::Total);
+    p.mwst = cell(row, ServiceColumn::Vat);
     p.liste = cell(row, ServiceColumn::List);
     p.session = cell(row, ServiceColumn::Session).toInt();
     p.koerper = cell(row, ServiceColumn::Body);
     p.bezif = cell(row, ServiceColumn::Reference);
+    p.is_al = cell(row, 29);
+    p.is_tl = cell(row, 31);
     return p;
 }
 
@@ -191,10 +196,7 @@ QList<ServicePosition> invoicePositions(const QList<QStringList> &rows, const QL
 {
     QList<ServicePosition> list;
     for (int r : billed) {
-        ServicePosition p = positionOf(rows.value(r));
-        p.is_al = cell(rows.value(r), 29);
-        p.is_tl = cell(rows.value(r), 31);
-        list.append(p);
+        list.append(positionOf(rows.value(r)));
     }
     std::stable_sort(list.begin(), list.end());
     return list;

@@ -1,9 +1,11 @@
 // Invoice amounts, page plan and table texts.
 #include "invoiceamounts.h"
 
+#include "billedamount.h"
 #include "numbers.h"
 #include "positionrow.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString InvoiceAmounts::totalText() const
@@ -24,18 +26,6 @@ double amountValue(const QString &text)
     return amountOf(text);
 }
 
-namespace {
-
-// A rounded amount with the VAT rate added the way the service rows do it.
-double withVat(double base, const QString &vatRate)
-{
-    if (amountOf(vatRate) == 0.0)
-        return roundToCents(base);
-    return totalWithVat(base, vatRate).toDouble();
-}
-
-} // namespace
-
 InvoiceAmounts computeInvoiceAmounts(const QList<ServicePosition> &positions,
                                      const QString &anzahlung)
 {
@@ -51,43 +41,70 @@ InvoiceAmounts computeInvoiceAmounts(const QList<ServicePosition> &positions,
         const bool mandatory = p.pflicht != QLatin1String("#");
         const double count = amountOf(p.anzahl);
         const double tpal = amountOf(p.tpal);
-        double amount = 0.0;
+        BilledAmount billed;
         if (p.liste == QLatin1String("TarM")) {
-            const double isAl = amountOf(p.is_al);
-            const double isTl = amountOf(p.is_tl);
-            const double al = roundToCents(isAl * tpw * tpal * count);
-            const double tl = roundToCents(isTl * tpw * tptl * count);
-            amount = al + tl;
+            const double isAl = scaleFactorOf(p.is_al);
+            const double isTl = scaleFactorOf(p.is_tl);
+            billed = billedAmount(isAl * tpw * tpal * count, isTl * tpw * tptl * count, p.total,
+                                  p.mwst);
             if (mandatory) {
-                a.tarmedAl += al;
-                a.tarmedTl += tl;
+                a.tarmedAl += billed.al;
+                a.tarmedTl += billed.tl;
+                a.tarmedVat += billed.vat;
                 a.tpSumAl += isAl * tpal * count;
                 a.tpSumTl += isTl * tptl * count;
             }
         } else if (p.liste == QLatin1String("Talt")) {
-            const double z = p.preis.isEmpty() ? tpw * tpal * count : tpal * count;
-            amount = roundToCents(z);
+            billed = billedAmount(p.preis.isEmpty() ? tpw * tpal * count : tpal * count, 0, p.total,
+                                  p.mwst);
             if (mandatory)
-                a.other += amount;
+                a.other += billed.total;
         } else if (p.liste == QLatin1String("Medi") || p.liste == QLatin1String("MiGe")) {
-            amount = withVat(tpal * count, p.mwst);
+            billed = billedAmount(tpal * count, 0, p.total, p.mwst);
             if (mandatory)
-                (p.liste == QLatin1String("Medi") ? a.medi : a.migel) += amount;
+                (p.liste == QLatin1String("Medi") ? a.medi : a.migel) += billed.total;
         } else if (p.liste == QLatin1String("Lab") || p.liste == QLatin1String("Phy")) {
-            amount = withVat(tpw * tpal * count, p.mwst);
+            billed = billedAmount(tpw * tpal * count, 0, p.total, p.mwst);
             if (mandatory)
-                (p.liste == QLatin1String("Lab") ? a.labor : a.physio) += amount;
+                (p.liste == QLatin1String("Lab") ? a.labor : a.physio) += billed.total;
         }
+        const double amount = billed.total;
         (mandatory ? a.pfl : a.npfl) += amount;
         running += amount;
+        const double rate = amountOf(p.mwst);
+        if (billed.total != 0.0 || billed.vat != 0.0) {
+            int k = 0;
+            while (k < a.vatLines.size() && a.vatLines.at(k).rate != rate)
+                ++k;
+            if (k == a.vatLines.size())
+                a.vatLines.append({rate, 0.0, 0.0});
+            a.vatLines[k].amount += billed.total;
+            a.vatLines[k].vat += billed.vat;
+        }
+        a.vat += billed.vat;
         a.tpw.append(tpw);
         a.tptl.append(tptl);
         a.amount.append(amount);
         a.running.append(running);
     }
-    a.total = a.npfl + a.other + a.medi + a.migel + a.labor + a.physio + a.tarmedTl + a.tarmedAl;
+    // Rate 0 first, then the rates from the highest down.
+    std::sort(a.vatLines.begin(), a.vatLines.end(),
+              [](const InvoiceAmounts::VatLine &x, const InvoiceAmounts::VatLine &y) {
+                  return (x.rate == 0.0) != (y.rate == 0.0) ? x.rate == 0.0 : x.rate > y.rate;
+              });
+    a.total = a.npfl + a.other + a.medi + a.migel + a.labor + a.physio + a.tarmedTl + a.tarmedAl
+              + a.tarmedVat;
     a.due = a.total - amountOf(anzahlung);
     return a;
+}
+
+bool InvoiceAmounts::carriesVat() const
+{
+    for (const VatLine &line : vatLines) {
+        if (line.rate != 0.0)
+            return true;
+    }
+    return false;
 }
 
 int invoicePageCount(int positionCount)

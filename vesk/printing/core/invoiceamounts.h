@@ -8,22 +8,33 @@
 #include <QString>
 #include <QVector>
 
-// Sums of one invoice in francs. Every position amount is rounded to the Rappen part by part
-// (TARMED AL and TL each); medicament, MiGeL, laboratory and physiotherapy amounts carry the
-// position's VAT rate the way the service rows compute their totals, so the sums agree with the
-// rows as printed. Positions marked "#" count only in npfl and in the running subtotals.
+// Sums of one invoice in francs. Each position bills its billedAmount: its stored total, VAT
+// included at its own rate (computed from its numbers only when it has no total), TARMED split
+// into AL and TL before VAT. The list sums carry the VAT of their positions; TARMED's VAT is
+// kept apart in tarmedVat. Positions marked "#" count only in npfl and in the running subtotals.
 struct InvoiceAmounts
 {
-    double tarmedAl = 0, tarmedTl = 0;
+    double tarmedAl = 0, tarmedTl = 0, tarmedVat = 0;
     double tpSumAl = 0, tpSumTl = 0;
     double other = 0, medi = 0, migel = 0, labor = 0, physio = 0;
     double pfl = 0, npfl = 0;
+    double vat = 0;
     double total = 0, due = 0;
 
     // Per position, in order: the tax-point values in force (an empty tpw or tptl keeps the
     // value of the position before, starting at 1.0 and 0), the position's amount, and the
     // running sum of all amounts up to and including it.
     QVector<double> tpw, tptl, amount, running;
+
+    // The billed amounts by VAT rate: rate 0 first, then from the highest rate down. amount is
+    // VAT included, vat the VAT in it.
+    struct VatLine
+    {
+        double rate = 0, amount = 0, vat = 0;
+    };
+    QVector<VatLine> vatLines;
+    // True when a position carries a VAT rate other than 0.
+    bool carriesVat() const;
 
     // roundTo5CentsText of total; of due, except that a due of exactly 0 shows the total.
     QString totalText() const;

@@ -114,6 +114,13 @@ bool InvoiceArchive::storeInvoiceRow(const QMap<QString, QString> &data,
 {
     auto v = [&](const char *key) { return data.value(QLatin1String(key)); };
     const QString zero = QStringLiteral("0");
+    // mwst1 to mwst3: the VAT of the rates billed, from the highest rate down (0 without).
+    QStringList vat{zero, zero, zero};
+    int k = 0;
+    for (const InvoiceAmounts::VatLine &line : a.vatLines) {
+        if (line.rate != 0.0 && k < vat.size())
+            vat[k++] = amountText(line.vat);
+    }
     const QVariantList values = {
         v("ReNr"), documents.esr, zero, zero, QStringLiteral("4.0"), zero, v("timeStamp"), v("dt"),
         invoiceKind(v("rechnungArt")),
@@ -123,7 +130,7 @@ bool InvoiceArchive::storeInvoiceRow(const QMap<QString, QString> &data,
         v("dateAnzahlung"), amountText(a.tarmedAl), amountText(a.tarmedTl), QString(),
         amountText(a.other), amountText(a.labor), amountText(a.migel), amountText(a.physio),
         amountText(a.medi), amountText(a.npfl), amountText(a.tpSumAl), amountText(a.tpSumTl),
-        zero, zero, zero, zero, zero, zero};
+        vat.at(0), vat.at(1), vat.at(2), zero, zero, zero};
     const QString columns = tableColumnList(QStringLiteral("r_vesk"));
     return run(QStringLiteral("INSERT INTO r_vesk (") + columns + QStringLiteral(") VALUES (")
                    + placeholders(values.size()) + QStringLiteral(");"),

@@ -1,6 +1,7 @@
 // Pages of the invoice documents and the payment-slip page.
 #include "invoicecomposer.h"
 
+#include "billedamount.h"
 #include "billform.h"
 #include "cantons.h"
 #include "esrreference.h"
@@ -546,14 +547,14 @@ void InvoiceComposer::drawPositions(PdfKit::Document &doc, int page, bool lastPa
         right(doc, L + 96.5, dataY, twoDecimals(p.tpal));
         const bool tarmedColumns = code == QLatin1String("001") && !m_dayClinic;
         if (tarmedColumns)
-            right(doc, L + 106.5, dataY, twoDecimals(p.is_al));
+            right(doc, L + 106.5, dataY, twoDecimals(scaleFactorOf(p.is_al)));
         const bool ownWithPrice = p.liste == QLatin1String("Talt") && !p.preis.isEmpty();
         const QString tpwText = taxPointValueText(ownWithPrice ? 1.0 : m_amounts.tpw.at(n));
         if (!m_dayClinic || clinicPosition)
             right(doc, L + 116, dataY, tpwText);
         if (tarmedColumns) {
             right(doc, L + 129.5, dataY, twoDecimals(m_amounts.tptl.at(n)));
-            right(doc, L + 139.5, dataY, twoDecimals(p.is_tl));
+            right(doc, L + 139.5, dataY, twoDecimals(scaleFactorOf(p.is_tl)));
         }
         if (p.liste == QLatin1String("TarM"))
             right(doc, L + 148.5, dataY, tpwText);
@@ -636,21 +637,41 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     right(doc, L + 45, y, tr(QStringLiteral("Betrag")));
     right(doc, L + 65, y, tr(QStringLiteral("MwSt")));
     font(doc, false, 9);
-    const struct { double dy; const char *code; const char *rate; bool due; } vat[] = {
-        {108.204, "0", "0", true}, {112.014, "1", "7.4", false}, {115.824, "2", "2.4", false}};
-    for (const auto &v : vat) {
-        y = t0 - v.dy;
-        right(doc, L + 11, y, QLatin1String(v.code));
-        right(doc, L + 22, y, QLatin1String(v.rate));
-        right(doc, L + 45, y, v.due ? due : zero);
-        right(doc, L + 65, y, zero);
+    const double vatRowsDy[] = {108.204, 112.014, 115.824};
+    if (!a.carriesVat()) {
+        // Nothing billed with VAT: the form's three rows as they always were.
+        const struct
+        {
+            const char *code;
+            const char *rate;
+            bool due;
+        } vat[] = {{"0", "0", true}, {"1", "7.4", false}, {"2", "2.4", false}};
+        for (int k = 0; k < 3; ++k) {
+            y = t0 - vatRowsDy[k];
+            right(doc, L + 11, y, QLatin1String(vat[k].code));
+            right(doc, L + 22, y, QLatin1String(vat[k].rate));
+            right(doc, L + 45, y, vat[k].due ? due : zero);
+            right(doc, L + 65, y, zero);
+        }
+    } else {
+        // One row per rate billed (code 0 for the positions without VAT, then 1, 2 from the
+        // highest rate down), with the amount billed at that rate and the VAT in it.
+        int code = a.vatLines.first().rate == 0.0 ? 0 : 1;
+        for (int k = 0; k < a.vatLines.size() && k < 3; ++k, ++code) {
+            const InvoiceAmounts::VatLine &line = a.vatLines.at(k);
+            y = t0 - vatRowsDy[k];
+            right(doc, L + 11, y, QString::number(code));
+            right(doc, L + 22, y, vatRateText(line.rate));
+            right(doc, L + 45, y, twoDecimals(line.amount));
+            right(doc, L + 65, y, twoDecimals(line.vat));
+        }
     }
     y = t0 - 119.634;
     font(doc, true, 7);
     text(doc, L, y, QStringLiteral("Total"));
     font(doc, true, 9);
     right(doc, L + 45, y, due);
-    right(doc, L + 65, y, zero);
+    right(doc, L + 65, y, a.carriesVat() ? twoDecimals(a.vat) : zero);
 
     const QString days = QString::number(billPaymentPeriod(30));
     if (docNo == 1 && isTG() && !days.isEmpty() && days != QLatin1String("0")) {

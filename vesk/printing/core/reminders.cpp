@@ -285,9 +285,11 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
     r.payerLines = addresses.payerLines(payer);
 
     // Positions.
-    db->exec(QStringLiteral("SELECT datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
-                            "liste,total,koerper,bezif FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
-             {nr});
+    db->exec(
+        QStringLiteral("SELECT datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
+                       "liste,total,koerper,bezif,is_al,is_tl,mwst,tpw_tl FROM r_rechpos_1_vesk "
+                       "WHERE r_nr = ?;"),
+        {nr});
     const QList<QStringList> rows = db->rowCount() > 0 ? db->rows() : QList<QStringList>();
     for (const QStringList &row : rows) {
         auto f = [&row](int i) { return row.value(i).trimmed(); };
@@ -307,24 +309,19 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
         s.total = row.value(11);
         s.koerper = f(12);
         s.bezif = f(13);
-        s.is_al = QStringLiteral("1.00");
-        s.is_tl = QStringLiteral("1.00");
+        // The position bills what the invoice billed: its stored total with its VAT rate and the
+        // numbers it was priced with (an empty scale factor counts 1). Only its text is looked up
+        // again, in the reminder's language.
+        s.is_al = f(14);
+        s.is_tl = f(15);
+        s.mwst = f(16);
+        s.tpw_tl = f(17);
         if (reprice) {
             const PositionRow priced = lookupPositionPrice(
                 language, nullptr, s.liste, s.datum, s.anzahl, s.pos_nr, s.bezif, s.tpal, s.tptl,
                 QString(), s.tpw, lawName);
-            if (!priced.isEmpty()) {
+            if (!priced.value(6).isEmpty())
                 s.pos_text = priced.value(6);
-                s.preis = priced.value(7);
-                if (!priced.value(8).isEmpty())
-                    s.tpal = priced.value(8);
-                else if (s.tpal.isEmpty())
-                    s.tpal = s.preis.isEmpty() ? QStringLiteral("0.00") : s.preis;
-                s.tptl = priced.value(9);
-                s.total = priced.value(12);
-                s.is_al = priced.value(29);
-                s.is_tl = priced.value(31);
-            }
         }
         r.positions << s;
     }

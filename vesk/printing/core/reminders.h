@@ -18,8 +18,9 @@ QString displayName(const QString &title, const QString &firstName, const QStrin
 // r_therapeuten_1_vesk, r_zahler_1_vesk, r_opt_vesk, r_rechpos_1_vesk and therapeuten_1_vesk
 // on the open connection (every value bound). amountPaid and paymentDate may be empty (no
 // payment to add). When the invoice has no provider row of its own (the biller provided the
-// services), the provider keys take the biller's values. The positions are priced again with
-// lookupPositionPrice unless reprice is false.
+// services), the provider keys take the biller's values. The positions bill their archived
+// amounts and VAT rates; unless reprice is false their texts are looked up again with
+// lookupPositionPrice.
 InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &number, int reminderNumber,
                                  const QString &amountPaid, const QString &paymentDate,
                                  const QString &language, bool reprice = true);

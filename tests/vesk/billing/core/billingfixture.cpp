@@ -27,12 +27,15 @@ BillingFixture::BillingFixture()
         "'756.1234.5678.97');",
         "INSERT INTO zahler_2_vesk (nr,ean,gesetz,firma_bez,strasse,plz,ort) VALUES (33000,"
         "'7601003900001','0','Beispiel Krankenversicherung','Kassenweg 5','3001','Bern');",
+        // The KVG tax-point value the services were priced with; 00.0020 was recorded without
+        // scale factors (they count 1).
+        "INSERT INTO tpw_kvg_vesk (wert,datum_von,datum_bis,nr) VALUES ('0.89','20200101','20991231','1');",
         "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,"
         "tpw_tl,total,liste,session,is_al,is_tl) VALUES (1,1,1,'20261102','1','00.0010','Konsultation, "
-        "erste 5 Min.','','9.57','8.19','0.89','0.89','16.56','TarM',1,'1.00','1.00');",
+        "erste 5 Min.','','10.42','8.19','0.89','0.89','16.56','TarM',1,'1.00','1.00');",
         "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,"
         "tpw_tl,total,liste,session) VALUES (2,1,1,'20261102','2','00.0020','Konsultation, jede weiteren "
-        "5 Min.','','9.57','8.19','0.89','0.89','33.13','TarM',1);",
+        "5 Min.','','10.42','8.19','0.89','0.89','33.13','TarM',1);",
         "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,"
         "tpw_tl,total,liste,session) VALUES (3,1,1,'20261102','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
         "'2.35','','','1.00','','4.70','Medi',1);"};

@@ -27,6 +27,13 @@ public:
     InvoiceMakeRequest request(const QString &number, QList<QStringList> rows, bool changeMode = false,
                                const QList<int> &billOnly = {});
 
+    // "" when every place that carries the amount of stored invoice `number` agrees to the Rappen:
+    // its archived positions (their totals, rounded to 5 Rappen), the invoice row (r_vesk total),
+    // the coding line of the slip, the original document (PDF text read back) and the XML 4.0
+    // request the batch fills from it (balance and the sum of its records). Otherwise the places
+    // and their amounts.
+    QString amountDisagreement(const QString &number);
+
     // Every row of every table, sorted, as one text.
     QString dump();
     // The given table's rows, without the columns that carry the invoice time.

@@ -4,6 +4,8 @@
 #include "invoicenumbering.h"
 #include "invoiceoptionstore.h"
 #include "invoiceundo.h"
+#include "pdfreadback.h"
+#include "reminders.h"
 #include "servicegrid.h"
 
 #include "testregistry.h"
@@ -63,6 +65,7 @@ private slots:
 
         InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), grid));
         QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
         QVERIFY(made.remainingRows.isEmpty());
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
         const QString archiveSql = QStringLiteral(
@@ -89,6 +92,79 @@ private slots:
         made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
         QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
         QCOMPARE(f.rows(archiveSql), archived);
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+    }
+
+    // The invoice bills what its positions bill, everywhere: the documents, the invoice row, the
+    // coding line, the XML request and a later reminder. A position bills its total with the VAT
+    // it carries at its own rate; a TARMED position without scale factors counts them 1; a
+    // position whose tax-point value changed after it was priced keeps the amount it was priced
+    // with.
+    void everyPlaceBillsTheSameAmount_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<QString>("vatRow");
+        // 16.56 + 33.13 (recorded without scale factors) + 4.70
+        QTest::newRow("as recorded") << ""
+                                     << "54.40"
+                                     << "";
+        // 4.70 + 2.5 % = 4.82: 54.51
+        QTest::newRow("medicament with VAT") << "vat"
+                                             << "54.50"
+                                             << "2.5 4.82 0.12";
+        // 00.0010 priced at 0.89 (16.56); the grid now shows today's 0.95
+        QTest::newRow("tax-point value changed") << "tpw"
+                                                 << "54.40"
+                                                 << "";
+    }
+    void everyPlaceBillsTheSameAmount()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, due);
+        QFETCH(QString, vatRow);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QList<QStringList> grid = f.gridRows();
+        QCOMPARE(grid.size(), 3);
+        for (QStringList &row : grid) {
+            if (change == QLatin1String("vat")
+                && row.value(ServiceColumn::List) == QLatin1String("Medi")) {
+                row[ServiceColumn::Vat] = QStringLiteral("2.5");
+                row[ServiceColumn::Total] = QStringLiteral("4.82");
+            }
+            if (change == QLatin1String("tpw")
+                && row.value(ServiceColumn::Number) == QLatin1String("00.0010"))
+                row[ServiceColumn::TpwAl] = row[ServiceColumn::TpwTl] = QStringLiteral("0.95");
+        }
+        const InvoiceMakeRequest req = f.request(QStringLiteral("1"), grid);
+        const InvoiceMakeResult made = makeInvoice(req);
+        QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+        QCOMPARE(made.documents.dueText, due);
+
+        // The VAT table names the rate billed, its amount and its VAT (and nothing else).
+        const QString text = PdfReadBack::Pdf(made.documents.original).text(0).simplified();
+        if (vatRow.isEmpty()) {
+            QVERIFY2(text.contains(QStringLiteral("1 7.4 0.00 0.00")), qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("1 ") + vatRow), qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("7.4")));
+            QCOMPARE(f.value(QStringLiteral("SELECT mwst1 FROM r_vesk WHERE nr = '1';")).toDouble(),
+                     0.12);
+            QCOMPARE(f.value(QStringLiteral(
+                         "SELECT mwst FROM r_rechpos_1_vesk WHERE pos_nr = '2321636';")),
+                     QStringLiteral("2.5"));
+        }
+
+        // A reminder of the invoice asks for what the invoice asked.
+        const InvoiceWriteRequest reminder = Reminders::buildRequest(
+            f.db(), QStringLiteral("1"), 1, QString(), QString(), QStringLiteral("D"));
+        const InvoiceWriteResult drawn = writeInvoiceDocuments(reminder, req.settings);
+        QVERIFY2(drawn.ok, qPrintable(drawn.error));
+        QCOMPARE(drawn.documents.dueText, due);
+        QCOMPARE(drawn.documents.esr.section(QLatin1Char('>'), 0, 0),
+                 made.documents.esr.section(QLatin1Char('>'), 0, 0));
     }
 
     // A billed row without text is on the invoice and its total: it is archived like the others
@@ -111,6 +187,7 @@ private slots:
         QCOMPARE(invoiced, QStringList({"00.0010=16.56", "00.0020=33.13", "2321636=4.70"}));
         const InvoiceMakeResult made = makeInvoice(req);
         QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")),
                  QStringLiteral("0"));
         QStringList archived;
@@ -158,6 +235,7 @@ private slots:
             first.append(grid.at(2));
             first[2][ServiceColumn::Date].clear(); // incomplete: stays open
             QVERIFY(makeInvoice(f.request(QStringLiteral("1"), first)).ok);
+            QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
             QList<QStringList> loaded = first.mid(0, 2);
             for (QStringList &row : loaded)
                 row[ServiceColumn::Invoice] = QStringLiteral("1");
@@ -224,6 +302,8 @@ private slots:
         QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid, false, {0})).ok);
         // The first invoice billed row 0 only; the rest stayed open and the next one bills them.
         QVERIFY(makeInvoice(f.request(QStringLiteral("2"), f.gridRows())).ok);
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+        QCOMPARE(f.amountDisagreement(QStringLiteral("2")), QString());
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
         QVERIFY(f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON rechpos_1_vesk WHEN NEW.pos_nr = '00.0010' "
                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));

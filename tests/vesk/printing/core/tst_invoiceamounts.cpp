@@ -26,6 +26,8 @@ ServicePosition position(const char *list, const char *count, const char *tpal,
 
 } // namespace
 
+Q_DECLARE_METATYPE(ServicePosition)
+
 class TestInvoiceAmounts : public QObject
 {
     Q_OBJECT
@@ -74,6 +76,59 @@ private slots:
             computeInvoiceAmounts({position("MiGe", "3", "10.00", "", "", "", "7.7")}, QString());
         QCOMPARE(a.migel, 32.31);
         QCOMPARE(a.totalText(), QStringLiteral("32.30"));
+    }
+
+    // What one position bills: its stored total (VAT included at its own rate), computed from
+    // its numbers only without one; an empty TARMED scale factor counts 1.
+    void positionBillsItsStoredAmount_data()
+    {
+        QTest::addColumn<ServicePosition>("p");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("vat");
+        ServicePosition noFactors = position("TarM", "1", "10.42", "8.19", "0.89");
+        noFactors.is_al.clear();
+        noFactors.is_tl.clear();
+        QTest::newRow("TARMED without scale factors") << noFactors << 16.56 << 0.0;
+        ServicePosition repriced = position("TarM", "1", "10.42", "8.19", "0.95");
+        repriced.total = QStringLiteral("16.56"); // priced at 0.89
+        QTest::newRow("tax-point value changed since pricing") << repriced << 16.56 << 0.0;
+        ServicePosition medi = position("Medi", "2", "2.35", "", "", "", "2.5");
+        medi.total = QStringLiteral("4.82");
+        QTest::newRow("medicament with VAT, stored") << medi << 4.82 << 0.12;
+        // 16.56 + 8.1 % = 17.90136
+        QTest::newRow("TARMED with VAT, computed")
+            << position("TarM", "1", "10.42", "8.19", "0.89", "", "8.1") << 17.90 << 1.34;
+    }
+    void positionBillsItsStoredAmount()
+    {
+        QFETCH(ServicePosition, p);
+        QFETCH(double, amount);
+        QFETCH(double, vat);
+        const InvoiceAmounts a = computeInvoiceAmounts({p}, QString());
+        QCOMPARE(a.amount.at(0), amount);
+        QCOMPARE(a.total, amount);
+        QCOMPARE(a.vat, vat);
+        QCOMPARE(a.carriesVat(), vat != 0.0);
+    }
+
+    // The VAT table: the amounts billed per rate, rate 0 first, then from the highest rate down.
+    void vatLinesByRate()
+    {
+        ServicePosition medi = position("Medi", "2", "2.35", "", "", "", "2.5");
+        medi.total = QStringLiteral("4.82");
+        const InvoiceAmounts a
+            = computeInvoiceAmounts({medi, position("TarM", "1", "10.42", "8.19", "0.89"),
+                                     position("MiGe", "3", "10.00", "", "", "", "7.7")},
+                                    QString());
+        QCOMPARE(a.vatLines.size(), 3);
+        QCOMPARE(a.vatLines.at(0).rate, 0.0);
+        QCOMPARE(a.vatLines.at(0).amount, 16.56);
+        QCOMPARE(a.vatLines.at(1).rate, 7.7);
+        QCOMPARE(a.vatLines.at(1).amount, 32.31);
+        QCOMPARE(QString::number(a.vatLines.at(1).vat, 'f', 2), QStringLiteral("2.31"));
+        QCOMPARE(a.vatLines.at(2).rate, 2.5);
+        QCOMPARE(QString::number(a.vat, 'f', 2), QStringLiteral("2.43"));
+        QCOMPARE(a.totalText(), QStringLiteral("53.70"));
     }
 
     void paymentsAlreadyMade()

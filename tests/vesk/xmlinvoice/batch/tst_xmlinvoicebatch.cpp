@@ -6,6 +6,7 @@
 #include "cachedschemavalidator.h"
 #include "invoicerequestfill.h"
 #include "mainroad_xml40.h"
+#include "numbers.h"
 #include "pinvoicereq.h"
 #include "programfolder.h"
 #include "reminderxml.h"
@@ -71,6 +72,7 @@ class TestXmlInvoiceBatch : public QObject
 private slots:
     void kindsAreWrittenAndValid_data();
     void kindsAreWrittenAndValid();
+    void recordsBillWhatTheInvoiceBilled();
     void reminderFromBatchFileIsValid();
     void cachedValidatorFindsErrors();
     void keptGrammarFollowsTheSchemaFile();
@@ -149,6 +151,49 @@ void TestXmlInvoiceBatch::kindsAreWrittenAndValid()
     QVERIFY(run.protocol.contains(QStringLiteral("<tr><td>12803 Patient Nachname</td><td>XXXXXX</td></tr>")));
     QVERIFY(!run.protocol.contains(QStringLiteral("Muster</td>")));
     QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+}
+
+// The records carry the amounts and VAT rates the invoice billed and add up to its balance: a
+// medicament at 2.5 % VAT bills its total with the VAT (and names the rate), a TARMED position
+// stored without scale factors counts them 1.
+void TestXmlInvoiceBatch::recordsBillWhatTheInvoiceBilled()
+{
+    XmlBatchFixture fx;
+    QVERIFY(fx.isValid());
+    QList<ServicePosition> positions = InvoiceFixture::mainRoadPositions();
+    positions[1].is_al.clear();
+    positions[1].is_tl.clear();
+    positions[2].mwst = QStringLiteral("2.5");
+    positions[2].total = QStringLiteral("4.82");
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error, positions),
+             qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    const QString lint = XmlBatchFixture::lint(run.files.first());
+    QVERIFY2(lint.isEmpty(), qPrintable(lint));
+    const QString text = readAll(run.files.first());
+
+    // 16.56 + 33.13 + 4.82 = 54.51, due 54.50: the invoice row, the balance and the records agree.
+    fx.db()->exec(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 12;"));
+    QCOMPARE(fx.db()->rows().value(0).value(0), QStringLiteral("54.50"));
+    QCOMPARE(attribute(text, QStringLiteral("balance"), QStringLiteral("amount_due")),
+             QStringLiteral("54.50"));
+    double records = 0;
+    QRegularExpressionMatchIterator it
+        = QRegularExpression(QStringLiteral("<invoice:record_\\w+ [^>]*?\\bamount=\"([^\"]*)\""))
+              .globalMatch(text);
+    while (it.hasNext())
+        records += it.next().captured(1).toDouble();
+    QCOMPARE(roundTo5CentsText(records), QStringLiteral("54.50"));
+    QVERIFY2(text.contains(QStringLiteral("amount=\"4.82\" vat_rate=\"2.5\"")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("amount=\"33.13\"")));
+    QVERIFY(text.contains(QStringLiteral("amount.mt=\"18.55\"")));
+    QVERIFY(text.contains(QStringLiteral("scale_factor.mt=\"1\"")));
+    QCOMPARE(attribute(text, QStringLiteral("vat"), QStringLiteral("vat")), QStringLiteral("0.12"));
+    QVERIFY2(text.contains(QStringLiteral("vat_rate=\"2.5\" amount=\"4.82\" vat=\"0.12\"")),
+             qPrintable(text));
 }
 
 void TestXmlInvoiceBatch::reminderFromBatchFileIsValid()

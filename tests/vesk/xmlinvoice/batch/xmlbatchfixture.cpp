@@ -77,10 +77,11 @@ bool XmlBatchFixture::makeInvoice(int number, Kind kind, QString *error, QList<S
         if (p.tpw.isEmpty())
             p.tpw = QStringLiteral("1.00"); // a medicament's tax-point value as the service window stores it
         db()->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (i,k_nr,k_f_nr,r_nr,th_nr,datum,anzahl,pos_nr,pos_text,"
-                                  "preis,tpal,tptl,tpw,tpw_tl,total,liste,session,koerper,is_al,is_tl) VALUES "
-                                  "(?,1,1,?,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
+                                  "preis,tpal,tptl,tpw,tpw_tl,total,liste,session,koerper,is_al,is_tl,mwst) VALUES "
+                                  "(?,1,1,?,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
                    {i + 1, number, p.datum, p.anzahl, p.pos_nr, p.pos_text, p.preis, p.tpal, p.tptl, p.tpw,
-                    p.tpw_tl.isEmpty() ? p.tpw : p.tpw_tl, p.total, p.liste, p.session, p.koerper, p.is_al, p.is_tl});
+                    p.tpw_tl.isEmpty() ? p.tpw : p.tpw_tl, p.total, p.liste, p.session, p.koerper, p.is_al, p.is_tl,
+                    p.mwst});
         if (!db()->lastError().isEmpty()) {
             *error = db()->lastError();
             return false;

@@ -4,11 +4,12 @@
 #include "xmlbatchui.h"
 #include "xmlfilenaming.h"
 
+#include "billedamount.h"
 #include "cantons.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
-#include "messagesink.h"
 #include "medicamentean.h"
+#include "messagesink.h"
 #include "numbers.h"
 #include "pinifile.h"
 #include "pinvoicereq.h"
@@ -94,6 +95,58 @@ QString removeChars(QString text, const QString &chars)
     for (const QChar c : chars)
         text.remove(c);
     return text;
+}
+
+// The record type of a stored position's list, "" for a list that gives no record.
+QString recordTypeOfList(const QString &liste)
+{
+    if (liste == QLatin1String("TarM"))
+        return QStringLiteral("Tarmed");
+    if (liste == QLatin1String("Medi"))
+        return QStringLiteral("Drug");
+    if (liste == QLatin1String("Lab"))
+        return QStringLiteral("Lab");
+    if (liste == QLatin1String("Phy"))
+        return QStringLiteral("Physio");
+    if (liste == QLatin1String("MiGe"))
+        return QStringLiteral("Migel");
+    if (liste == QLatin1String("Talt"))
+        return QStringLiteral("Unclassified");
+    return QString();
+}
+
+// The values of a stored position that its billed amount depends on.
+struct StoredAmountValues
+{
+    QString isAl, isTl, tpw, tpwTl, tpal, tptl, preis, anzahl, total, mwst;
+};
+
+// What a stored position bills in its record: the amount the invoice billed (its stored total
+// with its VAT rate), TARMED split into the medical and technical part. The factors are
+// multiplied from left to right; an empty TARMED scale factor counts 1.
+BilledAmount billedRecordAmount(const QString &type, const StoredAmountValues &v)
+{
+    auto product = [](std::initializer_list<QString> factors) {
+        double p = 1;
+        for (const QString &f : factors)
+            p *= number(f);
+        return p;
+    };
+    if (type == QLatin1String("Tarmed")) {
+        const QString one = QStringLiteral("1");
+        const QString isAl = v.isAl.trimmed().isEmpty() ? one : v.isAl;
+        const QString isTl = v.isTl.trimmed().isEmpty() ? one : v.isTl;
+        return billedAmount(product({isAl, v.tpw, v.tpal, v.anzahl}),
+                            product({isTl, v.tpwTl, v.tptl, v.anzahl}), v.total, v.mwst);
+    }
+    double base = 0;
+    if (type == QLatin1String("Drug") || type == QLatin1String("Migel"))
+        base = product({v.tpw, v.preis, v.anzahl});
+    else if (type == QLatin1String("Lab") || type == QLatin1String("Physio"))
+        base = product({v.tpw, v.tpal, v.anzahl});
+    else
+        base = product({v.tpw, v.preis.isEmpty() ? v.tpal : v.preis, v.anzahl});
+    return billedAmount(base, 0, v.total, v.mwst);
 }
 
 } // namespace
@@ -331,10 +384,10 @@ const QStringList &InvoiceRequestFill::positionColumns()
     // number the rows are sorted by, in the table's order (the other columns are never read, so
     // their values are not turned into text).
     if (m_positionColumns.isEmpty()) {
-        static const char *const kRead[] = {"r_nr",  "datum",  "anzahl", "total",   "liste",   "pos_text",
-                                            "pos_text2", "session", "id_nr", "pflicht", "tpw",  "tpal",
-                                            "preis", "pos_nr", "is_al",  "is_tl",   "tpw_tl",  "tptl",
-                                            "koerper", "bezif"};
+        static const char *const kRead[]
+            = {"r_nr",    "datum", "anzahl",  "total", "liste",   "pos_text", "pos_text2",
+               "session", "id_nr", "pflicht", "tpw",   "tpal",    "preis",    "pos_nr",
+               "is_al",   "is_tl", "tpw_tl",  "tptl",  "koerper", "bezif",    "mwst"};
         m_positionColumns = listedColumns(columnsOf(QStringLiteral("r_rechpos_1_vesk")), kRead, QString());
     }
     return m_positionColumns;
@@ -755,7 +808,54 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
                    roundTo5CentsText(n("tarmed_al_betrag")), roundTo5CentsText(n("tarmed_tl_tpsum")),
                    roundTo5CentsText(n("tarmed_tl_betrag")),
                    roundTo5CentsText(number(amount) - n("npfl_betrag"))});
-    m->addVat({QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+    // VAT: one rate block per rate the positions bill, as the documents show them.
+    struct RateSum
+    {
+        double rate, amount, vat;
+    };
+    QVector<RateSum> rates;
+    double vat = 0;
+    bool anyRate = false;
+    const QStringList &columns = positionColumns();
+    auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
+    const int cDatum = place("datum"), cAnzahl = place("anzahl"), cListe = place("liste");
+    for (int i = 0; i < d.positions.size(); ++i) {
+        const QString *values = d.positions.values.constData() + i * d.positions.columns;
+        auto value = [values, &place](const char *name) {
+            const int k = place(name);
+            return k < 0 ? QString() : values[k];
+        };
+        const QString datum = cDatum < 0 ? QString() : values[cDatum].trimmed();
+        const QString type = recordTypeOfList(cListe < 0 ? QString() : values[cListe].trimmed());
+        if (type.isEmpty() || removeChars(datum, QStringLiteral(".")).size() < 6
+            || number(cAnzahl < 0 ? QString() : values[cAnzahl]) == 0)
+            continue;
+        const BilledAmount b = billedRecordAmount(
+            type, {value("is_al"), value("is_tl"), value("tpw"), value("tpw_tl"), value("tpal"),
+                   value("tptl"), value("preis"), value("anzahl"), value("total"), value("mwst")});
+        const double rate = number(value("mwst"));
+        anyRate = anyRate || rate != 0.0;
+        auto it = std::find_if(rates.begin(), rates.end(),
+                               [rate](const RateSum &r) { return r.rate == rate; });
+        if (it == rates.end())
+            rates.append({rate, b.total, b.vat});
+        else {
+            it->amount += b.total;
+            it->vat += b.vat;
+        }
+        vat += b.vat;
+    }
+    if (!anyRate) {
+        m->addVat({QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0"),
+                   QStringLiteral("0")});
+    } else {
+        std::sort(rates.begin(), rates.end(), [](const RateSum &x, const RateSum &y) {
+            return (x.rate == 0.0) != (y.rate == 0.0) ? x.rate == 0.0 : x.rate > y.rate;
+        });
+        for (const RateSum &r : rates)
+            m->addVat({roundToCentsText(vat), QString(), roundToCentsText(r.vat),
+                       vatRateText(r.rate), roundToCentsText(r.amount)});
+    }
 
     // ESR data.
     const int plus = c.indexOf(QLatin1Char('+'));
@@ -1198,13 +1298,14 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
     struct Places
     {
-        int anzahl, bezif, datum, id_nr, is_al, is_tl, koerper, liste, pflicht, pos_nr, pos_text, pos_text2,
-            preis, session, total, tpal, tptl, tpw, tpw_tl;
+        int anzahl, bezif, datum, id_nr, is_al, is_tl, koerper, liste, pflicht, pos_nr, pos_text,
+            pos_text2, preis, session, total, tpal, tptl, tpw, tpw_tl, mwst;
     };
-    const Places at{place("anzahl"),   place("bezif"),  place("datum"),   place("id_nr"),     place("is_al"),
-                    place("is_tl"),    place("koerper"), place("liste"),  place("pflicht"),   place("pos_nr"),
-                    place("pos_text"), place("pos_text2"), place("preis"), place("session"),  place("total"),
-                    place("tpal"),     place("tptl"),   place("tpw"),     place("tpw_tl")};
+    const Places at{place("anzahl"),  place("bezif"),   place("datum"),    place("id_nr"),
+                    place("is_al"),   place("is_tl"),   place("koerper"),  place("liste"),
+                    place("pflicht"), place("pos_nr"),  place("pos_text"), place("pos_text2"),
+                    place("preis"),   place("session"), place("total"),    place("tpal"),
+                    place("tptl"),    place("tpw"),     place("tpw_tl"),   place("mwst")};
     struct PositionRow
     {
         const QString *values; // of the row's columns
@@ -1220,12 +1321,6 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     qlonglong beginValue = 99999999, endValue = 0; // begin and end as numbers
     QStringList remarkKeys;
     double positionSum = 0;
-    auto amount = [](std::initializer_list<QString> factors) {
-        double v = 1;
-        for (const QString &f : factors)
-            v *= number(f);
-        return roundToCentsText(v);
-    };
     for (int i = 0; i < count; ++i) {
         m_ui->setBusyStep(i + 1);
         if (m_cancel && *m_cancel)
@@ -1236,21 +1331,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         if (QString(datum).remove(QLatin1Char('.')).size() < 6 || number(r.value(at.anzahl)) == 0)
             continue;
         positionSum += number(roundToCentsText(number(r.value(at.total))));
-        const QString liste = r.value(at.liste).trimmed();
-        QString type;
-        if (liste == QLatin1String("TarM"))
-            type = QStringLiteral("Tarmed");
-        else if (liste == QLatin1String("Medi"))
-            type = QStringLiteral("Drug");
-        else if (liste == QLatin1String("Lab"))
-            type = QStringLiteral("Lab");
-        else if (liste == QLatin1String("Phy"))
-            type = QStringLiteral("Physio");
-        else if (liste == QLatin1String("MiGe"))
-            type = QStringLiteral("Migel");
-        else if (liste == QLatin1String("Talt"))
-            type = QStringLiteral("Unclassified");
-        else
+        const QString type = recordTypeOfList(r.value(at.liste).trimmed());
+        if (type.isEmpty())
             continue;
 
         const QString text = QString(r.value(at.pos_text) + r.value(at.pos_text2)).left(350);
@@ -1286,14 +1368,22 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         const QString tpw = r.value(at.tpw), tpal = r.value(at.tpal);
         const QString preis = r.value(at.preis);
         QString code = r.value(at.pos_nr);
-        const QString one = QStringLiteral("1"), yes = QStringLiteral("true"), zero = QStringLiteral("0");
+        const QString one = QStringLiteral("1"), yes = QStringLiteral("true");
+        const BilledAmount billed = billedRecordAmount(
+            type, {r.value(at.is_al), r.value(at.is_tl), tpw, r.value(at.tpw_tl), tpal,
+                   r.value(at.tptl), preis, anzahl, r.value(at.total), r.value(at.mwst)});
+        const double rate = number(r.value(at.mwst));
+        const QString vatRate = rate == 0.0 ? QStringLiteral("0") : vatRateText(rate);
 
         if (type == QLatin1String("Tarmed")) {
+            // An empty scale factor counts 1, as the service grid and the documents show it.
             QString isAl = r.value(at.is_al), isTl = r.value(at.is_tl);
-            if (isAl.isEmpty() && isTl.isEmpty())
-                isAl = isTl = one;
-            const QString mt = amount({isAl, tpw, tpal, anzahl});
-            const QString tt = amount({isTl, r.value(at.tpw_tl), r.value(at.tptl), anzahl});
+            if (isAl.trimmed().isEmpty())
+                isAl = one;
+            if (isTl.trimmed().isEmpty())
+                isTl = one;
+            const QString mt = roundToCentsText(billed.al);
+            const QString tt = roundToCentsText(billed.tl);
             QString side = r.value(at.koerper);
             const QChar s = side.isEmpty() ? QChar() : side.at(0).toLower();
             if (s == QLatin1Char('r'))
@@ -1302,43 +1392,67 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                 side = QStringLiteral("left");
             else if (s == QLatin1Char('n'))
                 side = QStringLiteral("none");
-            m->addRecord(type, {text, roundToCentsText(number(mt) + number(tt)), mt, tt, QStringLiteral("both"), side,
-                                code, date, QString(), billerEan, billerEan, one, one,
-                                QStringLiteral("self_employed"), session, anzahl, recordId,
-                                r.value(at.bezif), remark, isAl, isTl, QStringLiteral("001"),
-                                QStringLiteral("ambulatory"), tpal, r.value(at.tptl), tpw,
-                                r.value(at.tpw_tl), yes, zero, obligation});
+            m->addRecord(type, {text,
+                                roundToCentsText(billed.total),
+                                mt,
+                                tt,
+                                QStringLiteral("both"),
+                                side,
+                                code,
+                                date,
+                                QString(),
+                                billerEan,
+                                billerEan,
+                                one,
+                                one,
+                                QStringLiteral("self_employed"),
+                                session,
+                                anzahl,
+                                recordId,
+                                r.value(at.bezif),
+                                remark,
+                                isAl,
+                                isTl,
+                                QStringLiteral("001"),
+                                QStringLiteral("ambulatory"),
+                                tpal,
+                                r.value(at.tptl),
+                                tpw,
+                                r.value(at.tpw_tl),
+                                yes,
+                                vatRate,
+                                obligation});
             continue;
         }
         QString tariff, unit, unitFactor = tpw, value;
         if (type == QLatin1String("Drug")) {
             tariff = medicamentTariff(code, datum);
-            value = amount({tpw, preis, anzahl});
+            value = roundToCentsText(billed.total);
             unit = preis;
             unitFactor = one;
         } else if (type == QLatin1String("Lab")) {
             const QString t = code.trimmed();
             tariff = t.startsWith(QLatin1Char('9')) || t.startsWith(QLatin1Char('8')) ? QStringLiteral("316")
                                                                                       : QStringLiteral("317");
-            value = amount({tpw, tpal, anzahl});
+            value = roundToCentsText(billed.total);
             unit = tpal;
         } else if (type == QLatin1String("Physio")) {
             tariff = QStringLiteral("311");
-            value = amount({tpw, tpal, anzahl});
+            value = roundToCentsText(billed.total);
             unit = tpal;
         } else if (type == QLatin1String("Migel")) {
             tariff = QStringLiteral("452");
-            value = amount({tpw, preis, anzahl});
+            value = roundToCentsText(billed.total);
             unit = preis;
             unitFactor = one;
         } else {
             tariff = QStringLiteral("999");
             const QString base = preis.isEmpty() ? tpal : preis;
-            value = amount({tpw, base, anzahl});
+            value = roundToCentsText(billed.total);
             unit = base;
         }
-        QStringList v{text, value, code, date, QString(), one, session, anzahl, recordId, remark,
-                      tariff, unit, unitFactor, yes, zero, obligation};
+        QStringList v{text,     value,  code,   date, QString(),  one, session, anzahl,
+                      recordId, remark, tariff, unit, unitFactor, yes, vatRate, obligation};
         if (type == QLatin1String("Physio"))
             v << billerEan << billerEan;
         m->addRecord(type, v);
