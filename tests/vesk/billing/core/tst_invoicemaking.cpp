@@ -53,14 +53,18 @@ private slots:
     }
 
     // An invoice made, undone and made again: the same archive rows, the services open again in
-    // between, and the options stored with their quote.
+    // between exactly as the window stored them before the invoice, and the options stored with
+    // their quote.
     void makeUndoMakeAgain()
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QList<QStringList> grid = f.gridRows();
+        const QList<QStringList> grid = f.openCase();
         QCOMPARE(grid.size(), 3);
-        const QString openBefore = f.dump().section(QStringLiteral("rechpos_1_vesk:"), 1).section(QStringLiteral("\n"), 0, 3);
+        const QString openSql
+            = QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);");
+        const QList<QStringList> openBefore = f.rows(openSql);
+        QCOMPARE(openBefore.size(), 3);
 
         InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), grid));
         QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
@@ -84,7 +88,7 @@ private slots:
         for (const char *t : {"r_patienten_1_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk", "r_rechpos_1_vesk"})
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE r_nr = '1';").arg(QLatin1String(t))), QStringLiteral("0"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE r_nr IS NULL;")), QStringLiteral("3"));
-        QCOMPARE(f.dump().section(QStringLiteral("rechpos_1_vesk:"), 1).section(QStringLiteral("\n"), 0, 3), openBefore);
+        QCOMPARE(f.rows(openSql), openBefore);
 
         QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("1")).number, QStringLiteral("1"));
         made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
