@@ -24,6 +24,28 @@ int highestKey(PSQLiteDatabase *db, const QString &table, const QString &patient
     return db->rows().value(0).value(0).toInt();
 }
 
+// Why the invoice is refused when the case's open rows are no longer those the window read:
+// rows gone and none new means they were billed (or deleted) elsewhere.
+QString changedElsewhereMessage(const QStringList &loaded, const QStringList &stored,
+                                const QString &number)
+{
+    bool gone = false;
+    for (const QString &row : loaded)
+        gone = gone || !stored.contains(row);
+    bool added = false;
+    for (const QString &row : stored)
+        added = added || !loaded.contains(row);
+    const QString what
+        = gone && !added
+              ? QStringLiteral("Leistungen dieses Falls wurden inzwischen an anderer Stelle "
+                               "verrechnet oder gelöscht (z.B. durch den Rechnungsgenerator).")
+              : QStringLiteral("Leistungen dieses Falls wurden inzwischen an anderer Stelle "
+                               "geändert (z.B. in einem anderen Fenster oder durch das "
+                               "Zurücknehmen einer Rechnung).");
+    return QStringLiteral("Die ") + what + QStringLiteral(" Die Rechnung ") + number
+           + QStringLiteral(" wurde nicht erstellt; die Leistungen des Falls werden neu geladen.");
+}
+
 } // namespace
 
 InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
@@ -54,8 +76,36 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
         result.remainingRows.clear();
         return result; // the guard rolls back
     };
-    if (req.changeMode && !removeInvoiceArchive(db, req.number, &detail))
-        return stop(detail);
+    // The case is no longer as the window read it: nothing is made, the window reloads it.
+    const auto refuse = [&](const QString &message) {
+        stop(QString());
+        result.error = message;
+        result.changedElsewhere = true;
+        return result;
+    };
+    if (!req.changeMode && req.loadedRows) {
+        // The grid replaces the case's open rows: only while they are still the ones it read.
+        const QStringList stored = storedCaseRows(*db, req.patientNr, req.caseNr);
+        if (!db->lastError().isEmpty())
+            return stop(db->lastError());
+        if (stored != *req.loadedRows)
+            return refuse(changedElsewhereMessage(*req.loadedRows, stored, req.number));
+    }
+    if (req.changeMode) {
+        // The invoice under change must still be stored: one undone since has given its services
+        // back, and making it again would bill them twice.
+        db->exec(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE nr = ?;"), {req.number});
+        if (!db->lastError().isEmpty())
+            return stop(db->lastError());
+        if (db->rows().value(0).value(0).toInt() == 0)
+            return refuse(
+                QStringLiteral("Die Rechnung ") + req.number
+                + QStringLiteral(" ist nicht mehr gespeichert (sie wurde inzwischen "
+                                 "rückgängig gemacht oder gelöscht) und wurde nicht neu "
+                                 "erstellt. Die Leistungen des Falls werden neu geladen."));
+        if (!removeInvoiceArchive(db, req.number, &detail))
+            return stop(detail);
+    }
     if (!InvoiceOptionStore::storeForInvoice(db, req.number, req.patientNr, req.caseNr,
                                              req.optionText, &detail))
         return stop(detail);
@@ -97,6 +147,9 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                                  result.remainingRows, req.dayClinic, 1, &detail))
             return stop(detail);
     }
+    result.storedRows = storedCaseRows(*db, req.patientNr, req.caseNr);
+    if (!db->lastError().isEmpty())
+        return stop(db->lastError());
     if (!transaction.commit())
         return stop(db->lastError());
     result.ok = true;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class PSQLiteDatabase;
 
 struct InvoiceMakeRequest
@@ -21,6 +23,11 @@ struct InvoiceMakeRequest
     // neither empty nor "V" are the billed ones.
     QList<QStringList> gridRows;
     bool dayClinic = false;
+    // The case's open rows as the service window last read or stored them (storedCaseRows).
+    // Outside change mode the invoice is made only while the database still holds exactly these
+    // rows: the grid replaces them, so a row it never saw would be lost and a row billed since
+    // would be billed twice. Unset: no such check (the caller read the grid in this transaction).
+    std::optional<QStringList> loadedRows;
 };
 
 struct InvoiceMakeResult
@@ -30,9 +37,15 @@ struct InvoiceMakeResult
     QString detail;  // the database's message
     InvoiceDocuments documents;
     QList<QStringList> remainingRows; // the grid rows that were not billed, in grid order
+    // Nothing was made since the case's open rows are no longer loadedRows: the window is to
+    // load the case anew (error says so).
+    bool changedElsewhere = false;
+    QStringList storedRows; // after an invoice: the case's open rows as storedCaseRows reads them
 };
 
-// In one transaction: in change mode the old invoice's archive rows are removed; the options are
+// In one transaction: outside change mode the case's open rows are first compared with
+// loadedRows (when set) and the invoice is refused when they differ; in change mode the invoice
+// is refused when it is no longer stored, else its archive rows are removed; the options are
 // stored; the writer draws and stores the documents and archive copies; the billed rows go into
 // r_rechpos_1_vesk (running key after the case's highest); the case's open positions become the
 // rows that were not billed (outside change mode they replace the case's open positions; in

@@ -291,9 +291,15 @@ void run(InvoiceRunHost *host, bool preview)
     req.settings = InvoiceWriterSettings::fromProgram();
     req.gridRows = host->rows();
     req.dayClinic = getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK");
+    req.loadedRows = host->loadedRows();
     const InvoiceMakeResult made = makeInvoice(req);
     db->close();
     cursor.off();
+    if (made.changedElsewhere) {
+        restoreMarks(host, savedMarks);
+        host->reloadCase(made.error);
+        return;
+    }
     if (!made.ok) {
         restoreMarks(host, savedMarks);
         ask(parent, QStringLiteral("Rechnung"),
@@ -302,6 +308,7 @@ void run(InvoiceRunHost *host, bool preview)
         return;
     }
     host->keepRows(made.remainingRows);
+    host->setLoadedRows(made.storedRows);
     if (changeMode)
         host->leaveChangeMode();
     if (invoiceShown())

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 class dialogInput;
@@ -34,6 +35,14 @@ public:
     // After an invoice was made: the grid keeps only the rows that were not billed.
     virtual void keepRows(const QList<QStringList> &rows) = 0;
     virtual void leaveChangeMode() = 0;
+    // The case's open rows as the window last read or stored them (storedCaseRows); unset when
+    // the window does not keep them. The invoice is made only while the database still holds
+    // them; after it the window takes the rows then stored.
+    virtual std::optional<QStringList> loadedRows() const = 0;
+    virtual void setLoadedRows(const QStringList &rows) = 0;
+    // The case changed elsewhere and nothing was made: the window shows the message and loads
+    // the case anew (leaving change mode).
+    virtual void reloadCase(const QString &message) = 0;
 };
 
 namespace InvoiceRun {

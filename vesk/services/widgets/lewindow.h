@@ -61,6 +61,12 @@ public:
 
     // The grid's rows as texts (34 per row).
     QList<QStringList> gridRows() const;
+    // The case's stored open rows as this window last read or wrote them (storedCaseRows); a
+    // write that finds others in the database is refused and the case reloaded.
+    QStringList storedRows() const { return m_storedRows; }
+    void setStoredRows(const QStringList &rows) { m_storedRows = rows; }
+    // Says that the case changed elsewhere and loads it anew.
+    void reloadChangedCase(const QString &message);
 
     // Change mode: the grid shows the positions of a stored invoice instead of the open services
     // ("Zurück" / "Rech. neu stellen"); the invoice number under change, empty in normal mode.
@@ -216,7 +222,6 @@ private:
     // True when the stored rows are still those the window knows; otherwise says so, reloads the
     // case and gives false: a write of the window must not build on rows it never saw.
     bool storedRowsAsLoaded();
-    void reloadChangedCase(const QString &message);
 
     PDataTree *metaTree = nullptr;
     PDataList *grid = nullptr;

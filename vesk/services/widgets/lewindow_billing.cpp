@@ -74,6 +74,15 @@ public:
             m_w->billDefChange(QString());
     }
 
+    std::optional<QStringList> loadedRows() const override { return m_w->storedRows(); }
+    void setLoadedRows(const QStringList &rows) override { m_w->setStoredRows(rows); }
+    void reloadCase(const QString &message) override
+    {
+        if (m_w->isChangeMode())
+            m_w->billDefChange(QString());
+        m_w->reloadChangedCase(message);
+    }
+
 private:
     LEwindow *m_w;
 };

@@ -71,7 +71,24 @@ QList<QStringList> BillingFixture::gridRows()
     QList<QStringList> rows;
     for (const ServicePosition &p : loadCasePositions(m_db, QStringLiteral("1"), QStringLiteral("1")))
         rows.append(gridRowFromPosition(p, QStringLiteral("KVG")));
+    m_loadedRows = storedCaseRows(m_db, QStringLiteral("1"), QStringLiteral("1"));
     return rows;
+}
+
+QList<QStringList> BillingFixture::openCase()
+{
+    const QList<QStringList> rows = gridRows();
+    const CaseSaveResult saved = saveCasePositions(file(), QStringLiteral("1"), QStringLiteral("1"),
+                                                   rows, false, &*m_loadedRows);
+    if (!saved.ok)
+        qWarning("%s %s", qPrintable(saved.error), qPrintable(saved.detail));
+    m_loadedRows = saved.storedRows;
+    return rows;
+}
+
+QString BillingFixture::file() const
+{
+    return m_folder->file(QStringLiteral("praxis.db"));
 }
 
 InvoiceMakeRequest BillingFixture::request(const QString &number, QList<QStringList> rows, bool changeMode,
@@ -106,6 +123,7 @@ InvoiceMakeRequest BillingFixture::request(const QString &number, QList<QStringL
     req.settings.slipType = QStringLiteral("04");
     req.settings.customerIdentification = QStringLiteral("123456");
     req.gridRows = rows;
+    req.loadedRows = m_loadedRows;
     return req;
 }
 

@@ -8,6 +8,7 @@
 #include "testsupport.h"
 
 #include <memory>
+#include <optional>
 
 class BillingFixture
 {
@@ -20,8 +21,13 @@ public:
     bool exec(const QString &sql, const QVariantList &params = {});
     QString value(const QString &sql, const QVariantList &params = {});
 
-    // The case's open positions as the service window shows them.
+    // The case's open positions as the service window shows them; the stored rows read with
+    // them are what the next request expects to find (InvoiceMakeRequest::loadedRows).
     QList<QStringList> gridRows();
+    // As gridRows, and stored as shown, as the service window does when it opens a case.
+    QList<QStringList> openCase();
+    // The fixture's database file.
+    QString file() const;
     // A Tiers garant invoice over the grid rows: the complete rows (or only those of billOnly)
     // marked with number.
     InvoiceMakeRequest request(const QString &number, QList<QStringList> rows, bool changeMode = false,
@@ -43,5 +49,6 @@ private:
     std::unique_ptr<TestSupport::TempProgramFolder> m_folder;
     QString m_savedFolder;
     PSQLiteDatabase m_db;
+    std::optional<QStringList> m_loadedRows;
     bool m_valid = false;
 };

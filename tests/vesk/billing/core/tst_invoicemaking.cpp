@@ -1,5 +1,6 @@
 // Numbering, making, undoing and deleting invoices on real practice databases.
 #include "billingfixture.h"
+#include "casestore.h"
 #include "invoicemaking.h"
 #include "invoicenumbering.h"
 #include "invoiceoptionstore.h"
@@ -54,14 +55,18 @@ private slots:
     }
 
     // An invoice made, undone and made again: the same archive rows, the services open again in
-    // between, and the options stored with their quote.
+    // between exactly as the window stored them before the invoice, and the options stored with
+    // their quote.
     void makeUndoMakeAgain()
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QList<QStringList> grid = f.gridRows();
+        const QList<QStringList> grid = f.openCase();
         QCOMPARE(grid.size(), 3);
-        const QString openBefore = f.dump().section(QStringLiteral("rechpos_1_vesk:"), 1).section(QStringLiteral("\n"), 0, 3);
+        const QString openSql
+            = QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);");
+        const QList<QStringList> openBefore = f.rows(openSql);
+        QCOMPARE(openBefore.size(), 3);
 
         InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), grid));
         QVERIFY2(made.ok, qPrintable(made.error + " " + made.detail));
@@ -86,7 +91,7 @@ private slots:
         for (const char *t : {"r_patienten_1_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk", "r_rechpos_1_vesk"})
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE r_nr = '1';").arg(QLatin1String(t))), QStringLiteral("0"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE r_nr IS NULL;")), QStringLiteral("3"));
-        QCOMPARE(f.dump().section(QStringLiteral("rechpos_1_vesk:"), 1).section(QStringLiteral("\n"), 0, 3), openBefore);
+        QCOMPARE(f.rows(openSql), openBefore);
 
         QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("1")).number, QStringLiteral("1"));
         made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
@@ -165,6 +170,65 @@ private slots:
         QCOMPARE(drawn.documents.dueText, due);
         QCOMPARE(drawn.documents.esr.section(QLatin1Char('>'), 0, 0),
                  made.documents.esr.section(QLatin1Char('>'), 0, 0));
+    }
+
+    // A grid read before the case's open services changed elsewhere makes no invoice: nothing is
+    // deleted, archived or stored, and the window is told to reload the case.
+    void staleGridIsRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("undo gave services back, one added in the grid") << "undo"
+                                                                        << "geändert";
+        QTest::newRow("service stored by a second window") << "second window"
+                                                           << "geändert";
+        QTest::newRow("case invoiced since the grid was read") << "invoiced"
+                                                               << "verrechnet";
+        QTest::newRow("invoice under change undone since") << "change undone"
+                                                           << "nicht mehr gespeichert";
+    }
+    void staleGridIsRefused()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QList<QStringList> grid = f.openCase();
+        QStringList added = grid.at(0);
+        added[ServiceColumn::Date] = QStringLiteral("03.11.2026");
+        InvoiceMakeRequest stale;
+        if (change == QLatin1String("undo")) {
+            const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), grid));
+            QVERIFY(made.ok);
+            QCOMPARE(made.storedRows, QStringList());
+            // The window keeps what the invoice left and gets one more service.
+            stale = f.request(QStringLiteral("1"), made.remainingRows + QList<QStringList>{added});
+            stale.loadedRows = made.storedRows;
+            QVERIFY(InvoiceUndo::undo(f.db(), {1}).ok);
+        } else if (change == QLatin1String("second window")) {
+            stale = f.request(QStringLiteral("1"), grid);
+            QVERIFY(
+                saveCasePositions(f.file(), "1", "1", grid + QList<QStringList>{added}, false).ok);
+        } else if (change == QLatin1String("invoiced")) {
+            // The first request stands in for the generator, which bills the case meanwhile.
+            const InvoiceMakeRequest first = f.request(QStringLiteral("1"), grid);
+            stale = f.request(QStringLiteral("2"), grid);
+            QVERIFY(makeInvoice(first).ok);
+        } else {
+            QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+            QList<QStringList> loaded = grid;
+            for (QStringList &row : loaded)
+                row[ServiceColumn::Invoice] = QStringLiteral("1");
+            stale = f.request(QStringLiteral("1"), loaded, true);
+            QVERIFY(InvoiceUndo::undo(f.db(), {1}).ok);
+        }
+        const QString before = f.dump();
+        const InvoiceMakeResult r = makeInvoice(stale);
+        QVERIFY(!r.ok);
+        QVERIFY(r.changedElsewhere);
+        QVERIFY2(r.error.contains(message), qPrintable(r.error));
+        QVERIFY(r.error.contains(QStringLiteral("neu geladen")));
+        QCOMPARE(f.dump(), before);
     }
 
     // A billed row without text is on the invoice and its total: it is archived like the others

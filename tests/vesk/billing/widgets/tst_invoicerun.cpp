@@ -1,5 +1,6 @@
 // The invoice run over a service grid: dialog, selection, checks, and what is stored.
 #include "billingfixture.h"
+#include "casestore.h"
 #include "dialoginput.h"
 #include "invoicerun.h"
 #include "listboxes.h"
@@ -28,6 +29,8 @@ public:
     QString changeNumber;
     bool left = false;
     int kept = -1;
+    std::optional<QStringList> loaded; // unset: the host keeps no stored rows
+    QString reloaded;                  // the message of a reload
 
     QWidget *hostWidget() override { return &widget; }
     QString patientNr() const override { return QStringLiteral("1"); }
@@ -48,6 +51,9 @@ public:
         kept = rows.size();
     }
     void leaveChangeMode() override { left = true; }
+    std::optional<QStringList> loadedRows() const override { return loaded; }
+    void setLoadedRows(const QStringList &rows) override { loaded = rows; }
+    void reloadCase(const QString &message) override { reloaded = message; }
 };
 
 } // namespace
@@ -206,6 +212,39 @@ private slots:
         QCOMPARE(m_items.last(), QStringLiteral("Mit V gesetzte Pos."));
         QCOMPARE(f.value("SELECT nr FROM r_pdf_vesk;"), QStringLiteral("1"));
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk;"), QStringLiteral("2"));
+    }
+
+    // The window's stored rows follow its invoice, so its next one goes on; once a second window
+    // has stored a service, the run makes nothing, puts the marks back and has the case reloaded.
+    void staleWindowReloadsCase()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        GridHost host;
+        host.grid = f.openCase();
+        host.loaded = storedCaseRows(*f.db(), "1", "1");
+        host.selected = {0};
+        m_method = QStringLiteral("Markierte Position");
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_pdf_vesk;"), QStringLiteral("1"));
+        QCOMPARE(host.loaded, std::optional<QStringList>(storedCaseRows(*f.db(), "1", "1")));
+        QCOMPARE(host.kept, 2);
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        QCOMPARE(host.reloaded, QString());
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_pdf_vesk;"), QStringLiteral("2"));
+
+        QVERIFY(saveCasePositions(f.file(), "1", "1", f.gridRows() + f.gridRows(), false).ok);
+        const QList<QStringList> before = host.grid;
+        const QString database = f.dump();
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        QVERIFY2(host.reloaded.contains(QStringLiteral("an anderer Stelle geändert")),
+                 qPrintable(host.reloaded));
+        QCOMPARE(m_boxes, QStringList());
+        QCOMPARE(host.grid, before);
+        QCOMPARE(f.dump(), database);
     }
 
     // Presets: the stored options of the case's last invoice, then the addressees of the settings

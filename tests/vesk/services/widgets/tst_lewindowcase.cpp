@@ -4,10 +4,15 @@
 #include "../dialogs/dialogdriver.h"
 #include "billingsettings.h"
 #include "casestate.h"
+#include "dialoginput.h"
+#include "invoicerun.h"
 #include "invoiceundo.h"
 #include "lewindow.h"
+#include "listboxes.h"
 #include "pbutton.h"
 #include "pdatalist.h"
+#include "pinifile.h"
+#include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
@@ -220,6 +225,50 @@ private slots:
         caseTypeQuantity(*w, 0, "6");
         QVERIFY(!f.noticeContains("inzwischen an anderer Stelle geändert"));
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr").size(), 4);
+    }
+
+    // "Rech. stellen" after an invoice of the case was undone while the window was open: no
+    // invoice is made, the services given back stay, and the window says so and reloads them.
+    void staleInvoiceRunReloads()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        PIniFile ini(veskIniPath());
+        ini.setGroup("Validatoren");
+        ini.writeEntry("VESK", "Aus");
+        QVERIFY(ini.save());
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"500", "1", "1"}}));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
+                                 {{"3", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "7",
+                                   "", "5.00", "500"}}));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        QVERIFY(InvoiceUndo::undo(&db, {500}).ok);
+        db.close();
+
+        QStringList boxes;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            boxes << b.text;
+            return 1;
+        });
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+        w.gridWidget()->selectRow(0);
+        w.gridWidget()->selectRow(1);
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        InvoiceRun::setDialogRunner({});
+        ListBoxes::setAsker({});
+        QCOMPARE(boxes, QStringList());
+        QVERIFY(f.noticeContains("Die Rechnung 1 wurde nicht erstellt"));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),
+                 (QList<QStringList>{{"00.0010"}, {"00.0020"}, {"00.0050"}}));
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM r_pdf_vesk;"), QList<QStringList>{{"0"}});
+        QCOMPARE(w.gridWidget()->numRows(), 3);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(w.gridWidget()->cellText(r, Invoice), QString());
     }
 
     // Changing an invoice: the grid holds the invoice's rows, whose keys are those of open
