@@ -165,6 +165,29 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
+    // Ctrl+W in the editor closes the validator window (after the close question), never the
+    // editor alone: a cancelled question keeps window and editor as they were.
+    void ctrlWClosesTheWindow()
+    {
+        auto *w = new XmlValidator;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<XmlValidator> guard(w);
+        w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        Scintilla *editor = w->editor();
+        editor->append(QStringLiteral("\n"));
+        EditorTest::answerNextBox(QStringLiteral("Abbrechen"));
+        QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(guard);
+        QVERIFY(w->isVisible());
+        QVERIFY(editor->isVisible());
+
+        EditorTest::answerNextBox(QStringLiteral("Nein"));
+        QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!guard);
+    }
+
     void statusShowsLineAndColumn()
     {
         XmlValidator w;
