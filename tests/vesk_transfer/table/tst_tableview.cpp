@@ -334,7 +334,8 @@ private slots:
         QCOMPARE(over.first().at(0).toInt(), 1);
         QCOMPARE(tip->text(), QStringLiteral("Kanton Zürich"));
         QTRY_VERIFY(tip->isVisible());
-        f.move(f.cellPoint(0, 0)); // an umlaut in the cell and a character beyond Latin-1 in the tip
+        // An umlaut in the cell, and a character beyond Latin-1 in the tip.
+        f.move(f.cellPoint(0, 0));
         QCOMPARE(tip->text(), QStringLiteral("Kanton Genf – Süd"));
         f.move(f.cellPoint(2, 0)); // no tip for this text
         QVERIFY(!tip->isVisible());

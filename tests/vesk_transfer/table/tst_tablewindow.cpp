@@ -424,11 +424,15 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("mods");
         QTest::addColumn<QString>("after"); // the first column after the key on row 1
-        QTest::newRow("Ctrl+N") << int(Qt::Key_N) << int(Qt::ControlModifier) << "Aarau|Bülach||Chur";
-        QTest::newRow("Ctrl+M") << int(Qt::Key_M) << int(Qt::ControlModifier) << "Aarau||Bülach|Chur";
+        QTest::newRow("Ctrl+N") << int(Qt::Key_N) << int(Qt::ControlModifier)
+                                << "Aarau|Bülach||Chur";
+        QTest::newRow("Ctrl+M") << int(Qt::Key_M) << int(Qt::ControlModifier)
+                                << "Aarau||Bülach|Chur";
         QTest::newRow("Ctrl+X") << int(Qt::Key_X) << int(Qt::ControlModifier) << "Aarau|Chur";
-        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier) << "Aarau|Bülach|Aarau|Chur";
-        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(Qt::ControlModifier) << "Aarau|Aarau|Bülach|Chur";
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier)
+                                << "Aarau|Bülach|Aarau|Chur";
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(Qt::ControlModifier)
+                                << "Aarau|Aarau|Bülach|Chur";
         QTest::newRow("V") << int(Qt::Key_V) << int(Qt::NoModifier) << "Aarau|Bülach|Zug|Chur";
         QTest::newRow("B") << int(Qt::Key_B) << int(Qt::NoModifier) << "Aarau|Zug|Bülach|Chur";
     }
@@ -439,7 +443,8 @@ private slots:
         QFETCH(int, mods);
         QFETCH(QString, after);
         QVERIFY(P5::TableView().isReadOnly());
-        QVERIFY(writeFile(path("zeilen.txt"), "Aarau\t1\t2.00\r\nB\xfc" "lach\t3\t4.00\r\nChur\t5\t6.00"));
+        QVERIFY(writeFile(path("zeilen.txt"), "Aarau\t1\t2.00\r\nB\xfc"
+                                              "lach\t3\t4.00\r\nChur\t5\t6.00"));
         TableWindow w;
         w.setProperty(QStringLiteral("datastruct"), QStringLiteral("path"), path("cols.txt"));
         w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("zeilen.txt"));
@@ -516,8 +521,10 @@ private slots:
         QDir::setCurrent(m_dir.path());
         TableWindow w;
         w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("icons.txt"));
-        QToolBar *bar = w.addToolBarItems(true, {"searchtext", "savetofile", "topdf", "loadfromfile"});
-        const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QToolBar *bar
+            = w.addToolBarItems(true, {"searchtext", "savetofile", "topdf", "loadfromfile"});
+        const QList<QToolButton *> buttons
+            = bar->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
         QList<QToolButton *> icons;
         for (QToolButton *b : buttons)
             if (!b->icon().isNull() && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
