@@ -263,7 +263,12 @@ void Scintilla::keyPressEvent(QKeyEvent *event)
     const bool ctrl = event->modifiers() == Qt::ControlModifier;
     const int key = event->key();
     if (ctrl && key == Qt::Key_W) {
-        close();
+        // The main sheet of a view closes the window around it (after the close question),
+        // never itself alone: that would leave the window without its editor.
+        if (m_multiView && m_multiView->mainSheet() == this)
+            window()->close();
+        else
+            close();
         return;
     }
     if (ctrl && key == Qt::Key_G && hasSelectedText()) {

@@ -2,6 +2,7 @@
 #include "xmlvalidator.h"
 
 #include "button.h"
+#include "flowlayout.h"
 #include "hbox.h"
 #include "iconpixmap.h"
 #include "schemacheck.h"
@@ -32,10 +33,14 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
     auto *upper = new VBox(this);
     m_editorView = new ScinMultiView(upper);
     editor()->setCoding_UTF8();
-    auto *bar = new HBox(upper);
-    bar->setMargin(3);
-    bar->setSpacing(3);
-    bar->setFixedHeight(32);
+    // The bar is one row 32 pixels high where the window is wide enough. Its buttons keep their
+    // widths and break into a further row on a narrower window (at 700 pixels, the size the
+    // transfer window opens it at, with a large font), so that the window never has to be wider
+    // than its widest button and no label is cut.
+    auto *bar = new QWidget(upper);
+    auto *flow = new FlowLayout(bar);
+    flow->setContentsMargins(3, 3, 3, 3);
+    flow->setSpacing(3);
 
     m_reportView = new QTextEdit(this);
     m_reportView->resize(m_reportView->width(), 120);
@@ -46,6 +51,7 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
     m_statusLabel->setFrameStyle(QFrame::Box | QFrame::Raised);
     m_statusLabel->setFixedWidth(m_statusLabel->fontMetrics().horizontalAdvance(
         QStringLiteral(" Zeile: 000000, Zeichen: 0000000 ")));
+    flow->addWidget(m_statusLabel);
 
     const QFontMetrics fm(font());
     auto make = [&](const char *icon, const QString &text, int width, const QString &tip) {
@@ -55,6 +61,7 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
         b->setFixedSize(width, 26);
         if (!tip.isEmpty())
             b->setToolTip(tip);
+        flow->addWidget(b);
         return b;
     };
     auto fmw = [&fm](const char *t) { return fm.horizontalAdvance(QString::fromUtf8(t)); };
@@ -75,9 +82,6 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
     m_docButton = make("fileOpen", QStringLiteral("  Dokumentation"), fmw("xxDokumentationxx") + 32, QString());
     m_docButton->hide();
     Button *printButton = make("print", QString(), 30, QStringLiteral("Drucken"));
-    auto *rest = new QLabel(bar);
-    rest->setFixedHeight(26);
-    bar->setStretchFactor(rest, 1);
     m_undoButton->setEnabled(false);
     m_redoButton->setEnabled(false);
 

@@ -5,6 +5,7 @@
 #include "edit.h"
 #include "formmessage.h"
 #include "iconpixmap.h"
+#include "inputcolors.h"
 #include "tabledata.h"
 
 #include <QApplication>
@@ -18,12 +19,6 @@
 namespace P5 {
 
 namespace {
-const QColor backgroundColour(208, 200, 200);
-const QColor bandColour(226, 212, 212);
-const QColor titleColour(80, 0, 0);
-const QColor currentLabelColour(220, 0, 0);
-const QColor editableBoxColour(255, 255, 255);
-const QColor readOnlyBoxColour(240, 235, 235);
 const QColor separatorColour(130, 130, 130);
 
 bool isButtonKind(int kind)
@@ -72,13 +67,14 @@ InputView::InputView(QWidget *parent, const QFont *font)
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setBrush(QPalette::All, backgroundRole(), backgroundColour);
+    pal.setBrush(QPalette::All, backgroundRole(), InputViewColors::viewBackground());
     setPalette(pal);
 
     m_edit = new Edit(this);
     QPalette editPalette = m_edit->palette();
-    editPalette.setColor(QPalette::All, m_edit->foregroundRole(), QColor(0, 0, 0));
-    editPalette.setColor(QPalette::All, m_edit->backgroundRole(), QColor(255, 250, 250));
+    editPalette.setColor(QPalette::All, m_edit->foregroundRole(), InputViewColors::editorText());
+    editPalette.setColor(QPalette::All, m_edit->backgroundRole(),
+                         InputViewColors::editorBackground());
     m_edit->setPalette(editPalette);
     m_edit->hide();
     connect(m_edit, &QLineEdit::textChanged, this, QOverload<const QString &>::of(&InputView::updateValue));
@@ -366,7 +362,7 @@ void InputView::drawTitle(QPainter &p, int title, int firstLine)
 {
     const QRect first = m_valueRects.value(firstLine);
     p.save();
-    p.setPen(titleColour);
+    p.setPen(InputViewColors::titleText());
     QFont bold = font();
     bold.setWeight(QFont::Bold);
     p.setFont(bold);
@@ -383,8 +379,8 @@ void InputView::drawChooserButton(QPainter &p, const QRect &value, const FieldDe
     const QBrush fill = pal.brush(pal.currentColorGroup(), QPalette::Button);
     qDrawWinButton(&p, button, pal, false, &fill);
     p.save();
-    p.setPen(titleColour);
-    p.setBrush(QBrush(titleColour, Qt::SolidPattern));
+    p.setPen(InputViewColors::titleText());
+    p.setBrush(QBrush(InputViewColors::titleText(), Qt::SolidPattern));
     const int d = button.width() / 11;
     for (int k = 0; k < 3; ++k)
         p.drawRect(button.left() + (3 * k + 2) * d + 2, button.top() + 4 * button.height() / 7, d, d / 2);
@@ -417,8 +413,8 @@ void InputView::paintEvent(QPaintEvent *event)
         const int last = title.firstField + title.fieldCount - 1;
         if (t == m_currentTitle) {
             p.save();
-            p.setPen(bandColour);
-            p.setBrush(bandColour);
+            p.setPen(InputViewColors::currentSection());
+            p.setBrush(InputViewColors::currentSection());
             for (int i = title.firstField; i <= last; ++i) {
                 const int extra = m_valueGap + (m_scrollBar->isVisible() ? 0 : m_scrollBarWidth);
                 p.drawRect(m_lineRects.value(i).adjusted(0, -m_lineHeight, extra, m_lineHeight));
@@ -437,9 +433,9 @@ void InputView::paintEvent(QPaintEvent *event)
                 panel.rect = value;
                 panel.palette = QApplication::palette();
                 if (def.readonly)
-                    panel.palette.setBrush(QPalette::Base, readOnlyBoxColour);
+                    panel.palette.setBrush(QPalette::Base, InputViewColors::readOnlyLine());
                 else
-                    panel.palette.setBrush(QPalette::Window, editableBoxColour);
+                    panel.palette.setBrush(QPalette::Window, InputViewColors::editableLine());
                 const bool panelKind = (def.type >= 0 && def.type <= 2) || isButtonKind(def.type)
                                        || (isChoiceKind(def.type) && def.readonly);
                 if (panelKind) {
@@ -452,13 +448,14 @@ void InputView::paintEvent(QPaintEvent *event)
                     style()->drawComplexControl(QStyle::CC_ComboBox, &combo, &p, this);
                 }
             }
-            p.setPen(i == m_currentLine ? currentLabelColour : QColor(0, 0, 0));
+            p.setPen(i == m_currentLine ? InputViewColors::currentLabelText()
+                                        : InputViewColors::labelText());
             p.drawText(m_labelRects.value(i), Qt::AlignRight | Qt::AlignVCenter,
                        def.fieldname + m_labelSuffix);
             if (!m_tableData)
                 continue;
             const QString text = shownValue(i);
-            p.setPen(QColor(0, 0, 0));
+            p.setPen(InputViewColors::valueText());
             QRect textRect = value.adjusted(5, 0, -5, 0);
             if (isButtonKind(def.type) && b + 2 <= textRect.width() - 1)
                 textRect.setRight(textRect.right() - b);
@@ -572,6 +569,37 @@ void InputView::setFocusLine(int n)
     m_currentTitle = m_dataStruct->titleOfField(n);
     if (m_currentTitle >= 0)
         emit titleChanged(m_currentTitle);
+}
+
+void InputView::completeEditedLine()
+{
+    const int line = m_edit->line();
+    if (!m_tableData || line < 0 || m_edit->isHidden())
+        return;
+    storeLeftValue(line);
+    showRecordInEditor();
+}
+
+void InputView::showRecordInEditor()
+{
+    if (!m_tableData || !m_dataStruct)
+        return;
+    const int line = m_edit->line();
+    if (line >= 0 && line < m_dataStruct->fieldCount() && !isChoiceKind(field(line).type)) {
+        disconnect(m_edit, &QLineEdit::textChanged, this,
+                   QOverload<const QString &>::of(&InputView::updateValue));
+        m_edit->setText(m_tableData->value(0, line));
+        connect(m_edit, &QLineEdit::textChanged, this,
+                QOverload<const QString &>::of(&InputView::updateValue));
+    }
+    if (!m_combo->isHidden() && m_currentLine >= 0 && m_currentLine < m_dataStruct->fieldCount()
+        && isChoiceKind(field(m_currentLine).type)) {
+        disconnect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                   QOverload<int>::of(&InputView::updateValue));
+        m_combo->setCurrentIndex(toIndex(m_tableData->value(0, m_currentLine)));
+        connect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                QOverload<int>::of(&InputView::updateValue));
+    }
 }
 
 void InputView::setFocusCurrentLine()
@@ -713,6 +741,7 @@ void InputView::clearAllValues(bool bClearReadOnly)
         if (!def.readonly || bClearReadOnly)
             m_tableData->setValue(0, i, def.defaultvalue);
     }
+    showRecordInEditor();
     repaint();
 }
 

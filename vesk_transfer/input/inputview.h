@@ -60,6 +60,12 @@ public:
     // Makes an editable line current and puts the matching editor on it.
     void setFocusLine(int line);
     void clearFocusLine();
+    // Completes a date or price typed on the editor's line and stores it in the record, as
+    // leaving the line does; the editor then shows the stored value.
+    void completeEditedLine();
+    // Puts the record's value of the editor's line back into the editor (after the record was
+    // loaded or cleared underneath it) without storing the text the editor held before.
+    void showRecordInEditor();
     // The value of the field with that dbname: the entry text of a choice line (its index with
     // asIndex; the stored text when the index lies outside the list), "true"/"false" for a check
     // line, the stored text otherwise; "" when there is no such field.

@@ -188,6 +188,7 @@ bool InputWindow::loadFromIniFile(const QString &fileName)
     }
     m_inputView->fillMissingValues();
     FormSettings::load(ini, *definition, *record);
+    m_inputView->showRecordInEditor();
     setWindowTitle(fileName);
     m_inputView->update();
     return true;
@@ -212,6 +213,7 @@ bool InputWindow::saveToIniFile(const QString &fileName)
     TableData *record = m_inputView->tableData();
     if (!definition || !record)
         return false;
+    m_inputView->completeEditedLine();
     bool written = false;
     {
         IniFile ini(fileName, true);
@@ -292,6 +294,7 @@ bool InputWindow::saveWithProcedure(const QString &procedureName)
                         + name.toHtmlEscaped());
         return false;
     }
+    m_inputView->completeEditedLine();
     const QStringList values =
         FormSettings::recordValues(*m_inputView->dataStruct(), *m_inputView->tableData());
     const QString statement = FormSettings::procedureStatement(name, values.size());

@@ -13,6 +13,8 @@ TableEdit::TableEdit(QWidget *parent)
     : TableView(parent)
 {
     setObjectName(QStringLiteral("P5TableEdit"));
+    // Rows may be added, cut and inserted here; only the plain lists are read-only.
+    setReadOnly(false);
     m_editor = new CellEditor(this);
     m_editor->hide();
     m_editor->installEventFilter(this);

@@ -639,10 +639,12 @@ void TableView::addPane(bool stacked)
     if (m_panes.size() >= 2)
         return;
     TableView *pane = createPane();
-    if (m_headerShown)
-        pane->adjustColumnWidths(m_headerTitles, true);
     if (m_dataStruct)
         pane->setDataStruct(m_dataStruct);
+    // After the definitions, which would reset the column setup: the pane keeps this view's
+    // titles when the model comes.
+    if (m_headerShown)
+        pane->adjustColumnWidths(m_headerTitles, true);
     if (m_model)
         pane->setModel(m_model, false);
     pane->setStackedPane(stacked);

@@ -30,7 +30,8 @@ class Tip;
 // speak in view rows and columns; only the model maps them to data rows. The view owns its scroll
 // bars and panes; the column definitions belong to the caller, the model to the views that show
 // it (the last view that lets it go deletes it), the table data to whoever made it.
-// A plain view is read-only: keys that add, cut or insert rows do nothing (see setReadOnly).
+// A plain view is read-only: keys that add, cut or insert rows do nothing (see setReadOnly); a
+// TableEdit and everything built on it is not.
 class TableView : public QFrame
 {
     Q_OBJECT

@@ -191,7 +191,8 @@ void TableView::paintEvent(QPaintEvent *e)
     m_rowTops.append(bottom);
     const int finalY = bottom;
 
-    p.setClipRect(CellFormat::corners(x0, 0, x0 + dataWidth, bottomLimit));
+    // The strip above the table (a tool bar's place) stays free of grid lines.
+    p.setClipRect(CellFormat::corners(x0, mt, x0 + dataWidth, bottomLimit));
     p.setBrush(initialBrush);
     const bool rowsContinue = m_endRow < rows - 1;
     int x = x0 - offset;
@@ -200,24 +201,24 @@ void TableView::paintEvent(QPaintEvent *e)
             continue;
         if (rowsContinue) {
             p.setPen(TableColors::grid());
-            p.drawLine(x, 0, x, bottomLimit);
+            p.drawLine(x, mt, x, bottomLimit);
         } else {
             p.setPen(m_currentRow >= 0 && m_currentRow == rows - 1 ? TableColors::highlight()
                                                                   : TableColors::grid());
             p.drawLine(0, finalY, W, finalY);
             p.setPen(TableColors::grid());
-            p.drawLine(x, 0, x, finalY);
+            p.drawLine(x, mt, x, finalY);
         }
         if (m_headerShown) {
             p.setPen(Qt::white);
-            p.drawLine(x + 1, 0, x + 1, m_baseRowHeight - 1);
+            p.drawLine(x + 1, mt, x + 1, mt + m_baseRowHeight - 1);
         }
         if (c < n)
             x += m_colWidths.at(c);
     }
     p.setPen(TableColors::grid());
     const int rightBorder = W - mr - m_paneWidth - rw - vbw;
-    p.drawLine(rightBorder, 0, rightBorder, finalY);
+    p.drawLine(rightBorder, mt, rightBorder, finalY);
 
     if (m_showCurrentCell && m_currentRow >= m_firstRow && m_currentRow <= m_endRow) {
         m_focusOption.initFrom(this);

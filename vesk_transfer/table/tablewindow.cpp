@@ -179,6 +179,7 @@ void TableWindow::loadDataStruct(const QString &path)
     DataStruct *ds = DataStruct::fromText(readLogged(path));
     m_ownedDataStructs.append(ds);
     setDataStruct(ds);
+    followInPanes();
     // Definitions no view uses any more are freed; the panes of a split view may still use one.
     for (int i = m_ownedDataStructs.size() - 1; i >= 0; --i) {
         DataStruct *d = m_ownedDataStructs.at(i);
@@ -204,6 +205,7 @@ void TableWindow::showData(TableData *data)
         if (!titles.isEmpty())
             adjustColumnWidths(titles, false);
     }
+    followInPanes();
     // Table data no view shows any more is freed; panes may still show an earlier one.
     for (int i = m_ownedData.size() - 1; i >= 0; --i) {
         TableData *d = m_ownedData.at(i);
@@ -214,6 +216,20 @@ void TableWindow::showData(TableData *data)
             used = used || v->tableData() == d;
         if (!used)
             delete m_ownedData.takeAt(i);
+    }
+}
+
+void TableWindow::followInPanes()
+{
+    // The split panes show the window's rows under its column titles, whatever was loaded.
+    for (TableView *pane : multiViews()) {
+        if (dataStruct())
+            pane->setDataStruct(dataStruct());
+        if (headerShown())
+            pane->adjustColumnWidths(headerTitles(), true);
+        if (tableModel())
+            pane->setModel(tableModel(), false);
+        pane->update();
     }
 }
 

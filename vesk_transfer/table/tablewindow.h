@@ -79,6 +79,7 @@ private:
     void loadDataPath(const QString &path);
     void runQuery(const QString &select);
     void showData(TableData *data);
+    void followInPanes();
     void saveTo(const QString &fileName);
     void placeBar(QToolBar *bar, bool visible, bool top);
 

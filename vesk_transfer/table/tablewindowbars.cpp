@@ -68,15 +68,18 @@ QToolBar *TableWindow::addToolBarItems(bool top, const QStringList &items)
         } else if (name == QLatin1String("history")) {
             iconButtons({"undo", "redo"});
         } else if (name == QLatin1String("searchtext")) {
-            iconButtons({"findText"});
+            connect(iconButtons({"findText"}), &QToolButton::clicked, this, &TableView::findText);
         } else if (name == QLatin1String("fontsize")) {
             iconButtons({"zoomIn", "zoomOut"});
         } else if (name == QLatin1String("loadfromfile")) {
-            iconButtons({"fileOpen"});
+            connect(iconButtons({"fileOpen"}), &QToolButton::clicked, this,
+                    &TableWindow::loadDataFromFile);
         } else if (name == QLatin1String("savetofile")) {
-            iconButtons({"fileSave"});
+            connect(iconButtons({"fileSave"}), &QToolButton::clicked, this,
+                    &TableWindow::saveDataToFile);
         } else if (name == QLatin1String("topdf")) {
-            iconButtons({"pdf"});
+            connect(iconButtons({"pdf"}), &QToolButton::clicked, this,
+                    &TableView::generatePDFtoTempFile);
         } else if (name == QLatin1String("print")) {
             iconButtons({"print"});
         } else if (name == QLatin1String("exit")) {

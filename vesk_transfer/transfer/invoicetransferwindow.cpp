@@ -39,6 +39,24 @@ QString absolute(const QString &path)
     return QDir(path).absolutePath();
 }
 
+const QString kListDateMask = QStringLiteral("00.00.0000");
+const QString kListStampMask = QStringLiteral("00000000000");
+
+// Width of a list column in which a text of the mask's shape shows whole at the list's font: the
+// mask written with the font's widest digit, plus the cell margins left and right and the pixel
+// the cell painting keeps free of text.
+int listColumnFitting(const TableView *list, const QString &mask)
+{
+    const QFontMetrics fm(list->font());
+    QChar widest = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d)
+        if (fm.horizontalAdvance(QLatin1Char(d)) > fm.horizontalAdvance(widest))
+            widest = QLatin1Char(d);
+    QString text = mask;
+    text.replace(QLatin1Char('0'), widest);
+    return fm.horizontalAdvance(text) + list->cellMarginLeft() + list->cellMarginRight() + 1;
+}
+
 } // namespace
 
 InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QString target_, QString language_,
@@ -130,7 +148,9 @@ InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QStr
         list->setCellMargins(4, 6, 4, 6);
         list->setShowCurrentRow(false);
         list->setShowCurrentColumn(false);
-        list->setMinimumAllColsWidth(90);
+        // No column, the date column in the equal widths of "Spaltenbreiten anpassen" included,
+        // gets narrower than a date at the window's font.
+        list->setMinimumAllColsWidth(qMax(90, listColumnFitting(list, kListDateMask)));
     }
 
     // Context menus.
@@ -387,9 +407,8 @@ void InvoiceTransfer_Window::fillList(TableView *list, const QString &folder, bo
         list->setHeadersVisible(false, false);
     }
     if (adjust) {
-        const QFontMetrics fm(list->font());
-        const int w1 = fm.horizontalAdvance(QStringLiteral("00.00.0000")) + 8;
-        const int w2 = fm.horizontalAdvance(QStringLiteral("00000000000")) + 8;
+        const int w1 = listColumnFitting(list, kListDateMask);
+        const int w2 = listColumnFitting(list, kListStampMask);
         list->setColumnWidth(0, width() / 2 - 70 - w1 - w2 - 50);
         list->setColumnWidth(1, w1);
         list->setColumnWidth(2, w2);

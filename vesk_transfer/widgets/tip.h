@@ -18,6 +18,8 @@ public:
     // The text's characters are taken as bytes (Latin-1) and decoded as UTF-8 up to the first
     // zero byte, so UTF-8 text that was read as Latin-1 shows correctly.
     void setText(const QString &text);
+    // Shows the text as it is: for callers that hold proper text (a table's cell tips).
+    void setPlainText(const QString &text) { QLabel::setText(text); }
     void setDelay(int ms);    // negative: 0
     void setDuration(int ms); // below 500: 500
     int delay() const { return m_delay; }

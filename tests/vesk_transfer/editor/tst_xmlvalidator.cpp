@@ -165,6 +165,96 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
+    // Ctrl+W in the editor closes the validator window (after the close question), never the
+    // editor alone: a cancelled question keeps window and editor as they were.
+    void ctrlWClosesTheWindow()
+    {
+        auto *w = new XmlValidator;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<XmlValidator> guard(w);
+        w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        Scintilla *editor = w->editor();
+        editor->append(QStringLiteral("\n"));
+        EditorTest::answerNextBox(QStringLiteral("Abbrechen"));
+        QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(guard);
+        QVERIFY(w->isVisible());
+        QVERIFY(editor->isVisible());
+
+        EditorTest::answerNextBox(QStringLiteral("Nein"));
+        QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!guard);
+    }
+
+    // The transfer window opens the validator at 700 x 700: the window keeps that width, and
+    // every control of the bar (the documentation button too, once shown) lies whole inside it,
+    // below the editor and clear of its neighbours. A wide window shows the bar as one row.
+    void barFitsTheWindowItOpensIn()
+    {
+        // At a 12-point font the bar's buttons in one row are about twice as wide as the window.
+        const QFont appFont = QApplication::font();
+        QFont large = appFont;
+        large.setPointSize(12);
+        QApplication::setFont(large);
+        auto restoreFont = qScopeGuard([&appFont] { QApplication::setFont(appFont); });
+        auto *w = new XmlValidator;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<XmlValidator> guard(w);
+        w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString());
+        w->setGeometry(QRect(QPoint(0, 0), QSize(700, 700)));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->size(), QSize(700, 700));
+
+        QWidget *bar = w->statusLabel()->parentWidget();
+        auto controls = [bar] {
+            QList<QWidget *> shown;
+            for (QWidget *c : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (c->isVisible()
+                    && (qobject_cast<QAbstractButton *>(c) || qobject_cast<QLabel *>(c)))
+                    shown << c;
+            return shown;
+        };
+        auto checkInside = [&](const char *when) {
+            QCoreApplication::processEvents();
+            const QList<QWidget *> shown = controls();
+            QVERIFY2(shown.size() >= 12, when);
+            const int editorBottom = w->editor()->mapTo(w, QPoint(0, w->editor()->height())).y();
+            QList<QRect> placed;
+            for (QWidget *c : shown) {
+                const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
+                const QByteArray what = QByteArray(when) + ": " + c->metaObject()->className() + " "
+                                        + c->toolTip().toUtf8() + " "
+                                        + (qobject_cast<QAbstractButton *>(c)
+                                               ? qobject_cast<QAbstractButton *>(c)->text().toUtf8()
+                                               : QByteArray());
+                QVERIFY2(w->rect().contains(r), what.constData());
+                QVERIFY2(r.top() >= editorBottom, what.constData());
+                for (const QRect &other : qAsConst(placed))
+                    QVERIFY2(!other.intersects(r), what.constData());
+                placed << r;
+            }
+        };
+        checkInside("700");
+        if (QTest::currentTestFailed())
+            return;
+        w->setDocumentation(QStringLiteral("handbuch.pdf"));
+        checkInside("700 with the documentation button");
+        if (QTest::currentTestFailed())
+            return;
+
+        w->resize(bar->sizeHint().width() + 40, 700);
+        QCoreApplication::processEvents();
+        checkInside("wide");
+        QCOMPARE(bar->height(), 32);
+        for (QWidget *c : controls())
+            QCOMPARE(c->mapTo(w, QPoint(0, 0)).y(), bar->mapTo(w, QPoint(0, 0)).y() + 3);
+        w->close();
+        QTRY_VERIFY(!guard);
+    }
+
     void statusShowsLineAndColumn()
     {
         XmlValidator w;

@@ -4,6 +4,7 @@
 #include "combobox.h"
 #include "edit.h"
 #include "formfixture.h"
+#include "inputcolors.h"
 #include "message.h"
 #include "testregistry.h"
 
@@ -344,6 +345,32 @@ private slots:
         QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, button.center());
         QCOMPARE(cell(*view, 11), QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
         QVERIFY(view->edit()->isVisible());
+    }
+
+    // The view paints with the input view colour set: background, the band of the current
+    // section, the current label, the shared editor and the read-only panel.
+    void paintsWithTheColourSet()
+    {
+        namespace I = P5::InputViewColors;
+        ViewPtr view = shownView(420, 500);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, view->valueRect(0).center());
+        QCOMPARE(view->currentLine(), 0);
+        const QImage image = view->grab().toImage();
+        auto at = [&image](const QPoint &p) { return QColor(image.pixel(p)); };
+        const QRect band = view->lineRect(1);
+        QCOMPARE(at(QPoint(band.left() + 1, band.center().y())), I::currentSection());
+        const QRect other = view->lineRect(7); // in the next section: plain background
+        QCOMPARE(at(QPoint(other.left() + 1, other.center().y())), I::viewBackground());
+        QCOMPARE(view->edit()->palette().color(view->edit()->backgroundRole()),
+                 I::editorBackground());
+        QCOMPARE(view->edit()->palette().color(view->edit()->foregroundRole()), I::editorText());
+        bool redLabel = false;
+        const QRect label = view->labelRect(0);
+        for (int x = label.left(); x <= label.right() && !redLabel; ++x)
+            for (int y = label.top(); y <= label.bottom() && !redLabel; ++y)
+                redLabel = at(QPoint(x, y)) == I::currentLabelText();
+        QVERIFY(redLabel);
     }
 
     void layout()

@@ -2,6 +2,7 @@
 // outside the list), the file dialogs, failed writes, and the tab bar of section titles.
 #include "asnobody.h"
 #include "combobox.h"
+#include "edit.h"
 #include "formfixture.h"
 #include "inifile.h"
 #include "inputwindow.h"
@@ -80,9 +81,12 @@ private slots:
     void cleanup()
     {
         P5::Message::setShowHook({});
+        // A window takes top-level helpers (the date editor's tip) with it: collect first.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<InputWindow *>(w))
-                delete w;
+                windows << w;
+        qDeleteAll(windows);
     }
 
     void saveThenLoadGivesTheSameValues()
@@ -115,6 +119,90 @@ private slots:
         QCOMPARE(record(*second), values);
         QCOMPARE(second->windowTitle(), file);
         QCOMPARE(second->inputView()->fieldValue(QStringLiteral("name")), values.first());
+    }
+
+    // The shared line editor sits on a line while a file is loaded or the form cleared: it then
+    // shows the new value, and leaving the line or typing on keeps the record's value.
+    void loadAndClearRefreshTheEditor()
+    {
+        const QString file = path(QStringLiteral("geladen.ini"));
+        {
+            QPointer<InputWindow> source = makeWindow();
+            P5::TableData *data = source->inputView()->tableData();
+            data->setValue(0, 0, QStringLiteral("Huber"));
+            data->setValue(0, 1, QStringLiteral("01.02.1980"));
+            data->setValue(0, 2, QStringLiteral("99.50"));
+            QVERIFY(source->saveToIniFile(file));
+            delete source;
+        }
+        QPointer<InputWindow> window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        InputView *view = window->inputView();
+        P5::Edit *edit = view->edit();
+
+        // Price line: "10" typed, then the file loaded; Tab leaves the line.
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->valueRect(2).center());
+        QCOMPARE(view->currentLine(), 2);
+        QTest::keyClicks(edit, QStringLiteral("10"));
+        QVERIFY(window->loadFromIniFile(file));
+        QCOMPARE(edit->text(), QStringLiteral("99.50"));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(record(*window).at(2), QStringLiteral("99.50"));
+
+        // Birth date line: a half typed date, then the load; a click elsewhere leaves it.
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->valueRect(1).center());
+        QCOMPARE(view->currentLine(), 1);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("0303"));
+        QVERIFY(window->loadFromIniFile(file));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->valueRect(0).center());
+        QCOMPARE(view->currentLine(), 0);
+        QCOMPARE(record(*window).at(1), QStringLiteral("01.02.1980"));
+
+        // Name line: typing after a load goes on from the loaded text.
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("Meier"));
+        QVERIFY(window->loadFromIniFile(file));
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QCOMPARE(record(*window).at(0), QStringLiteral("Huberx"));
+
+        // Clearing the form: the editor shows the default and typing goes on from it.
+        view->clearAllValues();
+        QCOMPARE(edit->text(), QStringLiteral("Muster"));
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, QStringLiteral("y"));
+        QCOMPARE(record(*window).at(0), QStringLiteral("Mustery"));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->valueRect(2).center());
+        QCOMPARE(record(*window).at(2), QString());
+    }
+
+    // Saving while the editor is still on a date or price line stores the completed value.
+    void savingCompletesTheEditedLine()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        InputView *view = window->inputView();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->valueRect(2).center());
+        QTest::keyClicks(view->edit(), QStringLiteral("7.5"));
+        const QString first = path(QStringLiteral("betrag.ini"));
+        QVERIFY(window->saveToIniFile(first));
+        QCOMPARE(record(*window).at(2), QStringLiteral("7.50"));
+        QCOMPARE(view->edit()->text(), QStringLiteral("7.50"));
+        QVERIFY(readFile(first).contains("7.50"));
+
+        view->setFocusLine(11);
+        QCOMPARE(view->currentLine(), 11);
+        QTest::keyClicks(view->edit(), QStringLiteral("1503"));
+        const QString second = path(QStringLiteral("datum.ini"));
+        QVERIFY(window->saveToIniFile(second));
+        const QString full
+            = QStringLiteral("15.03.") + QString::number(QDate::currentDate().year());
+        QCOMPARE(record(*window).at(11), full);
+        QVERIFY(readFile(second).contains(full.toLatin1()));
+        QVERIFY(!readFile(second).contains("= 1503"));
     }
 
     void withoutPasswordTheFileKeepsItsRights()

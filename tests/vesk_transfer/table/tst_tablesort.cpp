@@ -102,10 +102,10 @@ private slots:
                                    longA, longB, "ärzt", "b", "a b", "a\tb", "ab"};
         const auto d = rows(cells);
         d->buildSortIndex(0, 2);
-        QMap<QString, int> keys;
-        for (int i = 0; i < cells.size(); ++i)
-            keys.insert(P5::SortKeys::textKey(2, cells.at(i), i, 2), i);
-        QCOMPARE(d->sortIndex(0).toList(), keys.values());
+        // Tab before blank before letters; ä as a and case folded, equal keys in data order; the
+        // two long texts agree in their first 200 characters.
+        const QList<int> expected{6, 4, 5, 13, 12, 14, 2, 0, 1, 7, 10, 3, 11, 8, 9};
+        QCOMPARE(d->sortIndex(0).toList(), expected);
     }
 
     void dateNormalisation_data()

@@ -300,10 +300,31 @@ private slots:
         QCOMPARE(f.view->currentColumn(), 1);
     }
 
+    // The strip above the table (where a table window puts its tool bar) stays free of grid lines.
+    void topStripHasNoGridLines()
+    {
+        Fixture f(3, 3, 300, 200);
+        f.view->adjustColumnWidths({"A", "B", "C"}, false);
+        f.view->setOuterMargins(0, 0, 40, 0);
+        const QImage image = f.view->grab().toImage();
+        const QRgb grid = P5::TableColors::grid().rgb();
+        int inStrip = 0, below = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < 40; ++y)
+                inStrip += (image.pixel(x, y) | 0xff000000u) == grid;
+            below += (image.pixel(x, 120) | 0xff000000u) == grid;
+        }
+        QCOMPARE(inStrip, 0);
+        QVERIFY(below > 0);
+    }
+
     void cellTips()
     {
         Fixture f(3, 2);
-        f.view->setColumnTips(0, {{QStringLiteral("r1c0"), QStringLiteral("Hinweis")}});
+        f.data->setValue(1, 0, QStringLiteral("ZH"));
+        f.data->setValue(0, 0, QStringLiteral("Genève"));
+        f.view->setColumnTips(0, {{QStringLiteral("ZH"), QStringLiteral("Kanton Zürich")},
+                                  {QStringLiteral("Genève"), QStringLiteral("Kanton Genf – Süd")}});
         TableView::setTipEnabled(true);
         P5::Tip *tip = TableView::tip();
         QVERIFY(tip);
@@ -311,8 +332,11 @@ private slots:
         f.move(f.cellPoint(1, 0));
         QCOMPARE(over.count(), 1);
         QCOMPARE(over.first().at(0).toInt(), 1);
-        QCOMPARE(tip->text(), QStringLiteral("Hinweis"));
+        QCOMPARE(tip->text(), QStringLiteral("Kanton Zürich"));
         QTRY_VERIFY(tip->isVisible());
+        // An umlaut in the cell, and a character beyond Latin-1 in the tip.
+        f.move(f.cellPoint(0, 0));
+        QCOMPARE(tip->text(), QStringLiteral("Kanton Genf – Süd"));
         f.move(f.cellPoint(2, 0)); // no tip for this text
         QVERIFY(!tip->isVisible());
         TableView::setTipEnabled(false);

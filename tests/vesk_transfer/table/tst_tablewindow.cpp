@@ -11,7 +11,9 @@
 #include "tablewindow.h"
 #include "testregistry.h"
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -415,12 +417,72 @@ private slots:
         QCOMPARE(w.outerMarginTop(), 40);
     }
 
-    // Loading new rows while a split pane still shows the former ones: the pane keeps reading
-    // valid rows, and the panes are table editors themselves; closing the window frees all.
-    void splitPaneKeepsItsRows()
+    // The window's table is editable: the row keys add, cut and insert rows there (a plain list
+    // view stays read-only).
+    void rowKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QString>("after"); // the first column after the key on row 1
+        QTest::newRow("Ctrl+N") << int(Qt::Key_N) << int(Qt::ControlModifier)
+                                << "Aarau|Bülach||Chur";
+        QTest::newRow("Ctrl+M") << int(Qt::Key_M) << int(Qt::ControlModifier)
+                                << "Aarau||Bülach|Chur";
+        QTest::newRow("Ctrl+X") << int(Qt::Key_X) << int(Qt::ControlModifier) << "Aarau|Chur";
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier)
+                                << "Aarau|Bülach|Aarau|Chur";
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(Qt::ControlModifier)
+                                << "Aarau|Aarau|Bülach|Chur";
+        QTest::newRow("V") << int(Qt::Key_V) << int(Qt::NoModifier) << "Aarau|Bülach|Zug|Chur";
+        QTest::newRow("B") << int(Qt::Key_B) << int(Qt::NoModifier) << "Aarau|Zug|Bülach|Chur";
+    }
+
+    void rowKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(QString, after);
+        QVERIFY(P5::TableView().isReadOnly());
+        QVERIFY(writeFile(path("zeilen.txt"), "Aarau\t1\t2.00\r\nB\xfc"
+                                              "lach\t3\t4.00\r\nChur\t5\t6.00"));
+        TableWindow w;
+        w.setProperty(QStringLiteral("datastruct"), QStringLiteral("path"), path("cols.txt"));
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("zeilen.txt"));
+        w.resize(500, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.grab();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Zug\t7\t8.00"));
+        int x = 0;
+        while (x < w.width() && w.columnAt(x) != 0)
+            ++x;
+        const QVector<int> tops = w.rowTops();
+        QVERIFY(tops.size() >= 3);
+        auto click = [&w](const QPoint &p) {
+            QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&w, &move);
+            QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, p);
+        };
+        // Row 0 copied into the row buffer (Ctrl+C), then row 1 made current by the mouse.
+        click(QPoint(x + 10, tops.at(0) + 4));
+        QCOMPARE(w.currentRow(), 0);
+        QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+        click(QPoint(x + 10, tops.at(1) + 4));
+        QCOMPARE(w.currentRow(), 1);
+        QTest::keyClick(&w, Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QStringList column;
+        for (int r = 0; r < w.tableModel()->visibleRowCount(); ++r)
+            column << w.cellText(r, 0);
+        QCOMPARE(column.join(QLatin1Char('|')), after);
+    }
+
+    // A split pane is a table editor of its own that shows the window's rows under the same
+    // column titles, also after new rows or definitions were loaded; closing the window frees all.
+    void splitPaneFollowsTheLoadedRows()
     {
         QVERIFY(writeFile(path("alt.txt"), "alt1\talt2"));
         QVERIFY(writeFile(path("neu2.txt"), "neu1\tneu2"));
+        QVERIFY(writeFile(path("cols2.txt"), "fieldname\ttype\nKanton\ttext\nGemeinde\ttext\n"));
         auto *w = new TableWindow;
         w->setProperty(QStringLiteral("datastruct"), QStringLiteral("path"), path("cols.txt"));
         w->setProperty(QStringLiteral("data"), QStringLiteral("path"), path("alt.txt"));
@@ -430,11 +492,18 @@ private slots:
         QCOMPARE(w->multiViews().size(), 1);
         P5::TableView *pane = w->multiViews().first();
         QCOMPARE(pane->objectName(), QStringLiteral("P5TableEdit"));
-        w->setProperty(QStringLiteral("data"), QStringLiteral("path"), path("neu2.txt"));
-        w->setProperty(QStringLiteral("datastruct"), QStringLiteral("path"), path("cols.txt"));
-        QCOMPARE(w->cellText(0, 0), QStringLiteral("neu1"));
+        const QStringList titles{"Name", "Ort", "Betrag"};
+        QCOMPARE(w->headerTitles(), titles);
+        QCOMPARE(pane->headerTitles(), titles);
         QCOMPARE(pane->cellText(0, 1), QStringLiteral("alt2"));
-        QCOMPARE(pane->dataStruct()->field(0).fieldname, QStringLiteral("Name"));
+        w->setProperty(QStringLiteral("data"), QStringLiteral("path"), path("neu2.txt"));
+        QCOMPARE(w->cellText(0, 0), QStringLiteral("neu1"));
+        QCOMPARE(pane->cellText(0, 1), QStringLiteral("neu2"));
+        QCOMPARE(pane->headerTitles(), titles);
+        w->setProperty(QStringLiteral("datastruct"), QStringLiteral("path"), path("cols2.txt"));
+        QCOMPARE(pane->dataStruct(), w->dataStruct());
+        QCOMPARE(pane->headerTitles().mid(0, 2), QStringList({"Kanton", "Gemeinde"}));
+        QCOMPARE(pane->cellText(0, 0), QStringLiteral("neu1"));
         pane->grab();
         w->resetMultiView();
         w->setProperty(QStringLiteral("data"), QStringLiteral("path"), path("alt.txt"));
@@ -442,6 +511,44 @@ private slots:
         w->edit(0, 0);
         w->close(); // deletes itself on close
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The icon buttons for find, load, save and PDF export do their work.
+    void iconButtonsAct()
+    {
+        QVERIFY(writeFile(path("icons.txt"), "Apfel\t1\r\nBirne\t2"));
+        QVERIFY(writeFile(path("icons2.txt"), "Kiwi\t3"));
+        QDir::setCurrent(m_dir.path());
+        TableWindow w;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("icons.txt"));
+        QToolBar *bar
+            = w.addToolBarItems(true, {"searchtext", "savetofile", "topdf", "loadfromfile"});
+        const QList<QToolButton *> buttons
+            = bar->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QList<QToolButton *> icons;
+        for (QToolButton *b : buttons)
+            if (!b->icon().isNull() && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
+                icons << b;
+        QCOMPARE(icons.size(), 4);
+
+        w.setTextToFind(QStringLiteral("birne"));
+        QSignalSpy found(&w, &P5::TableView::searchTextFound);
+        icons.at(0)->click();
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(w.currentRow(), 1);
+
+        w.setValue(0, 1, QStringLiteral("neu"));
+        icons.at(1)->click();
+        QCOMPARE(readFile(path("icons.txt")), QByteArray("Apfel\tneu\r\nBirne\t2"));
+
+        QFile::remove(path("temp.pdf"));
+        P5::Message::setShowHook([](P5::Message *box) { box->close(); });
+        icons.at(2)->click();
+        QVERIFY(QFileInfo(path("temp.pdf")).size() > 0);
+
+        answerDialog(path("icons2.txt"), 0);
+        icons.at(3)->click();
+        QCOMPARE(shownRows(w), QStringLiteral("Kiwi|3"));
     }
 
     // The "Save to file" button writes the data file.

@@ -6,6 +6,7 @@
 #include "transferfixture.h"
 #include "xmlfilerow.h"
 
+#include <QMenu>
 #include <QtTest>
 
 using namespace TransferTest;
@@ -53,6 +54,74 @@ private slots:
                  QStringLiteral("1"));
         QCOMPARE(w->validateXML(f.created + "/existing44_1.xml", f.created + "/missing.xsd"), QString());
         // (Closing the window asks the application to quit, which would end later tests' loops.)
+        delete w;
+    }
+
+    // The date column shows a date whole at the window's font: after the start-up fill with its
+    // column widths, and after "Spaltenbreiten anpassen" from the list's context menu in a window
+    // too narrow for equal shares. The cell margins are 4 left and 6 right.
+    void dateColumnFitsADate_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("9 points") << 9;
+        QTest::newRow("11 points, as the program starts") << 11;
+        QTest::newRow("16 points") << 16;
+    }
+    void dateColumnFitsADate()
+    {
+        QFETCH(int, pointSize);
+        Folder f;
+        f.copySample(QStringLiteral("md_440_tg_kvg_de.xml"), f.created);
+        QFont font = QApplication::font();
+        font.setPointSize(pointSize);
+        QPointer<InvoiceTransfer_Window> w = new InvoiceTransfer_Window(
+            nullptr, font, QStringLiteral("MediData"), QStringLiteral("de"), f.base, f.created,
+            f.transmitted, f.archive, QStringLiteral("9.9"));
+        w->resize(1200, 900);
+        w->show();
+        w->balanceSplitter();
+        w->fillDataAndAdjust();
+        QVERIFY(settle(w));
+        P5::TableView *list = w->createdList();
+        QCOMPARE(list->rowCount(), 1);
+        const QString date = list->cellText(0, P5::TransferRow::Datum);
+        QCOMPARE(date.size(), 10);
+
+        const QFontMetrics fm(list->font());
+        QCOMPARE(list->font().pointSize(), pointSize);
+        const int padding = list->cellMarginLeft() + list->cellMarginRight();
+        const int needed
+            = qMax(fm.horizontalAdvance(QStringLiteral("20.03.2013")), fm.horizontalAdvance(date))
+              + padding;
+        list->grab();
+        QVERIFY2(list->columnWidth(P5::TransferRow::Datum) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(list->columnWidth(P5::TransferRow::Datum))
+                                .arg(needed)));
+
+        w->resize(500, 900);
+        w->balanceSplitter();
+        QCoreApplication::processEvents();
+        const int y = list->rowTops().value(0) + 3;
+        const QPoint at(list->columnWidth(0) / 2, y);
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &move);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
+        QApplication::sendEvent(list, &menuEvent);
+        QMenu *menu = list->contextMenuWidget();
+        QTRY_VERIFY(menu && menu->isVisible());
+        QAction *equal = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QLatin1String("Spaltenbreiten anpassen"))
+                equal = a;
+        QVERIFY(equal);
+        equal->trigger();
+        menu->hide();
+        list->grab();
+        QVERIFY2(list->columnWidth(P5::TransferRow::Datum) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(list->columnWidth(P5::TransferRow::Datum))
+                                .arg(needed)));
         delete w;
     }
 

@@ -3,6 +3,7 @@
 #include "buttonmove.h"
 #include "germandates.h"
 #include "hbox.h"
+#include "inputcolors.h"
 #include "popupwidget.h"
 
 #include <QApplication>
@@ -13,16 +14,6 @@
 #include <qdrawutil.h>
 
 namespace P5 {
-
-namespace {
-const QColor chosenDayColour(255, 100, 100);
-const QColor otherMonthColour(255, 255, 255);
-const QColor weekdayHeaderColour(120, 120, 180);
-const QColor weekendHeaderColour(160, 160, 220);
-const QColor textColour(0, 0, 0);
-const QColor otherMonthTextColour(140, 140, 170);
-const QColor lightTextColour(250, 250, 250);
-} // namespace
 
 QDate CalendarDialog::chosenDate;
 
@@ -260,8 +251,9 @@ void Calendar::paintEvent(QPaintEvent *event)
         const QRect r = cellRect(1, c);
         if (r.left() >= w - 5)
             break;
-        drawCell(r, c < 5 ? weekdayHeaderColour : weekendHeaderColour,
-                 c == m_selectedDate.dayOfWeek() - 1 ? lightTextColour : textColour,
+        drawCell(r, c < 5 ? CalendarColors::workdayHeader() : CalendarColors::weekendHeader(),
+                 c == m_selectedDate.dayOfWeek() - 1 ? CalendarColors::highlightText()
+                                                     : CalendarColors::dayText(),
                  m_dayNames.at(c));
     }
 
@@ -271,14 +263,15 @@ void Calendar::paintEvent(QPaintEvent *event)
             const QRect r = cellRect(row, c);
             const bool inMonth = day.month() == m_selectedDate.month();
             if (day == m_selectedDate) {
-                const QBrush fill(chosenDayColour);
-                p.fillRect(r, chosenDayColour);
+                const QBrush fill(CalendarColors::selectedDay());
+                p.fillRect(r, CalendarColors::selectedDay());
                 qDrawWinButton(&p, r, palette(), true, &fill);
-                p.setPen(textColour);
+                p.setPen(CalendarColors::dayText());
                 p.drawText(r, Qt::AlignCenter, QString::number(day.day()));
             } else {
-                drawCell(r, inMonth ? m_monthColour : otherMonthColour,
-                         inMonth ? textColour : otherMonthTextColour, QString::number(day.day()));
+                drawCell(r, inMonth ? m_monthColour : CalendarColors::otherMonthDay(),
+                         inMonth ? CalendarColors::dayText() : CalendarColors::otherMonthDayText(),
+                         QString::number(day.day()));
             }
         }
     }
@@ -289,9 +282,9 @@ void Calendar::paintEvent(QPaintEvent *event)
     const QRect left(0, bottomRow.top(), part + (spare > 0 ? 1 : 0), bottomRow.height());
     const int rightStart = left.width() + part + (spare > 1 ? 1 : 0);
     const QRect right(rightStart, bottomRow.top(), w - rightStart, bottomRow.height());
-    drawCell(left, weekdayHeaderColour, lightTextColour,
+    drawCell(left, CalendarColors::workdayHeader(), CalendarColors::highlightText(),
              QStringLiteral("Woche: ") + QString::number(m_selectedDate.weekNumber()));
-    drawCell(right, weekdayHeaderColour, lightTextColour,
+    drawCell(right, CalendarColors::workdayHeader(), CalendarColors::highlightText(),
              m_selectedDate.toString(QStringLiteral("dd.MM.yyyy")));
 }
 

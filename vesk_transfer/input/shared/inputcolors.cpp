@@ -17,16 +17,46 @@ const QColor viewBackgroundColor(208, 200, 200);
 const QColor currentSectionColor(226, 212, 212);
 } // namespace
 
-const QColor &valueText() { return valueTextColor; }
-const QColor &editableLine() { return editableLineColor; }
-const QColor &readOnlyLine() { return readOnlyLineColor; }
-const QColor &editorText() { return editorTextColor; }
-const QColor &editorBackground() { return editorBackgroundColor; }
-const QColor &labelText() { return labelTextColor; }
-const QColor &currentLabelText() { return currentLabelTextColor; }
-const QColor &titleText() { return titleTextColor; }
-const QColor &viewBackground() { return viewBackgroundColor; }
-const QColor &currentSection() { return currentSectionColor; }
+const QColor &valueText()
+{
+    return valueTextColor;
+}
+const QColor &editableLine()
+{
+    return editableLineColor;
+}
+const QColor &readOnlyLine()
+{
+    return readOnlyLineColor;
+}
+const QColor &editorText()
+{
+    return editorTextColor;
+}
+const QColor &editorBackground()
+{
+    return editorBackgroundColor;
+}
+const QColor &labelText()
+{
+    return labelTextColor;
+}
+const QColor &currentLabelText()
+{
+    return currentLabelTextColor;
+}
+const QColor &titleText()
+{
+    return titleTextColor;
+}
+const QColor &viewBackground()
+{
+    return viewBackgroundColor;
+}
+const QColor &currentSection()
+{
+    return currentSectionColor;
+}
 } // namespace InputViewColors
 
 namespace CalendarColors {
@@ -40,13 +70,34 @@ const QColor otherMonthDayTextColor(140, 140, 170);
 const QColor highlightTextColor(250, 250, 250);
 } // namespace
 
-const QColor &selectedDay() { return selectedDayColor; }
-const QColor &otherMonthDay() { return otherMonthDayColor; }
-const QColor &workdayHeader() { return workdayHeaderColor; }
-const QColor &weekendHeader() { return weekendHeaderColor; }
-const QColor &dayText() { return dayTextColor; }
-const QColor &otherMonthDayText() { return otherMonthDayTextColor; }
-const QColor &highlightText() { return highlightTextColor; }
+const QColor &selectedDay()
+{
+    return selectedDayColor;
+}
+const QColor &otherMonthDay()
+{
+    return otherMonthDayColor;
+}
+const QColor &workdayHeader()
+{
+    return workdayHeaderColor;
+}
+const QColor &weekendHeader()
+{
+    return weekendHeaderColor;
+}
+const QColor &dayText()
+{
+    return dayTextColor;
+}
+const QColor &otherMonthDayText()
+{
+    return otherMonthDayTextColor;
+}
+const QColor &highlightText()
+{
+    return highlightTextColor;
+}
 } // namespace CalendarColors
 
 } // namespace P5
