@@ -7,8 +7,10 @@
 #include "opencases.h"
 #include "pinifile.h"
 #include "programfolder.h"
+#include "sampletariffbuilder.h"
 
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -185,6 +187,47 @@ private slots:
         QList<QStringList> again;
         QVERIFY(OpenCases::load(f.db(), &again, nullptr));
         QCOMPARE(again, rows);
+    }
+
+    void undoAfterPricingFromTheTariffDatabase()
+    {
+        // The run prices every service again from the tariff database; what it billed is what an
+        // undo gives back, and a second run and undo over those rows change nothing.
+        GeneratorFixture f(4, 3);
+        QVERIFY(f.isValid());
+        SampleTariffBuilder tariffs;
+        QVERIFY2(tariffs.build(TestSupport::sourceDir() + QStringLiteral("/data/tariffs-sample"),
+                               programFolder()),
+                 qPrintable(tariffs.errorText()));
+        QVERIFY(
+            f.exec("UPDATE rechpos_1_vesk SET th_nr = 2, id_nr = 'RFE-7', datumEnde = '20260331', "
+                   "aus_ean = '7601000000002', es_al = '0.95', val = '1' WHERE k_nr = 3;"));
+        const QString kept
+            = QStringLiteral("SELECT k_nr,k_f_nr,datum,session,anzahl,pos_nr,liste,th_nr,id_nr,"
+                             "datumEnde,aus_ean,es_al,val FROM rechpos_1_vesk "
+                             "ORDER BY k_nr,datum,i;");
+        f.db()->exec(kept);
+        const QList<QStringList> keptBefore = f.db()->rows();
+        const auto runAndUndo = [&](GeneratorRun::Result *run) {
+            QList<QStringList> rows;
+            QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+            *run = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3}), testSettings(), {});
+            QCOMPARE(run->created.size(), 4);
+            const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), run->created);
+            QVERIFY2(undone.ok, qPrintable(undone.error + undone.detail));
+        };
+        GeneratorRun::Result first;
+        runAndUndo(&first);
+        f.db()->exec(kept);
+        QCOMPARE(f.db()->rows(), keptBefore);
+        // The catalogue's price and text replaced the stored ones (12.50 before).
+        QCOMPARE(
+            f.value("SELECT preis || '|' || pos_text FROM rechpos_1_vesk WHERE k_nr = 3 LIMIT 1;"),
+            QStringLiteral("2.35|Dafalgan Supp 150 mg 10 Stk"));
+        const QList<QStringList> priced = f.openServices();
+        GeneratorRun::Result second;
+        runAndUndo(&second);
+        QCOMPARE(f.openServices(), priced);
     }
 
     void cancelStopsBetweenInvoicesAndASecondRunIsRefused()
