@@ -77,6 +77,7 @@ private slots:
     void correctionOfAnInvoiceAlreadySent();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
+    void progressNamesTheInvoiceInItsTurn();
     void runsEndedEarly();
     void validationOverlapsTheNextInvoice_data();
     void validationOverlapsTheNextInvoice();
@@ -329,6 +330,46 @@ void TestXmlInvoiceBatch::characterXmlDoesNotAllow()
     QVERIFY(XmlBatchFixture::lint(run.files.first()).isEmpty());
 }
 
+// Records the progress texts and the questions in the order they came.
+class TimelineUi : public RecordingUi
+{
+public:
+    QStringList timeline;
+    int ask(const QString &caption, const QString &text, const QStringList &buttons) override
+    {
+        timeline << QStringLiteral("ask ") + caption;
+        return RecordingUi::ask(caption, text, buttons);
+    }
+    void progressText(const QString &text) override { timeline << text; }
+};
+
+// While invoice 8's file is validated invoice 9 is filled ahead; the progress window names
+// invoice 9 only once invoice 8's question is answered.
+void TestXmlInvoiceBatch::progressNamesTheInvoiceInItsTurn()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {8, 9})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    {
+        // Both files fail the schema: their canton is not in it.
+        QFile schema(programFolder() + XmlInvoiceBatch::schemaFileName());
+        QVERIFY(schema.open(QIODevice::ReadWrite));
+        QByteArray text = schema.readAll();
+        text.replace("<enumeration value=\"BE\"/>", "<enumeration value=\"QQ\"/>");
+        QVERIFY(schema.seek(0) && schema.write(text) == text.size());
+    }
+    TimelineUi ui;
+    ui.answers = {1, 1};
+    const Run run = runBatch(ui, {8, 9}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    QCOMPARE(ui.timeline,
+             (QStringList{"Erstellen der XML-Datei der Rechnung Nr 8, bitte warten ...",
+                          "ask Fehler in Rechnung Nr 8",
+                          "Erstellen der XML-Datei der Rechnung Nr 9, bitte warten ...",
+                          "ask Fehler in Rechnung Nr 9"}));
+}
+
 // Sets the Stop flag the first time the filling gives the user interface its events.
 class StoppingUi : public RecordingUi
 {
@@ -395,8 +436,9 @@ void TestXmlInvoiceBatch::runsEndedEarly()
 }
 
 // Keeps the questions and the validator windows in the order they came; with a flag, sets the
-// Stop flag at the first pending events after the progress window names the invoice stopIn, or
-// while the first question is shown when stopIn is "question".
+// Stop flag at the first pending events once the fill of the invoice stopIn has begun (the run
+// fills invoices 8 and 9 in this order), or while the first question is shown when stopIn is
+// "question".
 class OrderUi : public RecordingUi
 {
 public:
@@ -404,6 +446,7 @@ public:
     bool *flag = nullptr;
     QString stopIn;
     bool armed = false;
+    int fills = 0; // busy bars set
     int ask(const QString &caption, const QString &text, const QStringList &buttons) override
     {
         order << QStringLiteral("ask ") + caption + QStringLiteral(" | ") + text;
@@ -420,9 +463,11 @@ public:
         order << QStringLiteral("error ") + caption;
         RecordingUi::showWriteError(caption, html);
     }
-    void progressText(const QString &text) override
+    // Each invoice sets the busy bar twice: for its positions, then for the dump of its model.
+    void setBusyTotal(int) override
     {
-        armed = flag && !stopIn.isEmpty() && text.contains(QStringLiteral(" Nr ") + stopIn + QLatin1Char(','));
+        ++fills;
+        armed = flag && stopIn == QString::number(8 + (fills - 1) / 2);
     }
     void processEvents(int) override
     {

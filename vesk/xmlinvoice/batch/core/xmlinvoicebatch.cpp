@@ -480,8 +480,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
             const bool ahead = i < total && written->fileComplete;
             if (ahead) {
                 guard.speculate(true);
-                next = prepare(state, i, suffix);
-                next->ahead = true;
+                next = prepare(state, i, suffix, true);
                 guard.speculate(false);
                 if (guard.neededUser())
                     next.reset();
@@ -504,7 +503,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
             if (!next)
                 continue;
         } else {
-            next = prepare(state, i, suffix);
+            next = prepare(state, i, suffix, false);
         }
         suffix.clear();
         i = next->index + 1;
@@ -536,14 +535,24 @@ XmlInvoiceBatch::End XmlInvoiceBatch::stopByButton()
     return End::Stopped;
 }
 
-std::unique_ptr<XmlInvoiceBatch::Prepared> XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix)
+QString XmlInvoiceBatch::progressTextOf(int number)
+{
+    return QStringLiteral("Erstellen der XML-Datei der Rechnung Nr ") + QString::number(number)
+           + QStringLiteral(", bitte warten ...");
+}
+
+std::unique_ptr<XmlInvoiceBatch::Prepared>
+XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool ahead)
 {
     auto p = std::make_unique<Prepared>();
     p->index = index;
     p->number = run.request.invoiceNumbers.at(index);
+    p->ahead = ahead;
     const QString n = QString::number(p->number);
-    m_ui->progressText(QStringLiteral("Erstellen der XML-Datei der Rechnung Nr ") + n
-                       + QStringLiteral(", bitte warten ..."));
+    // An invoice prepared ahead is named when its turn comes, after the questions of the one
+    // before.
+    if (!ahead)
+        m_ui->progressText(progressTextOf(p->number));
     if (m_protocolOpen)
         p->headerRow = (QStringLiteral("<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr ") + n
                         + QLatin1Char(' ') + suffix + QStringLiteral("</b><br></td></tr>"))
@@ -585,6 +594,8 @@ std::unique_ptr<XmlInvoiceBatch::Prepared> XmlInvoiceBatch::prepare(RunState &ru
 
 XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end)
 {
+    if (p.ahead)
+        m_ui->progressText(progressTextOf(p.number));
     write(p.headerRow);
     if (p.ahead && *m_cancel && !p.stopped) {
         // Stop pressed while the invoice before was settled: as in a run that had only begun

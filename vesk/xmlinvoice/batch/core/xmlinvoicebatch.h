@@ -62,7 +62,8 @@ private:
     // showing or writing any of it; commit writes it, in the order and with the questions of a
     // run that does one invoice after the other, and hands the file to that thread; settle takes
     // the thread's answer and asks what is left to ask about the invoice.
-    std::unique_ptr<Prepared> prepare(RunState &run, int index, const QString &suffix);
+    // ahead: prepared while the invoice before still has its questions to come.
+    std::unique_ptr<Prepared> prepare(RunState &run, int index, const QString &suffix, bool ahead);
     Step commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end);
     Step settle(RunState &run, Written &w, End *end, bool *redo);
     End stopByButton();
@@ -72,6 +73,7 @@ private:
     // Asks "Fehler in Rechnung Nr n" with the question and "Ja" / "Nein, weiter", the protocol
     // flushed and the wait cursor lifted first; 0 for "Ja".
     int askAboutInvoice(const QString &n, const QString &question);
+    static QString progressTextOf(int number);
 
     // Opens the run's protocol file anew (it stays open for the whole run).
     bool openProtocol();
