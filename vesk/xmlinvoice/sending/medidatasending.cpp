@@ -303,8 +303,16 @@ void MediDataSending::requestSentList(const QString &fromYmd, const QString &toY
 
 void MediDataSending::buildSentListWindow(const QString &caption)
 {
-    if (m_sentListWindow)
-        return;
+    // Each request gets a window of its own under its own range: a window that shows an earlier
+    // request's documents stays as it is, one that never got its documents goes.
+    if (m_sentListWindow && !m_sentListWindow->isVisible()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(m_sentListWindow->parentWidget()))
+            sub->deleteLater();
+        else
+            m_sentListWindow->deleteLater();
+    }
+    m_sentListWindow = nullptr;
+    m_sentListTree = nullptr;
     auto *window = new PWorkBox(m_workspace, "sentListWindow");
     window->setCaption(caption);
     window->setMargin(0);

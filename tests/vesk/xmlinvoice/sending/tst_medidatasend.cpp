@@ -13,8 +13,9 @@
 #include "testregistry.h"
 #include "transferprograms.h"
 
-#include <QMdiArea>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextCodec>
@@ -475,6 +476,39 @@ private slots:
         QCOMPARE(second->child(9)->child(0)->text(1), QStringLiteral("V12"));
         QCOMPARE(tree->columnWidth(1), 200);
         QVERIFY(QString::fromUtf8(folder.temp.read("medidata/XMLinvoices/vesk_getInvoices.log")).contains("Empfänger"));
+    }
+
+    // A second request shows its documents under its own range, not the first one's.
+    void secondRequestUnderItsOwnRange()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl_S"));
+        folder.temp.write("a.tsv", "Dokument\tA\n");
+        folder.temp.write("b.tsv", "Dokument\tB1\nDokument\tB2\n");
+        QMainWindow main;
+        QMdiArea workspace;
+        workspace.show();
+        MediDataSending sending(&main, &workspace);
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenario(folder, "a.txt", ("documents " + folder.path() + "a.tsv\n").toUtf8())
+                    .toUtf8());
+        sending.requestSentList(QStringLiteral("20260101"), QStringLiteral("20260131"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sentListRun(), 10000);
+        QVERIFY(sending.sentListWindow());
+        QVERIFY(sending.sentListWindow()->windowTitle().endsWith(
+            QStringLiteral("vom 01.01.2026 bis 31.01.2026")));
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenario(folder, "b.txt", ("documents " + folder.path() + "b.tsv\n").toUtf8())
+                    .toUtf8());
+        sending.requestSentList(QStringLiteral("20260201"), QStringLiteral("20260228"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sentListRun(), 10000);
+        QVERIFY(sending.sentListWindow()->isVisible());
+        QCOMPARE(sending.sentListWindow()->windowTitle(),
+                 QStringLiteral("Versandte Rechnungen bei MediData vom 01.02.2026 bis 28.02.2026"));
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(sending.sentListWindow()->parentWidget()))
+            QCOMPARE(sub->windowTitle(), sending.sentListWindow()->windowTitle());
+        QCOMPARE(topTexts(sending.sentListTree()), (QStringList{"Dokument", "Dokument"}));
+        QCOMPARE(sending.sentListTree()->topLevelItem(1)->text(1), QStringLiteral("B2"));
     }
 
     // Two documents of three announced show nothing; an error resets the counters.
