@@ -11,7 +11,7 @@ namespace MediData {
 
 namespace {
 
-QByteArray readBytes(const QString &path)
+QByteArray readSendFileBytes(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -21,7 +21,7 @@ QByteArray readBytes(const QString &path)
 
 // The files of the transmitted folder by the base name of the file that was sent: each is named
 // that base name, "_", the MediData id and ".xml".
-QHash<QString, QStringList> transmittedByBase(const QString &programFolder)
+QHash<QString, QStringList> transmittedCopiesByBase(const QString &programFolder)
 {
     QHash<QString, QStringList> byBase;
     const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
@@ -34,11 +34,11 @@ QHash<QString, QStringList> transmittedByBase(const QString &programFolder)
     return byBase;
 }
 
-bool sentBefore(const QHash<QString, QStringList> &transmitted, const QString &path,
-                const QByteArray &bytes)
+bool hasIdenticalTransmittedCopy(const QHash<QString, QStringList> &transmitted,
+                                 const QString &path, const QByteArray &bytes)
 {
     for (const QString &copy : transmitted.value(QFileInfo(path).baseName())) {
-        if (QFileInfo(copy).size() == bytes.size() && readBytes(copy) == bytes)
+        if (QFileInfo(copy).size() == bytes.size() && readSendFileBytes(copy) == bytes)
             return true;
     }
     return false;
@@ -100,14 +100,14 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
 {
     SendPlan plan;
     plan.senderEan = settingSender;
-    const QHash<QString, QStringList> transmitted = transmittedByBase(p);
+    const QHash<QString, QStringList> transmitted = transmittedCopiesByBase(p);
     QStringList fileItems; // eight per valid file, so no file's text outlives its turn
     for (const QString &item : items) {
         const QString path = item.trimmed();
         if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo(path).isFile())
             continue;
-        const QByteArray bytes = readBytes(path);
-        if (sentBefore(transmitted, path, bytes)) {
+        const QByteArray bytes = readSendFileBytes(path);
+        if (hasIdenticalTransmittedCopy(transmitted, path, bytes)) {
             plan.alreadySent << path;
             continue;
         }
@@ -220,13 +220,13 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
 }
 
 namespace {
-bool removeFileNow(const QString &path)
+bool removeSentFileNow(const QString &path)
 {
     return QFile::remove(path);
 }
 } // namespace
 
-bool (*removeSentFile)(const QString &path) = removeFileNow;
+bool (*removeSentFile)(const QString &path) = removeSentFileNow;
 
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &reportedId,
                      QSet<QString> &pendingPaths)
