@@ -173,12 +173,22 @@ const QString kDummyData = QStringLiteral("DUMMY_DATA");
 
 const QString &PXSDWriter::valueOf(const PXSDPath &path)
 {
-    return m_data ? m_data->valueRef(path) : kDummyData;
+    if (!m_data)
+        return kDummyData;
+    const QString &value = m_data->valueRef(path);
+    if (!value.isEmpty())
+        ++m_valuesSeen;
+    return value;
 }
 
 const QString &PXSDWriter::valueOf(const PXSDPath &path, const QString &attribute)
 {
-    return m_data ? m_data->valueRef(path, attribute) : kDummyData;
+    if (!m_data)
+        return kDummyData;
+    const QString &value = m_data->valueRef(path, attribute);
+    if (!value.isEmpty())
+        ++m_valuesSeen;
+    return value;
 }
 
 void PXSDWriter::clearAllDiagnostics()
@@ -241,6 +251,15 @@ bool PXSDWriter::writeBody(const QString &filePath, const QString &body, const Q
 bool PXSDWriter::writeDocument(const QString &filePath, const QString &body, const QString &extraText, bool sync,
                                QByteArray *written, QString *message)
 {
+    const QByteArray bytes = documentBytes(body, extraText);
+    if (!writeDocumentBytes(filePath, bytes, sync, message))
+        return false;
+    *written = bytes;
+    return true;
+}
+
+QByteArray PXSDWriter::documentBytes(const QString &body, const QString &extraText)
+{
     const QDateTime now = localNow();
     const QString header = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n");
     const QString comment
@@ -251,12 +270,16 @@ bool PXSDWriter::writeDocument(const QString &filePath, const QString &body, con
                                + now.toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(' ')
                                + extraText + QLatin1Char(' '))
           + QStringLiteral("-->\n");
-    const QByteArray bytes = (header + comment + body).toUtf8();
+    return (header + comment + body).toUtf8();
+}
+
+bool PXSDWriter::writeDocumentBytes(const QString &filePath, const QByteArray &bytes, bool sync,
+                                    QString *message)
+{
     if (!(sync ? writeWholeFile(filePath, bytes) : writeWholeFileUnsynced(filePath, bytes))) {
         *message = QStringLiteral("Write-Error:\nDatei kann nicht geschrieben werden: ") + filePath + QLatin1Char('\n');
         return false;
     }
-    *written = bytes;
     return true;
 }
 
@@ -414,6 +437,7 @@ int PXSDWriter::writeNode(QString &out, const PXSDPath &path, const QString &nam
     for (int i = 0; i < hi; ++i) {
         const int from = out.size();
         const QString number = hi > 1 ? QString::number(i) : QString();
+        const int seenBefore = m_valuesSeen;
         const int r = dispatch(out, path, name, number, key, node);
         if (r == 0) {
             applyDepartmentRule(out, from);
@@ -421,6 +445,22 @@ int PXSDWriter::writeNode(QString &out, const PXSDPath &path, const QString &nam
         }
         if (i < lo) {
             recordFailure(path.text(), out, begin); // the occurrences written before
+            truncate(out, begin);
+            return 2;
+        }
+        // An occurrence of a repetition that holds values but cannot be written (a required
+        // value missing or invalid, such as a service without code) is not the end of the
+        // repetition: taking it as such would drop it and every occurrence after it.
+        if (hi > 1 && m_data && m_valuesSeen > seenBefore) {
+            clearAllDiagnostics();
+            recordFailure(path.text(), out, begin);
+            m_detail
+                = QStringLiteral("Eintrag ") + QString::number(i + 1)
+                  + (name.isEmpty() ? QString() : QStringLiteral(" (") + name + QLatin1Char(')'))
+                  + QStringLiteral(" in ") + path.text()
+                  + QStringLiteral(
+                      " ist unvollständig oder ungültig und kann nicht geschrieben werden; "
+                      "die Datei wird deshalb nicht erstellt.\n");
             truncate(out, begin);
             return 2;
         }

@@ -44,6 +44,12 @@ public:
     // false with the message in *message. sync as setSyncEachFile.
     static bool writeDocument(const QString &filePath, const QString &body, const QString &extraText, bool sync,
                               QByteArray *written, QString *message);
+    // writeDocument in two steps, for a caller that checks the document before it decides where
+    // the file goes: the bytes of the file (header, generator comment of this moment, body), and
+    // their write (false with the message in *message).
+    static QByteArray documentBytes(const QString &body, const QString &extraText);
+    static bool writeDocumentBytes(const QString &filePath, const QByteArray &bytes, bool sync,
+                                   QString *message);
     // Off for a run of many files: each file is still replaced as a whole, but not synced; the
     // run syncs the folder's file system once at its end (syncFileSystem). On by default.
     void setSyncEachFile(bool on) { m_syncEachFile = on; }
@@ -103,6 +109,7 @@ private:
     QString m_failureText;
     QString m_detail;
     QString m_invalidCharacter; // the message on the first such value of the walk
+    int m_valuesSeen = 0;       // non-empty values the walk has read so far
     bool m_diagnostics = false; // m_failurePath, m_failureText or m_detail set since the last clearing
     // Department rule: of consecutive identical blocks holding a complete department element,
     // only the first three are written. Kept per file.

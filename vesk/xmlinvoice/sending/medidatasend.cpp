@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -10,12 +11,37 @@ namespace MediData {
 
 namespace {
 
-QString readText(const QString &path)
+QByteArray readSendFileBytes(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
+        return QByteArray();
+    return f.readAll();
+}
+
+// The files of the transmitted folder by the base name of the file that was sent: each is named
+// that base name, "_", the MediData id and ".xml".
+QHash<QString, QStringList> transmittedCopiesByBase(const QString &programFolder)
+{
+    QHash<QString, QStringList> byBase;
+    const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
+    static const QRegularExpression sentName(QStringLiteral("^(.+)_[A-Za-z0-9]+\\.xml$"));
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = sentName.match(name);
+        if (m.hasMatch())
+            byBase[m.captured(1)] << folder + name;
+    }
+    return byBase;
+}
+
+bool hasIdenticalTransmittedCopy(const QHash<QString, QStringList> &transmitted,
+                                 const QString &path, const QByteArray &bytes)
+{
+    for (const QString &copy : transmitted.value(QFileInfo(path).baseName())) {
+        if (QFileInfo(copy).size() == bytes.size() && readSendFileBytes(copy) == bytes)
+            return true;
+    }
+    return false;
 }
 
 // The 13 characters after "<invoice:sender ean_party=" and its quote.
@@ -74,12 +100,18 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
 {
     SendPlan plan;
     plan.senderEan = settingSender;
+    const QHash<QString, QStringList> transmitted = transmittedCopiesByBase(p);
     QStringList fileItems; // eight per valid file, so no file's text outlives its turn
     for (const QString &item : items) {
         const QString path = item.trimmed();
         if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo(path).isFile())
             continue;
-        const QString text = readText(path);
+        const QByteArray bytes = readSendFileBytes(path);
+        if (hasIdenticalTransmittedCopy(transmitted, path, bytes)) {
+            plan.alreadySent << path;
+            continue;
+        }
+        const QString text = QString::fromUtf8(bytes);
         if (plan.senderEan.isEmpty())
             plan.senderEan = senderOf(text);
         if (isTestFile(text, plan.senderEan))
@@ -187,6 +219,15 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
     return out;
 }
 
+namespace {
+bool removeSentFileNow(const QString &path)
+{
+    return QFile::remove(path);
+}
+} // namespace
+
+bool (*removeSentFile)(const QString &path) = removeSentFileNow;
+
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &reportedId,
                      QSet<QString> &pendingPaths)
 {
@@ -214,10 +255,9 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
     if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes)
         return Delivery::CopyFailed;
     check.close();
-    if (!QFile::remove(path))
-        return Delivery::CopyFailed;
+    // The verified copy records the file as sent from here on, whether or not it can be removed.
     pendingPaths.remove(path);
-    return Delivery::Moved;
+    return removeSentFile(path) ? Delivery::Moved : Delivery::SentNotRemoved;
 }
 
 SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *parent)
@@ -249,11 +289,43 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
                             + QStringLiteral(" konnte nicht in den Ordner der versandten Dateien verschoben werden.</font><br>");
             return;
         }
+        ++m_confirmed;
+        if (result == Delivery::SentNotRemoved)
+            messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" konnte nach dem Versand nicht aus dem Ordner "
+                                             "'created' entfernt werden. Sie ist mit ihrer Kopie "
+                                             "im Ordner 'transmitted' als versandt vermerkt und "
+                                             "wird nicht noch einmal versandt.</font><br>");
         emit fileSent(m_folder + QStringLiteral("medidata/XMLinvoices/transmitted/") + QFileInfo(path.trimmed()).baseName()
                       + QLatin1Char('_') + id.trimmed() + QStringLiteral(".xml"));
     });
     connect(&m_client, &ClientRun::records, this, &SendRun::handleRecords);
-    connect(&m_client, &ClientRun::ended, this, &SendRun::finished);
+    connect(&m_client, &ClientRun::ended, this, &SendRun::clientEnded);
+}
+
+void SendRun::clientEnded()
+{
+    if (!m_closed) {
+        emit message(
+            m_cancelled
+                ? QStringLiteral("<b>Der Versand wurde abgebrochen.</b><br>")
+                : QStringLiteral("<b>Der Versand ist fehlgeschlagen: das MediData-Programm wurde "
+                                 "beendet, ohne den Versand abzuschliessen.</b><br>"));
+        if (m_confirmed == 0)
+            emit message(QStringLiteral("<b>Es wurde keine Rechnung versandt.</b><br>"));
+        QString left;
+        for (const QString &path : qAsConst(m_plan.files)) {
+            if (m_pending.contains(path))
+                left += invoiceMessage(path, QStringLiteral(" (")
+                                                 + QFileInfo(path).fileName().toHtmlEscaped()
+                                                 + QStringLiteral(")<br>"));
+        }
+        if (!left.isEmpty())
+            emit message(
+                QStringLiteral("Diese Rechnungen sind noch zu versenden (Ordner 'created'):<br>")
+                + left);
+    }
+    emit finished();
 }
 
 bool SendRun::start()
@@ -268,8 +340,10 @@ void SendRun::handleRecords(const QStringList &records)
     for (const QString &m : outcome.messages)
         emit message(m);
     emit countersChanged();
-    if (outcome.terminate)
+    if (outcome.terminate) {
+        m_closed = true;
         m_client.terminateClient();
+    }
 }
 
 } // namespace MediData

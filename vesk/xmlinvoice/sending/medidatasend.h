@@ -23,6 +23,10 @@ QStringList perFileItems(const QString &fileText, const QString &path);
 // What a send is made of, before the client starts.
 struct SendPlan {
     QStringList files;    // the valid files (trimmed paths), in the order given
+    // Valid files already sent: a copy with the same bytes lies in the transmitted folder under
+    // the file's base name, "_" and a MediData id (a file whose removal after the send failed).
+    // They are not sent again.
+    QStringList alreadySent;
     int testFiles = 0;    // how many of them are test files
     QString senderEan;
     QStringList arguments; // the client's arguments, without the program
@@ -69,8 +73,11 @@ private:
 // Moving a confirmed file. The client's report decides nothing on its own: the path must be one
 // of the files this run sent and the id must be letters and digits; the file's bytes are copied
 // to <p>medidata/XMLinvoices/transmitted/<base>_<id>.xml and the source is removed only after
-// the copy reads back identical.
-enum class Delivery { Moved, UnknownPath, BadId, CopyFailed };
+// the copy reads back identical. SentNotRemoved: the copy is there but the source could not be
+// removed; the copy records it as sent (planSend skips it).
+enum class Delivery { Moved, SentNotRemoved, UnknownPath, BadId, CopyFailed };
+// Removes a file that has been sent; a seam for the test of a removal that fails.
+extern bool (*removeSentFile)(const QString &path);
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &id,
                      QSet<QString> &pendingPaths);
 
@@ -88,7 +95,11 @@ public:
     ClientRun &client() { return m_client; }
 
 public slots:
-    void cancel() { m_client.kill(); }
+    void cancel()
+    {
+        m_cancelled = true;
+        m_client.kill();
+    }
 
 signals:
     void message(const QString &text);
@@ -99,9 +110,16 @@ signals:
 
 private:
     void handleRecords(const QStringList &records);
+    // The end of the client: when it ended without closing the connection (crashed, killed),
+    // the messages that the sending failed or was cancelled and which files are still to be
+    // sent; then finished().
+    void clientEnded();
 
     QString m_folder;
     SendPlan m_plan;
+    int m_confirmed = 0;   // files confirmed by the client and recorded as sent
+    bool m_closed = false; // the client closed the connection or reported that it had none
+    bool m_cancelled = false;
     QSet<QString> m_pending;
     SendOutputParser m_parser;
     ClientRun m_client;

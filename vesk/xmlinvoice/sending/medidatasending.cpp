@@ -201,6 +201,21 @@ void MediDataSending::send(const QStringList &items, bool selected)
     QString sender, timeOut;
     readClientSettings(sender, timeOut);
     const MediData::SendPlan plan = MediData::planSend(p, items, sender, timeOut);
+    if (!plan.alreadySent.isEmpty()) {
+        // Left behind by a send whose removal failed: removed now when possible, never sent again.
+        QStringList names;
+        for (const QString &path : plan.alreadySent) {
+            MediData::removeSentFile(path);
+            names << QFileInfo(path).fileName();
+        }
+        showMessage(
+            QStringLiteral(
+                " Diese Dateien wurden bereits versandt und werden nicht noch einmal versandt: \n ")
+                + names.join(QStringLiteral(", ")) + QStringLiteral(" "),
+            10000);
+        if (plan.files.isEmpty())
+            return;
+    }
     if (plan.files.isEmpty()) {
         showMessage(selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
                              : QStringLiteral(" Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
@@ -303,8 +318,16 @@ void MediDataSending::requestSentList(const QString &fromYmd, const QString &toY
 
 void MediDataSending::buildSentListWindow(const QString &caption)
 {
-    if (m_sentListWindow)
-        return;
+    // Each request gets a window of its own under its own range: a window that shows an earlier
+    // request's documents stays as it is, one that never got its documents goes.
+    if (m_sentListWindow && !m_sentListWindow->isVisible()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(m_sentListWindow->parentWidget()))
+            sub->deleteLater();
+        else
+            m_sentListWindow->deleteLater();
+    }
+    m_sentListWindow = nullptr;
+    m_sentListTree = nullptr;
     auto *window = new PWorkBox(m_workspace, "sentListWindow");
     window->setCaption(caption);
     window->setMargin(0);

@@ -4,8 +4,10 @@
 #include "xmlbatchfixture.h"
 
 #include "cachedschemavalidator.h"
+#include "files.h"
 #include "invoicerequestfill.h"
 #include "mainroad_xml40.h"
+#include "medidatasend.h"
 #include "numbers.h"
 #include "pinvoicereq.h"
 #include "programfolder.h"
@@ -79,6 +81,8 @@ private slots:
     void correctionOfAnInvoiceAlreadySent();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
+    void filesNotReadyStayOutOfTheSendFolder();
+    void progressNamesTheInvoiceInItsTurn();
     void runsEndedEarly();
     void validationOverlapsTheNextInvoice_data();
     void validationOverlapsTheNextInvoice();
@@ -374,6 +378,110 @@ void TestXmlInvoiceBatch::characterXmlDoesNotAllow()
     QVERIFY(XmlBatchFixture::lint(run.files.first()).isEmpty());
 }
 
+// An invoice whose second position has no code, one without birth date, one in order. Only the
+// last reaches the folder that "Alle versenden" sends from: the first leaves no file at all
+// (never one that silently lacks the positions from the empty code on), the second lies in the
+// folder "fehlerhaft" with its reasons in the protocol, the schema's complaint among them.
+void TestXmlInvoiceBatch::filesNotReadyStayOutOfTheSendFolder()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {3, 4, 5})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.db()->exec(
+        QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '' WHERE r_nr = 3 AND i = 2;"));
+    QVERIFY(fx.db()->lastError().isEmpty());
+    fx.setPatient(4, QStringLiteral("geb"), QString());
+    RecordingUi ui;
+    const Run run
+        = runBatch(ui, {3, 4, 5}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+
+    const QString created = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+    const QString aside = created + QStringLiteral("/fehlerhaft/Invoice_Orig_00000004.xml");
+    QCOMPARE(QDir(created).entryList(QDir::Files), QStringList{"Invoice_Orig_00000005.xml"});
+    const MediData::SendPlan plan = MediData::planSend(
+        programFolder(), listFiles(created, QString()), QString(), QStringLiteral("60"));
+    QCOMPARE(plan.files, QStringList{created + QStringLiteral("/Invoice_Orig_00000005.xml")});
+    QCOMPARE(run.files,
+             (QStringList{aside, created + QStringLiteral("/Invoice_Orig_00000005.xml")}));
+    QVERIFY(!QFileInfo::exists(created + QStringLiteral("/fehlerhaft/Invoice_Orig_00000003.xml")));
+
+    // The empty code refuses the whole file, naming the entry.
+    QCOMPARE(ui.errors.size(), 2);
+    QVERIFY2(ui.errors.at(0).contains(QStringLiteral("Fehler</b> in Rechnung Nr 3:")),
+             qPrintable(ui.errors.at(0)));
+    QVERIFY2(ui.errors.at(0).contains(QStringLiteral("Eintrag 2 ")), qPrintable(ui.errors.at(0)));
+    // The birth date: put aside, validated, the reasons in the protocol and the error window.
+    QVERIFY(XmlBatchFixture::lint(aside).contains(QStringLiteral("birthdate")));
+    const QString row
+        = QStringLiteral(
+              "<tr><td colspan=2 bgcolor=#ff9999><b>Nicht versandbereit:</b> Die Datei liegt "
+              "nicht im Versandordner, sondern unter ")
+          + aside;
+    const int at = run.protocol.indexOf(row);
+    QVERIFY2(at > run.protocol.indexOf(QStringLiteral("Rechnung Nr 4 ")), qPrintable(run.protocol));
+    const QString reasons
+        = run.protocol.mid(at, run.protocol.indexOf(QStringLiteral("</td></tr>"), at) - at);
+    QVERIFY2(reasons.contains(QStringLiteral("Geburtsdatum des Patienten fehlt")),
+             qPrintable(reasons));
+    QVERIFY2(
+        reasons.contains(QStringLiteral("nicht dem Schema MDInvoiceRequest_400.xsd entspricht")),
+        qPrintable(reasons));
+    QVERIFY2(reasons.contains(QStringLiteral("'--T00:00:00'")), qPrintable(reasons));
+    QVERIFY(ui.errors.at(1).contains(row));
+    QVERIFY(XmlBatchFixture::lint(run.files.last()).isEmpty());
+
+    // Done again once the birth date is there: the file goes to the send folder and the copy
+    // put aside is gone.
+    fx.setPatient(4, QStringLiteral("geb"), QStringLiteral("19700101"));
+    RecordingUi again;
+    const Run second
+        = runBatch(again, {4}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(second.files, QStringList{created + QStringLiteral("/Invoice_Orig_00000004.xml")});
+    QVERIFY(!QFileInfo::exists(aside));
+}
+
+// Records the progress texts and the questions in the order they came.
+class TimelineUi : public RecordingUi
+{
+public:
+    QStringList timeline;
+    int ask(const QString &caption, const QString &text, const QStringList &buttons) override
+    {
+        timeline << QStringLiteral("ask ") + caption;
+        return RecordingUi::ask(caption, text, buttons);
+    }
+    void progressText(const QString &text) override { timeline << text; }
+};
+
+// While invoice 8's file is validated invoice 9 is filled ahead; the progress window names
+// invoice 9 only once invoice 8's question is answered.
+void TestXmlInvoiceBatch::progressNamesTheInvoiceInItsTurn()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {8, 9})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    {
+        // Both files fail the schema: their canton is not in it.
+        QFile schema(programFolder() + XmlInvoiceBatch::schemaFileName());
+        QVERIFY(schema.open(QIODevice::ReadWrite));
+        QByteArray text = schema.readAll();
+        text.replace("<enumeration value=\"BE\"/>", "<enumeration value=\"QQ\"/>");
+        QVERIFY(schema.seek(0) && schema.write(text) == text.size());
+    }
+    TimelineUi ui;
+    ui.answers = {1, 1};
+    const Run run = runBatch(ui, {8, 9}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    QCOMPARE(ui.timeline,
+             (QStringList{"Erstellen der XML-Datei der Rechnung Nr 8, bitte warten ...",
+                          "ask Fehler in Rechnung Nr 8",
+                          "Erstellen der XML-Datei der Rechnung Nr 9, bitte warten ...",
+                          "ask Fehler in Rechnung Nr 9"}));
+}
+
 // Sets the Stop flag the first time the filling gives the user interface its events.
 class StoppingUi : public RecordingUi
 {
@@ -440,8 +548,9 @@ void TestXmlInvoiceBatch::runsEndedEarly()
 }
 
 // Keeps the questions and the validator windows in the order they came; with a flag, sets the
-// Stop flag at the first pending events after the progress window names the invoice stopIn, or
-// while the first question is shown when stopIn is "question".
+// Stop flag at the first pending events once the fill of the invoice stopIn has begun (the run
+// fills invoices 8 and 9 in this order), or while the first question is shown when stopIn is
+// "question".
 class OrderUi : public RecordingUi
 {
 public:
@@ -449,6 +558,7 @@ public:
     bool *flag = nullptr;
     QString stopIn;
     bool armed = false;
+    int fills = 0; // busy bars set
     int ask(const QString &caption, const QString &text, const QStringList &buttons) override
     {
         order << QStringLiteral("ask ") + caption + QStringLiteral(" | ") + text;
@@ -465,9 +575,11 @@ public:
         order << QStringLiteral("error ") + caption;
         RecordingUi::showWriteError(caption, html);
     }
-    void progressText(const QString &text) override
+    // Each invoice sets the busy bar twice: for its positions, then for the dump of its model.
+    void setBusyTotal(int) override
     {
-        armed = flag && !stopIn.isEmpty() && text.contains(QStringLiteral(" Nr ") + stopIn + QLatin1Char(','));
+        ++fills;
+        armed = flag && stopIn == QString::number(8 + (fills - 1) / 2);
     }
     void processEvents(int) override
     {
@@ -558,9 +670,10 @@ void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice()
     for (int k = 0; k < order.size(); ++k)
         QVERIFY2(ui.order.at(k).startsWith(order.at(k)), qPrintable(ui.order.join(QLatin1Char('\n'))));
     QVERIFY(!stop);
-    const QString file9 = r.targetFolder + QStringLiteral("/Invoice_Orig_00000009.xml");
+    // Files the schema refuses are put aside.
+    const QString file9 = r.targetFolder + QStringLiteral("/fehlerhaft/Invoice_Orig_00000009.xml");
     const bool nineWritten = order.last() == valid9;
-    QStringList files{r.targetFolder + QStringLiteral("/Invoice_Orig_00000008.xml")};
+    QStringList files{r.targetFolder + QStringLiteral("/fehlerhaft/Invoice_Orig_00000008.xml")};
     if (nineWritten)
         files << file9;
     QCOMPARE(batch.writtenFiles(), files);
@@ -662,17 +775,33 @@ void TestXmlInvoiceBatch::storedRowsAreReadAnew()
     QString error;
     for (int n : {3, 4})
         QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
-    // Invoice 3's second position without code: its record is not written, its values stay
-    // unread ("Fehlende Daten") and the correction is offered.
-    QVERIFY(fx.db()->exec(QStringLiteral("SELECT MIN(rowid) FROM r_rechpos_1_vesk WHERE r_nr = 3 AND rowid > "
-                                         "(SELECT MIN(rowid) FROM r_rechpos_1_vesk WHERE r_nr = 3);")) == 1);
+    // The program's schema knows no provider of a physiotherapy service: a TARMED position of
+    // invoice 3 stored as physiotherapy leaves that value unread ("Fehlende Daten"), and the
+    // correction is offered.
+    {
+        QFile schema(programFolder() + XmlInvoiceBatch::schemaFileName());
+        QVERIFY(schema.open(QIODevice::ReadWrite));
+        QByteArray text = schema.readAll();
+        const QByteArray provider
+            = "<attribute name=\"ean_provider\" type=\"invoice:unionPartyType\" use=\"required\"/>";
+        const int at
+            = text.indexOf(provider, text.indexOf("<complexType name=\"recordPhysioType\""));
+        QVERIFY(at > 0);
+        text.replace(
+            at, provider.size(),
+            "<attribute name=\"ean_prxvider\" type=\"invoice:unionPartyType\" use=\"optional\"/>");
+        QVERIFY(schema.seek(0) && schema.write(text) == text.size());
+    }
+    QVERIFY(fx.db()->exec(QStringLiteral(
+                "SELECT MIN(rowid) FROM r_rechpos_1_vesk WHERE r_nr = 3 AND liste = 'TarM';"))
+            == 1);
     const QString second = fx.db()->rows().value(0).value(0);
-    fx.db()->exec(QStringLiteral("SELECT pos_nr FROM r_rechpos_1_vesk WHERE rowid = ?;"), {second});
-    const QString code = fx.db()->rows().value(0).value(0);
-    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '' WHERE rowid = ?;"), {second});
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET liste = 'Phy' WHERE rowid = ?;"),
+                  {second});
     CorrectingUi ui;
     ui.correction = [&]() {
-        fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = ? WHERE rowid = ?;"), {code, second});
+        fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET liste = 'TarM' WHERE rowid = ?;"),
+                      {second});
     };
     const QStringList settings = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
     const Run run = runBatch(ui, {3, 4}, QStringLiteral("Original"), settings);
@@ -681,11 +810,17 @@ void TestXmlInvoiceBatch::storedRowsAreReadAnew()
     QCOMPARE(ui.corrections, 1);
     QCOMPARE(run.protocol.count(QStringLiteral("<b>Fehlende Daten</b> in Rechnung Nr 3")), 1);
     QVERIFY(run.protocol.contains(QStringLiteral("<b> Rechnung Nr 3 korrigiert</b>")));
-    QCOMPARE(run.files.size(), 3); // invoice 3 twice under the same name, then 4
+    // Invoice 3 twice under the same name, first put aside as incomplete, then 4; the corrected
+    // file replaces the one put aside.
+    QCOMPARE(run.files.size(), 3);
+    QCOMPARE(run.files.at(0), QFileInfo(run.files.at(1)).path() + QStringLiteral("/fehlerhaft/")
+                                  + QFileInfo(run.files.at(1)).fileName());
+    QVERIFY(!QFileInfo::exists(run.files.at(0)));
     const QString corrected = readAll(run.files.at(1));
-    QVERIFY(corrected.contains(QStringLiteral("code=\"") + code + QLatin1Char('"')));
     QVERIFY(corrected.contains(QStringLiteral("record_id=\"2\"")));
-    QVERIFY(XmlBatchFixture::lint(run.files.at(1)).isEmpty());
+    QVERIFY(
+        XmlBatchFixture::lint(run.files.at(1), programFolder() + XmlInvoiceBatch::schemaFileName())
+            .isEmpty());
 
     // The insurer table names another recipient for the payer's EAN before the second run.
     fx.db()->exec(QStringLiteral("SELECT zahl_ean FROM r_patienten_1_vesk WHERE r_nr = 4;"));

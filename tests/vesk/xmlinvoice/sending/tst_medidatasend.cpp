@@ -13,8 +13,9 @@
 #include "testregistry.h"
 #include "transferprograms.h"
 
-#include <QMdiArea>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextCodec>
@@ -202,6 +203,85 @@ private slots:
                                               .toUtf8()));
         QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_77.xml"});
         QCOMPARE(filesIn(folder.created()), QStringList{"Invoice_Orig_00000002.xml"});
+    }
+
+    // A client that ends without its closing answer: the window says that the sending failed,
+    // whether nothing was sent, and which files are still to be sent.
+    void failedSendTellsWhatIsLeft_data()
+    {
+        QTest::addColumn<bool>("firstConfirmed");
+        QTest::newRow("crash at once") << false;
+        QTest::newRow("crash after one") << true;
+    }
+
+    void failedSendTellsWhatIsLeft()
+    {
+        QFETCH(bool, firstConfirmed);
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        folder.writeCreated("Invoice_Orig_00000001.xml", requestFile("medidata_Production"));
+        folder.writeCreated("Invoice_Orig_00000002.xml", requestFile("medidata_Production"));
+        const QString first = created(folder, "Invoice_Orig_00000001.xml");
+        QByteArray lines;
+        if (firstConfirmed)
+            lines = QString("out  MDID_EXISTS_MDID: 77 MDID_EXISTS_InvoiceNumber: " + first
+                            + "ENDSEMICOLON\nflush\n")
+                        .toUtf8();
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenario(folder, "s.txt", lines + "crash\n").toUtf8());
+        QMainWindow main;
+        QMdiArea workspace;
+        MediDataSending sending(&main, &workspace);
+        sending.sendAll();
+        QVERIFY(sending.sendRun());
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sendRun(), 10000);
+        const QString shown = sending.sendBox()->view()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("Der Versand ist fehlgeschlagen")),
+                 qPrintable(shown));
+        QCOMPARE(shown.contains(QStringLiteral("Es wurde keine Rechnung versandt.")),
+                 !firstConfirmed);
+        const QString left = shown.mid(shown.indexOf(QStringLiteral("noch zu versenden")));
+        QVERIFY2(left.contains(QStringLiteral("Rechnung Nr 2 (Invoice_Orig_00000002.xml)")),
+                 qPrintable(shown));
+        QCOMPARE(left.contains(QStringLiteral("Invoice_Orig_00000001.xml")), !firstConfirmed);
+        QCOMPARE(sending.sendBox()->bars()->cancelButton->text(), QStringLiteral("Schliessen"));
+    }
+
+    // A confirmed file whose copy in the transmitted folder is verified but which cannot be
+    // removed from created: it counts as sent, and the next send skips it (and removes it).
+    void sentFileThatCannotBeRemoved()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        folder.writeCreated("Invoice_Orig_00000001.xml", requestFile("medidata_Production"));
+        const QString path = created(folder, "Invoice_Orig_00000001.xml");
+        auto *previous = MediData::removeSentFile;
+        MediData::removeSentFile = [](const QString &) { return false; };
+        const QStringList messages
+            = runSend(folder, {path}, scenario(folder, "s.txt", "outcome * accept 4711\nauto\n"));
+        MediData::removeSentFile = previous;
+        QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_4711.xml"});
+        QVERIFY(QFile::exists(path));
+        const QString all = messages.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains("Die Rechnung Nr 1 wurde erfolgreich versandt."), qPrintable(all));
+        QVERIFY2(all.contains("wird nicht noch einmal versandt"), qPrintable(all));
+        QVERIFY2(!all.contains("noch zu versenden"), qPrintable(all));
+
+        const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60");
+        QVERIFY(plan.files.isEmpty());
+        QCOMPARE(plan.alreadySent, QStringList{path});
+        // "Alle versenden": no client, a message, the leftover removed.
+        QFile::remove(folder.path() + "medidata/log/fake_args.txt");
+        QMainWindow main;
+        MediDataSending sending(&main, nullptr);
+        MessageWindow::Recorder recorder;
+        sending.sendAll();
+        QVERIFY(!sending.sendRun());
+        QVERIFY(!QFile::exists(folder.path() + "medidata/log/fake_args.txt"));
+        QVERIFY2(recorder.texts().value(0).contains("bereits versandt"),
+                 qPrintable(recorder.texts().value(0)));
+        QVERIFY(filesIn(folder.created()).isEmpty());
+        QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_4711.xml"});
     }
 
     // The client's output decides nothing on its own: an id that is no plain word, a path that was
@@ -475,6 +555,39 @@ private slots:
         QCOMPARE(second->child(9)->child(0)->text(1), QStringLiteral("V12"));
         QCOMPARE(tree->columnWidth(1), 200);
         QVERIFY(QString::fromUtf8(folder.temp.read("medidata/XMLinvoices/vesk_getInvoices.log")).contains("Empfänger"));
+    }
+
+    // A second request shows its documents under its own range, not the first one's.
+    void secondRequestUnderItsOwnRange()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl_S"));
+        folder.temp.write("a.tsv", "Dokument\tA\n");
+        folder.temp.write("b.tsv", "Dokument\tB1\nDokument\tB2\n");
+        QMainWindow main;
+        QMdiArea workspace;
+        workspace.show();
+        MediDataSending sending(&main, &workspace);
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenario(folder, "a.txt", ("documents " + folder.path() + "a.tsv\n").toUtf8())
+                    .toUtf8());
+        sending.requestSentList(QStringLiteral("20260101"), QStringLiteral("20260131"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sentListRun(), 10000);
+        QVERIFY(sending.sentListWindow());
+        QVERIFY(sending.sentListWindow()->windowTitle().endsWith(
+            QStringLiteral("vom 01.01.2026 bis 31.01.2026")));
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenario(folder, "b.txt", ("documents " + folder.path() + "b.tsv\n").toUtf8())
+                    .toUtf8());
+        sending.requestSentList(QStringLiteral("20260201"), QStringLiteral("20260228"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sentListRun(), 10000);
+        QVERIFY(sending.sentListWindow()->isVisible());
+        QCOMPARE(sending.sentListWindow()->windowTitle(),
+                 QStringLiteral("Versandte Rechnungen bei MediData vom 01.02.2026 bis 28.02.2026"));
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(sending.sentListWindow()->parentWidget()))
+            QCOMPARE(sub->windowTitle(), sending.sentListWindow()->windowTitle());
+        QCOMPARE(topTexts(sending.sentListTree()), (QStringList{"Dokument", "Dokument"}));
+        QCOMPARE(sending.sentListTree()->topLevelItem(1)->text(1), QStringLiteral("B2"));
     }
 
     // Two documents of three announced show nothing; an error resets the counters.

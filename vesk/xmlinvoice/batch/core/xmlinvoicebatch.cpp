@@ -126,7 +126,17 @@ struct FileOutcome
     bool written = false;
     QString writeError; // the writer's message when it could not be written
     QString errors;     // the validation's, when it was written
+    QString path;       // where it was written: the target folder, or the folder put aside
+    bool putAside = false;
 };
+
+// The folder beside the files to send that takes the files not fit to be sent: incomplete ones
+// and those the schema refuses. Sending takes the files of the target folder only, without its
+// sub-folders.
+QString asideFolderOf(const QString &targetFolder)
+{
+    return targetFolder + QStringLiteral("/fehlerhaft");
+}
 
 // Waits a short while for the flag by looking at it again and again, when another processor can
 // set it meanwhile: the file thread and the calling thread hand over to each other once per
@@ -174,12 +184,15 @@ public:
     FileThread(const FileThread &) = delete;
     FileThread &operator=(const FileThread &) = delete;
 
-    // Writes the model dump when one is given, then the document's body to xmlFile as the run's
-    // writer does (not synced), then validates the bytes written.
-    void start(const QByteArray *dump, const QString &xmlFile, const QString &body, const QString &extraText)
+    // Writes the model dump when one is given, then validates the document made of the body;
+    // a complete document that the schema accepts is written to xmlFile (not synced), any other
+    // to asideFile, and the same name in the other folder is removed: it was made before and is
+    // replaced by this one.
+    void start(const QByteArray *dump, const QString &xmlFile, const QString &asideFile,
+               bool complete, const QString &body, const QString &extraText)
     {
         if (!m_ready) {
-            m_outcome = handle(dump, xmlFile, body, extraText);
+            m_outcome = handle(dump, xmlFile, asideFile, complete, body, extraText);
             m_done = true;
             return;
         }
@@ -190,6 +203,8 @@ public:
             m_withDump = dump != nullptr;
             m_dump = dump ? *dump : QByteArray();
             m_file = xmlFile;
+            m_asideFile = asideFile;
+            m_complete = complete;
             m_body = body;
             m_extraText = extraText;
             m_job = true;
@@ -209,16 +224,24 @@ public:
     }
 
 private:
-    FileOutcome handle(const QByteArray *dump, const QString &xmlFile, const QString &body, const QString &extraText)
+    FileOutcome handle(const QByteArray *dump, const QString &xmlFile, const QString &asideFile,
+                       bool complete, const QString &body, const QString &extraText)
     {
         if (dump)
             PXSDData::writeMemoryContentFile(*dump);
         FileOutcome outcome;
-        QByteArray bytes;
-        outcome.written = PXSDWriter::writeDocument(xmlFile, body, extraText, false, &bytes, &outcome.writeError);
-        // The file holds exactly these bytes: they are checked without reading the file back.
+        // The bytes are checked before they are written: a file the schema refuses never stands
+        // in the folder that sending takes its files from, not even for a moment.
+        const QByteArray bytes = PXSDWriter::documentBytes(body, extraText);
+        outcome.errors = m_validator->validate(xmlFile, bytes);
+        outcome.putAside = !complete || !outcome.errors.isEmpty();
+        outcome.path = outcome.putAside ? asideFile : xmlFile;
+        if (outcome.putAside)
+            QDir().mkpath(QFileInfo(asideFile).path());
+        outcome.written
+            = PXSDWriter::writeDocumentBytes(outcome.path, bytes, false, &outcome.writeError);
         if (outcome.written)
-            outcome.errors = m_validator->validate(xmlFile, bytes);
+            QFile::remove(outcome.putAside ? xmlFile : asideFile);
         return outcome;
     }
 
@@ -239,10 +262,13 @@ private:
             const bool withDump = m_withDump;
             const QByteArray dump = std::move(m_dump);
             const QString file = std::move(m_file);
+            const QString asideFile = std::move(m_asideFile);
+            const bool complete = m_complete;
             const QString body = std::move(m_body);
             const QString extraText = std::move(m_extraText);
             lock.unlock();
-            FileOutcome outcome = handle(withDump ? &dump : nullptr, file, body, extraText);
+            FileOutcome outcome
+                = handle(withDump ? &dump : nullptr, file, asideFile, complete, body, extraText);
             lock.lock();
             m_outcome = std::move(outcome);
             m_done = true;
@@ -261,7 +287,8 @@ private:
     bool m_quit = false;
     bool m_withDump = false;
     QByteArray m_dump;
-    QString m_file, m_body, m_extraText;
+    QString m_file, m_asideFile, m_body, m_extraText;
+    bool m_complete = true;
     FileOutcome m_outcome;
 };
 
@@ -308,6 +335,7 @@ struct XmlInvoiceBatch::Written
     int number = 0;
     QString path;
     bool fileComplete = true;
+    QString missing; // notes on missing patient data: then an error of the invoice
     QMap<QString, QStringList> checkEntries;
     QString unwritten;
 };
@@ -480,8 +508,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
             const bool ahead = i < total && written->fileComplete;
             if (ahead) {
                 guard.speculate(true);
-                next = prepare(state, i, suffix);
-                next->ahead = true;
+                next = prepare(state, i, suffix, true);
                 guard.speculate(false);
                 if (guard.neededUser())
                     next.reset();
@@ -504,7 +531,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
             if (!next)
                 continue;
         } else {
-            next = prepare(state, i, suffix);
+            next = prepare(state, i, suffix, false);
         }
         suffix.clear();
         i = next->index + 1;
@@ -536,14 +563,24 @@ XmlInvoiceBatch::End XmlInvoiceBatch::stopByButton()
     return End::Stopped;
 }
 
-std::unique_ptr<XmlInvoiceBatch::Prepared> XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix)
+QString XmlInvoiceBatch::progressTextOf(int number)
+{
+    return QStringLiteral("Erstellen der XML-Datei der Rechnung Nr ") + QString::number(number)
+           + QStringLiteral(", bitte warten ...");
+}
+
+std::unique_ptr<XmlInvoiceBatch::Prepared>
+XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool ahead)
 {
     auto p = std::make_unique<Prepared>();
     p->index = index;
     p->number = run.request.invoiceNumbers.at(index);
+    p->ahead = ahead;
     const QString n = QString::number(p->number);
-    m_ui->progressText(QStringLiteral("Erstellen der XML-Datei der Rechnung Nr ") + n
-                       + QStringLiteral(", bitte warten ..."));
+    // An invoice prepared ahead is named when its turn comes, after the questions of the one
+    // before.
+    if (!ahead)
+        m_ui->progressText(progressTextOf(p->number));
     if (m_protocolOpen)
         p->headerRow = (QStringLiteral("<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr ") + n
                         + QLatin1Char(' ') + suffix + QStringLiteral("</b><br></td></tr>"))
@@ -585,6 +622,8 @@ std::unique_ptr<XmlInvoiceBatch::Prepared> XmlInvoiceBatch::prepare(RunState &ru
 
 XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end)
 {
+    if (p.ahead)
+        m_ui->progressText(progressTextOf(p.number));
     write(p.headerRow);
     if (p.ahead && *m_cancel && !p.stopped) {
         // Stop pressed while the invoice before was settled: as in a run that had only begun
@@ -629,34 +668,64 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
         return Step::Next;
     const QString path = run.request.targetFolder + QLatin1Char('/') + fileName;
     const QString comment = run.request.markerWords + QStringLiteral(" FilePathName_") + path;
-    if (p.walked && p.missing.isEmpty()) {
-        // Written and validated on the file thread; what comes of it is reported when the
-        // invoice is settled, before anything of the next one is shown or written.
-        auto w = std::make_unique<Written>();
-        w->index = p.index;
-        w->number = p.number;
-        w->path = path;
-        w->fileComplete = p.unwritten.isEmpty();
-        w->checkEntries = std::move(p.checkEntries);
-        w->unwritten = std::move(p.unwritten);
-        run.files.start(dumpWithFile ? &p.dump : nullptr, path, p.body, comment);
-        *written = std::move(w);
-        return Step::Validating;
+    if (!p.walked) {
+        // The walk refused the document: no file, an error of the invoice.
+        reportWriteError(p.number, p.missing, p.body);
+        return Step::Next;
     }
-    // A file the walk could not write, or one written in spite of missing patient data: an
-    // error of the invoice.
-    if (p.walked && run.writer.writeBody(path, p.body, comment))
-        m_written << path;
-    reportWriteError(p.number, p.missing, p.walked ? run.writer.messages() : p.body);
-    return Step::Next;
+    // Written and validated on the file thread; what comes of it is reported when the invoice
+    // is settled, before anything of the next one is shown or written.
+    auto w = std::make_unique<Written>();
+    w->index = p.index;
+    w->number = p.number;
+    w->path = path;
+    w->fileComplete = p.unwritten.isEmpty();
+    w->missing = p.missing;
+    w->checkEntries = std::move(p.checkEntries);
+    w->unwritten = std::move(p.unwritten);
+    run.files.start(dumpWithFile ? &p.dump : nullptr, path,
+                    XmlInvoiceBatchRun::asideFolderOf(run.request.targetFolder) + QLatin1Char('/')
+                        + fileName,
+                    w->fileComplete && w->missing.isEmpty(), p.body, comment);
+    if (!w->missing.isEmpty()) {
+        // A file with missing patient data is an error of the invoice, settled at once.
+        End ignored = End::Finished;
+        bool redo = false;
+        settle(run, *w, &ignored, &redo);
+        return Step::Next;
+    }
+    *written = std::move(w);
+    return Step::Validating;
 }
 
-void XmlInvoiceBatch::reportWriteError(int number, const QString &missing, const QString &messages)
+QString XmlInvoiceBatch::putAsideRow(const QString &path, const QString &missing, bool unwritten,
+                                     const QString &errors)
+{
+    QString reasons;
+    if (!missing.isEmpty())
+        reasons += QStringLiteral("- die Patientendaten unvollständig sind:<br>") + missing;
+    if (unwritten)
+        reasons += QStringLiteral(
+            "- nicht alle Daten der Rechnung in die Datei geschrieben werden konnten "
+            "(Fehlende Daten)<br>");
+    if (!errors.isEmpty())
+        reasons += QStringLiteral("- sie nicht dem Schema ") + schemaFileName()
+                   + QStringLiteral(" entspricht:") + errors;
+    return QStringLiteral("<tr><td colspan=2 bgcolor=#ff9999><b>Nicht versandbereit:</b> Die Datei "
+                          "liegt nicht im "
+                          "Versandordner, sondern unter ")
+           + path + QStringLiteral(" und wird nicht versandt, weil<br>") + reasons
+           + QStringLiteral("</td></tr>");
+}
+
+void XmlInvoiceBatch::reportWriteError(int number, const QString &missing, const QString &messages,
+                                       const QString &asideRow)
 {
     const QString n = QString::number(number);
     const QString error = QStringLiteral("<b>Fehler</b> in Rechnung Nr ") + n + QStringLiteral(":<br>")
                           + (missing.isEmpty() ? QString() : missing + QStringLiteral("<br>")) + messages;
     write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2>") + error);
+    write(asideRow);
     QString html = QStringLiteral("<br><br><table border=1><tr><td bgcolor=#ff0000>") + error
                    + QStringLiteral("</td></tr></table>");
     flushProtocol();
@@ -679,19 +748,27 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *en
     const QString n = QString::number(w.number);
     const XmlInvoiceBatchRun::FileOutcome outcome = run.files.result();
     if (!outcome.written) {
-        reportWriteError(w.number, QString(), outcome.writeError);
+        reportWriteError(w.number, w.missing, outcome.writeError);
         return Step::Next;
     }
-    m_written << w.path;
+    m_written << outcome.path;
+    const QString asideRow
+        = outcome.putAside ? putAsideRow(outcome.path, w.missing, !w.fileComplete, outcome.errors)
+                           : QString();
+    if (!w.missing.isEmpty()) {
+        reportWriteError(w.number, w.missing, QString(), asideRow);
+        return Step::Next;
+    }
     if (!w.unwritten.isEmpty())
         write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehlende Daten</b> in Rechnung Nr ") + n
               + QStringLiteral(":<br>") + w.unwritten);
+    write(asideRow);
     const QString &errors = outcome.errors;
     if (!errors.isEmpty()) {
         if (askAboutInvoice(n, QStringLiteral("Wollen Sie die Rechnung Nr ") + n
                                    + QStringLiteral(" im XML-Validator anzeigen?"))
             == 0) {
-            m_ui->openValidator(w.path, run.schemaPath);
+            m_ui->openValidator(outcome.path, run.schemaPath);
             m_ui->progressClose(1000);
             closeProtocol();
             m_ui->setWaitCursor(false);

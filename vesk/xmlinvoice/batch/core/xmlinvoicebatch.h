@@ -37,7 +37,9 @@ public:
 
     End run(const XmlBatchRequest &request);
 
-    // The protocol of the last run, and the files it wrote (valid or not).
+    // The protocol of the last run, and the files it wrote: those fit to be sent in the target
+    // folder, the others (incomplete, or refused by the schema) in its sub-folder "fehlerhaft",
+    // which sending does not take files from.
     QString protocolFile() const { return m_protocolPath; }
     QStringList writtenFiles() const { return m_written; }
 
@@ -62,13 +64,21 @@ private:
     // showing or writing any of it; commit writes it, in the order and with the questions of a
     // run that does one invoice after the other, and hands the file to that thread; settle takes
     // the thread's answer and asks what is left to ask about the invoice.
-    std::unique_ptr<Prepared> prepare(RunState &run, int index, const QString &suffix);
+    // ahead: prepared while the invoice before still has its questions to come.
+    std::unique_ptr<Prepared> prepare(RunState &run, int index, const QString &suffix, bool ahead);
     Step commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end);
     Step settle(RunState &run, Written &w, End *end, bool *redo);
     End stopByButton();
     // The error row of an invoice whose file was not written, or written with missing patient
-    // data, and the error window with the protocol as far as it is written.
-    void reportWriteError(int number, const QString &missing, const QString &messages);
+    // data (then asideRow follows it), and the error window with the protocol as far as it is
+    // written.
+    void reportWriteError(int number, const QString &missing, const QString &messages,
+                          const QString &asideRow = QString());
+    // The protocol row of a file put aside, with the reasons: missing patient data, data left
+    // unwritten, the schema's complaints.
+    static QString putAsideRow(const QString &path, const QString &missing, bool unwritten,
+                               const QString &errors);
+    static QString progressTextOf(int number);
     // Asks "Fehler in Rechnung Nr n" with the question and "Ja" / "Nein, weiter", the protocol
     // flushed and the wait cursor lifted first; 0 for "Ja".
     int askAboutInvoice(const QString &n, const QString &question);
