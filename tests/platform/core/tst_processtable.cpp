@@ -108,7 +108,18 @@ private slots:
         const QString ownName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         QCOMPARE(self.exeName, ownName);
         QVERIFY(Platform::ProcessTable::matches(self, ownName.toUpper() + QStringLiteral(".EXE")));
-        QVERIFY(!Platform::ProcessTable::instance().killProcessByName(ownName));
+        // Ended by its own name, this test would end every other run of it on the machine: the
+        // process takes a name of this run for the check, and its own name back afterwards.
+        char savedComm[17] = {};
+        QCOMPARE(::prctl(PR_GET_NAME, savedComm), 0);
+        const QByteArray runComm = runName("vskself").toLatin1();
+        QCOMPARE(::prctl(PR_SET_NAME, runComm.constData()), 0);
+        QVERIFY(Platform::ProcessTable::matches(findPid(QCoreApplication::applicationPid()),
+                                                QString::fromLatin1(runComm)));
+        const bool ended
+            = Platform::ProcessTable::instance().killProcessByName(QString::fromLatin1(runComm));
+        ::prctl(PR_SET_NAME, savedComm);
+        QVERIFY(!ended);
     }
 
     void matches_data()
