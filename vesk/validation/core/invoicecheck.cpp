@@ -1,6 +1,7 @@
 // The check of an invoice's data before the invoice is made (or of a stored invoice).
 #include "invoicecheck.h"
 
+#include "invoicenumbering.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
 #include "messagesink.h"
@@ -9,7 +10,6 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
-#include "recordnumbers.h"
 
 #include <QList>
 
@@ -282,33 +282,14 @@ void checkLayout(Report &r)
 }
 
 // Step 5: the number the next invoice gets (or the stored invoice's own).
-QString invoiceNumberToShow(PSQLiteDatabase &db, const QString &invoiceNumber)
+// The [Rechnung] Nummer setting the invoicing numbers by.
+QString startNumberSetting()
 {
-    if (!invoiceNumber.isEmpty())
-        return invoiceNumber;
     PIniFile ini(veskIniPath());
-    QString setting = QStringLiteral("1");
-    if (ini.isLoaded()) {
-        ini.setGroup(QStringLiteral("Rechnung"));
-        setting = ini.readEntry(QStringLiteral("Nummer"), QStringLiteral("1"));
-    }
-    if (setting.isEmpty() || setting == QLatin1String("auto")) {
-        return QString::number(
-            RecordNumbers::largest(db, QStringLiteral("r_pdf_vesk"), QStringLiteral("nr")) + 1);
-    }
-    const qulonglong start = setting.toULongLong();
-    db.exec(QStringLiteral("SELECT nr FROM r_pdf_vesk WHERE nr >= ? ORDER BY nr;"), {setting});
-    const QList<QStringList> rows = db.lastError().isEmpty() ? db.rows() : QList<QStringList>();
-    if (rows.isEmpty() || rows.first().value(0).toULongLong() != start)
-        return QString::number(start);
-    qulonglong previous = start;
-    for (int i = 1; i < rows.size(); ++i) {
-        const qulonglong used = rows.at(i).value(0).toULongLong();
-        if (used > previous + 1)
-            return QString::number(previous + 1);
-        previous = used;
-    }
-    return QString::number(previous + 1);
+    if (!ini.isLoaded())
+        return QStringLiteral("1");
+    ini.setGroup(QStringLiteral("Rechnung"));
+    return ini.readEntry(QStringLiteral("Nummer"), QStringLiteral("1"));
 }
 
 // Completed years between birth and today; a birthday on a day this year lacks counts from
@@ -554,7 +535,16 @@ bool validateInvoiceData(const QStringList &caseData, QString &report, const QSt
     QString practiceNif;
     checkTherapists(r, db, invoiceNumber, practiceCanton, practiceNif);
     checkLayout(r);
-    r.line(QStringLiteral("<br><hr><b> Die Rechnungsnummer ist: ") + invoiceNumberToShow(db, invoiceNumber)
+    // The number shown is the one the invoice gets: a stored invoice's own, or the next by the
+    // same numbering rule the invoicing follows.
+    QString shownNumber = invoiceNumber;
+    if (shownNumber.isEmpty()) {
+        const InvoiceNumbering::Result next = InvoiceNumbering::next(&db, startNumberSetting());
+        shownNumber = next.number;
+        if (next.number.isEmpty())
+            r.error(next.error);
+    }
+    r.line(QStringLiteral("<br><hr><b> Die Rechnungsnummer ist: ") + shownNumber
            + QStringLiteral("</b><br><br>"));
     checkPatient(r, db, caseData, invoiceNumber, practiceCanton, practiceNif, today);
     db.close();

@@ -194,6 +194,9 @@ private slots:
         QTest::newRow("start free") << QByteArray("[Rechnung]\r\nNummer=100\r\n") << QStringList({"101", "102"}) << "100";
         QTest::newRow("no gap") << QByteArray("[Rechnung]\r\nNummer=100\r\n") << QStringList({"100", "101"}) << "102";
         QTest::newRow("auto") << QByteArray("[Rechnung]\r\nNummer=auto\r\n") << QStringList({"5", "57", "9"}) << "58";
+        // A start the invoicing refuses gives no number, and the check says why.
+        QTest::newRow("refused start")
+            << QByteArray("[Rechnung]\r\nNummer=0\r\n") << QStringList({"1"}) << "";
     }
     void nextInvoiceNumber()
     {
@@ -208,8 +211,11 @@ private slots:
             rows.append({n});
         QVERIFY(f.insertPractice("r_pdf_vesk", {"nr"}, rows));
         QString report;
-        validateInvoiceData(tiersPayant, report, "", false, today);
+        const bool passed = validateInvoiceData(tiersPayant, report, "", false, today);
         QVERIFY2(report.contains("<b> Die Rechnungsnummer ist: " + number + "</b>"), qPrintable(report));
+        QCOMPARE(passed, !number.isEmpty());
+        QCOMPARE(report.contains("Die Startnummer der Rechnungen \"0\" ist ungültig"),
+                 number.isEmpty());
         QString stored;
         validateInvoiceData(tiersPayant, stored, "4711", false, today);
         QVERIFY(stored.contains("<b> Die Rechnungsnummer ist: 4711</b>"));

@@ -11,7 +11,8 @@ Result next(PSQLiteDatabase *db, const QString &startSetting)
     Result r;
     const QString s = startSetting.trimmed();
     if (s.isEmpty() || s == QLatin1String("auto")) {
-        const qulonglong highest = qulonglong(qMax<qint64>(0, StoredDocuments::highestStoredNumber(db)));
+        const qulonglong highest
+            = qulonglong(qMax<qint64>(0, StoredDocuments::highestStoredNumber(db)));
         r.number = QString::number(highest + 1);
         return r;
     }
@@ -31,11 +32,12 @@ Result next(PSQLiteDatabase *db, const QString &startSetting)
         r.number = QString::number(start);
         return r;
     }
-    db->exec(QStringLiteral(
-                 "SELECT n FROM (SELECT n, LEAD(n) OVER (ORDER BY n) AS m FROM "
-                 "(SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_pdf_vesk "
-                 "WHERE CAST(nr AS INTEGER) >= ?)) WHERE m IS NULL OR m > n + 1 ORDER BY n LIMIT 1;"),
-             QVariantList{QVariant(qlonglong(start))});
+    db->exec(
+        QStringLiteral(
+            "SELECT n FROM (SELECT n, LEAD(n) OVER (ORDER BY n) AS m FROM "
+            "(SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_pdf_vesk "
+            "WHERE CAST(nr AS INTEGER) >= ?)) WHERE m IS NULL OR m > n + 1 ORDER BY n LIMIT 1;"),
+        QVariantList{QVariant(qlonglong(start))});
     const QString last = db->rows().value(0).value(0);
     r.number = last.isEmpty() ? QString::number(start) : QString::number(last.toULongLong() + 1);
     return r;
