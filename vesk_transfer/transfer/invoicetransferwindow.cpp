@@ -213,7 +213,12 @@ InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QStr
     progressCreated = new QProgressBar(leftBar);
     progressTransmitted = new QProgressBar(rightBar);
     for (QProgressBar *bar : {progressCreated, progressTransmitted}) {
-        bar->setFixedSize(280, 18 * dpi / 100);
+        // At most 280 wide, sharing the free width of the bar: shown while a list fills, it must
+        // not widen its pane and so the window (which would grow past a 1366-pixel screen).
+        bar->setFixedHeight(18 * dpi / 100);
+        bar->setMinimumWidth(40);
+        bar->setMaximumWidth(280);
+        bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         bar->hide();
     }
     const QPixmap headerFolder = iconPixmap(QStringLiteral("folder"))
