@@ -583,6 +583,27 @@ void InvoiceTransfer_Window::renewWatching(Side side)
     files->addFiles(listFiles(folder, QString(), kListFilters), 1);
 }
 
+bool InvoiceTransfer_Window::catchUpWithFolder(Side side)
+{
+    // Changes of the folder while its watching was paused (other than the rows removed here) are
+    // not reported by the watchers: the list is refilled when it no longer shows the folder.
+    TableView *list = side == Created ? tableCreated : tableTransmitted;
+    const QString folder = side == Created ? createdDir : transmittedDir;
+    QStringList listed;
+    for (int row = 0; row < list->rowCount(); ++row)
+        listed << list->cellText(row, TransferRow::Datei);
+    QStringList present = listFiles(folder, QStringLiteral("xml"), kListFilters);
+    listed.sort();
+    present.sort();
+    if (listed == present)
+        return false;
+    if (side == Created)
+        startFillDataCreated();
+    else
+        startFillDataTransmitted();
+    return true;
+}
+
 void InvoiceTransfer_Window::disarm(Side side, bool fromDirectory)
 {
     bool &armed = side == Created ? watchCreated : watchTransmitted;

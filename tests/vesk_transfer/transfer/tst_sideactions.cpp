@@ -131,20 +131,93 @@ private slots:
     void deleteMarkedFiles()
     {
         Folder f;
-        for (int i = 1; i <= 3; ++i)
-            f.copySample(QStringLiteral("existing44_1.xml"), f.created, QStringLiteral("D_0000000%1.xml").arg(i));
+        // Three distinct invoices, listed by their numbers.
+        const QString first = invoiceWithId(f, "D_1.xml", "PRAXIS_201");
+        const QString middle = invoiceWithId(f, "D_2.xml", "PRAXIS_202");
+        const QString last = invoiceWithId(f, "D_3.xml", "PRAXIS_203");
         QPointer<InvoiceTransfer_Window> w = openWindow(f);
         w->fillData();
         QVERIFY(settle(w));
+        QCOMPARE(column(w->createdList(), 4), (QStringList{first, middle, last}));
         QVERIFY(w->createdList()->markedRows().isEmpty());
         w->deleteXMLfile(); // nothing marked: no question
-        markRows(w->createdList(), {0});
+        markRows(w->createdList(), {1});
         QString seen;
         answerNextBox(QStringLiteral("Ja"), &seen);
         w->deleteXMLfile();
         QCOMPARE(seen, QStringLiteral("Von Liste entfernen|Wollen Sie die markierte XML-Datei von der Liste zum Versand entfernen?"));
-        QCOMPARE(w->createdList()->rowCount(), 2);
-        QCOMPARE(QDir(f.created).entryList({"D_*.xml"}, QDir::Files).size(), 2);
+        QCOMPARE(column(w->createdList(), 4), (QStringList{first, last}));
+        QVERIFY(!QFile::exists(middle));
+        QVERIFY(QFile::exists(first) && QFile::exists(last));
+        delete w;
+    }
+
+    // While the question is open a sending (or anything else) changes the folder: the files the
+    // user marked are the ones handled, however the list was refilled and sorted meanwhile, and
+    // the list shows the folder afterwards.
+    void folderChangesWhileAsking_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("remove from the list to send") << false;
+        QTest::newRow("move to the archive") << true;
+    }
+
+    void folderChangesWhileAsking()
+    {
+        QFETCH(bool, archive);
+        Folder f;
+        const QString folder = archive ? f.transmitted : f.created;
+        auto write = [&](const QString &name, const QString &id) {
+            const QString path = folder + QLatin1Char('/') + name;
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QStringLiteral("<invoice:request><invoice:invoice request_id=\"%1\" "
+                                      "request_date=\"2024-01-02\"/>"
+                                      "</invoice:request>")
+                           .arg(id)
+                           .toUtf8());
+            return path;
+        };
+        const QString a = write("A.xml", "PRAXIS_300");
+        const QString b = write("B.xml", "PRAXIS_400");
+        const QString c = write("C.xml", "PRAXIS_500");
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        P5::TableView *list = archive ? w->transmittedList() : w->createdList();
+        QCOMPARE(column(list, 4), (QStringList{a, b, c}));
+        markRows(list, {1}); // B
+
+        // A new invoice that sorts first arrives while the question is open; the answer comes
+        // only after the watchers would have refilled the list.
+        QString n;
+        bool answered = false;
+        QTimer::singleShot(10, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            n = write("N.xml", "PRAXIS_100");
+            QTest::qWait(1200);
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == QStringLiteral("Ja"))
+                    button->click();
+            answered = true;
+        });
+        if (archive)
+            w->putXMLfileToArchive();
+        else
+            w->deleteXMLfile();
+        QVERIFY(answered);
+        QVERIFY(!QFile::exists(b));
+        QVERIFY(QFile::exists(a) && QFile::exists(c) && QFile::exists(n));
+        QCOMPARE(QFile::exists(f.archive + "/B.xml"), archive);
+        QVERIFY(!QFile::exists(f.archive + "/A.xml"));
+        // The list follows the folder: the new file is listed, the handled one is not.
+        QTRY_COMPARE_WITH_TIMEOUT(column(list, 4), (QStringList{n, a, c}), 5000);
+        QVERIFY(settle(w));
+        // And the watchers are back: a later file is noticed.
+        const QString later = write("L.xml", "PRAXIS_600");
+        QTRY_COMPARE_WITH_TIMEOUT(column(list, 4), (QStringList{n, a, c, later}), 5000);
         delete w;
     }
 
