@@ -132,6 +132,9 @@ InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QStr
         list->setShowCurrentColumn(false);
         list->setMinimumAllColsWidth(90);
     }
+    // The lists' own titles head their printouts.
+    tableCreated->setWindowTitle(QStringLiteral("XML-Dateien zum Versand"));
+    tableTransmitted->setWindowTitle(QStringLiteral("Versandte XML-Dateien"));
 
     // Context menus.
     auto action = [this](const QString &text, void (InvoiceTransfer_Window::*slot)()) {

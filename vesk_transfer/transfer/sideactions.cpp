@@ -144,12 +144,18 @@ void InvoiceTransfer_Window::showPdfListTransmitted()
 
 void InvoiceTransfer_Window::showPdfList(TableView *list)
 {
-    list->generatePDFtoTempFile();
+    if (!list)
+        return;
+    // The export names the file it wrote: "temp.pdf", or another name while a viewer still holds
+    // that one. When it wrote nothing it has told the user so, and no older file is shown.
+    const QString written = list->generatePDFtoTempFile();
+    if (written.isEmpty())
+        return;
     auto *viewer = new PdfViewer;
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->resize(580, 842);
     viewer->show();
-    viewer->pdfView()->load(QStringLiteral("temp.pdf"), QString());
+    viewer->pdfView()->load(written, QString());
     connect(this, &InvoiceTransfer_Window::appExit, viewer, &QWidget::close);
 }
 

@@ -3,7 +3,10 @@
 #include "database.h"
 #include "databasefactory.h"
 #include "filemoves.h"
+#include "invoicexmlcreator.h"
+#include "pdfview.h"
 #include "pdfviewer.h"
+#include "printsupport.h"
 #include "sqlite2binary.h"
 #include "tablemodel.h"
 #include "testregistry.h"
@@ -12,6 +15,9 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -254,6 +260,10 @@ private slots:
         QCOMPARE(open.size(), 1);
         QCOMPARE(open.first()->windowTitle(), QStringLiteral("Rechnung Nr. PRAXIS_1234  - PDF Viewer"));
         QCOMPARE(open.first()->size(), QSize(940, 1000));
+        // The stored document itself is shown: its one page, with its text.
+        QCOMPARE(open.first()->pdfView()->pageCount(), 1);
+        QVERIFY(open.first()->pdfView()->failureText().isEmpty());
+        QVERIFY(open.first()->pdfView()->findText(QStringLiteral("Rechnung"), true));
 
         // The number is bound: a quote in it finds nothing and opens nothing.
         w->createdList()->setCurrentRow(b);
@@ -268,6 +278,103 @@ private slots:
         QPointer<P5::PdfViewer> viewer = open.first();
         emit w->appExit();
         QTRY_VERIFY(viewer.isNull());
+        delete w;
+    }
+
+    // The printout of a list opens the file the export wrote, under the list's title; when the
+    // export wrote nothing no viewer opens (the export has said why).
+    void listPrintout()
+    {
+        Folder f;
+        invoiceWithId(f, "a.xml", "PRAXIS_1234");
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        const QString old = QDir::currentPath();
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        // A "temp.pdf" that cannot be replaced (a viewer of an earlier printout holds it).
+        QVERIFY(QDir().mkdir(QStringLiteral("temp.pdf")));
+        w->showPdfListCreated();
+        QList<P5::PdfViewer *> open = viewers();
+        QCOMPARE(open.size(), 1);
+        P5::PdfView *view = open.first()->pdfView();
+        QCOMPARE(view->fileName(),
+                 QDir(work.path()).absoluteFilePath(QStringLiteral("temp-1.pdf")));
+        QCOMPARE(view->pageCount(), 1);
+        QVERIFY(view->findText(QStringLiteral("XML-Dateien zum Versand ("), true));
+        QVERIFY(view->findText(QStringLiteral("Rechnung Nr. PRAXIS_1234"), true));
+        w->showPdfListTransmitted();
+        open = viewers();
+        QCOMPARE(open.size(), 2);
+        P5::PdfView *second
+            = open.at(0)->pdfView() == view ? open.at(1)->pdfView() : open.at(0)->pdfView();
+        QCOMPARE(second->fileName(),
+                 QDir(work.path()).absoluteFilePath(QStringLiteral("temp-2.pdf")));
+        QVERIFY(second->findText(QStringLiteral("Versandte XML-Dateien ("), true));
+        emit w->appExit();
+        QTRY_VERIFY(viewers().isEmpty());
+
+        // A folder that takes no file: no viewer of an older file.
+        QStringList told;
+        P5::Message::setShowHook([&](P5::Message *m) {
+            told << m->text();
+            m->close();
+        });
+        QTemporaryDir gone;
+        QVERIFY(QDir::setCurrent(gone.path()));
+        QVERIFY(gone.remove());
+        w->showPdfListCreated();
+        QDir::setCurrent(old);
+        QVERIFY(viewers().isEmpty());
+        QTRY_COMPARE(told.size(), 1);
+        P5::Message::setShowHook(nullptr);
+        QVERIFY(told.first().contains(QStringLiteral("nicht geschrieben")));
+        delete w;
+    }
+
+    // The report of a creation is printed on A4 at the printer's resolution, not with the
+    // printer's defaults (screen resolution, its own paper).
+    void reportPrintout()
+    {
+        struct Recording : Platform::PrintSupport
+        {
+            QString file;
+            QPageSize::PageSizeId paper = QPageSize::Custom;
+            int resolution = 0;
+            int dialogs = 0;
+            bool execDialog(QPrintDialog &dialog) override
+            {
+                ++dialogs;
+                QPrinter *printer = dialog.printer();
+                paper = printer->pageLayout().pageSize().id();
+                resolution = printer->resolution();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(file);
+                return true;
+            }
+        } print;
+        QTemporaryDir dir;
+        print.file = dir.filePath(QStringLiteral("report.pdf"));
+        Folder f;
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        QTextBrowser report;
+        report.setHtml(QStringLiteral("<b>Bericht</b><br>Rechnung 1: erstellt"));
+        w->creator()->reportBrowser = &report;
+        Platform::PrintSupport::setInstance(&print);
+        // A real dialog would wait for the user: it is refused, and the test fails.
+        QTimer refuse;
+        QObject::connect(&refuse, &QTimer::timeout, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        refuse.start(50);
+        w->printErrorInfo();
+        Platform::PrintSupport::setInstance(nullptr);
+        QCOMPARE(print.dialogs, 1);
+        QCOMPARE(int(print.paper), int(QPageSize::A4));
+        QVERIFY2(print.resolution >= 300, qPrintable(QString::number(print.resolution)));
+        QVERIFY(readAll(print.file).startsWith("%PDF"));
         delete w;
     }
 
