@@ -75,7 +75,7 @@ public:
                           QString *error = nullptr);
 
     // The most pages a document is shown with, whatever its page tree claims.
-    static const int maxPages = 20000;
+    static constexpr int maxPages = 20000;
     QList<PdfLink> links(int page);
     // The characters of the page in the order of MuPDF's text extraction, each line ended by a
     // blank (without width); *ok false when the page
