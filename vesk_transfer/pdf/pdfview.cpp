@@ -19,6 +19,8 @@ namespace P5 {
 namespace {
 
 const int kBar = 16;
+// A page of more pixels than this (64 MB as an image) is rendered only as far as it is in sight.
+const qint64 kWholePagePixels = 16LL * 1024 * 1024;
 
 QTreeWidgetItem *outlineItem(const PdfOutlineEntry &e)
 {
@@ -80,6 +82,7 @@ void PdfView::closeDocument()
 {
     clearPageCaches();
     m_pageImages.clear();
+    m_pageParts.clear();
     m_pageSlots.clear();
     m_doc->close();
 }
@@ -97,15 +100,46 @@ void PdfView::resetState()
     m_vScrollBar->setValue(0);
     m_hScrollBar->setValue(0);
     m_text.reset();
+    m_failure.clear();
 }
 
-bool PdfView::finishLoad(bool opened, const QString &error)
+void PdfView::fail(const QString &text)
+{
+    // Nothing of an earlier document stays in sight.
+    closeDocument();
+    resetState();
+    m_failure = text;
+    adjustScrollBars(width(), height());
+    emit pageChanged(0);
+    update();
+}
+
+bool PdfView::finishLoad(bool opened, const QString &error, const QString &name)
 {
     if (!opened) {
         qDebug().noquote() << error;
+        if (error == QLatin1String("Invalid password."))
+            fail(QStringLiteral("Das Dokument %1ist mit einem Passwort geschützt und kann nicht "
+                                "angezeigt werden.")
+                     .arg(name));
+        else
+            fail(QStringLiteral("Das Dokument %1kann nicht angezeigt werden: Die Datei ist "
+                                "beschädigt, unvollständig "
+                                "oder keine PDF-Datei.")
+                     .arg(name));
         return false;
     }
-    return init();
+    init();
+    if (m_pageSlots.isEmpty()) {
+        // Opened, but not one page can be read: nothing to show.
+        fail(QStringLiteral("Das Dokument %1kann nicht angezeigt werden: Keine seiner Seiten kann "
+                            "gelesen werden "
+                            "(die Datei ist beschädigt oder unvollständig).")
+                 .arg(name));
+        return false;
+    }
+    update();
+    return true;
 }
 
 bool PdfView::load(const QString &file, const QString &password)
@@ -113,13 +147,17 @@ bool PdfView::load(const QString &file, const QString &password)
     m_fileName = file;
     closeDocument();
     resetState();
+    const QString name = QStringLiteral("„") + QFileInfo(file).fileName() + QStringLiteral("“ ");
     if (!QFileInfo(file).isFile() || !QFileInfo(file).isReadable()) {
         qDebug().noquote() << "Cannot open file: " + file;
+        fail(QStringLiteral("Die Datei %1kann nicht angezeigt werden: Sie fehlt oder kann nicht "
+                            "gelesen werden.")
+                 .arg(name));
         return false;
     }
     QString error;
     const bool opened = m_doc->openFile(file, password, &error);
-    return finishLoad(opened, error);
+    return finishLoad(opened, error, name);
 }
 
 bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
@@ -128,12 +166,13 @@ bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
     resetState();
     if (!bytes) {
         qDebug() << "Cannot open data for document.";
+        fail(QStringLiteral("Das Dokument kann nicht angezeigt werden: Es ist leer."));
         return false;
     }
     QString error;
     // The document state keeps a copy of its own, so the caller's array may go at once.
     const bool opened = m_doc->openData(*bytes, password, &error);
-    return finishLoad(opened, error);
+    return finishLoad(opened, error, QString());
 }
 
 bool PdfView::init(const QString &)
@@ -143,6 +182,7 @@ bool PdfView::init(const QString &)
     m_resolution = qMax(54, int(72.0f * m_zoomFactor));
     m_pageSlots.clear();
     m_pageImages.clear();
+    m_pageParts.clear();
     int y = m_pageGap;
     int maxWidth = 0;
     m_maxPageWidthPts = 0;
@@ -300,6 +340,23 @@ int PdfView::pageLeft(int page) const
     return qMax(m_sideMargin, (width() - w - (m_vScrollBar->isVisibleTo(this) ? kBar : 0)) / 2);
 }
 
+QImage PdfView::pagePart(int page, const QRect &visible)
+{
+    // A large page (a poster, or a page box a file made huge) only as far as it is in sight, at
+    // the resolution of the view; its image is kept while the same part stays in sight.
+    const auto it = m_pageImages.constFind(page);
+    if (it != m_pageImages.constEnd() && m_pageParts.value(page) == visible)
+        return *it;
+    QString error;
+    const QImage image = m_doc->renderPagePart(page, m_resolution, m_rotation, visible, &error);
+    if (image.isNull() && !error.isEmpty())
+        qDebug().noquote() << (error == QLatin1String("load")
+                                   ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
+                                   : QStringLiteral("Cannot draw page: "))
+                                  + QString::number(page);
+    return image;
+}
+
 QImage PdfView::pageImage(int page)
 {
     const auto it = m_pageImages.constFind(page);
@@ -317,10 +374,22 @@ QImage PdfView::pageImage(int page)
 void PdfView::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
+    if (!m_failure.isEmpty()) {
+        QPainter p(this);
+        p.setPen(QColor(140, 0, 0));
+        QFont font = p.font();
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(
+            rect().adjusted(2 * m_sideMargin, 2 * m_pageGap, -2 * m_sideMargin, -2 * m_pageGap),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_failure);
+        return;
+    }
     if (m_doc->pageCount() <= 0)
         return;
     clearPageCaches();
     QHash<int, QImage> painted;
+    QHash<int, QRect> parts;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(0, 1);
@@ -338,16 +407,26 @@ void PdfView::paintEvent(QPaintEvent *event)
         const int h = it->height;
         if (v >= y + m_pageGap + h || v + H <= y)
             continue;
-        const QImage image = pageImage(i);
-        if (image.isNull())
-            continue; // the page keeps its place, left empty
-        painted.insert(i, image);
-        const int w = image.width();
+        const int w = it->width;
         const int left = qMax(m_sideMargin, (W - w - (vBar ? kBar : 0)) / 2);
         const int x0 = left - hv;
         const int y0 = y - v;
+        QImage image;
+        QPoint at(x0, y0);
+        if (qint64(w) * h > kWholePagePixels) {
+            const QRect visible = QRect(0, 0, w, h) & QRect(-x0, -y0, W, H);
+            image = pagePart(i, visible);
+            if (!image.isNull())
+                parts.insert(i, visible);
+            at += visible.topLeft();
+        } else {
+            image = pageImage(i);
+        }
+        if (image.isNull())
+            continue; // the page keeps its place, left empty
+        painted.insert(i, image);
 
-        if (v - y < image.height()) {
+        if (v - y < h) {
             p.setPen(QColor(100, 100, 100));
             p.setBrush(QColor(100, 100, 100));
             p.drawRect(QRect(QPoint(x0 + w - 1, y0 + 2), QPoint(x0 + w + 1, y0 + h)));
@@ -360,9 +439,9 @@ void PdfView::paintEvent(QPaintEvent *event)
         }
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (m_grayscale)
-            p.drawImage(x0, y0, image.convertToFormat(QImage::Format_Grayscale8));
+            p.drawImage(at, image.convertToFormat(QImage::Format_Grayscale8));
         else
-            p.drawImage(x0, y0, image);
+            p.drawImage(at, image);
         m_visiblePages << i;
 
         drawMarks(p, i, x0, y0, left, hv, w);
@@ -386,6 +465,7 @@ void PdfView::paintEvent(QPaintEvent *event)
     }
     // Only the images of the pages in sight are kept for the next paint.
     m_pageImages = painted;
+    m_pageParts = parts;
 }
 
 void PdfView::drawMarks(QPainter &p, int page, int x, int y, int left, int hv, int w)

@@ -46,6 +46,9 @@ public:
     ~PdfView() override;
 
     int pageCount() const { return m_doc->pageCount(); }
+    // Why the last document asked for cannot be shown (German, for the user); empty while a
+    // document is shown or none was asked for. The view then shows this text instead of pages.
+    QString failureText() const { return m_failure; }
     bool isColor() const { return !m_grayscale; }
     QString fileName() const { return m_fileName; }
     QScrollBar *verticalScrollBar() const { return m_vScrollBar; }
@@ -133,7 +136,9 @@ protected:
 
 private:
     void resetState();
-    bool finishLoad(bool opened, const QString &error);
+    bool finishLoad(bool opened, const QString &error, const QString &name);
+    void fail(const QString &text);
+    QImage pagePart(int page, const QRect &visible);
     void clearPageCaches();
     int fitPage(int viewHeight) const;
     float widthFactor(int viewWidth) const;
@@ -156,8 +161,11 @@ private:
     QMultiMap<int, LinkArea> m_linkAreas;
     QMap<int, PageSlot> m_pageSlots;
     QList<int> m_visiblePages;
-    // Images of the pages painted last, at the current resolution and rotation.
+    // Images of the pages painted last, at the current resolution and rotation: the whole page,
+    // or of a large page only the part that was in sight (its rectangle in m_pageParts).
     QHash<int, QImage> m_pageImages;
+    QHash<int, QRect> m_pageParts;
+    QString m_failure;
     QString m_fileName;
     int m_currentPage = 0;
     bool m_linksVisible = false;

@@ -201,10 +201,11 @@ bool PdfViewer::load(const QString &fileName, const QString &password)
     if (fileName.isEmpty())
         return false;
     const QFileInfo info(fileName);
-    if (!info.exists() || !info.isFile() || !info.isReadable())
+    // A file that is missing, unreadable or broken: the view says so in place of the pages.
+    if (!m_view->load(info.absoluteFilePath(), password)) {
+        setWindowTitle(info.absoluteFilePath() + QStringLiteral("  - PDF Viewer"));
         return false;
-    if (!m_view->load(info.absoluteFilePath(), password))
-        return false;
+    }
     m_view->init();
     setWindowTitle(info.absoluteFilePath() + QStringLiteral("  - PDF Viewer"));
     loadBookmarks();

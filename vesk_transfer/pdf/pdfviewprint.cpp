@@ -63,7 +63,14 @@ QString PdfView::printTitle() const
 QImage PdfView::printImage(int page, const char *caller)
 {
     QString error;
-    const QImage image = m_doc->renderPage(page, kPrintDpi, m_rotation, &error);
+    // 300 dpi for a page up to A4; a larger page is scaled onto the A4 sheet anyway, so it is
+    // rendered at the resolution that gives the pixels of A4 at 300 dpi, not gigabytes more.
+    double dpi = kPrintDpi;
+    const QSizeF points = m_doc->pageSize(page);
+    const double longest = qMax(points.width(), points.height());
+    if (longest > 842)
+        dpi = qMax(1.0, kPrintDpi * 842 / longest);
+    const QImage image = m_doc->renderPage(page, dpi, m_rotation, &error);
     if (image.isNull()) {
         if (error == QLatin1String("load"))
             qDebug().noquote() << QStringLiteral("PdfView::%1: Cannot load page: ").arg(QLatin1String(caller)) << page;

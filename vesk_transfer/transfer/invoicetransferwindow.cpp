@@ -152,6 +152,9 @@ InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QStr
         // gets narrower than a date at the window's font.
         list->setMinimumAllColsWidth(qMax(90, listColumnFitting(list, kListDateMask)));
     }
+    // The lists' own titles head their printouts.
+    tableCreated->setWindowTitle(QStringLiteral("XML-Dateien zum Versand"));
+    tableTransmitted->setWindowTitle(QStringLiteral("Versandte XML-Dateien"));
 
     // Context menus.
     auto action = [this](const QString &text, void (InvoiceTransfer_Window::*slot)()) {
@@ -233,7 +236,12 @@ InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QStr
     progressCreated = new QProgressBar(leftBar);
     progressTransmitted = new QProgressBar(rightBar);
     for (QProgressBar *bar : {progressCreated, progressTransmitted}) {
-        bar->setFixedSize(280, 18 * dpi / 100);
+        // At most 280 wide, sharing the free width of the bar: shown while a list fills, it must
+        // not widen its pane and so the window (which would grow past a 1366-pixel screen).
+        bar->setFixedHeight(18 * dpi / 100);
+        bar->setMinimumWidth(40);
+        bar->setMaximumWidth(280);
+        bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         bar->hide();
     }
     const QPixmap headerFolder = iconPixmap(QStringLiteral("folder"))
@@ -595,6 +603,27 @@ void InvoiceTransfer_Window::renewWatching(Side side)
     dirs->addDirectory(folder, 1);
     files->removeFiles(files->files());
     files->addFiles(listFiles(folder, QString(), kListFilters), 1);
+}
+
+bool InvoiceTransfer_Window::catchUpWithFolder(Side side)
+{
+    // Changes of the folder while its watching was paused (other than the rows removed here) are
+    // not reported by the watchers: the list is refilled when it no longer shows the folder.
+    TableView *list = side == Created ? tableCreated : tableTransmitted;
+    const QString folder = side == Created ? createdDir : transmittedDir;
+    QStringList listed;
+    for (int row = 0; row < list->rowCount(); ++row)
+        listed << list->cellText(row, TransferRow::Datei);
+    QStringList present = listFiles(folder, QStringLiteral("xml"), kListFilters);
+    listed.sort();
+    present.sort();
+    if (listed == present)
+        return false;
+    if (side == Created)
+        startFillDataCreated();
+    else
+        startFillDataTransmitted();
+    return true;
 }
 
 void InvoiceTransfer_Window::disarm(Side side, bool fromDirectory)

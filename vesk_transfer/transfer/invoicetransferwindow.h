@@ -145,6 +145,8 @@ private:
     void showPdfList(TableView *list);
     void validateRowXml(TableView *list);
     void removeMarkedFiles(Side side);
+    // Refills the list when it no longer shows the files of its folder; true when it did.
+    bool catchUpWithFolder(Side side);
 
     QString databaseFile;
     QString iniFile;

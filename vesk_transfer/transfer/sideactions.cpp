@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -143,12 +144,18 @@ void InvoiceTransfer_Window::showPdfListTransmitted()
 
 void InvoiceTransfer_Window::showPdfList(TableView *list)
 {
-    list->generatePDFtoTempFile();
+    if (!list)
+        return;
+    // The export names the file it wrote: "temp.pdf", or another name while a viewer still holds
+    // that one. When it wrote nothing it has told the user so, and no older file is shown.
+    const QString written = list->generatePDFtoTempFile();
+    if (written.isEmpty())
+        return;
     auto *viewer = new PdfViewer;
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->resize(580, 842);
     viewer->show();
-    viewer->pdfView()->load(QStringLiteral("temp.pdf"), QString());
+    viewer->pdfView()->load(written, QString());
     connect(this, &InvoiceTransfer_Window::appExit, viewer, &QWidget::close);
 }
 
@@ -227,9 +234,21 @@ void InvoiceTransfer_Window::removeMarkedFiles(Side side)
     TableView *list = side == Created ? tableCreated : tableTransmitted;
     if (!list || !list->tableModel())
         return;
-    QList<int> marked = list->markedRows();
+    const QList<int> marked = list->markedRows();
     if (marked.isEmpty())
         return;
+    // The files are taken by their paths, and the list's watching is paused, before the question:
+    // while it is open a folder change (a sending beside it) may refill and re-sort the list, and
+    // the marked row numbers would then name other files.
+    QStringList files;
+    for (int row : marked) {
+        const QString file = list->cellText(row, TransferRow::Datei);
+        if (!file.isEmpty() && !files.contains(file))
+            files << file;
+    }
+    if (files.isEmpty())
+        return;
+    pauseWatching(side);
     const bool toArchive = side == Transmitted;
     const QString title = toArchive ? QStringLiteral("Archivieren") : QStringLiteral("Von Liste entfernen");
     QString question;
@@ -240,24 +259,33 @@ void InvoiceTransfer_Window::removeMarkedFiles(Side side)
         question = marked.size() == 1
                        ? QStringLiteral("Wollen Sie die markierte XML-Datei von der Liste zum Versand entfernen?")
                        : QStringLiteral("Wollen Sie alle markierten XML-Dateien von der Liste zum Versand entfernen?");
+    QPointer<InvoiceTransfer_Window> self(this);
     QMessageBox box(QMessageBox::Warning, title, question, QMessageBox::NoButton, nullptr);
     QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Nein, abbrechen"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.exec();
-    if (box.clickedButton() != yes)
+    if (!self || closing)
         return;
+    if (box.clickedButton() != yes) {
+        resumeWatching(side);
+        catchUpWithFolder(side);
+        return;
+    }
 
-    // The list's own changes must not refill it; its validation must not write meanwhile.
-    pauseWatching(side);
+    // The list's validation must not write meanwhile.
     stopValidation(side);
-    std::sort(marked.begin(), marked.end());
-    for (int i = marked.size() - 1; i >= 0; --i) {
-        const int row = marked.at(i);
-        const QString file = list->cellText(row, TransferRow::Datei);
+    for (const QString &file : qAsConst(files)) {
         const bool done = toArchive ? FileMoves::moveToArchive(file, archiveDir) : QFile::remove(file);
-        if (done)
-            list->tableModel()->removeRow(row);
+        if (!done)
+            continue;
+        // The row of that file now, wherever a refill during the question put it.
+        for (int row = list->rowCount() - 1; row >= 0; --row) {
+            if (list->cellText(row, TransferRow::Datei) == file) {
+                list->tableModel()->removeRow(row);
+                break;
+            }
+        }
     }
     for (int c : {4, 5, 6})
         list->setColumnHidden(c, true);
@@ -267,7 +295,8 @@ void InvoiceTransfer_Window::removeMarkedFiles(Side side)
     list->clearSelection();
     list->update();
     resumeWatching(side);
-    startValidation(side);
+    if (!catchUpWithFolder(side))
+        startValidation(side);
 }
 
 // ---- Creating XML files -------------------------------------------------------------------------

@@ -185,7 +185,8 @@ ProgressBars::ProgressBars(QWidget *parent)
     : HBox(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    if (!parent)
+        setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     setFrameStyle(QFrame::Box | QFrame::Raised);
     setSpacing(4);
     // Created in the order of the row.

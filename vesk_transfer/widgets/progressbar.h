@@ -69,7 +69,9 @@ private:
 
 // One row: a bar for the whole job, a counter, a bar for the current file and a cancel button.
 // The owner drives the public members directly. A cancel click closes (and so deletes) the row
-// 10 seconds later, unless the owner replaced that reaction with disconnectCancel().
+// 10 seconds later, unless the owner replaced that reaction with disconnectCancel(). Without a
+// parent the row is a window of its own, always on top; given a parent it is a row inside it (a
+// window flag there would make it a hidden window of its own that nobody shows).
 class ProgressBars : public HBox
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // Sending: the checks and the command line, then whole sendings with the client's stand-in,
 // each invoice file ending in exactly one folder.
 #include "filemoves.h"
+#include "progressbar.h"
 #include "sendoutput.h"
 #include "sendplan.h"
 #include "testregistry.h"
@@ -178,9 +179,11 @@ private slots:
         QVERIFY(QRegularExpression("^--------------\\d{4}-\\S+-\\d\\d-\\d\\d:\\d\\d:\\d\\d\\.\\d{3}--------------\n")
                     .match(QString::fromLatin1(log)).hasMatch());
         QVERIFY(log.contains(" MDID_EXISTS_MDID: 1000 "));
-        // The progress window closes with "Schliessen".
+        // The progress window closes with "Schliessen", a button the user sees in it.
         QPointer<QWidget> window = s.w->sendWindow();
-        s.w->sendProgress()->cancelButton->click();
+        QVERIFY(s.w->sendProgress()->cancelButton->isVisible());
+        QCOMPARE(s.w->sendProgress()->cancelButton->window(), window.data());
+        QTest::mouseClick(s.w->sendProgress()->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(window.isNull());
         // The watchers bring the lists up to date.
         QTRY_COMPARE_WITH_TIMEOUT(s.w->createdList()->rowCount(), 1, 5000);
@@ -282,10 +285,26 @@ private slots:
         s.w->transferAllToMediData();
         QTRY_VERIFY(s.text().contains(QStringLiteral("erfolgreich.")));
         QPointer<QProcess> client = s.w->client();
-        s.w->sendProgress()->cancelButton->click();
+        // The row with the bars, the counter and the button is part of the send window, in sight.
+        QPointer<QWidget> window = s.w->sendWindow();
+        P5::ProgressBars *row = s.w->sendProgress();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(!row->isWindow());
+        QCOMPARE(row->window(), window.data());
+        QVERIFY(row->isVisible());
+        QVERIFY(row->totalBar->isVisible());
+        QVERIFY(row->counter->isVisible());
+        QVERIFY(row->cancelButton->isVisible());
+        QVERIFY(window->rect().contains(row->geometry()));
+        QCOMPARE(row->cancelButton->text(), QStringLiteral("Abbrechen"));
+        QTest::mouseClick(row->cancelButton, Qt::LeftButton);
         QVERIFY(!s.w->isSending());
         QVERIFY(s.text().contains(QStringLiteral("Der Versand wurde manuell abgebrochen")));
         QTRY_VERIFY(client.isNull());
+        // The same button now closes the window.
+        QCOMPARE(row->cancelButton->text(), QStringLiteral("Schliessen"));
+        QTest::mouseClick(row->cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(window.isNull());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
         // A second sending may start now, and a send action during it does nothing.
         s.f.scenario(QStringLiteral("sleep 500\nauto\n"));

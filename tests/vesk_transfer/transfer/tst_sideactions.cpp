@@ -3,7 +3,10 @@
 #include "database.h"
 #include "databasefactory.h"
 #include "filemoves.h"
+#include "invoicexmlcreator.h"
+#include "pdfview.h"
 #include "pdfviewer.h"
+#include "printsupport.h"
 #include "sqlite2binary.h"
 #include "tablemodel.h"
 #include "testregistry.h"
@@ -12,6 +15,9 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -131,20 +137,93 @@ private slots:
     void deleteMarkedFiles()
     {
         Folder f;
-        for (int i = 1; i <= 3; ++i)
-            f.copySample(QStringLiteral("existing44_1.xml"), f.created, QStringLiteral("D_0000000%1.xml").arg(i));
+        // Three distinct invoices, listed by their numbers.
+        const QString first = invoiceWithId(f, "D_1.xml", "PRAXIS_201");
+        const QString middle = invoiceWithId(f, "D_2.xml", "PRAXIS_202");
+        const QString last = invoiceWithId(f, "D_3.xml", "PRAXIS_203");
         QPointer<InvoiceTransfer_Window> w = openWindow(f);
         w->fillData();
         QVERIFY(settle(w));
+        QCOMPARE(column(w->createdList(), 4), (QStringList{first, middle, last}));
         QVERIFY(w->createdList()->markedRows().isEmpty());
         w->deleteXMLfile(); // nothing marked: no question
-        markRows(w->createdList(), {0});
+        markRows(w->createdList(), {1});
         QString seen;
         answerNextBox(QStringLiteral("Ja"), &seen);
         w->deleteXMLfile();
         QCOMPARE(seen, QStringLiteral("Von Liste entfernen|Wollen Sie die markierte XML-Datei von der Liste zum Versand entfernen?"));
-        QCOMPARE(w->createdList()->rowCount(), 2);
-        QCOMPARE(QDir(f.created).entryList({"D_*.xml"}, QDir::Files).size(), 2);
+        QCOMPARE(column(w->createdList(), 4), (QStringList{first, last}));
+        QVERIFY(!QFile::exists(middle));
+        QVERIFY(QFile::exists(first) && QFile::exists(last));
+        delete w;
+    }
+
+    // While the question is open a sending (or anything else) changes the folder: the files the
+    // user marked are the ones handled, however the list was refilled and sorted meanwhile, and
+    // the list shows the folder afterwards.
+    void folderChangesWhileAsking_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("remove from the list to send") << false;
+        QTest::newRow("move to the archive") << true;
+    }
+
+    void folderChangesWhileAsking()
+    {
+        QFETCH(bool, archive);
+        Folder f;
+        const QString folder = archive ? f.transmitted : f.created;
+        auto write = [&](const QString &name, const QString &id) {
+            const QString path = folder + QLatin1Char('/') + name;
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QStringLiteral("<invoice:request><invoice:invoice request_id=\"%1\" "
+                                      "request_date=\"2024-01-02\"/>"
+                                      "</invoice:request>")
+                           .arg(id)
+                           .toUtf8());
+            return path;
+        };
+        const QString a = write("A.xml", "PRAXIS_300");
+        const QString b = write("B.xml", "PRAXIS_400");
+        const QString c = write("C.xml", "PRAXIS_500");
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        P5::TableView *list = archive ? w->transmittedList() : w->createdList();
+        QCOMPARE(column(list, 4), (QStringList{a, b, c}));
+        markRows(list, {1}); // B
+
+        // A new invoice that sorts first arrives while the question is open; the answer comes
+        // only after the watchers would have refilled the list.
+        QString n;
+        bool answered = false;
+        QTimer::singleShot(10, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            n = write("N.xml", "PRAXIS_100");
+            QTest::qWait(1200);
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == QStringLiteral("Ja"))
+                    button->click();
+            answered = true;
+        });
+        if (archive)
+            w->putXMLfileToArchive();
+        else
+            w->deleteXMLfile();
+        QVERIFY(answered);
+        QVERIFY(!QFile::exists(b));
+        QVERIFY(QFile::exists(a) && QFile::exists(c) && QFile::exists(n));
+        QCOMPARE(QFile::exists(f.archive + "/B.xml"), archive);
+        QVERIFY(!QFile::exists(f.archive + "/A.xml"));
+        // The list follows the folder: the new file is listed, the handled one is not.
+        QTRY_COMPARE_WITH_TIMEOUT(column(list, 4), (QStringList{n, a, c}), 5000);
+        QVERIFY(settle(w));
+        // And the watchers are back: a later file is noticed.
+        const QString later = write("L.xml", "PRAXIS_600");
+        QTRY_COMPARE_WITH_TIMEOUT(column(list, 4), (QStringList{n, a, c, later}), 5000);
         delete w;
     }
 
@@ -181,6 +260,10 @@ private slots:
         QCOMPARE(open.size(), 1);
         QCOMPARE(open.first()->windowTitle(), QStringLiteral("Rechnung Nr. PRAXIS_1234  - PDF Viewer"));
         QCOMPARE(open.first()->size(), QSize(940, 1000));
+        // The stored document itself is shown: its one page, with its text.
+        QCOMPARE(open.first()->pdfView()->pageCount(), 1);
+        QVERIFY(open.first()->pdfView()->failureText().isEmpty());
+        QVERIFY(open.first()->pdfView()->findText(QStringLiteral("Rechnung"), true));
 
         // The number is bound: a quote in it finds nothing and opens nothing.
         w->createdList()->setCurrentRow(b);
@@ -195,6 +278,103 @@ private slots:
         QPointer<P5::PdfViewer> viewer = open.first();
         emit w->appExit();
         QTRY_VERIFY(viewer.isNull());
+        delete w;
+    }
+
+    // The printout of a list opens the file the export wrote, under the list's title; when the
+    // export wrote nothing no viewer opens (the export has said why).
+    void listPrintout()
+    {
+        Folder f;
+        invoiceWithId(f, "a.xml", "PRAXIS_1234");
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        const QString old = QDir::currentPath();
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        // A "temp.pdf" that cannot be replaced (a viewer of an earlier printout holds it).
+        QVERIFY(QDir().mkdir(QStringLiteral("temp.pdf")));
+        w->showPdfListCreated();
+        QList<P5::PdfViewer *> open = viewers();
+        QCOMPARE(open.size(), 1);
+        P5::PdfView *view = open.first()->pdfView();
+        QCOMPARE(view->fileName(),
+                 QDir(work.path()).absoluteFilePath(QStringLiteral("temp-1.pdf")));
+        QCOMPARE(view->pageCount(), 1);
+        QVERIFY(view->findText(QStringLiteral("XML-Dateien zum Versand ("), true));
+        QVERIFY(view->findText(QStringLiteral("Rechnung Nr. PRAXIS_1234"), true));
+        w->showPdfListTransmitted();
+        open = viewers();
+        QCOMPARE(open.size(), 2);
+        P5::PdfView *second
+            = open.at(0)->pdfView() == view ? open.at(1)->pdfView() : open.at(0)->pdfView();
+        QCOMPARE(second->fileName(),
+                 QDir(work.path()).absoluteFilePath(QStringLiteral("temp-2.pdf")));
+        QVERIFY(second->findText(QStringLiteral("Versandte XML-Dateien ("), true));
+        emit w->appExit();
+        QTRY_VERIFY(viewers().isEmpty());
+
+        // A folder that takes no file: no viewer of an older file.
+        QStringList told;
+        P5::Message::setShowHook([&](P5::Message *m) {
+            told << m->text();
+            m->close();
+        });
+        QTemporaryDir gone;
+        QVERIFY(QDir::setCurrent(gone.path()));
+        QVERIFY(gone.remove());
+        w->showPdfListCreated();
+        QDir::setCurrent(old);
+        QVERIFY(viewers().isEmpty());
+        QTRY_COMPARE(told.size(), 1);
+        P5::Message::setShowHook(nullptr);
+        QVERIFY(told.first().contains(QStringLiteral("nicht geschrieben")));
+        delete w;
+    }
+
+    // The report of a creation is printed on A4 at the printer's resolution, not with the
+    // printer's defaults (screen resolution, its own paper).
+    void reportPrintout()
+    {
+        struct Recording : Platform::PrintSupport
+        {
+            QString file;
+            QPageSize::PageSizeId paper = QPageSize::Custom;
+            int resolution = 0;
+            int dialogs = 0;
+            bool execDialog(QPrintDialog &dialog) override
+            {
+                ++dialogs;
+                QPrinter *printer = dialog.printer();
+                paper = printer->pageLayout().pageSize().id();
+                resolution = printer->resolution();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(file);
+                return true;
+            }
+        } print;
+        QTemporaryDir dir;
+        print.file = dir.filePath(QStringLiteral("report.pdf"));
+        Folder f;
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        QTextBrowser report;
+        report.setHtml(QStringLiteral("<b>Bericht</b><br>Rechnung 1: erstellt"));
+        w->creator()->reportBrowser = &report;
+        Platform::PrintSupport::setInstance(&print);
+        // A real dialog would wait for the user: it is refused, and the test fails.
+        QTimer refuse;
+        QObject::connect(&refuse, &QTimer::timeout, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        refuse.start(50);
+        w->printErrorInfo();
+        Platform::PrintSupport::setInstance(nullptr);
+        QCOMPARE(print.dialogs, 1);
+        QCOMPARE(int(print.paper), int(QPageSize::A4));
+        QVERIFY2(print.resolution >= 300, qPrintable(QString::number(print.resolution)));
+        QVERIFY(readAll(print.file).startsWith("%PDF"));
         delete w;
     }
 

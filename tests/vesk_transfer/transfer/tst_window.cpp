@@ -1,4 +1,5 @@
 // The window itself: title and bottom-bar buttons by target, folders made absolute, missing folders.
+#include "startup.h"
 #include "testregistry.h"
 #include "transferfixture.h"
 
@@ -44,6 +45,35 @@ private slots:
             if (!b->objectName().isEmpty())
                 buttons << b->objectName();
         QTEST(buttons, "buttons");
+    }
+
+    // The start-up opens the window 1200 pixels wide with its 11-point font, and every button of
+    // both header bars and of the bottom bar lies inside it (on a screen 1366 pixels wide).
+    void opensAt1200Wide()
+    {
+        Folder f;
+        P5::StartOptions o;
+        o.programFolder = f.base;
+        o.createdFolder = f.created;
+        o.transmittedFolder = f.transmitted;
+        o.archiveFolder = f.archive;
+        o.databaseFile = f.base + QStringLiteral("/praxis.db");
+        o.settingsFile = f.base + QStringLiteral("/vesk.ini");
+        std::unique_ptr<InvoiceTransfer_Window> w(P5::openTransferWindow(o));
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(settle(w.get()));
+        QCOMPARE(w->width(), 1200);
+        QVERIFY2(w->minimumSizeHint().width() <= 1200,
+                 qPrintable(QString::number(w->minimumSizeHint().width())));
+        const QList<QPushButton *> buttons = w->findChildren<QPushButton *>();
+        QVERIFY(buttons.size() >= 8);
+        for (QPushButton *b : buttons) {
+            if (!b->isVisibleTo(w.get()))
+                continue;
+            const QRect r(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+            QVERIFY2(w->rect().contains(r),
+                     qPrintable(b->text() + QStringLiteral(" at ") + QString::number(r.right())));
+        }
     }
 
     void foldersAbsoluteAndMissingOnes()

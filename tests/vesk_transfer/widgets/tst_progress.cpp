@@ -122,6 +122,28 @@ private slots:
         QCOMPARE(received.size(), 2);
     }
 
+    // Without a parent the row is a window of its own; inside a window it is a visible row of it.
+    void rowAloneOrInsideAWindow()
+    {
+        P5::ProgressBars alone;
+        alone.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(alone.isWindow());
+        QVERIFY(alone.windowFlags() & Qt::WindowStaysOnTopHint);
+
+        P5::VBox window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *bars = new P5::ProgressBars(&window);
+        window.resize(500, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!bars->isWindow());
+        QCOMPARE(bars->window(), &window);
+        QVERIFY(window.boxLayout()->indexOf(bars) >= 0);
+        QVERIFY(bars->isVisible());
+        QVERIFY(bars->cancelButton->isVisible());
+        QVERIFY(window.rect().contains(bars->geometry()));
+    }
+
     void rowClosesTenSecondsAfterCancel()
     {
         QPointer<P5::ProgressBars> bars = new P5::ProgressBars;

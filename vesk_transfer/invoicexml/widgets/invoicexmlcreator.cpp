@@ -8,11 +8,13 @@
 #include "inputview.h"
 #include "inputwindow.h"
 #include "message.h"
+#include "printsupport.h"
 #include "progressbar.h"
 #include "tabledata.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -288,10 +290,17 @@ void InvoiceXmlCreator::printErrorInfo()
 {
     if (!reportBrowser)
         return;
-    QPrinter printer;
+    // A4 at the printer's own resolution, not the screen's, whatever the printer's defaults are.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setDocName(QStringLiteral("Bericht XML-Dateien"));
+    Platform::PrintSupport &support = Platform::PrintSupport::instance();
+    support.selectPrinter(printer, QString());
     QPrintDialog dialog(&printer, reportWindow);
-    if (dialog.exec() == QDialog::Accepted)
-        reportBrowser->print(&printer);
+    if (!support.execDialog(dialog))
+        return;
+    support.prepare(printer);
+    reportBrowser->print(&printer);
 }
 
 } // namespace P5

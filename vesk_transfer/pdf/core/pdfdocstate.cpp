@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <climits>
 #include <cmath>
+#include <vector>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -139,6 +141,100 @@ fz_buffer *imageFile(fz_context *ctx, pdf_document *doc, int n, bool *pam)
         buf = nullptr;
     }
     return buf;
+}
+
+// One node of the page tree: 0 when it is unreadable or no dictionary, 1 for a page, 2 for a
+// node with kids (their array and number in *kids and *kidCount). *num is its object number.
+int pageTreeNode(fz_context *ctx, pdf_obj *node, pdf_obj **kids, int *kidCount, int *num)
+{
+    int kind = 0;
+    fz_var(kind);
+    fz_try(ctx)
+    {
+        *num = pdf_to_num(ctx, node);
+        if (pdf_is_dict(ctx, node)) {
+            pdf_obj *k = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+            if (pdf_is_array(ctx, k)) {
+                *kids = k;
+                *kidCount = pdf_array_len(ctx, k);
+                kind = 2;
+            } else {
+                kind = 1;
+            }
+        }
+    }
+    fz_catch(ctx) kind = 0;
+    return kind;
+}
+
+pdf_obj *arrayItem(fz_context *ctx, pdf_obj *array, int i)
+{
+    pdf_obj *item = nullptr;
+    fz_var(item);
+    fz_try(ctx) item = pdf_array_get(ctx, array, i);
+    fz_catch(ctx) item = nullptr;
+    return item;
+}
+
+pdf_obj *pageTreeRoot(fz_context *ctx, pdf_document *doc)
+{
+    pdf_obj *root = nullptr;
+    fz_var(root);
+    fz_try(ctx) root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    fz_catch(ctx) root = nullptr;
+    return root;
+}
+
+// The pages the page tree really holds, counted leaf by leaf, at most limit: the count a file
+// writes into its tree is only a claim (a few hundred bytes can claim millions of pages). A node
+// met again on its own path (a cycle) is not walked twice; every node is visited at most once
+// per kid reference, and the walk ends after a bounded number of visits.
+int countTreePages(fz_context *ctx, pdf_document *doc, int limit)
+{
+    struct Pending
+    {
+        pdf_obj *kids;
+        int next;
+        int count;
+        int num;
+    };
+    pdf_obj *root = pageTreeRoot(ctx, doc);
+    if (!root)
+        return 0;
+    std::vector<Pending> path;
+    int pages = 0;
+    long visits = 0;
+    const long maxVisits = 40L * limit + 1000;
+    pdf_obj *kids = nullptr;
+    int kidCount = 0;
+    int num = 0;
+    const int kind = pageTreeNode(ctx, root, &kids, &kidCount, &num);
+    if (kind == 1)
+        return 1;
+    if (kind != 2)
+        return 0;
+    path.push_back(Pending{kids, 0, kidCount, num});
+    while (!path.empty() && pages < limit && ++visits < maxVisits) {
+        Pending &top = path.back();
+        if (top.next >= top.count) {
+            path.pop_back();
+            continue;
+        }
+        pdf_obj *kid = arrayItem(ctx, top.kids, top.next++);
+        if (!kid)
+            continue;
+        const int k = pageTreeNode(ctx, kid, &kids, &kidCount, &num);
+        if (k == 1) {
+            ++pages;
+        } else if (k == 2) {
+            bool cycle = false;
+            for (const Pending &p : path)
+                cycle = cycle || (num > 0 && p.num == num);
+            if (!cycle && path.size() < 64)
+                path.push_back(Pending{kids, 0, kidCount, num});
+        }
+    }
+    return pages;
 }
 
 } // namespace
@@ -331,14 +427,20 @@ bool PdfDocState::finishOpen(const QString &password, QString *error)
         close();
         return false;
     }
-    m_pageCount = count;
-    // Page lookups by number without walking the tree each time; dropped by close().
-    fz_try(ctx)
-    {
-        pdf_load_page_tree(ctx, d->doc);
-        d->pageTree = true;
+    // The count is the file's claim; the pages shown are those its tree really holds (and no more
+    // than maxPages), so that a claim of millions costs nothing.
+    const int found = countTreePages(ctx, d->doc, qMin(count, maxPages));
+    m_pageCount = qMin(count, found);
+    // Page lookups by number without walking the tree each time; dropped by close(). MuPDF sizes
+    // that table by the claimed count: only for a tree that holds what it claims.
+    if (found == count) {
+        fz_try(ctx)
+        {
+            pdf_load_page_tree(ctx, d->doc);
+            d->pageTree = true;
+        }
+        fz_catch(ctx) d->pageTree = false;
     }
-    fz_catch(ctx) d->pageTree = false;
     return true;
 }
 
@@ -372,7 +474,13 @@ QSize PdfDocState::pixelSize(int page, double dpi, int rotation)
 
 QImage PdfDocState::renderPage(int page, double dpi, int rotation, QString *error)
 {
-    if (!d->doc || page < 1 || page > m_pageCount)
+    return renderPagePart(page, dpi, rotation, QRect(0, 0, INT_MAX, INT_MAX), error);
+}
+
+QImage PdfDocState::renderPagePart(int page, double dpi, int rotation, const QRect &clip,
+                                   QString *error)
+{
+    if (!d->doc || page < 1 || page > m_pageCount || clip.isEmpty())
         return QImage();
     fz_context *ctx = d->ctx;
     fz_page *p = d->loadPage(page);
@@ -385,6 +493,18 @@ QImage PdfDocState::renderPage(int page, double dpi, int rotation, QString *erro
     }
     fz_irect box;
     const fz_matrix m = d->matrix(page, dpi, rotation, &box);
+    // The part asked for, in the coordinates of the page's pixel box.
+    fz_irect part = box;
+    const qint64 left = qint64(box.x0) + clip.x();
+    const qint64 top = qint64(box.y0) + clip.y();
+    part.x0 = int(qBound(qint64(box.x0), left, qint64(box.x1)));
+    part.y0 = int(qBound(qint64(box.y0), top, qint64(box.y1)));
+    part.x1 = int(qBound(qint64(box.x0), left + clip.width(), qint64(box.x1)));
+    part.y1 = int(qBound(qint64(box.y0), top + clip.height(), qint64(box.y1)));
+    if (part.x1 <= part.x0 || part.y1 <= part.y0) {
+        fz_drop_page(ctx, p);
+        return QImage();
+    }
     fz_pixmap *pix = nullptr;
     fz_device *dev = nullptr;
     bool drawn = false;
@@ -394,7 +514,7 @@ QImage PdfDocState::renderPage(int page, double dpi, int rotation, QString *erro
     fz_try(ctx)
     {
         // Blue, green, red, alpha: the byte order of a 32-bit ARGB image on this machine.
-        pix = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), box, nullptr, 1);
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), part, nullptr, 1);
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         fz_run_page(ctx, p, dev, m, nullptr);

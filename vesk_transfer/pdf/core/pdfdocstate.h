@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -68,6 +69,13 @@ public:
     // White opaque background, 32-bit premultiplied ARGB. A null image when the page cannot be
     // loaded or drawn; *error then holds "load" or "draw".
     QImage renderPage(int page, double dpi, int rotation, QString *error = nullptr);
+    // Only the part clip (in the pixels of the rendered page, origin at its top left) of the page,
+    // cut to the page; a null image also when nothing of the page lies inside clip.
+    QImage renderPagePart(int page, double dpi, int rotation, const QRect &clip,
+                          QString *error = nullptr);
+
+    // The most pages a document is shown with, whatever its page tree claims.
+    static constexpr int maxPages = 20000;
     QList<PdfLink> links(int page);
     // The characters of the page in the order of MuPDF's text extraction, each line ended by a
     // blank (without width); *ok false when the page

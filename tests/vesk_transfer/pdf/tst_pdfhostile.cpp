@@ -1,0 +1,254 @@
+// The viewer on files that cannot be shown as they claim: broken or truncated files are named as
+// such and nothing of an earlier document stays in sight; a page tree that claims millions of
+// pages costs what its real pages cost; a huge page is rendered only as far as it is in sight.
+#include "message.h"
+#include "pdffixtures.h"
+#include "pdfview.h"
+#include "pdfviewer.h"
+#include "testregistry.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace P5;
+
+namespace {
+
+// A PDF of the given objects (object n is objects[n - 1]) with an exact cross-reference table;
+// size is the trailer's /Size (0: the number of objects + 1). A size beyond the objects gets a
+// second section of the table with one free entry at its end, so that the table really is that
+// long while the file stays a few hundred bytes.
+QByteArray exactPdf(const QList<QByteArray> &objects, int size = 0)
+{
+    QByteArray pdf("%PDF-1.4\n");
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj " + objects.at(i) + " endobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    if (size > objects.size() + 1)
+        pdf += QByteArray::number(size - 1) + " 1\n0000000000 65535 f \n";
+    pdf += "trailer << /Size " + QByteArray::number(size > 0 ? size : objects.size() + 1)
+           + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// One real page whose page tree claims count pages (and a cross-reference table as large).
+QByteArray claimingPdf(int count)
+{
+    return exactPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count " + QByteArray::number(count) + " >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"},
+                    count + 1);
+}
+
+// One page of width x height points with a black square at its top left.
+QByteArray pagePdf(int width, int height)
+{
+    const QByteArray content = "0 g 0 " + QByteArray::number(height - 200) + " 200 200 re f";
+    return exactPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width)
+                         + " " + QByteArray::number(height) + "] /Contents 4 0 R >>",
+                     "<< /Length " + QByteArray::number(content.size()) + " >> stream\n" + content
+                         + "\nendstream"});
+}
+
+// Peak resident memory of the process in kB since the last reset.
+qint64 peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+} // namespace
+
+class TestPdfHostile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &data)
+    {
+        QFile f(m_dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        return f.fileName();
+    }
+
+private slots:
+    void init()
+    {
+        Message::setShowHook([](Message *m) { m->close(); });
+    }
+    void cleanup() { Message::setShowHook(Message::ShowHook()); }
+
+    void brokenFilesClearTheView_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("asFile");
+        const QByteArray good = PdfFixtures::kitPdf(5);
+        QTest::newRow("not a PDF") << QByteArray("Das ist keine PDF-Datei.") << true;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("truncated after the header") << good.left(200) << true;
+        QTest::newRow("pages without page objects")
+            << exactPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", "(kein Blatt)", "42"})
+            << true;
+        QTest::newRow("missing file") << QByteArray() << false;
+        QTest::newRow("broken bytes") << good.left(200) << false;
+    }
+
+    void brokenFilesClearTheView()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, asFile);
+        PdfViewer viewer;
+        viewer.resize(580, 842);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        PdfView *view = viewer.pdfView();
+        QVERIFY(viewer.load(write(QStringLiteral("gut.pdf"), PdfFixtures::kitPdf(5)), QString()));
+        view->setSizeFitH();
+        view->repaint();
+        QCOMPARE(viewer.pageCountLabel()->text(), QStringLiteral("1 / 5"));
+        QVERIFY(view->failureText().isEmpty());
+
+        bool loaded = true;
+        if (asFile) {
+            const QString path = QTest::currentDataTag() == QByteArray("missing file")
+                                     ? m_dir.filePath(QStringLiteral("fehlt.pdf"))
+                                     : write(QStringLiteral("kaputt.pdf"), data);
+            loaded = viewer.load(path, QString());
+        } else if (QTest::currentDataTag() == QByteArray("missing file")) {
+            QFile::remove(m_dir.filePath(QStringLiteral("fehlt.pdf")));
+            loaded = view->load(m_dir.filePath(QStringLiteral("fehlt.pdf")));
+        } else {
+            loaded = viewer.load(&data, QString());
+        }
+        QVERIFY(!loaded);
+        view->repaint();
+        // Said in German in place of the pages; no page, no page number of the old document.
+        QVERIFY2(view->failureText().contains(QStringLiteral("kann nicht angezeigt werden")),
+                 qPrintable(view->failureText()));
+        QCOMPARE(view->pageCount(), 0);
+        QVERIFY(view->visiblePages().isEmpty());
+        QVERIFY(view->pageSlots().isEmpty());
+        QCOMPARE(viewer.pageCountLabel()->text(), QStringLiteral("0 / 0"));
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+        // Where the first page was painted white, the view is now empty (its background).
+        const QImage shot = view->grab().toImage();
+        const QColor background = shot.pixelColor(3, view->height() - 3);
+        QCOMPARE(shot.pixelColor(view->width() / 2, view->height() - 40), background);
+        // The next good document is shown again without the message.
+        QVERIFY(
+            viewer.load(write(QStringLiteral("wieder.pdf"), PdfFixtures::kitPdf(2)), QString()));
+        view->repaint();
+        QVERIFY(view->failureText().isEmpty());
+        QCOMPARE(viewer.pageCountLabel()->text(), QStringLiteral("1 / 2"));
+    }
+
+    // A few hundred bytes claiming millions of pages: opened at once with the page it has.
+    void claimedPageCountCostsNothing_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("three million") << 3000000;
+        QTest::newRow("eight million") << 8000000;
+        QTest::newRow("near 2^31") << 2147483000;
+    }
+
+    void claimedPageCountCostsNothing()
+    {
+        QFETCH(int, count);
+        const QByteArray pdf = claimingPdf(count);
+        QVERIFY(pdf.size() < 600);
+        PdfView view;
+        view.resize(580, 842);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QElapsedTimer clock;
+        clock.start();
+        const bool loaded = view.load(write(QStringLiteral("viele.pdf"), pdf));
+        view.repaint();
+        view.setSizeFitH();
+        view.repaint();
+        view.gotoNextPage();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.repaint();
+        const qint64 ms = clock.elapsed();
+        if (loaded) {
+            QCOMPARE(view.pageCount(), 1);
+            QCOMPARE(view.pageSlots().size(), 1);
+        } else {
+            QVERIFY(!view.failureText().isEmpty());
+        }
+        QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
+        // The document state never counts more pages than its limit, whatever the claim.
+        PdfDocState doc;
+        if (doc.openData(pdf, QString()))
+            QVERIFY(doc.pageCount() <= 1);
+    }
+
+    // A page of 14400 x 14400 points (5 m square) in a window of 580 x 842: what is painted is the
+    // part in sight at the view's resolution, not the whole page (gigabytes at that resolution).
+    void hugePageIsRenderedAsFarAsInSight()
+    {
+        PdfView view;
+        view.resize(580, 842);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QByteArray pdf = pagePdf(14400, 14400);
+        const bool canMeasure = resetPeak();
+        const qint64 before = peakKb();
+        QVERIFY(view.loadFromBytes(&pdf));
+        view.repaint();
+        view.setSizeFitH();
+        view.repaint();
+        QCOMPARE(view.visiblePages(), QList<int>{1});
+        // The fit gives the lowest resolution; the page is still about 10800 pixels wide.
+        QCOMPARE(view.resolution(), 54);
+        QVERIFY(view.pageSlots().value(1).width > 10000);
+        // The black square at the page's top left is in sight, the white page right of it too.
+        const QImage shot = view.grab().toImage();
+        const int left = view.pageLeft(1);
+        const int top = view.pageSlots().value(1).top;
+        QCOMPARE(shot.pixelColor(left + 50, top + 50), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(left + 300, top + 50), QColor(Qt::white));
+        // Scrolled to the far end the part in sight is rendered there.
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+        view.repaint();
+        QCOMPARE(view.visiblePages(), QList<int>{1});
+        // For the printer the page is rendered no larger than A4 at 300 dpi.
+        const QImage printed = view.printImage(1, "print");
+        QVERIFY(!printed.isNull());
+        QVERIFY2(qMax(printed.width(), printed.height()) <= 3510,
+                 qPrintable(QString::number(printed.width())));
+        if (canMeasure && before > 0)
+            QVERIFY2(peakKb() - before < 200 * 1024,
+                     qPrintable(QString::number(peakKb() - before) + " kB"));
+    }
+};
+
+VESK_TEST(TestPdfHostile)
+#include "tst_pdfhostile.moc"
