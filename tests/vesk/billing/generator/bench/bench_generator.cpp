@@ -1,9 +1,9 @@
 // Benchmark of the invoice generator's database work: 1,000 open cases of 10 services each are
 // listed again (reload) and all invoiced in one creation run, without the drawing and storing of
 // the documents (a writer that stores only the invoice's number row), beside a bare program that
-// runs the same reads and writes through the SQLite C API in one transaction. The run commits
-// each invoice on its own (all or nothing per invoice), so it waits for the disk once per invoice
-// where the bare program waits once; a second figure shows the run without that wait.
+// runs the same reads and writes through the SQLite C API, one transaction per invoice as the run
+// commits them (all or nothing per invoice); a second figure shows the run without waiting for
+// the disk at each commit.
 // A second part invoices 100 of the cases over an archive of 10,000 stored invoices, once with the
 // indexes a practice file is made with and once without them (a file of an older version before
 // its upgrade), beside the same 100 invoices over an empty archive: the cost per invoice should
@@ -79,13 +79,16 @@ void bare(const QString &file)
     sqlite3_open(QFile::encodeName(file).constData(), &db);
     run(db, OpenCases::openServicesQuery(true).toUtf8().constData(), {});
     run(db, "SELECT name,vorname,ean,zsr FROM therapeuten_1_vesk;", {});
-    execRaw(db, "BEGIN;");
+    const QByteArray positionColumns = tableColumnList(QStringLiteral("rechpos_1_vesk")).toUtf8();
     for (int p = 1; p <= cases; ++p) {
         const QByteArray nr = QByteArray::number(p);
+        execRaw(db, "BEGIN;");
         run(db, "SELECT 1 FROM r_pdf_vesk WHERE CAST(nr AS INTEGER) = ? LIMIT 1;", {nr});
-        run(db, "SELECT rowid,datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total,koerper,"
-                "bezif,is_al,is_tl,art,typ,mwst,tpw_tl FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND "
-                "datum >= ? AND datum <= ?;",
+        run(db,
+            QByteArray("SELECT rowid," + positionColumns
+                       + " FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum >= ? AND "
+                         "datum <= ?;")
+                .constData(),
             {nr, "1", "20260101", "20261231"});
         run(db, "SELECT * FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;", {nr, "1"});
         run(db, "SELECT * FROM zahler_2_vesk WHERE ean = ?;", {"7601003900001"});
@@ -97,14 +100,20 @@ void bare(const QString &file)
         run(db, "SELECT MAX(CAST(i AS INTEGER)) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;", {nr, "1"});
         run(db, "INSERT INTO r_pdf_vesk (nr) VALUES (?);", {nr});
         for (int s = 1; s <= perCase; ++s)
-            run(db, "INSERT INTO r_rechpos_1_vesk (i,k_nr,k_f_nr,r_nr,pflicht,datum,anzahl,pos_nr,pos_text,preis,"
-                    "tpal,tptl,tpw,tpw_tl,total,liste,session,koerper,bezif,is_al,is_tl,art,typ,mwst) VALUES "
-                    "(?,?,1,?,'','20260301','1','2321636','Dafalgan','12.50','12.50','','1.00','','12.50','Medi',"
-                    "'1','','','1.00','1.00','','','0.000');",
+            run(db,
+                "INSERT INTO r_rechpos_1_vesk "
+                "(i,k_nr,k_f_nr,r_nr,pflicht,datum,anzahl,pos_nr,pos_text,preis,"
+                "tpal,tptl,tpw,tpw_tl,total,liste,session,koerper,bezif,is_al,is_tl,art,typ,mwst,"
+                "th_nr,id_nr,"
+                "pos_text2,datumEnde,aus_ean,ant_ean,aus_rol,ant_rol,es_al,es_tl,val) VALUES "
+                "(?,?,1,?,'','20260301','1','2321636','Dafalgan','12.50','12.50','','1.00','','12."
+                "50','Medi',"
+                "'1','','','1.00','1.00','','','0.000','','','','','','','','','','','');",
                 {QByteArray::number(s), nr, nr});
         run(db, "DELETE FROM rechpos_1_vesk WHERE k_nr = ?;", {nr});
+        // Each invoice is committed on its own, as the run commits it.
+        execRaw(db, "COMMIT;");
     }
-    execRaw(db, "COMMIT;");
     sqlite3_close(db);
 }
 
@@ -364,7 +373,7 @@ int main(int argc, char **argv)
     };
     const double ours = bestMs(2, generator, reset);
     // The same run without waiting for the disk at each invoice's commit: what the thousand
-    // durable commits (one transaction per invoice) cost beside the floor's single one.
+    // durable commits cost.
     durable = false;
     const double undurable = bestMs(1, generator, reset);
     durable = true;
@@ -453,7 +462,7 @@ int main(int argc, char **argv)
     out << "reload of " << listed << " cases and creation of " << fullCreated << " invoices of "
         << perCase << " services without the documents: " << QString::number(ours, 'f', 1)
         << " ms\n"
-        << "bare program (the same reads and writes, SQLite C API, one transaction): "
+        << "bare program (the same reads and writes, SQLite C API, one transaction per invoice): "
         << QString::number(floor, 'f', 1) << " ms\n"
         << "the same run without syncing the disk at each invoice's commit: "
         << QString::number(undurable, 'f', 1)
