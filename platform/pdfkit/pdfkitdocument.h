@@ -21,7 +21,8 @@ struct Limits {
 // closes it for the operation and the next text reopens it. A call libharu refuses is logged
 // (category "vesk.pdfkit") and costs only that call: the document stays valid and saves.
 //
-// Text is converted to Latin-1 and drawn in "WinAnsiEncoding"; other characters are lost.
+// Text is converted to the 8-bit code page Windows-1252 (Platform::toAnsi) and drawn in
+// "WinAnsiEncoding", which is the same page: € and ‰ are drawn; characters outside it become "?".
 class Document
 {
 public:

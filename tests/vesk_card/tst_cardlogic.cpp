@@ -156,9 +156,12 @@ private slots:
         QCOMPARE(encodeStandardOutputLine(DebugLine::data(QStringLiteral("Client Geschlecht"),
                                                            QString::fromUtf8("männlich")).text()),
                  QByteArray("Client Geschlecht\t \"m\xe4nnlich\" \r\n \r\n"));
-        // A double quote inside a value is not escaped; characters outside Latin-1 become "?".
-        QCOMPARE(encodeStandardOutputLine(DebugLine().plain(QStringLiteral("a")).quoted(QString::fromUtf8("x\"€")).text()),
-                 QByteArray("a \"x\"?\" \r\n"));
+        // A double quote inside a value is not escaped; the 8-bit code page is Windows-1252 (€ is
+        // 0x80) and characters outside it become "?".
+        QCOMPARE(
+            encodeStandardOutputLine(
+                DebugLine().plain(QStringLiteral("a")).quoted(QString::fromUtf8("x\"€Ω")).text()),
+            QByteArray("a \"x\"\x80?\" \r\n"));
     }
 
     void proxySetting_data()

@@ -224,6 +224,12 @@ void Scintilla::setLexerKind(LexerKind kind, bool courier)
     m_lexerKind = kind;
 }
 
+void Scintilla::setUtf8(bool utf8)
+{
+    m_utf8File = utf8;
+    QsciScintilla::setUtf8(true);
+}
+
 void Scintilla::setCoding_ANSI()
 {
     setUtf8(false);

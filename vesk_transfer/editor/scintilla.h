@@ -58,6 +58,11 @@ public:
     void setRightClickedLine(int line) { m_rightClickedLine = line; }
     QsciPrinter *printer() const { return m_printer; }
     bool hasByteOrderMark() const { return m_bom; }
+    // The encoding the sheet's file is written in: UTF-8, or the 8-bit code page ("ANSI"). The
+    // widget always holds its text as UTF-8, so that every character typed or inserted stays the
+    // character it is; the encoding only decides the bytes saved.
+    void setUtf8(bool utf8) override;
+    bool isUtf8() const { return m_utf8File; }
 
     void connectCommands();
     // Sets the lexer chosen for a file type, with "Courier" 10 points as its default font.
@@ -203,6 +208,7 @@ private:
     int m_lastLineCount = 0;
     LexerKind m_lexerKind = LexerKind::None;
     bool m_bom = false;
+    bool m_utf8File = true;
 };
 
 // The process-wide pieces that live with the editor state (not owned by a sheet).

@@ -1,5 +1,7 @@
 #include "invoicevalues.h"
 
+#include "creationcodes.h"
+
 #include "creationhelpers.h"
 #include "database.h"
 #include "databasefactory.h"
@@ -269,35 +271,50 @@ QString amountDue(const QString &esr)
     return text;
 }
 
-// The drug's tariff type from the federal list in tariffs/tariffs.db: "400" for a pharmacode or
-// list number valid at the date, "402" for a GTIN (7680...), "403" otherwise.
-QString drugTariffType(const QString &code, const QString &date, const QString &baseFolder)
+struct DrugTariff
+{
+    QString type;
+    QString code;
+};
+
+// The drug's tariff type from the federal list in tariffs/tariffs.db: "402" for a GTIN (7680...),
+// "400" for a pharmacode or list number valid at the date, "403" otherwise. With the setting
+// [Medikamente] EAN on, a "403" code that completes to a GTIN (an 8-digit list number, or 12
+// digits without their check digit) is sent as that GTIN with "402".
+DrugTariff drugTariff(const QString &code, const QString &date, const QString &baseFolder,
+                      bool completeCodes)
 {
     const QString trimmed = code.trimmed();
+    DrugTariff result{QStringLiteral("403"), code};
     if (trimmed.startsWith(QLatin1String("7680")))
-        return QStringLiteral("402");
+        return {QStringLiteral("402"), code};
     const QString file = baseFolder + QStringLiteral("/tariffs/tariffs.db");
-    if (!QFileInfo::exists(file))
-        return QStringLiteral("403");
-    std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), file));
-    if (!db || !db->open(false))
-        return QStringLiteral("403");
-    QString day = date;
-    if (db->exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"))) {
-        const QString last = db->resultRows().value(0).value(0);
-        if (!last.isEmpty() && last < day)
-            day = last;
+    if (QFileInfo::exists(file)) {
+        std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), file));
+        if (db && db->open(false)) {
+            QString day = date;
+            if (db->exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"))) {
+                const QString last = db->resultRows().value(0).value(0);
+                if (!last.isEmpty() && last < day)
+                    day = last;
+            }
+            for (const char *column : {"SM_NR", "PHARMACODE"}) {
+                if (db->execBound(QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE ")
+                                      + QLatin1String(column)
+                                      + QStringLiteral(" = ? AND DAT_VON <= ? AND DAT_BIS >= ?;"),
+                                  {trimmed, day, day})
+                    && !db->resultRows().isEmpty())
+                    result.type = QStringLiteral("400");
+            }
+            db->close();
+        }
     }
-    QString type = QStringLiteral("403");
-    for (const char *column : {"SM_NR", "PHARMACODE"}) {
-        if (db->execBound(QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE WHERE ") + QLatin1String(column)
-                              + QStringLiteral(" = ? AND DAT_VON <= ? AND DAT_BIS >= ?;"),
-                          {trimmed, day, day})
-            && !db->resultRows().isEmpty())
-            type = QStringLiteral("400");
+    if (completeCodes && result.type == QLatin1String("403")) {
+        const QString gtin = P5::completeMedicamentEan(trimmed);
+        if (!gtin.isEmpty())
+            result = {QStringLiteral("402"), gtin};
     }
-    db->close();
-    return type;
+    return result;
 }
 
 QString dayNumber(const QString &stored)
@@ -354,7 +371,6 @@ QString cleanPrefix(const QString &prefix)
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,
                          bool drugCodeFlag, P5::Database *db)
 {
-    Q_UNUSED(drugCodeFlag)
     // The practice program archives the provider only when it is not the biller himself.
     if (rows.provider.isEmpty())
         rows.provider = rows.biller;
@@ -723,12 +739,16 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         auto c = [&](const char *column) { return s.value(QLatin1String(column)); };
         const QString liste = c("liste").trimmed();
         QString kind, tariff;
+        QString code = c("pos_nr");
         if (liste == QLatin1String("TarM")) {
             kind = QStringLiteral("record_tarmed");
             tariff = QStringLiteral("001");
         } else if (liste == QLatin1String("Medi")) {
             kind = QStringLiteral("record_drug");
-            tariff = drugTariffType(c("pos_nr"), dayNumber(c("datum")), context.baseFolder);
+            const DrugTariff drug
+                = drugTariff(c("pos_nr"), dayNumber(c("datum")), context.baseFolder, drugCodeFlag);
+            tariff = drug.type;
+            code = drug.code;
         } else if (liste == QLatin1String("Lab")) {
             kind = QStringLiteral("record_lab");
             const QString nr = c("pos_nr").trimmed();
@@ -754,7 +774,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         service[QStringLiteral("atVat_rate")]
             = billed.rate == 0.0 ? XmlValue("0") : XmlValue(vatRateText(billed.rate));
         service[QStringLiteral("atName")] = cut(c("pos_text2") + c("pos_text"), 350);
-        service[QStringLiteral("atCode")] = c("pos_nr");
+        service[QStringLiteral("atCode")] = code;
         service[QStringLiteral("atDate_begin")] = xmlDate(c("datum"));
         service[QStringLiteral("atDate_end")] = XmlValue("");
         service[QStringLiteral("atProvider_id")] = billerId;

@@ -13,8 +13,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegExp>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ bool XmlCreation::cancelled(int value)
     return cancelRequested && cancelRequested();
 }
 
-bool XmlCreation::parseNumbers(const QString &input, QList<int> *numbers)
+bool XmlCreation::parseRanges(const QString &input, QList<QPair<int, int>> *ranges)
 {
     QString text = input;
     text.remove(QRegExp(QStringLiteral("\\s+")));
@@ -69,20 +71,41 @@ bool XmlCreation::parseNumbers(const QString &input, QList<int> *numbers)
     if (text.isEmpty() || !list.exactMatch(text))
         return false;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (part.contains(QLatin1Char('-'))) {
-            int from = part.left(part.indexOf(QLatin1Char('-'))).toInt();
-            int to = part.mid(part.lastIndexOf(QLatin1Char('-')) + 1).toInt();
-            if (from > to)
-                std::swap(from, to);
-            // A range the practice can never have (more numbers than invoices exist) is cut.
-            for (qint64 n = from; n <= to && numbers->size() < 1000000; ++n) {
-                if (!numbers->contains(int(n)))
-                    numbers->append(int(n));
+        int from = part.left(part.indexOf(QLatin1Char('-'))).toInt();
+        int to = part.mid(part.lastIndexOf(QLatin1Char('-')) + 1).toInt();
+        if (from > to)
+            std::swap(from, to);
+        ranges->append(qMakePair(from, to));
+    }
+    return true;
+}
+
+QList<QPair<int, int>> XmlCreation::mergedRanges(QList<QPair<int, int>> ranges)
+{
+    std::sort(ranges.begin(), ranges.end());
+    QList<QPair<int, int>> merged;
+    for (const QPair<int, int> &r : qAsConst(ranges)) {
+        if (!merged.isEmpty() && qint64(r.first) <= qint64(merged.last().second) + 1)
+            merged.last().second = qMax(merged.last().second, r.second);
+        else
+            merged.append(r);
+    }
+    return merged;
+}
+
+bool XmlCreation::parseNumbers(const QString &input, QList<int> *numbers)
+{
+    QList<QPair<int, int>> ranges;
+    if (!parseRanges(input, &ranges))
+        return false;
+    QSet<int> seen(numbers->cbegin(), numbers->cend());
+    for (const QPair<int, int> &r : qAsConst(ranges)) {
+        // A range the practice can never have (more numbers than invoices exist) is cut.
+        for (qint64 n = r.first; n <= r.second && numbers->size() < kMaxListedNumbers; ++n) {
+            if (!seen.contains(int(n))) {
+                seen.insert(int(n));
+                numbers->append(int(n));
             }
-        } else {
-            const int n = part.toInt();
-            if (!numbers->contains(n))
-                numbers->append(n);
         }
     }
     return true;
@@ -301,31 +324,62 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         out.end = CreationOutcome::Cancelled;
         return out;
     }
-    if (!parseNumbers(typed, &numbers)) {
+    QList<QPair<int, int>> ranges;
+    if (!parseRanges(typed, &ranges)) {
         message(QString(), QStringLiteral("<warning>Fehler! Rechnungsnummern nicht korrekt eingegeben."), 6000);
         out.end = CreationOutcome::InputError;
         return out;
     }
+    ranges = mergedRanges(ranges);
     if (cancelled(3)) {
         out.end = CreationOutcome::Cancelled;
         return out;
     }
 
-    // 10. Which invoices exist, which are cancelled
+    // 10. Which invoices exist, which are cancelled: one query for each range typed, however
+    // wide, so that a mistyped "1-1000000" costs no more than the invoices that exist. A number
+    // with more than one invoice row is left out.
     std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), m_context.databaseFile));
     QList<int> cancelledNumbers;
     if (db && db->open(false)) {
-        for (int i = numbers.size() - 1; i >= 0; --i) {
-            const bool ok = db->execBound(QStringLiteral("SELECT esr,storno,gesamt_betrag FROM r_vesk WHERE nr = ? "
-                                                         "AND CAST(gesamt_betrag AS REAL) > 0;"),
-                                          {QString::number(numbers.at(i))});
-            const QList<QStringList> result = ok ? db->resultRows() : QList<QStringList>();
-            if (result.size() != 1)
-                numbers.removeAt(i);
-            else if (result.first().value(1).trimmed() == QLatin1String("1"))
-                cancelledNumbers << numbers.at(i);
+        if (setText)
+            setText(QStringLiteral("  Rechnungen werden gesucht ...  "));
+        QMap<int, int> rowsOf;
+        QSet<int> cancelledSet;
+        for (const QPair<int, int> &r : qAsConst(ranges)) {
+            const bool ok = db->execBound(
+                QStringLiteral("SELECT CAST(nr AS INTEGER),storno FROM r_vesk WHERE "
+                               "CAST(nr AS INTEGER) BETWEEN ? AND ? "
+                               "AND CAST(gesamt_betrag AS REAL) > 0;"),
+                {r.first, r.second});
+            if (cancelled(3)) {
+                db->close();
+                out.end = CreationOutcome::Cancelled;
+                return out;
+            }
+            if (!ok)
+                continue;
+            for (const QStringList &row : db->resultRows()) {
+                const int n = row.value(0).toInt();
+                ++rowsOf[n];
+                if (row.value(1).trimmed() == QLatin1String("1"))
+                    cancelledSet.insert(n);
+            }
         }
         db->close();
+        for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it) {
+            if (it.value() != 1)
+                continue;
+            numbers << it.key();
+            if (cancelledSet.contains(it.key()))
+                cancelledNumbers << it.key();
+        }
+    } else {
+        // Without the database every number typed stays (each invoice then reports what is
+        // missing).
+        for (const QPair<int, int> &r : qAsConst(ranges))
+            for (qint64 n = r.first; n <= r.second && numbers.size() < kMaxListedNumbers; ++n)
+                numbers << int(n);
     }
     if (cancelled(4)) {
         out.end = CreationOutcome::Cancelled;
@@ -361,21 +415,31 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                 300000);
     }
 
-    // 13. Invoices of very old versions
+    // 13. Invoices of very old versions: positions without both scale factors. One query for
+    // the numbers' span; the numbers themselves pick the rows.
     QList<int> oldNumbers;
     if (db) {
-        for (int i = numbers.size() - 1; i >= 0; --i) {
-            if (!db->open(false))
-                continue;
-            if (db->execBound(QStringLiteral("SELECT DISTINCT is_al,is_tl FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
-                              {QString::number(numbers.at(i))})) {
+        if (!numbers.isEmpty() && db->open(false)) {
+            const QSet<int> wanted(numbers.cbegin(), numbers.cend());
+            const QString blank
+                = QStringLiteral("TRIM(COALESCE(%1,''),' '||char(9,10,11,12,13)) = ''");
+            if (db->execBound(
+                    QStringLiteral(
+                        "SELECT DISTINCT CAST(r_nr AS INTEGER) FROM r_rechpos_1_vesk WHERE "
+                        "CAST(r_nr AS INTEGER) BETWEEN ? AND ? AND ")
+                        + blank.arg(QStringLiteral("is_al")) + QStringLiteral(" AND ")
+                        + blank.arg(QStringLiteral("is_tl")) + QLatin1Char(';'),
+                    {numbers.first(), numbers.last()})) {
                 for (const QStringList &row : db->resultRows()) {
-                    if (row.value(0).trimmed().isEmpty() && row.value(1).trimmed().isEmpty()) {
-                        oldNumbers << numbers.takeAt(i);
-                        break;
-                    }
+                    const int n = row.value(0).toInt();
+                    if (wanted.contains(n))
+                        oldNumbers << n;
                 }
             }
+            const QSet<int> old(oldNumbers.cbegin(), oldNumbers.cend());
+            numbers.erase(std::remove_if(numbers.begin(), numbers.end(),
+                                         [&old](int n) { return old.contains(n); }),
+                          numbers.end());
         }
         if (cancelled(5)) {
             db->close();

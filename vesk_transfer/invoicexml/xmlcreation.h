@@ -5,6 +5,7 @@
 #include "invoicevalues.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -46,7 +47,13 @@ public:
 
     // Pieces of the run, also used on their own.
     // The invoice numbers of "2-5,7" (white space ignored); false when the text is not a list.
+    // At most kMaxListedNumbers numbers are listed.
     static bool parseNumbers(const QString &text, QList<int> *numbers);
+    // The parts of such a list as ranges from-to, each ascending (a single number n as n-n).
+    static bool parseRanges(const QString &text, QList<QPair<int, int>> *ranges);
+    // The ranges sorted, overlapping and adjoining ones joined.
+    static QList<QPair<int, int>> mergedRanges(QList<QPair<int, int>> ranges);
+    static constexpr int kMaxListedNumbers = 1000000;
     // "4-6, 9": ascending, runs of consecutive numbers joined by "-".
     static QString numberList(QList<int> numbers);
     static QString fileName(int number, const QString &prefixSetting, const QString &role, const QString &type);

@@ -291,6 +291,14 @@ QString TableData::toText(const QStringList &headers, bool keepEmptyRows) const
 bool TableData::writeTextFile(const QString &fileName, const QStringList &headers,
                               bool keepEmptyRows, QString *error) const
 {
+    // A character the 8-bit code page lacks would be written as "?": the file is not written.
+    const QString text = toText(headers, keepEmptyRows);
+    const QString missing = Platform::nonAnsiMessage(text);
+    if (!missing.isEmpty()) {
+        if (error)
+            *error = missing + QStringLiteral(" Die Datei wurde nicht geschrieben.");
+        return false;
+    }
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
@@ -298,7 +306,7 @@ bool TableData::writeTextFile(const QString &fileName, const QStringList &header
         return false;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    f.write(Platform::toAnsi(toText(headers, keepEmptyRows)));
+    f.write(Platform::toAnsi(text));
     const bool ok = f.commit();
     QGuiApplication::restoreOverrideCursor();
     if (!ok && error)

@@ -156,6 +156,49 @@ private slots:
         QCOMPARE(Platform::toAnsi(Platform::fromAnsi(all)), all);
         QCOMPARE(Platform::toAnsi(QStringLiteral("männlich")), QByteArray("m\xe4nnlich"));
     }
+
+    // "ANSI" is Windows-1252: € and ‰ have bytes there (Latin-1 has control codes in their place).
+    void ansiIsWindows1252_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("euro") << QStringLiteral("0.50 €") << QByteArray("0.50 \x80");
+        QTest::newRow("per mille") << QStringLiteral("5‰") << QByteArray("5\x89");
+        QTest::newRow("quotes and dash") << QStringLiteral("„a“ – b…")
+                                         << QByteArray("\x84"
+                                                       "a\x93 \x96 b\x85");
+        QTest::newRow("umlauts") << QStringLiteral("Zürich Öl ß")
+                                 << QByteArray("Z\xfcrich \xd6l \xdf");
+    }
+    void ansiIsWindows1252()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(Platform::toAnsi(text), bytes);
+        QCOMPARE(Platform::fromAnsi(bytes), text);
+        QVERIFY(Platform::ansiCodec()->canEncode(text));
+        QCOMPARE(Platform::firstNonAnsi(text), -1);
+        QVERIFY(Platform::nonAnsiMessage(text).isEmpty());
+    }
+
+    void charactersOutsideAnsiAreNamed()
+    {
+        const QString text = QStringLiteral("a€\nb Ω c");
+        QVERIFY(!Platform::ansiCodec()->canEncode(text));
+        QCOMPARE(Platform::firstNonAnsi(text), 5);
+        const QString message = Platform::nonAnsiMessage(text);
+        QVERIFY2(message.contains(QStringLiteral("„Ω“"))
+                     && message.contains(QStringLiteral("U+03A9"))
+                     && message.contains(QStringLiteral("Zeile 2")),
+                 qPrintable(message));
+        // A character beyond the basic plane is one character, named by its code point.
+        const QString emoji = QString::fromUcs4(U"x\U0001F600");
+        QCOMPARE(Platform::toAnsi(emoji), QByteArray("x?"));
+        QVERIFY(Platform::nonAnsiMessage(emoji).contains(QStringLiteral("U+1F600")));
+        // A control code of a text read as Latin-1 keeps its byte: 0x80 stays 0x80 (read back: €).
+        QCOMPARE(Platform::toAnsi(QString::fromLatin1("\x80\x9f")), QByteArray("\x80\x9f"));
+        QCOMPARE(Platform::firstNonAnsi(QString::fromLatin1("\x80\x9f")), -1);
+    }
 };
 
 VESK_TEST(TestPlatformConfig)

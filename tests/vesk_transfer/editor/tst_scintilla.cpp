@@ -105,6 +105,65 @@ private slots:
         QVERIFY(sheet.isModified());
     }
 
+    // ANSI is Windows-1252: € and ‰ read, show, insert, type and save as themselves, and every
+    // byte of an 8-bit file comes back as it was. A character the page lacks stops the saving.
+    void ansiFilesKeepEuroPerMilleAndEveryByte()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("preise.txt"));
+        QByteArray bytes("Preis 0.50 \x80, Zins 5\x89, M\xE4rz \x84gr\xFCn\x93\r\n");
+        for (int b = 0x80; b < 0x100; ++b)
+            bytes.append(char(b));
+        bytes.append("\r\n");
+        writeBytes(file, bytes);
+
+        ScinMultiView view;
+        view.resize(500, 300);
+        view.show();
+        Scintilla *sheet = view.mainSheet();
+        sheet->loadFile(file, false);
+        QVERIFY(!sheet->isUtf8());
+        QVERIFY(sheet->text().startsWith(QStringLiteral("Preis 0.50 €, Zins 5‰, März „grün“")));
+        QVERIFY(sheet->save());
+        QCOMPARE(readBytes(file), bytes);
+
+        // "Zeichen einsetzen" of the context menu, and the characters typed.
+        sheet->setCursorPosition(0, 0);
+        QScopedPointer<QMenu> menu(sheet->buildContextMenu(QPoint(200, 5)));
+        QMenu *characters = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("Zeichen einsetzen"))
+                characters = a->menu();
+        QVERIFY(characters);
+        for (QAction *a : characters->actions())
+            if (a->text() == QStringLiteral("€") || a->text() == QStringLiteral("‰"))
+                a->trigger();
+        sheet->setFocus();
+        for (const QChar c : QStringLiteral("ä€‰"))
+            QTest::sendKeyEvent(QTest::Click, sheet, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QVERIFY2(sheet->text().startsWith(QStringLiteral("€‰ä€‰Preis")),
+                 qPrintable(sheet->text().left(20)));
+        QVERIFY(sheet->save());
+        QCOMPARE(readBytes(file), QByteArray("\x80\x89\xE4\x80\x89") + bytes);
+
+        // Ω has no byte in the page: a box names it, the file stays as it was.
+        sheet->insertAt(QStringLiteral("Ω"), 0, 0);
+        BoxSeen seen;
+        answerNextBox(QStringLiteral("OK"), &seen);
+        QVERIFY(!sheet->save());
+        QCOMPARE(seen.title, QStringLiteral("Speichern"));
+        QVERIFY2(seen.text.contains(QStringLiteral("„Ω“"))
+                     && seen.text.contains(QStringLiteral("UTF-8")),
+                 qPrintable(seen.text));
+        QVERIFY(sheet->isModified());
+        QCOMPARE(readBytes(file), QByteArray("\x80\x89\xE4\x80\x89") + bytes);
+        // Switched to UTF-8, the same text is saved.
+        sheet->setCoding_UTF8();
+        QVERIFY(sheet->save());
+        QVERIFY(readBytes(file).startsWith("\xCE\xA9\xE2\x82\xAC"));
+        sheet->setModified(false);
+    }
+
     void closeQuestionGuardsUnsavedText()
     {
         QTemporaryDir dir;

@@ -140,7 +140,10 @@ private slots:
         w.validate();
         QCOMPARE(w.validationResult(), QString());
         w.editor()->insertAt(QStringLiteral("ä"), 0, 0);
-        w.editor()->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0L, 1L);
+        // The sheet holds its text as UTF-8 whatever the file's encoding: "ä" is two bytes there.
+        w.editor()->SendScintilla(
+            QsciScintillaBase::SCI_DELETERANGE, 0L,
+            w.editor()->SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, 0L));
         QVERIFY(w.editor()->isModified());
         w.save();
         QCOMPARE(readBytes(file), bytes);

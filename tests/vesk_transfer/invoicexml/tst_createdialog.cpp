@@ -3,13 +3,16 @@
 #include "invoicexmlcreator.h"
 #include "xmlfixture.h"
 
+#include "datastruct.h"
 #include "dialogstart.h"
 #include "edit.h"
 #include "inputview.h"
 #include "inputwindow.h"
 #include "message.h"
+#include "progressbar.h"
 #include "testregistry.h"
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
@@ -107,6 +110,81 @@ private slots:
         creator.showDialogForCreatingXML();
         QCOMPARE(creator.dialogValues().eanTransmitter, QString());
         QCOMPARE(creator.dialogValues().role, QStringLiteral("TEST"));
+    }
+
+    // Every section title fits in one line over its values and the last line ("Präfix setzen")
+    // lies inside the view, whatever the window's font.
+    void dialogShowsEveryTitleAndLine_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("small") << 7;
+        QTest::newRow("normal") << 10;
+        QTest::newRow("large") << 16;
+    }
+    void dialogShowsEveryTitleAndLine()
+    {
+        QFETCH(int, pointSize);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QWidget window;
+        QFont font = window.font();
+        font.setPointSize(pointSize);
+        window.setFont(font);
+        window.resize(1600, 1200);
+        P5::InvoiceXmlCreator creator(f.context(), &window);
+        creator.showDialogForCreatingXML();
+        QVERIFY(QTest::qWaitForWindowExposed(creator.createDialog));
+        P5::InputView *view = creator.createDialog->inputView();
+        const P5::DataStruct *definition = view->dataStruct();
+        QFont bold = view->font();
+        bold.setWeight(QFont::Bold);
+        for (int t = 0; t < definition->titleCount(); ++t) {
+            const QString title = definition->titleText(t);
+            QVERIFY2(QFontMetrics(bold).horizontalAdvance(title)
+                         <= view->valueRect(definition->titleFirstField(t)).width(),
+                     qPrintable(title));
+        }
+        const int last = view->lineCount() - 1;
+        QCOMPARE(view->dataStruct()->field(last).fieldname, QStringLiteral("Präfix setzen"));
+        QVERIFY2(
+            view->lineRect(last).bottom() < view->height(),
+            qPrintable(
+                QStringLiteral("%1 %2").arg(view->lineRect(last).bottom()).arg(view->height())));
+        creator.createDialog->close();
+    }
+
+    // Stopped through the progress window after the first file: the list of created files is
+    // filled again, since the paused folder watchers did not see that file.
+    void cancelledCreationRefillsTheCreatedList()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        for (const char *n : {"1", "2", "3"}) {
+            XmlFixture::Invoice invoice;
+            invoice.number = QLatin1String(n);
+            QVERIFY(f.makeInvoice(invoice));
+        }
+        P5::InvoiceXmlCreator creator(f.context());
+        QSignalSpy changed(&creator, &P5::InvoiceXmlCreator::createdFilesChanged);
+        QObject::connect(&creator, &P5::InvoiceXmlCreator::pauseWatchers, &creator, [&creator]() {
+            QVERIFY(creator.progressBar);
+            QObject::connect(
+                creator.progressBar->mainBar(), &QProgressBar::valueChanged, &creator,
+                [&creator](int v) {
+                    if (v == 1 && creator.progressBar && creator.progressBar->cancelButton())
+                        QTest::mouseClick(creator.progressBar->cancelButton(), Qt::LeftButton);
+                });
+        });
+        creator.showDialogForCreatingXML();
+        P5::InputView *view = creator.createDialog->inputView();
+        view->setFocusLine(0);
+        QTest::keyClicks(view->edit(), QStringLiteral("1-3"));
+        QTest::keyClick(view->edit(), Qt::Key_Return);
+        QTest::mouseClick(button(creator.createDialog, QStringLiteral("OK, weiter")),
+                          Qt::LeftButton);
+        QCOMPARE(creator.lastOutcome.end, Z5::CreationOutcome::Cancelled);
+        QCOMPARE(creator.lastOutcome.writtenFiles.size(), 1);
+        QCOMPARE(changed.count(), 1);
     }
 
     void okRunsTheCreationAndReports()

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -237,6 +238,46 @@ private slots:
         QVERIFY(old.messages.value(0).contains(QStringLiteral("Nummer: 1. \nDiese müssen Sie")));
     }
 
+    // A mistyped range is one search in the database, not one per number: the run stays quick,
+    // checks for cancel at short intervals, shows what it does and can be stopped while searching.
+    void wideRangeIsOneSearchAndCancellable()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        for (const char *n : {"3", "250000"}) {
+            XmlFixture::Invoice invoice;
+            invoice.number = QLatin1String(n);
+            QVERIFY(f.makeInvoice(invoice));
+        }
+        for (const bool stop : {false, true}) {
+            Z5::XmlCreation creation(f.context());
+            QStringList texts;
+            QElapsedTimer clock;
+            qint64 last = 0;
+            qint64 longestGap = 0;
+            creation.setText = [&](const QString &text) { texts << text; };
+            creation.cancelRequested = [&]() {
+                longestGap = qMax(longestGap, clock.elapsed() - last);
+                last = clock.elapsed();
+                return stop && texts.contains(QStringLiteral("  Rechnungen werden gesucht ...  "));
+            };
+            clock.start();
+            const Z5::CreationOutcome out
+                = creation.run(XmlFixture::dialog(QStringLiteral("1-300000, 5-2")));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+            QVERIFY(texts.contains(QStringLiteral("  Rechnungen werden gesucht ...  ")));
+            if (stop) {
+                QCOMPARE(out.end, Z5::CreationOutcome::Cancelled);
+                QVERIFY(out.writtenFiles.isEmpty());
+            } else {
+                QCOMPARE(out.end, Z5::CreationOutcome::Written);
+                QCOMPARE(out.numbers, (QList<int>{3, 250000}));
+                QCOMPARE(out.writtenFiles.size(), 2);
+            }
+        }
+    }
+
     void unwritableFolderIsReported()
     {
         XmlFixture f;
@@ -261,6 +302,10 @@ private slots:
         numbers.clear();
         QVERIFY(Z5::XmlCreation::parseNumbers(QStringLiteral("5-1,3,3"), &numbers));
         QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5}));
+        QList<QPair<int, int>> ranges;
+        QVERIFY(Z5::XmlCreation::parseRanges(QStringLiteral("9,5-1,3-7,20-8,30"), &ranges));
+        QCOMPARE(Z5::XmlCreation::mergedRanges(ranges),
+                 (QList<QPair<int, int>>{{1, 20}, {30, 30}}));
         QCOMPARE(Z5::XmlCreation::numberList({9, 4, 6, 5}), QStringLiteral("4-6, 9"));
         QCOMPARE(Z5::XmlCreation::fileName(42, QStringLiteral("Dr Mei"), QStringLiteral("TEST"), QStringLiteral("Original")),
                  QStringLiteral("TEST_DrMei_Invoice_Orig_00000042.xml"));

@@ -2,6 +2,8 @@
 // company, the diagnosis text, the reason-for-encounter remarks of the positions, the bank lines
 // of "pkonto" and the table texts the transfer program shares with the practice program. Every
 // written file is checked with xmllint.
+#include "database.h"
+#include "databasefactory.h"
 #include "invoicevalues.h"
 #include "practiceschema.h"
 #include "tabletexts.h"
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -219,6 +223,80 @@ private slots:
         for (int i = 0; i < records.size(); ++i)
             found << records.at(i).toElement().attribute(QStringLiteral("remark"));
         QCOMPARE(found, remarks);
+    }
+
+    // Medicaments: a code of the federal list goes out as "400", a GTIN as "402"; one the list
+    // does not have is completed to its GTIN and sent as "402" when [Medikamente] EAN is on, and
+    // keeps "403" and its code otherwise or when it cannot be completed.
+    void drugTariffTypeAndCode_data()
+    {
+        QTest::addColumn<QString>("eanSetting");
+        QTest::addColumn<QString>("posNr");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("not listed, EAN on") << "Ein"
+                                            << "47505038"
+                                            << "402"
+                                            << "7680475050385";
+        QTest::newRow("not listed, blanks, EAN on") << "ein"
+                                                    << "4750 5038"
+                                                    << "402"
+                                                    << "7680475050385";
+        QTest::newRow("not listed, EAN off") << "Aus"
+                                             << "47505038"
+                                             << "403"
+                                             << "47505038";
+        QTest::newRow("not completable") << "ein"
+                                         << "12345678901"
+                                         << "403"
+                                         << "12345678901";
+        QTest::newRow("listed pharmacode") << "ein"
+                                           << "1234567"
+                                           << "400"
+                                           << "1234567";
+        QTest::newRow("listed list number") << "ein"
+                                            << "55555001"
+                                            << "400"
+                                            << "55555001";
+        QTest::newRow("GTIN") << "ein"
+                              << "7680123456781"
+                              << "402"
+                              << "7680123456781";
+    }
+    void drugTariffTypeAndCode()
+    {
+        QFETCH(QString, eanSetting);
+        QFETCH(QString, posNr);
+        XmlFixture f;
+        {
+            QFile ini(f.context().settingsFile);
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Append));
+            ini.write("\n[Medikamente]\nEAN = " + eanSetting.toLatin1() + "\n");
+        }
+        // The federal list with one pharmacode and one list number, valid at the position date.
+        const QString tariffs = f.context().baseFolder + QStringLiteral("/tariffs");
+        QVERIFY(QDir().mkpath(tariffs));
+        {
+            std::unique_ptr<P5::Database> db(P5::createDatabase(
+                QStringLiteral("sqlite2"), tariffs + QStringLiteral("/tariffs.db")));
+            QVERIFY(db && db->open(false));
+            QVERIFY(db->exec(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS MEDIKAMENTE (SM_NR TEXT, PHARMACODE TEXT, "
+                "DAT_VON TEXT, DAT_BIS TEXT);")));
+            QVERIFY(db->exec(
+                QStringLiteral("INSERT INTO MEDIKAMENTE VALUES ('11111001', '1234567', '20200101', "
+                               "'20301231'), ('55555001', '7654321', '20200101', '20301231');")));
+            db->close();
+        }
+        const QDomElement root = createdDocument(
+            f, {QStringLiteral("UPDATE r_rechpos_1_vesk SET liste = 'Medi', preis = '12.50', "
+                               "pos_nr = ? WHERE r_nr = 1 AND i = '1';")
+                    .replace(QLatin1Char('?'), QLatin1Char('\'') + posNr + QLatin1Char('\''))});
+        QVERIFY(!root.isNull());
+        const QDomElement drug = firstBelow(root, QStringLiteral("record_drug"));
+        QVERIFY(!drug.isNull());
+        QTEST(drug.attribute(QStringLiteral("tariff_type")), "type");
+        QTEST(drug.attribute(QStringLiteral("code")), "code");
     }
 
     void bankLinesOfPkonto_data()

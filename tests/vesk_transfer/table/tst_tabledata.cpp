@@ -99,20 +99,39 @@ private slots:
         QCOMPARE(TableData().toText({"A"}, true), QString());
     }
 
-    void textFileIsLatin1()
+    // The text files are in the 8-bit code page Windows-1252: €, ‰ and umlauts are written as
+    // their bytes and a file read in is written back byte for byte. A character the page lacks
+    // is refused with its name, not written as "?".
+    void textFileIsWindows1252()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.txt"));
-        const auto d = data(QStringLiteral("Müller\tGröße\nß\t€"));
+        const auto d = data(QStringLiteral("Müller\tGröße\nß\t0.50 €\n5‰\t„x“"));
         QString error;
         QVERIFY(d->writeTextFile(path, {}, false, &error));
+        const QByteArray bytes("M\xfcller\tGr\xf6\xdf"
+                               "e\r\n\xdf\t0.50 \x80\r\n5\x89\t\x84x\x93");
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("M\xfcller\tGr\xf6\xdf" "e\r\n\xdf\t?"));
+        QCOMPARE(f.readAll(), bytes);
         f.close();
 
         const std::unique_ptr<TableData> back(TableData::fromFile(path, false));
         QCOMPARE(back->value(0, 0), QStringLiteral("Müller"));
+        QCOMPARE(back->value(1, 1), QStringLiteral("0.50 €"));
+        QCOMPARE(back->value(2, 0), QStringLiteral("5‰"));
+        const QString again = dir.filePath(QStringLiteral("again.txt"));
+        QVERIFY(back->writeTextFile(again, {}, false, &error));
+        QFile g(again);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), bytes);
+
+        const auto greek = data(QStringLiteral("a\tb\nc\tΩmega"));
+        QVERIFY(!greek->writeTextFile(path, {}, false, &error));
+        QVERIFY2(error.contains(QStringLiteral("„Ω“")) && error.contains(QStringLiteral("Zeile 2")),
+                 qPrintable(error));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes); // the file as it was
 
         QVERIFY(!d->writeTextFile(dir.filePath(QStringLiteral("no/such/dir/t.txt")), {}, false, &error));
         QVERIFY(!error.isEmpty());

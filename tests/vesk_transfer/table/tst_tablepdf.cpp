@@ -221,6 +221,20 @@ private slots:
         QVERIFY(number->box.bottom() >= size.height() - 40);
     }
 
+    // WinAnsi has € and ‰: they reach the page as themselves, also in the title.
+    void euroAndPerMilleAreDrawn()
+    {
+        PdfFixture f({{QStringLiteral("0.50 €"), QStringLiteral("5‰"), QStringLiteral("Müller")}},
+                     {"Betrag", "Zins", "Name"});
+        f.view.setWindowTitle(QStringLiteral("Preise in €"));
+        PdfRead pdf(f.view.generatePDFtoTempFile());
+        QVERIFY(pdf.doc);
+        const QString text = pdf.pageText(0);
+        for (const char *expected : {"0.50 €", "5‰", "Müller", "Preise in €"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1Char('?')));
+    }
+
     // An empty table still gives one page with the title.
     void emptyTable()
     {

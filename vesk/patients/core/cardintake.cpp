@@ -2,6 +2,7 @@
 #include "cardintake.h"
 
 #include "cantons.h"
+#include "platformnames.h"
 #include "psqlitedatabase.h"
 #include "textimport.h"
 
@@ -132,7 +133,7 @@ QString numberError(const QString &number)
 
 QStringList outputLines(const QByteArray &output)
 {
-    return QString::fromLatin1(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return Platform::fromAnsi(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QList<Datum> data(const QStringList &lines)

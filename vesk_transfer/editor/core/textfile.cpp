@@ -70,6 +70,18 @@ QByteArray encodeText(const QString &text, bool utf8, bool bom)
 bool writeTextFile(const QString &fileName, const QString &text, bool utf8, bool bom,
                    QString *error)
 {
+    if (!utf8) {
+        // A character the 8-bit code page lacks would be written as "?": the file is not written.
+        const QString missing = Platform::nonAnsiMessage(text);
+        if (!missing.isEmpty()) {
+            if (error)
+                *error = missing
+                         + QStringLiteral(
+                             "\nEntfernen Sie das Zeichen oder speichern Sie die Datei mit "
+                             "der Codierung UTF-8.");
+            return false;
+        }
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -40,6 +41,33 @@ void centreOver(QWidget *widget, QWidget *over)
         return;
     const QRect o = over->frameGeometry();
     widget->move(o.x() + (o.width() - widget->width()) / 2, o.y() + (o.height() - widget->height()) / 2);
+}
+
+// Grows the create dialog until every section title fits in one line over its values and the
+// last line lies inside the view (the view shows no scroll bar for less than one line more).
+void fitCreateDialogToLines(InputWindow *dialog, InputView *view)
+{
+    const DataStruct *definition = view->dataStruct();
+    if (!definition || view->lineCount() < 1)
+        return;
+    QFont bold = view->font();
+    bold.setWeight(QFont::Bold);
+    const QFontMetrics boldMetrics(bold);
+    for (int pass = 0; pass < 4; ++pass) {
+        if (dialog->layout())
+            dialog->layout()->activate();
+        int wider = 0;
+        for (int t = 0; t < definition->titleCount(); ++t) {
+            const QRect values = view->valueRect(definition->titleFirstField(t));
+            wider = qMax(wider, boldMetrics.horizontalAdvance(definition->titleText(t)) + 8
+                                    - values.width());
+        }
+        const QRect last = view->lineRect(view->lineCount() - 1);
+        const int taller = last.bottom() + 1 + view->lineHeight() / 2 - view->height();
+        if (wider <= 0 && taller <= 0)
+            return;
+        dialog->resize(dialog->width() + qMax(0, wider), dialog->height() + qMax(0, taller));
+    }
 }
 
 } // namespace
@@ -128,6 +156,7 @@ void InvoiceXmlCreator::showDialogForCreatingXML()
     dialog->resize(int(2.5 * metrics.horizontalAdvance(QStringLiteral("MediData Versand an Trustcenter: "))),
                    26 * metrics.lineSpacing());
     dialog->show();
+    fitCreateDialogToLines(dialog, view);
     centreOver(dialog, m_window);
     dialog->raise();
     dialog->activateWindow();
@@ -210,13 +239,20 @@ void InvoiceXmlCreator::createXmlFiles()
             createDialog->close();
         emit pauseWatchers();
     };
-    creation.afterWriting = [this]() { emit resumeWatchers(); };
+    bool writing = false;
+    creation.afterWriting = [this, &writing]() {
+        writing = true;
+        emit resumeWatchers();
+    };
     lastOutcome = creation.run(values);
     cancelCreation = false;
 
     if (lastOutcome.end != Z5::CreationOutcome::Written) {
         if (progressBar)
             progressBar->close();
+        // Stopped while writing: the files written so far were not seen by the paused watchers.
+        if (writing)
+            emit createdFilesChanged();
         return;
     }
     QPointer<ProgressBar> closing = progressBar;

@@ -242,12 +242,17 @@ private slots:
 
     void outputAndGlnList()
     {
-        const QByteArray out = "replyFinished 0 x \r\n \r\nClient Name\t \"M\xdcLLER\" \r\n \r\nbad\tline\tthree\r\n";
+        // The card program writes Windows-1252: "Š" is 0x8A there.
+        const QByteArray out
+            = "replyFinished 0 x \r\n \r\nClient Name\t \"M\xdcLLER\" \r\n \r\nbad\tline\tthree\r\n"
+              "Client Vorname\t \"\x8a"
+              "ARA\" \r\n";
         const QStringList lines = CardIntake::outputLines(out);
-        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.size(), 6);
         const QList<CardIntake::Datum> data = CardIntake::data(lines);
-        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.size(), 2);
         QCOMPARE(data.first().value, QString::fromLatin1("M\xdcLLER"));
+        QCOMPARE(data.last().value, QStringLiteral("ŠARA"));
 
         QVERIFY(m_folder.write(QStringLiteral("Liste_Ass_GLN.txt"),
                                "# a\tb\tc\td\te\tf\t1509\t0000000000000\n"
