@@ -21,7 +21,10 @@ constexpr int KeyLength = 32;
 
 QByteArray cryptKeyText(const QString &passphrase)
 {
-    const QByteArray pass = Platform::toAnsi(passphrase);
+    // Keys and digests keep the bytes they were first made from: Latin-1, a character outside it
+    // counting as "?". Another code page would make files and passwords of earlier versions that
+    // hold €, ‰ or typographic quotes unreadable.
+    const QByteArray pass = passphrase.toLatin1();
     const QByteArray padding(keyPaddingConstant);
     return pass + padding.mid(pass.size());
 }
@@ -53,7 +56,7 @@ QString readCryptFile(const QString &fileName, const QString &passphrase)
 QByteArray passwordDigestText(const QString &password)
 {
     unsigned char digest[20];
-    PSha1().hash(Platform::toAnsi(password).constData(), digest, 1);
+    PSha1().hash(password.toLatin1().constData(), digest, 1);
     int length = 0;
     while (length < 20 && digest[length] != 0)
         ++length;

@@ -36,6 +36,11 @@ private slots:
         QCOMPARE(k, QByteArray("Geheim123") + QByteArray(keyPaddingConstant).mid(9));
         QCOMPARE(cryptKeyText(QString(40, QLatin1Char('p'))), QByteArray(40, 'p'));
         QCOMPARE(cryptKeyText(QStringLiteral("Zürich")).left(6), QByteArray("Z\xfcrich"));
+        // A character outside Latin-1 gives "?" as it always has: files and passwords of earlier
+        // versions stay readable.
+        QCOMPARE(cryptKeyText(QStringLiteral("Preis€‰")).left(7), QByteArray("Preis??"));
+        QCOMPARE(passwordDigestText(QStringLiteral("Preis€")),
+                 passwordDigestText(QStringLiteral("Preis?")));
     }
 
     void roundTrip_data()
