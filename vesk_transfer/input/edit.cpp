@@ -316,7 +316,7 @@ void Edit::dateKey(QKeyEvent *event)
     }
     if (m_dateTip) {
         // The label's own setter: the tip's setter reads its text as UTF-8 bytes.
-        m_dateTip->QLabel::setText(FormValues::dateTipText(m_referenceDate));
+        m_dateTip->setText(FormValues::dateTipText(m_referenceDate));
         m_dateTip->move(mapToGlobal(QPoint(20, fontMetrics().lineSpacing() + 20)));
         m_dateTip->adjustSize();
         m_dateTip->showDelayed();

@@ -80,7 +80,7 @@ void TableView::mouseMoveEvent(QMouseEvent *e)
                 if (text.isEmpty() || tips == m_colTips.constEnd() || !tips->contains(text)) {
                     t->hide();
                 } else {
-                    t->setPlainText(tips->value(text));
+                    t->setText(tips->value(text));
                     t->adjustSize();
                     t->move(e->globalPos() + QPoint(20, -20));
                     t->showDelayed();

@@ -26,8 +26,9 @@ Tip::Tip(QWidget *parent, const QString &text)
 
 void Tip::setText(const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
-    QLabel::setText(QString::fromUtf8(bytes.constData())); // stops at the first zero byte
+    // The text as given, up to a zero character (texts from C strings end there).
+    const int end = text.indexOf(QChar(0));
+    QLabel::setText(end < 0 ? text : text.left(end));
 }
 
 void Tip::setDelay(int ms)

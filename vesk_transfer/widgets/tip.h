@@ -15,11 +15,8 @@ class Tip : public QLabel
 public:
     explicit Tip(QWidget *parent = nullptr, const QString &text = QString());
 
-    // The text's characters are taken as bytes (Latin-1) and decoded as UTF-8 up to the first
-    // zero byte, so UTF-8 text that was read as Latin-1 shows correctly.
+    // Shows the text as given, up to a zero character.
     void setText(const QString &text);
-    // Shows the text as it is: for callers that hold proper text (a table's cell tips).
-    void setPlainText(const QString &text) { QLabel::setText(text); }
     void setDelay(int ms);    // negative: 0
     void setDuration(int ms); // below 500: 500
     int delay() const { return m_delay; }

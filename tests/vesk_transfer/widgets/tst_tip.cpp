@@ -50,9 +50,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("UTF-8 read as Latin-1") << QString::fromLatin1("\xc3\xa4") << QString::fromUtf8("ä");
-        QTest::newRow("single ä") << QString::fromUtf8("ä") << QString(QChar(0xfffd));
-        QTest::newRow("beyond Latin-1") << QString::fromUtf8("€") << QStringLiteral("?");
+        // The text shows as given: umlauts, € and typographic dashes were garbled before.
+        QTest::newRow("umlauts") << QStringLiteral("Kanton Zürich, Genève")
+                                 << QStringLiteral("Kanton Zürich, Genève");
+        QTest::newRow("beyond Latin-1")
+            << QStringLiteral("0.50 € – 3 ‰") << QStringLiteral("0.50 € – 3 ‰");
         QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("abc");
         QTest::newRow("zero cuts") << QString::fromLatin1("ab\0cd", 5) << QStringLiteral("ab");
     }
