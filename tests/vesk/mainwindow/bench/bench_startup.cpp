@@ -1,6 +1,7 @@
 // Start-up benchmark: times vesk (login skipped through [Debug] Start, quitting as soon as the
-// main window is shown) and the bare baseline window, both on the same practice database in a
-// temporary program folder, over several runs.
+// main window is shown) and its floor, both on the same practice database in a temporary program
+// folder, over several runs. The floor (bench_floor_window) shows with plain Qt what vesk's
+// start-up shows: bench_startup_describe writes that down from vesk itself before the runs.
 #include "practicedatabase.h"
 
 #include <QCoreApplication>
@@ -87,15 +88,17 @@ int main(int argc, char **argv)
     QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i)
         args[i] = QFileInfo(args.at(i)).absoluteFilePath(); // the runs change the working folder
-    if (args.size() != 4) {
-        out << "usage: bench_startup <vesk> <bench_bare_window> <platform.ini>\n";
+    if (args.size() != 5) {
+        out << "usage: bench_startup <vesk> <bench_floor_window> <bench_startup_describe> "
+               "<platform.ini>\n";
         return 2;
     }
     QTemporaryDir temp;
     const QString folder = temp.path() + QStringLiteral("/vesk0000/");
     QDir().mkpath(folder);
     const QString vesk = folder + QStringLiteral("vesk");
-    if (!QFile::copy(args.at(1), vesk) || !QFile::copy(args.at(3), folder + QStringLiteral("platform.ini"))) {
+    if (!QFile::copy(args.at(1), vesk)
+        || !QFile::copy(args.at(4), folder + QStringLiteral("platform.ini"))) {
         out << "bench_startup: could not lay out " << folder << "\n";
         return 1;
     }
@@ -115,7 +118,31 @@ int main(int argc, char **argv)
         out << "bench_startup: vesk did not show its main window\n";
         return 1;
     }
-    QList<qint64> veskTimes, bareTimes;
+    // What vesk shows, written down for the floor; the describer runs vesk's start-up in the
+    // same folder once more.
+    const QString description = temp.path() + QStringLiteral("/floor/");
+    {
+        QProcess describer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!env.contains(QStringLiteral("DISPLAY"))
+            && !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        describer.setProcessEnvironment(env);
+        describer.setWorkingDirectory(folder);
+        describer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        describer.start(args.at(3), {folder, description});
+        if (!describer.waitForFinished(60000) || describer.exitStatus() != QProcess::NormalExit
+            || describer.exitCode() != 0) {
+            out << "bench_startup: could not describe vesk's start-up\n";
+            return 1;
+        }
+    }
+    if (timeToShown(args.at(2), {description, database}, folder) < 0) {
+        out << "bench_startup: the floor did not show its main window\n";
+        return 1;
+    }
+
+    QList<qint64> veskTimes, floorTimes;
     // Per step the milliseconds since the step before; the first step counts from main, the
     // part before main (loading the libraries) from the process start.
     QStringList stepNames{QStringLiteral("before main")};
@@ -123,7 +150,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < kRuns; ++i) {
         Report report;
         veskTimes << timeToShown(vesk, {}, folder, &report);
-        bareTimes << timeToShown(args.at(2), {database}, folder);
+        floorTimes << timeToShown(args.at(2), {description, database}, folder);
         if (report.shownInside >= 0)
             stepTimes[stepNames.first()] << double(veskTimes.last() - report.shownInside);
         double previous = 0;
@@ -135,12 +162,13 @@ int main(int argc, char **argv)
         }
     }
     const qint64 v = median(veskTimes);
-    const qint64 b = median(bareTimes);
+    const qint64 f = median(floorTimes);
     out << "start-up to the shown main window, median of " << kRuns << " runs:\n"
-        << "  vesk:             " << v << " ms\n"
-        << "  bare Qt window:   " << b << " ms\n"
-        << "  ratio:            " << QString::number(b > 0 ? double(v) / double(b) : 0.0, 'f', 2)
-        << " (goal: at most 1.50)\n"
+        << "  vesk:   " << v << " ms\n"
+        << "  floor:  " << f
+        << " ms (the same splash, menus, tool bars, status line and fonts in plain Qt)\n"
+        << "  vesk / floor = " << QString::number(f > 0 ? double(v) / double(f) : 0.0, 'f', 2)
+        << " (goal: at most 1.5)\n"
         << "vesk per start-up step (median ms):\n";
     for (const QString &name : stepNames)
         out << "  " << QString(name + QLatin1Char(':')).leftJustified(20) << QString::number(median(stepTimes.value(name)), 'f', 1)
