@@ -32,12 +32,13 @@ Result next(PSQLiteDatabase *db, const QString &startSetting)
         r.number = QString::number(start);
         return r;
     }
-    db->exec(
-        QStringLiteral(
-            "SELECT n FROM (SELECT n, LEAD(n) OVER (ORDER BY n) AS m FROM "
-            "(SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_pdf_vesk "
-            "WHERE CAST(nr AS INTEGER) >= ?)) WHERE m IS NULL OR m > n + 1 ORDER BY n LIMIT 1;"),
-        QVariantList{QVariant(qlonglong(start))});
+    // Walked in the order of the number index, each successor looked up in it: the walk stops at
+    // the first gap.
+    db->exec(QStringLiteral(
+                 "SELECT CAST(a.nr AS INTEGER) FROM r_pdf_vesk a WHERE CAST(a.nr AS INTEGER) >= ? "
+                 "AND NOT EXISTS (SELECT 1 FROM r_pdf_vesk b WHERE CAST(b.nr AS INTEGER) = "
+                 "CAST(a.nr AS INTEGER) + 1) ORDER BY CAST(a.nr AS INTEGER) LIMIT 1;"),
+             QVariantList{QVariant(qlonglong(start))});
     const QString last = db->rows().value(0).value(0);
     r.number = last.isEmpty() ? QString::number(start) : QString::number(last.toULongLong() + 1);
     return r;
