@@ -7,8 +7,6 @@
 #include <QProcess>
 #include <QString>
 
-#include <functional>
-
 class PDataInput;
 #include "pdatalist.h"
 
@@ -101,11 +99,6 @@ public:
     void exportToWord();
     void exportToExcel();
     void exportPrint();
-
-    // Hooks that tests use in place of the modal input dialogs: return false for "cancelled".
-    using TextAsker = std::function<bool(const QString &prefill, QString *text)>;
-    static void setPhoneAsker(TextAsker asker);
-    static void setCardNumberAsker(TextAsker asker);
 
 signals:
     // The service window is to open on currentPatientNr / currentCaseNr.

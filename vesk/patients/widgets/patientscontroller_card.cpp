@@ -22,35 +22,13 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 
-namespace {
-
-PatientsController::TextAsker &cardAsker()
-{
-    static PatientsController::TextAsker asker;
-    return asker;
-}
-
-} // namespace
-
-void PatientsController::setCardNumberAsker(TextAsker asker)
-{
-    cardAsker() = std::move(asker);
-}
-
 void PatientsController::askCardNumber()
 {
-    QString entry;
-    if (cardAsker()) {
-        if (!cardAsker()(QString(), &entry))
-            return;
-    } else {
-        bool ok = false;
-        entry = QInputDialog::getText(m_main, QStringLiteral("Eingabe 20-stellige Kartennummer"),
-                                      QStringLiteral("EU Kartennummer:"), QLineEdit::Normal, QString(), &ok);
-        if (!ok)
-            return;
-    }
-    if (entry.isEmpty())
+    bool ok = false;
+    const QString entry = QInputDialog::getText(
+        m_main, QStringLiteral("Eingabe 20-stellige Kartennummer"),
+        QStringLiteral("EU Kartennummer:"), QLineEdit::Normal, QString(), &ok);
+    if (!ok || entry.isEmpty())
         return;
     startCardLookup(entry);
 }

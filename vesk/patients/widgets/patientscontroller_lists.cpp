@@ -31,12 +31,6 @@ namespace {
 
 const char kListName[] = "childKundenliste";
 
-PatientsController::TextAsker &phoneAsker()
-{
-    static PatientsController::TextAsker asker;
-    return asker;
-}
-
 QWidget *bar(QWidget *parent, int spacing, int margin)
 {
     return colouredBox(parent, true, spacing, margin, WindowGrey::kColour);
@@ -44,29 +38,18 @@ QWidget *bar(QWidget *parent, int spacing, int margin)
 
 } // namespace
 
-void PatientsController::setPhoneAsker(TextAsker asker)
-{
-    phoneAsker() = std::move(asker);
-}
-
 void PatientsController::askPhoneAndList()
 {
-    QString entry;
-    if (phoneAsker()) {
-        if (!phoneAsker()(m_lastTelSearch, &entry))
-            return;
-    } else {
-        dialogInput dialog(nullptr, "NoTitle");
-        dialog.setWindowTitle(QStringLiteral("Patient nach Telefon suchen"));
-        dialog.resize(280, 140);
-        dialog.inputLines->addTitle(QStringLiteral("Telefonnummer eingeben"));
-        dialog.inputLines->addLine(QStringLiteral("Telefon"), -1, m_lastTelSearch);
-        dialog.inputLines->setLineKey(QStringLiteral("tel"));
-        dialog.inputLines->setFocusLine(0);
-        if (dialog.exec() != 1)
-            return;
-        entry = dialog.inputLines->text(QStringLiteral("tel"));
-    }
+    dialogInput dialog(nullptr, "NoTitle");
+    dialog.setWindowTitle(QStringLiteral("Patient nach Telefon suchen"));
+    dialog.resize(280, 140);
+    dialog.inputLines->addTitle(QStringLiteral("Telefonnummer eingeben"));
+    dialog.inputLines->addLine(QStringLiteral("Telefon"), -1, m_lastTelSearch);
+    dialog.inputLines->setLineKey(QStringLiteral("tel"));
+    dialog.inputLines->setFocusLine(0);
+    if (dialog.exec() != 1)
+        return;
+    const QString entry = dialog.inputLines->text(QStringLiteral("tel"));
     m_lastTelSearch = entry;
     if (entry.trimmed().isEmpty())
         return;

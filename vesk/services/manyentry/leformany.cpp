@@ -49,32 +49,6 @@ using LEforManyNotice::notice;
 
 } // namespace
 
-LEforMany::InputAsker &LEforMany::inputAsker()
-{
-    static InputAsker asker;
-    return asker;
-}
-
-LEforMany::DateAsker &LEforMany::dateAsker()
-{
-    static DateAsker asker;
-    return asker;
-}
-
-LEforMany::InputAsker LEforMany::setInputAsker(InputAsker asker)
-{
-    InputAsker old = inputAsker();
-    inputAsker() = std::move(asker);
-    return old;
-}
-
-LEforMany::DateAsker LEforMany::setDateAsker(DateAsker asker)
-{
-    DateAsker old = dateAsker();
-    dateAsker() = std::move(asker);
-    return old;
-}
-
 LEforMany::LEforMany(QWidget *parent, const char *name, Qt::WindowFlags flags)
     : PWorkBox(parent, name, flags)
 {

@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <functional>
-
 class PCalendarDialog;
 class PListEdit;
 class QMenu;
@@ -36,13 +34,6 @@ public:
     QDate definedDate() const { return m_definedDate; }
     QMenu *setPopupMenu(bool on);
     QString captionText() const;
-
-    // Hooks that tests use in place of the modal dialogs. The input asker gets the caption and the
-    // proposal and returns false for "cancelled"; the date asker gets the start date.
-    using InputAsker = std::function<bool(const QString &caption, const QString &proposal, QString *text)>;
-    using DateAsker = std::function<bool(const QDate &start, QDate *chosen)>;
-    static InputAsker setInputAsker(InputAsker asker);
-    static DateAsker setDateAsker(DateAsker asker);
 
 public slots:
     void defineDate();
@@ -79,8 +70,6 @@ public slots:
     void popup(int row, int column, const QPoint &pos);
 
 private:
-    static InputAsker &inputAsker();
-    static DateAsker &dateAsker();
     void buildWindow();
     void fillGrid(const QList<QStringList> &rows);
     bool openPractice(class PSQLiteDatabase *db, bool quiet = false);

@@ -63,8 +63,6 @@ void LEforMany::setCaptionText()
 bool LEforMany::askDate(QDate *chosen)
 {
     const QDate start = m_definedDate.isValid() ? m_definedDate : QDate::currentDate();
-    if (dateAsker())
-        return dateAsker()(start, chosen);
     m_calendar->calendar()->setDate(start);
     if (m_calendar->exec() != 1)
         return false;
@@ -138,11 +136,6 @@ void LEforMany::setDate(int row)
 bool LEforMany::askInput(const QString &caption, const QString &title, const QString &key, const QString &proposal,
                          bool number, bool withText, QString *text)
 {
-    if (inputAsker()) {
-        if (withText && !proposal.trimmed().isEmpty())
-            showTarmedText(proposal, 0);
-        return inputAsker()(caption, proposal, text);
-    }
     dialogInput dialog(nullptr, "NoTitle");
     dialog.setWindowTitle(caption);
     dialog.resize(400, 140);

@@ -112,7 +112,6 @@ private slots:
     {
         ListBoxes::setAsker({});
         Platform::OfficeLauncher::setInstance(nullptr);
-        PatientsController::setCardNumberAsker({});
     }
 
     // Excel with an Office11 path writes the text form as .txt, hidden column and row left out;

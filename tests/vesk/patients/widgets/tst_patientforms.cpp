@@ -1,9 +1,11 @@
 // The patient forms, the patient lists and the case menu, driven through their widgets on a real
 // practice database.
 #include "casestate.h"
+#include "dialoginput.h"
 #include "fakedesktop.h"
 #include "listboxes.h"
 #include "messagewindow.h"
+#include "modalwatch.h"
 #include "patientdriver.h"
 #include "patientsfixture.h"
 #include "pdatainput.h"
@@ -71,11 +73,7 @@ private slots:
             return m_boxAnswers.isEmpty() ? 0 : m_boxAnswers.takeFirst();
         });
     }
-    void cleanup()
-    {
-        ListBoxes::setAsker({});
-        PatientsController::setPhoneAsker({});
-    }
+    void cleanup() { ListBoxes::setAsker({}); }
 
     // New patients through the short form, found again by name and by phone; the phone dialog
     // comes back with a number that found nothing.
@@ -111,13 +109,17 @@ private slots:
 
         QStringList asked;
         QStringList entries = {QStringLiteral("0799"), QStringLiteral("0795556")};
-        PatientsController::setPhoneAsker([&](const QString &prefill, QString *text) {
-            asked << prefill;
-            if (entries.isEmpty())
-                return false;
-            *text = entries.takeFirst();
-            return true;
-        });
+        // The phone dialog answered as the user would, as often as it comes back.
+        std::function<void()> answerPhone = [&]() {
+            onNextModal<dialogInput>([&](dialogInput *dialog) {
+                asked << dialog->inputLines->text(QStringLiteral("tel"));
+                dialog->inputLines->lineEdit(0)->setText(entries.takeFirst());
+                QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+                if (!entries.isEmpty())
+                    answerPhone();
+            });
+        };
+        answerPhone();
         f.patients->askPhoneAndList();
         // 0799 finds nothing: the notice, the dialog again with 0799, then 0795556 finds Amstutz.
         QCOMPARE(asked, QStringList({QString(), QStringLiteral("0799")}));

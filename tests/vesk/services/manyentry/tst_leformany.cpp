@@ -1,7 +1,11 @@
 // The many-patient window driven through its grid signals and buttons on a real practice
 // database: loading, the bulk setters, clipboard, hiding rows and saving.
+#include "dialoginput.h"
 #include "leformany.h"
 #include "messagewindow.h"
+#include "modalwatch.h"
+#include "pcalendar.h"
+#include "pcalendardialog.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
 #include "plistedit.h"
@@ -33,6 +37,27 @@ void selectRows(PListEdit *grid, const QList<int> &rows)
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+// Answers the next input dialog as the user would: writes text into its line and presses "OK".
+// The dialog's title goes to *caption.
+void answerNextInput(const QString &text, QString *caption = nullptr)
+{
+    onNextModal<dialogInput>([text, caption](dialogInput *dialog) {
+        if (caption)
+            *caption = dialog->windowTitle();
+        dialog->inputLines->lineEdit(0)->setText(text);
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+    });
+}
+
+// Chooses date in the next calendar dialog and presses "OK".
+void answerNextDate(const QDate &date)
+{
+    onNextModal<PCalendarDialog>([date](PCalendarDialog *dialog) {
+        dialog->calendar()->setDate(date);
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+}
+
 } // namespace
 
 class TestLEforMany : public QObject
@@ -59,21 +84,19 @@ private slots:
 
         // The space bar writes the defined date; "Anzahl setzen" fills the rows that have one.
         QDate tuesday(2024, 1, 16);
-        LEforMany::setDateAsker([&](const QDate &, QDate *chosen) {
-            *chosen = tuesday;
-            return true;
-        });
+        answerNextDate(tuesday);
         click(w, "Datum festlegen");
         QCOMPARE(w.captionText(), "Leistungserfassung Tarmed-Positionen -- Datum: " + QLocale().toString(tuesday, "dddd")
                                       + ", 16.01.2024");
         emit grid->pressedSpaceBar(1);
         emit grid->pressedSpaceBar(3);
-        LEforMany::setInputAsker([](const QString &caption, const QString &, QString *text) {
-            *text = caption.startsWith("Anzahl") ? " 02 " : "00.0010";
-            return true;
-        });
+        QString caption;
+        answerNextInput(" 02 ", &caption);
         click(w, "Anzahl setzen");
+        QCOMPARE(caption, QString("Anzahl erfassen:"));
+        answerNextInput("00.0010", &caption);
         click(w, "Position-Nr setzen");
+        QCOMPARE(caption, QString("Tarmed-Positionsnummer erfassen:"));
         QCOMPARE(grid->cellText(1, LEforMany::CountCol), QString("2"));
         QCOMPARE(grid->cellText(3, LEforMany::PositionCol), QString("00.0010"));
         QCOMPARE(grid->cellText(0, LEforMany::PositionCol), QString());
@@ -84,10 +107,7 @@ private slots:
         QVERIFY(w.infoPanel()->toPlainText().contains("Grundkonsultation"));
 
         // An unknown position is refused and changes nothing.
-        LEforMany::setInputAsker([](const QString &, const QString &, QString *text) {
-            *text = "99.9999";
-            return true;
-        });
+        answerNextInput("99.9999");
         selectRows(grid, {0});
         click(w, "Position-Nr setzen");
         QVERIFY(recorder.texts().contains("Die Tarmed Position '99.9999' gibt es nicht!"));
@@ -129,8 +149,6 @@ private slots:
         // A reload discards the entries.
         click(w, "Alle Patienten in Behandlung von DB neu laden");
         QCOMPARE(grid->cellText(0, LEforMany::CountCol), QString());
-        LEforMany::setInputAsker({});
-        LEforMany::setDateAsker({});
     }
 
     // "Wichtigste Daten" of a row's menu opens the short form of its case with the forms a new

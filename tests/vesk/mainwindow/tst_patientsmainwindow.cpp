@@ -17,7 +17,7 @@
 
 namespace {
 
-QAction *menuAction(QWidget *menuOwner, const QStringList &path)
+QAction *patientMenuAction(QWidget *menuOwner, const QStringList &path)
 {
     QList<QAction *> actions = menuOwner->actions();
     QAction *found = nullptr;
@@ -57,7 +57,7 @@ private slots:
             db.close();
         }
 
-        QAction *all = menuAction(f.window->menuBar(), {"Patienten", "Auflisten zur Verwaltung", "Alle"});
+        QAction *all = patientMenuAction(f.window->menuBar(), {"Patienten", "Auflisten zur Verwaltung", "Alle"});
         QVERIFY(all);
         QVERIFY(all->isEnabled());
         all->trigger();
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(f.window->patients()->patientList()->parentWidget()->windowTitle(),
                  QStringLiteral("Verwaltung: Liste der Patienten in Behandlung"));
 
-        QAction *quick = menuAction(f.window->menuBar(), {"Patienten", "Neu erfassen", "Wichtigste Daten"});
+        QAction *quick = patientMenuAction(f.window->menuBar(), {"Patienten", "Neu erfassen", "Wichtigste Daten"});
         QVERIFY(quick);
         QVERIFY(quick->isEnabled());
         quick->trigger();
@@ -81,7 +81,7 @@ private slots:
 
         // The case menu's services entry opens the service window on the case of its row.
         QMenu *caseMenu = f.window->patients()->casePopupMenu(0);
-        QAction *services = menuAction(caseMenu, {"Leistungen erfassen"});
+        QAction *services = patientMenuAction(caseMenu, {"Leistungen erfassen"});
         QVERIFY(services);
         services->trigger();
         delete caseMenu;
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(serviceWindow);
         QVERIFY2(serviceWindow->windowTitle().contains(QStringLiteral("Lea Huber (Nr 1, Fall 1")),
                  qPrintable(serviceWindow->windowTitle()));
-        QVERIFY(menuAction(f.window->menuBar(), {"Patienten", "Neu erfassen mit Versichertenkarte"})->isEnabled());
+        QVERIFY(patientMenuAction(f.window->menuBar(), {"Patienten", "Neu erfassen mit Versichertenkarte"})->isEnabled());
 
         // The person list of another practice program is imported from the patient menu.
         QVERIFY(f.folder.write(QStringLiteral("personen.txt"),
@@ -99,7 +99,7 @@ private slots:
         PatientFileActions::setFileAsker(
             [personList](const QString &, bool) { return personList; });
         QAction *personImport
-            = menuAction(f.window->menuBar(), {"Patienten", "Personenliste importieren"});
+            = patientMenuAction(f.window->menuBar(), {"Patienten", "Personenliste importieren"});
         QVERIFY(personImport);
         QVERIFY(personImport->isEnabled());
         personImport->trigger();
