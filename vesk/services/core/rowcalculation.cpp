@@ -286,6 +286,10 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law)
                               row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), law);
     if (position.isEmpty())
         return false;
+    // The row's total is priced anew: it carries the rate of that pricing, none when the lookup
+    // names none (a row the lookup does not price keeps the rate stored with its total).
+    if (position.value(Vat).trimmed().isEmpty() && !position.value(Total).trimmed().isEmpty())
+        row[Vat] = QStringLiteral("0.00");
     if (row.at(List) == QLatin1String("TarM") && isPercentRow(row)) {
         const QString al = row.at(TpAl);
         const QString tl = row.at(TpTl);
