@@ -129,7 +129,8 @@ bool InvoiceComposer::prepare(QString *error)
         return false;
     }
     if (m_amounts.vatLines.size() > kMostVatRows) {
-        *error = QStringLiteral("Die Rechnung ") + number + QStringLiteral(" enthält Leistungen mit ")
+        *error = QStringLiteral("Die Rechnung ") + number
+                 + QStringLiteral(" enthält Leistungen mit ")
                  + QString::number(m_amounts.vatLines.size())
                  + QStringLiteral(" verschiedenen MwSt-Sätzen; die MwSt-Tabelle der Rechnung hat "
                                   "Platz für höchstens ")
