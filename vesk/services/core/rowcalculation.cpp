@@ -56,15 +56,11 @@ QPair<double, double> pointsAbove(const QList<QStringList> &rows, int row)
     return {al, tl};
 }
 
-double vatOf(BillingValue which)
-{
-    return amountOf(billingValue(which));
-}
-
-// The amount plus its VAT, rounded to cents only once at the end.
+// The amount plus its VAT, as every output bills a position computed from its numbers
+// (totalWithVat: the amount to the Rappen, its VAT half up to the Rappen).
 QString sumWithVat(double amount, BillingValue which)
 {
-    return f2(amount * vatOf(which) * 0.01 + amount);
+    return totalWithVat(amount, billingValue(which));
 }
 
 QString g6(double v)
@@ -252,10 +248,9 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
     } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")) {
         const bool physio = kind == QLatin1String("physio");
         const BillingValue vat = physio ? BillingValue::VatPhysio : BillingValue::VatLaboratory;
-        const double t = amountOf(sumWithVat(q * amountOf(price), vat));
         const double value = amountOf(taxPointValue(date, physio ? QStringLiteral("Physiotherapie") : QStringLiteral("Labor")));
         r[TpwAl] = g6(value);
-        r[Total] = f2(t * value);
+        r[Total] = sumWithVat(q * amountOf(price) * value, vat);
         r[List] = physio ? QStringLiteral("Phy") : QStringLiteral("Lab");
         r[Vat] = billingValue(vat);
     } else {
