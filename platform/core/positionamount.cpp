@@ -105,8 +105,7 @@ PositionAmount positionAmount(const PositionNumbers &n)
 
 bool positionBills(const PositionNumbers &n)
 {
-    return isBilledList(n.liste)
-           && (decimalNumber(n.anzahl) != 0.0 || decimalNumber(n.total) != 0.0);
+    return isBilledList(n.liste);
 }
 
 QString vatRateText(double rate)

@@ -51,8 +51,9 @@ void positionParts(const PositionNumbers &n, double *al, double *tl);
 // A position of any other list bills nothing.
 PositionAmount positionAmount(const PositionNumbers &n);
 
-// Whether the position gives a record of its own: one of the lists above, with a count other
-// than 0 or a stored total other than 0 (a count of 0 with a total bills that total).
+// Whether the position gives a record of its own: every position of one of the lists above, as
+// the invoice's document lists it (a count of 0 with a stored total bills that total; without
+// one it bills 0.00).
 bool positionBills(const PositionNumbers &n);
 
 // The rate as the documents and electronic invoices write it: "0", "2.5", "7.7", "8.1".

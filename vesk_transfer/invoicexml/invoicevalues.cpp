@@ -693,7 +693,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     int n = 0;
     for (const RowMap &s : qAsConst(rows.positions)) {
         auto c = [&](const char *column) { return s.value(QLatin1String(column)); };
-        // The positions the documents bill: a count of 0 bills its stored total, if any.
+        // Every position the documents list: a count of 0 bills its stored total, if any.
         if (!Platform::positionBills(storedPositionNumbers(c)))
             continue;
         XmlSection &service = map[QString::number(++n)];

@@ -49,7 +49,8 @@ QList<ServicePosition> positionSet(const QString &name)
                 // 4.60 at 2.5 %: 0.115 of VAT, 0.12 half up
                 batchPosition("Medi", "2321637", "2", "2.30", "2.30", "", "", "2.5")};
     return {batchPosition("Medi", "2321636", "2", "2.35", "2.35", "", "4,82", "2,5"),
-            batchPosition("Medi", "2321637", "0", "2.35", "2.35", "", "2.41", "2.5")};
+            batchPosition("Medi", "2321637", "0", "2.35", "2.35", "", "2.41", "2.5"),
+            batchPosition("Medi", "2321638", "0", "2.35", "2.35", "", "", "2.5")};
 }
 
 } // namespace
