@@ -3,6 +3,7 @@
 // bills the same amount and the same VAT.
 #include "billingfixture.h"
 
+#include "numbers.h"
 #include "pdfreadback.h"
 #include "positionamount.h"
 #include "sqlitebinary.h"
@@ -133,6 +134,14 @@ private slots:
         // The XML 4.0 request: a block per rate and the VAT.
         const QMap<QString, QString> xml = xml40Values(1);
         QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), vat);
+        // The TARMED sum is that of the TARMED records, VAT included.
+        double tarmedRecords = 0;
+        for (auto it = xml.begin(); it != xml.end(); ++it) {
+            if (it.key().endsWith(QLatin1String(".record_tarmed.amount")))
+                tarmedRecords += it.value().toDouble();
+        }
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")).toDouble(),
+                 roundTo5CentsText(tarmedRecords).toDouble());
         QStringList xmlRates;
         for (auto it = xml.begin(); it != xml.end(); ++it) {
             if (it.key().startsWith(QLatin1String("balance.vat.vat_rate"))
