@@ -6,6 +6,7 @@
 #include "database.h"
 #include "databasefactory.h"
 #include "inifile.h"
+#include "positionamount.h"
 
 #include <QDate>
 #include <QFile>
@@ -25,12 +26,6 @@ QString cut(const QString &text, int n)
     return text.size() > n ? text.left(n) : text;
 }
 
-// A factor that was left blank counts as 1.
-double factor(const QString &text)
-{
-    return text.trimmed().isEmpty() ? 1.0 : text.trimmed().toDouble();
-}
-
 double number(const QString &text)
 {
     bool ok = false;
@@ -38,40 +33,23 @@ double number(const QString &text)
     return ok ? value : 0.0;
 }
 
-// What a stored position bills, as the invoice's documents billed it: its stored total, VAT
-// included at its rate (mwst), split into the amount before VAT and the VAT; TARMED's amount
-// before VAT split into the medical (mt) and the technical part (tt). Computed from the
-// position's numbers only when it has no total. An empty TARMED scale factor counts 1.
-struct BilledPosition
-{
-    double total = 0, net = 0, vat = 0, mt = 0, tt = 0, rate = 0;
-};
+// What a stored position bills, as the invoice's documents billed it (Platform::positionAmount).
+using BilledPosition = Platform::PositionAmount;
 
-BilledPosition billedPosition(const QString &kind, const std::function<QString(const char *)> &c)
+Platform::PositionNumbers storedPositionNumbers(const std::function<QString(const char *)> &c)
 {
-    BilledPosition b;
-    b.rate = number(c("mwst"));
-    const double quantity = number(c("anzahl"));
-    double mt = 0, tt = 0;
-    if (kind == QLatin1String("record_tarmed")) {
-        mt = roundToCents(number(c("tpal")) * quantity * number(c("tpw")) * factor(c("is_al")));
-        tt = roundToCents(quantity * number(c("tptl")) * number(c("tpw_tl")) * factor(c("is_tl")));
-    } else if (kind == QLatin1String("record_lab") || kind == QLatin1String("record_paramed")) {
-        mt = roundToCents(quantity * number(c("tpal")) * number(c("tpw")));
-    } else {
-        mt = roundToCents(quantity * number(c("preis")) * factor(c("tpw")));
-    }
-    if (!c("total").trimmed().isEmpty()) {
-        b.total = roundToCents(number(c("total")));
-        b.net = b.rate == 0.0 ? b.total : roundToCents(b.total / (1.0 + b.rate * 0.01));
-    } else {
-        b.net = roundToCents(mt + tt);
-        b.total = b.rate == 0.0 ? b.net : roundToCents(b.net + b.net * b.rate * 0.01);
-    }
-    b.mt = (mt > b.net && b.net >= 0) ? b.net : mt;
-    b.tt = roundToCents(b.net - b.mt);
-    b.vat = roundToCents(b.total - b.net);
-    return b;
+    return {c("liste").trimmed(), c("anzahl"), c("preis"), c("tpal"),  c("tptl"), c("tpw"),
+            c("tpw_tl"),          c("is_al"),  c("is_tl"), c("total"), c("mwst")};
+}
+
+// A stored count or unit as a record writes it without its sign: "." as the decimal mark.
+QString unsignedRecordNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.startsWith(QLatin1Char('-')))
+        t.remove(0, 1);
+    return t;
 }
 
 // The record kind of a stored position's list, "" for a list that gives no record.
@@ -90,11 +68,6 @@ QString recordKindOfList(const QString &liste)
     if (liste == QLatin1String("Talt"))
         return QStringLiteral("record_other");
     return QString();
-}
-
-QString vatRateText(double rate)
-{
-    return QString::number(rate, 'g', 6);
 }
 
 QString withoutMarks(QString text, const QString &marks)
@@ -476,9 +449,9 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     for (const RowMap &s : qAsConst(rows.positions)) {
         auto c = [&s](const char *column) { return s.value(QLatin1String(column)); };
         const QString kind = recordKindOfList(c("liste").trimmed());
-        if (kind.isEmpty())
+        if (kind.isEmpty() || !Platform::positionBills(storedPositionNumbers(c)))
             continue;
-        const BilledPosition b = billedPosition(kind, c);
+        const BilledPosition b = Platform::positionAmount(storedPositionNumbers(c));
         auto it = std::find_if(rates.begin(), rates.end(),
                                [&b](const BilledPosition &x) { return x.rate == b.rate; });
         if (it == rates.end()) {
@@ -503,7 +476,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         vat[QStringLiteral("atVat")] = roundToCentsText(vatSum);
         for (int k = 0; k < rates.size(); ++k) {
             const QString n = QString::number(k + 1);
-            vat[QStringLiteral("atVat_rate_") + n] = vatRateText(rates.at(k).rate);
+            vat[QStringLiteral("atVat_rate_") + n] = Platform::vatRateText(rates.at(k).rate);
             vat[QStringLiteral("atAmount_") + n] = roundToCentsText(rates.at(k).total);
             vat[QStringLiteral("atVat_") + n] = roundToCentsText(rates.at(k).vat);
         }
@@ -735,8 +708,11 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     QStringList remarkKeys;
     int n = 0;
     for (const RowMap &s : qAsConst(rows.positions)) {
-        XmlSection &service = map[QString::number(++n)];
         auto c = [&](const char *column) { return s.value(QLatin1String(column)); };
+        // Every position the documents list: a count of 0 bills its stored total, if any.
+        if (!Platform::positionBills(storedPositionNumbers(c)))
+            continue;
+        XmlSection &service = map[QString::number(++n)];
         const QString liste = c("liste").trimmed();
         QString kind, tariff;
         QString code = c("pos_nr");
@@ -770,9 +746,11 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         }
         service[QStringLiteral("atTreatment")] = XmlValue("ambulatory");
         service[QStringLiteral("atValidate")] = XmlValue("true");
-        const BilledPosition billed = billedPosition(kind, c);
+        const BilledPosition billed = Platform::positionAmount(storedPositionNumbers(c));
+        // A credit is written as a negative quantity of a non-negative unit.
+        const bool credit = billed.total < 0;
         service[QStringLiteral("atVat_rate")]
-            = billed.rate == 0.0 ? XmlValue("0") : XmlValue(vatRateText(billed.rate));
+            = billed.rate == 0.0 ? XmlValue("0") : XmlValue(Platform::vatRateText(billed.rate));
         service[QStringLiteral("atName")] = cut(c("pos_text2") + c("pos_text"), 350);
         service[QStringLiteral("atCode")] = code;
         service[QStringLiteral("atDate_begin")] = xmlDate(c("datum"));
@@ -781,7 +759,8 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         service[QStringLiteral("atResponsible_id")] = billerId;
         const QString session = c("session").trimmed();
         service[QStringLiteral("atSession")] = session.isEmpty() ? QStringLiteral("1") : session;
-        service[QStringLiteral("atQuantity")] = c("anzahl");
+        service[QStringLiteral("atQuantity")]
+            = credit ? QLatin1Char('-') + unsignedRecordNumber(c("anzahl")) : c("anzahl");
         if (rfeRemarks) {
             const QString rfe = c("id_nr").trimmed();
             const QString key = c("session").trimmed() + QLatin1Char('_') + c("datum").trimmed();
@@ -793,8 +772,8 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         service[QStringLiteral("atObligation")]
             = c("pflicht").trimmed() == QLatin1String("0") ? XmlValue("false") : XmlValue("true");
         if (kind == QLatin1String("record_tarmed")) {
-            service[QStringLiteral("atAmount_mt")] = roundToCentsText(billed.mt);
-            service[QStringLiteral("atAmount_tt")] = roundToCentsText(billed.tt);
+            service[QStringLiteral("atAmount_mt")] = roundToCentsText(billed.al);
+            service[QStringLiteral("atAmount_tt")] = roundToCentsText(billed.tl);
             service[QStringLiteral("atAmount")] = roundToCentsText(billed.total);
             service[QStringLiteral("atBilling_role")] = XmlValue("both");
             service[QStringLiteral("atMedical_role")] = XmlValue("self_employed");
@@ -810,20 +789,23 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                 = c("is_al").trimmed().isEmpty() ? QStringLiteral("1") : c("is_al");
             service[QStringLiteral("atScale_factor_tt")]
                 = c("is_tl").trimmed().isEmpty() ? QStringLiteral("1") : c("is_tl");
-            service[QStringLiteral("atUnit_mt")] = c("tpal");
-            service[QStringLiteral("atUnit_tt")] = c("tptl");
+            service[QStringLiteral("atUnit_mt")] = unsignedRecordNumber(c("tpal"));
+            service[QStringLiteral("atUnit_tt")] = unsignedRecordNumber(c("tptl"));
             service[QStringLiteral("atUnit_factor_mt")] = c("tpw");
-            service[QStringLiteral("atUnit_factor_tt")] = c("tpw_tl");
+            service[QStringLiteral("atUnit_factor_tt")]
+                = c("tpw_tl").trimmed().isEmpty() ? c("tpw") : c("tpw_tl");
             service[QStringLiteral("atExternal_factor_mt")] = XmlValue("1");
             service[QStringLiteral("atExternal_factor_tt")] = XmlValue("1");
         } else if (kind == QLatin1String("record_lab") || kind == QLatin1String("record_paramed")) {
             service[QStringLiteral("atAmount")] = roundToCentsText(billed.total);
-            service[QStringLiteral("atUnit")] = c("tpal");
+            service[QStringLiteral("atUnit")] = unsignedRecordNumber(c("tpal"));
             service[QStringLiteral("atUnit_factor")] = c("tpw");
             service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");
         } else {
             service[QStringLiteral("atAmount")] = roundToCentsText(billed.total);
-            service[QStringLiteral("atUnit")] = c("preis");
+            // Priced in francs: the price; else the tax points.
+            service[QStringLiteral("atUnit")] = unsignedRecordNumber(
+                Platform::decimalNumber(c("preis")) != 0.0 ? c("preis") : c("tpal"));
             service[QStringLiteral("atUnit_factor")] = kind == QLatin1String("record_other") ? XmlValue(c("tpw")) : XmlValue("1.0");
             service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");
         }

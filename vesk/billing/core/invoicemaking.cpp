@@ -62,6 +62,16 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
     QList<QStringList> billed;
     for (const QStringList &row : req.gridRows)
         (isBilledRow(row) ? billed : result.remainingRows).append(row);
+    // An invoice without a billed service would bill nothing and use up its number.
+    if (billed.isEmpty() || req.write.positions.isEmpty()) {
+        result.remainingRows.clear();
+        result.error
+            = QStringLiteral("Die Rechnung ") + req.number
+              + QStringLiteral(" wurde nicht erstellt: Es ist keine Leistung mit Datum und "
+                               "Betrag zum Verrechnen ausgewählt. Die Datenbank und die "
+                               "Leistungen bleiben, wie sie vorher waren.");
+        return result;
+    }
 
     SqlTransaction transaction(db);
     if (!transaction.isActive()) {

@@ -43,6 +43,7 @@ struct InvoiceMakeResult
     QStringList storedRows; // after an invoice: the case's open rows as storedCaseRows reads them
 };
 
+// Refused without a change when no grid row is billed (or the writer has no position).
 // In one transaction: outside change mode the case's open rows are first compared with
 // loadedRows (when set) and the invoice is refused when they differ; in change mode the invoice
 // is refused when it is no longer stored, else its archive rows are removed; the options are

@@ -1,6 +1,8 @@
 // The position row and the small text rules the lookups share.
 #include "positionrow.h"
 
+#include "positionamount.h"
+
 #include "numbers.h"
 
 PositionRow emptyPositionRow()
@@ -61,6 +63,8 @@ bool isEmptyOrZero(const QString &text)
 
 QString totalWithVat(double baseAmount, const QString &vatRate)
 {
-    const double t = roundToCentsText(baseAmount).toDouble();
-    return QString::number(t + t * amountOf(vatRate) * 0.01, 'f', 2);
+    // The VAT as every output bills a position computed from its numbers (Platform::vatOf).
+    const double t = Platform::roundedToRappen(baseAmount);
+    return QString::number(Platform::roundedToRappen(t + Platform::vatOf(t, amountOf(vatRate))),
+                           'f', 2);
 }

@@ -53,6 +53,6 @@ double amountOf(const QString &text);
 // True when the text, stripped, is empty or reads as 0.
 bool isEmptyOrZero(const QString &text);
 
-// The base amount rounded to the Rappen, plus rate percent VAT on that rounded amount, with two
-// decimals.
+// The base amount rounded to the Rappen, plus rate percent VAT on that rounded amount rounded
+// half up to the Rappen (Platform::vatOf), with two decimals.
 QString totalWithVat(double baseAmount, const QString &vatRate);

@@ -41,37 +41,31 @@ InvoiceAmounts computeInvoiceAmounts(const QList<ServicePosition> &positions,
         const bool mandatory = p.pflicht != QLatin1String("#");
         const double count = amountOf(p.anzahl);
         const double tpal = amountOf(p.tpal);
-        BilledAmount billed;
+        const BilledAmount billed = billedAmountOf(p);
         if (p.liste == QLatin1String("TarM")) {
-            const double isAl = scaleFactorOf(p.is_al);
-            const double isTl = scaleFactorOf(p.is_tl);
-            billed = billedAmount(isAl * tpw * tpal * count, isTl * tpw * tptl * count, p.total,
-                                  p.mwst);
             if (mandatory) {
                 a.tarmedAl += billed.al;
                 a.tarmedTl += billed.tl;
                 a.tarmedVat += billed.vat;
-                a.tpSumAl += isAl * tpal * count;
-                a.tpSumTl += isTl * tptl * count;
+                a.tpSumAl += scaleFactorOf(p.is_al) * tpal * count;
+                a.tpSumTl += scaleFactorOf(p.is_tl) * tptl * count;
             }
-        } else if (p.liste == QLatin1String("Talt")) {
-            billed = billedAmount(p.preis.isEmpty() ? tpw * tpal * count : tpal * count, 0, p.total,
-                                  p.mwst);
-            if (mandatory)
+        } else if (mandatory) {
+            if (p.liste == QLatin1String("Talt"))
                 a.other += billed.total;
-        } else if (p.liste == QLatin1String("Medi") || p.liste == QLatin1String("MiGe")) {
-            billed = billedAmount(tpal * count, 0, p.total, p.mwst);
-            if (mandatory)
-                (p.liste == QLatin1String("Medi") ? a.medi : a.migel) += billed.total;
-        } else if (p.liste == QLatin1String("Lab") || p.liste == QLatin1String("Phy")) {
-            billed = billedAmount(tpw * tpal * count, 0, p.total, p.mwst);
-            if (mandatory)
-                (p.liste == QLatin1String("Lab") ? a.labor : a.physio) += billed.total;
+            else if (p.liste == QLatin1String("Medi"))
+                a.medi += billed.total;
+            else if (p.liste == QLatin1String("MiGe"))
+                a.migel += billed.total;
+            else if (p.liste == QLatin1String("Lab"))
+                a.labor += billed.total;
+            else if (p.liste == QLatin1String("Phy"))
+                a.physio += billed.total;
         }
         const double amount = billed.total;
         (mandatory ? a.pfl : a.npfl) += amount;
         running += amount;
-        const double rate = amountOf(p.mwst);
+        const double rate = billed.rate;
         if (billed.total != 0.0 || billed.vat != 0.0) {
             int k = 0;
             while (k < a.vatLines.size() && a.vatLines.at(k).rate != rate)

@@ -114,13 +114,22 @@ bool InvoiceArchive::storeInvoiceRow(const QMap<QString, QString> &data,
 {
     auto v = [&](const char *key) { return data.value(QLatin1String(key)); };
     const QString zero = QStringLiteral("0");
-    // mwst1 to mwst3: the VAT of the rates billed, from the highest rate down (0 without).
-    QStringList vat{zero, zero, zero};
+    // mwst1 to mwst3: the VAT of the rates billed, from the highest rate down (0 without). With
+    // more than three rates mwst3 holds the VAT of the third rate and all lower ones together, so
+    // that the three add up to the invoice's VAT.
+    double vatOfRate[3] = {0, 0, 0};
+    bool anyRate[3] = {false, false, false};
     int k = 0;
     for (const InvoiceAmounts::VatLine &line : a.vatLines) {
-        if (line.rate != 0.0 && k < vat.size())
-            vat[k++] = amountText(line.vat);
+        if (line.rate == 0.0)
+            continue;
+        vatOfRate[qMin(k, 2)] += line.vat;
+        anyRate[qMin(k, 2)] = true;
+        ++k;
     }
+    QStringList vat;
+    for (int i = 0; i < 3; ++i)
+        vat << (anyRate[i] ? amountText(vatOfRate[i]) : zero);
     const QVariantList values = {
         v("ReNr"), documents.esr, zero, zero, QStringLiteral("4.0"), zero, v("timeStamp"), v("dt"),
         invoiceKind(v("rechnungArt")),

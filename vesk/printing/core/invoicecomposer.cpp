@@ -128,6 +128,16 @@ bool InvoiceComposer::prepare(QString *error)
                                   "Bitte die Anzahlung prüfen.");
         return false;
     }
+    if (m_amounts.vatLines.size() > kMostVatRows) {
+        *error = QStringLiteral("Die Rechnung ") + number
+                 + QStringLiteral(" enthält Leistungen mit ")
+                 + QString::number(m_amounts.vatLines.size())
+                 + QStringLiteral(" verschiedenen MwSt-Sätzen; die MwSt-Tabelle der Rechnung hat "
+                                  "Platz für höchstens ")
+                 + QString::number(kMostVatRows)
+                 + QStringLiteral(". Bitte die Leistungen auf mehrere Rechnungen verteilen.");
+        return false;
+    }
 
     TariffCodes codes(ownType, m_dayClinic, m_settings.medicamentEanOn);
     for (const ServicePosition &p : m_request.positions) {
@@ -637,7 +647,7 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     right(doc, L + 45, y, tr(QStringLiteral("Betrag")));
     right(doc, L + 65, y, tr(QStringLiteral("MwSt")));
     font(doc, false, 9);
-    const double vatRowsDy[] = {108.204, 112.014, 115.824};
+    const QVector<double> vatRowsDy = vatRowOffsets(a);
     if (!a.carriesVat()) {
         // Nothing billed with VAT: the form's three rows as they always were.
         const struct
@@ -654,10 +664,13 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
             right(doc, L + 65, y, zero);
         }
     } else {
-        // One row per rate billed (code 0 for the positions without VAT, then 1, 2 from the
-        // highest rate down), with the amount billed at that rate and the VAT in it.
+        // One row per rate billed (code 0 for the positions without VAT, then 1, 2, ... from
+        // the highest rate down), with the amount billed at that rate and the VAT in it. More
+        // than three rows share the height of the form's three, in a smaller font.
+        if (a.vatLines.size() > 3)
+            font(doc, false, a.vatLines.size() > 4 ? 6 : 7);
         int code = a.vatLines.first().rate == 0.0 ? 0 : 1;
-        for (int k = 0; k < a.vatLines.size() && k < 3; ++k, ++code) {
+        for (int k = 0; k < a.vatLines.size() && k < vatRowsDy.size(); ++k, ++code) {
             const InvoiceAmounts::VatLine &line = a.vatLines.at(k);
             y = t0 - vatRowsDy[k];
             right(doc, L + 11, y, QString::number(code));
@@ -691,8 +704,28 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     }
     doc.endText();
 
-    for (double d : {95.630996, 100.583996, 108.203995, 112.013995, 115.823995})
-        square(doc, L - 3.2, m_H - 123.295827 - d - 3.14325);
+    if (vatRowsDy.size() == 3) {
+        for (double d : {95.630996, 100.583996, 108.203995, 112.013995, 115.823995})
+            square(doc, L - 3.2, m_H - 123.295827 - d - 3.14325);
+    } else {
+        for (double d : {95.630996, 100.583996})
+            square(doc, L - 3.2, m_H - 123.295827 - d - 3.14325);
+        for (double d : vatRowsDy)
+            square(doc, L - 3.2, m_H - 123.295827 - d - 3.14325);
+    }
+}
+
+QVector<double> InvoiceComposer::vatRowOffsets(const InvoiceAmounts &a)
+{
+    // The form's three rows; more rows (up to kMostVatRows) share their height.
+    const int rows = a.carriesVat() ? qMax(3, int(a.vatLines.size())) : 3;
+    if (rows == 3)
+        return {108.204, 112.014, 115.824};
+    const double step = (119.634 - 108.204) / rows;
+    QVector<double> dy;
+    for (int k = 0; k < rows; ++k)
+        dy.append(108.204 + k * step);
+    return dy;
 }
 
 // --- frames, marks and over-prints ------------------------------------------------------------

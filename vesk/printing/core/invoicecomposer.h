@@ -70,6 +70,10 @@ private:
     void text(PdfKit::Document &doc, double x, double y, const QString &t) const;
     void right(PdfKit::Document &doc, double x, double y, const QString &t) const;
     void square(PdfKit::Document &doc, double x, double y) const;
+    // The most rows the VAT table of the totals block holds (rate 0 and four rates).
+    static constexpr int kMostVatRows = 5;
+    // The distances of the VAT table's rows below the top of the totals block.
+    static QVector<double> vatRowOffsets(const InvoiceAmounts &a);
     QString tr(const QString &german) const;
     QString value(const QString &key) const { return m_data.value(key); }
     // The plain key on document 1, its copy twin on document 2.

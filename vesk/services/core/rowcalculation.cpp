@@ -56,15 +56,11 @@ QPair<double, double> pointsAbove(const QList<QStringList> &rows, int row)
     return {al, tl};
 }
 
-double vatOf(BillingValue which)
-{
-    return amountOf(billingValue(which));
-}
-
-// The amount plus its VAT, rounded to cents only once at the end.
+// The amount plus its VAT, as every output bills a position computed from its numbers
+// (totalWithVat: the amount to the Rappen, its VAT half up to the Rappen).
 QString sumWithVat(double amount, BillingValue which)
 {
-    return f2(amount * vatOf(which) * 0.01 + amount);
+    return totalWithVat(amount, billingValue(which));
 }
 
 QString g6(double v)
@@ -252,10 +248,9 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
     } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")) {
         const bool physio = kind == QLatin1String("physio");
         const BillingValue vat = physio ? BillingValue::VatPhysio : BillingValue::VatLaboratory;
-        const double t = amountOf(sumWithVat(q * amountOf(price), vat));
         const double value = amountOf(taxPointValue(date, physio ? QStringLiteral("Physiotherapie") : QStringLiteral("Labor")));
         r[TpwAl] = g6(value);
-        r[Total] = f2(t * value);
+        r[Total] = sumWithVat(q * amountOf(price) * value, vat);
         r[List] = physio ? QStringLiteral("Phy") : QStringLiteral("Lab");
         r[Vat] = billingValue(vat);
     } else {
@@ -286,6 +281,10 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law)
                               row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), law);
     if (position.isEmpty())
         return false;
+    // The row's total is priced anew: it carries the rate of that pricing, none when the lookup
+    // names none (a row the lookup does not price keeps the rate stored with its total).
+    if (position.value(Vat).trimmed().isEmpty() && !position.value(Total).trimmed().isEmpty())
+        row[Vat] = QStringLiteral("0.00");
     if (row.at(List) == QLatin1String("TarM") && isPercentRow(row)) {
         const QString al = row.at(TpAl);
         const QString tl = row.at(TpTl);

@@ -25,8 +25,9 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const
 // Prices a grid row through lookupPositionPrice (list, date, quantity, number, reference, TP AL,
 // TP TL, price and tax-point value of the row) and writes every non-blank item from index 3 on
 // into the row. A TARMED percentage row keeps the tax points the direct fill gave it (the
-// catalogue holds the percentage, not points) and gets its total from them. False when the
-// lookup gave nothing.
+// catalogue holds the percentage, not points) and gets its total from them. A row given a total
+// without a VAT rate gets the rate "0.00"; a row the lookup gives nothing keeps its rate. False
+// when the lookup gave nothing.
 bool priceGridRow(QStringList &row, const QString &language, const QString &law);
 
 // Writes the items of a position row from index 3 on whose text, stripped, is not empty into the

@@ -124,6 +124,9 @@ QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
     const QStringList tpw = taxPointCells(p.liste, normalizeServiceDate(p.datum), p.tpal, law);
     row[ServiceColumn::TpwAl] = tpw.value(0);
     row[ServiceColumn::TpwTl] = tpw.value(1);
-    row[ServiceColumn::Vat] = QStringLiteral("0.00");
+    // The stored rate stays unless the pricing of the row gives one (a position the catalogue
+    // no longer knows keeps the VAT its total carries).
+    if (amountOf(p.mwst) == 0.0)
+        row[ServiceColumn::Vat] = QStringLiteral("0.00");
     return row;
 }

@@ -55,8 +55,9 @@ QStringList taxPointCells(const QString &list, const QString &date, const QStrin
                           const QString &law);
 
 // The grid row of a stored position (34 texts): the date as dd.MM.yyyy, "#" in NPL when pflicht
-// begins with "*" or "#", the session as a number of at least 1, the VAT cell "0.00" (the
-// lookup fills it), the tax-point values of taxPointCells, and "1" as save mark.
+// begins with "*" or "#", the session as a number of at least 1, the stored VAT rate ("0.00"
+// when it reads 0; the pricing of the row replaces it), the tax-point values of taxPointCells,
+// and "1" as save mark.
 QStringList gridRowFromPosition(const ServicePosition &position, const QString &law);
 
 // The grid row of a position with its values as they are (34 texts): the date as dd.MM.yyyy,

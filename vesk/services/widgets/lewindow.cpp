@@ -488,7 +488,6 @@ void LEwindow::showPositions(const QList<ServicePosition> &positions)
         if (p.pos_nr.trimmed().isEmpty())
             continue;
         QStringList cells = gridRowFromPosition(p, currentLaw);
-        cells[ServiceColumn::Vat] = QStringLiteral("0.00");
         priceGridRow(cells, languageLetter(), currentLaw);
         cells[ServiceColumn::SaveMark].clear();
         grid->addLine(cells);

@@ -6,6 +6,7 @@
 #include "numbers.h"
 #include "pdfreadback.h"
 #include "pinvoicereq.h"
+#include "positionamount.h"
 #include "sqlitebinary.h"
 #include "xmlbatchui.h"
 
@@ -24,7 +25,7 @@ QString BillingFixture::amountDisagreement(const QString &number)
     double sum = 0;
     m_db.exec(QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = ?;"), {number});
     for (const QStringList &r : m_db.rows())
-        sum += roundToCents(r.value(0).toDouble());
+        sum += roundToCents(Platform::decimalNumber(r.value(0)));
     const QString positions = roundTo5CentsText(sum);
     place(QStringLiteral("positions"), positions);
 

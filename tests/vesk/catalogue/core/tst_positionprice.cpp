@@ -111,6 +111,7 @@ private slots:
     void priceNormalisation_data();
     void priceNormalisation();
     void serviceDates();
+    void totalWithVatRoundsTheVatHalfUp();
 
 private:
     std::unique_ptr<CatalogueFixture> m_fixture;
@@ -454,6 +455,17 @@ void TstPositionPrice::serviceDates()
     QCOMPARE(normalizeServiceDate("05.03.2024."), QStringLiteral("05.03.2024."));
     QCOMPARE(serviceDateItem("20240305"), QStringLiteral("05.03.2024"));
     QCOMPARE(serviceDateItem(""), QString());
+}
+
+void TstPositionPrice::totalWithVatRoundsTheVatHalfUp()
+{
+    // The VAT of the decimal amount, half up to the Rappen, as every output bills a position
+    // without a stored total: 4.60 at 2.5 % carries 0.115, 33.13 at 7.7 % 2.551.
+    QCOMPARE(totalWithVat(4.60, QStringLiteral("2.5")), QStringLiteral("4.72"));
+    QCOMPARE(totalWithVat(2 * 2.30, QStringLiteral("2,5")), QStringLiteral("4.72"));
+    QCOMPARE(totalWithVat(33.13, QStringLiteral("7.7")), QStringLiteral("35.68"));
+    QCOMPARE(totalWithVat(1.005, QStringLiteral("0")), QStringLiteral("1.01"));
+    QCOMPARE(totalWithVat(-46.25, QStringLiteral("8.1")), QStringLiteral("-50.00"));
 }
 
 VESK_TEST(TstPositionPrice)

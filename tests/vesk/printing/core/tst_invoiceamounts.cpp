@@ -61,12 +61,14 @@ private slots:
         QCOMPARE(a.running.last(), 35.0);
     }
 
-    void emptyTaxPointValueKeepsThePreviousOne()
+    void emptyTaxPointValueKeepsThePreviousOneInTheTable()
     {
+        // The table's column shows the value before; the amount, as every output bills it,
+        // counts an empty tax-point value 1.
         const InvoiceAmounts a = computeInvoiceAmounts(
             {position("TarM", "1", "10", "0", "0.89"), position("Lab", "1", "10")}, QString());
         QCOMPARE(a.tpw.at(1), 0.89);
-        QCOMPARE(a.labor, 8.90);
+        QCOMPARE(a.labor, 10.00);
     }
 
     void vatIsCarriedAsTheRowsDo()

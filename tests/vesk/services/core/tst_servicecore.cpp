@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(cells[Date], QString("02.11.2026"));
         QCOMPARE(cells[Session], QString("1"));
         QCOMPARE(cells[TpwAl], QString("0.89"));
-        QCOMPARE(cells[Vat], QString("0.00"));
+        QCOMPARE(cells[Vat], QString("7.7")); // the stored rate, until the pricing gives one
         QCOMPARE(cells[RunningNr], QString("4"));
         QCOMPARE(taxPointCells("Talt", "20261102", "", "KVG"), QStringList({"1.00", "1.00"}));
         QCOMPARE(taxPointCells("TarM", "20261102", "", "VVG"), QStringList({"1.00", "1.00"}));

@@ -90,6 +90,16 @@ double number(const QString &text)
     return ok ? v : 0.0;
 }
 
+// A stored count or unit as a record writes it without its sign: "." as the decimal mark.
+QString unsignedRecordText(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.startsWith(QLatin1Char('-')))
+        t.remove(0, 1);
+    return t;
+}
+
 QString removeChars(QString text, const QString &chars)
 {
     for (const QChar c : chars)
@@ -113,40 +123,6 @@ QString recordTypeOfList(const QString &liste)
     if (liste == QLatin1String("Talt"))
         return QStringLiteral("Unclassified");
     return QString();
-}
-
-// The values of a stored position that its billed amount depends on.
-struct StoredAmountValues
-{
-    QString isAl, isTl, tpw, tpwTl, tpal, tptl, preis, anzahl, total, mwst;
-};
-
-// What a stored position bills in its record: the amount the invoice billed (its stored total
-// with its VAT rate), TARMED split into the medical and technical part. The factors are
-// multiplied from left to right; an empty TARMED scale factor counts 1.
-BilledAmount billedRecordAmount(const QString &type, const StoredAmountValues &v)
-{
-    auto product = [](std::initializer_list<QString> factors) {
-        double p = 1;
-        for (const QString &f : factors)
-            p *= number(f);
-        return p;
-    };
-    if (type == QLatin1String("Tarmed")) {
-        const QString one = QStringLiteral("1");
-        const QString isAl = v.isAl.trimmed().isEmpty() ? one : v.isAl;
-        const QString isTl = v.isTl.trimmed().isEmpty() ? one : v.isTl;
-        return billedAmount(product({isAl, v.tpw, v.tpal, v.anzahl}),
-                            product({isTl, v.tpwTl, v.tptl, v.anzahl}), v.total, v.mwst);
-    }
-    double base = 0;
-    if (type == QLatin1String("Drug") || type == QLatin1String("Migel"))
-        base = product({v.tpw, v.preis, v.anzahl});
-    else if (type == QLatin1String("Lab") || type == QLatin1String("Physio"))
-        base = product({v.tpw, v.tpal, v.anzahl});
-    else
-        base = product({v.tpw, v.preis.isEmpty() ? v.tpal : v.preis, v.anzahl});
-    return billedAmount(base, 0, v.total, v.mwst);
 }
 
 } // namespace
@@ -799,26 +775,17 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     auto n = [&in](const char *column) { return number(in.value(QLatin1String(column))); };
     const QString due = amountDueOfCodingLine(in.value(QStringLiteral("esr")));
     const QString amount = QString::number(n("anz_betrag") + number(due), 'f', 2);
-    m->setBalance({QString(), amount, roundTo5CentsText(n("kantonal_betrag")),
-                   roundTo5CentsText(n("medi_betrag")), due, roundTo5CentsText(n("labor_betrag")),
-                   roundTo5CentsText(n("migel_betrag")), roundTo5CentsText(n("physio_betrag")),
-                   roundTo5CentsText(n("anz_betrag")),
-                   roundTo5CentsText(n("tarmed_al_betrag") + n("tarmed_tl_betrag")),
-                   roundTo5CentsText(n("uebrige_betrag")), roundTo5CentsText(n("tarmed_al_tpsum")),
-                   roundTo5CentsText(n("tarmed_al_betrag")), roundTo5CentsText(n("tarmed_tl_tpsum")),
-                   roundTo5CentsText(n("tarmed_tl_betrag")),
-                   roundTo5CentsText(number(amount) - n("npfl_betrag"))});
     // VAT: one rate block per rate the positions bill, as the documents show them.
     struct RateSum
     {
         double rate, amount, vat;
     };
     QVector<RateSum> rates;
-    double vat = 0;
+    double vat = 0, tarmedVat = 0;
     bool anyRate = false;
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
-    const int cDatum = place("datum"), cAnzahl = place("anzahl"), cListe = place("liste");
+    const int cDatum = place("datum"), cListe = place("liste");
     for (int i = 0; i < d.positions.size(); ++i) {
         const QString *values = d.positions.values.constData() + i * d.positions.columns;
         auto value = [values, &place](const char *name) {
@@ -826,14 +793,16 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
             return k < 0 ? QString() : values[k];
         };
         const QString datum = cDatum < 0 ? QString() : values[cDatum].trimmed();
-        const QString type = recordTypeOfList(cListe < 0 ? QString() : values[cListe].trimmed());
-        if (type.isEmpty() || removeChars(datum, QStringLiteral(".")).size() < 6
-            || number(cAnzahl < 0 ? QString() : values[cAnzahl]) == 0)
+        const QString liste = cListe < 0 ? QString() : values[cListe].trimmed();
+        const Platform::PositionNumbers numbers{liste,           value("anzahl"), value("preis"),
+                                                value("tpal"),   value("tptl"),   value("tpw"),
+                                                value("tpw_tl"), value("is_al"),  value("is_tl"),
+                                                value("total"),  value("mwst")};
+        if (recordTypeOfList(liste).isEmpty() || removeChars(datum, QStringLiteral(".")).size() < 6
+            || !Platform::positionBills(numbers))
             continue;
-        const BilledAmount b = billedRecordAmount(
-            type, {value("is_al"), value("is_tl"), value("tpw"), value("tpw_tl"), value("tpal"),
-                   value("tptl"), value("preis"), value("anzahl"), value("total"), value("mwst")});
-        const double rate = number(value("mwst"));
+        const BilledAmount b = Platform::positionAmount(numbers);
+        const double rate = b.rate;
         anyRate = anyRate || rate != 0.0;
         auto it = std::find_if(rates.begin(), rates.end(),
                                [rate](const RateSum &r) { return r.rate == rate; });
@@ -844,7 +813,21 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
             it->vat += b.vat;
         }
         vat += b.vat;
+        if (liste == QLatin1String("TarM"))
+            tarmedVat += b.vat;
     }
+    // The TARMED sum is that of the TARMED records, VAT included, as the sums of the other lists;
+    // its medical and technical parts are before VAT, as in the records.
+    m->setBalance({QString(), amount, roundTo5CentsText(n("kantonal_betrag")),
+                   roundTo5CentsText(n("medi_betrag")), due, roundTo5CentsText(n("labor_betrag")),
+                   roundTo5CentsText(n("migel_betrag")), roundTo5CentsText(n("physio_betrag")),
+                   roundTo5CentsText(n("anz_betrag")),
+                   roundTo5CentsText(n("tarmed_al_betrag") + n("tarmed_tl_betrag") + tarmedVat),
+                   roundTo5CentsText(n("uebrige_betrag")), roundTo5CentsText(n("tarmed_al_tpsum")),
+                   roundTo5CentsText(n("tarmed_al_betrag")),
+                   roundTo5CentsText(n("tarmed_tl_tpsum")),
+                   roundTo5CentsText(n("tarmed_tl_betrag")),
+                   roundTo5CentsText(number(amount) - n("npfl_betrag"))});
     if (!anyRate) {
         m->addVat({QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0"),
                    QStringLiteral("0")});
@@ -1328,10 +1311,22 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         m_ui->processEvents(150);
         const PositionRow r{d.positions.values.constData() + i * d.positions.columns};
         const QString datum = r.value(at.datum).trimmed();
-        if (QString(datum).remove(QLatin1Char('.')).size() < 6 || number(r.value(at.anzahl)) == 0)
+        const Platform::PositionNumbers numbers{r.value(at.liste).trimmed(),
+                                                r.value(at.anzahl),
+                                                r.value(at.preis),
+                                                r.value(at.tpal),
+                                                r.value(at.tptl),
+                                                r.value(at.tpw),
+                                                r.value(at.tpw_tl),
+                                                r.value(at.is_al),
+                                                r.value(at.is_tl),
+                                                r.value(at.total),
+                                                r.value(at.mwst)};
+        if (QString(datum).remove(QLatin1Char('.')).size() < 6 || !Platform::positionBills(numbers))
             continue;
-        positionSum += number(roundToCentsText(number(r.value(at.total))));
-        const QString type = recordTypeOfList(r.value(at.liste).trimmed());
+        const BilledAmount billed = Platform::positionAmount(numbers);
+        positionSum += billed.total;
+        const QString type = recordTypeOfList(numbers.liste);
         if (type.isEmpty())
             continue;
 
@@ -1351,7 +1346,10 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         bool ok = false;
         if (session.toInt(&ok) < 1 || !ok)
             session = QStringLiteral("1");
-        const QString anzahl = r.value(at.anzahl);
+        // A credit is written as a negative quantity of a non-negative unit.
+        const bool credit = billed.total < 0;
+        const QString anzahl = credit ? QLatin1Char('-') + unsignedRecordText(r.value(at.anzahl))
+                                      : r.value(at.anzahl);
         const QString recordId = QString::number(i + 1);
         QString remark;
         if (m_context.rfeCodesOn) {
@@ -1365,14 +1363,14 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         const QString pflicht = r.value(at.pflicht).trimmed();
         const QString obligation = pflicht.isEmpty() || pflicht == QLatin1String("0") ? QStringLiteral("true")
                                                                                        : QStringLiteral("false");
-        const QString tpw = r.value(at.tpw), tpal = r.value(at.tpal);
-        const QString preis = r.value(at.preis);
+        const QString tpw = r.value(at.tpw), tpal = unsignedRecordText(r.value(at.tpal));
+        // The unit of a position priced in francs is its price, else its tax points.
+        const QString preis = Platform::decimalNumber(r.value(at.preis)) != 0.0
+                                  ? unsignedRecordText(r.value(at.preis))
+                                  : tpal;
         QString code = r.value(at.pos_nr);
         const QString one = QStringLiteral("1"), yes = QStringLiteral("true");
-        const BilledAmount billed = billedRecordAmount(
-            type, {r.value(at.is_al), r.value(at.is_tl), tpw, r.value(at.tpw_tl), tpal,
-                   r.value(at.tptl), preis, anzahl, r.value(at.total), r.value(at.mwst)});
-        const double rate = number(r.value(at.mwst));
+        const double rate = billed.rate;
         const QString vatRate = rate == 0.0 ? QStringLiteral("0") : vatRateText(rate);
 
         if (type == QLatin1String("Tarmed")) {
@@ -1416,9 +1414,9 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                 QStringLiteral("001"),
                                 QStringLiteral("ambulatory"),
                                 tpal,
-                                r.value(at.tptl),
+                                unsignedRecordText(r.value(at.tptl)),
                                 tpw,
-                                r.value(at.tpw_tl),
+                                r.value(at.tpw_tl).trimmed().isEmpty() ? tpw : r.value(at.tpw_tl),
                                 yes,
                                 vatRate,
                                 obligation});
@@ -1447,9 +1445,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
             unitFactor = one;
         } else {
             tariff = QStringLiteral("999");
-            const QString base = preis.isEmpty() ? tpal : preis;
             value = roundToCentsText(billed.total);
-            unit = base;
+            unit = preis;
         }
         QStringList v{text,     value,  code,   date, QString(),  one, session, anzahl,
                       recordId, remark, tariff, unit, unitFactor, yes, vatRate, obligation};

@@ -1,0 +1,62 @@
+// What one service position bills, computed the same way by every output of an invoice: the
+// documents and reminders, the invoice row, the XML 4.0 and 4.40 requests.
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+// A stored amount, rate or count as a number: "." or "," as the decimal mark, blanks around it
+// allowed; "" and anything that is no number read 0.
+double decimalNumber(const QString &text);
+
+// The amount rounded commercially to the Rappen: half up on the magnitude, taken as the decimal
+// amount the double stands for (1.005 gives 1.01, 0.115 gives 0.12, -2.675 gives -2.68).
+double roundedToRappen(double amount);
+
+// The VAT of an amount before VAT at rate percent, rounded as roundedToRappen.
+double vatOf(double net, double rate);
+
+// The stored numbers of a position as texts (the columns of rechpos_1_vesk).
+struct PositionNumbers
+{
+    QString liste, anzahl, preis, tpal, tptl, tpw, tpwTl, isAl, isTl, total, mwst;
+};
+
+// What the position bills, all amounts to the Rappen.
+struct PositionAmount
+{
+    double total = 0; // VAT included
+    double net = 0;   // before VAT
+    double vat = 0;   // total - net
+    double al = 0;    // TARMED: the medical part before VAT; other lists: net
+    double tl = 0;    // TARMED: the technical part before VAT (net - al); other lists: 0
+    double rate = 0;  // VAT rate in percent
+};
+
+// The position's parts before VAT from its numbers, not rounded (count = anzahl):
+// - TARMED (TarM): AL = is_al * tpw * tpal * count, TL = is_tl * tpw_tl * tptl * count, with
+//   tpw in place of an empty tpw_tl;
+// - drugs and MiGeL (Medi, MiGe): preis * count, tpal * count when preis is empty or 0;
+// - laboratory and physiotherapy (Lab, Phy): tpw * tpal * count;
+// - other services (Talt): tpw * preis * count, tpal in place of an empty or 0 preis;
+// - any other list: nothing.
+// An empty scale factor (is_al, is_tl) or tax-point value (tpw) counts 1.
+void positionParts(const PositionNumbers &n, double *al, double *tl);
+
+// What the position bills. A stored total is the amount billed, VAT included at the position's
+// rate: it is split back into the amount before VAT and the VAT; the TARMED AL is the one from the
+// numbers (at most the amount before VAT), TL the rest. Without a stored total the amount is
+// computed from the numbers (AL and TL each rounded to the Rappen), plus vatOf at the rate.
+// A position of any other list bills nothing.
+PositionAmount positionAmount(const PositionNumbers &n);
+
+// Whether the position gives a record of its own: every position of one of the lists above, as
+// the invoice's document lists it (a count of 0 with a stored total bills that total; without
+// one it bills 0.00).
+bool positionBills(const PositionNumbers &n);
+
+// The rate as the documents and electronic invoices write it: "0", "2.5", "7.7", "8.1".
+QString vatRateText(double rate);
+
+} // namespace Platform

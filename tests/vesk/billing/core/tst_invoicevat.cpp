@@ -1,0 +1,176 @@
+// Invoices whose positions carry VAT at several rates, credits, decimal commas and a count of 0:
+// every place that bills them (archive, invoice row, document, coding line, XML 4.0 request)
+// bills the same amount and the same VAT.
+#include "billingfixture.h"
+
+#include "numbers.h"
+#include "pdfreadback.h"
+#include "positionamount.h"
+#include "sqlitebinary.h"
+
+#include "invoicerequestfill.h"
+#include "pinvoicereq.h"
+#include "xmlbatchui.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct VatPosition
+{
+    const char *anzahl, *nr, *preis, *tpal, *tptl, *total, *liste, *mwst;
+};
+
+// The XML 4.0 request the batch fills for the invoice: its values by key.
+QMap<QString, QString> xml40Values(int number)
+{
+    XmlFillContext context;
+    context.programVersion = QStringLiteral("1.070.08");
+    context.esrParticipant = QStringLiteral("010012341");
+    XmlBatchUi ui;
+    InvoiceRequestFill filler(context, &ui, nullptr);
+    QMap<QString, QStringList> checks;
+    bool cancelled = false;
+    const std::unique_ptr<PInvoiceReq> model(filler.fill(
+        number, QStringLiteral("Original"), QString(), false, &checks, &cancelled,
+        {QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"), QString(),
+         QString(), QStringLiteral("production"), QString(), QStringLiteral("7601001304307"),
+         QStringLiteral("false"), QStringLiteral("MediData")}));
+    return model ? model->values() : QMap<QString, QString>();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<VatPosition>)
+
+class TestInvoiceVat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyPlaceBillsTheSameVat_data()
+    {
+        QTest::addColumn<QList<VatPosition>>("positions");
+        QTest::addColumn<QString>("vat");         // the invoice's VAT
+        QTest::addColumn<QStringList>("rateVat"); // "rate=VAT" of every rate billed
+        // Old and new rates on one invoice, a large service and a credit at 8.1 %.
+        QTest::newRow("four rates and a credit")
+            << QList<VatPosition>{{"1", "00.0010", "", "10.42", "8.19", "17.90", "TarM", "8.1"},
+                                  {"2", "00.0020", "", "10.42", "8.19", "35.68", "TarM", "7.7"},
+                                  {"2", "2321636", "2.35", "", "", "4.82", "Medi", "2.5"},
+                                  {"1", "9999", "11420.58", "11420.58", "", "12345.65", "Talt",
+                                   "8.1"},
+                                  {"1", "9998", "-46.25", "-46.25", "", "-50.00", "Talt", "8.1"},
+                                  {"1", "1234.00", "", "10", "", "10.00", "Lab", "0"}}
+            << QStringLiteral("925.33")
+            << QStringList{"0=0.00", "8.1=922.66", "7.7=2.55", "2.5=0.12"};
+        QTest::newRow("decimal comma")
+            << QList<VatPosition>{{"2", "2321636", "2.35", "", "", "4,82", "Medi", "2,5"}}
+            << QStringLiteral("0.12") << QStringList{"2.5=0.12"};
+        QTest::newRow("count 0 with a total")
+            << QList<VatPosition>{{"1", "00.0010", "", "10.42", "8.19", "17.90", "TarM", "8.1"},
+                                  {"0", "2321636", "2.35", "", "", "4.82", "Medi", "2.5"}}
+            << QStringLiteral("1.46") << QStringList{"8.1=1.34", "2.5=0.12"};
+    }
+    void everyPlaceBillsTheSameVat()
+    {
+        QFETCH(QList<VatPosition>, positions);
+        QFETCH(QString, vat);
+        QFETCH(QStringList, rateVat);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        int i = 0;
+        for (const VatPosition &p : positions)
+            QVERIFY(f.exec(
+                QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,"
+                               "pos_text,preis,tpal,tptl,tpw,tpw_tl,total,liste,session,mwst) "
+                               "VALUES (?,1,1,'20261102',?,?,'Leistung',?,?,?,'0.89','0.89',?,?,"
+                               "1,?);"),
+                {++i, p.anzahl, p.nr, p.preis, p.tpal, p.tptl, p.total, p.liste, p.mwst}));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.openCase()));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+
+        // The archive keeps every rate.
+        QStringList archived;
+        for (const QStringList &r :
+             f.rows(QStringLiteral("SELECT pos_nr, mwst FROM r_rechpos_1_vesk;")))
+            archived << r.value(0) + QLatin1Char('=')
+                            + Platform::vatRateText(Platform::decimalNumber(r.value(1)));
+        QStringList stored;
+        for (const VatPosition &p : positions)
+            stored << QLatin1String(p.nr) + QLatin1Char('=')
+                          + Platform::vatRateText(Platform::decimalNumber(QLatin1String(p.mwst)));
+        archived.sort();
+        stored.sort();
+        QCOMPARE(archived, stored);
+
+        // The invoice row: mwst1 to mwst3 add up to the VAT.
+        const QStringList row
+            = f.rows(QStringLiteral("SELECT mwst1, mwst2, mwst3 FROM r_vesk;")).value(0);
+        double rowVat = 0;
+        for (const QString &v : row)
+            rowVat += v.toDouble();
+        QCOMPARE(QString::number(rowVat, 'f', 2), vat);
+
+        // The document's VAT table: a row per rate with its VAT, and the total.
+        const PdfReadBack::Pdf pdf(sqliteDecodeBinary(
+            f.value(QStringLiteral("SELECT orig_esr_pdf FROM r_pdf_vesk WHERE nr = 1;"))));
+        const QString text = pdf.text(pdf.pages() - 1).simplified();
+        for (const QString &r : rateVat) {
+            const QString line = r.section(QLatin1Char('='), 0, 0) + QStringLiteral(" [0-9.-]+ ")
+                                 + QRegularExpression::escape(r.section(QLatin1Char('='), 1));
+            QVERIFY2(text.contains(QRegularExpression(line)),
+                     qPrintable(r + QStringLiteral(" in ") + text));
+        }
+        QVERIFY2(text.contains(QStringLiteral("Total ")) && text.contains(QLatin1Char(' ') + vat),
+                 qPrintable(text));
+
+        // The XML 4.0 request: a block per rate and the VAT.
+        const QMap<QString, QString> xml = xml40Values(1);
+        QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), vat);
+        // The TARMED sum is that of the TARMED records, VAT included.
+        double tarmedRecords = 0;
+        for (auto it = xml.begin(); it != xml.end(); ++it) {
+            if (it.key().endsWith(QLatin1String(".record_tarmed.amount")))
+                tarmedRecords += it.value().toDouble();
+        }
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")).toDouble(),
+                 roundTo5CentsText(tarmedRecords).toDouble());
+        QStringList xmlRates;
+        for (auto it = xml.begin(); it != xml.end(); ++it) {
+            if (it.key().startsWith(QLatin1String("balance.vat.vat_rate"))
+                && it.key().endsWith(QLatin1String(".vat_rate")))
+                xmlRates << it.value() + QLatin1Char('=')
+                                + xml.value(it.key().left(it.key().size() - 9)
+                                            + QStringLiteral(".vat"));
+        }
+        xmlRates.sort();
+        QStringList expected = rateVat;
+        expected.sort();
+        QCOMPARE(xmlRates, expected);
+    }
+
+    // A request whose rows are all incomplete (no total) bills nothing: it is refused, and the
+    // number stays free.
+    void invoiceWithoutBilledServiceIsRefused()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET total = '';")));
+        const InvoiceMakeRequest request = f.request(QStringLiteral("1"), f.openCase());
+        const QString before = f.dump();
+        const InvoiceMakeResult made = makeInvoice(request);
+        QVERIFY(!made.ok);
+        QVERIFY2(made.error.contains(QStringLiteral("keine Leistung")), qPrintable(made.error));
+        QCOMPARE(f.dump(), before);
+    }
+};
+
+VESK_TEST(TestInvoiceVat)
+#include "tst_invoicevat.moc"
