@@ -104,40 +104,20 @@ QString storedAddressee(const QMap<QString, QString> &options, const char *key, 
     return addresses.hasGuardian() ? QStringLiteral("Vormund") : QStringLiteral("Patient");
 }
 
-} // namespace
-
-QString displayName(const QString &t, const QString &v, const QString &n)
+// The keys of the writer's invoice data, set by name.
+struct InvoiceKeys
 {
-    if (!v.isEmpty() && !t.isEmpty()) {
-        if (n.size() + v.size() + t.size() + 2 <= 27)
-            return t + QLatin1Char(' ') + v + QLatin1Char(' ') + n;
-        return t + QLatin1Char(' ') + v.left(1) + QStringLiteral(". ") + n;
+    QMap<QString, QString> &m;
+    void operator()(const char *key, const QString &value) const
+    {
+        m.insert(QLatin1String(key), value);
     }
-    if (!v.isEmpty())
-        return n.size() + v.size() + 1 <= 27 ? QString(v + QLatin1Char(' ') + n)
-                                             : QString(v.left(1) + QStringLiteral(". ") + n);
-    if (!t.isEmpty())
-        return t + QLatin1Char(' ') + n;
-    return n;
-}
+};
 
-InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int reminderNumber,
-                                 const QString &amountPaid, const QString &paymentDate,
-                                 const QString &language, bool reprice)
+// The patient and case keys from the invoice's copy of the case; the law's name.
+QString readPatient(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
 {
-    InvoiceWriteRequest r;
-    r.noStore = true;
-    r.reminder = true;
-    r.database = db;
-    r.language = language;
-    QMap<QString, QString> &m = r.invoiceData;
-    auto set = [&m](const char *key, const QString &value) { m.insert(QLatin1String(key), value); };
-
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Rechnung"));
-    const bool boxPrefix = ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).toInt() != 0;
-
-    set("ReNr", nr);
+    const InvoiceKeys set{r.invoiceData};
     const NamedRow p(db,
                      "nr,f_nr,name,gname,vorname,strasse,plz,ort,geb,geschlecht,gesetz_ahv,"
                      "zahl_gesetz,gesetz_grund,aufg_ean,aufg_zsr,diag_code,diag_katalog,diag_text,"
@@ -187,11 +167,14 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
         set("betriebNrName", p["arb_nr"].isEmpty() ? p["arb_name"] : p["arb_nr"]);
         r.lawCode = p["zahl_gesetz"].toInt();
     }
+    return lawName;
+}
 
-    const NamedRow payerRow(db, "ean", "FROM r_zahler_1_vesk WHERE r_nr = ?;", nr);
-    if (payerRow.found())
-        set("zEan", payerRow["ean"]);
-
+// The biller's and the provider's keys from the invoice's copies of the therapists.
+void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
+{
+    QMap<QString, QString> &m = r.invoiceData;
+    const InvoiceKeys set{m};
     const NamedRow biller(
         db, "titel,vorname,name,strasse,plz,ort,kanton,tel,fax,email,ean,zsr,postf",
         "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P != 'Leistungserbringer';", nr);
@@ -245,7 +228,12 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
                                                                            : m.value(QStringLiteral("eanLeist"));
         set("NIF_IV", NamedRow(db, "nif", "FROM therapeuten_1_vesk WHERE ean = ?;", ean)["nif"]);
     }
+}
 
+// The invoice's own keys (date, kind, payment on account); the time it was made.
+QDateTime readInvoice(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
+{
+    const InvoiceKeys set{r.invoiceData};
     const NamedRow invoice(db, "datum_uhr,vergart,kopie,anz_betrag,anz_datum,art",
                            "FROM r_vesk WHERE nr = ?;", nr);
     QDateTime created;
@@ -268,46 +256,14 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
                            : art == QLatin1String("384") ? QStringLiteral("Nachtragsrechnung")
                                                          : art);
     }
-    r.invoiceDate = created;
-    r.invoiceTime = created;
-    if (!amountPaid.isEmpty())
-        set("anzahlung", QString::number(m.value(QStringLiteral("anzahlung")).toDouble() + amountPaid.toDouble(), 'f', 2));
-    if (!paymentDate.isEmpty())
-        set("dateAnzahlung", paymentDate);
+    return created;
+}
 
-    const QMap<QString, QString> options
-        = parseOptions(NamedRow(db, "opt", "FROM r_opt_vesk WHERE nr = ?;", nr)["opt"]);
-    set("bemerkZeileZwei", options.value(QStringLiteral("bemerkung")));
-    const bool tp = m.value(QStringLiteral("verguetungArt")) == QLatin1String("TP");
-    const QStringList titles = invoiceTitles;
-    set("titelErsteRech", titles.value(tp ? 2 : 0));
-    set("titelZweiteRech", titles.value(tp ? 3 : 1));
-    set("titelErsteRechRe", titles.value(4));
-    set("titelZweiteRechRe", titles.value(5));
-    const QString mahnung = QString::number(reminderNumber) + QStringLiteral(". Mahnung");
-    set("titelErsteRechMi", mahnung);
-    set("titelZweiteRechMi", mahnung);
-    // The reminder goes to whom the invoice went, with the invoice's own address blocks: the
-    // addressees and the payer stored with its options, built from the rows it archived.
-    const InvoiceAddressSource addresses = InvoiceAddressSource::readArchived(db, nr, boxPrefix);
-    const QString first = storedAddressee(options, "adressat 1", tp, addresses, true);
-    const QString second = storedAddressee(options, "adressat 2", tp, addresses, false);
-    const QString payer = options.contains(QStringLiteral("zahlender"))
-                              ? options.value(QStringLiteral("zahlender"))
-                              : first;
-    const bool copy1 = options.value(QStringLiteral("kopie 1")) == QLatin1String("Ja");
-    const bool copy2 = tp && options.value(QStringLiteral("kopie 2")) == QLatin1String("Ja");
-    set("kopie_1", copy1 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
-    set("kopie_2", copy2 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
-    r.watermarkOriginal = copy1;
-    r.watermarkCopy = copy2;
-    r.watermarkOn = false;
-
-    r.addresseeLines1 = addresses.addressLines(first);
-    r.addresseeLines2 = addresses.addressLines(second);
-    r.payerLines = addresses.payerLines(payer);
-
-    // Positions.
+// The invoice's archived positions in date order.
+QList<ServicePosition> readPositions(PSQLiteDatabase *db, const QString &nr,
+                                     const QString &language, const QString &lawName, bool reprice)
+{
+    QList<ServicePosition> positions;
     const Columns columns("datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
                           "liste,total,koerper,bezif,is_al,is_tl,mwst,tpw_tl");
     db->exec(QStringLiteral("SELECT ") + columns.list()
@@ -348,9 +304,97 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
             if (!priced.value(6).isEmpty())
                 s.pos_text = priced.value(6);
         }
-        r.positions << s;
+        positions << s;
     }
-    std::sort(r.positions.begin(), r.positions.end());
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+} // namespace
+
+QString displayName(const QString &t, const QString &v, const QString &n)
+{
+    if (!v.isEmpty() && !t.isEmpty()) {
+        if (n.size() + v.size() + t.size() + 2 <= 27)
+            return t + QLatin1Char(' ') + v + QLatin1Char(' ') + n;
+        return t + QLatin1Char(' ') + v.left(1) + QStringLiteral(". ") + n;
+    }
+    if (!v.isEmpty())
+        return n.size() + v.size() + 1 <= 27 ? QString(v + QLatin1Char(' ') + n)
+                                             : QString(v.left(1) + QStringLiteral(". ") + n);
+    if (!t.isEmpty())
+        return t + QLatin1Char(' ') + n;
+    return n;
+}
+
+InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int reminderNumber,
+                                 const QString &amountPaid, const QString &paymentDate,
+                                 const QString &language, bool reprice)
+{
+    InvoiceWriteRequest r;
+    r.noStore = true;
+    r.reminder = true;
+    r.database = db;
+    r.language = language;
+    QMap<QString, QString> &m = r.invoiceData;
+    const InvoiceKeys set{m};
+
+    PIniFile ini(veskIniPath());
+    ini.setGroup(QStringLiteral("Rechnung"));
+    const bool boxPrefix
+        = ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).toInt() != 0;
+
+    set("ReNr", nr);
+    const QString lawName = readPatient(db, nr, r);
+
+    const NamedRow payerRow(db, "ean", "FROM r_zahler_1_vesk WHERE r_nr = ?;", nr);
+    if (payerRow.found())
+        set("zEan", payerRow["ean"]);
+
+    readTherapists(db, nr, r);
+    const QDateTime created = readInvoice(db, nr, r);
+    r.invoiceDate = created;
+    r.invoiceTime = created;
+    if (!amountPaid.isEmpty())
+        set("anzahlung",
+            QString::number(m.value(QStringLiteral("anzahlung")).toDouble() + amountPaid.toDouble(),
+                            'f', 2));
+    if (!paymentDate.isEmpty())
+        set("dateAnzahlung", paymentDate);
+
+    const QMap<QString, QString> options
+        = parseOptions(NamedRow(db, "opt", "FROM r_opt_vesk WHERE nr = ?;", nr)["opt"]);
+    set("bemerkZeileZwei", options.value(QStringLiteral("bemerkung")));
+    const bool tp = m.value(QStringLiteral("verguetungArt")) == QLatin1String("TP");
+    const QStringList titles = invoiceTitles;
+    set("titelErsteRech", titles.value(tp ? 2 : 0));
+    set("titelZweiteRech", titles.value(tp ? 3 : 1));
+    set("titelErsteRechRe", titles.value(4));
+    set("titelZweiteRechRe", titles.value(5));
+    const QString mahnung = QString::number(reminderNumber) + QStringLiteral(". Mahnung");
+    set("titelErsteRechMi", mahnung);
+    set("titelZweiteRechMi", mahnung);
+    // The reminder goes to whom the invoice went, with the invoice's own address blocks: the
+    // addressees and the payer stored with its options, built from the rows it archived.
+    const InvoiceAddressSource addresses = InvoiceAddressSource::readArchived(db, nr, boxPrefix);
+    const QString first = storedAddressee(options, "adressat 1", tp, addresses, true);
+    const QString second = storedAddressee(options, "adressat 2", tp, addresses, false);
+    const QString payer = options.contains(QStringLiteral("zahlender"))
+                              ? options.value(QStringLiteral("zahlender"))
+                              : first;
+    const bool copy1 = options.value(QStringLiteral("kopie 1")) == QLatin1String("Ja");
+    const bool copy2 = tp && options.value(QStringLiteral("kopie 2")) == QLatin1String("Ja");
+    set("kopie_1", copy1 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+    set("kopie_2", copy2 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+    r.watermarkOriginal = copy1;
+    r.watermarkCopy = copy2;
+    r.watermarkOn = false;
+
+    r.addresseeLines1 = addresses.addressLines(first);
+    r.addresseeLines2 = addresses.addressLines(second);
+    r.payerLines = addresses.payerLines(payer);
+
+    r.positions = readPositions(db, nr, language, lawName, reprice);
     if (!r.positions.isEmpty()) {
         set("behBeginn", r.positions.first().datum);
         set("behEnde", r.positions.last().datum);
