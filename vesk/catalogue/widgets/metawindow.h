@@ -9,6 +9,7 @@
 class PButton;
 class PDataList;
 class PDataTree;
+class PSQLiteDatabase;
 class PTabWidget;
 class QComboBox;
 class QBoxLayout;
@@ -156,6 +157,17 @@ protected:
                              const QString &noticeTitle);
 
 private:
+    // The parts of the constructor, in the order it builds them.
+    void buildLeftPane();
+    void buildMetaTitlePage();
+    void loadMetaTitles(PSQLiteDatabase &db);
+    void buildOwnTariffPage(PSQLiteDatabase &db);
+    void buildTarmedPages();
+    void buildMedicamentPage();
+    void buildMigelPage();
+    void buildLaborAndPhysioPages();
+    void buildPositionsPane(const QString &metaNr);
+
     void setTarmedHeading();
     void printWith(QObject *list);
     QString currentTabLabel() const;
