@@ -112,7 +112,25 @@ struct InvoiceKeys
     {
         m.insert(QLatin1String(key), value);
     }
+    void operator()(const QString &key, const QString &value) const { m.insert(key, value); }
 };
+
+// A therapist's keys: prefix + "Name", "Strasse", "Plz", "Ort", "Tel", "Fax" and "Email", and
+// "ean" and "zsr" + idSuffix, each also + "Copy".
+void setTherapistKeys(const InvoiceKeys &set, const QString &prefix, const QString &idSuffix,
+                      const NamedRow &row)
+{
+    set(prefix + QStringLiteral("Name"), displayName(row["titel"], row["vorname"], row["name"]));
+    const std::pair<const char *, const char *> fields[]
+        = {{"Strasse", "strasse"}, {"Plz", "plz"}, {"Ort", "ort"},
+           {"Tel", "tel"},         {"Fax", "fax"}, {"Email", "email"}};
+    for (const auto &field : fields)
+        set(prefix + QLatin1String(field.first), row[field.second]);
+    for (const char *id : {"ean", "zsr"}) {
+        set(QLatin1String(id) + idSuffix, row[id]);
+        set(QLatin1String(id) + idSuffix + QStringLiteral("Copy"), row[id]);
+    }
+}
 
 // The patient and case keys from the invoice's copy of the case; the law's name.
 QString readPatient(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
@@ -179,18 +197,8 @@ void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
         db, "titel,vorname,name,strasse,plz,ort,kanton,tel,fax,email,ean,zsr,postf",
         "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P != 'Leistungserbringer';", nr);
     if (biller.found()) {
-        set("arztName", displayName(biller["titel"], biller["vorname"], biller["name"]));
-        set("arztStrasse", biller["strasse"]);
-        set("arztPlz", biller["plz"]);
-        set("arztOrt", biller["ort"]);
+        setTherapistKeys(set, QStringLiteral("arzt"), QString(), biller);
         set("arztKanton", biller["kanton"]);
-        set("arztTel", biller["tel"]);
-        set("arztFax", biller["fax"]);
-        set("arztEmail", biller["email"]);
-        set("ean", biller["ean"]);
-        set("eanCopy", biller["ean"]);
-        set("zsr", biller["zsr"]);
-        set("zsrCopy", biller["zsr"]);
         set("arztEZName", m.value(QStringLiteral("arztName")));
         set("arztEZStrasse", biller["strasse"]);
         set("arztEZPlz", biller["plz"]);
@@ -205,17 +213,7 @@ void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
     // instead of printing an empty provider EAN and ZSR.
     const NamedRow &l = provider.found() || !biller.found() ? provider : biller;
     if (provider.found() || biller.found()) {
-        set("arztLeistName", displayName(l["titel"], l["vorname"], l["name"]));
-        set("arztLeistStrasse", l["strasse"]);
-        set("arztLeistPlz", l["plz"]);
-        set("arztLeistOrt", l["ort"]);
-        set("arztLeistTel", l["tel"]);
-        set("arztLeistFax", l["fax"]);
-        set("arztLeistEmail", l["email"]);
-        set("eanLeist", l["ean"]);
-        set("eanLeistCopy", l["ean"]);
-        set("zsrLeist", l["zsr"]);
-        set("zsrLeistCopy", l["zsr"]);
+        setTherapistKeys(set, QStringLiteral("arztLeist"), QStringLiteral("Leist"), l);
     }
     for (const char *suffix : {"Name", "Strasse", "Plz", "Ort", "Tel", "Fax", "Email"}) {
         m.insert(QStringLiteral("arztCopy") + QLatin1String(suffix),
