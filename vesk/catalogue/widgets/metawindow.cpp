@@ -175,6 +175,27 @@ QHBoxLayout *METAwindow::searchRow(int index) const
     return static_cast<QHBoxLayout *>(box->findChild<QWidget *>(QStringLiteral("searchRow"))->layout());
 }
 
+QHBoxLayout *METAwindow::addTotalRow(QWidget *parent)
+{
+    totalBox = new QWidget(parent);
+    auto *totalRow = new QHBoxLayout(totalBox);
+    totalRow->setSpacing(4);
+    totalRow->setContentsMargins(1, 1, 1, 1);
+    parent->layout()->addWidget(totalBox);
+    totalEdit = new QTextEdit(totalBox);
+    totalEdit->setFocusPolicy(Qt::NoFocus);
+    totalEdit->setFrameStyle(QFrame::NoFrame);
+    totalEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totalEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totalEdit->setReadOnly(true);
+    QPalette totalPalette = totalEdit->palette();
+    totalPalette.setColor(QPalette::Base, totalBox->palette().color(QPalette::Window));
+    totalEdit->setPalette(totalPalette);
+    totalEdit->setFixedHeight(totalEdit->fontMetrics().lineSpacing() * 2 + 12);
+    totalRow->addWidget(totalEdit);
+    return totalRow;
+}
+
 PDataTree *METAwindow::makeTree(QWidget *page, const char *name)
 {
     auto *tree = new PDataTree(page, name);
@@ -503,22 +524,7 @@ void METAwindow::buildPositionsPane(const QString &metaNr)
         positionsTitleBox->layout()->addWidget(positionsLabel);
     }
     QWidget *lower = vbox(right, right->layout());
-    totalBox = new QWidget(lower);
-    auto *totalRow = new QHBoxLayout(totalBox);
-    totalRow->setSpacing(4);
-    totalRow->setContentsMargins(1, 1, 1, 1);
-    lower->layout()->addWidget(totalBox);
-    totalEdit = new QTextEdit(totalBox);
-    totalEdit->setFocusPolicy(Qt::NoFocus);
-    totalEdit->setFrameStyle(QFrame::NoFrame);
-    totalEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    totalEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    totalEdit->setReadOnly(true);
-    QPalette totalPalette = totalEdit->palette();
-    totalPalette.setColor(QPalette::Base, totalBox->palette().color(QPalette::Window));
-    totalEdit->setPalette(totalPalette);
-    totalEdit->setFixedHeight(totalEdit->fontMetrics().lineSpacing() * 2 + 12);
-    totalRow->addWidget(totalEdit);
+    QHBoxLayout *totalRow = addTotalRow(lower);
     QWidget *listButtonsBox = vbox(totalBox, totalRow);
     auto *listButtons = new QWidget(listButtonsBox);
     new QHBoxLayout(listButtons);

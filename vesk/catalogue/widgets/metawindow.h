@@ -150,6 +150,9 @@ protected:
     QWidget *addPage(const QString &label, int searchRow);
     QHBoxLayout *searchRow(int index) const;
     PDataTree *makeTree(QWidget *page, const char *name);
+    // The totals row in parent's layout: totalBox with the read-only totalEdit; its layout takes
+    // what stands beside the totals.
+    QHBoxLayout *addTotalRow(QWidget *parent);
     bool connectIfPresent(QObject *sender, const char *signal, const char *slot);
     // The hidden PDF button and the catalogue choices of a button row; the choices are filled
     // when the TARMED list folder exists, otherwise a notice with noticeTitle says so.

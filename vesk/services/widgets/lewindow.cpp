@@ -391,22 +391,7 @@ void LEwindow::buildRightPane(const QString &caption)
     positionsLabel = new QLabel(
         heading(m_patientNr.isEmpty() ? QStringLiteral("Leistungserfassung") : caption), right);
     right->layout()->addWidget(positionsLabel);
-    totalBox = new QWidget(right);
-    auto *totalRow = new QHBoxLayout(totalBox);
-    totalRow->setSpacing(4);
-    totalRow->setContentsMargins(1, 1, 1, 1);
-    right->layout()->addWidget(totalBox);
-    totalEdit = new QTextEdit(totalBox);
-    totalEdit->setFocusPolicy(Qt::NoFocus);
-    totalEdit->setFrameStyle(QFrame::NoFrame);
-    totalEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    totalEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    totalEdit->setReadOnly(true);
-    QPalette totalPalette = totalEdit->palette();
-    totalPalette.setColor(QPalette::Base, totalBox->palette().color(QPalette::Window));
-    totalEdit->setPalette(totalPalette);
-    totalEdit->setFixedHeight(totalEdit->fontMetrics().lineSpacing() * 2 + 12);
-    totalRow->addWidget(totalEdit);
+    QHBoxLayout *totalRow = addTotalRow(right);
     QWidget *side = vbox(totalBox, totalRow);
 
     grid = new PDataList(right, true, "grid");
