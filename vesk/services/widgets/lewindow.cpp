@@ -128,12 +128,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
     currentPayerNr = header.payerNr;
     currentLaw = header.law;
-    const QString caption = patientNr.isEmpty()
-                                ? QStringLiteral("Leistungserfassung")
-                                : QStringLiteral("Leistungserfassung: ") + header.firstName + QLatin1Char(' ')
-                                      + header.displayName + QStringLiteral(" (Nr ") + patientNr
-                                      + QStringLiteral(", Fall ") + caseNr + QStringLiteral(", Gesetz: ")
-                                      + currentLaw + QLatin1Char(')');
+    const QString caption = serviceCaption(header, patientNr, caseNr);
     setWindowTitle(caption);
 
     // From 2018 on the catalogue of the law group, when the lists of that catalogue are installed.

@@ -56,13 +56,7 @@ void LEwindow::kundeRefresh()
     const bool lawChanged = header.law != currentLaw;
     currentLaw = header.law;
     currentPayerNr = header.payerNr;
-    const QString caption
-        = m_patientNr.isEmpty()
-              ? QStringLiteral("Leistungserfassung")
-              : QStringLiteral("Leistungserfassung: ") + header.firstName + QLatin1Char(' ')
-                    + header.displayName + QStringLiteral(" (Nr ") + m_patientNr
-                    + QStringLiteral(", Fall ") + m_caseNr + QStringLiteral(", Gesetz: ")
-                    + currentLaw + QLatin1Char(')');
+    const QString caption = serviceCaption(header, m_patientNr, m_caseNr);
     setWindowTitle(caption);
     if (auto *sub = qobject_cast<QWidget *>(parentWidget()); sub && sub->inherits("QMdiSubWindow"))
         sub->setWindowTitle(caption);
