@@ -28,7 +28,6 @@ void run(const QByteArray &data)
             layout.x(group);
             layout.y(group);
             layout.size(group);
-            layout.sizeText(group);
             layout.linePitch(group);
         }
     }

@@ -2,11 +2,7 @@
 #include "mainwindow.h"
 
 #include "casestate.h"
-#include "dialoglist.h"
-#include "invoicechange.h"
 #include "lewindow.h"
-#include "listfont.h"
-#include "messagesink.h"
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
@@ -20,15 +16,6 @@
 #include <QMdiSubWindow>
 
 namespace {
-
-void centredNotice(const QString &text, int ms)
-{
-    Messages::Notice notice;
-    notice.text = text;
-    notice.ms = ms;
-    notice.caption = QStringLiteral("Information");
-    Messages::show(notice);
-}
 
 void letEventsRun(int ms)
 {
@@ -59,38 +46,10 @@ void mainWindow::LEnew(bool changeMode)
     }
 
     // Change mode: one of the case's open invoices.
-    dialogList invoices(this, "LEnewInvoice");
-    invoices.setWindowTitle(QStringLiteral("Rechnung auswählen zum Ändern"));
-    invoices.setWindowIcon(windowIcon());
-    invoices.list->setFont(listFont());
-    invoices.buttonOk->setText(QStringLiteral("Auswählen"));
-    invoices.list->setColumnTitles({QStringLiteral("Nr "), QStringLiteral("Datum"), QStringLiteral("Betrag")});
-    invoices.list->setColSortNumber(0);
-    invoices.list->setColSortDate(1);
-    invoices.list->setColSortNumber(2);
-    for (int dc = 0; dc < 3; ++dc)
-        invoices.list->setColAlignment(dc, 2, 2);
-    invoices.list->setLetterCol(0);
-    invoices.list->setSignalReturn(true);
-    connect(invoices.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &invoices, SLOT(accept()));
-    connect(invoices.list, SIGNAL(signalReturn(int)), &invoices, SLOT(accept()));
-    connect(invoices.list, SIGNAL(pressedSpaceBar(int)), &invoices, SLOT(accept()));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    PSQLiteDatabase db;
-    if (connectDatabase(&db)) {
-        for (const QStringList &line : changeableInvoiceLines(db, currentPatientNr, currentCaseNr))
-            invoices.list->addLine(line);
-        db.close();
-    }
-    QApplication::restoreOverrideCursor();
-    if (invoices.list->numRows() == 0) {
-        centredNotice(QStringLiteral(" Keine alte Rechnung zum Verändern bei diesem Patienten vorhanden! "), 3000);
-        return;
-    }
-    invoices.adjustToList();
-    invoices.resize(invoices.width() + 41, invoices.height());
-    if (invoices.exec() == 1 && invoices.list->currentRow() >= 0)
-        LElist(true, invoices.list->cellText(invoices.list->currentRow(), 0));
+    const QString invoiceNr
+        = PositionDialogs::chooseInvoiceToChange(this, currentPatientNr, currentCaseNr);
+    if (!invoiceNr.isEmpty())
+        LElist(true, invoiceNr);
 }
 
 void mainWindow::LElist()

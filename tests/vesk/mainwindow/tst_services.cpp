@@ -1,9 +1,12 @@
 // The main window's slots of the service window: their signatures as other windows call them,
 // one service window at a time in the place of the previous one, and the chooser without patients.
 #include "casestate.h"
+#include "dialoglist.h"
 #include "lewindow.h"
 #include "mainwindowfixture.h"
 #include "messagesink.h"
+#include "pdatalist.h"
+#include "plistedit.h"
 #include "psqlitedatabase.h"
 #include "pworkspace.h"
 #include "testregistry.h"
@@ -104,6 +107,72 @@ private slots:
         QCOMPARE(currentPatientNr, QString("7"));
         QCOMPARE(currentCaseNr, QString("2"));
         QCOMPARE(serviceWindows(f.window.get()).size(), 1);
+    }
+
+    // Change mode: after the case, the chooser of the case's open invoices; the chosen one opens
+    // in the service window's change mode.
+    void changeModeChoosesInvoice()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file("praxis.db"));
+            QVERIFY(db.open());
+            db.exec("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES "
+                    "(7,2,'Muster','Anna');");
+            db.exec("INSERT INTO r_vesk "
+                    "(nr,pat_nr,pat_fallnr,storno,bezahlt_ok,bezahlt_betrag,datum_uhr,esr) VALUES "
+                    "(103,7,2,'','','0','03.03.2026 10:00','0100000123453>'),"
+                    "(104,7,2,'','','','04.03.2026 10:00','-1200>');");
+            db.close();
+        }
+        QStringList offered;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&offered] {
+            auto *d = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            if (!d->windowTitle().startsWith(QLatin1String("Rechnung "))) {
+                d->accept();
+                return;
+            }
+            for (int r = 0; r < d->list->numRows(); ++r) {
+                offered << d->list->cellText(r, 0);
+                if (d->list->cellText(r, 0) == QLatin1String("104"))
+                    d->list->setCurrentLine(r);
+            }
+            d->done(1);
+        });
+        answer.start(20);
+        f.window->LEnew(true);
+        answer.stop();
+        QCOMPARE(offered, QStringList({"103", "104"}));
+        const QList<QMdiSubWindow *> subs = serviceWindows(f.window.get());
+        QCOMPARE(subs.size(), 1);
+        auto *services = qobject_cast<LEwindow *>(subs[0]->widget());
+        QVERIFY(services);
+        QCOMPARE(services->changeInvoiceNr(), QString("104"));
+
+        // A case without open invoices: the notice and no service window.
+        for (QMdiSubWindow *sub : serviceWindows(f.window.get()))
+            sub->close();
+        QApplication::processEvents();
+        {
+            PSQLiteDatabase db(f.folder.file("praxis.db"));
+            QVERIFY(db.open());
+            db.exec("DELETE FROM r_vesk;");
+            db.close();
+        }
+        QList<Messages::Notice> notices;
+        const Messages::Sink old
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n; });
+        offered.clear();
+        answer.start(20);
+        f.window->LEnew(true);
+        answer.stop();
+        Messages::setSink(old);
+        QVERIFY(offered.isEmpty());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices[0].text.contains("Keine alte Rechnung"));
     }
 };
 

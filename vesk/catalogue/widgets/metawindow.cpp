@@ -175,6 +175,27 @@ QHBoxLayout *METAwindow::searchRow(int index) const
     return static_cast<QHBoxLayout *>(box->findChild<QWidget *>(QStringLiteral("searchRow"))->layout());
 }
 
+QHBoxLayout *METAwindow::addTotalRow(QWidget *parent)
+{
+    totalBox = new QWidget(parent);
+    auto *totalRow = new QHBoxLayout(totalBox);
+    totalRow->setSpacing(4);
+    totalRow->setContentsMargins(1, 1, 1, 1);
+    parent->layout()->addWidget(totalBox);
+    totalEdit = new QTextEdit(totalBox);
+    totalEdit->setFocusPolicy(Qt::NoFocus);
+    totalEdit->setFrameStyle(QFrame::NoFrame);
+    totalEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totalEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totalEdit->setReadOnly(true);
+    QPalette totalPalette = totalEdit->palette();
+    totalPalette.setColor(QPalette::Base, totalBox->palette().color(QPalette::Window));
+    totalEdit->setPalette(totalPalette);
+    totalEdit->setFixedHeight(totalEdit->fontMetrics().lineSpacing() * 2 + 12);
+    totalRow->addWidget(totalEdit);
+    return totalRow;
+}
+
 PDataTree *METAwindow::makeTree(QWidget *page, const char *name)
 {
     auto *tree = new PDataTree(page, name);
@@ -196,6 +217,41 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     setPalette(background);
     setAutoFillBackground(true);
 
+    buildLeftPane();
+    buildMetaTitlePage();
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db)) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    loadMetaTitles(db);
+    buildOwnTariffPage(db);
+    db.close();
+    buildTarmedPages();
+    buildMedicamentPage();
+    buildMigelPage();
+    buildLaborAndPhysioPages();
+    buildPositionsPane(metaNr);
+
+    connectIfPresent(metaList, SIGNAL(doubleClicked(int, int, int, const QPoint &)),
+                     SLOT(METAopen(int)));
+    connectIfPresent(metaList, SIGNAL(signalReturn(int)), SLOT(METAopen(int)));
+    connectIfPresent(metaList, SIGNAL(contextMenuRequested(int, int, const QPoint &)),
+                     SLOT(METApopup(int, int, const QPoint &)));
+    connect(tabWidget, &QTabWidget::currentChanged, this,
+            [this](int index) { loadData(tabWidget->widget(index)); });
+
+    if (metaTitelList->numRows() > 0) {
+        metaTitelList->selectLine(0);
+        metaTitelList->setCurrentIndex(metaTitelList->model()->index(0, 2));
+    }
+    calculateTotal();
+    QApplication::restoreOverrideCursor();
+}
+
+// The left pane: its heading, the search rows of the tabs, the tab widget and the button row.
+void METAwindow::buildLeftPane()
+{
     leftPane = vbox(this, nullptr, QFrame::Box | QFrame::Raised);
     addWidget(leftPane);
     QLayout *left = leftPane->layout();
@@ -232,7 +288,11 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     tarmedGrTree = nullptr;
     addCatalogueChoices(buttonRow, buttons, QStringLiteral("--> PDF"), QString());
     buttons->addWidget(fixedLabel(QString(), 0, buttonRow));
+}
 
+// The tab of the metatariffs, still empty.
+void METAwindow::buildMetaTitlePage()
+{
     // "Metatarife"
     QWidget *page = addPage(tabLabels.at(0), 0);
     metaTitelList = new PDataList(page, true, "metaTitelList");
@@ -250,12 +310,12 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     connectIfPresent(metaTitelList, SIGNAL(currentChanged(int, int)), SLOT(metaTitelshowItems(int, int)));
     connectIfPresent(metaTitelList, SIGNAL(contextMenuRequested(int, int, const QPoint &)),
                      SLOT(metaTitelPopup(int, int, const QPoint &)));
+}
 
-    PSQLiteDatabase db;
-    if (!connectDatabase(&db)) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
+// The metatariffs into their tab.
+void METAwindow::loadMetaTitles(PSQLiteDatabase &db)
+{
+    QHBoxLayout *row0 = searchRow(0);
     QWidget *row0Widget = searchBoxes.at(0)->findChild<QWidget *>(QStringLiteral("searchRow"));
     db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatitel_vesk"))
             + QStringLiteral(" FROM metatitel_vesk ORDER BY nr;"));
@@ -267,9 +327,13 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     metaTitelList->breakText(1, true);
     row0->addWidget(fixButtonHeight(metaTitelList->setButtonBreakText(row0Widget, {1})));
     row0->addWidget(fixButtonHeight(metaTitelList->setButtonAdjustCols(row0Widget)));
+}
 
+// The tab of the practice's own tariffs, filled.
+void METAwindow::buildOwnTariffPage(PSQLiteDatabase &db)
+{
     // "Eigene Tarife"
-    page = addPage(tabLabels.at(1), 1);
+    QWidget *page = addPage(tabLabels.at(1), 1);
     QWidget *row1Widget = searchBoxes.at(1)->findChild<QWidget *>(QStringLiteral("searchRow"));
     tarifeList = new PDataList(page, true, "tarifeList");
     tarifeList->setFont(listFont());
@@ -289,7 +353,6 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
             + QStringLiteral(" FROM tarife_vesk ORDER BY nr;"));
     for (const QStringList &r : db.rows())
         tarifeList->addLine(r);
-    db.close();
     tarifeList->setColAlignment(2, 2, 2);
     tarifeList->setColAlignment(3, 2, 2);
     for (int dc : {0, 2, 3})
@@ -297,10 +360,14 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     tarifeList->breakText(1, true);
     searchRow(1)->addWidget(fixButtonHeight(tarifeList->setButtonBreakText(row1Widget, {1})));
     searchRow(1)->addWidget(fixButtonHeight(tarifeList->setButtonAdjustCols(row1Widget)));
+}
 
+// The two TARMED tabs (specialist and basic list), filled when first shown.
+void METAwindow::buildTarmedPages()
+{
     // "Tarmed SpezL" and "Tarmed GrL"
     for (int which = 2; which <= 3; ++which) {
-        page = addPage(tabLabels.at(which), which);
+        QWidget *page = addPage(tabLabels.at(which), which);
         QWidget *rowWidget = searchBoxes.at(which)->findChild<QWidget *>(QStringLiteral("searchRow"));
         PDataTree *tree = makeTree(page, which == 2 ? "tarmedSpezTree" : "tarmedGrTree");
         (which == 2 ? tarmedSpezTree : tarmedGrTree) = tree;
@@ -336,7 +403,11 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
         connect(tree, &PDataTree::returnPressed, tree, &PDataTree::openItem);
         connect(tree, &PDataTree::contextMenuRequested, this, &METAwindow::listviewPopup);
     }
+}
 
+// The medicaments tab.
+void METAwindow::buildMedicamentPage()
+{
     // "Medikamente"
     mediPage = addPage(tabLabels.at(4), 4);
     mediSearchRow = searchBoxes.at(4)->findChild<QWidget *>(QStringLiteral("searchRow"));
@@ -358,9 +429,13 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     mediTree->setColumnAlignments({1, 1, 2, 2, 4, 4, 1, 1});
     connectIfPresent(mediTree, SIGNAL(doubleClicked(QTreeWidgetItem *)), SLOT(moveMedi(QTreeWidgetItem *)));
     connectIfPresent(mediTree, SIGNAL(returnPressed(QTreeWidgetItem *)), SLOT(moveMedi(QTreeWidgetItem *)));
+}
 
+// The MiGeL tab.
+void METAwindow::buildMigelPage()
+{
     // "MiGeL"
-    page = addPage(tabLabels.at(5), 5);
+    QWidget *page = addPage(tabLabels.at(5), 5);
     QWidget *row5Widget = searchBoxes.at(5)->findChild<QWidget *>(QStringLiteral("searchRow"));
     migelTree = makeTree(page, "migelTree");
     searchRow(5)->addWidget(new QLabel(QStringLiteral(" Suche Nummer:"), row5Widget));
@@ -377,7 +452,11 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     connectIfPresent(migelTree, SIGNAL(doubleClicked(QTreeWidgetItem *)), SLOT(moveMaterial(QTreeWidgetItem *)));
     connectIfPresent(migelTree, SIGNAL(returnPressed(QTreeWidgetItem *)), SLOT(moveMaterial(QTreeWidgetItem *)));
     connect(migelTree, &PDataTree::contextMenuRequested, this, &METAwindow::listviewPopup);
+}
 
+// The laboratory and physiotherapy tabs.
+void METAwindow::buildLaborAndPhysioPages()
+{
     // "Labor" and "Physio"
     for (int which = 6; which <= 7; ++which) {
         QWidget *p = addPage(tabLabels.at(which), which);
@@ -426,7 +505,11 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
             connectIfPresent(tree, SIGNAL(returnPressed(QTreeWidgetItem *)), SLOT(movePhysio(QTreeWidgetItem *)));
         }
     }
+}
 
+// The right pane: heading, totals, the positions of the metatariff and its buttons.
+void METAwindow::buildPositionsPane(const QString &metaNr)
+{
     // Right pane: heading, totals and the positions of the metatariff.
     QWidget *right = vbox(this, nullptr, QFrame::Box | QFrame::Raised);
     addWidget(right);
@@ -441,22 +524,7 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
         positionsTitleBox->layout()->addWidget(positionsLabel);
     }
     QWidget *lower = vbox(right, right->layout());
-    totalBox = new QWidget(lower);
-    auto *totalRow = new QHBoxLayout(totalBox);
-    totalRow->setSpacing(4);
-    totalRow->setContentsMargins(1, 1, 1, 1);
-    lower->layout()->addWidget(totalBox);
-    totalEdit = new QTextEdit(totalBox);
-    totalEdit->setFocusPolicy(Qt::NoFocus);
-    totalEdit->setFrameStyle(QFrame::NoFrame);
-    totalEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    totalEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    totalEdit->setReadOnly(true);
-    QPalette totalPalette = totalEdit->palette();
-    totalPalette.setColor(QPalette::Base, totalBox->palette().color(QPalette::Window));
-    totalEdit->setPalette(totalPalette);
-    totalEdit->setFixedHeight(totalEdit->fontMetrics().lineSpacing() * 2 + 12);
-    totalRow->addWidget(totalEdit);
+    QHBoxLayout *totalRow = addTotalRow(lower);
     QWidget *listButtonsBox = vbox(totalBox, totalRow);
     auto *listButtons = new QWidget(listButtonsBox);
     new QHBoxLayout(listButtons);
@@ -499,19 +567,6 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     rb->addWidget(validator);
     connect(validator, &QPushButton::clicked, this, [this] { validatorVesk(); });
     rb->addWidget(fixedLabel(QString(), 0, rightButtons));
-
-    connectIfPresent(metaList, SIGNAL(doubleClicked(int, int, int, const QPoint &)), SLOT(METAopen(int)));
-    connectIfPresent(metaList, SIGNAL(signalReturn(int)), SLOT(METAopen(int)));
-    connectIfPresent(metaList, SIGNAL(contextMenuRequested(int, int, const QPoint &)),
-                     SLOT(METApopup(int, int, const QPoint &)));
-    connect(tabWidget, &QTabWidget::currentChanged, this, [this](int index) { loadData(tabWidget->widget(index)); });
-
-    if (metaTitelList->numRows() > 0) {
-        metaTitelList->selectLine(0);
-        metaTitelList->setCurrentIndex(metaTitelList->model()->index(0, 2));
-    }
-    calculateTotal();
-    QApplication::restoreOverrideCursor();
 }
 
 QString METAwindow::totalText() const

@@ -9,6 +9,7 @@
 class PButton;
 class PDataList;
 class PDataTree;
+class PSQLiteDatabase;
 class PTabWidget;
 class QComboBox;
 class QBoxLayout;
@@ -149,6 +150,9 @@ protected:
     QWidget *addPage(const QString &label, int searchRow);
     QHBoxLayout *searchRow(int index) const;
     PDataTree *makeTree(QWidget *page, const char *name);
+    // The totals row in parent's layout: totalBox with the read-only totalEdit; its layout takes
+    // what stands beside the totals.
+    QHBoxLayout *addTotalRow(QWidget *parent);
     bool connectIfPresent(QObject *sender, const char *signal, const char *slot);
     // The hidden PDF button and the catalogue choices of a button row; the choices are filled
     // when the TARMED list folder exists, otherwise a notice with noticeTitle says so.
@@ -156,6 +160,17 @@ protected:
                              const QString &noticeTitle);
 
 private:
+    // The parts of the constructor, in the order it builds them.
+    void buildLeftPane();
+    void buildMetaTitlePage();
+    void loadMetaTitles(PSQLiteDatabase &db);
+    void buildOwnTariffPage(PSQLiteDatabase &db);
+    void buildTarmedPages();
+    void buildMedicamentPage();
+    void buildMigelPage();
+    void buildLaborAndPhysioPages();
+    void buildPositionsPane(const QString &metaNr);
+
     void setTarmedHeading();
     void printWith(QObject *list);
     QString currentTabLabel() const;

@@ -126,6 +126,12 @@ InvoiceAddressSource InvoiceAddressSource::readArchived(PSQLiteDatabase *db,
     return s;
 }
 
+bool InvoiceAddressSource::hasGuardian() const
+{
+    using namespace InvoiceAddressParts;
+    return !caseRow.value(GarName).isEmpty() || !caseRow.value(GarBez).isEmpty();
+}
+
 QString InvoiceAddressSource::postBoxLine(const QString &value) const
 {
     if (!value.contains(QLatin1String("post"), Qt::CaseInsensitive) && postBoxOn)

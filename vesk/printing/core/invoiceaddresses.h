@@ -25,6 +25,8 @@ struct InvoiceAddressSource
 
     QString payerNr() const { return caseRow.value(0); }
     QString payerEan() const { return caseRow.value(23); }
+    // Whether the case names a guardian (a person's name or a body's name).
+    bool hasGuardian() const;
 
     // "Versicherung", "Patient" or "Vormund"; any other choice gives no line.
     QStringList addressLines(const QString &choice) const;

@@ -951,10 +951,9 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
         doc.endText();
     }
     const int ref = int(G::PaymentReference) * 3;
-    if (!s.value(ref).isEmpty() && !s.value(ref + 1).isEmpty()) {
-        const QString sizeText = s.sizeText(G::PaymentReference).trimmed();
+    if (s.isSet(ref) && s.isSet(ref + 1)) {
         doc.beginText();
-        if (sizeText.isEmpty() || sizeText.toDouble() == 0.0) {
+        if (!s.isSet(ref + 2) || s.size(G::PaymentReference) == 0.0) {
             form.drawSpacedText(doc, formatted, float(s.size(G::CodingLine)),
                                 float(s.x(G::PaymentReference)), float(s.y(G::PaymentReference)),
                                 float(s.codingLinePitch()));
@@ -965,7 +964,7 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
         }
         doc.endText();
     }
-    if (s.hasGroup(G::CodingLine) && !s.value(54).isEmpty())
+    if (s.hasGroup(G::CodingLine) && s.isSet(G::kCodingLinePitch))
         form.drawSpacedTextRight(doc, m_line01, float(s.size(G::CodingLine)),
                                  float(s.x(G::CodingLine)), float(s.y(G::CodingLine)),
                                  float(s.codingLinePitch()));

@@ -20,20 +20,55 @@ namespace Reminders {
 
 namespace {
 
-// The first row of a query with the number bound; empty texts when there is none.
-QStringList firstRow(PSQLiteDatabase *db, const QString &sql, const QString &number, int columns,
-                     bool simplified = false, bool *found = nullptr)
+// The columns of a query, addressed by name.
+class Columns
 {
-    db->exec(sql, {number});
-    QStringList row = db->rowCount() > 0 ? db->rows().value(0) : QStringList();
-    if (found)
-        *found = !row.isEmpty();
-    while (row.size() < columns)
-        row << QString();
-    for (QString &v : row)
-        v = simplified ? v.simplified() : v.trimmed();
-    return row;
-}
+public:
+    explicit Columns(const char *columns)
+        : m_list(QLatin1String(columns)), m_names(m_list.split(QLatin1Char(',')))
+    {
+    }
+    QString list() const { return m_list; }
+    // The value of the column in a row of the query as stored.
+    QString raw(const QStringList &row, const char *column) const
+    {
+        const int i = m_names.indexOf(QLatin1String(column));
+        Q_ASSERT_X(i >= 0, "Reminders::Columns", column);
+        return row.value(i);
+    }
+    // The value trimmed.
+    QString value(const QStringList &row, const char *column) const
+    {
+        return raw(row, column).trimmed();
+    }
+
+private:
+    QString m_list;
+    QStringList m_names;
+};
+
+// The first row of `SELECT columns FROM ...` with the number bound, read by column name; empty
+// texts when there is none.
+class NamedRow
+{
+public:
+    NamedRow(PSQLiteDatabase *db, const char *columns, const char *fromWhere, const QString &number)
+        : m_columns(columns)
+    {
+        db->exec(QStringLiteral("SELECT ") + m_columns.list() + QLatin1Char(' ')
+                     + QLatin1String(fromWhere),
+                 {number});
+        m_row = db->rowCount() > 0 ? db->rows().value(0) : QStringList();
+    }
+
+    bool found() const { return !m_row.isEmpty(); }
+    // The value of the column, trimmed.
+    QString operator[](const char *column) const { return m_columns.value(m_row, column); }
+
+private:
+    Columns m_columns;
+    QStringList m_row;
+};
 
 QString initial(const QString &firstName)
 {
@@ -66,9 +101,211 @@ QString storedAddressee(const QMap<QString, QString> &options, const char *key, 
         return stored;
     if (tiersPayant && original)
         return QStringLiteral("Versicherung");
-    const bool guardian = !addresses.caseRow.value(16).isEmpty()     // gar_name
-                          || !addresses.caseRow.value(10).isEmpty(); // gar_bez
-    return guardian ? QStringLiteral("Vormund") : QStringLiteral("Patient");
+    return addresses.hasGuardian() ? QStringLiteral("Vormund") : QStringLiteral("Patient");
+}
+
+// The keys of the writer's invoice data, set by name.
+struct InvoiceKeys
+{
+    QMap<QString, QString> &m;
+    void operator()(const char *key, const QString &value) const
+    {
+        m.insert(QLatin1String(key), value);
+    }
+    void operator()(const QString &key, const QString &value) const { m.insert(key, value); }
+};
+
+// A therapist's keys: prefix + "Name", "Strasse", "Plz", "Ort", "Tel", "Fax" and "Email", and
+// "ean" and "zsr" + idSuffix, each also + "Copy".
+void setTherapistKeys(const InvoiceKeys &set, const QString &prefix, const QString &idSuffix,
+                      const NamedRow &row)
+{
+    set(prefix + QStringLiteral("Name"), displayName(row["titel"], row["vorname"], row["name"]));
+    const std::pair<const char *, const char *> fields[]
+        = {{"Strasse", "strasse"}, {"Plz", "plz"}, {"Ort", "ort"},
+           {"Tel", "tel"},         {"Fax", "fax"}, {"Email", "email"}};
+    for (const auto &field : fields)
+        set(prefix + QLatin1String(field.first), row[field.second]);
+    for (const char *id : {"ean", "zsr"}) {
+        set(QLatin1String(id) + idSuffix, row[id]);
+        set(QLatin1String(id) + idSuffix + QStringLiteral("Copy"), row[id]);
+    }
+}
+
+// The patient and case keys from the invoice's copy of the case; the law's name.
+QString readPatient(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
+{
+    const InvoiceKeys set{r.invoiceData};
+    const NamedRow p(db,
+                     "nr,f_nr,name,gname,vorname,strasse,plz,ort,geb,geschlecht,gesetz_ahv,"
+                     "zahl_gesetz,gesetz_grund,aufg_ean,aufg_zsr,diag_code,diag_katalog,diag_text,"
+                     "aufg_titel,aufg_vorname,aufg_name,aufg_plz,aufg_ort,gesetz_nr,gesetz_kanton,"
+                     "erb_spital,gesetz_datum,gesetz_fallnr,gesetz_ivg,arb_nr,arb_name",
+                     "FROM r_patienten_1_vesk WHERE r_nr = ?;", nr);
+    QString lawName;
+    if (p.found()) {
+        set("patNr", p["nr"]);
+        set("patFallNr", p["f_nr"]);
+        set("patName", p["name"].isEmpty() ? p["gname"] : p["name"]);
+        set("patVorname", p["vorname"]);
+        set("patStrasse", p["strasse"]);
+        set("patPlz", p["plz"]);
+        set("patOrt", p["ort"]);
+        const QString born = p["geb"];
+        set("patGeboren", born.size() == 8 ? dateToDisplay(born) : born);
+        const QString sex = p["geschlecht"];
+        set("patSex", sex.isEmpty() || sex == QLatin1String("1") ? QStringLiteral("F")
+                      : sex == QLatin1String("2")                 ? QStringLiteral("M")
+                                                                  : sex);
+        set("patAhv", checkAhvNumber(p["gesetz_ahv"], true));
+        lawName = lawNameFromCode(p["zahl_gesetz"]);
+        set("patGesetzTyp", lawName);
+        set("patBehGrund", treatmentReasonFromCode(p["gesetz_grund"]));
+        set("patAuftragEan", p["aufg_ean"]);
+        set("patAuftragZsr", p["aufg_zsr"]);
+        QString code = p["diag_code"], catalogue = p["diag_katalog"], text = p["diag_text"];
+        defaultDiagnosis(catalogue, code, text);
+        set("patDiagCode", code);
+        set("patDiagKatalog", catalogue);
+        set("patDiagText", text);
+        QString referrer = p["aufg_name"];
+        if (!referrer.isEmpty()) {
+            referrer = initial(p["aufg_vorname"]) + referrer;
+            if (!p["aufg_titel"].isEmpty())
+                referrer = p["aufg_titel"] + QLatin1Char(' ') + referrer;
+        }
+        set("patAuftragName", referrer);
+        set("patAuftragPlz", p["aufg_plz"]);
+        set("patAuftragOrt", p["aufg_ort"]);
+        set("versNr", p["gesetz_nr"]);
+        set("erbringOrt", p["erb_spital"] == QLatin1String("1") ? QStringLiteral("Spital")
+                                                                : QStringLiteral("Praxis"));
+        set("fallDatum", dateToDisplay(p["gesetz_datum"]));
+        set("fallNr", lawName == QLatin1String("IVG") ? p["gesetz_ivg"] : p["gesetz_fallnr"]);
+        set("betriebNrName", p["arb_nr"].isEmpty() ? p["arb_name"] : p["arb_nr"]);
+        r.lawCode = p["zahl_gesetz"].toInt();
+    }
+    return lawName;
+}
+
+// The biller's and the provider's keys from the invoice's copies of the therapists.
+void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
+{
+    QMap<QString, QString> &m = r.invoiceData;
+    const InvoiceKeys set{m};
+    const NamedRow biller(
+        db, "titel,vorname,name,strasse,plz,ort,kanton,tel,fax,email,ean,zsr,postf",
+        "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P != 'Leistungserbringer';", nr);
+    if (biller.found()) {
+        setTherapistKeys(set, QStringLiteral("arzt"), QString(), biller);
+        set("arztKanton", biller["kanton"]);
+        set("arztEZName", m.value(QStringLiteral("arztName")));
+        set("arztEZStrasse", biller["strasse"]);
+        set("arztEZPlz", biller["plz"]);
+        set("arztEZOrt", biller["ort"]);
+        set("arztEZPostfach", biller["postf"]);
+    }
+    const NamedRow provider(
+        db, "titel,vorname,name,strasse,plz,ort,tel,fax,email,ean,zsr",
+        "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P = 'Leistungserbringer';", nr);
+    // The writer stores a provider row only when the provider differs from the biller: without
+    // one the biller provided the services, and the reminder names the biller as provider
+    // instead of printing an empty provider EAN and ZSR.
+    const NamedRow &l = provider.found() || !biller.found() ? provider : biller;
+    if (provider.found() || biller.found()) {
+        setTherapistKeys(set, QStringLiteral("arztLeist"), QStringLiteral("Leist"), l);
+    }
+    for (const char *suffix : {"Name", "Strasse", "Plz", "Ort", "Tel", "Fax", "Email"}) {
+        m.insert(QStringLiteral("arztCopy") + QLatin1String(suffix),
+                 m.value(QStringLiteral("arzt") + QLatin1String(suffix)));
+        m.insert(QStringLiteral("arztLeistCopy") + QLatin1String(suffix),
+                 m.value(QStringLiteral("arztLeist") + QLatin1String(suffix)));
+    }
+    if (provider.found() || biller.found()) {
+        const QString ean = m.value(QStringLiteral("eanLeist")).isEmpty() ? m.value(QStringLiteral("ean"))
+                                                                           : m.value(QStringLiteral("eanLeist"));
+        set("NIF_IV", NamedRow(db, "nif", "FROM therapeuten_1_vesk WHERE ean = ?;", ean)["nif"]);
+    }
+}
+
+// The invoice's own keys (date, kind, payment on account); the time it was made.
+QDateTime readInvoice(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
+{
+    const InvoiceKeys set{r.invoiceData};
+    const NamedRow invoice(db, "datum_uhr,vergart,kopie,anz_betrag,anz_datum,art",
+                           "FROM r_vesk WHERE nr = ?;", nr);
+    QDateTime created;
+    if (invoice.found()) {
+        const QString d = invoice["datum_uhr"];
+        created = QDateTime(QDate(d.mid(6, 4).toInt(), d.mid(3, 2).toInt(), d.mid(0, 2).toInt()),
+                            QTime(d.mid(11, 2).toInt(), d.mid(14, 2).toInt(), d.mid(17, 2).toInt(),
+                                  d.mid(20, 3).toInt()));
+        set("timeStamp", QString::number(created.toSecsSinceEpoch()));
+        set("dt", d);
+        const QString kind = invoice["vergart"];
+        set("verguetungArt", kind == QLatin1String("0")   ? QStringLiteral("TG")
+                             : kind == QLatin1String("1") ? QStringLiteral("TP")
+                                                          : kind);
+        set("anzahlung", invoice["anz_betrag"]);
+        set("dateAnzahlung", invoice["anz_datum"]);
+        const QString art = invoice["art"];
+        set("rechnungArt", art == QLatin1String("385")   ? QStringLiteral("Schlussrechnung")
+                           : art == QLatin1String("326") ? QStringLiteral("Zwischenrechnung")
+                           : art == QLatin1String("384") ? QStringLiteral("Nachtragsrechnung")
+                                                         : art);
+    }
+    return created;
+}
+
+// The invoice's archived positions in date order.
+QList<ServicePosition> readPositions(PSQLiteDatabase *db, const QString &nr,
+                                     const QString &language, const QString &lawName, bool reprice)
+{
+    QList<ServicePosition> positions;
+    const Columns columns("datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
+                          "liste,total,koerper,bezif,is_al,is_tl,mwst,tpw_tl");
+    db->exec(QStringLiteral("SELECT ") + columns.list()
+                 + QStringLiteral(" FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
+             {nr});
+    const QList<QStringList> rows = db->rowCount() > 0 ? db->rows() : QList<QStringList>();
+    for (const QStringList &row : rows) {
+        auto f = [&row, &columns](const char *column) { return columns.value(row, column); };
+        ServicePosition s;
+        const QString d = f("datum");
+        s.datum = d.mid(6, 2) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.left(4);
+        s.session = f("session").toInt();
+        s.pos_nr = f("pos_nr");
+        s.pflicht = f("pflicht");
+        s.anzahl = f("anzahl");
+        s.pos_text = f("pos_text");
+        s.preis = f("preis");
+        s.tpal = !f("tpal").isEmpty()    ? f("tpal")
+                 : !f("preis").isEmpty() ? f("preis")
+                                         : QStringLiteral("0.00");
+        s.tptl = f("tptl");
+        s.tpw = f("tpw");
+        s.liste = f("liste");
+        s.total = columns.raw(row, "total");
+        s.koerper = f("koerper");
+        s.bezif = f("bezif");
+        // The position bills what the invoice billed: its stored total with its VAT rate and the
+        // numbers it was priced with (an empty scale factor counts 1). Only its text is looked up
+        // again, in the reminder's language.
+        s.is_al = f("is_al");
+        s.is_tl = f("is_tl");
+        s.mwst = f("mwst");
+        s.tpw_tl = f("tpw_tl");
+        if (reprice) {
+            const PositionRow priced = lookupPositionPrice(
+                language, nullptr, s.liste, s.datum, s.anzahl, s.pos_nr, s.bezif, s.tpal, s.tptl,
+                QString(), s.tpw, lawName);
+            if (!priced.value(6).isEmpty())
+                s.pos_text = priced.value(6);
+        }
+        positions << s;
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
 }
 
 } // namespace
@@ -98,162 +335,33 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
     r.database = db;
     r.language = language;
     QMap<QString, QString> &m = r.invoiceData;
-    auto set = [&m](const char *key, const QString &value) { m.insert(QLatin1String(key), value); };
+    const InvoiceKeys set{m};
 
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Rechnung"));
-    const bool boxPrefix = ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).toInt() != 0;
+    const bool boxPrefix
+        = ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).toInt() != 0;
 
     set("ReNr", nr);
-    bool patientFound = false;
-    const QStringList p = firstRow(
-        db,
-        QStringLiteral("SELECT nr,f_nr,name,gname,vorname,strasse,plz,ort,geb,geschlecht,gesetz_ahv,"
-                       "zahl_gesetz,gesetz_grund,aufg_ean,aufg_zsr,diag_code,diag_katalog,diag_text,"
-                       "aufg_titel,aufg_vorname,aufg_name,aufg_plz,aufg_ort,gesetz_nr,gesetz_kanton,"
-                       "erb_spital,gesetz_datum,gesetz_fallnr,gesetz_ivg,arb_nr,arb_name "
-                       "FROM r_patienten_1_vesk WHERE r_nr = ?;"),
-        nr, 31, false, &patientFound);
-    QString lawName;
-    if (patientFound) {
-        set("patNr", p[0]);
-        set("patFallNr", p[1]);
-        set("patName", p[2].isEmpty() ? p[3] : p[2]);
-        set("patVorname", p[4]);
-        set("patStrasse", p[5]);
-        set("patPlz", p[6]);
-        set("patOrt", p[7]);
-        set("patGeboren", p[8].size() == 8 ? dateToDisplay(p[8]) : p[8]);
-        const QString sex = p[9];
-        set("patSex", sex.isEmpty() || sex == QLatin1String("1") ? QStringLiteral("F")
-                      : sex == QLatin1String("2")                 ? QStringLiteral("M")
-                                                                  : sex);
-        set("patAhv", checkAhvNumber(p[10], true));
-        lawName = lawNameFromCode(p[11]);
-        set("patGesetzTyp", lawName);
-        set("patBehGrund", treatmentReasonFromCode(p[12]));
-        set("patAuftragEan", p[13]);
-        set("patAuftragZsr", p[14]);
-        QString code = p[15], catalogue = p[16], text = p[17];
-        defaultDiagnosis(catalogue, code, text);
-        set("patDiagCode", code);
-        set("patDiagKatalog", catalogue);
-        set("patDiagText", text);
-        QString referrer = p[20];
-        if (!referrer.isEmpty()) {
-            referrer = initial(p[19]) + referrer;
-            if (!p[18].isEmpty())
-                referrer = p[18] + QLatin1Char(' ') + referrer;
-        }
-        set("patAuftragName", referrer);
-        set("patAuftragPlz", p[21]);
-        set("patAuftragOrt", p[22]);
-        set("versNr", p[23]);
-        set("erbringOrt", p[25] == QLatin1String("1") ? QStringLiteral("Spital") : QStringLiteral("Praxis"));
-        set("fallDatum", dateToDisplay(p[26]));
-        set("fallNr", lawName == QLatin1String("IVG") ? p[28] : p[27]);
-        set("betriebNrName", p[29].isEmpty() ? p[30] : p[29]);
-        r.lawCode = p[11].toInt();
-    }
+    const QString lawName = readPatient(db, nr, r);
 
-    bool payerFound = false;
-    const QStringList z = firstRow(db, QStringLiteral("SELECT ean FROM r_zahler_1_vesk WHERE r_nr = ?;"),
-                                   nr, 1, false, &payerFound);
-    if (payerFound)
-        set("zEan", z[0]);
+    const NamedRow payerRow(db, "ean", "FROM r_zahler_1_vesk WHERE r_nr = ?;", nr);
+    if (payerRow.found())
+        set("zEan", payerRow["ean"]);
 
-    bool billerFound = false;
-    const QStringList b = firstRow(
-        db,
-        QStringLiteral("SELECT titel,vorname,name,strasse,plz,ort,kanton,tel,fax,email,ean,zsr,postf "
-                       "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P != 'Leistungserbringer';"),
-        nr, 13, false, &billerFound);
-    if (billerFound) {
-        set("arztName", displayName(b[0], b[1], b[2]));
-        set("arztStrasse", b[3]);
-        set("arztPlz", b[4]);
-        set("arztOrt", b[5]);
-        set("arztKanton", b[6]);
-        set("arztTel", b[7]);
-        set("arztFax", b[8]);
-        set("arztEmail", b[9]);
-        set("ean", b[10]);
-        set("eanCopy", b[10]);
-        set("zsr", b[11]);
-        set("zsrCopy", b[11]);
-        set("arztEZName", m.value(QStringLiteral("arztName")));
-        set("arztEZStrasse", b[3]);
-        set("arztEZPlz", b[4]);
-        set("arztEZOrt", b[5]);
-        set("arztEZPostfach", b[12]);
-    }
-    bool providerFound = false;
-    QStringList l = firstRow(
-        db,
-        QStringLiteral("SELECT titel,vorname,name,strasse,plz,ort,tel,fax,email,ean,zsr "
-                       "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P = 'Leistungserbringer';"),
-        nr, 11, false, &providerFound);
-    // The writer stores a provider row only when the provider differs from the biller: without
-    // one the biller provided the services, and the reminder names the biller as provider
-    // instead of printing an empty provider EAN and ZSR.
-    if (!providerFound && billerFound)
-        l = QStringList{b[0], b[1], b[2], b[3], b[4], b[5], b[7], b[8], b[9], b[10], b[11]};
-    if (providerFound || billerFound) {
-        set("arztLeistName", displayName(l[0], l[1], l[2]));
-        set("arztLeistStrasse", l[3]);
-        set("arztLeistPlz", l[4]);
-        set("arztLeistOrt", l[5]);
-        set("arztLeistTel", l[6]);
-        set("arztLeistFax", l[7]);
-        set("arztLeistEmail", l[8]);
-        set("eanLeist", l[9]);
-        set("eanLeistCopy", l[9]);
-        set("zsrLeist", l[10]);
-        set("zsrLeistCopy", l[10]);
-    }
-    for (const char *suffix : {"Name", "Strasse", "Plz", "Ort", "Tel", "Fax", "Email"}) {
-        m.insert(QStringLiteral("arztCopy") + QLatin1String(suffix),
-                 m.value(QStringLiteral("arzt") + QLatin1String(suffix)));
-        m.insert(QStringLiteral("arztLeistCopy") + QLatin1String(suffix),
-                 m.value(QStringLiteral("arztLeist") + QLatin1String(suffix)));
-    }
-    if (providerFound || billerFound) {
-        const QString ean = m.value(QStringLiteral("eanLeist")).isEmpty() ? m.value(QStringLiteral("ean"))
-                                                                           : m.value(QStringLiteral("eanLeist"));
-        set("NIF_IV", firstRow(db, QStringLiteral("SELECT nif FROM therapeuten_1_vesk WHERE ean = ?;"), ean, 1)[0]);
-    }
-
-    bool invoiceFound = false;
-    const QStringList v = firstRow(
-        db, QStringLiteral("SELECT datum_uhr,vergart,kopie,anz_betrag,anz_datum,art FROM r_vesk WHERE nr = ?;"),
-        nr, 6, false, &invoiceFound);
-    QDateTime created;
-    if (invoiceFound) {
-        const QString d = v[0];
-        created = QDateTime(QDate(d.mid(6, 4).toInt(), d.mid(3, 2).toInt(), d.mid(0, 2).toInt()),
-                            QTime(d.mid(11, 2).toInt(), d.mid(14, 2).toInt(), d.mid(17, 2).toInt(),
-                                  d.mid(20, 3).toInt()));
-        set("timeStamp", QString::number(created.toSecsSinceEpoch()));
-        set("dt", d);
-        set("verguetungArt", v[1] == QLatin1String("0") ? QStringLiteral("TG")
-                             : v[1] == QLatin1String("1") ? QStringLiteral("TP")
-                                                           : v[1]);
-        set("anzahlung", v[3]);
-        set("dateAnzahlung", v[4]);
-        set("rechnungArt", v[5] == QLatin1String("385") ? QStringLiteral("Schlussrechnung")
-                           : v[5] == QLatin1String("326") ? QStringLiteral("Zwischenrechnung")
-                           : v[5] == QLatin1String("384") ? QStringLiteral("Nachtragsrechnung")
-                                                          : v[5]);
-    }
+    readTherapists(db, nr, r);
+    const QDateTime created = readInvoice(db, nr, r);
     r.invoiceDate = created;
     r.invoiceTime = created;
     if (!amountPaid.isEmpty())
-        set("anzahlung", QString::number(m.value(QStringLiteral("anzahlung")).toDouble() + amountPaid.toDouble(), 'f', 2));
+        set("anzahlung",
+            QString::number(m.value(QStringLiteral("anzahlung")).toDouble() + amountPaid.toDouble(),
+                            'f', 2));
     if (!paymentDate.isEmpty())
         set("dateAnzahlung", paymentDate);
 
-    const QMap<QString, QString> options =
-        parseOptions(firstRow(db, QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = ?;"), nr, 1)[0]);
+    const QMap<QString, QString> options
+        = parseOptions(NamedRow(db, "opt", "FROM r_opt_vesk WHERE nr = ?;", nr)["opt"]);
     set("bemerkZeileZwei", options.value(QStringLiteral("bemerkung")));
     const bool tp = m.value(QStringLiteral("verguetungArt")) == QLatin1String("TP");
     const QStringList titles = invoiceTitles;
@@ -284,48 +392,7 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
     r.addresseeLines2 = addresses.addressLines(second);
     r.payerLines = addresses.payerLines(payer);
 
-    // Positions.
-    db->exec(
-        QStringLiteral("SELECT datum,session,pos_nr,pflicht,anzahl,pos_text,preis,tpal,tptl,tpw,"
-                       "liste,total,koerper,bezif,is_al,is_tl,mwst,tpw_tl FROM r_rechpos_1_vesk "
-                       "WHERE r_nr = ?;"),
-        {nr});
-    const QList<QStringList> rows = db->rowCount() > 0 ? db->rows() : QList<QStringList>();
-    for (const QStringList &row : rows) {
-        auto f = [&row](int i) { return row.value(i).trimmed(); };
-        ServicePosition s;
-        const QString d = f(0);
-        s.datum = d.mid(6, 2) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.left(4);
-        s.session = f(1).toInt();
-        s.pos_nr = f(2);
-        s.pflicht = f(3);
-        s.anzahl = f(4);
-        s.pos_text = f(5);
-        s.preis = f(6);
-        s.tpal = !f(7).isEmpty() ? f(7) : !f(6).isEmpty() ? f(6) : QStringLiteral("0.00");
-        s.tptl = f(8);
-        s.tpw = f(9);
-        s.liste = f(10);
-        s.total = row.value(11);
-        s.koerper = f(12);
-        s.bezif = f(13);
-        // The position bills what the invoice billed: its stored total with its VAT rate and the
-        // numbers it was priced with (an empty scale factor counts 1). Only its text is looked up
-        // again, in the reminder's language.
-        s.is_al = f(14);
-        s.is_tl = f(15);
-        s.mwst = f(16);
-        s.tpw_tl = f(17);
-        if (reprice) {
-            const PositionRow priced = lookupPositionPrice(
-                language, nullptr, s.liste, s.datum, s.anzahl, s.pos_nr, s.bezif, s.tpal, s.tptl,
-                QString(), s.tpw, lawName);
-            if (!priced.value(6).isEmpty())
-                s.pos_text = priced.value(6);
-        }
-        r.positions << s;
-    }
-    std::sort(r.positions.begin(), r.positions.end());
+    r.positions = readPositions(db, nr, language, lawName, reprice);
     if (!r.positions.isEmpty()) {
         set("behBeginn", r.positions.first().datum);
         set("behEnde", r.positions.last().datum);

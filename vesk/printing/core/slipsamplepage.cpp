@@ -25,32 +25,20 @@ using PdfPageNames::kHelveticaBold;
 using PdfPageNames::kMillimetre;
 using PdfPageNames::kOcrb;
 using PdfPageNames::kWinAnsi;
-constexpr double kLineStepPerPoint = 0.41098611;
-
-// A layout text as a number the way the C library reads it: the leading number, 0 when there is
-// none ("12abc" is 12, "abc" is 0).
-double leadingNumber(const QString &text)
-{
-    static const QRegularExpression lead(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = lead.match(text);
-    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
-}
-
 class Page
 {
 public:
-    Page(PdfKit::Document &doc, const QStringList &layout, bool ocrbOn)
+    Page(PdfKit::Document &doc, const PaymentSlipLayout &layout, bool ocrbOn)
         : m_doc(doc), m_layout(layout), m_form(ocrbOn), m_ocrbOn(ocrbOn)
     {
     }
 
     QString s(int i) const { return m_layout.value(i); }
-    double v(int i) const { return leadingNumber(s(i)); }
-    bool set(int i) const { return !s(i).trimmed().isEmpty(); }
+    double v(int i) const { return m_layout.number(i); }
+    bool set(int i) const { return m_layout.isSet(i); }
     bool set3(int i) const { return set(i) && set(i + 1) && set(i + 2); }
     double y(int i) const { return 297.0 - v(i); }
-    double step(int sizeIndex) const { return v(sizeIndex) * kLineStepPerPoint; }
+    double step(int sizeIndex) const { return v(sizeIndex) * PaymentSlipLayout::kLineStepPerPoint; }
 
     void font(const QString &name, double size) { m_doc.setFont(name, kWinAnsi, size); }
     void ocrb(double size)
@@ -111,7 +99,7 @@ public:
     }
 
     PdfKit::Document &m_doc;
-    const QStringList &m_layout;
+    const PaymentSlipLayout &m_layout;
     billForm m_form;
     bool m_ocrbOn;
 };
@@ -218,7 +206,7 @@ QStringList previewBankLines(const QStringList &configured, const QString &custo
     return {configured.value(0), configured.value(1), configured.value(2)};
 }
 
-QByteArray draw(const QStringList &layout, const PageData &d, bool portrait, bool ocrbOn)
+QByteArray draw(const PaymentSlipLayout &layout, const PageData &d, bool portrait, bool ocrbOn)
 {
     PdfKit::Document doc;
     doc.setCompression(true);

@@ -2,6 +2,8 @@
 // the 56 layout values and filled with sample data, drawn as PDF in memory.
 #pragma once
 
+#include "paymentsliplayout.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -71,8 +73,9 @@ QString previewSpacedReference();
 // when bank line 1 has fewer than two characters and the customer identification number is empty.
 QStringList previewBankLines(const QStringList &configured, const QString &customerId);
 
-// The page for the 56 layout texts (a text that is no number counts as 0, an empty one leaves its
-// block out). portrait false marks the page as rotated by 270 degrees.
-QByteArray draw(const QStringList &layout, const PageData &data, bool portrait, bool ocrbOn);
+// The page for the layout, read as the invoice printing reads it (a text that is no number counts
+// as 0, an empty one leaves its block out). portrait false marks the page as rotated by 270
+// degrees.
+QByteArray draw(const PaymentSlipLayout &layout, const PageData &data, bool portrait, bool ocrbOn);
 
 } // namespace SlipSamplePage

@@ -283,7 +283,8 @@ void billOpt::employ()
     data.rappen = QStringLiteral("85");
     data.groupedReference = sampleReference;
     data.codingLine = sampleCodingLine;
-    showPage(SlipSamplePage::draw(layout, data, portraitPage, ocrbFontAvailable));
+    showPage(SlipSamplePage::draw(PaymentSlipLayout::fromValues(layout), data, portraitPage,
+                                  ocrbFontAvailable));
 }
 
 void billOpt::showTestSlip(QString kind)
@@ -303,7 +304,8 @@ void billOpt::showTestSlip(QString kind)
     data.rappen = test.amount.section(QLatin1Char('.'), 1);
     data.groupedReference = test.groupedReference;
     data.codingLine = test.codingLine;
-    showPage(SlipSamplePage::draw(layout, data, portraitPage, ocrbFontAvailable));
+    showPage(SlipSamplePage::draw(PaymentSlipLayout::fromValues(layout), data, portraitPage,
+                                  ocrbFontAvailable));
 }
 
 void billOpt::newValueEZpost()

@@ -266,3 +266,12 @@ bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QStrin
     }
     return true;
 }
+
+QString serviceCaption(const CaseHeader &header, const QString &patientNr, const QString &caseNr)
+{
+    if (patientNr.isEmpty())
+        return QStringLiteral("Leistungserfassung");
+    return QStringLiteral("Leistungserfassung: ") + header.firstName + QLatin1Char(' ')
+           + header.displayName + QStringLiteral(" (Nr ") + patientNr + QStringLiteral(", Fall ")
+           + caseNr + QStringLiteral(", Gesetz: ") + header.law + QLatin1Char(')');
+}

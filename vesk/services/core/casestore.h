@@ -23,6 +23,9 @@ struct CaseHeader
 // Reads the case's names, payer, law and language; a case without a row gives empty names, the
 // law "KVG" and "deutsch".
 CaseHeader readCaseHeader(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+// The service window's caption of the case: "Leistungserfassung: Anna Muster (Nr 1, Fall 1,
+// Gesetz: KVG)", or "Leistungserfassung" without a patient.
+QString serviceCaption(const CaseHeader &header, const QString &patientNr, const QString &caseNr);
 
 // The language combo text for a stored sprache: its first letter, upper-cased, "F" français,
 // "I" italiano, anything else deutsch.

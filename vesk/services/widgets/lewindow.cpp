@@ -128,12 +128,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
     currentPayerNr = header.payerNr;
     currentLaw = header.law;
-    const QString caption = patientNr.isEmpty()
-                                ? QStringLiteral("Leistungserfassung")
-                                : QStringLiteral("Leistungserfassung: ") + header.firstName + QLatin1Char(' ')
-                                      + header.displayName + QStringLiteral(" (Nr ") + patientNr
-                                      + QStringLiteral(", Fall ") + caseNr + QStringLiteral(", Gesetz: ")
-                                      + currentLaw + QLatin1Char(')');
+    const QString caption = serviceCaption(header, patientNr, caseNr);
     setWindowTitle(caption);
 
     // From 2018 on the catalogue of the law group, when the lists of that catalogue are installed.
@@ -391,22 +386,7 @@ void LEwindow::buildRightPane(const QString &caption)
     positionsLabel = new QLabel(
         heading(m_patientNr.isEmpty() ? QStringLiteral("Leistungserfassung") : caption), right);
     right->layout()->addWidget(positionsLabel);
-    totalBox = new QWidget(right);
-    auto *totalRow = new QHBoxLayout(totalBox);
-    totalRow->setSpacing(4);
-    totalRow->setContentsMargins(1, 1, 1, 1);
-    right->layout()->addWidget(totalBox);
-    totalEdit = new QTextEdit(totalBox);
-    totalEdit->setFocusPolicy(Qt::NoFocus);
-    totalEdit->setFrameStyle(QFrame::NoFrame);
-    totalEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    totalEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    totalEdit->setReadOnly(true);
-    QPalette totalPalette = totalEdit->palette();
-    totalPalette.setColor(QPalette::Base, totalBox->palette().color(QPalette::Window));
-    totalEdit->setPalette(totalPalette);
-    totalEdit->setFixedHeight(totalEdit->fontMetrics().lineSpacing() * 2 + 12);
-    totalRow->addWidget(totalEdit);
+    QHBoxLayout *totalRow = addTotalRow(right);
     QWidget *side = vbox(totalBox, totalRow);
 
     grid = new PDataList(right, true, "grid");

@@ -431,6 +431,20 @@ private slots:
         // The payment part's reference without a size: spaced at the coding-line pitch.
         QVERIFY(slip.stripText(0, 66, 71).startsWith(result.documents.reference.left(2)));
 
+        // Values as the slip-layout window reads them: "20mm" stands at 20 mm, a group with a
+        // blank value is left out (the payment part's currency).
+        values[2 + 9] = QStringLiteral("20mm");
+        values[2 + 33] = QStringLiteral("92.0");
+        values[2 + 34] = QStringLiteral(" ");
+        values[2 + 35] = QStringLiteral("9.0");
+        QVERIFY(
+            f.folder().write(QStringLiteral("billopt"), values.join(QLatin1Char('\t')).toLatin1()));
+        result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(result.ok);
+        const QList<Word> odd = Pdf(result.documents.slip).words(0);
+        QCOMPARE(count(odd, QStringLiteral("CHF")), 1);
+        QVERIFY(qAbs(find(odd, QStringLiteral("CHF")).left - 20.0) < 0.3);
+
         // Shorter than six characters: the built-in layout.
         QVERIFY(f.folder().write(QStringLiteral("billopt"), "1\t2"));
         result = writeInvoiceDocuments(r, f.settings());

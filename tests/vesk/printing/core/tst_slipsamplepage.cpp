@@ -24,6 +24,11 @@ QStringList standardLayout()
     return SlipLayoutFile::valuesFromText(SlipLayoutFile::standardList(), {});
 }
 
+QByteArray draw(const QStringList &layout, const PageData &d, bool portrait, bool ocrbOn)
+{
+    return SlipSamplePage::draw(PaymentSlipLayout::fromValues(layout), d, portrait, ocrbOn);
+}
+
 PageData sample(PageData::Kind kind, const QStringList &bank)
 {
     PageData d;

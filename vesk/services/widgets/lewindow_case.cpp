@@ -1,0 +1,136 @@
+// LEwindow: the patient case of the window: choosing it, showing it with its positions, its
+// master data and its language.
+#include "lewindow.h"
+
+#include "billingsettings.h"
+#include "casestate.h"
+#include "casestore.h"
+#include "mainsettings.h"
+#include "pcombotableitem.h"
+#include "pdatainput.h"
+#include "pinputlines.h"
+#include "plistedit.h"
+#include "positiondialogs.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "servicegrid.h"
+#include "servicestate.h"
+#include "tarmedlists.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+
+using namespace ServiceColumn;
+
+void LEwindow::kundeChoose()
+{
+    QString patient;
+    QString caseNr;
+    if (!PositionDialogs::chooseCase(this, PositionDialogs::CaseChoice::ServiceWindow, m_patientNr,
+                                     m_caseNr, &patient, &caseNr))
+        return;
+    m_patientNr = patient;
+    m_caseNr = caseNr;
+    currentPatientNr = patient;
+    currentCaseNr = caseNr;
+    kundeRefresh();
+}
+
+void LEwindow::kundeRefresh()
+{
+    if (!grid)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db)) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    closeEditor();
+    grid->removeAllLines();
+    lastReportText.clear();
+    const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
+    const bool lawChanged = header.law != currentLaw;
+    currentLaw = header.law;
+    currentPayerNr = header.payerNr;
+    const QString caption = serviceCaption(header, m_patientNr, m_caseNr);
+    setWindowTitle(caption);
+    if (auto *sub = qobject_cast<QWidget *>(parentWidget()); sub && sub->inherits("QMdiSubWindow"))
+        sub->setWindowTitle(caption);
+    positionsLabel->setText(QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + caption
+                            + QStringLiteral(":</b>"));
+    const QList<ServicePosition> positions = loadCasePositions(db, m_patientNr, m_caseNr);
+    m_storedRows = storedCaseRows(db, m_patientNr, m_caseNr);
+    db.close();
+    {
+        const QSignalBlocker block(m_languageCombo);
+        m_languageCombo->setCurrentText(header.language);
+    }
+    currentLanguageText = header.language;
+    if (lawChanged && QDate::currentDate().year() >= 2018) {
+        const bool kvg = currentLaw.toLower() == QLatin1String("kvg");
+        const QString folder
+            = kvg ? QStringLiteral("20180101_KVG/") : QStringLiteral("20180101_UVG/");
+        if (QDir(tarmedListsFolder(tarmedListSettings.languageFolder, folder)).exists()
+            && cbTarDatum) {
+            tarmedListSettings.dateFolder = folder;
+            const QString text
+                = kvg ? QStringLiteral("01.01.2018_KVG") : QStringLiteral("01.01.2018_UVG");
+            cbTarDatum->setCurrentText(text);
+            loadTarList(text);
+        }
+    }
+    showPositions(positions);
+    calculateTotal();
+    grid->setCaption(caption);
+    if (billChangeButton && billChangeButton->text() == QStringLiteral("Zurück")) {
+        billChangeButton->setText(QStringLiteral("Rech. ändern"));
+        billDefButton->setText(QStringLiteral("Rech. stellen"));
+    }
+    // The window shows the case's open services again: no invoice is under change any more.
+    m_changeInvoiceNr.clear();
+    QApplication::restoreOverrideCursor();
+    posColsShowStandard();
+    grid->setColumnWidth(Date + 2,
+                         grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);
+    saveAllRows();
+}
+
+void LEwindow::kundeShowDat()
+{
+    const QString folder = programFolder() + QStringLiteral("config_1");
+    QDir().mkpath(folder);
+    const QString config = folder + QStringLiteral("/patienten_notw_1_vesk003.ini");
+    if (!QFileInfo::exists(config))
+        return;
+    auto *form = new PDataInput(nullptr, QString());
+    form->setFont(QApplication::font());
+    if (form->form())
+        form->form()->loadLanguage(programFolder());
+    form->show();
+    connect(form, SIGNAL(closedForRefresh()), this, SLOT(kundeRefresh()));
+    form->setDatabase(connectionSettings.driver, programFolder() + connectionSettings.databaseFile,
+                      connectionSettings.host, connectionSettings.port, connectionSettings.user,
+                      connectionSettings.password);
+    form->loadConfig(config, veskIniPath(), nullptr, nullptr,
+                     {QStringLiteral("nr"), QStringLiteral("f_nr")}, {m_patientNr, m_caseNr});
+    if (form->form())
+        form->form()->adjustTriangle();
+}
+
+void LEwindow::saveKundeLanguage(const QString &language)
+{
+    if (language != QLatin1String("deutsch") && language != QLatin1String("français")
+        && language != QLatin1String("italiano"))
+        return;
+    currentLanguageText = language;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ? AND f_nr = ?;"),
+            {language, m_patientNr, m_caseNr});
+    db.close();
+}
