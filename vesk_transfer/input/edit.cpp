@@ -6,12 +6,14 @@
 #include "tip.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 namespace P5 {
 
@@ -42,6 +44,8 @@ Edit::~Edit()
 void Edit::setInputType(int kind)
 {
     m_kind = kind;
+    // A dropped text would bypass the typing rules of a price line.
+    setAcceptDrops(kind != KindPrice);
     setEchoMode(kind == KindPassword ? QLineEdit::Password : QLineEdit::Normal);
     if (kind == KindDate || kind == KindBirth) {
         m_referenceDate = QDate::currentDate();
@@ -260,10 +264,48 @@ void Edit::numberKey(QKeyEvent *event)
                                                      : QStringLiteral("-"));
 }
 
+namespace {
+// What a price line may hold while it is typed: digits, one point, a minus only in front.
+bool isPriceInProgressForEdit(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]*\\.?[0-9]*$"));
+    return pattern.match(text).hasMatch();
+}
+} // namespace
+
+void Edit::pastePrice()
+{
+    const QString pasted = QApplication::clipboard()->text().trimmed();
+    if (pasted.isEmpty())
+        return;
+    QString candidate = text();
+    int pos = cursorPosition();
+    if (hasSelectedText()) {
+        pos = selectionStart();
+        candidate.remove(pos, selectedText().size());
+    }
+    candidate.insert(pos, pasted);
+    const int dot = candidate.indexOf(QLatin1Char('.'));
+    const bool tooManyDecimals
+        = m_decimals > 0 && dot >= 0 && candidate.size() - dot - 1 > m_decimals;
+    const int limit = maxLength() >= noLimit ? -1 : maxLength();
+    if (!isPriceInProgressForEdit(candidate) || tooManyDecimals
+        || (limit >= 0 && candidate.size() > limit)) {
+        emit pasteRefused(pasted);
+        return;
+    }
+    setText(candidate);
+    setCursorPosition(pos + pasted.size());
+}
+
 void Edit::priceKey(QKeyEvent *event)
 {
     if (cursorKey(event))
         return;
+    if (event->matches(QKeySequence::Paste)) {
+        pastePrice();
+        return;
+    }
     const QString typedText = event->text();
     const bool typed = typedText.size() == 1
                        && (typedText == QLatin1String(".") || typedText == QLatin1String("-")
@@ -286,6 +328,9 @@ void Edit::priceKey(QKeyEvent *event)
     if (limit > 0 && dot > 0 && cur < dot && dot >= limit - 2)
         return;
     if (typedText != QLatin1String(".") && limit > 0 && dot == 0 && length >= limit - 3)
+        return;
+    // The minus only in front, and nothing typed before it.
+    if (!isPriceInProgressForEdit(QString(t).insert(cur, typedText)))
         return;
     insertTyped(typedText);
 }

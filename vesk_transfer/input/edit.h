@@ -55,6 +55,8 @@ signals:
     void popupSignal(QContextMenuEvent *event);
     // A price line's text is no number; the text is left as typed.
     void invalidPrice(const QString &text);
+    // Text pasted into a price line that would make it no price; nothing was inserted.
+    void pasteRefused(const QString &text);
 
 public slots:
     void controlPrice();
@@ -78,6 +80,8 @@ private:
     bool cursorKey(QKeyEvent *event);
     void numberKey(QKeyEvent *event);
     void priceKey(QKeyEvent *event);
+    // Ctrl+V on a price line: the clipboard's text goes in only when the line stays a price.
+    void pastePrice();
     void dateKey(QKeyEvent *event);
     void insertTyped(const QString &typed);
     void showFocused();

@@ -2,6 +2,7 @@
 
 #include "germandates.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace P5 {
@@ -106,11 +107,26 @@ QString formatPrice(const QString &text, int decimals, bool *ok)
         *ok = true;
     if (text.isEmpty())
         return text;
-    bool isNumber = false;
-    const double value = text.trimmed().toDouble(&isNumber);
+    bool isNumber = isPriceText(text);
+    const double value = isNumber ? text.trimmed().toDouble(&isNumber) : 0.0;
     if (ok)
         *ok = isNumber;
     return QString::number(isNumber ? value : 0.0, 'f', decimals < 0 ? 6 : decimals);
+}
+
+bool isPriceText(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+bool isDateText(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}$"));
+    return pattern.match(text).hasMatch()
+           && QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid();
 }
 
 namespace {

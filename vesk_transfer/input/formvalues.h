@@ -32,6 +32,14 @@ QString dateTipText(const QDate &date);
 // format and sets *ok false, so callers can keep the typed text and say so.
 QString formatPrice(const QString &text, int decimals, bool *ok = nullptr);
 
+// A price as the form takes it: ASCII digits with at most one "." and a "-" only in front,
+// at least one digit (12, -3, .5, 7.555). Exponents ("1e3"), grouping ("1'000"), "inf" and the
+// like are no price. Surrounding blanks are allowed.
+bool isPriceText(const QString &text);
+
+// A stored date line value as the form writes it: "" or a valid date "dd.MM.yyyy".
+bool isDateText(const QString &text);
+
 // What the relative file and folder choosers write for a chosen path, seen from the folder
 // current (both "/"-separated, absolute). relative is false when the path could not be made
 // relative (another drive, a side branch): then text is the path as chosen.

@@ -4,6 +4,7 @@
 #include "datastruct.h"
 #include "edit.h"
 #include "formmessage.h"
+#include "formvalues.h"
 #include "iconpixmap.h"
 #include "inputcolors.h"
 #include "tabledata.h"
@@ -85,7 +86,14 @@ InputView::InputView(QWidget *parent, const QFont *font)
     connect(m_edit, &Edit::invalidPrice, this, [](const QString &text) {
         showFormMessage(QStringLiteral("<warn><title:Betrag>Der Betrag <b>") + text.toHtmlEscaped()
                         + QStringLiteral("</b> ist keine Zahl.<br>Er bleibt so stehen, wie er "
-                                         "eingegeben wurde."));
+                                         "eingegeben wurde, wird so aber nicht gespeichert."));
+    });
+    connect(m_edit, &Edit::pasteRefused, this, [](const QString &text) {
+        showFormMessage(
+            QStringLiteral("<warn><title:Betrag>Der eingefügte Text <b>") + text.toHtmlEscaped()
+            + QStringLiteral("</b> ist kein gültiger Betrag und wurde nicht übernommen.<br><br>"
+                             "Ein Betrag besteht aus Ziffern, höchstens einem Punkt vor den "
+                             "Rappen und einem Minus am Anfang."));
     });
 
     m_combo = new ComboBox(this);
@@ -578,6 +586,33 @@ void InputView::completeEditedLine()
         return;
     storeLeftValue(line);
     showRecordInEditor();
+}
+
+int InputView::firstInvalidLine(QString *reason) const
+{
+    if (!m_tableData || !m_dataStruct)
+        return -1;
+    for (int line = 0; line < m_dataStruct->fieldCount(); ++line) {
+        const FieldDef def = field(line);
+        if (def.hidden || def.readonly)
+            continue;
+        const QString value = m_tableData->value(0, line);
+        QString problem;
+        if ((def.type == FieldDef::Date || def.type == FieldDef::Birth)
+            && !FormValues::isDateText(value))
+            problem = QStringLiteral("ist kein gültiges Datum (TT.MM.JJJJ)");
+        else if (def.type == FieldDef::Price && !value.trimmed().isEmpty()
+                 && !FormValues::isPriceText(value))
+            problem = QStringLiteral("ist kein gültiger Betrag");
+        if (problem.isEmpty())
+            continue;
+        if (reason)
+            *reason = QStringLiteral("Zeile <b>") + def.fieldname.toHtmlEscaped()
+                      + QStringLiteral("</b>: „") + value.toHtmlEscaped() + QStringLiteral("“ ")
+                      + problem + QLatin1Char('.');
+        return line;
+    }
+    return -1;
 }
 
 void InputView::showRecordInEditor()

@@ -63,6 +63,9 @@ public:
     // Completes a date or price typed on the editor's line and stores it in the record, as
     // leaving the line does; the editor then shows the stored value.
     void completeEditedLine();
+    // The first editable date or price line whose value the form cannot store (a date that is
+    // none, a price that is no number), -1 when there is none; reason names the line and value.
+    int firstInvalidLine(QString *reason = nullptr) const;
     // Puts the record's value of the editor's line back into the editor (after the record was
     // loaded or cleared underneath it) without storing the text the editor held before.
     void showRecordInEditor();

@@ -179,15 +179,28 @@ bool InputWindow::loadFromIniFile(const QString &fileName)
     TableData *record = m_inputView->tableData();
     if (!definition || !record)
         return false;
-    IniFile ini(fileName, true);
-    if (!ini.isLoaded()) {
+    // A missing file is no empty form: loading creates nothing, and the record, the editor and
+    // the title stay as they were.
+    const QFileInfo info(fileName);
+    QString problem;
+    if (!info.exists())
+        problem = QStringLiteral("gibt es nicht (mehr). Die Formulardaten bleiben unverändert.");
+    else if (!info.isFile())
+        problem = QStringLiteral("ist keine Datei und kann nicht gelesen werden.");
+    std::unique_ptr<IniFile> ini;
+    if (problem.isEmpty()) {
+        ini.reset(new IniFile(fileName, false));
+        if (!ini->isLoaded())
+            problem = QStringLiteral(
+                "kann nicht gelesen werden. Die Formulardaten bleiben unverändert.");
+    }
+    if (!problem.isEmpty()) {
         showFormMessage(QStringLiteral("<warn><title:Laden>Die Datei<br><br><nobr>")
-                        + fileName.toHtmlEscaped()
-                        + QStringLiteral("</nobr><br><br>kann nicht gelesen werden."));
+                        + fileName.toHtmlEscaped() + QStringLiteral("</nobr><br><br>") + problem);
         return false;
     }
     m_inputView->fillMissingValues();
-    FormSettings::load(ini, *definition, *record);
+    FormSettings::load(*ini, *definition, *record);
     m_inputView->showRecordInEditor();
     setWindowTitle(fileName);
     m_inputView->update();
@@ -205,6 +218,21 @@ bool holdsPassword(const DataStruct &definition, const TableData &record)
 }
 } // namespace
 
+bool InputWindow::linesCanBeSaved()
+{
+    QString reason;
+    const int line = m_inputView->firstInvalidLine(&reason);
+    if (line < 0)
+        return true;
+    // Nothing is written; the editor goes to the line so that it can be corrected.
+    m_inputView->setFocusLine(line);
+    showFormMessage(
+        QStringLiteral("<warn><title:Speichern>Die Daten wurden <b>nicht</b> gespeichert:<br><br>")
+        + reason
+        + QStringLiteral("<br><br>Bitte korrigieren Sie die Zeile und speichern Sie erneut."));
+    return false;
+}
+
 bool InputWindow::saveToIniFile(const QString &fileName)
 {
     if (!m_inputView || fileName.isEmpty())
@@ -214,6 +242,8 @@ bool InputWindow::saveToIniFile(const QString &fileName)
     if (!definition || !record)
         return false;
     m_inputView->completeEditedLine();
+    if (!linesCanBeSaved())
+        return false;
     bool written = false;
     {
         IniFile ini(fileName, true);
@@ -295,6 +325,8 @@ bool InputWindow::saveWithProcedure(const QString &procedureName)
         return false;
     }
     m_inputView->completeEditedLine();
+    if (!linesCanBeSaved())
+        return false;
     const QStringList values =
         FormSettings::recordValues(*m_inputView->dataStruct(), *m_inputView->tableData());
     const QString statement = FormSettings::procedureStatement(name, values.size());

@@ -80,6 +80,9 @@ protected:
 
 private:
     void setUp(const QFont *font);
+    // False, with a message naming the line, while a date or price line holds a value that
+    // cannot be stored.
+    bool linesCanBeSaved();
 
     TitlesBar *m_titlesBar = nullptr;
     InputView *m_inputView = nullptr;

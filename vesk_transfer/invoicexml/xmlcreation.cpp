@@ -66,17 +66,27 @@ bool XmlCreation::parseRanges(const QString &input, QList<QPair<int, int>> *rang
 {
     QString text = input;
     text.remove(QRegExp(QStringLiteral("\\s+")));
-    const QString p = QStringLiteral("\\d+(\\s*-\\s*\\d+)?");
-    QRegExp list(p + QStringLiteral("(\\s*\\,\\s*") + p + QStringLiteral(")*"));
+    // ASCII digits only: "\d" would also take full-width and other Unicode digits, which
+    // toInt() does not read.
+    const QString p = QStringLiteral("[0-9]+(-[0-9]+)?");
+    QRegExp list(p + QStringLiteral("(\\,") + p + QStringLiteral(")*"));
     if (text.isEmpty() || !list.exactMatch(text))
         return false;
+    QList<QPair<int, int>> parsed;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        int from = part.left(part.indexOf(QLatin1Char('-'))).toInt();
-        int to = part.mid(part.lastIndexOf(QLatin1Char('-')) + 1).toInt();
+        // A number too large for an int is refused: read unchecked it would become 0 and
+        // turn "5-99999999999" into 0-5, so that invoices nobody asked for got files.
+        bool fromOk = false;
+        bool toOk = false;
+        int from = part.left(part.indexOf(QLatin1Char('-'))).toInt(&fromOk);
+        int to = part.mid(part.lastIndexOf(QLatin1Char('-')) + 1).toInt(&toOk);
+        if (!fromOk || !toOk)
+            return false;
         if (from > to)
             std::swap(from, to);
-        ranges->append(qMakePair(from, to));
+        parsed.append(qMakePair(from, to));
     }
+    ranges->append(parsed);
     return true;
 }
 

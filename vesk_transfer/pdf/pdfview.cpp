@@ -101,6 +101,44 @@ void PdfView::resetState()
     m_hScrollBar->setValue(0);
     m_text.reset();
     m_failure.clear();
+    m_fromFile = false;
+    m_fileSize = -1;
+    m_fileModified = QDateTime();
+    m_brokenPages.clear();
+}
+
+void PdfView::takeFileStamp()
+{
+    const QFileInfo info(m_fileName);
+    m_fromFile = true;
+    m_fileSize = info.size();
+    m_fileModified = info.lastModified();
+}
+
+bool PdfView::fileChangedSinceLoad() const
+{
+    if (!m_fromFile)
+        return false;
+    QFileInfo info(m_fileName);
+    info.setCaching(false);
+    // A file removed after opening still reads from the open handle: not changed for the view.
+    if (!info.exists())
+        return false;
+    return info.size() != m_fileSize || info.lastModified() != m_fileModified;
+}
+
+bool PdfView::noteRenderFailure(int page, const QString &error)
+{
+    if (fileChangedSinceLoad())
+        return true;
+    if (!m_brokenPages.contains(page)) {
+        m_brokenPages.insert(page);
+        qDebug().noquote() << (error == QLatin1String("load")
+                                   ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
+                                   : QStringLiteral("Cannot draw page: "))
+                                  + QString::number(page);
+    }
+    return false;
 }
 
 void PdfView::fail(const QString &text)
@@ -157,6 +195,8 @@ bool PdfView::load(const QString &file, const QString &password)
     }
     QString error;
     const bool opened = m_doc->openFile(file, password, &error);
+    if (opened)
+        takeFileStamp();
     return finishLoad(opened, error, name);
 }
 
@@ -183,6 +223,7 @@ bool PdfView::init(const QString &)
     m_pageSlots.clear();
     m_pageImages.clear();
     m_pageParts.clear();
+    m_brokenPages.clear();
     int y = m_pageGap;
     int maxWidth = 0;
     m_maxPageWidthPts = 0;
@@ -340,7 +381,7 @@ int PdfView::pageLeft(int page) const
     return qMax(m_sideMargin, (width() - w - (m_vScrollBar->isVisibleTo(this) ? kBar : 0)) / 2);
 }
 
-QImage PdfView::pagePart(int page, const QRect &visible)
+QImage PdfView::pagePart(int page, const QRect &visible, bool *fileChanged)
 {
     // A large page (a poster, or a page box a file made huge) only as far as it is in sight, at
     // the resolution of the view; its image is kept while the same part stays in sight.
@@ -348,26 +389,21 @@ QImage PdfView::pagePart(int page, const QRect &visible)
     if (it != m_pageImages.constEnd() && m_pageParts.value(page) == visible)
         return *it;
     QString error;
-    const QImage image = m_doc->renderPagePart(page, m_resolution, m_rotation, visible, &error);
-    if (image.isNull() && !error.isEmpty())
-        qDebug().noquote() << (error == QLatin1String("load")
-                                   ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
-                                   : QStringLiteral("Cannot draw page: "))
-                                  + QString::number(page);
+    QImage image = m_doc->renderPagePart(page, m_resolution, m_rotation, visible, &error);
+    if (image.isNull() && !error.isEmpty() && noteRenderFailure(page, error))
+        *fileChanged = true;
     return image;
 }
 
-QImage PdfView::pageImage(int page)
+QImage PdfView::pageImage(int page, bool *fileChanged)
 {
     const auto it = m_pageImages.constFind(page);
     if (it != m_pageImages.constEnd())
         return *it;
     QString error;
-    const QImage image = m_doc->renderPage(page, m_resolution, m_rotation, &error);
-    if (image.isNull())
-        qDebug().noquote() << (error == QLatin1String("load") ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
-                                                                 : QStringLiteral("Cannot draw page: "))
-                                  + QString::number(page);
+    QImage image = m_doc->renderPage(page, m_resolution, m_rotation, &error);
+    if (image.isNull() && noteRenderFailure(page, error))
+        *fileChanged = true;
     return image;
 }
 
@@ -401,11 +437,12 @@ void PdfView::paintEvent(QPaintEvent *event)
     const int H = height();
     const bool vBar = m_vScrollBar->isVisibleTo(this);
     const bool hBar = m_hScrollBar->isVisibleTo(this);
-    for (auto it = m_pageSlots.constBegin(); it != m_pageSlots.constEnd(); ++it) {
+    bool fileChanged = false;
+    for (auto it = m_pageSlots.constBegin(); it != m_pageSlots.constEnd() && !fileChanged; ++it) {
         const int i = it.key();
         const int y = it->top;
         const int h = it->height;
-        if (v >= y + m_pageGap + h || v + H <= y)
+        if (v >= y + m_pageGap + h || v + H <= y || m_brokenPages.contains(i))
             continue;
         const int w = it->width;
         const int left = qMax(m_sideMargin, (W - w - (vBar ? kBar : 0)) / 2);
@@ -415,12 +452,12 @@ void PdfView::paintEvent(QPaintEvent *event)
         QPoint at(x0, y0);
         if (qint64(w) * h > kWholePagePixels) {
             const QRect visible = QRect(0, 0, w, h) & QRect(-x0, -y0, W, H);
-            image = pagePart(i, visible);
+            image = pagePart(i, visible, &fileChanged);
             if (!image.isNull())
                 parts.insert(i, visible);
             at += visible.topLeft();
         } else {
-            image = pageImage(i);
+            image = pageImage(i, &fileChanged);
         }
         if (image.isNull())
             continue; // the page keeps its place, left empty
@@ -462,6 +499,19 @@ void PdfView::paintEvent(QPaintEvent *event)
         drawLabels(p, i, x0, y0, w, h);
         p.setPen(savedPen);
         p.setBrush(savedBrush);
+    }
+    p.end();
+    if (fileChanged) {
+        // The file was overwritten while shown: its pages no longer match what was opened.
+        const QString name = QFileInfo(m_fileName).fileName();
+        qDebug().noquote() << "PdfView: file changed while shown: " + m_fileName;
+        fail(QStringLiteral(
+                 "Die Datei „%1“ wurde verändert, während sie angezeigt wurde, und kann "
+                 "nicht mehr angezeigt werden. Öffnen Sie sie erneut, um den neuen Inhalt "
+                 "zu sehen.")
+                 .arg(name));
+        emit bookmarksChanged();
+        return;
     }
     // Only the images of the pages in sight are kept for the next paint.
     m_pageImages = painted;

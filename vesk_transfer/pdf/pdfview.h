@@ -4,6 +4,7 @@
 #include "pdfdocstate.h"
 #include "pdftextindex.h"
 
+#include <QDateTime>
 #include <QFrame>
 #include <QHash>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QMap>
 #include <QMultiMap>
 #include <QRect>
+#include <QSet>
 
 #include <memory>
 
@@ -138,11 +140,18 @@ private:
     void resetState();
     bool finishLoad(bool opened, const QString &error, const QString &name);
     void fail(const QString &text);
-    QImage pagePart(int page, const QRect &visible);
+    // Size and time of the file shown, taken when it was opened; the file counts as changed
+    // when either differs now. Only for documents read from a file.
+    void takeFileStamp();
+    bool fileChangedSinceLoad() const;
+    // A page that could not be rendered: true when the file was changed underneath the document
+    // (the caller then fails the view); otherwise the page is logged once and left empty.
+    bool noteRenderFailure(int page, const QString &error);
+    QImage pagePart(int page, const QRect &visible, bool *fileChanged);
     void clearPageCaches();
     int fitPage(int viewHeight) const;
     float widthFactor(int viewWidth) const;
-    QImage pageImage(int page);
+    QImage pageImage(int page, bool *fileChanged);
     void drawMarks(QPainter &p, int page, int x, int y, int left, int hv, int w);
     void drawLabels(QPainter &p, int page, int x, int y, int w, int h);
     int anchorY(int page, double pageY);
@@ -167,6 +176,11 @@ private:
     QHash<int, QRect> m_pageParts;
     QString m_failure;
     QString m_fileName;
+    bool m_fromFile = false;
+    qint64 m_fileSize = -1;
+    QDateTime m_fileModified;
+    // Pages that failed to render in this layout: tried and logged once, not on every paint.
+    QSet<int> m_brokenPages;
     int m_currentPage = 0;
     bool m_linksVisible = false;
     int m_contentHeight = 0;

@@ -302,6 +302,11 @@ InvoiceTransfer_Window::~InvoiceTransfer_Window()
         process->deleteLater();
         process = nullptr;
     }
+    // The send window has no parent: it must not outlive the window it reports for.
+    if (transferWindow) {
+        transferWindow->removeEventFilter(this);
+        delete transferWindow.data();
+    }
 }
 
 void InvoiceTransfer_Window::setIniFile(const QString &path)
@@ -322,6 +327,10 @@ void InvoiceTransfer_Window::closeEvent(QCloseEvent *event)
     threadCreated->requestInterruption();
     threadTransmitted->requestInterruption();
     closing = true;
+    // A sending still running is cancelled, and its window goes with the main window.
+    cancelTransfer();
+    if (transferWindow)
+        transferWindow->close();
     emit appExit();
     VBox::closeEvent(event);
     event->accept();

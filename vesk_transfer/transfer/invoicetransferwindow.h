@@ -109,6 +109,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Closing the send window while the client runs cancels the sending, as its button does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum Side { Created = 0, Transmitted = 1 };

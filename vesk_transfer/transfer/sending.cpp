@@ -184,6 +184,7 @@ void InvoiceTransfer_Window::openTransferWindow(int total)
     bars->counter->setSegmentStyle(QLCDNumber::Filled);
     setCounter(bars, 0, total);
     connect(bars->cancelButton, &QPushButton::clicked, this, &InvoiceTransfer_Window::cancelTransfer);
+    window->installEventFilter(this);
     window->resize(500, 600);
     const QPoint centre = frameGeometry().center();
     window->move(centre.x() - 250, centre.y() - 300);
@@ -230,6 +231,18 @@ void InvoiceTransfer_Window::cancelTransfer()
         return;
     appendTransferText(QStringLiteral("<br><b>Der Versand wurde manuell abgebrochen</b>."));
     finishTransfer();
+}
+
+bool InvoiceTransfer_Window::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == transferWindow.data() && isSending()) {
+        // The window stays: without it the client would run on and its results be shown nowhere.
+        // The sending is cancelled as by the cancel button; the report and "Schliessen" follow.
+        event->ignore();
+        cancelTransfer();
+        return true;
+    }
+    return VBox::eventFilter(watched, event);
 }
 
 void InvoiceTransfer_Window::medidataPrgError()

@@ -96,7 +96,16 @@ private slots:
         QTest::newRow("price decimals full") << 2 << none << "12.50" << 5 << "3" << "12.50";
         QTest::newRow("price digit in front") << 2 << none << "12.50" << 0 << "3" << "312.50";
         QTest::newRow("price second point") << 2 << none << "12.5" << 4 << "." << "12.5";
-        QTest::newRow("price minus anywhere") << 2 << none << "12" << 1 << "-" << "1-2";
+        QTest::newRow("price minus in front") << 2 << none << "12" << 0 << "-"
+                                              << "-12";
+        QTest::newRow("price minus inside refused") << 2 << none << "12" << 1 << "-"
+                                                    << "12";
+        QTest::newRow("price second minus refused") << 2 << none << "-12" << 0 << "-"
+                                                    << "-12";
+        QTest::newRow("price nothing before the minus") << 2 << none << "-12" << 0 << "3"
+                                                        << "-12";
+        QTest::newRow("price exponent refused") << 2 << none << "" << 0 << "1e3"
+                                                << "13";
         QTest::newRow("price room for point") << 2 << 6 << "123" << 3 << "4" << "123";
         QTest::newRow("price point still fits") << 2 << 6 << "123" << 3 << "." << "123.";
         QTest::newRow("price letters swallowed") << 2 << none << "1" << 1 << "x" << "1";

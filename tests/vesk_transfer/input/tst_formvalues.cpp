@@ -88,6 +88,11 @@ private slots:
         QTest::newRow("negative") << "-3.1" << 2 << "-3.10" << true;
         QTest::newRow("default precision") << "2" << -1 << "2.000000" << true;
         QTest::newRow("no number") << "1-2" << 2 << "0.00" << false;
+        QTest::newRow("point only in front") << ".5" << 2 << "0.50" << true;
+        QTest::newRow("exponent is no price") << "1e3" << 2 << "0.00" << false;
+        QTest::newRow("grouping is no price") << "1'000.5" << 2 << "0.00" << false;
+        QTest::newRow("infinity is no price") << "inf" << 2 << "0.00" << false;
+        QTest::newRow("plus sign is no price") << "+5" << 2 << "0.00" << false;
     }
 
     void formatPrice()

@@ -145,14 +145,15 @@ private slots:
         view->setFocusLine(0);
         QCOMPARE(cell(*view, 11), QStringLiteral("01.01.") + QString::number(next));
 
-        // An empty price stays empty; one that is no number is kept and reported.
+        // An empty price stays empty; one that is no number (it cannot be typed, but can come
+        // in from elsewhere) is kept and reported.
         view->setFocusLine(2);
         view->edit()->clear();
         view->setFocusLine(0);
         QCOMPARE(cell(*view, 2), QString());
         QVERIFY(m_messages.isEmpty());
         view->setFocusLine(2);
-        QTest::keyClicks(view->edit(), QStringLiteral("1-2"));
+        view->edit()->setText(QStringLiteral("1-2"));
         view->setFocusLine(0);
         QCOMPARE(cell(*view, 2), QStringLiteral("1-2"));
         QTRY_COMPARE(m_messages.size(), 1);

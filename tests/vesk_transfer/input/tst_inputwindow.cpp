@@ -10,6 +10,8 @@
 #include "testregistry.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
@@ -205,6 +207,122 @@ private slots:
         QVERIFY(!readFile(second).contains("= 1503"));
     }
 
+    // A date line holding no date stops the save with a message naming the line: nothing is
+    // written and the editor goes back to the line. Valid short forms are still completed.
+    void invalidDatesAreNotSaved_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("day and month beyond any date") << 11 << "3102"
+                                                       << "";
+        QTest::newRow("five nines") << 11 << "99999"
+                                    << "";
+        QTest::newRow("letters") << 11 << "ab"
+                                 << "";
+        QTest::newRow("31 February with points") << 11 << "31.02.2024"
+                                                 << "";
+        QTest::newRow("three digits") << 11 << "153"
+                                      << "";
+        QTest::newRow("birth date beyond any date") << 1 << "3102"
+                                                    << "";
+        QTest::newRow("eight digits") << 11 << "15032024"
+                                      << "15.03.2024";
+        QTest::newRow("short form with points") << 11 << "1.1.1"
+                                                << "01.01.2001";
+    }
+    void invalidDatesAreNotSaved()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QPointer<InputWindow> window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        InputView *view = window->inputView();
+        const QString file = path(QStringLiteral("datum-pruefen.ini"));
+        QFile::remove(file);
+        view->setFocusLine(line);
+        QTest::keyClicks(view->edit(), typed);
+        view->setFocusLine(0); // leaving the line completes what can be completed
+        QTest::keyClicks(view->edit(), QStringLiteral("x"));
+
+        const bool saved = window->saveToIniFile(file);
+        if (!stored.isEmpty()) {
+            QVERIFY(saved);
+            QCOMPARE(record(*window).at(line), stored);
+            QVERIFY(readFile(file).contains(stored.toLatin1()));
+            QVERIFY(m_messages.isEmpty());
+            return;
+        }
+        QVERIFY(!saved);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(window->windowTitle().isEmpty());
+        QTRY_COMPARE(m_messages.size(), 1);
+        const QString label = line == 1 ? QStringLiteral("Geburtsdatum") : QStringLiteral("Datum");
+        QVERIFY2(m_messages.first().contains(QStringLiteral("<b>") + label + QStringLiteral("</b>"))
+                     && m_messages.first().contains(QStringLiteral("nicht</b> gespeichert"))
+                     && m_messages.first().contains(QStringLiteral("kein gültiges Datum")),
+                 qPrintable(m_messages.first()));
+        QCOMPARE(view->currentLine(), line);
+        // Nothing typed is lost: the line still holds it, and the other line kept its text too.
+        QCOMPARE(record(*window).at(0), QStringLiteral("x"));
+        QVERIFY(!record(*window).at(line).isEmpty());
+    }
+
+    // The price line takes digits, one point and a leading minus; a pasted text that would make
+    // it no price is refused with a message, and a price that is no number is never saved.
+    void pricesTakeOnlyNumbers()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        InputView *view = window->inputView();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->valueRect(2).center());
+        QTest::keyClicks(view->edit(), QStringLiteral("1e3"));
+        QCOMPARE(view->edit()->text(), QStringLiteral("13"));
+
+        for (const QString &pasted :
+             {QStringLiteral("1e3"), QStringLiteral("1'000.5"), QStringLiteral("abc"),
+              QStringLiteral("7.555"), QStringLiteral("-5")}) {
+            m_messages.clear();
+            view->edit()->setCursorPosition(2); // behind "13": a minus there is refused too
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(view->edit(), Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(view->edit()->text(), QStringLiteral("13"));
+            QTRY_COMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages.first().contains(QStringLiteral("kein gültiger Betrag")),
+                     qPrintable(m_messages.first()));
+        }
+        m_messages.clear();
+        view->edit()->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral(" 1234.5 "));
+        QTest::keyClick(view->edit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(view->edit()->text(), QStringLiteral("1234.5"));
+        QVERIFY(m_messages.isEmpty());
+        const QString file = path(QStringLiteral("betrag-pruefen.ini"));
+        QVERIFY(window->saveToIniFile(file));
+        QVERIFY(readFile(file).contains("1234.5"));
+
+        // A price that is no number, as read from a file, is not saved as 1000.00 or as it came.
+        const QString foreign = path(QStringLiteral("fremd.ini"));
+        {
+            P5::IniFile ini(foreign, true);
+            ini.setGroup(QStringLiteral("Person"));
+            ini.writeEntry(QStringLiteral("Betrag"), QStringLiteral("1e3"));
+        }
+        view->setFocusLine(0);
+        QVERIFY(window->loadFromIniFile(foreign));
+        QCOMPARE(record(*window).at(2), QStringLiteral("1e3"));
+        m_messages.clear();
+        QVERIFY(!window->saveToIniFile(file));
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("<b>Betrag</b>")),
+                 qPrintable(m_messages.first()));
+        QVERIFY(readFile(file).contains("1234.5"));
+        QVERIFY(!readFile(file).contains("1000") && !readFile(file).contains("1e3"));
+    }
+
     void withoutPasswordTheFileKeepsItsRights()
     {
         QPointer<InputWindow> window = makeWindow();
@@ -255,12 +373,33 @@ private slots:
         P5::IniFile ini(file, false);
         ini.setGroup(QStringLiteral("Fremd"));
         QCOMPARE(ini.readEntry(QStringLiteral("Schluessel")), QStringLiteral("bleibt"));
+    }
 
-        // A missing file is created empty and every field gets its default.
-        const QString fresh = path(QStringLiteral("fresh.ini"));
-        QVERIFY(window->loadFromIniFile(fresh));
-        QVERIFY(QFile::exists(fresh));
-        QCOMPARE(record(*window).at(0), QStringLiteral("Muster"));
+    // A file that vanished since it was chosen, or a folder, is reported: the record and the
+    // title stay, and no empty file appears in its place.
+    void missingOrUnreadableFileIsReportedAndLoadsNothing()
+    {
+        const QString file = path(QStringLiteral("huber.ini"));
+        QPointer<InputWindow> window = makeWindow();
+        window->inputView()->tableData()->setValue(0, 0, QStringLiteral("Huber"));
+        QVERIFY(window->saveToIniFile(file));
+        const QStringList before = record(*window);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("ordner.ini"))));
+
+        for (const QString &name : {file, path(QStringLiteral("ordner.ini"))}) {
+            m_messages.clear();
+            QVERIFY(!window->loadFromIniFile(name));
+            QCOMPARE(record(*window), before);
+            QCOMPARE(window->windowTitle(), file);
+            QTRY_COMPARE(m_messages.size(), 1);
+            QVERIFY2(
+                m_messages.first().contains(QStringLiteral("Die Formulardaten bleiben unverändert"))
+                    || m_messages.first().contains(QStringLiteral("kann nicht gelesen werden")),
+                qPrintable(m_messages.first()));
+            QVERIFY(m_messages.first().contains(name));
+        }
+        QVERIFY(!QFile::exists(file));
     }
 
     void failedWriteIsReported()

@@ -238,6 +238,35 @@ private slots:
         QVERIFY(old.messages.value(0).contains(QStringLiteral("Nummer: 1. \nDiese müssen Sie")));
     }
 
+    // A number too large for an int, or written in other than ASCII digits, is an input error:
+    // it must never be read as 0 and widen the range to invoices nobody asked for.
+    void numbersOutOfReachAreRefused()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        for (const char *n : {"1", "2", "3", "5"}) {
+            XmlFixture::Invoice invoice;
+            invoice.number = QLatin1String(n);
+            QVERIFY(f.makeInvoice(invoice));
+        }
+        for (const QString &typed :
+             {QStringLiteral("5-99999999999"), QStringLiteral("1-99999999999999999999"),
+              QStringLiteral("3000000000"), QStringLiteral("2147483648,1"),
+              QString::fromUtf8("\xef\xbc\x93"), QString::fromUtf8("1-\xef\xbc\x93")}) {
+            const Run r = create(f, XmlFixture::dialog(typed));
+            QVERIFY2(r.outcome.writtenFiles.isEmpty(),
+                     qPrintable(typed + r.outcome.writtenFiles.join(' ')));
+            QCOMPARE(r.messages,
+                     QStringList{QStringLiteral(
+                         "<warning>Fehler! Rechnungsnummern nicht korrekt eingegeben.")});
+            QCOMPARE(r.outcome.end, Z5::CreationOutcome::InputError);
+        }
+        // The largest int still is a number; ranges up to it find the invoices that exist.
+        const Run top = create(f, XmlFixture::dialog(QStringLiteral("5-2147483647")));
+        QCOMPARE(top.outcome.writtenFiles.size(), 1);
+        QVERIFY(top.outcome.writtenFiles.first().endsWith(QLatin1String("00000005.xml")));
+    }
+
     // A mistyped range is one search in the database, not one per number: the run stays quick,
     // checks for cancel at short intervals, shows what it does and can be stopped while searching.
     void wideRangeIsOneSearchAndCancellable()

@@ -168,6 +168,69 @@ private slots:
         QCOMPARE(viewer.pageCountLabel()->text(), QStringLiteral("1 / 2"));
     }
 
+    // A file overwritten in place while it is shown: the view says it can no longer be shown,
+    // clears, and does not log anew on every paint.
+    void fileChangedWhileShown_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("truncated in place") << 0;
+        QTest::newRow("other document written over it") << 1;
+        QTest::newRow("emptied") << 2;
+    }
+
+    void fileChangedWhileShown()
+    {
+        QFETCH(int, change);
+        PdfViewer viewer;
+        viewer.resize(580, 842);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        PdfView *view = viewer.pdfView();
+        const QByteArray pdf = PdfFixtures::kitPdf(20);
+        const QString path = write(QStringLiteral("wechsel.pdf"), pdf);
+        QVERIFY(viewer.load(path, QString()));
+        view->setSizeFitH();
+        view->repaint();
+        QCOMPARE(viewer.pageCountLabel()->text(), QStringLiteral("1 / 20"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            if (change == 0)
+                QVERIFY(f.resize(pdf.size() / 3));
+            else
+                QVERIFY(f.resize(0));
+            if (change == 1)
+                f.write(PdfFixtures::kitPdf(2));
+        }
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+        for (int page = 1; page <= 20; ++page) {
+            view->gotoPage(page);
+            view->repaint();
+        }
+        const int linesAfterPaging = logged.size();
+        for (int i = 0; i < 5; ++i)
+            view->repaint();
+        qInstallMessageHandler(previous);
+
+        QVERIFY2(
+            view->failureText().contains(QStringLiteral("verändert"))
+                && view->failureText().contains(QStringLiteral("kann nicht mehr angezeigt werden")),
+            qPrintable(view->failureText() + logged.join('\n')));
+        QVERIFY(view->failureText().contains(QStringLiteral("wechsel.pdf")));
+        QVERIFY(view->pageSlots().isEmpty());
+        QVERIFY(view->visiblePages().isEmpty());
+        QCOMPARE(viewer.pageCountLabel()->text(), QStringLiteral("0 / 0"));
+        QCOMPARE(logged.size(), linesAfterPaging);
+        QCOMPARE(logged.filter(QStringLiteral("file changed while shown")).size(), 1);
+        // Opened again, the file as it is now is shown or named as broken.
+        const bool reloaded = viewer.load(path, QString());
+        QCOMPARE(reloaded, change == 1);
+        QVERIFY(!view->failureText().contains(QStringLiteral("verändert")));
+    }
+
     // A few hundred bytes claiming millions of pages: opened at once with the page it has.
     void claimedPageCountCostsNothing_data()
     {

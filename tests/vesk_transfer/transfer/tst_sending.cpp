@@ -316,6 +316,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 10000);
     }
 
+    // Closing the send window while the client runs is the cancel button: the client is killed,
+    // the window stays with the report. The send window never outlives the main window.
+    void closingDuringSendingCancels()
+    {
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"));
+        s.w->transferAllToMediData();
+        QTRY_VERIFY(s.text().contains(QStringLiteral("erfolgreich.")));
+        QPointer<QProcess> client = s.w->client();
+        QPointer<QWidget> window = s.w->sendWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(!window->close());
+        QVERIFY(!window.isNull() && window->isVisible());
+        QVERIFY(!s.w->isSending());
+        QVERIFY(s.text().contains(QStringLiteral("Der Versand wurde manuell abgebrochen")));
+        QTRY_VERIFY(client.isNull());
+        QCOMPARE(s.w->sendProgress()->cancelButton->text(), QStringLiteral("Schliessen"));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        // Once the sending has ended the window closes as usual.
+        QVERIFY(window->close());
+        QTRY_VERIFY(window.isNull());
+
+        // The main window goes while a sending runs: the send window and the client go with it.
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"));
+        s.w->transferAllToMediData();
+        QVERIFY(s.w->isSending());
+        client = s.w->client();
+        window = s.w->sendWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        delete s.w;
+        QTRY_VERIFY(window.isNull());
+        QTRY_VERIFY(client.isNull());
+    }
+
     void invalidRowRefusesSending()
     {
         Folder f;
