@@ -11,6 +11,7 @@
 #include "dialoglist.h"
 #include "invoicesettings.h"
 #include "messagesink.h"
+#include "numberlist.h"
 #include "pbutton.h"
 #include "pinputlines.h"
 #include "plistedit.h"
@@ -295,9 +296,8 @@ void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *
     if (dialog.buttonMore)
         dialog.buttonMore->setText(QStringLiteral("Hilfe >>>"));
     if (QLineEdit *edit = in->lineEdit(numbersLine)) {
-        static const QString r = QStringLiteral("\\d+(\\s*-\\s*\\d+)?");
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(r + QStringLiteral("(\\s*\\,\\s*") + r + QStringLiteral(")*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(NumberList::pattern()), edit));
     }
     dialog.resize(qMax(500, dialog.fontMetrics().horizontalAdvance(target) + 310), medidata ? 590 : 530);
 
