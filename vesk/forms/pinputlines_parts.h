@@ -37,7 +37,4 @@ inline QColor barColor()
 // Fills w's background with color.
 void setBackground(QWidget *w, const QColor &color);
 
-// A message window centred on the screen for ms milliseconds, with caption unless it is empty.
-void showNotice(const QString &text, const QString &caption, int ms);
-
 } // namespace PInputLinesParts

@@ -21,13 +21,6 @@ namespace {
 
 const char *const kEndedAtQuit[] = {"AcroRd32.exe", "Acrobat.exe", "vesk_mes2.exe", "vesk_mes.exe"};
 
-void notice(const QString &text)
-{
-    auto *message = new MessageWindow(text);
-    QApplication::beep();
-    message->showCentered(5000);
-}
-
 // Fills the quit question; returns its "Ja" button.
 QPushButton *buildQuitQuestion(QDialog *question, const QPalette &windowPalette)
 {
@@ -114,8 +107,10 @@ void mainWindow::quitMain()
 void mainWindow::kgVerlauf()
 {
     const QString program = programFolder() + Platform::exe(QStringLiteral("veskplus/vesk_kg.exe"));
-    if (!QFile::exists(program))
-        notice(QStringLiteral(" Der Programm konnte nicht gefunden werden. "));
+    if (!QFile::exists(program)) {
+        QApplication::beep();
+        MessageWindow::notice(QStringLiteral(" Der Programm konnte nicht gefunden werden. "), 5000);
+    }
 
     auto *process = new QProcess;
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
@@ -123,7 +118,9 @@ void mainWindow::kgVerlauf()
     process->start(program, {programFolder() + connectionSettings.databaseFile});
     // A failed start is only reported from the event loop; the wait makes it known here.
     if (!process->waitForStarted(5000)) {
-        notice(QStringLiteral(" Der Programm KG konnte nicht gestartet werden. "));
+        QApplication::beep();
+        MessageWindow::notice(QStringLiteral(" Der Programm KG konnte nicht gestartet werden. "),
+                              5000);
         process->deleteLater();
     }
 }

@@ -58,17 +58,10 @@ bool openPractice(PSQLiteDatabase *db)
     return db->open();
 }
 
-void notice(const QString &text, const QString &caption, int ms)
-{
-    auto *window = new MessageWindow(text);
-    if (!caption.isEmpty())
-        window->setCaption(caption);
-    window->showCentered(ms);
-}
-
 void caseGone()
 {
-    notice(QStringLiteral("Patient ist gelöscht worden."), QStringLiteral("Aktion nicht möglich, Grund:"), 2000);
+    MessageWindow::notice(QStringLiteral("Patient ist gelöscht worden."), 2000,
+                          QStringLiteral("Aktion nicht möglich, Grund:"));
 }
 
 QMdiSubWindow *frameOf(QWidget *w)
@@ -286,8 +279,8 @@ void PatientsController::services(PDataInput *form)
         db.close();
     }
     if (!stored && !lines->isModified()) {
-        notice(QStringLiteral(" Bitte zuerst Daten eingeben und speichern! "),
-               QStringLiteral("Aktion nicht möglich, Grund:"), 2000);
+        MessageWindow::notice(QStringLiteral(" Bitte zuerst Daten eingeben und speichern! "), 2000,
+                              QStringLiteral("Aktion nicht möglich, Grund:"));
         return;
     }
     if (lines->isModified()) {
@@ -490,7 +483,8 @@ void PatientsController::discharge()
     const bool saved = PatientCases::setDischarge(&db, nr, caseNr, lines->text(0), lines->text(1));
     db.close();
     if (saved)
-        notice(QStringLiteral("Speichern war erfolgreich."), QStringLiteral("Speichern"), 1400);
+        MessageWindow::notice(QStringLiteral("Speichern war erfolgreich."), 1400,
+                              QStringLiteral("Speichern"));
 }
 
 void PatientsController::adjustPatientColumns()

@@ -58,12 +58,6 @@ QString defaultChooseProgram(QWidget *parent, const QString &startPath)
     return dialog.selectedFiles().first();
 }
 
-void showMessage(const QString &text, int ms)
-{
-    auto *window = new MessageWindow(text, nullptr);
-    window->showCentered(ms);
-}
-
 // XML-Dateien settings of vesk.ini: sender EAN and time-out; "" and "60" when unreadable.
 void readClientSettings(QString &sender, QString &timeOut)
 {
@@ -208,7 +202,7 @@ void MediDataSending::send(const QStringList &items, bool selected)
             MediData::removeSentFile(path);
             names << QFileInfo(path).fileName();
         }
-        showMessage(
+        MessageWindow::notice(
             QStringLiteral(
                 " Diese Dateien wurden bereits versandt und werden nicht noch einmal versandt: \n ")
                 + names.join(QStringLiteral(", ")) + QStringLiteral(" "),
@@ -217,16 +211,21 @@ void MediDataSending::send(const QStringList &items, bool selected)
             return;
     }
     if (plan.files.isEmpty()) {
-        showMessage(selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
-                             : QStringLiteral(" Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
-                    10000);
+        MessageWindow::notice(
+            selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
+                     : QStringLiteral(
+                         " Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
+            10000);
         return;
     }
     if (plan.testFiles == plan.files.size()) {
-        showMessage((selected ? QStringLiteral(" Sie haben nur XML-Dateien mit Testmarkierung ausgewählt. \n Diese können Sie zur Überprüfung an '")
-                              : QStringLiteral(" Sie haben nur XML-Dateien als Test erstellt. \n Diese können Sie zur Überprüfung an '"))
-                        + MediData::supportAddress() + QStringLiteral("' schicken. "),
-                    10000);
+        MessageWindow::notice(
+            (selected ? QStringLiteral(" Sie haben nur XML-Dateien mit Testmarkierung ausgewählt. "
+                                       "\n Diese können Sie zur Überprüfung an '")
+                      : QStringLiteral(" Sie haben nur XML-Dateien als Test erstellt. \n Diese "
+                                       "können Sie zur Überprüfung an '"))
+                + MediData::supportAddress() + QStringLiteral("' schicken. "),
+            10000);
         return;
     }
     auto *run = new MediData::SendRun(p, plan, this);
@@ -412,23 +411,27 @@ void MediDataSending::transferTrustCenter()
     const bool present = TransferPrograms::describeTrustX();
     QApplication::restoreOverrideCursor();
     if (!present) {
-        showMessage(QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ")
-                        + QStringLiteral("\n Der Pfad ist nicht bekannt oder es ist nicht installiert. \n") + download + address,
-                    20000);
+        MessageWindow::notice(
+            QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ")
+                + QStringLiteral("\n Der Pfad ist nicht bekannt oder es ist nicht installiert. \n")
+                + download + address,
+            20000);
         return;
     }
     QString program = TransferPrograms::trustxProgramCandidate();
     if (program.isEmpty()) {
         program = chooseProgram(m_main, TransferPrograms::trustxFirstPath());
         if (program.isEmpty() || !QFileInfo(program).isFile()) {
-            showMessage(QStringLiteral(" Das TrustX Programm konnte nicht gestartet werden. "), 4000);
+            MessageWindow::notice(
+                QStringLiteral(" Das TrustX Programm konnte nicht gestartet werden. "), 4000);
             return;
         }
     }
     if (!TransferPrograms::startTrustX(program))
-        showMessage(QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ") + QStringLiteral(" Die Programmdatei: ") + program
-                        + QStringLiteral(" existiert nicht. "),
-                    20000);
+        MessageWindow::notice(QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ")
+                                  + QStringLiteral(" Die Programmdatei: ") + program
+                                  + QStringLiteral(" existiert nicht. "),
+                              20000);
 }
 
 #include "moc_medidatasending.cpp"

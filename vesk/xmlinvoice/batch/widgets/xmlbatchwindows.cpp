@@ -154,8 +154,7 @@ void XmlBatchWindows::openValidator(const QString &xmlFile, const QString &xsdFi
 
 void XmlBatchWindows::finished(const QString &text)
 {
-    auto *window = new MessageWindow(text, nullptr);
-    window->showCentered(7000);
+    MessageWindow::notice(text, 7000);
 }
 
 bool XmlBatchWindows::correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
