@@ -19,6 +19,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "trustx.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,25 +35,6 @@ XmlBatchDialog::DialogHook g_hook = nullptr;
 XmlBatchUi *g_ui = nullptr;
 
 const QString kNotSet = QStringLiteral("Nicht eingestellt");
-
-class WaitCursor
-{
-public:
-    void set(bool on)
-    {
-        if (on == m_on)
-            return;
-        m_on = on;
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    }
-    ~WaitCursor() { set(false); }
-
-private:
-    bool m_on = false;
-};
 
 int execDialog(dialogInput *dialog)
 {
@@ -166,7 +148,6 @@ void XmlBatchDialog::setBatchUi(XmlBatchUi *ui)
 void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *xmlCancel)
 {
     WaitCursor cursor;
-    cursor.set(true);
     {
         PSQLiteDatabase test;
         if (!connectDatabase(&test))
