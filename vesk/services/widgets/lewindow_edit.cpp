@@ -6,6 +6,7 @@
 #include "casechooser.h"
 #include "casestate.h"
 #include "casestore.h"
+#include "cataloguewindows.h"
 #include "columnpresets.h"
 #include "dialoglist.h"
 #include "invoicecheck.h"
@@ -733,7 +734,7 @@ void LEwindow::kundeRefresh()
     setWindowTitle(caption);
     if (auto *sub = qobject_cast<QWidget *>(parentWidget()); sub && sub->inherits("QMdiSubWindow"))
         sub->setWindowTitle(caption);
-    positionsLabel->setText(QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + caption + QStringLiteral(":</b>"));
+    positionsLabel->setText(CatalogueWindows::heading(caption + QLatin1Char(':')));
     const QList<ServicePosition> positions = loadCasePositions(db, m_patientNr, m_caseNr);
     m_storedRows = storedCaseRows(db, m_patientNr, m_caseNr);
     db.close();
