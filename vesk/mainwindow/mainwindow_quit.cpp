@@ -8,6 +8,7 @@
 #include "platformnames.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,7 +38,7 @@ QPushButton *buildQuitQuestion(QDialog *question, const QPalette &windowPalette)
     pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(80, 0, 0));
     const bool deepDisplay = question->depth() > 8;
     if (deepDisplay)
-        pal.setColor(QPalette::Window, QColor(185, 180, 180));
+        pal.setColor(QPalette::Window, WindowGrey::kColour);
     question->setPalette(pal);
 
     auto *outer = new QVBoxLayout(question);

@@ -8,6 +8,7 @@
 #include "pinputlines.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,7 +64,7 @@ tarifeDatWindow::tarifeDatWindow(QWidget *parent, bool isNew, const QString &num
     setFrameStyle(33);
     setMargin(0);
     m_tag = number;
-    setBackgroundColor(QColor(185, 180, 180));
+    setBackgroundColor(WindowGrey::kColour);
     m_lines = new PInputLines(this);
     m_lines->setFont(listFont());
 

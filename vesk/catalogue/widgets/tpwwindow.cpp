@@ -16,6 +16,7 @@
 #include "taxpointupdate.h"
 #include "tpwlistdownload.h"
 #include "waitcursor.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,7 +87,7 @@ TPW_Window::TPW_Window(QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(80, 0, 0));
     pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Window, QColor(185, 180, 180));
+    pal.setColor(QPalette::Window, WindowGrey::kColour);
     setPalette(pal);
 
     auto *box = new QVBoxLayout(this);

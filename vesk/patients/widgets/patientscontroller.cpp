@@ -18,6 +18,7 @@
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "webdirectories.h"
+#include "windowgrey.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -441,7 +442,7 @@ void PatientsController::discharge()
     QPalette palette = dialog.palette();
     palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(80, 0, 0));
     palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Window, QColor(185, 180, 180));
+    palette.setColor(QPalette::Window, WindowGrey::kColour);
     dialog.setPalette(palette);
     auto *outer = new QVBoxLayout(&dialog);
     auto *frame = new QFrame(&dialog);

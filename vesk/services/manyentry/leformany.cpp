@@ -18,6 +18,7 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +33,7 @@
 
 namespace {
 
-const QColor kBackground(185, 180, 180);
+const QColor kBackground = WindowGrey::kColour;
 
 QWidget *hbox(QWidget *parent, int spacing, int margin)
 {

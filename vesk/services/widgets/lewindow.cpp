@@ -27,6 +27,7 @@
 #include "servicestate.h"
 #include "tarmedlists.h"
 #include "waitcursor.h"
+#include "windowgrey.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -104,7 +105,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
         readRfeCodes();
     setWindowIcon(PDataTree::positionPixmap());
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(185, 180, 180));
+    background.setColor(QPalette::Window, WindowGrey::kColour);
     setPalette(background);
     setAutoFillBackground(true);
 

@@ -9,11 +9,12 @@
 #include "pdatatree.h"
 #include "pinifile.h"
 #include "pinputlines.h"
+#include "pprogressbars.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
-#include "pprogressbars.h"
 #include "pworkbox.h"
 #include "transferprograms.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -332,7 +333,7 @@ void MediDataSending::buildSentListWindow(const QString &caption)
     window->setMargin(0);
     window->setFrameStyle(QFrame::Panel | QFrame::Raised);
     window->setWindowIcon(QApplication::windowIcon());
-    window->setBackgroundColor(QColor(185, 180, 180));
+    window->setBackgroundColor(WindowGrey::kColour);
     auto *tree = new PDataTree(window);
     tree->setColumnTitles({QStringLiteral("Bezeichnung "), QStringLiteral("Text      ")});
     tree->setColumnAlignments({1, 1});

@@ -21,6 +21,7 @@
 #include "tarmedchoice.h"
 #include "testregistry.h"
 #include "validationreportwindow.h"
+#include "windowgrey.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -750,7 +751,7 @@ private slots:
                 for (QLabel *l : d->topBox->findChildren<QLabel *>())
                     head = l->text() == QLatin1String("Suche nach ") ? l : head;
                 QVERIFY(head);
-                QCOMPARE(head->palette().color(QPalette::Window), QColor(185, 180, 180));
+                QCOMPARE(head->palette().color(QPalette::Window), WindowGrey::kColour);
                 QVERIFY(list->jumpToNextLetter());
                 QCOMPARE(list->cellText(list->currentRow(), 2), QString("Praxisgemeinschaft"));
                 auto *place = d->topBox->findChild<QLineEdit *>("search_Ort");
