@@ -67,3 +67,87 @@ QString xmlCommentSafeText(const QString &text)
         t += QLatin1Char(' ');
     return t;
 }
+
+namespace {
+bool isXmlReservedCharacter(QChar c)
+{
+    return c == QLatin1Char('&') || c == QLatin1Char('\'') || c == QLatin1Char('"')
+           || c == QLatin1Char('<') || c == QLatin1Char('>');
+}
+
+// Appends [c, end) with the five characters XML reserves written as entities. In an attribute
+// value a carriage return, tab or line feed is written as a character reference: a reader turns
+// literal ones into blanks.
+void appendXmlEscapedRun(QString &out, const QChar *c, const QChar *const end, bool attribute)
+{
+    for (; c != end; ++c) {
+        switch (c->unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '\r':
+            out += attribute ? QLatin1String("&#13;") : QLatin1String("\r");
+            break;
+        case '\t':
+            out += attribute ? QLatin1String("&#9;") : QLatin1String("\t");
+            break;
+        case '\n':
+            out += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
+            break;
+        default:
+            out += *c;
+            break;
+        }
+    }
+}
+} // namespace
+
+int appendXmlEscaped(QString &out, const QString &value, bool attribute)
+{
+    const QChar *const begin = value.constData();
+    const QChar *const end = begin + value.size();
+    const QChar *c = begin;
+    // Most values are plain text: one look through them for the five characters to escape and
+    // for anything below the blank or from the surrogates on, which are checked closer.
+    while (c != end && c->unicode() >= 0x20 && c->unicode() < 0xD800 && !isXmlReservedCharacter(*c))
+        ++c;
+    if (c == end) {
+        out += value;
+        return -1;
+    }
+    const int bad = firstInvalidXmlCharacter(value);
+    if (bad >= 0)
+        return bad;
+    out.append(begin, int(c - begin));
+    appendXmlEscapedRun(out, c, end, attribute);
+    return -1;
+}
+
+QString escapeXmlValue(const QString &value)
+{
+    // Most values hold none of the five characters: one look through them, and no copy.
+    const QChar *const begin = value.constData();
+    const QChar *const end = begin + value.size();
+    const QChar *c = begin;
+    while (c != end && !isXmlReservedCharacter(*c))
+        ++c;
+    if (c == end)
+        return value;
+    QString out;
+    out.reserve(value.size() + 16);
+    out.append(begin, int(c - begin));
+    appendXmlEscapedRun(out, c, end, false);
+    return out;
+}

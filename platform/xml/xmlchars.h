@@ -15,3 +15,11 @@ QString invalidXmlCharacterMessage(const QString &field, const QString &value, i
 // character XML does not allow becomes a blank (the comment stays one line and well-formed),
 // "--" becomes "- -" and a "-" at the end is followed by a blank.
 QString xmlCommentSafeText(const QString &text);
+// The value with "&", "'", '"', "<" and ">" written as entities, for element text and attribute
+// values; everything else, line ends too, stays as it is.
+QString escapeXmlValue(const QString &value);
+// out += escapeXmlValue(value), without a copy of the value, when every character of the value is
+// one XML allows: then -1. Otherwise nothing is written and the index of the first character XML
+// does not allow is returned. With attribute, carriage return, tab and line feed are written as
+// character references, since a reader turns literal ones in an attribute value into blanks.
+int appendXmlEscaped(QString &out, const QString &value, bool attribute = false);

@@ -1,6 +1,8 @@
 // The colours shared by the generic dialogs.
 #include "dialogpalette.h"
 
+#include "windowgrey.h"
+
 #include <QPalette>
 #include <QWidget>
 
@@ -14,7 +16,7 @@ void apply(QWidget *dialog, const QList<QWidget *> &boxes)
     dialog->setPalette(pal);
     if (dialog->depth() <= 8)
         return;
-    const QColor background(185, 180, 180);
+    const QColor background = WindowGrey::kColour;
     QList<QWidget *> all = boxes;
     all.prepend(dialog);
     for (QWidget *w : all) {

@@ -1,6 +1,8 @@
 // The colours shared by every input form of the program, kept in [colors_input] of vesk.ini.
 #pragma once
 
+#include "windowgrey.h"
+
 #include <QColor>
 #include <QString>
 
@@ -16,7 +18,7 @@ struct InputColors
     QColor colorMarkText{0, 0, 0};                // labels of the other lines, tab texts
     QColor colorMarkText_Sel{220, 0, 0};          // label of the current line, current group title
     QColor colorTitelText{80, 0, 0};              // titles of the other groups
-    QColor colorBoxBG{185, 180, 180};             // form, spacer and title rows, other groups
+    QColor colorBoxBG = WindowGrey::kColour;      // form, spacer and title rows, other groups
     QColor colorBoxBG_Sel{200, 195, 130};         // rows of the current group, column fillers
     QColor colorTriangle{96, 0, 0};               // current-line marker, hidden-below mark
     bool title_Bold = true;                       // kept with the colours; titles are always bold

@@ -8,6 +8,7 @@
 #include "pcolorpicker.h"
 #include "piconfactory.h"
 #include "pinputlines.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,7 +23,7 @@
 namespace {
 
 const QColor kButtonText(80, 0, 0);
-const QColor kBackground(185, 180, 180);
+const QColor kBackground = WindowGrey::kColour;
 
 void fillBackground(QWidget *w, const QColor &colour)
 {

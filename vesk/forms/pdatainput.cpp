@@ -12,6 +12,7 @@
 #include "ptitlesbar.h"
 #include "pupdown.h"
 #include "waitcursor.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,7 +32,7 @@
 
 namespace {
 
-const QColor kBarColor(185, 180, 180);
+const QColor kBarColor = WindowGrey::kColour;
 
 QWidget *makeBar(QWidget *parent, const QString &name)
 {

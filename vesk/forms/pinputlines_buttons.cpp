@@ -5,6 +5,7 @@
 
 #include "dialoglist.h"
 #include "fielddefinitionfile.h"
+#include "messagewindow.h"
 #include "pbutton.h"
 #include "pbuttondblclick.h"
 #include "pbuttonrep.h"
@@ -363,8 +364,8 @@ void PInputLines::fillSQLdata(QPushButton *button)
         return;
     if (found == 0) {
         const QString error = entry("list_error", QStringLiteral("Keine Daten gefunden"));
-        PInputLinesParts::showNotice(QLatin1Char(' ') + error + QLatin1Char(' '),
-                                     QStringLiteral("Datensuche"), 1600);
+        MessageWindow::notice(QLatin1Char(' ') + error + QLatin1Char(' '), 1600,
+                              QStringLiteral("Datensuche"));
         return;
     }
     const QList<QStringList> rows = db.rows();

@@ -4,6 +4,7 @@
 
 #include "comboitems.h"
 #include "fielddefinitionfile.h"
+#include "messagewindow.h"
 #include "pinputlines_parts.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
@@ -281,9 +282,9 @@ void PInputLines::bindTable(const QString &table, const QString &select,
     }
     if (!badNames.isEmpty()) {
         qWarning() << "PInputLines::bindTable: invalid table or column names" << badNames;
-        showNotice(QLatin1String(" Ungültiger Tabellen- oder Spaltenname: ")
-                       + badNames.join(QLatin1String(", ")) + QLatin1Char(' '),
-                   QString(), 60000);
+        MessageWindow::notice(QLatin1String(" Ungültiger Tabellen- oder Spaltenname: ")
+                                  + badNames.join(QLatin1String(", ")) + QLatin1Char(' '),
+                              60000);
         return;
     }
 
@@ -327,7 +328,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
         if (!ok) {
             const QString error = db.lastError();
             db.close();
-            showNotice(QLatin1String("SQL-Abfrage FEHLER:\n\n") + error, QString(), 60000);
+            MessageWindow::notice(QLatin1String("SQL-Abfrage FEHLER:\n\n") + error, 60000);
             return;
         }
         if (!rows.isEmpty() && !rows.first().isEmpty()) {
@@ -480,11 +481,12 @@ void PInputLines::save()
     }
 
     if (!error.isEmpty()) {
-        showNotice(taken ? QLatin1String(" Die Nummer ") + text(first).trimmed()
-                               + QLatin1String(" ist bereits vergeben. Speichern war nicht "
-                                               "erfolgreich! ")
-                         : QStringLiteral(" Speichern war nicht erfolgreich! "),
-                   QString(), 3000);
+        MessageWindow::notice(
+            taken ? QLatin1String(" Die Nummer ") + text(first).trimmed()
+                        + QLatin1String(" ist bereits vergeben. Speichern war nicht "
+                                        "erfolgreich! ")
+                  : QStringLiteral(" Speichern war nicht erfolgreich! "),
+            3000);
         return;
     }
     if (!numbered.isEmpty()) {
@@ -510,7 +512,8 @@ void PInputLines::save()
     m_ready = true;
     if (changed)
         emit saveSuccess();
-    showNotice(QStringLiteral(" Speichern war erfolgreich. "), QStringLiteral("Speichern"), 1600);
+    MessageWindow::notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
+                          QStringLiteral("Speichern"));
 }
 
 // ---- new record -------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 #include "pinputlines_parts.h"
 
 #include "fielddefinitionfile.h"
-#include "messagewindow.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -20,14 +19,6 @@ void setBackground(QWidget *w, const QColor &color)
     p.setColor(QPalette::Window, color);
     w->setPalette(p);
     w->setAutoFillBackground(true);
-}
-
-void showNotice(const QString &text, const QString &caption, int ms)
-{
-    auto *window = new MessageWindow(text, nullptr);
-    if (!caption.isEmpty())
-        window->setCaption(caption);
-    window->showCentered(ms);
 }
 
 } // namespace PInputLinesParts

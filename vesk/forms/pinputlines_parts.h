@@ -1,6 +1,8 @@
 // Small pieces the source files of PInputLines share.
 #pragma once
 
+#include "windowgrey.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -31,13 +33,10 @@ QString field(const QStringList &row, int column);
 // The grey of the button bar, the search row, the tab bar and the search labels of choice lists.
 inline QColor barColor()
 {
-    return QColor(185, 180, 180);
+    return WindowGrey::kColour;
 }
 
 // Fills w's background with color.
 void setBackground(QWidget *w, const QColor &color);
-
-// A message window centred on the screen for ms milliseconds, with caption unless it is empty.
-void showNotice(const QString &text, const QString &caption, int ms);
 
 } // namespace PInputLinesParts

@@ -5,6 +5,7 @@
 #include "comboitems.h"
 #include "dialoglist.h"
 #include "fielddefinitionfile.h"
+#include "messagewindow.h"
 #include "pbutton.h"
 #include "pbuttonrep.h"
 #include "pbuttonsunken.h"
@@ -14,8 +15,8 @@
 #include "pfilein.h"
 #include "pinifile.h"
 #include "pinputlines_parts.h"
-#include "plistedit.h"
 #include "plinein.h"
+#include "plistedit.h"
 #include "pnumberin.h"
 #include "psqlitedatabase.h"
 
@@ -70,7 +71,8 @@ const QStringList *definitionOf(const QList<QStringList> &definitions, const QSt
 
 void showNothingFound()
 {
-    showNotice(QStringLiteral(" Keine Daten gefunden. "), QStringLiteral("Datensuche"), 1600);
+    MessageWindow::notice(QStringLiteral(" Keine Daten gefunden. "), 1600,
+                          QStringLiteral("Datensuche"));
 }
 
 QPixmap listIcon()

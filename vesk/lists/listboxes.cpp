@@ -21,10 +21,9 @@ Asker setAsker(Asker asker)
     return previous;
 }
 
-int ask(const Box &box)
+namespace {
+int shown(const Box &box)
 {
-    if (installed())
-        return installed()(box);
     QMessageBox::Icon icon = QMessageBox::Question;
     switch (box.icon) {
     case Critical: icon = QMessageBox::Critical; break;
@@ -38,8 +37,33 @@ int ask(const Box &box)
         buttons.append(message.addButton(text, QMessageBox::AcceptRole));
     if (box.defaultButton >= 0 && box.defaultButton < buttons.size())
         message.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(box.defaultButton)));
+    if (box.escapeButton >= 0 && box.escapeButton < buttons.size())
+        message.setEscapeButton(buttons.at(box.escapeButton));
     message.exec();
     return buttons.indexOf(message.clickedButton());
+}
+} // namespace
+
+int ask(const Box &box)
+{
+    // An asker answers as the box would: closed without a button (-1) is the escape answer.
+    const int chosen = installed() ? installed()(box) : shown(box);
+    return chosen < 0 && box.escapeButton >= 0 && box.escapeButton < box.buttons.size()
+               ? box.escapeButton
+               : chosen;
+}
+
+Box question(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+{
+    Box box;
+    box.parent = parent;
+    box.icon = Warning;
+    box.title = title;
+    box.text = text;
+    box.buttons = buttons;
+    box.defaultButton = 0;
+    box.escapeButton = int(buttons.size()) - 1;
+    return box;
 }
 
 } // namespace ListBoxes

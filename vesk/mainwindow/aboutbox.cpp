@@ -5,6 +5,7 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "splashscreen.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ namespace {
 
 QColor greyBackground()
 {
-    return QColor(185, 180, 180);
+    return WindowGrey::kColour;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "patientfileactions.h"
 #include "patientscontroller.h"
 #include "pworkspace.h"
+#include "windowgrey.h"
 
 #include <QMdiSubWindow>
 
@@ -30,7 +31,7 @@ void mainWindow::addTarmedforMany()
     window->setSpacing(0);
     window->setMargin(0);
     window->setWindowIcon(windowIcon());
-    window->setBackgroundColor(QColor(185, 180, 180));
+    window->setBackgroundColor(WindowGrey::kColour);
     QMdiSubWindow *sub = m_workspace->addSubWindow(window);
     window->setInWorkspace();
     sub->setWindowTitle(window->windowTitle());

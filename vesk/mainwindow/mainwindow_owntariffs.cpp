@@ -13,6 +13,7 @@
 #include "pworkbox.h"
 #include "pworkspace.h"
 #include "tarifedatwindow.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,7 +87,7 @@ void mainWindow::tarifeListShow()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setFrameStyle(33);
     box->setMargin(0);
-    box->setBackgroundColor(QColor(185, 180, 180));
+    box->setBackgroundColor(WindowGrey::kColour);
     box->setCaption(QStringLiteral("Tarifliste"));
 
     auto *searchRow = new QWidget(box);

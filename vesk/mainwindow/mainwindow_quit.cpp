@@ -8,6 +8,7 @@
 #include "platformnames.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,13 +21,6 @@
 namespace {
 
 const char *const kEndedAtQuit[] = {"AcroRd32.exe", "Acrobat.exe", "vesk_mes2.exe", "vesk_mes.exe"};
-
-void notice(const QString &text)
-{
-    auto *message = new MessageWindow(text);
-    QApplication::beep();
-    message->showCentered(5000);
-}
 
 // Fills the quit question; returns its "Ja" button.
 QPushButton *buildQuitQuestion(QDialog *question, const QPalette &windowPalette)
@@ -44,7 +38,7 @@ QPushButton *buildQuitQuestion(QDialog *question, const QPalette &windowPalette)
     pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(80, 0, 0));
     const bool deepDisplay = question->depth() > 8;
     if (deepDisplay)
-        pal.setColor(QPalette::Window, QColor(185, 180, 180));
+        pal.setColor(QPalette::Window, WindowGrey::kColour);
     question->setPalette(pal);
 
     auto *outer = new QVBoxLayout(question);
@@ -114,8 +108,10 @@ void mainWindow::quitMain()
 void mainWindow::kgVerlauf()
 {
     const QString program = programFolder() + Platform::exe(QStringLiteral("veskplus/vesk_kg.exe"));
-    if (!QFile::exists(program))
-        notice(QStringLiteral(" Der Programm konnte nicht gefunden werden. "));
+    if (!QFile::exists(program)) {
+        QApplication::beep();
+        MessageWindow::notice(QStringLiteral(" Der Programm konnte nicht gefunden werden. "), 5000);
+    }
 
     auto *process = new QProcess;
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
@@ -123,7 +119,9 @@ void mainWindow::kgVerlauf()
     process->start(program, {programFolder() + connectionSettings.databaseFile});
     // A failed start is only reported from the event loop; the wait makes it known here.
     if (!process->waitForStarted(5000)) {
-        notice(QStringLiteral(" Der Programm KG konnte nicht gestartet werden. "));
+        QApplication::beep();
+        MessageWindow::notice(QStringLiteral(" Der Programm KG konnte nicht gestartet werden. "),
+                              5000);
         process->deleteLater();
     }
 }

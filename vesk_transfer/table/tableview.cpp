@@ -1,5 +1,6 @@
 #include "tableview.h"
 
+#include "cellformat.h"
 #include "datastruct.h"
 #include "tabledata.h"
 #include "tablemodel.h"
@@ -371,23 +372,9 @@ void TableView::setColumnAlignment(int col, PFlag::HorizontalAlignment hAlign)
     setColumnAlignment(col, hAlign, PFlag::AlignVCenter);
 }
 
-namespace {
-
-Qt::Alignment toQt(int h, int v)
-{
-    Qt::Alignment a = h == 3 ? Qt::AlignRight : h == 4 ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft;
-    a |= v == 2 ? Qt::AlignTop : v == 3 ? Qt::AlignBottom : Qt::AlignVCenter;
-    // Qt lets bottom win over vertical centre.
-    if (a & Qt::AlignBottom)
-        a &= ~Qt::AlignVCenter;
-    return a;
-}
-
-} // namespace
-
 Qt::Alignment TableView::cellAlignment(int col) const
 {
-    return toQt(m_cellH.value(col), m_cellV.value(col));
+    return CellFormat::alignment(m_cellH.value(col), m_cellV.value(col));
 }
 
 void TableView::setEqualAllColWidths(bool on)

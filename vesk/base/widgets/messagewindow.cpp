@@ -141,6 +141,14 @@ void MessageWindow::showCentered(int ms, int dx, int dy)
     present(ms);
 }
 
+void MessageWindow::notice(const QString &text, int ms, const QString &caption, int dy)
+{
+    auto *window = new MessageWindow(text);
+    if (!caption.isEmpty())
+        window->setCaption(caption);
+    window->showCentered(ms, 0, dy);
+}
+
 void MessageWindow::installAsMessageSink()
 {
     Messages::setSink([](const Messages::Notice &notice) {

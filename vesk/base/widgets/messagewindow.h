@@ -31,6 +31,10 @@ public:
     void showCentered(int ms);
     void showCentered(int ms, int dx, int dy);
 
+    // The usual notice: a new window with text (and caption, when not empty) shown centred, dy
+    // below the centre, for ms milliseconds. The window deletes itself.
+    static void notice(const QString &text, int ms, const QString &caption = QString(), int dy = 0);
+
     // Makes Messages::show open a MessageWindow centred on the screen (the product's sink).
     static void installAsMessageSink();
 

@@ -2,6 +2,7 @@
 #include "pcalendardialog.h"
 
 #include "pcalendar.h"
+#include "windowgrey.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -23,7 +24,7 @@ PCalendarDialog::PCalendarDialog(QWidget *parent)
     setModal(true);
     setWindowTitle(QStringLiteral("Kalender für Datumseingabe"));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(185, 180, 180));
+    pal.setColor(QPalette::Window, WindowGrey::kColour);
     pal.setColor(QPalette::ButtonText, QColor(80, 0, 0));
     setPalette(pal);
     setAutoFillBackground(true);

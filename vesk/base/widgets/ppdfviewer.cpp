@@ -17,11 +17,6 @@ namespace {
 
 const int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
 
-void tell(const QString &text)
-{
-    (new MessageWindow(text))->showCentered(3000);
-}
-
 } // namespace
 
 PPdfViewer::PPdfViewer(QWidget *parent, const char *name, Qt::WindowFlags flags)
@@ -161,7 +156,8 @@ void PPdfViewer::openFile()
     if (path.isEmpty())
         return;
     if (!view->load(path))
-        tell(QStringLiteral("Die Datei konnte nicht als PDF geöffnet werden:<br>") + path);
+        MessageWindow::notice(
+            QStringLiteral("Die Datei konnte nicht als PDF geöffnet werden:<br>") + path, 3000);
 }
 
 void PPdfViewer::saveFile()
@@ -175,7 +171,8 @@ void PPdfViewer::saveFile()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(view->pdfData()) != view->pdfData().size()
         || !file.commit())
-        tell(QStringLiteral("Die Datei konnte nicht gespeichert werden:<br>") + path);
+        MessageWindow::notice(
+            QStringLiteral("Die Datei konnte nicht gespeichert werden:<br>") + path, 3000);
 }
 
 void PPdfViewer::extractTextToFile()
@@ -185,7 +182,8 @@ void PPdfViewer::extractTextToFile()
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Text speichern"),
                                                       QString(), QStringLiteral("Text (*.txt)"));
     if (!path.isEmpty() && !view->extractText(path))
-        tell(QStringLiteral("Der Text konnte nicht gespeichert werden:<br>") + path);
+        MessageWindow::notice(
+            QStringLiteral("Der Text konnte nicht gespeichert werden:<br>") + path, 3000);
 }
 
 void PPdfViewer::savePagePicture()
@@ -195,7 +193,8 @@ void PPdfViewer::savePagePicture()
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Bild der Seite speichern"),
                                                       QString(), QStringLiteral("Bild (*.png)"));
     if (!path.isEmpty() && !view->pageImage(view->currentPage()).save(path, "PNG"))
-        tell(QStringLiteral("Das Bild konnte nicht gespeichert werden:<br>") + path);
+        MessageWindow::notice(
+            QStringLiteral("Das Bild konnte nicht gespeichert werden:<br>") + path, 3000);
 }
 
 #include "moc_ppdfviewer.cpp"

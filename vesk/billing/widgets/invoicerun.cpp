@@ -21,6 +21,7 @@
 #include "servicegrid.h"
 #include "validationreport.h"
 #include "validationreportwindow.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -43,28 +44,6 @@ InvoiceShown &invoiceShown()
     static InvoiceShown handler;
     return handler;
 }
-
-// The wait cursor of a run, removed before every question and at every way out.
-class WaitCursor
-{
-public:
-    ~WaitCursor() { off(); }
-    void on()
-    {
-        if (!m_on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_on = true;
-    }
-    void off()
-    {
-        if (m_on)
-            QApplication::restoreOverrideCursor();
-        m_on = false;
-    }
-
-private:
-    bool m_on = false;
-};
 
 QString iniValue(const QString &group, const QString &key, const QString &fallback)
 {
@@ -155,13 +134,14 @@ void restoreMarks(InvoiceRunHost *host, const QStringList &marks)
 void run(InvoiceRunHost *host, bool preview)
 {
     QWidget *parent = host->hostWidget();
-    WaitCursor cursor;
+    // Removed before every question and at every way out.
+    WaitCursor cursor(false);
     if (preview)
-        cursor.on();
+        cursor.set(true);
     std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase(QString()));
     if (!connectDatabase(db.get()))
         return;
-    cursor.on();
+    cursor.set(true);
     const bool postBoxOn = iniValue(QStringLiteral("Rechnung"), QStringLiteral("Postfach"), QStringLiteral("1")).toInt() != 0;
     if (preview) {
         for (const QString &table : {QStringLiteral("r_opt_vesk"), QStringLiteral("r_vesk")}) {
@@ -183,14 +163,14 @@ void run(InvoiceRunHost *host, bool preview)
         const InvoiceNumbering::Result n = InvoiceNumbering::next(
             db.get(), iniValue(QStringLiteral("Rechnung"), QStringLiteral("Nummer"), QStringLiteral("1")));
         if (!n.error.isEmpty()) {
-            cursor.off();
+            cursor.set(false);
             ask(parent, QStringLiteral("Rechnungsnummer"), n.error, {QStringLiteral("OK")});
             return;
         }
         number = n.number;
     }
     if (!preview && !InvoiceGrid::anyComplete(rows)) {
-        cursor.off();
+        cursor.set(false);
         noRowsWarning(parent);
         return;
     }
@@ -199,12 +179,12 @@ void run(InvoiceRunHost *host, bool preview)
     if (!preview && getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK")) {
         const QString twice = InvoiceGrid::firstDuplicateDate(rows, marked);
         if (!twice.isEmpty()) {
-            cursor.off();
+            cursor.set(false);
             if (!goOn(QStringLiteral("Datumsprüfung in der Rechnung"),
                       QStringLiteral("Position ist mehrfach verrechnet am: ") + twice
                           + QStringLiteral("\nSoll die Rechnung dennoch erstellt werden?")))
                 return;
-            cursor.on();
+            cursor.set(true);
         }
     }
     const bool watermarkOn = billWatermarkCopyOn();
@@ -222,7 +202,7 @@ void run(InvoiceRunHost *host, bool preview)
         in.storedOptions = InvoiceOptionStore::latestForCase(db.get(), patientNr, caseNr);
     std::unique_ptr<dialogInput> dlg(buildInvoiceOptionsDialog(parent, in));
     db->close();
-    cursor.off();
+    cursor.set(false);
     if (!runDialog(dlg.get()))
         return;
     if (!connectDatabase(db.get()))
@@ -235,7 +215,7 @@ void run(InvoiceRunHost *host, bool preview)
         savedMarks << row.value(ServiceColumn::Invoice);
     if (preview) {
         InvoiceOptionStore::storeForPreview(db.get(), patientNr, caseNr, lines->linesAsText());
-        cursor.on();
+        cursor.set(true);
     }
     InvoiceGrid::applySelection(rows, marked, text(QStringLiteral("auswahl")), text(QStringLiteral("von")),
                                 text(QStringLiteral("bis")), preview ? QStringLiteral("V") : number, changeMode, preview);
@@ -251,7 +231,7 @@ void run(InvoiceRunHost *host, bool preview)
         return;
     }
     const QString optionText = lines->linesAsText();
-    cursor.on();
+    cursor.set(true);
 
     InvoiceDraft draft;
     draft.patientNr = patientNr;
@@ -274,7 +254,7 @@ void run(InvoiceRunHost *host, bool preview)
                         write.invoiceTime, write.watermarkOn, write.payerLines, write.watermarkOriginal,
                         write.watermarkCopy, &shown);
         db->close();
-        cursor.off();
+        cursor.set(false);
         if (!shown.ok)
             ask(parent, QStringLiteral("Rechnung"), shown.error, {QStringLiteral("OK")});
         return;
@@ -294,7 +274,7 @@ void run(InvoiceRunHost *host, bool preview)
     req.loadedRows = host->loadedRows();
     const InvoiceMakeResult made = makeInvoice(req);
     db->close();
-    cursor.off();
+    cursor.set(false);
     if (made.changedElsewhere) {
         restoreMarks(host, savedMarks);
         host->reloadCase(made.error);

@@ -11,7 +11,6 @@
 #include "psqlitedatabase.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTextBrowser>
@@ -19,13 +18,6 @@
 #include <memory>
 
 namespace {
-
-void notice(const QString &text, int ms, int dy = 0)
-{
-    auto *w = new MessageWindow(text, QApplication::desktop());
-    w->setCaption(QStringLiteral("Information"));
-    w->showCentered(ms, 0, dy);
-}
 
 std::unique_ptr<PSQLiteDatabase> connect()
 {
@@ -73,7 +65,8 @@ QStringList regenerateBillsDialog()
         db->close();
     }
     if (last.isEmpty()) {
-        notice(QStringLiteral(" Keine Rechnung vorhanden. "), 5000);
+        MessageWindow::notice(QStringLiteral(" Keine Rechnung vorhanden. "), 5000,
+                              QStringLiteral("Information"));
         return {};
     }
     dialogInput dlg(nullptr, "regenerateBills");
@@ -105,7 +98,7 @@ QStringList regenerateBillsDialog()
             InvoiceUndo::checkEntry(db.get(), dlg.inputLines->text(QStringLiteral("Nummern")), last);
         if (!entry.message.isEmpty()) {
             db->close();
-            notice(entry.message, 3000, -180);
+            MessageWindow::notice(entry.message, 3000, QStringLiteral("Information"), -180);
             continue;
         }
         if (!yes(InvoiceUndo::question(entry.numbers))) {
@@ -127,10 +120,13 @@ QStringList regenerateBillsDialog()
         db->close();
         progress.close();
         if (!r.ok)
-            notice(r.error, 5000);
+            MessageWindow::notice(r.error, 5000, QStringLiteral("Information"));
         else if (!r.kept.isEmpty())
-            notice(QStringLiteral(" Die Leistungen der Rechnung Nr ") + QString::number(r.kept.first())
-                       + QStringLiteral(" konnten nicht wiederhergestellt werden; sie bleibt bestehen. "), 5000);
+            MessageWindow::notice(
+                QStringLiteral(" Die Leistungen der Rechnung Nr ") + QString::number(r.kept.first())
+                    + QStringLiteral(
+                        " konnten nicht wiederhergestellt werden; sie bleibt bestehen. "),
+                5000, QStringLiteral("Information"));
         return r.cases;
     }
 }
@@ -143,7 +139,8 @@ void deleteLastBill()
     const QString last = InvoiceUndo::lastInvoice(db.get());
     if (last.isEmpty()) {
         db->close();
-        notice(QStringLiteral(" Keine Rechnung vorhanden. "), 5000);
+        MessageWindow::notice(QStringLiteral(" Keine Rechnung vorhanden. "), 5000,
+                              QStringLiteral("Information"));
         return;
     }
     if (!yes(QStringLiteral("Wollen Sie die letzte Rechnung (Nr ") + last + QStringLiteral(")\nunwiderruflich löschen?"))) {
@@ -153,7 +150,9 @@ void deleteLastBill()
     QString error;
     const bool ok = InvoiceUndo::deleteInvoice(db.get(), last, &error);
     db->close();
-    notice(ok ? QStringLiteral(" Die Rechnung Nr ") + last + QStringLiteral(" ist unwiderruflich gelöscht. ")
-              : QStringLiteral(" Die Rechnung Nr ") + last + QStringLiteral(" konnte nicht gelöscht werden. "),
-           5000);
+    MessageWindow::notice(ok ? QStringLiteral(" Die Rechnung Nr ") + last
+                                   + QStringLiteral(" ist unwiderruflich gelöscht. ")
+                             : QStringLiteral(" Die Rechnung Nr ") + last
+                                   + QStringLiteral(" konnte nicht gelöscht werden. "),
+                          5000, QStringLiteral("Information"));
 }

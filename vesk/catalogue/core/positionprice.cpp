@@ -7,23 +7,11 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "tariffdatabase.h"
 #include "tarmedlookup.h"
 #include "taxpoints.h"
 
-#include <QFileInfo>
-
 namespace {
-
-// Opens tariffs/tariffs.db of the program folder; false (no message) when it is missing or
-// does not open. A missing file must not be created by the open.
-bool openTariffs(PSQLiteDatabase &db)
-{
-    const QString path = programFolder() + QStringLiteral("tariffs/tariffs.db");
-    if (!QFileInfo(path).isFile())
-        return false;
-    db.setDatabaseName(path);
-    return db.open();
-}
 
 // A service dated after the end of the loaded catalogue is priced with its last version.
 QString clampedQueryDate(PSQLiteDatabase &db, const QString &maxSql, const QString &date)
@@ -74,7 +62,7 @@ PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
 {
     const QString serviceDate = normalizeServiceDate(date);
     PSQLiteDatabase db;
-    if (!openTariffs(db))
+    if (!TariffDatabase::open(db))
         return PositionRow();
     const QString queryDate = clampedQueryDate(
         db, QStringLiteral("SELECT MAX(VALID_TO) FROM ") + table + QLatin1Char(';'), serviceDate);
@@ -132,7 +120,7 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
 
     const QString serviceDate = normalizeServiceDate(date);
     PSQLiteDatabase db;
-    if (!openTariffs(db))
+    if (!TariffDatabase::open(db))
         return PositionRow();
     QString queryDate = clampedQueryDate(
         db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"), serviceDate);
@@ -193,7 +181,7 @@ PositionRow lookupMigelPosition(const QString &language, QString *, const QStrin
 {
     const QString serviceDate = normalizeServiceDate(date);
     PSQLiteDatabase db;
-    if (!openTariffs(db))
+    if (!TariffDatabase::open(db))
         return PositionRow();
     const QString queryDate
         = clampedQueryDate(db, QStringLiteral("SELECT MAX(VALID_TO) FROM MIGEL;"), serviceDate);

@@ -26,6 +26,7 @@
 #include "validationreport.h"
 #include "validationreportwindow.h"
 #include "waitcursor.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -213,7 +214,7 @@ METAwindow::METAwindow(QWidget *parent, const QString &metaNr, const char *name)
     setWindowTitle(metaNr.isEmpty() ? QStringLiteral("Metatarif erstellen")
                                     : QStringLiteral("Metatarif (Nr ") + metaNr + QStringLiteral(") erstellen"));
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(185, 180, 180));
+    background.setColor(QPalette::Window, WindowGrey::kColour);
     setPalette(background);
     setAutoFillBackground(true);
 

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStringList>
-#include <functional>
 
 class PButton;
 class PDataList;
@@ -47,11 +46,6 @@ public:
     PDataTree *tree(const QString &tabLabel) const;
     QComboBox *combo(int which) const; // 0 language, 1 date, 2 list, 3 month, 4 chapter
     PDataList *tarifeListWidget() const { return tarifeList; }
-
-    // Answers the editor's questions instead of a message box (tests): returns the index of the
-    // chosen button. Returns the hook it replaces.
-    using Asker = std::function<int(const QString &title, const QString &text, const QStringList &buttons)>;
-    static Asker setAsker(Asker asker);
 
 protected:
     // The base for the service window: the splitter only, no member set.

@@ -5,6 +5,7 @@
 #include "billingsettings.h"
 #include "cataloguewindows.h"
 #include "dialoginput.h"
+#include "listboxes.h"
 #include "messagesink.h"
 #include "metatariffstore.h"
 #include "pbutton.h"
@@ -20,7 +21,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -31,29 +31,12 @@ namespace {
 
 using CatalogueWindows::heading;
 
-METAwindow::Asker &installedAsker()
-{
-    static METAwindow::Asker asker;
-    return asker;
-}
-
-int ask(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
-{
-    if (installedAsker())
-        return installedAsker()(title, text, buttons);
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
-    QList<QAbstractButton *> added;
-    for (const QString &b : buttons)
-        added << box.addButton(b, QMessageBox::ActionRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(added.value(0)));
-    box.exec();
-    const int index = added.indexOf(box.clickedButton());
-    return index < 0 ? buttons.size() - 1 : index;
-}
-
 bool askYes(QWidget *parent, const QString &text)
 {
-    return ask(parent, QStringLiteral("Achtung!"), text, {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}) == 0;
+    return ListBoxes::ask(
+               ListBoxes::question(parent, QStringLiteral("Achtung!"), text,
+                                   {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}))
+           == 0;
 }
 
 void saved()
@@ -104,13 +87,6 @@ const QString kDuplicateEnd = QStringLiteral(" \nist bereits erfasst! \n\nVorsch
                                              "Doppelklick \nauf die Liste der bereits erfassten Leistungen.");
 
 } // namespace
-
-METAwindow::Asker METAwindow::setAsker(Asker asker)
-{
-    Asker previous = installedAsker();
-    installedAsker() = std::move(asker);
-    return previous;
-}
 
 QString METAwindow::openBundleNumber() const
 {

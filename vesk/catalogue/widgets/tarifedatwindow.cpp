@@ -1,5 +1,6 @@
 #include "tarifedatwindow.h"
 
+#include "listboxes.h"
 #include "listfont.h"
 #include "messagesink.h"
 #include "owntariffs.h"
@@ -8,36 +9,16 @@
 #include "pinputlines.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
-
-tarifeDatWindow::Asker &tarifeDatAsker()
-{
-    static tarifeDatWindow::Asker asker;
-    return asker;
-}
-
-int askTarifeDat(QWidget *parent, const QString &title, const QString &text,
-                 const QStringList &buttons)
-{
-    if (tarifeDatAsker())
-        return tarifeDatAsker()(title, text, buttons);
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
-    QList<QAbstractButton *> added;
-    for (const QString &b : buttons)
-        added << box.addButton(b, QMessageBox::ActionRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(added.value(0)));
-    box.exec();
-    return added.indexOf(box.clickedButton());
-}
 
 QMdiArea *workspaceOf(QWidget *w)
 {
@@ -50,20 +31,13 @@ QMdiArea *workspaceOf(QWidget *w)
 
 } // namespace
 
-tarifeDatWindow::Asker tarifeDatWindow::setAsker(Asker asker)
-{
-    Asker previous = tarifeDatAsker();
-    tarifeDatAsker() = std::move(asker);
-    return previous;
-}
-
 tarifeDatWindow::tarifeDatWindow(QWidget *parent, bool isNew, const QString &number)
     : PWorkBox(parent, "child")
 {
     setFrameStyle(33);
     setMargin(0);
     m_tag = number;
-    setBackgroundColor(QColor(185, 180, 180));
+    setBackgroundColor(WindowGrey::kColour);
     m_lines = new PInputLines(this);
     m_lines->setFont(listFont());
 
@@ -152,12 +126,12 @@ bool tarifeDatWindow::save()
     OwnTariff existing;
     const bool numberStored = OwnTariffs::find(&db, entry.nr, &existing);
     const OwnTariffs::SaveResult result = OwnTariffs::save(&db, m_tag, entry, [this] {
-        return askTarifeDat(
+        return ListBoxes::ask(ListBoxes::question(
                    this, QStringLiteral("Achtung!"),
                    QStringLiteral(
                        "Sie haben zu einer Position gewechselt,\ndie bereits existiert!\n\n"
                        "Wollen Sie diese überschreiben?"),
-                   {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")})
+                   {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}))
                == 0;
     });
     db.close();
@@ -208,11 +182,11 @@ void tarifeDatWindow::refreshTarifeList()
 void tarifeDatWindow::closeEvent(QCloseEvent *event)
 {
     if (m_built && m_lines->isModified()) {
-        const int answer = askTarifeDat(
+        const int answer = ListBoxes::ask(ListBoxes::question(
             this, windowTitle(),
             QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
                            "Sollen diese jetzt gespeichert werden?"),
-            {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
+            {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}));
         if (answer == 0) {
             // A save that did not store the entry keeps the window open with the edits.
             if (!save()) {

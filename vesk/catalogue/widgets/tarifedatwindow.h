@@ -4,8 +4,6 @@
 
 #include "pworkbox.h"
 
-#include <functional>
-
 class PInputLines;
 
 class tarifeDatWindow : public PWorkBox
@@ -18,11 +16,6 @@ public:
     void setTag(const QString &number) { m_tag = number; }
     QString tag() const { return m_tag; }
     PInputLines *inputLines() const { return m_lines; }
-
-    // Answers the window's questions instead of a message box (tests): the index of the chosen
-    // button, -1 for Escape. Returns the hook it replaces.
-    using Asker = std::function<int(const QString &title, const QString &text, const QStringList &buttons)>;
-    static Asker setAsker(Asker asker);
 
     static QString newCaption() { return QStringLiteral("Eingabe der Daten der neuen Position"); }
     static QString changeCaption(const QString &number)

@@ -3,6 +3,7 @@
 #include "cantons.h"
 #include "dialoginput.h"
 #include "invoicesettings.h"
+#include "listboxes.h"
 #include "messagesink.h"
 #include "pbutton.h"
 #include "pftp.h"
@@ -16,42 +17,23 @@
 #include "taxpointupdate.h"
 #include "tpwlistdownload.h"
 #include "waitcursor.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
-#include <QScreen>
-#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QStyle>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
-
-TPW_Window::Asker &tpwAsker()
-{
-    static TPW_Window::Asker asker;
-    return asker;
-}
-
-int askTpw(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
-{
-    if (tpwAsker())
-        return tpwAsker()(title, text, buttons);
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
-    QList<QAbstractButton *> added;
-    for (const QString &b : buttons)
-        added << box.addButton(b, QMessageBox::ActionRole);
-    box.exec();
-    const int index = added.indexOf(box.clickedButton());
-    return index < 0 ? buttons.size() - 1 : index;
-}
 
 QPointer<QObject> &downloadHost()
 {
@@ -72,13 +54,6 @@ QObject *currentDownloadHost()
 
 } // namespace
 
-TPW_Window::Asker TPW_Window::setAsker(Asker asker)
-{
-    Asker previous = tpwAsker();
-    tpwAsker() = std::move(asker);
-    return previous;
-}
-
 TPW_Window::TPW_Window(QWidget *parent)
     : QDialog(parent)
 {
@@ -86,7 +61,7 @@ TPW_Window::TPW_Window(QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(80, 0, 0));
     pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Window, QColor(185, 180, 180));
+    pal.setColor(QPalette::Window, WindowGrey::kColour);
     setPalette(pal);
 
     auto *box = new QVBoxLayout(this);
@@ -202,10 +177,11 @@ bool TPW_Window::hasUnsavedValues() const
 
 int TPW_Window::askUnsaved()
 {
-    return askTpw(this, windowTitle(),
-                  QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
-                                 "Sollen diese jetzt gespeichert werden?"),
-                  {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
+    return ListBoxes::ask(ListBoxes::question(
+        this, windowTitle(),
+        QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
+                       "Sollen diese jetzt gespeichert werden?"),
+        {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}));
 }
 
 void TPW_Window::setLaw(const QString &choice)
@@ -248,8 +224,9 @@ void TPW_Window::deleteTpw()
         m_table->removeLine(row);
         return;
     }
-    if (askTpw(this, QStringLiteral("Achtung!"), QStringLiteral("Zeile löschen?"),
-               {QStringLiteral("Ja"), QStringLiteral("Nein")})
+    if (ListBoxes::ask(ListBoxes::question(this, QStringLiteral("Achtung!"),
+                                           QStringLiteral("Zeile löschen?"),
+                                           {QStringLiteral("Ja"), QStringLiteral("Nein")}))
         != 0)
         return;
     PSQLiteDatabase db;

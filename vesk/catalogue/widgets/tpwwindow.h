@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <functional>
 
 class PListEdit;
 class QComboBox;
@@ -17,11 +16,6 @@ class TPW_Window : public QDialog
     Q_OBJECT
 public:
     explicit TPW_Window(QWidget *parent = nullptr);
-
-    // Answers questions instead of a message box (tests): returns the index of the chosen
-    // button among buttons. Returns the hook it replaces.
-    using Asker = std::function<int(const QString &title, const QString &text, const QStringList &buttons)>;
-    static Asker setAsker(Asker asker);
 
     QString law() const { return m_law; }
     PListEdit *table() const { return m_table; }

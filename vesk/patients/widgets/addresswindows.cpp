@@ -393,17 +393,6 @@ QString AddressWindows::askFolder() const
                                              QFileDialog::ShowDirsOnly);
 }
 
-namespace {
-
-void showVCardRefusal(const QString &text)
-{
-    auto *m = new MessageWindow(text);
-    m->setCaption(QStringLiteral("Fehler"));
-    m->showCentered(8000);
-}
-
-} // namespace
-
 int AddressWindows::listToVCards()
 {
     PDataList *list = target();
@@ -425,9 +414,11 @@ int AddressWindows::listToVCards()
             refused << error;
     }
     if (!refused.isEmpty())
-        showVCardRefusal(QLatin1Char(' ') + QString::number(written)
-                         + QStringLiteral(" vCards geschrieben, ") + QString::number(refused.size())
-                         + QStringLiteral(" nicht: \n") + refused.join(QLatin1Char('\n')));
+        MessageWindow::notice(QLatin1Char(' ') + QString::number(written)
+                                  + QStringLiteral(" vCards geschrieben, ")
+                                  + QString::number(refused.size()) + QStringLiteral(" nicht: \n")
+                                  + refused.join(QLatin1Char('\n')),
+                              8000, QStringLiteral("Fehler"));
     return written;
 }
 
@@ -447,7 +438,7 @@ bool AddressWindows::rowToVCard()
     const bool written
         = !person.name.isEmpty() && VCard::write(chosen + QLatin1Char('/'), person, &error);
     if (!error.isEmpty())
-        showVCardRefusal(error);
+        MessageWindow::notice(error, 8000, QStringLiteral("Fehler"));
     return written;
 }
 

@@ -32,14 +32,6 @@
 
 namespace {
 
-void notice(const QString &text, int ms, const QString &caption = QString())
-{
-    auto *m = new MessageWindow(text);
-    if (!caption.isEmpty())
-        m->setCaption(caption);
-    m->showCentered(ms);
-}
-
 PatientFileActions::FileAsker &fileAsker()
 {
     static PatientFileActions::FileAsker asker;
@@ -163,11 +155,12 @@ void PatientFileActions::exportPatients()
         db.close();
     }
     if (!written) {
-        notice(QStringLiteral(" Die Datei konnte nicht geschrieben werden! \n ") + path + QLatin1Char(' '), 5000,
-               QStringLiteral("Fehler"));
+        MessageWindow::notice(QStringLiteral(" Die Datei konnte nicht geschrieben werden! \n ")
+                                  + path + QLatin1Char(' '),
+                              5000, QStringLiteral("Fehler"));
         return;
     }
-    notice(QStringLiteral(" Die Patienten wurden erfolgreich exportiert! "), 3500);
+    MessageWindow::notice(QStringLiteral(" Die Patienten wurden erfolgreich exportiert! "), 3500);
 }
 
 void PatientFileActions::addImport()
@@ -192,18 +185,18 @@ void PatientFileActions::addImport()
         db.close();
     }
     if (result.formatError) {
-        notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500,
-               QStringLiteral("Datei hat nicht das korrekte Format!"));
+        MessageWindow::notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500,
+                              QStringLiteral("Datei hat nicht das korrekte Format!"));
     } else if (result.tableMissing) {
         return;
     } else if (!result.committed) {
-        notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500,
-               QStringLiteral("Fehler"));
+        MessageWindow::notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500,
+                              QStringLiteral("Fehler"));
     } else {
         bool complete = false;
         const QString report = PatientFile::reportText(result, &complete);
-        notice(report, complete ? 3500 : 6500,
-               complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
+        MessageWindow::notice(report, complete ? 3500 : 6500,
+                              complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
     }
 }
 
@@ -353,7 +346,7 @@ void PatientFileActions::importExpert(MappedImport::Target target)
     MappedImport::File file;
     QString error;
     if (!MappedImport::parse(text, &file, &error)) {
-        notice(error, 6500, QStringLiteral("Abbruch"));
+        MessageWindow::notice(error, 6500, QStringLiteral("Abbruch"));
         return;
     }
     const int n = MappedImport::mappingLineCount(target, file);
@@ -424,13 +417,13 @@ void PatientFileActions::importExpert(MappedImport::Target target)
     if (result.tableMissing)
         return;
     if (!result.committed) {
-        notice(QStringLiteral(" Die Daten wurden nicht importiert! "), 3500,
-               QStringLiteral("Fehler"));
+        MessageWindow::notice(QStringLiteral(" Die Daten wurden nicht importiert! "), 3500,
+                              QStringLiteral("Fehler"));
     } else {
         bool complete = false;
         const QString report = MappedImport::reportText(target, result, &complete);
-        notice(report, complete ? 3500 : 6500,
-               complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
+        MessageWindow::notice(report, complete ? 3500 : 6500,
+                              complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
     }
 }
 
@@ -447,7 +440,7 @@ void PatientFileActions::importPersonList()
     bool ok = false;
     const QString text = path.isEmpty() ? QString() : PersonListImport::readFile(path, &ok);
     if (!ok) {
-        notice(PersonListImport::countMessage(0), 3500, QStringLiteral("Meldung"));
+        MessageWindow::notice(PersonListImport::countMessage(0), 3500, QStringLiteral("Meldung"));
         return;
     }
     PSQLiteDatabase db;
@@ -460,16 +453,17 @@ void PatientFileActions::importPersonList()
         db.close();
     }
     if (result.formatError) {
-        notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! \n Die erste Zeile in der Datei ist nicht korrekt. "),
-               6500, QStringLiteral("Datei hat nicht das korrekte Format!"));
+        MessageWindow::notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! \n Die "
+                                             "erste Zeile in der Datei ist nicht korrekt. "),
+                              6500, QStringLiteral("Datei hat nicht das korrekte Format!"));
         return;
     }
     if (result.failed)
         return;
     bool complete = false;
     const QString report = PersonListImport::reportText(result, &complete);
-    notice(report, complete ? 3500 : 6500,
-           complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
+    MessageWindow::notice(report, complete ? 3500 : 6500,
+                          complete ? QStringLiteral("Meldung") : QStringLiteral("Fehler"));
 }
 
 #include "moc_patientfileactions.cpp"

@@ -18,6 +18,7 @@
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "webdirectories.h"
+#include "windowgrey.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,17 +59,10 @@ bool openPractice(PSQLiteDatabase *db)
     return db->open();
 }
 
-void notice(const QString &text, const QString &caption, int ms)
-{
-    auto *window = new MessageWindow(text);
-    if (!caption.isEmpty())
-        window->setCaption(caption);
-    window->showCentered(ms);
-}
-
 void caseGone()
 {
-    notice(QStringLiteral("Patient ist gelöscht worden."), QStringLiteral("Aktion nicht möglich, Grund:"), 2000);
+    MessageWindow::notice(QStringLiteral("Patient ist gelöscht worden."), 2000,
+                          QStringLiteral("Aktion nicht möglich, Grund:"));
 }
 
 QMdiSubWindow *frameOf(QWidget *w)
@@ -286,8 +280,8 @@ void PatientsController::services(PDataInput *form)
         db.close();
     }
     if (!stored && !lines->isModified()) {
-        notice(QStringLiteral(" Bitte zuerst Daten eingeben und speichern! "),
-               QStringLiteral("Aktion nicht möglich, Grund:"), 2000);
+        MessageWindow::notice(QStringLiteral(" Bitte zuerst Daten eingeben und speichern! "), 2000,
+                              QStringLiteral("Aktion nicht möglich, Grund:"));
         return;
     }
     if (lines->isModified()) {
@@ -448,7 +442,7 @@ void PatientsController::discharge()
     QPalette palette = dialog.palette();
     palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(80, 0, 0));
     palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Window, QColor(185, 180, 180));
+    palette.setColor(QPalette::Window, WindowGrey::kColour);
     dialog.setPalette(palette);
     auto *outer = new QVBoxLayout(&dialog);
     auto *frame = new QFrame(&dialog);
@@ -490,7 +484,8 @@ void PatientsController::discharge()
     const bool saved = PatientCases::setDischarge(&db, nr, caseNr, lines->text(0), lines->text(1));
     db.close();
     if (saved)
-        notice(QStringLiteral("Speichern war erfolgreich."), QStringLiteral("Speichern"), 1400);
+        MessageWindow::notice(QStringLiteral("Speichern war erfolgreich."), 1400,
+                              QStringLiteral("Speichern"));
 }
 
 void PatientsController::adjustPatientColumns()

@@ -13,7 +13,6 @@
 #include "slipsamplepage.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
@@ -84,13 +83,6 @@ QWidget *spacer(QWidget *parent)
     w->setFixedWidth(1);
     paintWindowAndButtons(w, WindowGrey::kColour);
     return w;
-}
-
-void notice(const QString &text, const QString &caption)
-{
-    auto *m = new MessageWindow(text, QApplication::desktop());
-    m->setCaption(caption);
-    m->showCentered(1600);
 }
 
 billOpt::FileDialogRunner &fileDialogRunner()
@@ -328,7 +320,8 @@ bool billOpt::writeForm(const QString &path)
 {
     if (!inputLines->writeToFile(0, inputLines->lineCount(), path))
         return false;
-    notice(QStringLiteral(" Speichern war erfolgreich. "), QStringLiteral("Konfiguration speichern"));
+    MessageWindow::notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
+                          QStringLiteral("Konfiguration speichern"));
     inputLines->setUnmodified();
     return true;
 }
@@ -401,13 +394,15 @@ void billOpt::load()
     if (!inputLines->readFromFile(name, true))
         return;
     employ();
-    notice(QStringLiteral(" Laden war erfolgreich. "), QStringLiteral("Konfiguration laden"));
+    MessageWindow::notice(QStringLiteral(" Laden war erfolgreich. "), 1600,
+                          QStringLiteral("Konfiguration laden"));
 }
 
 void billOpt::standard()
 {
     inputLines->setTextsFromString(SlipLayoutFile::standardList(), true);
-    notice(QStringLiteral(" Standardwerte wurden geladen. "), QStringLiteral("Konfiguration laden"));
+    MessageWindow::notice(QStringLiteral(" Standardwerte wurden geladen. "), 1600,
+                          QStringLiteral("Konfiguration laden"));
 }
 
 void billOpt::showEvent(QShowEvent *event)

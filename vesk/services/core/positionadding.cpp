@@ -5,27 +5,17 @@
 #include "numbers.h"
 #include "positionprice.h"
 #include "positionrow.h"
-#include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "tariffdatabase.h"
 #include "taxpoints.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace {
 
 using namespace ServiceColumn;
-
-bool openTariffs(PSQLiteDatabase &db)
-{
-    const QString path = programFolder() + QStringLiteral("tariffs/tariffs.db");
-    if (!QFileInfo(path).isFile())
-        return false;
-    db.setDatabaseName(path);
-    return db.open();
-}
 
 QStringList emptyRow()
 {
@@ -45,7 +35,7 @@ QStringList pointsCatalogueRow(const QString &table, const QString &code, const 
                                const QString &date)
 {
     PSQLiteDatabase db;
-    if (!openTariffs(db))
+    if (!TariffDatabase::open(db))
         return {};
     db.exec(QStringLiteral("SELECT CODE,NAME,TP FROM ") + table
                 + QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;"),
@@ -129,7 +119,7 @@ MigelItem migelItemForDialog(const QStringList &line, const QString &language)
     item.unit = line.value(3);
     item.price = line.value(4);
     PSQLiteDatabase db;
-    if (!openTariffs(db))
+    if (!TariffDatabase::open(db))
         return item;
     db.exec(QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT,VALID_FROM,VALID_TO FROM MIGEL "
                            "WHERE CODE = ? AND LANGUAGE = ?;"),
@@ -152,7 +142,7 @@ MigelItem migelItemForDialog(const QStringList &line, const QString &language)
 QString catalogueReadDate(const QString &table, const QString &date)
 {
     PSQLiteDatabase db;
-    if (!openTariffs(db))
+    if (!TariffDatabase::open(db))
         return date;
     db.exec(QStringLiteral("SELECT MAX(VALID_TO) FROM ") + table + QLatin1Char(';'));
     const QString newest = db.rows().value(0).value(0).trimmed();
@@ -296,7 +286,7 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
     case CatalogueKind::Migel: {
         MigelItem item = migelItemForDialog(line, language);
         PSQLiteDatabase db;
-        if (openTariffs(db)) {
+        if (TariffDatabase::open(db)) {
             const QString at = catalogueReadDate(QStringLiteral("MIGEL"), date);
             db.exec(QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT FROM MIGEL WHERE CODE = ? AND LANGUAGE = ? "
                                    "AND VALID_FROM <= ? AND VALID_TO >= ?;"),

@@ -5,27 +5,17 @@
 #include "numbers.h"
 #include "positionprice.h"
 #include "positionrow.h"
-#include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "tariffdatabase.h"
 #include "taxpoints.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QVector>
 
 namespace {
 
 using namespace ServiceColumn;
-
-bool openDatabase(PSQLiteDatabase &db, const QString &relative)
-{
-    const QString path = programFolder() + relative;
-    if (!QFileInfo(path).isFile())
-        return false;
-    db.setDatabaseName(path);
-    return db.open();
-}
 
 QString f2(double v)
 {
@@ -91,7 +81,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
     QString kind;
     {
         PSQLiteDatabase tariffs;
-        if (!openDatabase(tariffs, QStringLiteral("tariffs/tariffs.db")))
+        if (!TariffDatabase::open(tariffs))
             return false;
         const QString sql = QStringLiteral("SELECT LIST_TYP FROM CODE_LISTS WHERE CODE = ?;");
         kind = tariffs.firstRow(sql, {code}).value(0).trimmed();
@@ -130,7 +120,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         if (!patientNr.isEmpty() && !caseNr.isEmpty() && law != QLatin1String("KVG") && isTarmedLaw(law))
             file = QStringLiteral("tariffs/tarmed_UVG.db");
         PSQLiteDatabase db;
-        if (!openDatabase(db, file))
+        if (!TariffDatabase::open(db, file))
             return true;
         text = db.firstRow(QStringLiteral(
                                "SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
@@ -150,7 +140,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
     } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")
                || kind == QLatin1String("migel")) {
         PSQLiteDatabase db;
-        if (!openDatabase(db, QStringLiteral("tariffs/tariffs.db")))
+        if (!TariffDatabase::open(db))
             return true;
         const QString tail = QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;");
         const QVariantList params{code, letter, date, date};
@@ -188,7 +178,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         }
         if (!column.isEmpty()) {
             PSQLiteDatabase db;
-            if (!openDatabase(db, QStringLiteral("tariffs/tariffs.db")))
+            if (!TariffDatabase::open(db))
                 return true;
             const QStringList m = db.firstRow(
                 QStringLiteral("SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE ") + column

@@ -5,12 +5,9 @@
 #include "positionprice.h"
 #include "positionrow.h"
 #include "practicedatabase.h"
-#include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "taxpoints.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -47,15 +44,6 @@ QString tarmedCatalogueFileForCase(const QString &patientNr, const QString &case
     const int code = db.rows().value(0).value(0).trimmed().toInt();
     db.close();
     return code >= 1 && code <= 3 ? QStringLiteral("tariffs/tarmed_UVG.db") : kvg;
-}
-
-bool openTarmedCatalogue(PSQLiteDatabase &db, const QString &relativeFile)
-{
-    const QString path = programFolder() + relativeFile;
-    if (!QFileInfo(path).isFile())
-        return false;
-    db.setDatabaseName(path);
-    return db.open();
 }
 
 QString plainMainPositionDate(PSQLiteDatabase &db, const QString &number)

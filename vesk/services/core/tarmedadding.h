@@ -12,9 +12,6 @@ class PSQLiteDatabase;
 // (also when the practice database cannot be reached; connectDatabase says so then).
 QString tarmedCatalogueFileForCase(const QString &patientNr, const QString &caseNr);
 
-// Opens a catalogue file of the program folder; false when it is missing or does not open.
-bool openTarmedCatalogue(PSQLiteDatabase &db, const QString &relativeFile);
-
 // A position whose only type over all its versions is "H" needs no date: its newest GUELTIG_VON.
 // Empty for every other position.
 QString plainMainPositionDate(PSQLiteDatabase &db, const QString &number);

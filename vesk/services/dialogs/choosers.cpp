@@ -14,6 +14,7 @@
 #include "psqlitedatabase.h"
 #include "validationreportwindow.h"
 #include "waitcursor.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ void searchRow(dialogList &dialog, const QList<QPair<int, QString>> &fields, con
             l->setFixedWidth(width);
         if (deep) {
             QPalette pal = l->palette();
-            pal.setColor(QPalette::Window, QColor(185, 180, 180));
+            pal.setColor(QPalette::Window, WindowGrey::kColour);
             l->setPalette(pal);
             l->setAutoFillBackground(true);
         }

@@ -10,6 +10,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "dialoginput.h"
+#include "tariffdatabase.h"
 #include "tarmedadding.h"
 
 #include <QApplication>
@@ -184,7 +185,7 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
     bool forceDateDialog = false;
     for (;;) {
         PSQLiteDatabase db;
-        if (!openTarmedCatalogue(db, file))
+        if (!TariffDatabase::open(db, file))
             return {};
         QString date = forceDateDialog ? QString() : plainMainPositionDate(db, number);
         db.close();
@@ -201,7 +202,7 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
             }
         }
         BusyNote::clear();
-        if (!openTarmedCatalogue(db, file))
+        if (!TariffDatabase::open(db, file))
             return {};
 
         const TarmedVersion version = tarmedVersionAt(db, number, date);
@@ -317,7 +318,7 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
         // text and no price and could not be stored. The date is asked again with the message.
         const QString entryDate = normalizeServiceDate(entry.date);
         if (entryDate != date) {
-            if (!openTarmedCatalogue(db, file))
+            if (!TariffDatabase::open(db, file))
                 return {};
             const bool found = tarmedVersionAt(db, number, entryDate).found;
             db.close();

@@ -3,7 +3,6 @@
 
 #include "colouredbox.h"
 #include "dialoginput.h"
-#include "leformanynotice.h"
 #include "listfont.h"
 #include "mainsettings.h"
 #include "manyentrystore.h"
@@ -19,6 +18,7 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,7 +33,7 @@
 
 namespace {
 
-const QColor kBackground(185, 180, 180);
+const QColor kBackground = WindowGrey::kColour;
 
 QWidget *hbox(QWidget *parent, int spacing, int margin)
 {
@@ -44,8 +44,6 @@ QLabel *fixedLabel(QWidget *box, const QString &html, const QString &measured, i
 {
     return fixedWidthLabel(box, html, measured, extra);
 }
-
-using LEforManyNotice::notice;
 
 } // namespace
 
@@ -227,11 +225,12 @@ bool LEforMany::openPractice(PSQLiteDatabase *db, bool quiet)
     if (!connectionSettings.databaseFile.isEmpty() && db->open())
         return true;
     if (!quiet)
-        notice(connectionSettings.databaseFile.isEmpty()
-                   ? QStringLiteral(" Datenbankverbindung nicht hergestellt! ")
-                   : QStringLiteral(" Datenbankverbindung zu '") + connectionSettings.databaseFile
-                         + QStringLiteral("' nicht hergestellt! \n"),
-               5000);
+        MessageWindow::notice(connectionSettings.databaseFile.isEmpty()
+                                  ? QStringLiteral(" Datenbankverbindung nicht hergestellt! ")
+                                  : QStringLiteral(" Datenbankverbindung zu '")
+                                        + connectionSettings.databaseFile
+                                        + QStringLiteral("' nicht hergestellt! \n"),
+                              5000);
     return false;
 }
 
@@ -257,7 +256,7 @@ void LEforMany::reload()
         rows = ManyEntry::casesInTreatment(db);
         db.close();
         if (rows.isEmpty())
-            notice(QStringLiteral("Keine Patienten in Behandlung gefunden."), 4000);
+            MessageWindow::notice(QStringLiteral("Keine Patienten in Behandlung gefunden."), 4000);
         else
             fillGrid(rows);
     }
@@ -283,12 +282,14 @@ void LEforMany::reloadLast()
             unbilled = ManyEntry::unbilledCases(db, &noneBilled);
             db.close();
             if (unbilled.isEmpty() && !noneBilled)
-                notice(QStringLiteral("Keine Patienten gefunden, bei denen noch keine Leistungen erfasst wurden."), 4000);
+                MessageWindow::notice(QStringLiteral("Keine Patienten gefunden, bei denen noch "
+                                                     "keine Leistungen erfasst wurden."),
+                                      4000);
         }
     }
     if (recent.isEmpty() && unbilled.isEmpty()) {
         QApplication::restoreOverrideCursor();
-        notice(QStringLiteral("Keine Patienten gefunden."), 4000);
+        MessageWindow::notice(QStringLiteral("Keine Patienten gefunden."), 4000);
         return;
     }
     fillGrid(recent + unbilled);
@@ -368,7 +369,7 @@ void LEforMany::updateRow(int row)
     const QString caseNr = m_grid->cellValue(row, CaseCol);
     PSQLiteDatabase db;
     if (!connectDatabase(&db)) {
-        notice(QStringLiteral(" Datenbankverbindung nicht hergestellt! "), 5000);
+        MessageWindow::notice(QStringLiteral(" Datenbankverbindung nicht hergestellt! "), 5000);
         return;
     }
     db.exec(QStringLiteral("SELECT name,gname,vorname,geb FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});

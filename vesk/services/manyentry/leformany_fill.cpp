@@ -2,7 +2,6 @@
 #include "leformany.h"
 
 #include "dialoginput.h"
-#include "leformanynotice.h"
 #include "listfont.h"
 #include "mainsettings.h"
 #include "manyentrystore.h"
@@ -24,8 +23,6 @@
 #include <QTextBrowser>
 
 namespace {
-
-using LEforManyNotice::notice;
 
 QString iniPath()
 {
@@ -84,9 +81,10 @@ void LEforMany::defineDatePlus()
     if (!m_definedDate.isValid())
         return;
     m_definedDate = m_definedDate.addDays(1);
-    notice(QLocale().toString(m_definedDate, QStringLiteral("dddd")) + QStringLiteral(", ")
-               + m_definedDate.toString(QStringLiteral("dd.MM.yyyy")),
-           1000);
+    MessageWindow::notice(QLocale().toString(m_definedDate, QStringLiteral("dddd"))
+                              + QStringLiteral(", ")
+                              + m_definedDate.toString(QStringLiteral("dd.MM.yyyy")),
+                          1000);
     setCaptionText();
 }
 
@@ -95,9 +93,10 @@ void LEforMany::defineDateMinus()
     if (!m_definedDate.isValid())
         return;
     m_definedDate = m_definedDate.addDays(-1);
-    notice(QLocale().toString(m_definedDate, QStringLiteral("dddd")) + QStringLiteral(", ")
-               + m_definedDate.toString(QStringLiteral("dd.MM.yyyy")),
-           1000);
+    MessageWindow::notice(QLocale().toString(m_definedDate, QStringLiteral("dddd"))
+                              + QStringLiteral(", ")
+                              + m_definedDate.toString(QStringLiteral("dd.MM.yyyy")),
+                          1000);
     setCaptionText();
 }
 
@@ -191,8 +190,9 @@ void LEforMany::setTarmedPos()
             const bool known = ManyEntry::positionExists(catalogue, position);
             catalogue.close();
             if (!known) {
-                notice(QStringLiteral("Die Tarmed Position '") + position + QStringLiteral("' gibt es nicht!"), 3500,
-                       QStringLiteral("Meldung"));
+                MessageWindow::notice(QStringLiteral("Die Tarmed Position '") + position
+                                          + QStringLiteral("' gibt es nicht!"),
+                                      3500, QStringLiteral("Meldung"));
                 return;
             }
         }
@@ -404,16 +404,19 @@ void LEforMany::save()
         m_info->verticalScrollBar()->setValue(0);
     QApplication::restoreOverrideCursor();
     if (!result.committed) {
-        notice(QStringLiteral(" Die Leistungen konnten nicht gespeichert werden! "), 3500, QStringLiteral("Fehler"));
+        MessageWindow::notice(QStringLiteral(" Die Leistungen konnten nicht gespeichert werden! "),
+                              3500, QStringLiteral("Fehler"));
         return;
     }
     if (result.lastInsertOk) {
-        notice(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"), 3500, QStringLiteral("Meldung"));
+        MessageWindow::notice(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"),
+                              3500, QStringLiteral("Meldung"));
         return;
     }
     m_infoBox->show();
     m_grid->showLineNumbers(true);
     m_grid->viewport()->update();
     if (result.insertCount == 0)
-        notice(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500, QStringLiteral("Fehler"));
+        MessageWindow::notice(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500,
+                              QStringLiteral("Fehler"));
 }

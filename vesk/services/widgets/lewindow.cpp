@@ -4,6 +4,7 @@
 #include "billingsettings.h"
 #include "casestate.h"
 #include "casestore.h"
+#include "cataloguewindows.h"
 #include "codelists.h"
 #include "invoicesettings.h"
 #include "listfont.h"
@@ -26,6 +27,7 @@
 #include "servicestate.h"
 #include "tarmedlists.h"
 #include "waitcursor.h"
+#include "windowgrey.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -51,11 +53,6 @@ const QStringList tabLabels = {QStringLiteral("Metatarife"),  QStringLiteral("Ei
                                QStringLiteral("Tarmed SpezL"), QStringLiteral("Tarmed GrL"),
                                QStringLiteral("Medikamente"), QStringLiteral("MiGeL"),
                                QStringLiteral("Labor"),       QStringLiteral("Physio")};
-
-QString heading(const QString &text)
-{
-    return QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + text + QStringLiteral(":</b>");
-}
 
 QWidget *vbox(QWidget *parent, QLayout *into, int frame = QFrame::NoFrame)
 {
@@ -108,7 +105,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
         readRfeCodes();
     setWindowIcon(PDataTree::positionPixmap());
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(185, 180, 180));
+    background.setColor(QPalette::Window, WindowGrey::kColour);
     setPalette(background);
     setAutoFillBackground(true);
 
@@ -197,7 +194,8 @@ void LEwindow::buildLeftPane()
     leftPane = vbox(this, nullptr, QFrame::Box | QFrame::Raised);
     addWidget(leftPane);
     QLayout *left = leftPane->layout();
-    listTitleLabel = new QLabel(heading(QStringLiteral("Liste der Metatarife")), leftPane);
+    listTitleLabel
+        = new QLabel(CatalogueWindows::heading(QStringLiteral("Liste der Metatarife:")), leftPane);
     left->addWidget(listTitleLabel);
     for (int i = 0; i < 8; ++i) {
         QWidget *box = vbox(leftPane, left);
@@ -383,8 +381,11 @@ void LEwindow::buildRightPane(const QString &caption)
 {
     QWidget *right = vbox(this, nullptr, QFrame::Box | QFrame::Raised);
     addWidget(right);
-    positionsLabel = new QLabel(
-        heading(m_patientNr.isEmpty() ? QStringLiteral("Leistungserfassung") : caption), right);
+    positionsLabel
+        = new QLabel(CatalogueWindows::heading(
+                         (m_patientNr.isEmpty() ? QStringLiteral("Leistungserfassung") : caption)
+                         + QLatin1Char(':')),
+                     right);
     right->layout()->addWidget(positionsLabel);
     QHBoxLayout *totalRow = addTotalRow(right);
     QWidget *side = vbox(totalBox, totalRow);

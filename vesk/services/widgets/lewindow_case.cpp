@@ -5,6 +5,7 @@
 #include "billingsettings.h"
 #include "casestate.h"
 #include "casestore.h"
+#include "cataloguewindows.h"
 #include "mainsettings.h"
 #include "pcombotableitem.h"
 #include "pdatainput.h"
@@ -60,8 +61,7 @@ void LEwindow::kundeRefresh()
     setWindowTitle(caption);
     if (auto *sub = qobject_cast<QWidget *>(parentWidget()); sub && sub->inherits("QMdiSubWindow"))
         sub->setWindowTitle(caption);
-    positionsLabel->setText(QStringLiteral("<b>&nbsp;&nbsp;<font color=#500000>") + caption
-                            + QStringLiteral(":</b>"));
+    positionsLabel->setText(CatalogueWindows::heading(caption + QLatin1Char(':')));
     const QList<ServicePosition> positions = loadCasePositions(db, m_patientNr, m_caseNr);
     m_storedRows = storedCaseRows(db, m_patientNr, m_caseNr);
     db.close();

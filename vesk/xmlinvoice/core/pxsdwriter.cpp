@@ -33,71 +33,6 @@ QDateTime localNow()
 }
 }
 
-namespace {
-// out += escapeXmlValue(value), without a copy of the value. A value with a character XML does
-// not allow is not written: the index of that character, else -1. In an attribute value a carriage
-// return, tab or line feed is written as a character reference: a reader turns literal ones into
-// blanks.
-int appendEscaped(QString &out, const QString &value, bool attribute = false)
-{
-    const QChar *const begin = value.constData();
-    const QChar *const end = begin + value.size();
-    const QChar *c = begin;
-    // Most values are plain text: one look through them for the five characters to escape and
-    // for anything below the blank or from the surrogates on, which are checked closer.
-    while (c != end && c->unicode() >= 0x20 && c->unicode() < 0xD800 && *c != QLatin1Char('&')
-           && *c != QLatin1Char('\'') && *c != QLatin1Char('"') && *c != QLatin1Char('<')
-           && *c != QLatin1Char('>'))
-        ++c;
-    if (c == end) {
-        out += value;
-        return -1;
-    }
-    const int bad = firstInvalidXmlCharacter(value);
-    if (bad >= 0)
-        return bad;
-    out.append(begin, int(c - begin));
-    for (; c != end; ++c) {
-        switch (c->unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '\r':
-            out += attribute ? QLatin1String("&#13;") : QLatin1String("\r");
-            break;
-        case '\t':
-            out += attribute ? QLatin1String("&#9;") : QLatin1String("\t");
-            break;
-        case '\n':
-            out += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
-            break;
-        default: out += *c; break;
-        }
-    }
-    return -1;
-}
-}
-
-QString escapeXmlValue(QString value)
-{
-    // Most values hold none of the five characters: one look through them instead of five.
-    const QChar *c = value.constData();
-    const QChar *const end = c + value.size();
-    while (c != end && *c != QLatin1Char('&') && *c != QLatin1Char('\'') && *c != QLatin1Char('"')
-           && *c != QLatin1Char('<') && *c != QLatin1Char('>'))
-        ++c;
-    if (c == end)
-        return value;
-    value.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    value.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    value.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    value.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return value;
-}
-
 PXSDWriter::PXSDWriter()
     : m_placeholder(std::make_unique<PXSDSchema>(QStringLiteral("NAME"))),
       m_schema(m_placeholder.get())
@@ -564,7 +499,7 @@ int PXSDWriter::writeType(QString &out, const PXSDPath &parentPath, const QStrin
         truncate(out, begin);
         return 1;
     }
-    if (const int bad = appendEscaped(out, value); bad >= 0) {
+    if (const int bad = appendXmlEscaped(out, value); bad >= 0) {
         noteInvalidCharacter(path.text(), value, bad);
         truncate(out, begin);
         return 1;
@@ -666,7 +601,7 @@ int PXSDWriter::writeAttribute(QString &out, const PXSDPath &parentPath, const P
     out += decl.name();
     const int begin = out.size();
     out += QLatin1String("=\"");
-    if (const int bad = appendEscaped(out, value, true); bad >= 0) {
+    if (const int bad = appendXmlEscaped(out, value, true); bad >= 0) {
         noteInvalidCharacter(parentPath.text() + QLatin1Char('.') + decl.name(), value, bad);
         truncate(out, begin - 1 - decl.name().size());
         return 1;

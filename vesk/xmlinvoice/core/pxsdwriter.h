@@ -138,5 +138,3 @@ private:
     std::vector<TypeSlot> m_typeSlots;
     size_t m_typeCount = 0;
 };
-
-QString escapeXmlValue(QString value);

@@ -1,5 +1,7 @@
 #include "medidatasend.h"
 
+#include "lcdcount.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,14 +57,6 @@ QString senderOf(const QString &text)
 bool isTestFile(const QString &text, const QString &sender)
 {
     return sender.trimmed() != testSender() && text.contains(QLatin1String("invoice:request role=\"test"));
-}
-
-QString lcdCount(int value, int digits, int total)
-{
-    const QString tail = QLatin1Char('/') + QString::number(total);
-    const QString number = QString::number(value);
-    const int width = digits - tail.size();
-    return (number.size() < width ? QString(width - number.size(), QLatin1Char('0')) : QString()) + number + tail;
 }
 
 QString invoiceMessage(const QString &path, const QString &rest)
@@ -141,10 +135,9 @@ SendOutputParser::SendOutputParser(int fileCount)
 
 void SendOutputParser::setCount(int n)
 {
-    const QString count = QString::number(n);
     m_totalSteps = n;
-    m_lcdDigits = 2 * count.size() + 1;
-    m_lcdText = QString(count.size(), QLatin1Char('0')) + QLatin1Char('/') + count;
+    m_lcdDigits = LcdCount::digits(n);
+    m_lcdText = LcdCount::text(0, m_lcdDigits, n);
 }
 
 SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
@@ -162,7 +155,8 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
             m_progress = Platform::MediPortText::intAfter(record, progressToken);
         const QString sentToken = QStringLiteral(" SENT_EFFECTIV ");
         if (record.contains(sentToken))
-            m_lcdText = lcdCount(Platform::MediPortText::intAfter(record, sentToken), m_lcdDigits, m_totalSteps);
+            m_lcdText = LcdCount::text(Platform::MediPortText::intAfter(record, sentToken),
+                                       m_lcdDigits, m_totalSteps);
 
         const struct {
             const char *token;

@@ -9,11 +9,12 @@
 #include "pdatatree.h"
 #include "pinifile.h"
 #include "pinputlines.h"
+#include "pprogressbars.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
-#include "pprogressbars.h"
 #include "pworkbox.h"
 #include "transferprograms.h"
+#include "windowgrey.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -56,12 +57,6 @@ QString defaultChooseProgram(QWidget *parent, const QString &startPath)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();
-}
-
-void showMessage(const QString &text, int ms)
-{
-    auto *window = new MessageWindow(text, nullptr);
-    window->showCentered(ms);
 }
 
 // XML-Dateien settings of vesk.ini: sender EAN and time-out; "" and "60" when unreadable.
@@ -208,7 +203,7 @@ void MediDataSending::send(const QStringList &items, bool selected)
             MediData::removeSentFile(path);
             names << QFileInfo(path).fileName();
         }
-        showMessage(
+        MessageWindow::notice(
             QStringLiteral(
                 " Diese Dateien wurden bereits versandt und werden nicht noch einmal versandt: \n ")
                 + names.join(QStringLiteral(", ")) + QStringLiteral(" "),
@@ -217,16 +212,21 @@ void MediDataSending::send(const QStringList &items, bool selected)
             return;
     }
     if (plan.files.isEmpty()) {
-        showMessage(selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
-                             : QStringLiteral(" Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
-                    10000);
+        MessageWindow::notice(
+            selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
+                     : QStringLiteral(
+                         " Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
+            10000);
         return;
     }
     if (plan.testFiles == plan.files.size()) {
-        showMessage((selected ? QStringLiteral(" Sie haben nur XML-Dateien mit Testmarkierung ausgewählt. \n Diese können Sie zur Überprüfung an '")
-                              : QStringLiteral(" Sie haben nur XML-Dateien als Test erstellt. \n Diese können Sie zur Überprüfung an '"))
-                        + MediData::supportAddress() + QStringLiteral("' schicken. "),
-                    10000);
+        MessageWindow::notice(
+            (selected ? QStringLiteral(" Sie haben nur XML-Dateien mit Testmarkierung ausgewählt. "
+                                       "\n Diese können Sie zur Überprüfung an '")
+                      : QStringLiteral(" Sie haben nur XML-Dateien als Test erstellt. \n Diese "
+                                       "können Sie zur Überprüfung an '"))
+                + MediData::supportAddress() + QStringLiteral("' schicken. "),
+            10000);
         return;
     }
     auto *run = new MediData::SendRun(p, plan, this);
@@ -333,7 +333,7 @@ void MediDataSending::buildSentListWindow(const QString &caption)
     window->setMargin(0);
     window->setFrameStyle(QFrame::Panel | QFrame::Raised);
     window->setWindowIcon(QApplication::windowIcon());
-    window->setBackgroundColor(QColor(185, 180, 180));
+    window->setBackgroundColor(WindowGrey::kColour);
     auto *tree = new PDataTree(window);
     tree->setColumnTitles({QStringLiteral("Bezeichnung "), QStringLiteral("Text      ")});
     tree->setColumnAlignments({1, 1});
@@ -412,23 +412,27 @@ void MediDataSending::transferTrustCenter()
     const bool present = TransferPrograms::describeTrustX();
     QApplication::restoreOverrideCursor();
     if (!present) {
-        showMessage(QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ")
-                        + QStringLiteral("\n Der Pfad ist nicht bekannt oder es ist nicht installiert. \n") + download + address,
-                    20000);
+        MessageWindow::notice(
+            QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ")
+                + QStringLiteral("\n Der Pfad ist nicht bekannt oder es ist nicht installiert. \n")
+                + download + address,
+            20000);
         return;
     }
     QString program = TransferPrograms::trustxProgramCandidate();
     if (program.isEmpty()) {
         program = chooseProgram(m_main, TransferPrograms::trustxFirstPath());
         if (program.isEmpty() || !QFileInfo(program).isFile()) {
-            showMessage(QStringLiteral(" Das TrustX Programm konnte nicht gestartet werden. "), 4000);
+            MessageWindow::notice(
+                QStringLiteral(" Das TrustX Programm konnte nicht gestartet werden. "), 4000);
             return;
         }
     }
     if (!TransferPrograms::startTrustX(program))
-        showMessage(QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ") + QStringLiteral(" Die Programmdatei: ") + program
-                        + QStringLiteral(" existiert nicht. "),
-                    20000);
+        MessageWindow::notice(QStringLiteral(" TrustX-Praxis konnte nicht gestartet werden. \n ")
+                                  + QStringLiteral(" Die Programmdatei: ") + program
+                                  + QStringLiteral(" existiert nicht. "),
+                              20000);
 }
 
 #include "moc_medidatasending.cpp"

@@ -1,5 +1,7 @@
 #include "medidatasentlist.h"
 
+#include "lcdcount.h"
+
 namespace MediData {
 
 namespace {
@@ -106,8 +108,8 @@ SentListParser::Outcome SentListParser::handle(const QStringList &records)
             }
             const QString count = QString::number(m_expected);
             m_totalSteps = m_expected;
-            m_lcdDigits = 2 * count.size() + 1;
-            m_lcdText = QString(count.size(), QLatin1Char('0')) + QLatin1Char('/') + count;
+            m_lcdDigits = LcdCount::digits(m_expected);
+            m_lcdText = LcdCount::text(0, m_lcdDigits, m_expected);
             out.messages << QStringLiteral("<b>") + count + QStringLiteral(" Dateien werden heruntergeladen, bitte warten ...</b><br>");
             m_resultBuilt = true;
             out.buildResult = true;
@@ -122,10 +124,7 @@ SentListParser::Outcome SentListParser::handle(const QStringList &records)
             m_progress = k;
             out.messages << QStringLiteral("Die ") + QString::number(k) + QStringLiteral(". Datei <font color=#00A000>") + name
                                 + QStringLiteral("</font> wird heruntergeladen<br>");
-            const QString tail = QLatin1Char('/') + QString::number(m_totalSteps);
-            const QString number = QString::number(k);
-            const int width = m_lcdDigits - tail.size();
-            m_lcdText = (number.size() < width ? QString(width - number.size(), QLatin1Char('0')) : QString()) + number + tail;
+            m_lcdText = LcdCount::text(k, m_lcdDigits, m_totalSteps);
         }
 
         const QString dataToken = QStringLiteral(" GET_DOCUMENT_DATA : ");

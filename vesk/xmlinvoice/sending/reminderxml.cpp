@@ -135,17 +135,6 @@ QString defaultRemark(const QString &level)
                           "Ansonsten danken wir für die baldige Zahlung.");
 }
 
-QString escaped(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    t.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    t.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    t.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    t.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    return t;
-}
-
 QString remark(const QString &level, const QString &fileText, const QString &invoiceId,
                const QString &invoiceDate)
 {
@@ -161,7 +150,7 @@ QString remark(const QString &level, const QString &fileText, const QString &inv
     if (text.size() > kRemarkLength)
         text.truncate(text.at(kRemarkLength - 1).isHighSurrogate() ? kRemarkLength - 1
                                                                    : kRemarkLength);
-    return escaped(text);
+    return escapeXmlValue(text);
 }
 
 namespace {

@@ -32,8 +32,6 @@ QString defaultRemark(const QString &level);
 // the cut never splits an escape sequence.
 QString remark(const QString &level, const QString &fileText, const QString &invoiceId,
                const QString &invoiceDate);
-// "&", "'", ">", "<", '"' written as entities.
-QString escaped(const QString &text);
 
 struct Input {
     QString level;          // "1", "2", "3" or "test"

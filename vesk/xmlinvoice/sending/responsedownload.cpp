@@ -1,5 +1,6 @@
 #include "responsedownload.h"
 
+#include "lcdcount.h"
 #include "medidataclient.h"
 #include "mediportoutput.h"
 
@@ -51,8 +52,8 @@ ResponseDownloadParser::Outcome ResponseDownloadParser::handle(const QStringList
                 return out;
             }
             const QString n = QString::number(m_announced);
-            m_lcdDigits = 2 * n.size() + 1;
-            m_lcdText = QString(n.size(), QLatin1Char('0')) + QLatin1Char('/') + n;
+            m_lcdDigits = LcdCount::digits(m_announced);
+            m_lcdText = LcdCount::text(0, m_lcdDigits, m_announced);
             m_totalSteps = m_announced;
             out.messages << QStringLiteral("<b>") + n + QStringLiteral(" Dateien werden heruntergeladen, bitte warten ...</b><br>");
         }
@@ -67,10 +68,7 @@ ResponseDownloadParser::Outcome ResponseDownloadParser::handle(const QStringList
             m_progress = n;
             out.messages << QStringLiteral("Die ") + QString::number(n) + QStringLiteral(". Datei <font color=#00A000>")
                                 + name + QStringLiteral("</font> wird heruntergeladen<br>");
-            const QString tail = QLatin1Char('/') + QString::number(m_totalSteps);
-            const QString number = QString::number(n);
-            const int width = m_lcdDigits - tail.size();
-            m_lcdText = (number.size() < width ? QString(width - number.size(), QLatin1Char('0')) : QString()) + number + tail;
+            m_lcdText = LcdCount::text(n, m_lcdDigits, m_totalSteps);
             ++m_received;
         }
         if (part.contains(QLatin1String(" ALL_RESPONSES_DOWNLOADED ")) && m_announced > 0 && m_announced == m_received)

@@ -2,6 +2,7 @@
 #include "psearchdialog.h"
 
 #include "pbutton.h"
+#include "windowgrey.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,8 +23,8 @@ void shade(QWidget *w)
 {
     if (w->depth() > 8) {
         QPalette p = w->palette();
-        p.setColor(QPalette::Window, QColor(185, 180, 180));
-        p.setColor(QPalette::Button, QColor(185, 180, 180));
+        p.setColor(QPalette::Window, WindowGrey::kColour);
+        p.setColor(QPalette::Button, WindowGrey::kColour);
         w->setPalette(p);
         w->setAutoFillBackground(true);
     }

@@ -108,6 +108,30 @@ private slots:
         QCOMPARE(s.y, 40);
     }
 
+    void noticeIsOneSelfDeletingWindow()
+    {
+        MessageWindow::Recorder recorder;
+        MessageWindow::notice(QStringLiteral("Gespeichert"), 1400, QStringLiteral("Speichern"));
+        MessageWindow::notice(QStringLiteral("Ohne Titel"), 3000);
+        MessageWindow::notice(QStringLiteral("Tiefer"), 5000, QStringLiteral("Information"), -180);
+        QCOMPARE(recorder.texts(),
+                 QStringList({QStringLiteral("Gespeichert"), QStringLiteral("Ohne Titel"),
+                              QStringLiteral("Tiefer")}));
+        QCOMPARE(recorder.shown.at(0).caption, QStringLiteral("  Speichern"));
+        QCOMPARE(recorder.shown.at(0).ms, 1400);
+        QCOMPARE(recorder.shown.at(1).caption, QStringLiteral("Achtung!"));
+        QCOMPARE(recorder.shown.at(1).ms, 3000);
+        QCOMPARE(recorder.shown.at(2).caption, QStringLiteral("  Information"));
+        for (const MessageWindow::Shown &s : recorder.shown)
+            QVERIFY(s.centered);
+        QCOMPARE(recorder.shown.at(0).y, 0);
+        QCOMPARE(recorder.shown.at(2).y, -180);
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()
+                    || std::none_of(QApplication::topLevelWidgets().cbegin(),
+                                    QApplication::topLevelWidgets().cend(),
+                                    [](QWidget *w) { return qobject_cast<MessageWindow *>(w); }));
+    }
+
     void messageSinkShowsMessageWindow()
     {
         MessageWindow::installAsMessageSink();

@@ -4,6 +4,7 @@
 // save that leaves the stored positions; amounts above 10,000 francs and numbers with blanks.
 #include "billingsettings.h"
 #include "dialogdriver.h"
+#include "listboxes.h"
 #include "metawindow.h"
 #include "pdatalist.h"
 #include "practiceglobals.h"
@@ -55,18 +56,18 @@ class TstMetatariffEditor : public QObject
     Q_OBJECT
 
     QStringList m_questions;
-    METAwindow::Asker m_old;
+    ListBoxes::Asker m_old;
 
 private slots:
     void init()
     {
         m_questions.clear();
-        m_old = METAwindow::setAsker([this](const QString &, const QString &text, const QStringList &) {
-            m_questions << text;
+        m_old = ListBoxes::setAsker([this](const ListBoxes::Box &box) {
+            m_questions << box.text;
             return 0; // "Ja"
         });
     }
-    void cleanup() { METAwindow::setAsker(m_old); }
+    void cleanup() { ListBoxes::setAsker(m_old); }
 
     void bundleWithOwnTariffSavedAndShownAgain()
     {

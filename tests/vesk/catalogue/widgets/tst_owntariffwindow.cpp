@@ -1,6 +1,7 @@
 // The entry window of an own tariff on a real practice database: a new entry saved and saved
 // again, a change onto a number in use with both answers, a failing save that keeps the stored
 // entry, and closing with unsaved input.
+#include "listboxes.h"
 #include "pinputlines.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
@@ -37,19 +38,19 @@ class TstOwnTariffWindow : public QObject
 
     QList<int> m_answers;
     QStringList m_questions;
-    tarifeDatWindow::Asker m_old;
+    ListBoxes::Asker m_old;
 
 private slots:
     void init()
     {
         m_answers.clear();
         m_questions.clear();
-        m_old = tarifeDatWindow::setAsker([this](const QString &, const QString &text, const QStringList &) {
-            m_questions << text;
+        m_old = ListBoxes::setAsker([this](const ListBoxes::Box &box) {
+            m_questions << box.text;
             return m_answers.isEmpty() ? -1 : m_answers.takeFirst();
         });
     }
-    void cleanup() { tarifeDatWindow::setAsker(m_old); }
+    void cleanup() { ListBoxes::setAsker(m_old); }
 
     void newEntrySavedTwice()
     {
@@ -134,6 +135,24 @@ private slots:
         QCOMPARE(w.inputLines()->text(3), QStringLiteral("5.00"));
         QVERIFY(w.inputLines()->isModified());
         QCOMPARE(stored(f), QStringList{"A|Alt||1.00"});
+        // Escape on the real question is "Abbrechen" too: the window stays with the edits.
+        const ListBoxes::Asker answering = ListBoxes::setAsker({});
+        auto *escape = new QTimer(&w);
+        escape->setInterval(10);
+        connect(escape, &QTimer::timeout, escape, [escape] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                escape->stop();
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        escape->start();
+        QVERIFY(!w.close());
+        ListBoxes::setAsker(answering);
+        QCOMPARE(broken.count(), 3);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.inputLines()->isModified());
+        QCOMPARE(stored(f), QStringList{"A|Alt||1.00"});
+
         m_answers << 1; // "Nein"
         QVERIFY(w.close());
         QCOMPARE(m_questions.size(), 3);

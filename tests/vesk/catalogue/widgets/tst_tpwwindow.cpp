@@ -1,5 +1,6 @@
 // The tax-point value dialog on the sample practice database: the first row of a new list, the
 // update button per law, the unsaved-changes question when switching lists, a failing save.
+#include "listboxes.h"
 #include "plistedit.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
@@ -38,19 +39,19 @@ class TstTpwWindow : public QObject
 
     QList<int> m_answers;
     QStringList m_questions;
-    TPW_Window::Asker m_old;
+    ListBoxes::Asker m_old;
 
 private slots:
     void init()
     {
         m_answers.clear();
         m_questions.clear();
-        m_old = TPW_Window::setAsker([this](const QString &, const QString &text, const QStringList &) {
-            m_questions << text;
+        m_old = ListBoxes::setAsker([this](const ListBoxes::Box &box) {
+            m_questions << box.text;
             return m_answers.isEmpty() ? 2 : m_answers.takeFirst();
         });
     }
-    void cleanup() { TPW_Window::setAsker(m_old); }
+    void cleanup() { ListBoxes::setAsker(m_old); }
 
     void firstRowAndLawSwitch()
     {

@@ -21,6 +21,7 @@
 #include "tarmedchoice.h"
 #include "testregistry.h"
 #include "validationreportwindow.h"
+#include "windowgrey.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -117,6 +118,17 @@ private slots:
         QCOMPARE(currentCaseNr, QString("1"));
         QCOMPARE(currentLaw, QString("KVG"));
         QCOMPARE(w.windowTitle(), QString("Leistungserfassung: Anna Muster (Nr 1, Fall 1, Gesetz: KVG)"));
+        // The box headings: bold dark red after an indent, the caption closed by a colon.
+        QStringList headings;
+        for (QLabel *l : w.findChildren<QLabel *>())
+            if (l->text().startsWith(QLatin1String("<b>&nbsp;&nbsp;<font color=#500000>")))
+                headings << l->text();
+        QVERIFY2(
+            headings.contains(
+                "<b>&nbsp;&nbsp;<font color=#500000>Leistungserfassung: Anna Muster (Nr 1, Fall 1, "
+                "Gesetz: KVG):</b>"),
+            qPrintable(headings.join('\n')));
+        QVERIFY(headings.contains("<b>&nbsp;&nbsp;<font color=#500000>Liste der Metatarife:</b>"));
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 2);
         QCOMPARE(grid->cellText(0, Number), QString("00.0020"));
@@ -739,7 +751,7 @@ private slots:
                 for (QLabel *l : d->topBox->findChildren<QLabel *>())
                     head = l->text() == QLatin1String("Suche nach ") ? l : head;
                 QVERIFY(head);
-                QCOMPARE(head->palette().color(QPalette::Window), QColor(185, 180, 180));
+                QCOMPARE(head->palette().color(QPalette::Window), WindowGrey::kColour);
                 QVERIFY(list->jumpToNextLetter());
                 QCOMPARE(list->cellText(list->currentRow(), 2), QString("Praxisgemeinschaft"));
                 auto *place = d->topBox->findChild<QLineEdit *>("search_Ort");

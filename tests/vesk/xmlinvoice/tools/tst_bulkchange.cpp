@@ -1,4 +1,4 @@
-// The bulk change of the tiers mode: number lists, the run list, the choice of the invoices under
+// The bulk change of the tiers mode: the run list, the choice of the invoices under
 // conditions, the all-or-nothing update, and the dialog cycle with its two questions.
 #include "archivefixture.h"
 #include "toolsfixture.h"
@@ -16,8 +16,6 @@
 #include <QtTest>
 
 using namespace BulkChange;
-
-Q_DECLARE_METATYPE(QList<qint64>)
 
 namespace {
 
@@ -66,8 +64,6 @@ class TestBulkChange : public QObject
     Q_OBJECT
 
 private slots:
-    void numberLists_data();
-    void numberLists();
     void runList_data();
     void runList();
     void selection_data();
@@ -76,30 +72,6 @@ private slots:
     void dialogCycle();
     void typingIsLimited();
 };
-
-void TestBulkChange::numberLists_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<QList<qint64>>("expanded");
-    QTest::newRow("range backwards") << "5-2" << true << QList<qint64>{2, 3, 4, 5};
-    QTest::newRow("duplicates kept once") << "7,7,3-4" << true << QList<qint64>{7, 3, 4};
-    QTest::newRow("blanks") << "1 - 3 , 8" << true << QList<qint64>{1, 2, 3, 8};
-    QTest::newRow("ends in comma") << "12," << false << QList<qint64>{12};
-    QTest::newRow("ends in dash") << "12-" << false << QList<qint64>{};
-    QTest::newRow("letters") << "1,a" << false << QList<qint64>{1};
-    QTest::newRow("example") << "1-5,7,23,34-36" << true << QList<qint64>{1, 2, 3, 4, 5, 7, 23, 34, 35, 36};
-}
-
-void TestBulkChange::numberLists()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(QList<qint64>, expanded);
-    QCOMPARE(isNumberList(text), valid);
-    if (valid)
-        QCOMPARE(expandNumberList(text), expanded);
-}
 
 void TestBulkChange::runList_data()
 {

@@ -1,6 +1,7 @@
 // The options of the XML 4.0 batch dialog.
 #include "xmlbatchoptions.h"
 
+#include "numberlist.h"
 #include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -10,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace XmlBatchOptions {
 
@@ -95,14 +97,6 @@ QString markerWords(const QString &destination, const Lines &lines, const QStrin
     return words;
 }
 
-bool numbersValid(const QString &text)
-{
-    static const QString r = QStringLiteral("\\d+(\\s*-\\s*\\d+)?");
-    static const QRegularExpression re(QStringLiteral("\\A") + r + QStringLiteral("(\\s*\\,\\s*") + r
-                                       + QStringLiteral(")*\\z"));
-    return re.match(text).hasMatch();
-}
-
 Result check(const QString &destination, const Lines &lines, const QString &trustCenterSetting)
 {
     Result r;
@@ -154,7 +148,7 @@ static QString laterFault(const Lines &lines, QString *numbersText)
     *numbersText = noWhiteSpace(lines.numbers);
     if (numbersText->isEmpty())
         return QStringLiteral("Fehler! Keine Rechnungsnummern eingegeben.");
-    if (!numbersValid(*numbersText))
+    if (!NumberList::isValid(*numbersText))
         return QStringLiteral("Fehler! Rechnungsnummern nicht korrekt eingegeben.");
     return QString();
 }
@@ -251,17 +245,16 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
             list << n;
         }
     };
-    for (const QString &piece : numbersText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (piece.contains(QLatin1Char('-'))) {
-            const qint64 a = piece.left(piece.indexOf(QLatin1Char('-'))).trimmed().toLongLong();
-            const qint64 b = piece.mid(piece.lastIndexOf(QLatin1Char('-')) + 1).trimmed().toLongLong();
-            db->exec(QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE CAST(nr AS INTEGER) "
+    for (const NumberList::Range &r : NumberList::parse(numbersText)) {
+        if (r.low < r.high) {
+            db->exec(QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE "
+                                    "CAST(nr AS INTEGER) "
                                     "BETWEEN ? AND ? ORDER BY n;"),
-                     {qMin(a, b), qMax(a, b)});
+                     {r.low, r.high});
             for (const QStringList &row : db->rows())
                 append(row.value(0).toInt());
-        } else {
-            append(piece.trimmed().toInt());
+        } else if (r.low <= std::numeric_limits<int>::max()) {
+            append(int(r.low));
         }
     }
     // Existence, total above zero (as a number), cancellation.

@@ -40,10 +40,6 @@ QString trustCenterEan(const QString &text);
 // The marker words of the chosen options, each with one blank on both sides.
 QString markerWords(const QString &destination, const Lines &lines, const QString &trustCenterSetting);
 
-// Syntax of the invoice numbers: numbers or ranges a-b, separated by commas (white space already
-// removed).
-bool numbersValid(const QString &text);
-
 // The result of OK: fault is the caption text of the first failed test ("" when valid).
 struct Result
 {

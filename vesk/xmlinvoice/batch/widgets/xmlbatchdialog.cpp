@@ -11,6 +11,7 @@
 #include "dialoglist.h"
 #include "invoicesettings.h"
 #include "messagesink.h"
+#include "numberlist.h"
 #include "pbutton.h"
 #include "pinputlines.h"
 #include "plistedit.h"
@@ -18,6 +19,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "trustx.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,25 +35,6 @@ XmlBatchDialog::DialogHook g_hook = nullptr;
 XmlBatchUi *g_ui = nullptr;
 
 const QString kNotSet = QStringLiteral("Nicht eingestellt");
-
-class WaitCursor
-{
-public:
-    void set(bool on)
-    {
-        if (on == m_on)
-            return;
-        m_on = on;
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    }
-    ~WaitCursor() { set(false); }
-
-private:
-    bool m_on = false;
-};
 
 int execDialog(dialogInput *dialog)
 {
@@ -165,7 +148,6 @@ void XmlBatchDialog::setBatchUi(XmlBatchUi *ui)
 void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *xmlCancel)
 {
     WaitCursor cursor;
-    cursor.set(true);
     {
         PSQLiteDatabase test;
         if (!connectDatabase(&test))
@@ -295,9 +277,8 @@ void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *
     if (dialog.buttonMore)
         dialog.buttonMore->setText(QStringLiteral("Hilfe >>>"));
     if (QLineEdit *edit = in->lineEdit(numbersLine)) {
-        static const QString r = QStringLiteral("\\d+(\\s*-\\s*\\d+)?");
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(r + QStringLiteral("(\\s*\\,\\s*") + r + QStringLiteral(")*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(NumberList::pattern()), edit));
     }
     dialog.resize(qMax(500, dialog.fontMetrics().horizontalAdvance(target) + 310), medidata ? 590 : 530);
 

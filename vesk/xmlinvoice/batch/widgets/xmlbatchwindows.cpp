@@ -23,10 +23,7 @@ XmlBatchWindows::XmlBatchWindows(QWidget *parent, bool *xmlCancel)
 {
 }
 
-XmlBatchWindows::~XmlBatchWindows()
-{
-    setWaitCursor(false);
-}
+XmlBatchWindows::~XmlBatchWindows() = default;
 
 int XmlBatchWindows::ask(const QString &caption, const QString &text, const QStringList &buttons)
 {
@@ -55,13 +52,7 @@ void XmlBatchWindows::processEvents(int ms)
 
 void XmlBatchWindows::setWaitCursor(bool on)
 {
-    if (on == m_waitCursor)
-        return;
-    m_waitCursor = on;
-    if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    m_waitCursor.set(on);
 }
 
 void XmlBatchWindows::setBusyTotal(int steps)
@@ -154,8 +145,7 @@ void XmlBatchWindows::openValidator(const QString &xmlFile, const QString &xsdFi
 
 void XmlBatchWindows::finished(const QString &text)
 {
-    auto *window = new MessageWindow(text, nullptr);
-    window->showCentered(7000);
+    MessageWindow::notice(text, 7000);
 }
 
 bool XmlBatchWindows::correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries,

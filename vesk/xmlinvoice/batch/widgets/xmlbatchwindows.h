@@ -2,6 +2,7 @@
 // its Stop button, the error window, the validator window, the end notice and the correction.
 #pragma once
 
+#include "waitcursor.h"
 #include "xmlbatchui.h"
 
 #include <QPointer>
@@ -38,5 +39,5 @@ private:
     QWidget *m_parent;
     bool *m_cancel;
     QPointer<progressBar> m_progress;
-    bool m_waitCursor = false;
+    WaitCursor m_waitCursor{false};
 };

@@ -1,10 +1,10 @@
 // The bulk change of stored invoice data.
 #include "bulkchange.h"
 
+#include "numberlist.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -14,11 +14,12 @@ namespace BulkChange {
 namespace {
 
 // Merged, ascending ranges, for the membership test of many stored numbers.
-QList<Range> merged(QList<Range> ranges)
+QList<NumberList::Range> merged(QList<NumberList::Range> ranges)
 {
-    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.low < b.low; });
-    QList<Range> out;
-    for (const Range &r : qAsConst(ranges)) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const NumberList::Range &a, const NumberList::Range &b) { return a.low < b.low; });
+    QList<NumberList::Range> out;
+    for (const NumberList::Range &r : qAsConst(ranges)) {
         if (!out.isEmpty() && r.low <= out.last().high + 1)
             out.last().high = qMax(out.last().high, r.high);
         else
@@ -27,10 +28,11 @@ QList<Range> merged(QList<Range> ranges)
     return out;
 }
 
-bool contains(const QList<Range> &ranges, qint64 n)
+bool contains(const QList<NumberList::Range> &ranges, qint64 n)
 {
-    auto it = std::upper_bound(ranges.cbegin(), ranges.cend(), n,
-                               [](qint64 value, const Range &r) { return value < r.low; });
+    auto it
+        = std::upper_bound(ranges.cbegin(), ranges.cend(), n,
+                           [](qint64 value, const NumberList::Range &r) { return value < r.low; });
     return it != ranges.cbegin() && n <= (it - 1)->high;
 }
 
@@ -59,7 +61,7 @@ QList<int> select(PSQLiteDatabase *db, const QString &keyColumn, const QString &
 {
     if (ok)
         *ok = true;
-    const QList<Range> ranges = merged(parseNumberList(list));
+    const QList<NumberList::Range> ranges = merged(NumberList::parse(list));
     if (ranges.isEmpty())
         return {};
     QVariantList params{ranges.first().low, ranges.last().high};
@@ -89,56 +91,6 @@ QList<int> select(PSQLiteDatabase *db, const QString &keyColumn, const QString &
 }
 
 } // namespace
-
-QString numberListPattern()
-{
-    return QStringLiteral("\\d+(\\s*-\\s*\\d+)?") + QStringLiteral("(\\s*\\,\\s*") + QStringLiteral("\\d+(\\s*-\\s*\\d+)?")
-           + QStringLiteral(")*");
-}
-
-bool isNumberList(const QString &text)
-{
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(numberListPattern()));
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("\\s")));
-    return re.match(t).hasMatch();
-}
-
-QList<Range> parseNumberList(const QString &text)
-{
-    QList<Range> ranges;
-    for (const QString &item : text.split(QLatin1Char(','))) {
-        Range r;
-        bool ok1 = false, ok2 = false;
-        if (item.contains(QLatin1Char('-'))) {
-            const qint64 a = item.section(QLatin1Char('-'), 0, 0).trimmed().toLongLong(&ok1);
-            const qint64 b = item.section(QLatin1Char('-'), -1).trimmed().toLongLong(&ok2);
-            r.low = qMin(a, b);
-            r.high = qMax(a, b);
-        } else {
-            r.low = r.high = item.trimmed().toLongLong(&ok1);
-            ok2 = true;
-        }
-        if (ok1 && ok2)
-            ranges << r;
-    }
-    return ranges;
-}
-
-QList<qint64> expandNumberList(const QString &text)
-{
-    QList<qint64> numbers;
-    QSet<qint64> seen;
-    for (const Range &r : parseNumberList(text)) {
-        for (qint64 n = r.low; n <= r.high; ++n) {
-            if (!seen.contains(n)) {
-                seen.insert(n);
-                numbers << n;
-            }
-        }
-    }
-    return numbers;
-}
 
 QString runList(QList<int> numbers)
 {

@@ -1,5 +1,5 @@
-// The bulk change of stored invoice data: number lists ("1-5,7,23"), the choice of the stored
-// invoices by invoice or patient numbers under law, reason and canton conditions, the run list
+// The bulk change of stored invoice data: the choice of the stored invoices by invoice or patient
+// numbers (a NumberList, "1-5,7,23") under law, reason and canton conditions, the run list
 // shown for confirmation ("1 bis 3, 5, 8, 9") and the change of the tiers mode of r_vesk.
 #pragma once
 
@@ -10,22 +10,6 @@
 class PSQLiteDatabase;
 
 namespace BulkChange {
-
-// The number-list syntax: comma-separated numbers or ranges "a-b", blanks allowed around "-"
-// and ",".
-QString numberListPattern();
-// Whether text, with all whitespace removed, is a number list as a whole.
-bool isNumberList(const QString &text);
-
-struct Range
-{
-    qint64 low = 0;
-    qint64 high = 0;
-};
-// The items of a number list; a range a-b with a > b is taken from b to a.
-QList<Range> parseNumberList(const QString &text);
-// The distinct numbers of a list in order of first appearance (ranges expanded in full).
-QList<qint64> expandNumberList(const QString &text);
 
 // Ascending numbers as "1 bis 3, 5, 8, 9": runs of three or more as "first bis last", a run of
 // two as both numbers.

@@ -7,6 +7,7 @@
 #include "cantons.h"
 #include "dialoginput.h"
 #include "messagesink.h"
+#include "numberlist.h"
 #include "pbutton.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
@@ -106,7 +107,7 @@ void run(QWidget *parent)
                         QStringList{QStringLiteral("Bei allen Kantonen")} + cantonCodeList());
     lines->setLineKey(QStringLiteral("15004"));
     lines->setForbidCopyPaste(true);
-    const QRegularExpression partial(BulkChange::numberListPattern());
+    const QRegularExpression partial(NumberList::pattern());
     for (const char *key : {"Rechnungsnummern", "Patientennummern"}) {
         if (QLineEdit *edit = lines->data().lineEditByKey(QLatin1String(key)))
             edit->setValidator(new QRegularExpressionValidator(partial, edit));
@@ -138,11 +139,11 @@ void run(QWidget *parent)
             continue;
         }
         info->setText(warningText());
-        if (!invoices.isEmpty() && !BulkChange::isNumberList(invoices)) {
+        if (!invoices.isEmpty() && !NumberList::isValid(invoices)) {
             info->setText(errorText(QStringLiteral("Bitte geben Sie die Rechnungsnummern korrekt ein.")));
             continue;
         }
-        if (!patients.isEmpty() && !BulkChange::isNumberList(patients)) {
+        if (!patients.isEmpty() && !NumberList::isValid(patients)) {
             info->setText(errorText(QStringLiteral("Bitte geben Sie die Patientennummern korrekt ein.")));
             continue;
         }
