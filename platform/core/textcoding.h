@@ -11,7 +11,8 @@ namespace TextCoding {
 
 // The encoding of a file: a codec name as Qt knows it ("UTF-8", "UTF-16LE", "UTF-16BE",
 // "UTF-32LE", "UTF-32BE", "ISO-8859-15", ...), or empty for the 8-bit code page ("ANSI",
-// Platform::ansiCodec). bom: the file begins with a byte-order mark, which is no part of the text.
+// Platform::ansiCodec). bom: the file begins with a byte-order mark, which does not belong to the
+// text.
 struct Encoding
 {
     QByteArray codec;

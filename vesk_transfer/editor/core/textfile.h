@@ -11,7 +11,7 @@ struct TextFileRead {
     bool ok = false;
     QString text;
     bool utf8 = true;              // read as UTF-8
-    bool bom = false;              // began with a byte-order mark (not part of the text)
+    bool bom = false;              // began with a byte-order mark (not in the text)
     TextCoding::Encoding encoding; // the encoding it was read in, to be written back in
     QString error; // why the file could not be read or is not opened (German or the system's)
 };
