@@ -226,7 +226,9 @@ void Scintilla::setLexerKind(LexerKind kind, bool courier)
 
 void Scintilla::setUtf8(bool utf8)
 {
-    m_utf8File = utf8;
+    // A chosen encoding replaces the one read; a byte-order mark stays for UTF-8.
+    const bool bom = m_encoding.bom;
+    m_encoding = utf8 ? TextCoding::Encoding::utf8(bom) : TextCoding::Encoding::ansi();
     QsciScintilla::setUtf8(true);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lexerchoice.h"
+#include "textcoding.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -49,6 +50,8 @@ public:
     static Scintilla *openFile(const QString &fileName, bool utf8);
     static Scintilla *openText(const QString &text, const QString &fileName, bool utf8 = true,
                                bool bom = false);
+    static Scintilla *openText(const QString &text, const QString &fileName,
+                               const TextCoding::Encoding &encoding);
 
     ScinMultiView *multiView() const { return m_multiView; }
     void setMultiView(ScinMultiView *view) { m_multiView = view; }
@@ -57,12 +60,16 @@ public:
     int rightClickedLine() const { return m_rightClickedLine; }
     void setRightClickedLine(int line) { m_rightClickedLine = line; }
     QsciPrinter *printer() const { return m_printer; }
-    bool hasByteOrderMark() const { return m_bom; }
-    // The encoding the sheet's file is written in: UTF-8, or the 8-bit code page ("ANSI"). The
-    // widget always holds its text as UTF-8, so that every character typed or inserted stays the
-    // character it is; the encoding only decides the bytes saved.
+    bool hasByteOrderMark() const { return m_encoding.bom; }
+    // The encoding the sheet's file is written in: the one it was read in (UTF-8, UTF-16 or
+    // UTF-32 after a byte-order mark, one an XML declaration names), or as chosen: UTF-8 or the
+    // 8-bit code page ("ANSI"). The widget always holds its text as UTF-8, so that every
+    // character typed or inserted stays the character it is; the encoding only decides the
+    // bytes saved.
     void setUtf8(bool utf8) override;
-    bool isUtf8() const { return m_utf8File; }
+    bool isUtf8() const { return m_encoding.isUtf8(); }
+    TextCoding::Encoding encoding() const { return m_encoding; }
+    void setEncoding(const TextCoding::Encoding &encoding) { m_encoding = encoding; }
 
     void connectCommands();
     // Sets the lexer chosen for a file type, with "Courier" 10 points as its default font.
@@ -73,6 +80,8 @@ public:
     QString pdfFileName() const;
 
     Scintilla *loadFile(const QString &fileName, bool utf8);
+    // Writes the text in the sheet's encoding (utf8 as isUtf8()), or else in UTF-8 or the 8-bit
+    // code page as utf8 says; an XML declaration's encoding goes first (savingEncoding).
     bool writeFile(const QString &fileName, bool utf8);
     bool closeQuestion();
 
@@ -207,8 +216,7 @@ private:
     int m_rightClickedLine = -1;
     int m_lastLineCount = 0;
     LexerKind m_lexerKind = LexerKind::None;
-    bool m_bom = false;
-    bool m_utf8File = true;
+    TextCoding::Encoding m_encoding = TextCoding::Encoding::utf8(false);
 };
 
 // The process-wide pieces that live with the editor state (not owned by a sheet).

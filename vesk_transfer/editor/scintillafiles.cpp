@@ -59,17 +59,23 @@ Scintilla *Scintilla::openFile(const QString &fileName, bool utf8)
     const TextFileRead r = readWithWaitCursor(fileName, utf8, nullptr);
     if (!r.ok)
         return nullptr;
-    return openText(r.text, fileName, r.utf8, r.bom);
+    return openText(r.text, fileName, r.encoding);
 }
 
 Scintilla *Scintilla::openText(const QString &text, const QString &fileName, bool utf8, bool bom)
+{
+    return openText(text, fileName,
+                    utf8 ? TextCoding::Encoding::utf8(bom) : TextCoding::Encoding::ansi());
+}
+
+Scintilla *Scintilla::openText(const QString &text, const QString &fileName,
+                               const TextCoding::Encoding &encoding)
 {
     Scintilla *sheet = newSheet();
     if (!sheet)
         return nullptr;
     // The sheet keeps the encoding the file was read with, so that saving writes it back as it was.
-    sheet->setUtf8(utf8);
-    sheet->m_bom = bom;
+    sheet->m_encoding = encoding;
     const LexerKind kind = lexerBySuffix(fileName);
     sheet->putText(text, fileName, kind, QFileInfo(fileName).suffix().toLower() == QLatin1String("zumomod"));
     return sheet;
@@ -82,8 +88,7 @@ Scintilla *Scintilla::loadFile(const QString &fileName, bool utf8)
         return this;
     if (!closeQuestion())
         return this;
-    setUtf8(r.utf8);
-    m_bom = r.bom;
+    m_encoding = r.encoding;
     putText(r.text, QFileInfo(fileName).absoluteFilePath(), lexerByEnding(fileName),
             fileName.toLower().endsWith(QLatin1String(".zumomod")));
     return this;
@@ -93,7 +98,13 @@ bool Scintilla::writeFile(const QString &fileName, bool utf8)
 {
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = writeTextFile(fileName, text(), utf8, utf8 && m_bom, &error);
+    const QString content = text();
+    const TextCoding::Encoding chosen
+        = utf8 == isUtf8()
+              ? m_encoding
+              : (utf8 ? TextCoding::Encoding::utf8(m_encoding.bom) : TextCoding::Encoding::ansi());
+    const TextCoding::Encoding encoding = savingEncoding(content, chosen);
+    const bool ok = writeTextFile(fileName, content, encoding, &error);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         QMessageBox::warning(this, QStringLiteral("Speichern"),
@@ -101,6 +112,7 @@ bool Scintilla::writeFile(const QString &fileName, bool utf8)
                                  + QStringLiteral("\n\n") + error);
         return false;
     }
+    m_encoding = encoding;
     setWindowTitle(fileName);
     setModified(false);
     return true;

@@ -3,10 +3,9 @@
 #include "sortkeys.h"
 #include "tabletext.h"
 
+#include <QClipboard>
 #include <QDate>
 #include <QGuiApplication>
-#include <QClipboard>
-#include <QSaveFile>
 
 #include "platformnames.h"
 
@@ -286,32 +285,6 @@ QString TableData::toText(const QStringList &headers, bool keepEmptyRows) const
         }
     }
     return out;
-}
-
-bool TableData::writeTextFile(const QString &fileName, const QStringList &headers,
-                              bool keepEmptyRows, QString *error) const
-{
-    // A character the 8-bit code page lacks would be written as "?": the file is not written.
-    const QString text = toText(headers, keepEmptyRows);
-    const QString missing = Platform::nonAnsiMessage(text);
-    if (!missing.isEmpty()) {
-        if (error)
-            *error = missing + QStringLiteral(" Die Datei wurde nicht geschrieben.");
-        return false;
-    }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    f.write(Platform::toAnsi(text));
-    const bool ok = f.commit();
-    QGuiApplication::restoreOverrideCursor();
-    if (!ok && error)
-        *error = f.errorString();
-    return ok;
 }
 
 QString TableData::toHtml(const QStringList &headers, bool keepEmptyRows) const

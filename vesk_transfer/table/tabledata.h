@@ -60,10 +60,6 @@ public:
     static TableData *fromFile(const QString &fileName, bool keepEmptyLines,
                                const QList<int> &amountColumns = {});
     QString toText(const QStringList &headers, bool keepEmptyRows) const;
-    // Written in the 8-bit code page (Windows-1252) through a temporary file; false with the
-    // platform's error text on failure, or with the name of a character the code page lacks.
-    bool writeTextFile(const QString &fileName, const QStringList &headers, bool keepEmptyRows,
-                       QString *error = nullptr) const;
     // An HTML table of the same rows as toText; cell and header texts are escaped.
     QString toHtml(const QStringList &headers, bool keepEmptyRows) const;
 

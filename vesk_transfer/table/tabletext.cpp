@@ -3,7 +3,6 @@
 #include "platformnames.h"
 
 #include <QFile>
-#include <QTextStream>
 
 namespace P5 {
 namespace TableText {
@@ -45,15 +44,57 @@ QString amountForm(const QString &cell)
     return t;
 }
 
+TextFile readFile(const QString &fileName)
+{
+    TextFile r;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = f.errorString();
+        return r;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        r.error = f.errorString();
+        return r;
+    }
+    if (!TextCoding::byteOrderMark(bytes, &r.encoding))
+        r.encoding = TextCoding::Encoding::ansi();
+    if (!TextCoding::decode(bytes, r.encoding, &r.text, &r.error)) {
+        r.text.clear();
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
 QString readTextFile(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QTextStream in(&f);
-    in.setCodec(Platform::ansiCodec());
-    in.setAutoDetectUnicode(true);
-    return in.readAll();
+    return readFile(fileName).text;
+}
+
+bool writeFile(const QString &fileName, const QString &text, TextCoding::Encoding *encoding,
+               QString *error, QString *notice)
+{
+    if (notice)
+        notice->clear();
+    TextCoding::Encoding target = *encoding;
+    QString missing = TextCoding::missingMessage(text, target);
+    if (!missing.isEmpty() && !target.isUtf8()) {
+        // Nothing is lost: UTF-8 holds every character.
+        target = TextCoding::Encoding::utf8(true);
+    } else {
+        missing.clear();
+    }
+    if (!TextCoding::writeAtomically(fileName, TextCoding::encode(text, target), error))
+        return false;
+    if (!missing.isEmpty() && notice)
+        *notice = missing
+                  + QStringLiteral(" Die Datei wurde deshalb nicht mehr in %1, sondern in %2 "
+                                   "gespeichert, damit kein Zeichen verloren geht. Programme, "
+                                   "die sie als %1 lesen, zeigen diese Zeichen falsch an.")
+                        .arg(encoding->displayName(), target.displayName());
+    *encoding = target;
+    return true;
 }
 
 } // namespace TableText

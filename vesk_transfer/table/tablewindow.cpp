@@ -6,7 +6,6 @@
 #include "datastruct.h"
 #include "inifile.h"
 #include "message.h"
-#include "platformnames.h"
 #include "tabledata.h"
 #include "tablemodel.h"
 #include "tabletext.h"
@@ -16,8 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextCodec>
 
 namespace P5 {
 
@@ -33,8 +30,8 @@ void logLine(const QString &line)
 }
 
 // Reads a text file as the table text reader does (the 8-bit code page, or Unicode after a
-// byte-order mark), logging a missing or unreadable file; empty text then.
-QString readLogged(const QString &path)
+// byte-order mark), logging a missing or unreadable file or one that does not decode.
+TableText::TextFile readLogged(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -44,10 +41,14 @@ QString readLogged(const QString &path)
     if (!probe.open(QIODevice::ReadOnly)) {
         logLine(errorTag + QStringLiteral("cannot open file (permissions?): ") + pathTag
                 + info.fileName() + endTag);
-        return QString();
+        return TableText::TextFile();
     }
     probe.close();
-    return TableText::readTextFile(path);
+    TableText::TextFile file = TableText::readFile(path);
+    if (!file.ok)
+        logLine(errorTag + QStringLiteral("file not read (encoding): ") + pathTag + info.fileName()
+                + endTag);
+    return file;
 }
 
 } // namespace
@@ -176,7 +177,7 @@ void TableWindow::loadDataStruct(const QString &path)
         return;
     }
     logLine(QStringLiteral("DataStruct path: ") + pathTag + QFileInfo(path).absoluteFilePath() + endTag);
-    DataStruct *ds = DataStruct::fromText(readLogged(path));
+    DataStruct *ds = DataStruct::fromText(readLogged(path).text);
     m_ownedDataStructs.append(ds);
     setDataStruct(ds);
     followInPanes();
@@ -242,9 +243,18 @@ void TableWindow::loadDataPath(const QString &path)
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
     logLine(QStringLiteral("Data file path: ") + pathTag + absolute + endTag);
-    const QString text = readLogged(path);
+    const TableText::TextFile file = readLogged(path);
     m_dataFilePath = absolute;
-    TableData *data = TableData::fromText(text, true);
+    m_dataEncoding = file.encoding;
+    m_unreadDataFile.clear();
+    if (!file.ok && QFileInfo::exists(path)) {
+        m_unreadDataFile = absolute;
+        showNotice(QStringLiteral("<warn><title:Laden>Die Datei<br><br>") + absolute.toHtmlEscaped()
+                   + QStringLiteral("<br><br>wurde nicht geladen: ") + file.error.toHtmlEscaped()
+                   + QStringLiteral("<br><br>Die Tabelle bleibt leer, und die Datei wird beim "
+                                    "Speichern nicht überschrieben."));
+    }
+    TableData *data = TableData::fromText(file.text, true);
     // The rows are patient data: only their number goes to the log.
     logLine(QString(95, QLatin1Char('-')));
     logLine(QStringLiteral("Data rows read: ") + QString::number(data->rowCount()));
@@ -295,8 +305,35 @@ void TableWindow::reloadDataFromFile()
 {
     if (m_dataFilePath.isEmpty() || !QFileInfo::exists(m_dataFilePath))
         return;
-    showData(TableData::fromFile(m_dataFilePath, true));
+    if (TableData *data = readDataFile(m_dataFilePath)) {
+        showData(data);
+        m_unreadDataFile.clear();
+    } else {
+        m_unreadDataFile = m_dataFilePath;
+    }
     repaint();
+}
+
+TableData *TableWindow::readDataFile(const QString &path)
+{
+    const TableText::TextFile file = TableText::readFile(path);
+    if (!file.ok) {
+        showNotice(QStringLiteral("<warn><title:Laden>Die Datei<br><br>")
+                   + QFileInfo(path).absoluteFilePath().toHtmlEscaped()
+                   + QStringLiteral("<br><br>wurde nicht geladen: ") + file.error.toHtmlEscaped()
+                   + QStringLiteral("<br><br>Die Tabelle zeigt weiter, was sie zeigte."));
+        return nullptr;
+    }
+    m_dataEncoding = file.encoding;
+    return TableData::fromText(file.text, true);
+}
+
+void TableWindow::showNotice(const QString &tags)
+{
+    auto *notice = new Message(nullptr);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->parseTags(tags);
+    notice->showMessage();
 }
 
 // ---- File dialogs and writing ----------------------------------------------------------------
@@ -319,9 +356,13 @@ void TableWindow::loadDataFromFile()
     if (name.isEmpty() || !QFileInfo::exists(name))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    showData(TableData::fromFile(name, true));
-    m_dataFilePath = QFileInfo(name).absoluteFilePath();
-    repaint();
+    TableData *data = readDataFile(name);
+    if (data) {
+        showData(data);
+        m_dataFilePath = QFileInfo(name).absoluteFilePath();
+        m_unreadDataFile.clear();
+        repaint();
+    }
     QApplication::restoreOverrideCursor();
 }
 
@@ -353,7 +394,7 @@ void TableWindow::saveDataToFile()
         saveDataToFileAs();
 }
 
-bool TableWindow::writeDataFile(const QString &fileName, QString *error) const
+bool TableWindow::writeDataFile(const QString &fileName, QString *error, QString *notice)
 {
     // Cells as they stand (not stripped), so that a file read in is written back unchanged; a
     // row without any text is an empty line.
@@ -366,38 +407,42 @@ bool TableWindow::writeDataFile(const QString &fileName, QString *error) const
             lines.append(blank ? QString() : row.join(QLatin1Char('\t')));
         }
     }
-    const QString text = lines.join(QStringLiteral("\r\n"));
-    QTextCodec *ansi = Platform::ansiCodec();
-    // Characters the 8-bit code page lacks would be lost: such a table is written as UTF-8 with
-    // a byte-order mark, which the reader recognises.
-    const QByteArray bytes = !ansi || ansi->canEncode(text)
-                                 ? Platform::toAnsi(text)
-                                 : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    TextCoding::Encoding encoding = m_dataEncoding;
+    if (!TableText::writeFile(fileName, lines.join(QStringLiteral("\r\n")), &encoding, error,
+                              notice))
         return false;
-    }
+    if (QFileInfo(fileName).absoluteFilePath() == m_dataFilePath)
+        m_dataEncoding = encoding;
     return true;
 }
 
 void TableWindow::saveTo(const QString &fileName)
 {
-    QString error;
-    if (writeDataFile(fileName, &error)) {
-        logLine(QStringLiteral("Data saved to: ") + pathTag + QFileInfo(fileName).absoluteFilePath() + endTag);
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    if (!m_unreadDataFile.isEmpty() && absolute == m_unreadDataFile) {
+        logLine(errorTag + QStringLiteral("not written, file was not read: ") + pathTag + absolute
+                + endTag);
+        showNotice(QStringLiteral("<warn><title:Speichern>Die Datei<br><br>")
+                   + absolute.toHtmlEscaped()
+                   + QStringLiteral("<br><br>wurde beim Laden nicht gelesen und wird deshalb "
+                                    "nicht überschrieben: ihr Inhalt ginge verloren. Speichern "
+                                    "Sie die Tabelle unter einem anderen Namen."));
         return;
     }
-    logLine(errorTag + QStringLiteral("could not write: ") + pathTag
-            + QFileInfo(fileName).absoluteFilePath() + endTag);
-    auto *notice = new Message(nullptr);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->parseTags(QStringLiteral("<warn><title:Speichern>Die Datei<br><br>")
-                      + QFileInfo(fileName).absoluteFilePath().toHtmlEscaped()
-                      + QStringLiteral("<br><br>konnte nicht geschrieben werden: ")
-                      + error.toHtmlEscaped());
-    notice->showMessage();
+    QString error;
+    QString notice;
+    if (writeDataFile(fileName, &error, &notice)) {
+        logLine(QStringLiteral("Data saved to: ") + pathTag + absolute + endTag);
+        if (!notice.isEmpty())
+            showNotice(QStringLiteral("<info><title:Speichern>Die Datei<br><br>")
+                       + absolute.toHtmlEscaped() + QStringLiteral("<br><br>")
+                       + notice.toHtmlEscaped());
+        return;
+    }
+    logLine(errorTag + QStringLiteral("could not write: ") + pathTag + absolute + endTag);
+    showNotice(QStringLiteral("<warn><title:Speichern>Die Datei<br><br>") + absolute.toHtmlEscaped()
+               + QStringLiteral("<br><br>konnte nicht geschrieben werden: ")
+               + error.toHtmlEscaped());
 }
 
 void TableWindow::saveDataToFtp()

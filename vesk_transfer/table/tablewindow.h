@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tableedit.h"
+#include "textcoding.h"
 
 #include <QStringList>
 
@@ -50,8 +51,13 @@ public:
     bool bottomBarVisible() const { return m_bottomVisible; }
 
     // Writes the rows as table text (tab between cells, CR LF between rows) to the file,
-    // atomically; false, with the reason in *error, when it cannot be written.
-    bool writeDataFile(const QString &fileName, QString *error = nullptr) const;
+    // atomically, in the encoding the data file was read in (TableText::writeFile: a character
+    // the 8-bit code page lacks makes it UTF-8, and *notice says so); false, with the reason in
+    // *error, when it cannot be written.
+    bool writeDataFile(const QString &fileName, QString *error = nullptr,
+                       QString *notice = nullptr);
+    // The encoding the data file is written in.
+    TextCoding::Encoding dataEncoding() const { return m_dataEncoding; }
 
     // A value counts as true when it converts to 1, starts with y or Y, or reads "true".
     static bool truthValue(const QString &value);
@@ -81,6 +87,9 @@ private:
     void showData(TableData *data);
     void followInPanes();
     void saveTo(const QString &fileName);
+    // Reads a data file for showing; null, after a warning, when it is not read.
+    TableData *readDataFile(const QString &path);
+    void showNotice(const QString &tags);
     void placeBar(QToolBar *bar, bool visible, bool top);
 
     QToolBar *m_topBar = nullptr;
@@ -89,6 +98,10 @@ private:
     bool m_bottomVisible = false;
     QString m_definitionFilePath;
     QString m_dataFilePath;
+    TextCoding::Encoding m_dataEncoding;
+    // The data file path whose file was refused when read: it is not written over by a save,
+    // which would replace the file by what the window shows.
+    QString m_unreadDataFile;
     ConnectionData m_connection;
 
     QList<DataStruct *> m_ownedDataStructs;

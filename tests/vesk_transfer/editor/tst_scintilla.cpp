@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QTextCodec>
 #include <QToolBar>
 
 using namespace P5;
@@ -103,6 +104,141 @@ private slots:
         QVERIFY(!sheet.writeFile(dir.path(), true)); // a folder cannot be written over
         QCOMPARE(seen.title, QStringLiteral("Speichern"));
         QVERIFY(sheet.isModified());
+    }
+
+    // A file in UTF-16 or UTF-32 (known by its byte-order mark) shows its text and, after a
+    // character typed, is saved whole in its own encoding with its mark.
+    void unicodeFilesKeepTheirEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("utf-16le") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE", 2);
+        QTest::newRow("utf-16be") << QByteArray("UTF-16BE") << QByteArray("\xFE\xFF", 2);
+        QTest::newRow("utf-32le") << QByteArray("UTF-32LE") << QByteArray("\xFF\xFE\0\0", 4);
+    }
+    void unicodeFilesKeepTheirEncoding()
+    {
+        QFETCH(QByteArray, codec);
+        QFETCH(QByteArray, mark);
+        const auto bytesOf = [&](const QString &text) -> QByteArray {
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            return mark
+                   + QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(),
+                                                                  &state);
+        };
+        const QString text = QStringLiteral("Grüezi mitenand €\r\nZeile zwei\r\n");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("u.txt"));
+        writeBytes(file, bytesOf(text));
+
+        ScinMultiView view;
+        view.resize(500, 300);
+        view.show();
+        Scintilla *sheet = view.mainSheet();
+        sheet->loadFile(file, false);
+        QCOMPARE(sheet->text(), text);
+        sheet->setFocus();
+        sheet->setCursorPosition(0, 0);
+        QTest::sendKeyEvent(QTest::Click, sheet, Qt::Key_unknown, QStringLiteral("Ω"),
+                            Qt::NoModifier);
+        QVERIFY(sheet->save());
+        QCOMPARE(readBytes(file), bytesOf(QStringLiteral("Ω") + text));
+    }
+
+    // A file whose text the editor would not hold whole is not opened: not one with a NUL (the
+    // editor's text would end there and a save cut the file off), nor one cut inside its last
+    // character. A box says why; the sheet keeps what it had, and the file is never written.
+    void filesThatWouldBeCutAreNotOpened_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nul in ansi")
+            << QByteArray("abc\0def\xE4\r\nzwei\r\n", 16) << "Null-Zeichen";
+        const QString t = QStringLiteral("Grüezi\r\n");
+        const QByteArray le(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+        QTest::newRow("utf-16 without mark") << le << "Null-Zeichen";
+        QTest::newRow("utf-16 cut")
+            << QByteArray("\xFF\xFE", 2) + le.left(le.size() - 1) << "mitten in einem Zeichen";
+        QTest::newRow("utf-8 cut") << QByteArray("\xEF\xBB\xBFGr\xC3") << "mitten in einem Zeichen";
+        QTest::newRow("nul in xml")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\0</a>", 50)
+            << "Null-Zeichen";
+    }
+    void filesThatWouldBeCutAreNotOpened()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("n.txt"));
+        writeBytes(file, bytes);
+        Scintilla sheet;
+        sheet.setText(QStringLiteral("alt"));
+        sheet.setModified(false);
+        BoxSeen seen;
+        answerNextBox(QStringLiteral("OK"), &seen);
+        sheet.loadFile(file, false);
+        QCOMPARE(seen.title, QStringLiteral("Laden"));
+        QVERIFY2(seen.text.contains(reason) && seen.text.contains(QStringLiteral("nicht geöffnet")),
+                 qPrintable(seen.text));
+        QCOMPARE(sheet.text(), QStringLiteral("alt"));
+        QCOMPARE(sheet.windowTitle(), QString());
+
+        answerNextBox(QStringLiteral("OK"));
+        QVERIFY(!Scintilla::openFile(file, false));
+        QCOMPARE(readBytes(file), bytes);
+    }
+
+    // An XML file is read and saved in the encoding its declaration names: the € of ISO-8859-15
+    // is byte A4. A character the declared encoding lacks stops the saving with a box that
+    // names it (a reader of the declaration would not find it in the file); once the
+    // declaration says UTF-8, the text is saved in UTF-8.
+    void xmlKeepsTheEncodingOfItsDeclaration()
+    {
+        QTemporaryDir dir;
+        const QString latin9 = dir.filePath(QStringLiteral("l9.xml"));
+        const QByteArray head9("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n");
+        writeBytes(latin9, head9 + "<a>5 \xA4</a>\n");
+        ScinMultiView view;
+        view.resize(500, 300);
+        view.show();
+        Scintilla *sheet = view.mainSheet();
+        sheet->loadFile(latin9, false);
+        QCOMPARE(sheet->text(), QString::fromLatin1(head9) + QStringLiteral("<a>5 €</a>\n"));
+        sheet->setFocus();
+        sheet->setCursorPosition(1, 3);
+        QTest::sendKeyEvent(QTest::Click, sheet, Qt::Key_unknown, QStringLiteral("€"),
+                            Qt::NoModifier);
+        QVERIFY(sheet->save());
+        QCOMPARE(readBytes(latin9), head9
+                                        + "<a>\xA4"
+                                          "5 \xA4</a>\n");
+
+        const QString latin1 = dir.filePath(QStringLiteral("l1.xml"));
+        const QByteArray bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>M\xE4rz</a>\n");
+        writeBytes(latin1, bytes);
+        sheet->loadFile(latin1, false);
+        QVERIFY(sheet->text().contains(QStringLiteral("März")));
+        sheet->setCursorPosition(1, 3);
+        QTest::sendKeyEvent(QTest::Click, sheet, Qt::Key_unknown, QStringLiteral("€"),
+                            Qt::NoModifier);
+        BoxSeen seen;
+        answerNextBox(QStringLiteral("OK"), &seen);
+        QVERIFY(!sheet->save());
+        QCOMPARE(seen.title, QStringLiteral("Speichern"));
+        QVERIFY2(seen.text.contains(QStringLiteral("„€“"))
+                     && seen.text.contains(QStringLiteral("ISO-8859-1")),
+                 qPrintable(seen.text));
+        QVERIFY(sheet->isModified());
+        QCOMPARE(readBytes(latin1), bytes);
+
+        // The declaration changed by hand to UTF-8.
+        sheet->setSelection(0, 30, 0, 40);
+        QCOMPARE(sheet->selectedText(), QStringLiteral("ISO-8859-1"));
+        QTest::keyClicks(sheet, QStringLiteral("UTF-8"));
+        QVERIFY(sheet->save());
+        QCOMPARE(readBytes(latin1),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xE2\x82\xAC"
+                            "M\xC3\xA4rz</a>\n"));
     }
 
     // ANSI is Windows-1252: € and ‰ read, show, insert, type and save as themselves, and every

@@ -101,14 +101,18 @@ private slots:
 
     // The text files are in the 8-bit code page Windows-1252: €, ‰ and umlauts are written as
     // their bytes and a file read in is written back byte for byte. A character the page lacks
-    // is refused with its name, not written as "?".
+    // is not written as "?": the file becomes UTF-8 with a byte-order mark, and a notice says so.
     void textFileIsWindows1252()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.txt"));
         const auto d = data(QStringLiteral("Müller\tGröße\nß\t0.50 €\n5‰\t„x“"));
         QString error;
-        QVERIFY(d->writeTextFile(path, {}, false, &error));
+        QString notice;
+        TextCoding::Encoding encoding;
+        QVERIFY(P5::TableText::writeFile(path, d->toText({}, false), &encoding, &error, &notice));
+        QVERIFY(notice.isEmpty());
+        QVERIFY(encoding.isAnsi());
         const QByteArray bytes("M\xfcller\tGr\xf6\xdf"
                                "e\r\n\xdf\t0.50 \x80\r\n5\x89\t\x84x\x93");
         QFile f(path);
@@ -120,20 +124,29 @@ private slots:
         QCOMPARE(back->value(0, 0), QStringLiteral("Müller"));
         QCOMPARE(back->value(1, 1), QStringLiteral("0.50 €"));
         QCOMPARE(back->value(2, 0), QStringLiteral("5‰"));
+        const P5::TableText::TextFile read = P5::TableText::readFile(path);
+        QVERIFY(read.ok);
+        encoding = read.encoding;
         const QString again = dir.filePath(QStringLiteral("again.txt"));
-        QVERIFY(back->writeTextFile(again, {}, false, &error));
+        QVERIFY(P5::TableText::writeFile(again, back->toText({}, false), &encoding, &error));
         QFile g(again);
         QVERIFY(g.open(QIODevice::ReadOnly));
         QCOMPARE(g.readAll(), bytes);
 
         const auto greek = data(QStringLiteral("a\tb\nc\tΩmega"));
-        QVERIFY(!greek->writeTextFile(path, {}, false, &error));
-        QVERIFY2(error.contains(QStringLiteral("„Ω“")) && error.contains(QStringLiteral("Zeile 2")),
-                 qPrintable(error));
+        QVERIFY(
+            P5::TableText::writeFile(path, greek->toText({}, false), &encoding, &error, &notice));
+        QVERIFY2(notice.contains(QStringLiteral("„Ω“"))
+                     && notice.contains(QStringLiteral("Zeile 2"))
+                     && notice.contains(QStringLiteral("UTF-8")),
+                 qPrintable(notice));
+        QVERIFY(encoding == TextCoding::Encoding::utf8(true));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), bytes); // the file as it was
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF") + greek->toText({}, false).toUtf8());
+        QCOMPARE(P5::TableText::readTextFile(path), greek->toText({}, false));
 
-        QVERIFY(!d->writeTextFile(dir.filePath(QStringLiteral("no/such/dir/t.txt")), {}, false, &error));
+        QVERIFY(!P5::TableText::writeFile(dir.filePath(QStringLiteral("no/such/dir/t.txt")),
+                                          QStringLiteral("x"), &encoding, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(std::unique_ptr<TableData>(TableData::fromFile(dir.filePath(QStringLiteral("none")), false))->rowCount(), 0);
     }

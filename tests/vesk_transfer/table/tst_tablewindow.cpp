@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -291,23 +292,160 @@ private slots:
         QCOMPARE(w.cellText(2, 1), QStringLiteral("Genève"));
         QCOMPARE(w.cellText(0, 0), QStringLiteral("  Müller "));
 
-        w.setValue(2, 1, QStringLiteral("Zürich – Łódź"));
-        w.saveDataToFile();
-        QVERIFY(readFile(path("rund.txt")).startsWith("\xEF\xBB\xBF"));
-        w.reloadDataFromFile();
-        QCOMPARE(w.cellText(2, 1), QStringLiteral("Zürich – Łódź"));
-
         int notices = 0;
         P5::Message::setShowHook([&](P5::Message *m) {
             ++notices;
             m->close();
         });
+        w.setValue(2, 1, QStringLiteral("Zürich – Łódź"));
+        w.saveDataToFile();
+        QVERIFY(readFile(path("rund.txt")).startsWith("\xEF\xBB\xBF"));
+        QTRY_COMPARE(notices, 1); // the change of encoding is told
+        w.reloadDataFromFile();
+        QCOMPARE(w.cellText(2, 1), QStringLiteral("Zürich – Łódź"));
+
+        notices = 0;
         QString error;
         QVERIFY(!w.writeDataFile(path("kein/ordner/x.txt"), &error));
         QVERIFY(QDir().mkpath(path("gesperrt.txt")));
         w.setDataFilePath(path("gesperrt.txt"));
         w.saveDataToFile();
         QTRY_COMPARE(notices, 1);
+    }
+
+    // A data file in UTF-8 with a mark, UTF-16 or UTF-32 is shown as written and saved back in
+    // its own encoding with its mark: unchanged as it was read, and with a changed cell (Ω and
+    // an emoji need no other encoding there).
+    void unicodeDataFilesKeepTheirEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("utf-8") << QByteArray("UTF-8") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("utf-16le") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE", 2);
+        QTest::newRow("utf-16be") << QByteArray("UTF-16BE") << QByteArray("\xFE\xFF", 2);
+        QTest::newRow("utf-32le") << QByteArray("UTF-32LE") << QByteArray("\xFF\xFE\0\0", 4);
+    }
+    void unicodeDataFilesKeepTheirEncoding()
+    {
+        QFETCH(QByteArray, codec);
+        QFETCH(QByteArray, mark);
+        const auto bytesOf = [&](const QString &text) -> QByteArray {
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            return mark
+                   + QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(),
+                                                                  &state);
+        };
+        const QString text = QStringLiteral("Müller\tZürich\t12.50\r\nMeier\tGenève\t7.00");
+        const QByteArray original = bytesOf(text);
+        QVERIFY(writeFile(path("u.txt"), original));
+        TableWindow w;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("u.txt"));
+        w.setProperty(QStringLiteral("top_bar"), QStringLiteral("button_save_to_file"),
+                      QStringLiteral("y"));
+        QCOMPARE(shownRows(w), QStringLiteral("Müller|Zürich|12.50/Meier|Genève|7.00"));
+        int notices = 0;
+        P5::Message::setShowHook([&](P5::Message *m) {
+            ++notices;
+            m->close();
+        });
+        auto *button = w.topToolBar()->findChild<P5::Button *>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(readFile(path("u.txt")), original);
+
+        w.setValue(1, 1, QStringLiteral("Ωmega 😀"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(readFile(path("u.txt")),
+                 bytesOf(QStringLiteral("Müller\tZürich\t12.50\r\nMeier\tΩmega 😀\t7.00")));
+        QCoreApplication::processEvents();
+        QCOMPARE(notices, 0);
+    }
+
+    // A data file that does not decode whole is not loaded: one cut off inside its last
+    // character, one in UTF-16 without a mark (NULs between the letters), one with a NUL. A
+    // warning says why; the table stays empty, and saving does not write over the file (a box
+    // says so), at the path as read or after a reload.
+    void undecodableDataFilesAreNotRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QString t = QStringLiteral("Müller\tZürich\t12.50\r\nMeier\tGenève\t7.00");
+        const QByteArray le(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+        QTest::newRow("utf-16 cut in the last character")
+            << QByteArray("\xFF\xFE", 2) + le.left(le.size() - 1) << "mitten in einem Zeichen";
+        QTest::newRow("utf-8 cut in a character")
+            << QByteArray("\xEF\xBB\xBF") + t.toUtf8().left(2) << "mitten in einem Zeichen";
+        QTest::newRow("utf-8 with foreign bytes")
+            << QByteArray("\xEF\xBB\xBFM\xFCller\tZ\xFCrich") << "kein Zeichen";
+        QTest::newRow("utf-16 without mark") << le << "Null-Zeichen";
+        QTest::newRow("nul in ansi") << QByteArray("M\xFCller\t12\0.50\r\n", 14) << "Null-Zeichen";
+    }
+    void undecodableDataFilesAreNotRewritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QVERIFY(writeFile(path("kaputt.txt"), bytes));
+        QStringList seen;
+        P5::Message::setShowHook([&](P5::Message *m) {
+            seen << m->windowTitle() + QLatin1Char(':') + m->text();
+            m->close();
+        });
+        TableWindow w;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("kaputt.txt"));
+        w.setProperty(QStringLiteral("top_bar"), QStringLiteral("button_save_to_file"),
+                      QStringLiteral("y"));
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY2(seen.at(0).startsWith(QStringLiteral("Laden:")) && seen.at(0).contains(reason)
+                     && seen.at(0).contains(QStringLiteral("kaputt.txt")),
+                 qPrintable(seen.at(0)));
+        QCOMPARE(w.rowCount(), 0);
+
+        w.setValue(0, 0, QStringLiteral("neu"));
+        QTest::mouseClick(w.topToolBar()->findChild<P5::Button *>(), Qt::LeftButton);
+        QTRY_COMPARE(seen.size(), 2);
+        QVERIFY2(seen.at(1).startsWith(QStringLiteral("Speichern:"))
+                     && seen.at(1).contains(QStringLiteral("nicht überschrieben")),
+                 qPrintable(seen.at(1)));
+        QCOMPARE(readFile(path("kaputt.txt")), bytes);
+
+        w.reloadDataFromFile();
+        QTRY_COMPARE(seen.size(), 3);
+        w.saveDataToFile();
+        QTRY_COMPARE(seen.size(), 4);
+        QCOMPARE(readFile(path("kaputt.txt")), bytes);
+    }
+
+    // The 8-bit code page lacks Ω: saving does not drop it but writes the file as UTF-8 with a
+    // mark and tells the user once; later saves stay in UTF-8 without a further notice.
+    void ansiDataFileBecomesUtf8WithNotice()
+    {
+        const QByteArray original = "M\xfcller\tZ\xfcrich\t12.50\r\nMeier\tGen\xe8ve\t7.00";
+        QVERIFY(writeFile(path("ansi.txt"), original));
+        QStringList seen;
+        P5::Message::setShowHook([&](P5::Message *m) {
+            seen << m->windowTitle() + QLatin1Char(':') + m->text();
+            m->close();
+        });
+        TableWindow w;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), path("ansi.txt"));
+        w.saveDataToFile();
+        QCOMPARE(readFile(path("ansi.txt")), original);
+        w.setValue(0, 1, QStringLiteral("Zürich Ω"));
+        w.saveDataToFile();
+        const QString expected = QStringLiteral("Müller\tZürich Ω\t12.50\r\nMeier\tGenève\t7.00");
+        QCOMPARE(readFile(path("ansi.txt")), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY2(seen.at(0).contains(QStringLiteral("„Ω“"))
+                     && seen.at(0).contains(QStringLiteral("ANSI"))
+                     && seen.at(0).contains(QStringLiteral("UTF-8 mit Byte-Order-Mark")),
+                 qPrintable(seen.at(0)));
+        w.setValue(1, 0, QStringLiteral("Meyer"));
+        w.saveDataToFile();
+        QVERIFY(readFile(path("ansi.txt")).startsWith("\xEF\xBB\xBFM\xC3\xBCller"));
+        QCoreApplication::processEvents();
+        QCOMPARE(seen.size(), 1);
+        w.reloadDataFromFile();
+        QCOMPARE(w.cellText(0, 1), QStringLiteral("Zürich Ω"));
     }
 
     // The dialogs offer the data file's suffix first; the save dialog appends it only while

@@ -5,14 +5,11 @@
 #include "xmlencoding.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 
 namespace P5 {
 
 namespace {
-
-const QByteArray kBom("\xEF\xBB\xBF", 3);
 
 bool isValidUtf8(const QByteArray &bytes)
 {
@@ -39,63 +36,81 @@ TextFileRead readTextFile(const QString &fileName, bool preferUtf8)
         r.error = file.errorString();
         return r;
     }
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         r.error = file.errorString();
         return r;
     }
-    r.ok = true;
-    if (bytes.startsWith(kBom)) {
-        r.bom = true;
-        bytes.remove(0, kBom.size());
-        r.utf8 = true;
-    } else if (QTextCodec *declared = declaredXmlCodec(bytes)) {
-        r.utf8 = declared->mibEnum() == 106;
+    TextCoding::Encoding encoding;
+    if (TextCoding::byteOrderMark(bytes, &encoding)) {
+        // The mark decides, whatever a declaration after it says.
+    } else if (QTextCodec *declared = declaredXmlCodec(bytes);
+               declared && TextCoding::isAsciiCompatible(declared)) {
+        encoding = TextCoding::Encoding::of(declared);
     } else if (isAscii(bytes)) {
-        r.utf8 = preferUtf8;
+        encoding = preferUtf8 ? TextCoding::Encoding::utf8(false) : TextCoding::Encoding::ansi();
     } else {
-        r.utf8 = isValidUtf8(bytes);
+        encoding
+            = isValidUtf8(bytes) ? TextCoding::Encoding::utf8(false) : TextCoding::Encoding::ansi();
     }
-    r.text = r.utf8 ? QString::fromUtf8(bytes) : Platform::fromAnsi(bytes);
+    if (!TextCoding::decode(bytes, encoding, &r.text, &r.error)) {
+        r.text.clear();
+        r.error += QStringLiteral("\nDie Datei wird nicht geöffnet, damit beim Speichern nichts "
+                                  "von ihr verloren geht.");
+        return r;
+    }
+    r.ok = true;
+    r.encoding = encoding;
+    r.utf8 = encoding.isUtf8();
+    r.bom = encoding.bom;
     return r;
+}
+
+TextCoding::Encoding savingEncoding(const QString &text, const TextCoding::Encoding &read)
+{
+    if (read.bom)
+        return read;
+    QTextCodec *declared = declaredXmlCodec(text);
+    if (declared && TextCoding::isAsciiCompatible(declared))
+        return TextCoding::Encoding::of(declared);
+    return read;
 }
 
 QByteArray encodeText(const QString &text, bool utf8, bool bom)
 {
-    if (!utf8)
-        return Platform::toAnsi(text);
-    return bom ? kBom + text.toUtf8() : text.toUtf8();
+    return TextCoding::encode(text, utf8 ? TextCoding::Encoding::utf8(bom)
+                                         : TextCoding::Encoding::ansi());
 }
 
 bool writeTextFile(const QString &fileName, const QString &text, bool utf8, bool bom,
                    QString *error)
 {
-    if (!utf8) {
-        // A character the 8-bit code page lacks would be written as "?": the file is not written.
-        const QString missing = Platform::nonAnsiMessage(text);
-        if (!missing.isEmpty()) {
-            if (error)
-                *error = missing
-                         + QStringLiteral(
-                             "\nEntfernen Sie das Zeichen oder speichern Sie die Datei mit "
-                             "der Codierung UTF-8.");
-            return false;
-        }
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    return writeTextFile(fileName, text,
+                         utf8 ? TextCoding::Encoding::utf8(bom) : TextCoding::Encoding::ansi(),
+                         error);
+}
+
+bool writeTextFile(const QString &fileName, const QString &text,
+                   const TextCoding::Encoding &encoding, QString *error)
+{
+    // A character the encoding lacks would be written as "?": the file is not written.
+    const QString missing = TextCoding::missingMessage(text, encoding);
+    if (!missing.isEmpty()) {
         if (error)
-            *error = file.errorString();
+            *error = missing
+                     + (encoding.isAnsi()
+                            ? QStringLiteral("\nEntfernen Sie das Zeichen oder speichern Sie die "
+                                             "Datei mit der Codierung UTF-8.")
+                            : QStringLiteral("\nEntfernen Sie das Zeichen oder geben Sie (in der "
+                                             "XML-Deklaration) die Codierung UTF-8 an."));
         return false;
     }
-    const QByteArray bytes = encodeText(text, utf8, bom);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!encoding.textCodec()) {
         if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+            *error = QStringLiteral("Die Codierung %1 ist unbekannt.").arg(encoding.displayName());
         return false;
     }
-    return true;
+    return TextCoding::writeAtomically(fileName, TextCoding::encode(text, encoding), error);
 }
 
 } // namespace P5

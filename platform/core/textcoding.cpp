@@ -1,0 +1,183 @@
+// Text files in the encoding they came in.
+#include "textcoding.h"
+
+#include "platformnames.h"
+
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace TextCoding {
+
+namespace {
+
+struct TextCodingMark
+{
+    const char *bytes;
+    int size;
+    const char *codec;
+};
+
+// UTF-32LE first: its mark begins with the one of UTF-16LE.
+const TextCodingMark kTextCodingMarks[] = {
+    {"\xFF\xFE\x00\x00", 4, "UTF-32LE"}, {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+    {"\xEF\xBB\xBF", 3, "UTF-8"},        {"\xFF\xFE", 2, "UTF-16LE"},
+    {"\xFE\xFF", 2, "UTF-16BE"},
+};
+
+QByteArray textCodingMarkOf(const QByteArray &codec)
+{
+    for (const TextCodingMark &m : kTextCodingMarks)
+        if (codec == m.codec)
+            return QByteArray(m.bytes, m.size);
+    return QByteArray();
+}
+
+int textCodingLine(const QString &text, int at)
+{
+    return text.leftRef(at).count(QLatin1Char('\n')) + 1;
+}
+
+uint textCodingCodeAt(const QString &text, int at)
+{
+    return text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()
+               ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+               : text.at(at).unicode();
+}
+
+} // namespace
+
+QTextCodec *Encoding::textCodec() const
+{
+    return isAnsi() ? Platform::ansiCodec() : QTextCodec::codecForName(codec);
+}
+
+QString Encoding::displayName() const
+{
+    if (isAnsi())
+        return QStringLiteral("ANSI (Windows-1252)");
+    const QString name = QString::fromLatin1(codec);
+    return bom ? name + QStringLiteral(" mit Byte-Order-Mark") : name;
+}
+
+Encoding Encoding::of(QTextCodec *codec)
+{
+    if (!codec || codec->mibEnum() == 2252)
+        return ansi();
+    if (codec->mibEnum() == 106)
+        return utf8(false);
+    return Encoding{codec->name(), false};
+}
+
+bool byteOrderMark(const QByteArray &bytes, Encoding *encoding)
+{
+    for (const TextCodingMark &m : kTextCodingMarks) {
+        if (bytes.startsWith(QByteArray::fromRawData(m.bytes, m.size))) {
+            *encoding = Encoding{QByteArray(m.codec), true};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isAsciiCompatible(QTextCodec *codec)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString probe = QStringLiteral("<?xml");
+    return codec && codec->fromUnicode(probe.constData(), probe.size(), &state) == "<?xml";
+}
+
+bool decode(const QByteArray &bytes, const Encoding &encoding, QString *text, QString *error)
+{
+    QTextCodec *codec = encoding.textCodec();
+    if (!codec) {
+        *error = QStringLiteral("Die Codierung %1 ist unbekannt.").arg(encoding.displayName());
+        return false;
+    }
+    const QByteArray mark = encoding.bom ? textCodingMarkOf(encoding.codec) : QByteArray();
+    const int from = bytes.startsWith(mark) ? mark.size() : 0;
+    // The mark is skipped here; a second one after it is a character of the text.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    *text = codec->toUnicode(bytes.constData() + from, bytes.size() - from, &state);
+    if (state.remainingChars > 0 || state.invalidChars > 0) {
+        const int bad = text->indexOf(QChar(QChar::ReplacementCharacter));
+        const QString where
+            = state.remainingChars > 0 && state.invalidChars == 0
+                  ? QStringLiteral("Sie endet mitten in einem Zeichen (die Datei ist wohl "
+                                   "abgeschnitten).")
+                  : QStringLiteral("Ab Zeile %1 stehen Bytes, die in dieser Codierung kein "
+                                   "Zeichen sind (die Datei ist beschädigt oder anders codiert).")
+                        .arg(textCodingLine(*text, bad < 0 ? text->size() : bad));
+        *error = QStringLiteral("Die Datei lässt sich in der Codierung %1 nicht vollständig "
+                                "lesen. %2")
+                     .arg(encoding.displayName(), where);
+        return false;
+    }
+    const int nul = text->indexOf(QChar(0));
+    if (nul >= 0) {
+        *error = QStringLiteral("Die Datei enthält in Zeile %1 ein Null-Zeichen (Byte 0). Sie ist "
+                                "keine Textdatei, oder sie ist in einer Codierung ohne "
+                                "Byte-Order-Mark gespeichert (etwa UTF-16), die sich nicht "
+                                "erkennen lässt. Der Text würde beim Null-Zeichen abgeschnitten.")
+                     .arg(textCodingLine(*text, nul));
+        return false;
+    }
+    return true;
+}
+
+int firstMissing(const QString &text, const Encoding &encoding)
+{
+    if (encoding.isAnsi())
+        return Platform::firstNonAnsi(text);
+    QTextCodec *codec = encoding.textCodec();
+    if (!codec || codec->canEncode(text))
+        return -1;
+    for (int i = 0; i < text.size();) {
+        const int length = textCodingCodeAt(text, i) > 0xFFFF ? 2 : 1;
+        if (text.at(i).unicode() >= 0x80 && !codec->canEncode(text.mid(i, length)))
+            return i;
+        i += length;
+    }
+    return -1;
+}
+
+QString missingMessage(const QString &text, const Encoding &encoding)
+{
+    if (encoding.isAnsi())
+        return Platform::nonAnsiMessage(text);
+    const int at = firstMissing(text, encoding);
+    if (at < 0)
+        return QString();
+    const uint code = textCodingCodeAt(text, at);
+    const bool printable = text.at(at).isPrint() || text.at(at).isHighSurrogate();
+    const QString shown = printable ? QStringLiteral("\u201E") + QString::fromUcs4(&code, 1)
+                                          + QStringLiteral("\u201C ")
+                                    : QString();
+    return QStringLiteral("Das Zeichen %1(U+%2) in Zeile %3 gibt es in der Codierung %4 nicht.")
+        .arg(shown, QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper(),
+             QString::number(textCodingLine(text, at)), QString::fromLatin1(encoding.codec));
+}
+
+QByteArray encode(const QString &text, const Encoding &encoding)
+{
+    QTextCodec *codec = encoding.textCodec();
+    if (!codec)
+        return QByteArray();
+    // The mark is written here, once, whatever the codec would add on its own.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QByteArray body = codec->fromUnicode(text.constData(), text.size(), &state);
+    return encoding.bom ? textCodingMarkOf(encoding.codec) + body : body;
+}
+
+bool writeAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace TextCoding
