@@ -21,6 +21,18 @@ QList<int> rowblockValidIndexes(const QList<int> &given, int count)
     return result;
 }
 
+// A view over all columns in block order: its rows show every stored cell, extra ones included.
+bool rowblockCoversAllColumns(const RowBlockView *view, int columnCount)
+{
+    if (view->columns.size() != columnCount)
+        return false;
+    for (int i = 0; i < columnCount; ++i) {
+        if (view->columns.at(i) != i)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 RowBlock::RowBlock() = default;
@@ -108,10 +120,14 @@ bool RowBlock::hasView(const RowBlockView *view) const
 
 QString RowBlock::cell(const RowBlockView *view, int row, int column) const
 {
-    if (!hasView(view) || row < 0 || row >= view->rows.size() || column < 0
-        || column >= view->columns.size())
+    if (!hasView(view) || row < 0 || row >= view->rows.size() || column < 0)
         return QString();
     const QStringList &cells = rows.at(view->rows.at(row));
+    if (column >= view->columns.size()) {
+        if (rowblockCoversAllColumns(view, columnCount) && column < cells.size())
+            return cells.at(column);
+        return QString();
+    }
     const int c = view->columns.at(column);
     return c < cells.size() ? cells.at(c) : QString();
 }
@@ -140,14 +156,10 @@ QStringList RowBlock::row(const RowBlockView *view, int row) const
         return result;
     }
     const QStringList &cells = rows.at(view->rows.at(row));
-    // The current view of every store covers all columns in order: hand out the row as it is.
-    if (view->columns.size() == cells.size()) {
-        bool identity = true;
-        for (int i = 0; i < view->columns.size() && identity; ++i)
-            identity = view->columns.at(i) == i;
-        if (identity)
-            return cells;
-    }
+    // The current view of every store covers all columns in order: the row as stored, with the
+    // extra cells of a row that came in longer.
+    if (rowblockCoversAllColumns(view, columnCount))
+        return cells;
     for (int c : view->columns)
         result.append(c < cells.size() ? cells.at(c) : QString());
     return result;
