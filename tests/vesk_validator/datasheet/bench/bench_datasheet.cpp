@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QTextStream>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -67,19 +68,20 @@ int main(int argc, char **argv)
 
     // Sorting: the sheet builds column 0's sort index; the model sorts its rows by column 0.
     DATA::Sheet sheet;
-    QStandardItemModel model;
+    // A fresh model per round, never deleted: after a sort, clearing or deleting a
+    // QStandardItemModel looks up every item's index by a linear search (quadratic in the items,
+    // many minutes for a million). The process ends without freeing them.
+    QStandardItemModel *modelPtr = nullptr;
     auto loadModel = [&] {
-        model.clear();
-        model.setColumnCount(kColumns);
-        model.setRowCount(kRows);
+        modelPtr = new QStandardItemModel(kRows, kColumns);
         for (int r = 0; r < kRows; ++r) {
             for (int c = 0; c < kColumns; ++c)
-                model.setItem(r, c, new QStandardItem(rows.at(r + 1).at(c)));
+                modelPtr->setItem(r, c, new QStandardItem(rows.at(r + 1).at(c)));
         }
     };
     const double sheetSort = benchBestMs(
         3, [&] { sheet.setRows(rows, -1, true); }, [&] { sheet.sortColumn(0, DATA::SortText); });
-    const double modelSort = benchBestMs(3, loadModel, [&] { model.sort(0); });
+    const double modelSort = benchBestMs(3, loadModel, [&] { modelPtr->sort(0); });
     out << "sorting " << kRows << " text rows: sheet " << QString::number(sheetSort, 'f', 1)
         << " ms, QStandardItemModel " << QString::number(modelSort, 'f', 1) << " ms\n";
     out << "sorting / QStandardItemModel = " << QString::number(sheetSort / modelSort, 'f', 2)
@@ -101,7 +103,7 @@ int main(int argc, char **argv)
     const double modelSet = benchBestMs(3, loadModel, [&] {
         for (int r = 0; r < kRows; ++r) {
             for (int c = 0; c < kColumns; ++c)
-                model.setData(model.index(r, c), texts.at((r + c) % 1000));
+                modelPtr->setData(modelPtr->index(r, c), texts.at((r + c) % 1000));
         }
     });
     out << "setting " << kRows << " x " << kColumns << " cells: sheet "
@@ -109,5 +111,6 @@ int main(int argc, char **argv)
         << QString::number(modelSet, 'f', 1) << " ms\n";
     out << "setting cells / QStandardItemModel = " << QString::number(sheetSet / modelSet, 'f', 2)
         << " (goal: at most 2)\n";
-    return 0;
+    out.flush();
+    std::_Exit(0);
 }
