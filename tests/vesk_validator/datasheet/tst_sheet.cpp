@@ -116,29 +116,32 @@ private slots:
         QCOMPARE(sheet.rowCount(), 4);
     }
 
-    // A sheet text as a user may hand it in: levels that jump, lines longer and shorter than the
-    // titles, control characters. Every row keeps at least the column count and the tree data
-    // covers every row and level.
+    // A sheet text as a user may hand it in: levels that jump, a later line longer than the first
+    // ones, control characters. Every row keeps at least the column count and its extra cells,
+    // and the tree data covers every row and level.
     void hostileSheetTextStaysConsistent()
     {
         Sheet sheet;
-        QString text
-            = QStringLiteral("Only\n\t\t\tdeep\tx\tx\tx\n\n\0\t\x01\ntop\n\t\t\t\t\t\n\tone\n");
+        QString text =
+            QStringLiteral("Only\ntop\n\t\t\tdeep\tx\tx\tx\n\n\0\t\x01\n\t\t\t\t\t\n\tone\n");
         sheet.setText(text, true, QFont(), 8);
-        QCOMPARE(sheet.rowLevels(), QList<int>({3, 0, 0, 5, 1}));
+        QCOMPARE(sheet.rowLevels(), QList<int>({0, 3, 0, 5, 1}));
         QCOMPARE(sheet.maxLevel(), 5);
+        QCOMPARE(sheet.columnCount(), 1);
+        QCOMPARE(sheet.row(1), QStringList({"\t\t\tdeep", "x", "x", "x"}));
+        QCOMPARE(sheet.cellText(1, 3), QStringLiteral("x"));
+        QCOMPARE(sheet.cellText(2, 1), QStringLiteral("\x01"));
+        QCOMPARE(sheet.cellText(0, 3), QString());
+        QCOMPARE(sheet.cellText(4, 99), QString());
         QCOMPARE(sheet.childCounts.size(), 5);
         QCOMPARE(sheet.treeLines.size(), 5);
         for (int r = 0; r < sheet.rowCount(); ++r) {
             QVERIFY(sheet.row(r).size() >= sheet.columnCount());
             QCOMPARE(sheet.treeLines.value(r).size(), 6);
         }
-        QCOMPARE(sheet.cellText(0, 3), QStringLiteral("x"));
-        QCOMPARE(sheet.cellText(1, 3), QString());
-        QCOMPARE(sheet.cellText(4, 99), QString());
         sheet.removeRow(0);
         sheet.removeRow(99);
-        QCOMPARE(sheet.rowLevels(), QList<int>({0, 0, 5, 1}));
+        QCOMPARE(sheet.rowLevels(), QList<int>({3, 0, 5, 1}));
         QCOMPARE(sheet.childCounts, QList<int>({0, 1, 0, 0}));
     }
 
