@@ -122,8 +122,8 @@ private slots:
     void hostileSheetTextStaysConsistent()
     {
         Sheet sheet;
-        QString text =
-            QStringLiteral("Only\ntop\n\t\t\tdeep\tx\tx\tx\n\n\0\t\x01\n\t\t\t\t\t\n\tone\n");
+        QString text
+            = QStringLiteral("Only\ntop\n\t\t\tdeep\tx\tx\tx\n\n\0\t\x01\n\t\t\t\t\t\n\tone\n");
         sheet.setText(text, true, QFont(), 8);
         QCOMPARE(sheet.rowLevels(), QList<int>({0, 3, 0, 5, 1}));
         QCOMPARE(sheet.maxLevel(), 5);
