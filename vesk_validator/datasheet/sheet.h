@@ -1,0 +1,129 @@
+// DATA::Sheet: the data model of one data sheet: cells (through its store), titles, tree levels,
+// column identifications and the per-column sort indexes.
+#pragma once
+
+#include "sheetdata.h"
+
+#include <QBitArray>
+#include <QFont>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace DATA {
+
+// The kind of key a column sorts by (any other value sorts as SortText).
+enum SortKind {
+    SortText = 2,
+    SortDate = 3,
+    SortBirthday = 4,
+    SortInteger = 5,
+    SortDecimal = 6,
+    SortRichText = 7,
+};
+
+// A table of text cells with column titles and, when loaded with levels, a tree: the level of a
+// row is the number of tab characters at the start of its first cell. Rows and columns are sheet
+// rows and columns of the store's current view. The sheet owns its store and its sort-index
+// lists. The view reads and writes sortIndexes, sortedColumns, deepestLevel, levelOfRow,
+// childCounts and treeLines directly. GUI thread only.
+class Sheet
+{
+public:
+    Sheet();
+    ~Sheet();
+    Sheet(const Sheet &) = delete;
+    Sheet &operator=(const Sheet &) = delete;
+
+    int rowCount() const;
+    // Cells of row 0; 0 without rows.
+    int columnCount() const;
+    QStringList row(int row) const;
+    // Empty text for a row or column outside the sheet.
+    QString cellText(int row, int column) const;
+    // Removes line feeds and tabs (keeps the leading tabs of column 0 with keepLeadingTabs).
+    void setCellText(int row, int column, QString text, bool keepLeadingTabs);
+    QStringList titles() const { return titleRow; }
+    int maxLevel() const { return deepestLevel; }
+    QList<int> rowLevels() const { return levelOfRow; }
+    // The column's ascending list of sheet rows; null when it has none.
+    QList<int> *sortIndexList(int column) const;
+    bool hasSortIndex(int column) const;
+    QList<int> changedRows() const;
+    void clearChangedRows();
+
+    SheetData *sheetData() const { return store; }
+    RowBlock *rowBlock() const;
+    QList<QList<int> *> sortIndexLists() const { return sortIndexes; }
+
+    // Column identification texts; every column bears its decimal number after resetIndexes.
+    void setColumnID(int column, const QString &text);
+    int columnOfID(const QString &text) const;
+    QString cellTextByID(int row, const QString &text) const;
+
+    // Uses the given store from now on (and owns it); levels and tree data are dropped.
+    void setStore(SheetData *newStore);
+    void resetIndexes();
+    // Loads rows without levels; columns < 1 takes the width of the first row.
+    void setRows(const QList<QStringList> &rows, int columns, bool withTitles);
+    // Loads a data-sheet text (line 1 titles, TAB between cells, with withLevels leading TABs =
+    // level). The line ends of text are unified in place. Returns the pixel width column 0 needs
+    // (0 for a blank text, which changes nothing). A given block is filled and taken over.
+    int setText(QString &text, bool withLevels, const QFont &font, int levelIndent,
+                RowBlock *block = nullptr);
+    int setTreeRows(const QList<QStringList> &rows, const QFont &font, int columns);
+    // Recomputes childCounts and treeLines from levelOfRow.
+    void updateTreeLines();
+
+    // Inserts a row right after `row`, one level deeper than `level`.
+    void insertChildRow(int row, int level, QStringList cells);
+    // Inserts before or after `row`; after a row with withLevels the new row goes behind the
+    // row's subtree, at its level. *newRow receives the new row's index.
+    void insertRow(int row, QStringList cells, bool withLevels, bool before, int *newRow = nullptr);
+    void removeRow(int row);
+
+    // Builds the column's sort index: every sheet row once, ascending by the key of `kind`;
+    // equal values keep their row order.
+    void sortColumn(int column, int kind);
+
+    SheetData *store = nullptr;
+    QList<QList<int> *> sortIndexes;
+    QMap<int, bool> sortedColumns;
+    QMap<QString, int> columnIds;
+    QStringList titleRow;
+    int deepestLevel = 0;
+    QList<int> levelOfRow;
+    QList<int> childCounts;
+    QMap<int, QBitArray> treeLines;
+
+private:
+    void dropSortIndexes();
+    void dropLevels();
+};
+
+// Row-keyed bookkeeping (bookmarks, hidden flags, sort lists) after a row was inserted at data
+// row `row`: everything at or after it moves down one row.
+template <class T> void shiftRowKeysForInsert(QMap<int, T> &map, int row)
+{
+    QMap<int, T> shifted;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        shifted.insert(it.key() >= row ? it.key() + 1 : it.key(), it.value());
+    map.swap(shifted);
+}
+
+// ... after data row `row` was removed: its key goes, later keys move up one row.
+template <class T> void shiftRowKeysForRemove(QMap<int, T> &map, int row)
+{
+    QMap<int, T> shifted;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key() != row)
+            shifted.insert(it.key() > row ? it.key() - 1 : it.key(), it.value());
+    }
+    map.swap(shifted);
+}
+
+// Row numbers held in a list (a sort index): entries at or after `row` grow by one.
+void shiftRowNumbersForInsert(QList<int> &list, int row);
+
+} // namespace DATA

@@ -1,0 +1,114 @@
+// DATA::SheetData: the store behind one data sheet: cells, changed rows, row properties, history.
+#pragma once
+
+#include "rowblock.h"
+
+#include <QBitArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace DATA {
+
+// One recorded cell change. Entries that the store makes always have empty cells and rowA = rowB
+// = -1; a history step that meets another kind of entry stops there.
+struct HistoryEntry
+{
+    QString text;
+    int column = -1;
+    int row = -1;
+    bool isOriginValue = false;
+    QStringList cells;
+    int rowA = -1;
+    int rowB = -1;
+};
+
+// The store of one sheet. It sees its rows through one view of its block (the current view), so
+// that sheet row r is the block row held in current->rows[r]. It owns the block given to
+// setRowBlock (a replaced block is deleted). GUI thread only.
+class SheetData
+{
+public:
+    SheetData();
+    ~SheetData();
+    SheetData(const SheetData &) = delete;
+    SheetData &operator=(const SheetData &) = delete;
+
+    RowBlock *rowBlock() const { return block; }
+
+    int rowCount() const;
+    QStringList row(int row) const;
+    QString cell(int row, int column) const;
+    // Writes the cell unless it already holds the text (null = empty); records no history.
+    void setCell(int row, int column, const QString &text);
+    // Takes the block (and ownership of it), empties changed rows and row properties.
+    void setRowBlock(RowBlock *newBlock, const QList<int> &rowIndexes,
+                     const QList<int> &columnIndexes);
+    void clear();
+    void insertRow(int row, const QStringList &cells);
+    void appendRow(const QStringList &cells);
+    void removeRow(int row);
+    // Sorted ascending in place; a copy is returned.
+    QList<int> changedRows();
+    void clearChangedRows();
+    void removeChangedRow(int row);
+
+    // Change history.
+    void setHistoryEnabled(bool enabled);
+    // A null text records the cell's current text (isOriginValue false), any other text that
+    // text as the cell's value before its first change (isOriginValue true).
+    void addHistoryEntry(int row, int column, const QString &text);
+    bool historyBack();
+    bool historyForward();
+    void historyRowBack(int row);
+    void historyRowForward(int row);
+    void setAllDataToOriginValues();
+    void setAllDataToLastValues();
+    bool isCellChanged(int row, int column) const;
+    int historyCount() const;
+    QList<HistoryEntry> history() const;
+    int historyRow() const { return lastStepRow; }
+    int historyColumn() const { return lastStepColumn; }
+
+    // Row properties: named per-row flags (type 1 = QMetaType::Bool) or variant values, kept
+    // aligned with the rows, with a count of the rows on which each is set.
+    void addProperty(const QString &name, int type);
+    void removeProperty(const QString &name);
+    bool hasProperty(const QString &name) const;
+    bool isPropertySet(const QString &name, int row) const;
+    QVariant property(const QString &name, int row) const;
+    void setProperty(const QString &name, int row, const QVariant &value);
+    void setPropertyForAllRows(const QString &name, const QVariant &value);
+    QList<int> rowsWithProperty(const QString &name, const QVariant &value) const;
+    int propertyCount(const QString &name, bool set) const;
+    int propertySize(const QString &name) const;
+
+    RowBlock *block = nullptr;
+    RowBlockView *current = nullptr;
+    QList<int> changedRowList;
+    QMap<QString, QBitArray> flagProperties;
+    QMap<QString, QVariantList> valueProperties;
+    QMap<QString, int> propertyCounts;
+    QList<HistoryEntry> historyEntries;
+    int historyPosition = -1;
+    int lastStepRow = -1;
+    int lastStepColumn = -1;
+    bool historyEnabled = false;
+
+private:
+    enum class StepDirection { Back, Forward };
+    bool historyStep(StepDirection direction);
+    void dropProperties();
+    void propertiesRowInserted(int row);
+    void propertiesRowAppended();
+    void propertiesRowRemoved(int row);
+    void rebuildChangedSet();
+
+    // Mirrors changedRowList for the "already there" test of every cell write.
+    QSet<int> changedSet;
+};
+
+} // namespace DATA

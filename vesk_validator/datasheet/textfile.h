@@ -1,0 +1,13 @@
+// DATA::readTextFile: a whole text file, decoded by its byte-order mark.
+#pragma once
+
+#include <QString>
+
+namespace DATA {
+
+// The file's text without its byte-order mark, line ends as stored. A mark (UTF-8, UTF-16 or
+// UTF-32, either order) decides the encoding; without one the file is ISO 8859-1, or UTF-8 with
+// forceUtf8. A missing or unreadable file gives the empty text.
+QString readTextFile(const QString &fileName, bool forceUtf8 = false);
+
+} // namespace DATA
