@@ -1,0 +1,258 @@
+// DATA::RowBlock and DATA::SheetData: filling, views, changed rows, change history, properties.
+#include "sheet.h"
+#include "sheetdata.h"
+#include "testregistry.h"
+
+#include <QThread>
+#include <QtTest>
+
+using namespace DATA;
+
+namespace {
+
+// A sheet of `rows` rows of two cells "r<i>" and "", loaded without titles.
+void fillSheetdataFixture(Sheet &sheet, int rows)
+{
+    QList<QStringList> list;
+    for (int i = 0; i < rows; ++i)
+        list.append({QStringLiteral("r%1").arg(i), QString()});
+    sheet.setRows(list, -1, false);
+}
+
+// The editing layer's protocol: the cell gets its new text, then the origin (first time) and
+// the new text are recorded.
+void sheetdataEdit(SheetData &store, int row, int column, const QString &text)
+{
+    const QString old = store.cell(row, column);
+    store.setCell(row, column, text);
+    if (!store.isCellChanged(row, column))
+        store.addHistoryEntry(row, column, old.isNull() ? QStringLiteral("") : old);
+    store.addHistoryEntry(row, column, QString());
+}
+
+} // namespace
+
+class TestSheetData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blockFillsShortRowsAndKeepsLongOnes()
+    {
+        RowBlock empty{QList<QStringList>()};
+        QCOMPARE(empty.columnCount, 1);
+        QCOMPARE(empty.rows, QList<QStringList>({QStringList{QString()}}));
+
+        RowBlock block({{"a", "b", "c"}, {"d"}, {"1", "2", "3", "4"}});
+        QCOMPARE(block.rows.at(1), QStringList({"d", "", ""}));
+        QCOMPARE(block.rows.at(2).size(), 4);
+        QCOMPARE(block.columnCount, 3);
+    }
+
+    void viewsStayConsistentThroughInsertAndRemove()
+    {
+        RowBlock block({{"a"}, {"b"}, {"c"}});
+        RowBlockView *all = block.createView({}, {});
+        RowBlockView *odd = block.createView({2, 0, 7}, {0, 5}); // 7 and 5 are dropped
+        QCOMPARE(odd->rows, QList<int>({2, 0}));
+        QCOMPARE(odd->columns, QList<int>({0}));
+
+        block.insertRow(all, 1, {"x"});
+        QCOMPARE(all->rows, QList<int>({0, 1, 2, 3}));
+        QCOMPARE(odd->rows, QList<int>({3, 0}));
+        QCOMPARE(block.cell(odd, 0, 0), QStringLiteral("c"));
+
+        block.removeRow(odd, 1); // block row 0, "a"
+        QCOMPARE(block.cell(all, 0, 0), QStringLiteral("x"));
+        QCOMPARE(odd->rows, QList<int>({2}));
+        QCOMPARE(all->rows, QList<int>({0, 1, 2}));
+
+        RowBlockView stranger;
+        QCOMPARE(block.row(&stranger, 0), QStringList());
+        QCOMPARE(block.row(all, 99), QStringList({""}));
+        block.setCell(all, -1, 0, "no");
+        block.setCell(all, 0, 9, "no");
+        QCOMPARE(block.cell(all, 9, 9), QString());
+    }
+
+    void changedRowsFollowInsertAndRemove()
+    {
+        Sheet sheet;
+        fillSheetdataFixture(sheet, 5);
+        SheetData &store = *sheet.store;
+        store.setHistoryEnabled(true);
+        store.setCell(2, 0, "x");
+        store.setCell(3, 0, "y");
+        store.setCell(3, 0, "y"); // unchanged text: no second entry
+        QCOMPARE(store.changedRowList, QList<int>({2, 3}));
+        sheetdataEdit(store, 2, 1, "h2");
+        sheetdataEdit(store, 4, 1, "h4");
+
+        QCOMPARE(store.changedRowList, QList<int>({2, 3, 4}));
+
+        store.insertRow(2, {"new"});
+        QCOMPARE(store.changedRowList, QList<int>({3, 4, 5, 2}));
+        QCOMPARE(store.changedRows(), QList<int>({2, 3, 4, 5}));
+        QCOMPARE(store.history().at(0).row, 3);
+        QCOMPARE(store.history().last().row, 5);
+
+        store.removeRow(3); // the row that held the entries of old row 2
+        QCOMPARE(store.historyCount(), 2);
+        QCOMPARE(store.history().at(0).row, 4);
+        QCOMPARE(store.changedRows(), QList<int>({2, 3, 4}));
+        QCOMPARE(store.cell(4, 1), QStringLiteral("h4"));
+    }
+
+    void historyStepsBackAndForward()
+    {
+        Sheet sheet;
+        fillSheetdataFixture(sheet, 3);
+        SheetData &store = *sheet.store;
+        store.setCell(0, 0, "x");
+        store.setHistoryEnabled(true);
+
+        sheetdataEdit(store, 0, 0, "y");
+        QCOMPARE(store.historyCount(), 2);
+        QVERIFY(store.history().at(0).isOriginValue);
+        QCOMPARE(store.history().at(1).text, QStringLiteral("y"));
+        QCOMPARE(store.historyPosition, 1);
+
+        QVERIFY(store.historyBack());
+        QCOMPARE(store.cell(0, 0), QStringLiteral("x"));
+        QCOMPARE(store.historyPosition, 0);
+        QVERIFY(!store.historyBack());
+        QVERIFY(store.historyForward());
+        QCOMPARE(store.cell(0, 0), QStringLiteral("y"));
+        QVERIFY(!store.historyForward());
+
+        sheetdataEdit(store, 0, 0, "z");
+        QCOMPARE(store.historyCount(), 3);
+        store.setAllDataToOriginValues();
+        QCOMPARE(store.cell(0, 0), QStringLiteral("x"));
+        QCOMPARE(store.historyPosition, 0);
+        store.setAllDataToLastValues();
+        QCOMPARE(store.cell(0, 0), QStringLiteral("z"));
+        QCOMPARE(store.historyPosition, 3);
+
+        // After a step back a new edit lands behind all old entries, which stay reachable.
+        QVERIFY(store.historyBack());
+        QCOMPARE(store.cell(0, 0), QStringLiteral("y"));
+        sheetdataEdit(store, 1, 0, "other");
+        QCOMPARE(store.historyCount(), 5);
+        store.historyPosition = 1;
+        QVERIFY(store.historyForward());
+        QCOMPARE(store.cell(0, 0), QStringLiteral("z"));
+
+        store.historyRowBack(0);
+        store.historyRowForward(0);
+        QCOMPARE(store.historyCount(), 5);
+
+        store.setHistoryEnabled(false);
+        store.addHistoryEntry(2, 0, "ignored");
+        QCOMPARE(store.historyCount(), 5);
+        QVERIFY(!store.historyBack());
+        QVERIFY(!store.historyForward());
+        QVERIFY(store.isCellChanged(1, 0));
+    }
+
+    // 10,000 edits stepped all the way back and forward; then 10,000 entries that change nothing
+    // are skipped by one step. The steps run on a thread with a small stack: a step that nests a
+    // call per skipped entry overflows it.
+    void historyOverTenThousandSteps()
+    {
+        Sheet sheet;
+        fillSheetdataFixture(sheet, 100);
+        SheetData &store = *sheet.store;
+        store.setHistoryEnabled(true);
+        const int edits = 10000;
+        for (int i = 1; i <= edits; ++i)
+            sheetdataEdit(store, i % 100, 1, QString::number(i));
+
+        bool ok = true;
+        int backSteps = 0;
+        int forwardSteps = 0;
+        QThread *thread = QThread::create([&] {
+            while (store.historyBack())
+                ++backSteps;
+            for (int r = 0; r < 100 && ok; ++r)
+                ok = store.cell(r, 1).isEmpty();
+            while (store.historyForward())
+                ++forwardSteps;
+        });
+        thread->setStackSize(256 * 1024);
+        thread->start();
+        QVERIFY(thread->wait(60000));
+        delete thread;
+        QVERIFY(ok);
+        QCOMPARE(backSteps, edits);
+        QCOMPARE(forwardSteps, edits);
+        QCOMPARE(store.cell(0, 1), QString::number(edits));
+        QCOMPARE(store.cell(99, 1), QString::number(edits - 1));
+
+        // A long run of entries that the cells already show.
+        for (int i = 0; i < edits; ++i)
+            store.addHistoryEntry(5, 1, QString());
+        store.historyPosition = store.historyCount() - 1;
+        bool stepped = false;
+        thread = QThread::create([&] { stepped = store.historyBack(); });
+        thread->setStackSize(256 * 1024);
+        thread->start();
+        QVERIFY(thread->wait(60000));
+        delete thread;
+        QVERIFY(stepped);
+        // Skipped back over the new run and over every row's newest edit, to row 0's edit 9900
+        // (entry 9900 + 99: the 100 origin entries stand before the edits 1 to 100).
+        QCOMPARE(store.historyPosition, 9900 + 99);
+        QCOMPARE(store.historyRow(), 0);
+        QCOMPARE(store.cell(0, 1), QStringLiteral("9900"));
+    }
+
+    void propertiesCountAndFollowRows()
+    {
+        Sheet sheet;
+        fillSheetdataFixture(sheet, 5);
+        SheetData &store = *sheet.store;
+        store.addProperty("sel", QMetaType::Bool);
+        store.addProperty("color", QMetaType::QColor);
+        store.setProperty("sel", 1, true);
+        store.setProperty("sel", 3, true);
+        store.setProperty("sel", 3, true);
+        QCOMPARE(store.propertyCount("sel", true), 2);
+        QCOMPARE(store.propertyCount("sel", false), 3);
+        store.setProperty("sel", 2, QColor(Qt::red)); // wrong kind
+        store.setProperty("color", 2, true);          // wrong kind
+        QCOMPARE(store.propertyCount("color", true), 0);
+        store.setProperty("color", 2, QColor(Qt::red));
+        store.setProperty("color", 9, QColor(Qt::red)); // outside
+        QCOMPARE(store.propertyCount("color", true), 1);
+
+        store.insertRow(2, {"new"});
+        QCOMPARE(store.rowsWithProperty("sel", true), QList<int>({1, 4}));
+        QCOMPARE(store.propertyCount("sel", true), 2);
+        QCOMPARE(store.property("color", 3), QVariant(QColor(Qt::red)));
+        QVERIFY(!store.isPropertySet("color", 2));
+        store.removeRow(1);
+        QCOMPARE(store.rowsWithProperty("sel", true), QList<int>({3}));
+        QCOMPARE(store.propertyCount("sel", true), 1);
+        QCOMPARE(store.rowsWithProperty("sel", false), QList<int>({0, 1, 2, 4}));
+
+        store.appendRow({"last"});
+        QCOMPARE(store.propertySize("sel"), 6);
+        QCOMPARE(store.propertySize("color"), 6);
+
+        store.setPropertyForAllRows("sel", true);
+        QCOMPARE(store.propertyCount("sel", true), 6);
+        store.setPropertyForAllRows("sel", false);
+        QCOMPARE(store.propertyCount("sel", true), 0);
+
+        QCOMPARE(store.property("sel", 99), QVariant(false));
+        QCOMPARE(store.property("none", 0), QVariant());
+
+        fillSheetdataFixture(sheet, 2);
+        QVERIFY(!store.hasProperty("sel"));
+        QVERIFY(!store.hasProperty("color"));
+    }
+};
+
+VESK_TEST(TestSheetData)
+#include "tst_sheetdata.moc"

@@ -1,0 +1,82 @@
+// DATA::readTextFile: byte-order marks, the ISO 8859-1 default, forced UTF-8, short files.
+#include "testregistry.h"
+#include "textfile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestTextFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString write(const QByteArray &bytes)
+    {
+        static int n = 0;
+        const QString name = dir.filePath(QStringLiteral("f%1.txt").arg(++n));
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return name;
+    }
+
+private slots:
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("forceUtf8");
+        QTest::addColumn<QString>("expected");
+
+        const QString ae = QString::fromUtf8("\xc3\xa4"); // ä
+        QTest::newRow("utf-8 mark") << QByteArray("\xef\xbb\xbf"
+                                                  "a\xc3\xa4")
+                                    << false << QString("a" + ae);
+        QTest::newRow("utf-16le mark") << QByteArray("\xff\xfe"
+                                                     "A\0\xe4\0",
+                                                     6)
+                                       << false << QString("A" + ae);
+        QTest::newRow("utf-16be mark")
+            << QByteArray("\xfe\xff\0A\0\xe4", 6) << false << QString("A" + ae);
+        QTest::newRow("utf-32le mark") << QByteArray("\xff\xfe\0\0"
+                                                     "A\0\0\0",
+                                                     8)
+                                       << false << QStringLiteral("A");
+        QTest::newRow("utf-32be mark")
+            << QByteArray("\0\0\xfe\xff\0\0\0A", 8) << false << QStringLiteral("A");
+        QTest::newRow("utf-16le mark alone") << QByteArray("\xff\xfe") << false << QString();
+        QTest::newRow("empty file") << QByteArray() << false << QString();
+        QTest::newRow("no mark: latin-1")
+            << QByteArray("a\xc3\xa4") << false << QString::fromLatin1("a\xc3\xa4");
+        QTest::newRow("no mark, forced utf-8")
+            << QByteArray("a\xc3\xa4") << true << QString("a" + ae);
+        QTest::newRow("mark beats forced utf-8") << QByteArray("\xff\xfe"
+                                                               "A\0",
+                                                               4)
+                                                 << true << QStringLiteral("A");
+        QTest::newRow("line ends kept")
+            << QByteArray("a\r\nb\rc\n") << false << QStringLiteral("a\r\nb\rc\n");
+        // Short files: the missing bytes never complete a mark.
+        QTest::newRow("one byte") << QByteArray("\xff") << false << QStringLiteral("\u00ff");
+        QTest::newRow("half a utf-32be mark")
+            << QByteArray("\0\0\xfe", 3) << false << QString::fromLatin1("\0\0\xfe", 3);
+        QTest::newRow("utf-8 mark alone") << QByteArray("\xef\xbb\xbf") << false << QString();
+    }
+
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, forceUtf8);
+        QFETCH(QString, expected);
+        QCOMPARE(DATA::readTextFile(write(bytes), forceUtf8), expected);
+    }
+
+    void missingFileGivesEmptyText()
+    {
+        QCOMPARE(DATA::readTextFile(dir.filePath("none.txt"), false), QString());
+        QCOMPARE(DATA::readTextFile(dir.path(), false), QString());
+    }
+};
+
+VESK_TEST(TestTextFile)
+#include "tst_textfile.moc"

@@ -1,0 +1,431 @@
+// DATA::Sheet: loading, levels and tree data, column bookkeeping, row insertion and removal.
+#include "sheet.h"
+
+#include <QDebug>
+#include <QFontMetrics>
+
+namespace DATA {
+
+namespace {
+
+QStringList sheetFitCells(QStringList cells, int count)
+{
+    while (cells.size() < count)
+        cells.append(QString());
+    if (count >= 0 && cells.size() > count)
+        cells.erase(cells.begin() + count, cells.end());
+    return cells;
+}
+
+int sheetLeadingTabs(const QString &text)
+{
+    int n = 0;
+    while (n < text.size() && text.at(n) == QLatin1Char('\t'))
+        ++n;
+    return n;
+}
+
+QString sheetStripLineBreaks(QString cell)
+{
+    cell.remove(QLatin1Char('\n'));
+    cell.remove(QLatin1Char('\t'));
+    return cell;
+}
+
+} // namespace
+
+Sheet::Sheet() : store(new SheetData) {}
+
+Sheet::~Sheet()
+{
+    dropSortIndexes();
+    delete store;
+}
+
+int Sheet::rowCount() const
+{
+    return store ? store->rowCount() : 0;
+}
+
+int Sheet::columnCount() const
+{
+    if (rowCount() < 1)
+        return 0;
+    return store->row(0).size();
+}
+
+QStringList Sheet::row(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return QStringList();
+    return store->row(row);
+}
+
+QString Sheet::cellText(int row, int column) const
+{
+    if (!store || row < 0 || row >= rowCount() || column < 0)
+        return QString();
+    return store->cell(row, column);
+}
+
+void Sheet::setCellText(int row, int column, QString text, bool keepLeadingTabs)
+{
+    if (!store || !store->block || !store->current || row < 0 || row >= rowCount() || column < 0
+        || column >= columnCount())
+        return;
+    if (text.contains(QLatin1Char('\n')))
+        text.remove(QLatin1Char('\n'));
+    if (!(keepLeadingTabs && column == 0) && text.contains(QLatin1Char('\t')))
+        text.remove(QLatin1Char('\t'));
+    store->setCell(row, column, text);
+}
+
+QList<int> *Sheet::sortIndexList(int column) const
+{
+    if (column < 0 || column >= sortIndexes.size())
+        return nullptr;
+    return sortIndexes.at(column);
+}
+
+bool Sheet::hasSortIndex(int column) const
+{
+    return sortedColumns.value(column, false);
+}
+
+QList<int> Sheet::changedRows() const
+{
+    return store ? store->changedRows() : QList<int>();
+}
+
+void Sheet::clearChangedRows()
+{
+    if (store)
+        store->clearChangedRows();
+}
+
+RowBlock *Sheet::rowBlock() const
+{
+    return store ? store->block : nullptr;
+}
+
+void Sheet::setColumnID(int column, const QString &text)
+{
+    const int d = columnIds.value(text, -1);
+    if (d == column)
+        return;
+    if (d >= 0) {
+        qDebug().noquote() << QStringLiteral("setColumnID(") + QString::number(column)
+                                  + QStringLiteral(", ") + text
+                                  + QStringLiteral(") nicht ausgeführt! FEHLER: ")
+                                  + QStringLiteral(
+                                      "Identifizierungstext bereits für andere Spalte ")
+                                  + QString::number(d) + QStringLiteral("vergeben!");
+        return;
+    }
+    columnIds.insert(text, column);
+}
+
+int Sheet::columnOfID(const QString &text) const
+{
+    return columnIds.value(text, -1);
+}
+
+QString Sheet::cellTextByID(int row, const QString &text) const
+{
+    const int column = columnOfID(text);
+    if (column < 0)
+        return QString();
+    return cellText(row, column);
+}
+
+void Sheet::dropSortIndexes()
+{
+    qDeleteAll(sortIndexes);
+    sortIndexes.clear();
+    sortedColumns.clear();
+}
+
+void Sheet::dropLevels()
+{
+    levelOfRow.clear();
+    childCounts.clear();
+    treeLines.clear();
+    deepestLevel = 0;
+}
+
+void Sheet::setStore(SheetData *newStore)
+{
+    if (!newStore)
+        return;
+    if (newStore != store) {
+        delete store;
+        store = newStore;
+    }
+    dropLevels();
+    resetIndexes();
+}
+
+void Sheet::resetIndexes()
+{
+    if (!store || !store->block || !store->current || rowCount() < 1 || columnCount() < 1)
+        return;
+    const int n = columnCount();
+    columnIds.clear();
+    dropSortIndexes();
+    for (int c = 0; c < n; ++c) {
+        columnIds.insert(QString::number(c), c);
+        sortIndexes.append(new QList<int>);
+        sortedColumns.insert(c, false);
+    }
+    store->clearChangedRows();
+}
+
+void Sheet::setRows(const QList<QStringList> &rows, int columns, bool withTitles)
+{
+    if (rows.isEmpty())
+        return;
+    if (withTitles)
+        titleRow = rows.first();
+    store->clear();
+    dropLevels();
+    const int w = rows.first().size();
+    if (columns < 1 || columns >= w)
+        columns = w;
+    QList<QStringList> body;
+    body.reserve(rows.size());
+    for (int i = withTitles ? 1 : 0; i < rows.size(); ++i)
+        body.append(sheetFitCells(rows.at(i), columns));
+    store->setRowBlock(new RowBlock(body), QList<int>(), QList<int>());
+    resetIndexes();
+}
+
+int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelIndent,
+                   RowBlock *block)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    text.replace(QLatin1String("\n\r"), QLatin1String("\r"));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    const QStringList lines = text.split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return 0;
+    titleRow = lines.first().split(QLatin1Char('\t'));
+    store->clear();
+    dropLevels();
+    const int n = titleRow.size();
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    QList<QStringList> rows;
+    rows.reserve(lines.size() - 1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        QStringList cells;
+        if (withLevels) {
+            const int level = sheetLeadingTabs(line);
+            levelOfRow.append(level);
+            deepestLevel = qMax(deepestLevel, level);
+            cells = line.mid(level).split(QLatin1Char('\t'));
+            widest = qMax(widest, metrics.horizontalAdvance(cells.first()));
+            cells[0] = QString(level, QLatin1Char('\t')) + cells.first();
+        } else {
+            cells = line.split(QLatin1Char('\t'));
+        }
+        while (cells.size() < n)
+            cells.append(QString());
+        rows.append(cells);
+    }
+    if (block) {
+        block->setRows(rows);
+        if (block->rows.isEmpty()) {
+            if (block->columnCount < 1)
+                block->columnCount = 1;
+            block->appendEmptyRow();
+        }
+    } else {
+        block = new RowBlock(rows);
+    }
+    store->setRowBlock(block, QList<int>(), QList<int>());
+    resetIndexes();
+    if (withLevels)
+        updateTreeLines();
+    return widest + levelIndent * (deepestLevel + 1) + 12;
+}
+
+int Sheet::setTreeRows(const QList<QStringList> &rows, const QFont &font, int columns)
+{
+    if (rows.isEmpty())
+        return 0;
+    const int w = rows.first().size();
+    if (columns < 0 || columns >= w)
+        columns = w;
+    if (columns <= 1)
+        return 0;
+    titleRow = rows.first();
+    store->clear();
+    dropLevels();
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    QList<QStringList> body;
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList &r = rows.at(i);
+        const int level = r.isEmpty() ? 0 : sheetLeadingTabs(r.first());
+        levelOfRow.append(level);
+        deepestLevel = qMax(deepestLevel, level);
+        if (r.size() > 1)
+            widest = qMax(widest, metrics.horizontalAdvance(r.at(1)));
+        body.append(sheetFitCells(r, columns));
+    }
+    store->setRowBlock(new RowBlock(body), QList<int>(), QList<int>());
+    resetIndexes();
+    updateTreeLines();
+    return widest;
+}
+
+void Sheet::updateTreeLines()
+{
+    if (!store || !store->block || !store->current || rowCount() < 1)
+        return;
+    childCounts.clear();
+    treeLines.clear();
+    const int n = levelOfRow.size();
+    const QList<int> &lv = levelOfRow;
+    // The deepest level may lag behind the levels (a caller that raised a level directly): size
+    // the bit arrays for the levels actually present.
+    int depth = deepestLevel;
+    for (int l : lv)
+        depth = qMax(depth, l);
+    childCounts.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        int count = 0;
+        for (int j = r + 1; j < n && lv.at(j) > lv.at(r); ++j) {
+            if (lv.at(j) == lv.at(r) + 1)
+                ++count;
+        }
+        childCounts.append(count);
+    }
+    // Bit d of row r: a later row at level d follows before any row with a level below d. One
+    // pass from the bottom keeps, per depth, whether the line continues below.
+    QBitArray below(depth + 1);
+    QList<QBitArray> bits;
+    bits.reserve(n);
+    for (int r = n - 1; r >= 0; --r) {
+        bits.prepend(below);
+        const int l = qMax(0, lv.at(r));
+        // Seen from the row above: depth l is reached here, deeper lines are cut off by this row.
+        for (int d = 0; d <= depth; ++d) {
+            if (d == l)
+                below.setBit(d, true);
+            else if (d > l)
+                below.setBit(d, false);
+        }
+    }
+    for (int r = 0; r < n; ++r)
+        treeLines.insert(r, bits.at(r));
+}
+
+void Sheet::insertChildRow(int row, int level, QStringList cells)
+{
+    if (!store || !store->block || !store->current || rowCount() < 1)
+        return;
+    const int p = qBound(0, row, rowCount() - 1);
+    for (QString &cell : cells)
+        cell = sheetStripLineBreaks(cell);
+    cells = sheetFitCells(cells, columnCount());
+    if (level > deepestLevel)
+        deepestLevel = level;
+    if (!cells.isEmpty()) {
+        if (level >= 0)
+            cells[0] = QString(level + 1, QLatin1Char('\t')) + cells.first().trimmed();
+        else
+            cells[0] = cells.first().trimmed();
+    }
+    store->insertRow(p + 1, cells);
+    levelOfRow.insert(qMin(p + 1, levelOfRow.size()), level + 1);
+    updateTreeLines();
+}
+
+void Sheet::insertRow(int row, QStringList cells, bool withLevels, bool before, int *newRow)
+{
+    if (row < 0)
+        row = 0;
+    const bool hasBlock = store && store->block;
+    if (hasBlock)
+        row = qMin(row, rowCount());
+    for (QString &cell : cells)
+        cell = sheetStripLineBreaks(cell);
+    if (rowCount() > 0)
+        cells = sheetFitCells(cells, columnCount());
+    if (!hasBlock || !store->current || rowCount() == 0) {
+        if (!hasBlock) {
+            // A store without block: the new row starts one.
+            store->setRowBlock(new RowBlock(QList<QStringList>{cells}), QList<int>(), QList<int>());
+        } else if (!store->current) {
+            store->setRowBlock(store->block, QList<int>(), QList<int>());
+            if (store->current)
+                store->appendRow(cells);
+        } else {
+            store->appendRow(cells);
+        }
+        if (withLevels) {
+            levelOfRow.prepend(0);
+            updateTreeLines();
+        }
+        if (newRow)
+            *newRow = 0;
+        return;
+    }
+    int level = 0;
+    if (withLevels && row < levelOfRow.size())
+        level = levelOfRow.at(row);
+    if (level > 0 && !cells.isEmpty())
+        cells[0] = QString(level, QLatin1Char('\t')) + cells.first().trimmed();
+    const int count = rowCount();
+    int target;
+    if (row < count - 1 || before) {
+        if (before) {
+            target = row;
+        } else if (withLevels) {
+            target = row + 1;
+            while (target < count && target < levelOfRow.size() && levelOfRow.at(target) > level)
+                ++target;
+        } else {
+            target = row + 1;
+        }
+        store->insertRow(target, cells);
+        if (withLevels) {
+            levelOfRow.insert(qMin(target, levelOfRow.size()), level);
+            updateTreeLines();
+        }
+    } else {
+        store->appendRow(cells);
+        if (withLevels) {
+            levelOfRow.append(level);
+            updateTreeLines();
+        }
+        target = rowCount() - 1;
+    }
+    if (newRow)
+        *newRow = target;
+}
+
+void Sheet::removeRow(int row)
+{
+    if (row < 0 || !store || !store->block || !store->current || row >= rowCount())
+        return;
+    store->removeRow(row);
+    if (row < levelOfRow.size()) {
+        levelOfRow.removeAt(row);
+        updateTreeLines();
+    }
+}
+
+void shiftRowNumbersForInsert(QList<int> &list, int row)
+{
+    for (int &entry : list) {
+        if (entry >= row)
+            ++entry;
+    }
+}
+
+} // namespace DATA

@@ -1,0 +1,492 @@
+// DATA::SheetData: cells through the current view, changed rows, change history, row properties.
+#include "sheetdata.h"
+
+#include <algorithm>
+
+namespace DATA {
+
+namespace {
+
+bool sheetdataSameText(const QString &a, const QString &b)
+{
+    // A null and an empty string count as equal.
+    return a.isEmpty() ? b.isEmpty() : a == b;
+}
+
+} // namespace
+
+SheetData::SheetData() = default;
+
+SheetData::~SheetData()
+{
+    delete block;
+}
+
+int SheetData::rowCount() const
+{
+    if (!block || !current)
+        return 0;
+    return current->rows.size();
+}
+
+QStringList SheetData::row(int row) const
+{
+    if (!block || !current)
+        return QStringList();
+    return block->row(current, row);
+}
+
+QString SheetData::cell(int row, int column) const
+{
+    if (!block || !current)
+        return QString();
+    return block->cell(current, row, column);
+}
+
+void SheetData::setCell(int row, int column, const QString &text)
+{
+    if (!block || !current)
+        return;
+    if (sheetdataSameText(block->cell(current, row, column), text))
+        return;
+    block->setCell(current, row, column, text);
+    if (!changedSet.contains(row)) {
+        changedSet.insert(row);
+        changedRowList.append(row);
+    }
+}
+
+void SheetData::setRowBlock(RowBlock *newBlock, const QList<int> &rowIndexes,
+                            const QList<int> &columnIndexes)
+{
+    if (!newBlock)
+        return;
+    if (newBlock != block) {
+        delete block; // its views, the old current view among them, go with it
+        block = newBlock;
+    } else if (current) {
+        block->removeView(current);
+    }
+    current = block->createView(rowIndexes, columnIndexes);
+    changedRowList.clear();
+    changedSet.clear();
+    dropProperties();
+}
+
+void SheetData::clear()
+{
+    if (block && current)
+        block->removeView(current);
+    current = nullptr;
+    changedRowList.clear();
+    changedSet.clear();
+    dropProperties();
+    historyEntries.clear();
+}
+
+void SheetData::insertRow(int row, const QStringList &cells)
+{
+    if (!block || !current)
+        return;
+    block->insertRow(current, row, cells);
+    for (int &r : changedRowList) {
+        if (r >= row)
+            ++r;
+    }
+    if (!changedRowList.contains(row))
+        changedRowList.append(row);
+    rebuildChangedSet();
+    propertiesRowInserted(row);
+    for (HistoryEntry &e : historyEntries) {
+        if (e.row >= row)
+            ++e.row;
+    }
+}
+
+void SheetData::appendRow(const QStringList &cells)
+{
+    if (!block || !current)
+        return;
+    block->appendRow(current, cells);
+    const int last = rowCount() - 1;
+    if (!changedSet.contains(last)) {
+        changedSet.insert(last);
+        changedRowList.append(last);
+    }
+    propertiesRowAppended();
+}
+
+void SheetData::removeRow(int row)
+{
+    if (!block || !current)
+        return;
+    block->removeRow(current, row);
+    QList<int> kept;
+    for (int r : qAsConst(changedRowList)) {
+        if (r != row)
+            kept.append(r > row ? r - 1 : r);
+    }
+    changedRowList = kept;
+    rebuildChangedSet();
+    propertiesRowRemoved(row);
+    for (int i = historyEntries.size() - 1; i >= 0; --i) {
+        HistoryEntry &e = historyEntries[i];
+        if (e.row == row) {
+            historyEntries.removeAt(i);
+            if (historyPosition > i)
+                --historyPosition;
+        } else if (e.row > row) {
+            --e.row;
+        }
+    }
+    if (historyPosition >= historyEntries.size())
+        historyPosition = historyEntries.size() - 1;
+}
+
+QList<int> SheetData::changedRows()
+{
+    std::sort(changedRowList.begin(), changedRowList.end());
+    return changedRowList;
+}
+
+void SheetData::clearChangedRows()
+{
+    changedRowList.clear();
+    changedSet.clear();
+}
+
+void SheetData::removeChangedRow(int row)
+{
+    changedRowList.removeAll(row);
+    changedSet.remove(row);
+}
+
+void SheetData::rebuildChangedSet()
+{
+    changedSet = QSet<int>(changedRowList.cbegin(), changedRowList.cend());
+}
+
+// ---- change history
+
+void SheetData::setHistoryEnabled(bool enabled)
+{
+    historyEnabled = enabled;
+}
+
+void SheetData::addHistoryEntry(int row, int column, const QString &text)
+{
+    if (!block || !current || !historyEnabled)
+        return;
+    const int n = historyEntries.size();
+    if (historyPosition < n)
+        historyPosition = n;
+    HistoryEntry e;
+    e.row = row;
+    e.column = column;
+    if (text.isNull()) {
+        e.isOriginValue = false;
+        e.text = block->cell(current, row, column);
+    } else {
+        e.isOriginValue = true;
+        e.text = text;
+    }
+    historyEntries.append(e);
+}
+
+// One step; entries that would change nothing are skipped in a loop (a long run of them must not
+// nest calls).
+bool SheetData::historyStep(StepDirection direction)
+{
+    for (;;) {
+        if (!block || !current || !historyEnabled || historyEntries.isEmpty())
+            return false;
+        const int n = historyEntries.size();
+        if (direction == StepDirection::Back) {
+            if (historyPosition == 0)
+                return false;
+            historyPosition = historyPosition < 0 ? n - 1 : historyPosition - 1;
+            if (historyPosition >= n)
+                historyPosition = n - 1;
+        } else {
+            if (historyPosition >= n - 1)
+                return false;
+            ++historyPosition;
+            if (historyPosition < 0)
+                historyPosition = 0;
+        }
+        const HistoryEntry &e = historyEntries.at(historyPosition);
+        if (e.rowA >= 0 || e.rowB >= 0)
+            return false;
+        if (sheetdataSameText(block->cell(current, e.row, e.column), e.text))
+            continue;
+        const int r = e.row;
+        const int c = e.column;
+        setCell(r, c, e.text);
+        lastStepRow = r;
+        lastStepColumn = c;
+        return true;
+    }
+}
+
+bool SheetData::historyBack()
+{
+    return historyStep(StepDirection::Back);
+}
+
+bool SheetData::historyForward()
+{
+    return historyStep(StepDirection::Forward);
+}
+
+void SheetData::historyRowBack(int) {}
+
+void SheetData::historyRowForward(int) {}
+
+void SheetData::setAllDataToOriginValues()
+{
+    if (historyEntries.isEmpty())
+        return;
+    for (const HistoryEntry &e : qAsConst(historyEntries)) {
+        if (!e.isOriginValue)
+            continue;
+        setCell(e.row, e.column, e.text);
+        lastStepRow = e.row;
+        lastStepColumn = e.column;
+    }
+    historyPosition = 0;
+}
+
+void SheetData::setAllDataToLastValues()
+{
+    if (historyEntries.isEmpty())
+        return;
+    QSet<QPair<int, int>> done;
+    for (int i = historyEntries.size() - 1; i >= 0; --i) {
+        const HistoryEntry &e = historyEntries.at(i);
+        const QPair<int, int> cellKey(e.row, e.column);
+        if (done.contains(cellKey))
+            continue;
+        done.insert(cellKey);
+        setCell(e.row, e.column, e.text);
+        lastStepRow = e.row;
+        lastStepColumn = e.column;
+    }
+    historyPosition = historyEntries.size();
+}
+
+bool SheetData::isCellChanged(int row, int column) const
+{
+    for (const HistoryEntry &e : historyEntries) {
+        if (e.row == row && e.column == column)
+            return true;
+    }
+    return false;
+}
+
+int SheetData::historyCount() const
+{
+    return historyEntries.size();
+}
+
+QList<HistoryEntry> SheetData::history() const
+{
+    return historyEntries;
+}
+
+// ---- row properties
+
+void SheetData::dropProperties()
+{
+    flagProperties.clear();
+    valueProperties.clear();
+    propertyCounts.clear();
+}
+
+void SheetData::addProperty(const QString &name, int type)
+{
+    if (hasProperty(name))
+        return;
+    const int n = rowCount();
+    if (type == QMetaType::Bool)
+        flagProperties.insert(name, QBitArray(n));
+    else
+        valueProperties.insert(name, QVariantList(QVector<QVariant>(n).toList()));
+    propertyCounts.insert(name, 0);
+}
+
+void SheetData::removeProperty(const QString &name)
+{
+    flagProperties.remove(name);
+    valueProperties.remove(name);
+    propertyCounts.remove(name);
+}
+
+bool SheetData::hasProperty(const QString &name) const
+{
+    return flagProperties.contains(name) || valueProperties.contains(name);
+}
+
+bool SheetData::isPropertySet(const QString &name, int row) const
+{
+    auto f = flagProperties.constFind(name);
+    if (f != flagProperties.cend())
+        return row >= 0 && row < f->size() && f->testBit(row);
+    auto v = valueProperties.constFind(name);
+    if (v != valueProperties.cend())
+        return row >= 0 && row < v->size() && v->at(row).isValid();
+    return false;
+}
+
+QVariant SheetData::property(const QString &name, int row) const
+{
+    auto f = flagProperties.constFind(name);
+    if (f != flagProperties.cend())
+        return QVariant(row >= 0 && row < f->size() && f->testBit(row));
+    auto v = valueProperties.constFind(name);
+    if (v != valueProperties.cend())
+        return row >= 0 && row < v->size() ? v->at(row) : QVariant(false);
+    return QVariant();
+}
+
+void SheetData::setProperty(const QString &name, int row, const QVariant &value)
+{
+    if (value.userType() == QMetaType::Bool) {
+        auto f = flagProperties.find(name);
+        if (f == flagProperties.end() || row < 0 || row >= f->size())
+            return;
+        const bool on = value.toBool();
+        if (f->testBit(row) == on)
+            return;
+        f->setBit(row, on);
+        propertyCounts[name] += on ? 1 : -1;
+        return;
+    }
+    auto v = valueProperties.find(name);
+    if (v == valueProperties.end() || row < 0 || row >= v->size())
+        return;
+    const QVariant old = v->at(row);
+    if (old == value && old.isValid() == value.isValid())
+        return;
+    if (old.isValid() && !value.isValid())
+        propertyCounts[name] -= 1;
+    else if (!old.isValid() && value.isValid())
+        propertyCounts[name] += 1;
+    (*v)[row] = value;
+}
+
+void SheetData::setPropertyForAllRows(const QString &name, const QVariant &value)
+{
+    const int n = rowCount();
+    if (value.userType() == QMetaType::Bool) {
+        auto f = flagProperties.find(name);
+        if (f == flagProperties.end())
+            return;
+        const bool on = value.toBool();
+        *f = QBitArray(f->size(), on);
+        propertyCounts[name] = on ? n : 0;
+        return;
+    }
+    auto v = valueProperties.find(name);
+    if (v == valueProperties.end())
+        return;
+    v->clear();
+    v->reserve(n);
+    for (int i = 0; i < n; ++i)
+        v->append(value);
+    propertyCounts[name] = value.isValid() ? n : 0;
+}
+
+QList<int> SheetData::rowsWithProperty(const QString &name, const QVariant &value) const
+{
+    QList<int> result;
+    if (value.userType() == QMetaType::Bool) {
+        auto f = flagProperties.constFind(name);
+        if (f == flagProperties.cend())
+            return result;
+        const bool on = value.toBool();
+        for (int i = 0; i < f->size(); ++i) {
+            if (f->testBit(i) == on)
+                result.append(i);
+        }
+        return result;
+    }
+    auto v = valueProperties.constFind(name);
+    if (v == valueProperties.cend())
+        return result;
+    for (int i = 0; i < v->size(); ++i) {
+        if (v->at(i) == value)
+            result.append(i);
+    }
+    return result;
+}
+
+int SheetData::propertyCount(const QString &name, bool set) const
+{
+    if (!hasProperty(name))
+        return 0;
+    const int count = propertyCounts.value(name, 0);
+    return set ? count : propertySize(name) - count;
+}
+
+int SheetData::propertySize(const QString &name) const
+{
+    auto f = flagProperties.constFind(name);
+    if (f != flagProperties.cend())
+        return f->size();
+    auto v = valueProperties.constFind(name);
+    if (v != valueProperties.cend())
+        return v->size();
+    return 0;
+}
+
+void SheetData::propertiesRowInserted(int row)
+{
+    for (QBitArray &bits : flagProperties) {
+        const int n = bits.size();
+        const int at = qBound(0, row, n);
+        QBitArray grown(n + 1);
+        for (int i = 0; i < n; ++i) {
+            if (bits.testBit(i))
+                grown.setBit(i < at ? i : i + 1);
+        }
+        bits = grown;
+    }
+    for (QVariantList &values : valueProperties)
+        values.insert(qBound(0, row, values.size()), QVariant());
+}
+
+void SheetData::propertiesRowAppended()
+{
+    for (QBitArray &bits : flagProperties)
+        bits.resize(bits.size() + 1); // the new bit is clear
+    for (QVariantList &values : valueProperties)
+        values.append(QVariant());
+}
+
+void SheetData::propertiesRowRemoved(int row)
+{
+    for (auto it = flagProperties.begin(); it != flagProperties.end(); ++it) {
+        QBitArray &bits = it.value();
+        const int n = bits.size();
+        if (row < 0 || row >= n)
+            continue;
+        if (bits.testBit(row) && propertyCounts.contains(it.key()))
+            propertyCounts[it.key()] -= 1;
+        QBitArray shrunk(n - 1);
+        for (int i = 0; i < n; ++i) {
+            if (i != row && bits.testBit(i))
+                shrunk.setBit(i < row ? i : i - 1);
+        }
+        bits = shrunk;
+    }
+    for (auto it = valueProperties.begin(); it != valueProperties.end(); ++it) {
+        QVariantList &values = it.value();
+        if (row < 0 || row >= values.size())
+            continue;
+        if (values.at(row).isValid() && propertyCounts.contains(it.key()))
+            propertyCounts[it.key()] -= 1;
+        values.removeAt(row);
+    }
+}
+
+} // namespace DATA
