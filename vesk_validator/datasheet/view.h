@@ -52,6 +52,11 @@ const Look &defaultLook();
 // no date; any other text comes back trimmed and without blanks. The second argument is unused.
 QString completeDateText(const QString &text, int unused = 0);
 
+// A price as a price column shows it: a point appended when there is none, zeros up to the
+// decimals, the separator every three digits left of the point ("1234" -> "1'234.00"). The value
+// is padded, never rounded or cut.
+QString priceDisplayText(QString value, int decimals, const QString &separator);
+
 // One view onto a DATA::Sheet. The sheet holds the rows; the view holds how they are shown and
 // edited: current cell, hidden rows and columns, sort state, column layout, look and metrics,
 // editability, titles, bookmarks, marked cells and the settings of the cell formulas.
@@ -310,7 +315,6 @@ private:
 
     // Measuring and painting helpers.
     int rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skipNarrow);
-    QString priceText(QString value, int decimals) const;
     void paintCell(QPainter *painter, const ColumnDef &def, bool hasDefs, const QRect &textRect,
                    const QString &value, int column, bool partial);
 

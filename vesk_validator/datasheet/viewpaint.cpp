@@ -73,7 +73,7 @@ int View::rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skip
     return height;
 }
 
-QString View::priceText(QString value, int decimals) const
+QString priceDisplayText(QString value, int decimals, const QString &separator)
 {
     if (value.isEmpty())
         return value;
@@ -83,10 +83,10 @@ QString View::priceText(QString value, int decimals) const
         while (value.size() - 1 - value.lastIndexOf(QLatin1Char('.')) < decimals)
             value += QLatin1Char('0');
     }
-    if (!thousandsSeparator.isEmpty()) {
+    if (!separator.isEmpty()) {
         const int minimum = value.startsWith(QLatin1Char('-')) ? 1 : 0;
         for (int pos = value.lastIndexOf(QLatin1Char('.')) - 3; pos > minimum; pos -= 3)
-            value.insert(pos, thousandsSeparator);
+            value.insert(pos, separator);
     }
     return value;
 }
@@ -118,7 +118,7 @@ void View::paintCell(QPainter *painter, const ColumnDef &def, bool hasDefs, cons
     case TypePrice:
         if (!value.isEmpty())
             painter->drawText(rect, int(alignment | Qt::TextWordWrap),
-                              priceText(value, def.decimals));
+                              priceDisplayText(value, def.decimals, thousandsSeparator));
         break;
     case TypeRichText: {
         const bool html
