@@ -95,6 +95,8 @@ public:
     int titleRowHeight() const { return titleHeight; }
     int minimumRowHeight() const { return lineHeight + 2 * verticalMargin; }
     int markerStripWidth() const { return markerWidth; }
+    int cellPaddingX() const { return horizontalMargin; }
+    int cellPaddingY() const { return verticalMargin; }
 
     void setCurrentRow(int row) { m_currentRow = row; }
     int currentRow() const { return m_currentRow; }
@@ -139,6 +141,9 @@ public:
 
     // --- Row order and sorting ----------------------------------------------------------
     int dataRow(int viewRow) const;
+    // The row mapped through the list of `column` (from its end while the view's sort column is
+    // descending); a negative row or one beyond the list comes back unchanged.
+    int dataRowByColumn(int viewRow, int column) const;
     // Bookmark navigation: the view row at which data row `row` stands in the order of `column`.
     int viewRowOfDataRow(int row, int column) const;
     int rowLevel(int viewRow) const;
@@ -181,6 +186,7 @@ public:
     void setColumnBgColorEnabled(int column, bool on);
     void setCellBgColor(int viewRow, int column, const QColor &color);
     QColor cellBgColor(int viewRow, int column) const;
+    void removeCellBgColor(int viewRow, int column) { setCellBgColor(viewRow, column, QColor()); }
     void addMarkedCell(int viewRow, int column) { markedCells[viewRow].append(column); }
     QList<int> markedCellRows() const { return markedCells.keys(); }
     // Puts the trimmed cells of the data row, TAB-joined, into clipboardText.
@@ -287,6 +293,9 @@ public:
     int sortColumn = -1;
     QMap<int, QString> bookmarks; // by data row
     QList<int> bookmarkColumns;
+    // The same two members under the names the widgets also use.
+    bool &computeXsumNextLevel = sumNextLevel;
+    QList<int> &bookmarkTextColumns = bookmarkColumns;
 
 private:
     SheetData *store() const;

@@ -49,6 +49,17 @@ int View::dataRow(int viewRow) const
     return list->at(m);
 }
 
+int View::dataRowByColumn(int viewRow, int column) const
+{
+    if (viewRow < 0 || !m_sheet)
+        return viewRow;
+    const QList<int> *list = m_sheet->sortIndexList(column);
+    if (!list || viewRow >= list->size())
+        return viewRow;
+    const int index = sortAscending.value(sortColumn, true) ? viewRow : list->size() - 1 - viewRow;
+    return (index >= 0 && index < list->size()) ? list->at(index) : viewRow;
+}
+
 int View::viewRowOfDataRow(int row, int column) const
 {
     if (row < 0 || !m_sheet)

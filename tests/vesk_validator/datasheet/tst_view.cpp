@@ -123,8 +123,10 @@ private slots:
         QCOMPARE(view.sortByColumn(0), 0); // reversed: n - 1 - c
         QCOMPARE(view.cellValue(0, 0, false), QStringLiteral("e"));
         for (bool ascending : {false, true}) {
-            for (int v = 0; v < view.rowCount(); ++v)
+            for (int v = 0; v < view.rowCount(); ++v) {
                 QCOMPARE(view.viewRowOfDataRow(view.dataRow(v), view.sortColumn), v);
+                QCOMPARE(view.dataRowByColumn(v, 0), view.dataRow(v));
+            }
             view.sortByColumn(0);
             QCOMPARE(view.sortAscending.value(0), !ascending);
         }
