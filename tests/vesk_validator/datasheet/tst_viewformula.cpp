@@ -1,0 +1,257 @@
+// DATA::View::cellValue: formulas of ordinary and calculation columns, and formulas from a loaded
+// sheet that loop, refer to each other in a circle or leave names behind.
+#include "formulaengine.h"
+#include "testregistry.h"
+#include "view.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace DATA;
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// A sheet of the given rows under titles A, B, C, ... and a calculating view over it.
+struct FormulaFixture
+{
+    explicit FormulaFixture(const Rows &rows)
+    {
+        int width = 1;
+        for (const QStringList &row : rows)
+            width = qMax(width, row.size());
+        QStringList titles;
+        for (int c = 0; c < width; ++c)
+            titles.append(QString(QChar('A' + c)));
+        sheet.setRows(Rows{titles} + rows, width, true);
+        view.setSheet(&sheet);
+        view.calculating = true;
+    }
+
+    Sheet sheet;
+    View view;
+};
+
+} // namespace
+
+class TestViewFormula : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ordinaryFormulas_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("expression") << Rows{{"=1+2"}} << 0 << 0 << "3";
+        QTest::newRow("lone equals sign") << Rows{{"="}} << 0 << 0 << "=";
+        QTest::newRow("no formula") << Rows{{"1+2"}} << 0 << 0 << "1+2";
+        QTest::newRow("shortest number form") << Rows{{"=12.50*1"}} << 0 << 0 << "12.5";
+        QTest::newRow("references") << Rows{{"2", "3"}, {"=#(1,1)+#(1,2)", ""}} << 1 << 0 << "5";
+        QTest::newRow("text reference counts 0")
+            << Rows{{"2", "abc"}, {"=#(1,1)+#(1,2)", ""}} << 1 << 0 << "2";
+        QTest::newRow("reference beyond the sheet counts 0")
+            << Rows{{"2"}, {"=#(1,1)+#(9,9)"}} << 1 << 0 << "2";
+        QTest::newRow("value copy")
+            << Rows{{"a", "b", "x y"}, {"==#(1,3)", "", ""}} << 1 << 0 << "x y";
+        QTest::newRow("value copy of row 0")
+            << Rows{{"a", "b", "c"}, {"==#(0,3)", "", ""}} << 1 << 0 << "==#(0,3)";
+        QTest::newRow("range sum")
+            << Rows{{"1"}, {"2"}, {"3"}, {"=SUMME(#(1,1):#(3,1))"}} << 3 << 0 << "6";
+        QTest::newRow("range and summand")
+            << Rows{{"1", "10"}, {"2", "20"}, {"3", ""}, {"=SUMME(#(1,1):#(2,2);#(3,1))", ""}} << 3
+            << 0 << "36";
+        QTest::newRow("range from row 0 not expanded")
+            << Rows{{"1"}, {"2"}, {"3"}, {"=SUMME(#(0,1):#(3,1))"}} << 3 << 0 << "(#(0,1)#(3,1))";
+        QTest::newRow("self reference shows the formula")
+            << Rows{{"=#(1,1)+1"}} << 0 << 0 << "#(1,1)+1";
+        QTest::newRow("semicolon adds") << Rows{{"4", "=#(1,1);2"}} << 0 << 1 << "6";
+        QTest::newRow("commas before the first reference")
+            << Rows{{"4"}, {"=Math.max(1,2)+#(1,1)"}} << 1 << 0 << "6";
+        QTest::newRow("two decimals unrounded")
+            << Rows{{"=0.1+0.2"}} << 0 << 0 << "0.30000000000000004";
+        QTest::newRow("tree tabs left out") << Rows{{"\t\tName"}} << 0 << 0 << "Name";
+    }
+
+    void ordinaryFormulas()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, expected);
+        FormulaFixture f(rows);
+        QCOMPARE(f.view.cellValue(row, column, true), expected);
+    }
+
+    void formulasOnlyComputedWhenAsked()
+    {
+        FormulaFixture f(Rows{{"=1+2", "=XCALC(1+1)"}});
+        f.view.calcColumns = {1};
+        f.view.calculating = false;
+        QCOMPARE(f.view.cellValue(0, 0, true), QStringLiteral("=1+2"));
+        f.view.calculating = true;
+        QCOMPARE(f.view.cellValue(0, 0, false), QStringLiteral("=1+2"));
+        // Calculation columns are computed whatever the caller asks.
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("2"));
+        QCOMPARE(f.view.cellValue(-1, 0, true), QString());
+        QCOMPARE(f.view.cellValue(0, 2, true), QString());
+    }
+
+    void syntaxErrorsCanBeHidden()
+    {
+        FormulaFixture f(Rows{{"=1+*"}});
+        QVERIFY(f.view.cellValue(0, 0, true).contains(QLatin1String("SyntaxError")));
+        f.view.hideSyntaxErrors = true;
+        QCOMPARE(f.view.cellValue(0, 0, true), QString());
+    }
+
+    void calculationColumns_data()
+    {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two decimals")
+            << QStringList{"", "0.1", "0.2", "=XCALC([1]+[2])"} << 2 << "0.3";
+        QTest::newRow("no decimals entry")
+            << QStringList{"", "0.1", "0.2", "=XCALC([1]+[2])"} << -2 << "0.30000000000000004";
+        QTest::newRow("0 decimals")
+            << QStringList{"", "2.5", "", "=XCALC([1]+[1]+[1])"} << 0 << "8";
+        QTest::newRow("trailing plus completed")
+            << QStringList{"", "5", "", "=XCALC([1]+)"} << -1 << "5";
+        QTest::newRow("trailing slash completed")
+            << QStringList{"", "6", "", "=XCALC([1]/)"} << -1 << "6";
+        QTest::newRow("column beyond the row")
+            << QStringList{"", "5", "", "=XCALC([1]+[99999])"} << -1 << "5";
+        QTest::newRow("stored text, not value")
+            << QStringList{"", "=1+1", "", "=XCALC('[1]')"} << -1 << "=1+1";
+        QTest::newRow("days") << QStringList{"", "", "20240201", "20240301", "=XDAYS([3]-[2])"}
+                              << -1 << "29";
+        QTest::newRow("plain number") << QStringList{"", "", "", "1 2"} << -1 << "12";
+    }
+
+    void calculationColumns()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        FormulaFixture f(Rows{cells});
+        const int column = cells.size() - 1;
+        f.view.calcColumns = {column};
+        if (decimals != -2)
+            f.view.calcDecimals = {decimals};
+        QCOMPARE(f.view.cellValue(0, column, false), expected);
+    }
+
+    void daysCountFromTodayForAnEmptyDate()
+    {
+        const QDate from = QDate::currentDate().addDays(-10);
+        FormulaFixture f(Rows{{"", from.toString(QStringLiteral("yyyyMMdd")), "=XDAYS([0]-[1])"}});
+        f.view.calcColumns = {2};
+        QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("10"));
+    }
+
+    void childSumsInATree()
+    {
+        Sheet sheet;
+        QString text = QStringLiteral("Name\tSum\nP\t=XSUM_NextLevel()\n\tC1\t=XCALC(2)\n"
+                                      "\t\tG\t=XCALC(100)\n\tC2\t=XCALC(3)\nQ\t=XSUM_NextLevel()\n"
+                                      "R\t7\n");
+        sheet.setText(text, true, QFont(), 16);
+        View view;
+        view.setSheet(&sheet);
+        view.setLevelIndent(16);
+        view.calcColumns = {1};
+        QCOMPARE(view.cellValue(0, 1, true), QString());
+        view.sumNextLevel = true;
+        QCOMPARE(view.cellValue(0, 1, true), QStringLiteral("5"));
+        QCOMPARE(view.cellValue(4, 1, true), QString()); // no children
+        QCOMPARE(view.cellValue(5, 1, true), QString()); // plain number in a tree
+    }
+
+    void richTextKeepsItsFormatting()
+    {
+        FormulaFixture f(Rows{{"<b>=1+1</b>"}});
+        ColumnDef def;
+        def.type = TypeRichText;
+        f.view.setColumnDef(0, def);
+        QCOMPARE(f.view.cellValue(0, 0, true), QStringLiteral("<b>2</b>"));
+    }
+
+    // A formula from a loaded file that never ends is stopped; the program answers in time and
+    // the next cells are computed as usual.
+    void loopingFormulaIsStopped()
+    {
+        Sheet sheet;
+        QString text = QStringLiteral("A\tB\n=while(true){}\t=1+1\n=for(;;){}\t=2+2\n");
+        sheet.setText(text, false, QFont(), 0);
+        View view;
+        view.setSheet(&sheet);
+        view.calculating = true;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(view.cellValue(0, 0, true), FormulaEngine::stoppedText());
+        QCOMPARE(view.cellValue(1, 0, true), FormulaEngine::stoppedText());
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(view.cellValue(0, 1, true), QStringLiteral("2"));
+        // Painting asks again and again: a stopped formula is not run a second time.
+        timer.restart();
+        for (int i = 0; i < 20; ++i)
+            view.cellValue(0, 0, true);
+        QVERIFY(timer.elapsed() < 1000);
+    }
+
+    void circularReferencesEnd()
+    {
+        FormulaFixture f(Rows{{"=#(2,1)+1"}, {"=#(1,1)+1"}, {"=#(3,1)"}});
+        QElapsedTimer timer;
+        timer.start();
+        f.view.cellValue(0, 0, true);
+        f.view.cellValue(1, 0, true);
+        QCOMPARE(f.view.cellValue(2, 0, true), QStringLiteral("#(3,1)"));
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    // A range over two thousand million columns is summed over the sheet's columns only.
+    void hugeRangeStaysInsideTheSheet()
+    {
+        FormulaFixture f(Rows{{"1", "2", "4"}, {"=SUMME(#(1,1):#(1,2000000000))", "", ""}});
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(f.view.cellValue(1, 0, true), QStringLiteral("7"));
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    void namesDoNotLeakBetweenCells()
+    {
+        FormulaFixture f(Rows{{"=x=5", "=typeof x"},
+                              {"=var y=3; y", "=typeof y"},
+                              {"=Math.round=function(){return 7}; 1", "=Math.round(2.4)"},
+                              {"=Array.prototype.z=1; 1", "=typeof [].z"}});
+        QCOMPARE(f.view.cellValue(0, 0, true), QStringLiteral("5"));
+        QCOMPARE(f.view.cellValue(0, 1, true), QStringLiteral("undefined"));
+        QCOMPARE(f.view.cellValue(1, 0, true), QStringLiteral("3"));
+        QCOMPARE(f.view.cellValue(1, 1, true), QStringLiteral("undefined"));
+        QCOMPARE(f.view.cellValue(2, 0, true), QStringLiteral("1"));
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("2"));
+        QCOMPARE(f.view.cellValue(3, 0, true), QStringLiteral("1"));
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("undefined"));
+    }
+
+    void referencesCountDataRowsInASortedView()
+    {
+        FormulaFixture f(Rows{{"b", "10"}, {"a", "20"}, {"c", "=#(1,2)"}});
+        f.view.applyColumnDefs(true);
+        f.view.sortByColumn(0);
+        // Sorted a, b, c: the formula still reads data row 1 (b's row).
+        QCOMPARE(f.view.cellValue(0, 0, true), QStringLiteral("a"));
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("10"));
+    }
+};
+
+VESK_TEST(TestViewFormula)
+#include "tst_viewformula.moc"

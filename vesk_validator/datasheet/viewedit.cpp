@@ -1,0 +1,346 @@
+// DATA::View: writing edited cells, inserting, pasting and deleting rows, child rows and column
+// definitions, keeping hidden flags, bookmarks and the sort list in step.
+#include "view.h"
+
+#include <QClipboard>
+#include <QDate>
+#include <QGuiApplication>
+
+namespace DATA {
+
+namespace {
+
+// dd.MM.yyyy with the dots where they belong.
+bool editIsFullDate(const QString &text)
+{
+    return text.count(QLatin1Char('.')) == 2 && text.indexOf(QLatin1Char('.')) == 2
+           && text.lastIndexOf(QLatin1Char('.')) == 5 && text.trimmed().size() == 10;
+}
+
+QString editDateToStored(const QString &text)
+{
+    const QString s = text.trimmed();
+    return s.mid(6, 4) + s.mid(3, 2) + s.mid(0, 2);
+}
+
+QStringList editPadded(QStringList cells, int n)
+{
+    while (cells.size() < n)
+        cells.append(QString());
+    return cells;
+}
+
+} // namespace
+
+QString completeDateText(const QString &text, int)
+{
+    QString s = text.trimmed();
+    s.remove(QLatin1Char(' '));
+    if (s.count(QLatin1Char('.')) != 2)
+        return s;
+    const int i = s.indexOf(QLatin1Char('.'));
+    const int j = s.lastIndexOf(QLatin1Char('.'));
+    const QString pattern = QString(i, QLatin1Char('d')) + QLatin1Char('.')
+                            + QString(j - i - 1, QLatin1Char('M')) + QStringLiteral(".yyyy");
+    QString year = s.mid(j + 1);
+    if (year.size() > 4)
+        year = year.right(4);
+    const QString current
+        = QString::number(QDate::currentDate().year()).rightJustified(4, QLatin1Char('0'));
+    const int k = year.size();
+    if (k == 1)
+        year = current.left(2) + QLatin1Char('0') + year;
+    else if (k != 4)
+        year = current.left(4 - k) + year;
+    const QDate date = QDate::fromString(s.left(j + 1) + year, pattern);
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+void View::setCellTextChecked(int viewRow, int column, QString &text)
+{
+    if (!m_sheet || rowCount() == 0)
+        return;
+    const int d = dataRow(viewRow);
+    if (dateColumns.contains(column)) {
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (editIsFullDate(text)) {
+            text = editDateToStored(text);
+        } else {
+            const QString completed = completeDateText(text.trimmed());
+            text = editIsFullDate(completed) ? editDateToStored(completed) : completed;
+        }
+    }
+    const int type = columnTypeOf(column);
+    if (type == TypePrice || type == TypeDate || type == TypeBirth) {
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        text.replace(QLatin1Char('o'), QLatin1Char('0'));
+    }
+    const bool keepLeadingTabs = column == 0 && rowLevel(viewRow) >= 1;
+    m_sheet->setCellText(d, column, text, keepLeadingTabs);
+    if (column == sortColumn)
+        sortOutdated[column] = true;
+}
+
+void View::dropSortLists()
+{
+    if (!m_sheet)
+        return;
+    for (QList<int> *list : qAsConst(m_sheet->sortIndexes)) {
+        if (list)
+            list->clear();
+    }
+    for (auto it = m_sheet->sortedColumns.begin(); it != m_sheet->sortedColumns.end(); ++it)
+        it.value() = false;
+}
+
+// After a row was inserted at data row `row` (already counted in the sheet): the sort column's
+// list takes it so that it shows at view row `viewPosition`; the other lists are outdated.
+void View::placeSortEntry(int row, int viewPosition)
+{
+    if (m_sheet->rowCount() < 2) {
+        dropSortLists();
+        return;
+    }
+    if (sortColumn < 0 || !m_sheet->hasSortIndex(sortColumn)) {
+        dropSortLists();
+        return;
+    }
+    QList<int> *list = m_sheet->sortIndexList(sortColumn);
+    if (!list)
+        return;
+    shiftRowNumbersForInsert(*list, row);
+    const int oldSize = list->size();
+    int at = sortAscending.value(sortColumn, false) ? viewPosition : oldSize - viewPosition;
+    list->insert(qBound(0, at, oldSize), row);
+    for (auto it = m_sheet->sortedColumns.begin(); it != m_sheet->sortedColumns.end(); ++it) {
+        if (it.key() != sortColumn)
+            it.value() = false;
+    }
+    sortOutdated[sortColumn] = true;
+}
+
+bool View::insertRow(int viewRow, QStringList cells, bool before, int *newRow)
+{
+    int v = viewRow;
+    if (v < 0) {
+        before = true;
+        v = 0;
+    }
+    v = qMin(v, rowCount());
+    const int d = dataRow(v);
+    if (d < 0 || !m_sheet)
+        return false;
+    const int n = newRowColumnCount();
+    if (n < 1)
+        return false;
+    cells = editPadded(cells, n);
+    const bool tree = isTreeView();
+    int position = -1;
+    m_sheet->insertRow(d, cells, tree, before, &position);
+    if (position < 0 || position >= m_sheet->rowCount())
+        position = qBound(0, before ? d : d + 1, m_sheet->rowCount() - 1);
+    if (tree && newRow)
+        *newRow = position;
+    // Everything kept by data row follows the row's real position: in a tree a row inserted
+    // after a parent lands behind its subtree, not at d + 1.
+    hiddenRows.insert(qBound(0, position, hiddenRows.size()), false);
+    placeSortEntry(position, before ? v : v + 1);
+    shiftRowKeysForInsert(bookmarks, position);
+    return true;
+}
+
+bool View::insertRowAt(int viewRow, bool before, int *newRow)
+{
+    return insertRow(viewRow, QStringList(), before, newRow);
+}
+
+bool View::insertEmptyRow(int row, int offset)
+{
+    if (!isTreeView() || !m_sheet)
+        return false;
+    const int a = qMax(0, row);
+    const int p = a + offset;
+    const int count = rowCount();
+    if (p < 0 || p >= count || a >= count)
+        return false;
+    const int n = newRowColumnCount();
+    if (n < 1)
+        return false;
+    m_sheet->insertChildRow(p, rowLevel(a), editPadded(QStringList(), n));
+    hiddenRows.insert(qBound(0, p + 1, hiddenRows.size()), false);
+    shiftRowKeysForInsert(bookmarks, p + 1);
+    return true;
+}
+
+int View::insertRowsFromClipboard(int viewRow)
+{
+    QString text;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        text = QGuiApplication::clipboard()->text();
+    return insertRowsFromText(viewRow, text);
+}
+
+int View::insertRowsFromText(int viewRow, const QString &text)
+{
+    if (!m_sheet)
+        return 0;
+    const int count = rowCount();
+    const int e = count == 0 ? -1 : viewRow;
+    if (e >= count)
+        return 0;
+    int n = 0;
+    if (count > 0)
+        n = m_sheet->columnCount();
+    else if (!m_titles.isEmpty())
+        n = m_titles.size();
+    else
+        n = columnWidths.size();
+    if (n < 1 || text.isEmpty())
+        return 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const bool tree = isTreeView();
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const int at = e + i;
+        if (tree) {
+            int tabs = 0;
+            while (tabs < line.size() && line.at(tabs) == QLatin1Char('\t'))
+                ++tabs;
+            line.remove(0, tabs);
+        }
+        const QStringList row = editPadded(line.split(QLatin1Char('\t')).mid(0, n), n);
+        const bool sorted = !tree && sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)
+                            && m_sheet->sortIndexList(sortColumn);
+        if (!sorted) {
+            int newRow = -1;
+            insertRow(at, row, false, &newRow);
+            continue;
+        }
+        // A pasted row of a sorted view shows at view row `at`, before the row shown there.
+        m_sheet->sheetData()->appendRow(row);
+        hiddenRows.append(false);
+        const int added = m_sheet->rowCount() - 1;
+        QList<int> *list = m_sheet->sortIndexList(sortColumn);
+        const int index = sortAscending.value(sortColumn, false) ? at : list->size() - e - i;
+        list->insert(qBound(0, index, list->size()), added);
+        for (auto it = m_sheet->sortedColumns.begin(); it != m_sheet->sortedColumns.end(); ++it) {
+            if (it.key() != sortColumn)
+                it.value() = false;
+        }
+        sortOutdated[sortColumn] = true;
+    }
+    return lines.size();
+}
+
+bool View::deleteRow(int viewRow)
+{
+    if (!m_sheet || viewRow < 0 || viewRow >= rowCount())
+        return false;
+    const int d = dataRow(viewRow);
+    if (d < 0 || d >= rowCount())
+        return false;
+    m_sheet->removeRow(d);
+    if (m_sheet->rowCount() < 2) {
+        dropSortLists();
+    } else if (sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)) {
+        dropSortLists();
+        m_sheet->sortColumn(sortColumn, sortKinds.value(sortColumn, SortText));
+        sortOutdated.remove(sortColumn);
+    }
+    if (d < hiddenRows.size())
+        hiddenRows.removeAt(d);
+    shiftRowKeysForRemove(bookmarks, d);
+    return true;
+}
+
+void View::setChildRows(const QList<QStringList> &rows, int row, bool withPlaceholders,
+                        int mergeCount)
+{
+    if (!m_sheet || row < 0 || row + 1 >= rowCount() || row >= m_sheet->levelOfRow.size())
+        return;
+    SheetData *data = m_sheet->sheetData();
+    QList<int> &levels = m_sheet->levelOfRow;
+    const int level = levels.at(row);
+    while (row + 1 < data->rowCount() && row + 1 < levels.size() && levels.at(row + 1) > level) {
+        data->removeRow(row + 1);
+        levels.removeAt(row + 1);
+        if (row + 1 < hiddenRows.size())
+            hiddenRows.removeAt(row + 1);
+        shiftRowKeysForRemove(bookmarks, row + 1);
+    }
+    const QString prefix(level + 1, QLatin1Char('\t'));
+    const int n = m_sheet->columnCount();
+    const int merge = qMax(1, mergeCount);
+    int j = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        QStringList cells = rows.at(i);
+        QString first = cells.value(0);
+        for (int k = 1; k < merge && k < cells.size(); ++k) {
+            if (!cells.at(k).trimmed().isEmpty())
+                first += QStringLiteral(", ") + cells.at(k);
+        }
+        cells = cells.mid(merge);
+        cells.prepend(prefix + first);
+        cells = editPadded(cells, n);
+        int at = row + 1 + i + j;
+        data->insertRow(at, cells);
+        levels.insert(at, level + 1);
+        hiddenRows.insert(qBound(0, at, hiddenRows.size()), false);
+        shiftRowKeysForInsert(bookmarks, at);
+        if (withPlaceholders) {
+            QStringList placeholder = editPadded(QStringList(), n);
+            placeholder[0] = prefix + QStringLiteral("\t ");
+            ++at;
+            data->insertRow(at, placeholder);
+            levels.insert(at, level + 2);
+            hiddenRows.insert(qBound(0, at, hiddenRows.size()), true);
+            shiftRowKeysForInsert(bookmarks, at);
+            ++j;
+        }
+    }
+    if (level >= m_sheet->deepestLevel)
+        m_sheet->deepestLevel = level + 1;
+    if (withPlaceholders && level + 1 >= m_sheet->deepestLevel)
+        m_sheet->deepestLevel = level + 2;
+    // Child counts and tree lines follow the new rows; the rows moved, so no sort list holds.
+    m_sheet->updateTreeLines();
+    dropSortLists();
+}
+
+void View::setColumnDef(int column, const ColumnDef &def)
+{
+    if (!m_sheet || column < 0 || column >= columnCount())
+        return;
+    if (m_columnDefs) {
+        if (column >= m_columnDefs->definitions().size())
+            return;
+        m_columnDefs->setDefinition(column, def);
+        return;
+    }
+    QList<ColumnDef> list;
+    for (int c = 0; c < columnCount(); ++c)
+        list.append(c == column ? def : ColumnDef());
+    m_ownColumnDefs = new ColumnDefs;
+    m_ownColumnDefs->appendGroup(list, QString());
+    m_columnDefs = m_ownColumnDefs;
+}
+
+void View::defineColumn(int column, int type, bool readOnly, int length, const QStringList &items)
+{
+    if (!m_sheet || column < 0 || column >= columnCount())
+        return;
+    if (m_columnDefs && column >= m_columnDefs->definitions().size())
+        return;
+    ColumnDef def = columnDefOf(column);
+    def.type = type;
+    def.readOnly = readOnly;
+    if (length >= 0)
+        def.length = length;
+    if (type == TypeCheck || type == TypeCombo)
+        def.items = items;
+    setColumnDef(column, def);
+}
+
+} // namespace DATA
