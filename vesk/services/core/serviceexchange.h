@@ -58,11 +58,8 @@ QStringList splitLines(const QString &text);
 // A line split at TAB keeping empty fields, every field simplified.
 QStringList splitFields(const QString &line);
 
-// A date of the clipboard (dd.MM.yyyy by position, or yyyyMMdd) as yyyyMMdd; the value itself
-// when it has neither length.
-QString storedDate(const QString &value);
-// yyyyMMdd forming a real calendar date.
-bool isStoredDate(const QString &value);
+// A date of the clipboard or a services file is dd.MM.yyyy (any separators, by position) or
+// yyyyMMdd: dateToStored() and isStoredDate() of basetext.h read it.
 // A session below 1 or no number becomes "1".
 QString sessionOrOne(const QString &value);
 // The seven list codes a reader takes.

@@ -2,6 +2,7 @@
 // case's TARMED positions to the validator program.
 #include "lewindow.h"
 
+#include "basetext.h"
 #include "casestate.h"
 #include "casestore.h"
 #include "invoicechange.h"
@@ -129,7 +130,7 @@ void LEwindow::validatorSumex()
         ServicePosition p;
         p.k_nr = m_patientNr;
         p.k_f_nr = m_caseNr;
-        p.datum = normalizeServiceDate(cells.value(ServiceColumn::Date));
+        p.datum = dateToStored(cells.value(ServiceColumn::Date));
         p.session = cells.value(ServiceColumn::Session).toInt();
         p.pos_nr = cells.value(ServiceColumn::Number);
         p.anzahl = cells.value(ServiceColumn::Quantity);

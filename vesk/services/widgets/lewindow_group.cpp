@@ -2,6 +2,7 @@
 // and the services exchange by clipboard and file.
 #include "lewindow.h"
 
+#include "basetext.h"
 #include "casestate.h"
 #include "dialoginput.h"
 #include "groupchange.h"
@@ -36,12 +37,6 @@ void nothingMarked(QWidget *parent, const QString &text = QStringLiteral("Sie ha
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Meldung"), text, QMessageBox::NoButton, parent);
     box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
     box.exec();
-}
-
-QString displayDate(const QString &stored)
-{
-    return stored.size() == 8 ? stored.mid(6, 2) + QLatin1Char('.') + stored.mid(4, 2) + QLatin1Char('.') + stored.left(4)
-                              : stored;
 }
 
 } // namespace
@@ -471,7 +466,7 @@ void LEwindow::pasteClipboard(bool intoDatabase)
                                    "(i,k_nr,k_f_nr,th_nr,pflicht,datum,anzahl,pos_nr,liste,"
                                    "session,koerper,bezif) VALUES (?,?,?,?,?,?,?,?,?,?,?,?);"),
                     {QString::number(i), m_patientNr, m_caseNr, f.at(0), f.at(1),
-                     ServiceExchange::storedDate(f.at(2)), f.at(3), f.at(4), f.at(5),
+                     dateToStored(f.at(2)), f.at(3), f.at(4), f.at(5),
                      ServiceExchange::sessionOrOne(f.at(6)), f.at(7), f.at(8)});
             ok = db.lastError().isEmpty();
             QStringList cells;
@@ -479,7 +474,7 @@ void LEwindow::pasteClipboard(bool intoDatabase)
                 cells << QString();
             cells[Therapist] = f.at(0);
             cells[Npl] = f.at(1);
-            cells[Date] = displayDate(f.at(2));
+            cells[Date] = dateToDisplay(f.at(2));
             cells[Quantity] = f.at(3);
             cells[Number] = f.at(4);
             cells[List] = f.at(5);
@@ -507,7 +502,7 @@ void LEwindow::pasteClipboard(bool intoDatabase)
                 cells << QString();
             cells[Therapist] = f.at(0);
             cells[Npl] = f.at(1);
-            cells[Date] = displayDate(f.at(2));
+            cells[Date] = dateToDisplay(f.at(2));
             cells[Quantity] = f.at(3);
             cells[Number] = f.at(4);
             cells[List] = f.at(5);
@@ -537,7 +532,7 @@ QStringList LEwindow::unpricedClipboardLines(const QStringList &lines) const
         QStringList cells;
         for (int dc = 0; dc < Count; ++dc)
             cells << QString();
-        cells[Date] = displayDate(f.value(2));
+        cells[Date] = dateToDisplay(f.value(2));
         cells[Quantity] = f.value(3);
         cells[Number] = f.value(4);
         cells[List] = f.value(5);
@@ -546,7 +541,7 @@ QStringList LEwindow::unpricedClipboardLines(const QStringList &lines) const
         if (cells.at(Text).trimmed().isEmpty())
             unknown << QStringLiteral("%1 (%2) vom %3")
                            .arg(f.value(4).trimmed(), f.value(5).trimmed(),
-                                displayDate(f.value(2)));
+                                dateToDisplay(f.value(2)));
     }
     return unknown;
 }
@@ -568,7 +563,7 @@ void LEwindow::addWinLEfromFile()
         QStringList cells;
         for (int dc = 0; dc < Count; ++dc)
             cells << QString();
-        cells[Date] = displayDate(f.value(3));
+        cells[Date] = dateToDisplay(f.value(3));
         cells[Quantity] = f.value(4);
         cells[Number] = f.value(5);
         cells[List] = f.value(6);

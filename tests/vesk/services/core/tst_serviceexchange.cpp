@@ -1,5 +1,6 @@
 // The services exchange file and clipboard text, the archive of invoiced positions and the group
 // changes, on real practice databases.
+#include "basetext.h"
 #include "groupchange.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
@@ -234,7 +235,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QStringList, errors);
         QCOMPARE(ServiceExchange::checkClipboardLines({ServiceExchange::clipboardHeader(), line}), errors);
-        QCOMPARE(ServiceExchange::storedDate("01/03/2024"), QString("20240301"));
+        QCOMPARE(dateToStored("01/03/2024"), QString("20240301"));
         QCOMPARE(ServiceExchange::sessionOrOne("0"), QString("1"));
     }
 
