@@ -173,6 +173,28 @@ QString clipboardText(const QList<QStringList> &rows)
     return text;
 }
 
+QStringList gridRowOfLine(const QStringList &fields, LineForm form)
+{
+    using namespace ServiceColumn;
+    QStringList cells;
+    cells.reserve(Count);
+    for (int dc = 0; dc < Count; ++dc)
+        cells << QString();
+    const int date = form == LineForm::Clipboard ? 2 : 3;
+    if (form == LineForm::Clipboard) {
+        cells[Therapist] = fields.value(0);
+        cells[Npl] = fields.value(1);
+    }
+    cells[Date] = dateToDisplay(fields.value(date));
+    cells[Quantity] = fields.value(date + 1);
+    cells[Number] = fields.value(date + 2);
+    cells[List] = fields.value(date + 3);
+    cells[Session] = sessionOrOne(fields.value(date + 4));
+    cells[Body] = fields.value(date + 5);
+    cells[Reference] = fields.value(date + 6);
+    return cells;
+}
+
 QStringList splitLines(const QString &text)
 {
     return TextImport::lines(text);
