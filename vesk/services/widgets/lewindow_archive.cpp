@@ -111,7 +111,7 @@ void LEwindow::validatorSumex()
         }
     }
     TarValBasicData basic;
-    basic.birthDate = TarVal::displayDate(data.birthDate);
+    basic.birthDate = dateToDisplay(data.birthDate);
     basic.sex = data.sex == QLatin1String("1") ? 1 : 0;
     basic.providerEan = basic.responsibleEan = basic.sectionEan = ean;
     basic.canton = TarVal::cantonNumber(canton);
