@@ -4,6 +4,7 @@
 // lines; and the services clipboard text with its check pass.
 #include "fuzztarget.h"
 
+#include "basetext.h"
 #include "practicefile.h"
 #include "serviceexchange.h"
 
@@ -19,7 +20,7 @@ void run(const QByteArray &data)
         ServiceExchange::rejectReport(errors, QString(), text);
         for (int i = 1; i < lines.size(); ++i) {
             const QStringList fields = ServiceExchange::splitFields(lines.at(i));
-            ServiceExchange::storedDate(fields.value(2));
+            dateToStored(fields.value(2));
             ServiceExchange::sessionOrOne(fields.value(6));
         }
         return;

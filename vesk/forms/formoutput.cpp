@@ -22,13 +22,6 @@ QString tableOpening(const QString &title, const QString &titleTag)
 
 } // namespace
 
-QString shownDate(const QString &stored)
-{
-    if (stored.size() != 8)
-        return stored;
-    return stored.mid(6, 2) + QLatin1Char('.') + stored.mid(4, 2) + QLatin1Char('.') + stored.left(4);
-}
-
 QList<FormPrintRow> printRows(const QList<FormOutputLine> &lines, bool withoutContent,
                               bool skipEmpty)
 {

@@ -29,9 +29,6 @@ struct FormPrintRow
 
 namespace FormOutput {
 
-// A stored date text of exactly 8 characters (yyyyMMdd) as dd.MM.yyyy; anything else unchanged.
-QString shownDate(const QString &stored);
-
 // The rows of a printout: a heading wherever the group changes, then one row per line with the
 // label followed by ": ". withoutContent prints empty values; skipEmpty leaves out lines whose
 // value is empty. Headings directly followed by headings are dropped, and a heading at the end

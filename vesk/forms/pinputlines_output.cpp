@@ -2,6 +2,7 @@
 // PDF in the viewer, and the tab-separated text files.
 #include "pinputlines.h"
 
+#include "basetext.h"
 #include "dialoginput.h"
 #include "formpdf.h"
 #include "listboxes.h"
@@ -78,7 +79,7 @@ QList<FormOutputLine> PInputLines::outputLines() const
     for (int i = 0; i < m_data.lineCount(); ++i) {
         QString value = text(i).trimmed();
         if (isDateLine(i))
-            value = FormOutput::shownDate(value);
+            value = dateToDisplay(value);
         lines.append({m_data.groupOfLine(i).trimmed(), m_data.labelText(i).trimmed(), value});
     }
     return lines;

@@ -1,6 +1,7 @@
 // Output of input forms: printed rows and page breaks, the HTML table, the PDF read back with
 // poppler, printing into a PDF file, Word and Excel through a recorder program, and the
 // tab-separated text files read back into another form.
+#include "basetext.h"
 #include "formoutput.h"
 #include "listboxes.h"
 #include "modalwatch.h"
@@ -238,7 +239,7 @@ void TestFormsOutput::htmlTableShowsGroupsAndDates()
     QVERIFY(PInputLines().htmlTable(QString()).startsWith(
         QStringLiteral("<html><body><center><table border=0 cellspacing=0><tr><td>")));
     // A date line whose stored text is not 8 characters long is shown as stored.
-    QCOMPARE(FormOutput::shownDate(QStringLiteral("198001")), QStringLiteral("198001"));
+    QCOMPARE(dateToDisplay(QStringLiteral("198001")), QStringLiteral("198001"));
 }
 
 void TestFormsOutput::pdfOfTwoPagesReadsBack()

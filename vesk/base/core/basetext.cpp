@@ -1,9 +1,39 @@
-// Date display text and the Qt 3 alignment converter.
+// Date texts and the Qt 3 alignment converter.
 #include "basetext.h"
 
 QString dateText(const QDate &date)
 {
     return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QString dateToDisplay(const QString &text)
+{
+    if (text.size() != 8)
+        return text;
+    return text.mid(6, 2) + QLatin1Char('.') + text.mid(4, 2) + QLatin1Char('.') + text.left(4);
+}
+
+QString dateToStored(const QString &text)
+{
+    if (text.size() != 10 || text.at(2).isDigit() || text.at(5).isDigit())
+        return text;
+    return text.mid(6, 4) + text.mid(3, 2) + text.left(2);
+}
+
+QDate storedDay(const QString &text)
+{
+    if (text.size() != 8)
+        return QDate();
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QDate();
+    }
+    return QDate(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+}
+
+bool isStoredDate(const QString &text)
+{
+    return storedDay(text).isValid();
 }
 
 Qt::Alignment alignFromQt3(int qt3Flags)

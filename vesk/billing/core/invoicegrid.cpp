@@ -1,6 +1,7 @@
 // The service grid as the invoice run sees it.
 #include "invoicegrid.h"
 
+#include "basetext.h"
 #include "invoicesettings.h"
 #include "servicegrid.h"
 
@@ -15,21 +16,9 @@ QString cell(const QStringList &row, int dc)
     return row.value(dc);
 }
 
-// dd.MM.yyyy as yyyyMMdd (characters 7-10, 4-5, 1-2).
-QString sortableDate(const QString &date)
-{
-    return date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2);
-}
-
-QString displayDate(const QString &yyyymmdd)
-{
-    return yyyymmdd.mid(6, 2) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QLatin1Char('.')
-           + yyyymmdd.left(4);
-}
-
 bool inPeriod(const QStringList &row, const QString &from, const QString &to)
 {
-    const QString d = sortableDate(cell(row, ServiceColumn::Date));
+    const QString d = dateToStored(cell(row, ServiceColumn::Date));
     return d >= from && d <= to;
 }
 
@@ -112,7 +101,7 @@ Period period(const QList<QStringList> &rows, bool changeMode)
         // A row without a date would give a date without digits; it is left out.
         if (cell(row, ServiceColumn::Date).isEmpty())
             continue;
-        const QString d = sortableDate(cell(row, ServiceColumn::Date));
+        const QString d = dateToStored(cell(row, ServiceColumn::Date));
         if (d < earliest)
             earliest = d;
         if (d > latest)
@@ -120,8 +109,8 @@ Period period(const QList<QStringList> &rows, bool changeMode)
     }
     Period p;
     if (earliest != QLatin1String("99999999") && latest != QLatin1String("00000000")) {
-        p.from = displayDate(earliest);
-        p.to = displayDate(latest);
+        p.from = dateToDisplay(earliest);
+        p.to = dateToDisplay(latest);
     }
     return p;
 }

@@ -1,6 +1,7 @@
 // The invoice data record and what feeds it.
 #include "invoicerecord.h"
 
+#include "basetext.h"
 #include "invoicesettings.h"
 #include "numbers.h"
 #include "pinifile.h"
@@ -39,8 +40,7 @@ QDateTime adjusted(QDateTime d, const QDate &fixedDate, const QString &treatment
 {
     if (fixedDate.isValid())
         d.setDate(fixedDate);
-    const QDate end(treatmentEnd.right(4).toInt(), treatmentEnd.mid(3, 2).toInt(),
-                    treatmentEnd.left(2).toInt());
+    const QDate end = storedDay(dateToStored(treatmentEnd));
     if (end.isValid() && end > d.date())
         d.setDate(end);
     return d;

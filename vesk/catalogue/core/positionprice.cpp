@@ -1,6 +1,7 @@
 // The one pricing function of service positions and its lookups per catalogue.
 #include "positionprice.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "numbers.h"
 #include "pinifile.h"
@@ -27,7 +28,7 @@ PositionRow baseRow(const QString &date, const QString &quantity, const QString 
                     const QString &list)
 {
     PositionRow row = emptyPositionRow();
-    row[PositionItem::Date] = serviceDateItem(date);
+    row[PositionItem::Date] = dateToDisplay(date);
     row[PositionItem::Quantity] = quantity;
     row[PositionItem::Number] = number;
     row[PositionItem::List] = list;
@@ -60,7 +61,7 @@ PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
                                  const QString &language, const QString &date,
                                  const QString &quantity, const QString &number)
 {
-    const QString serviceDate = normalizeServiceDate(date);
+    const QString serviceDate = dateToStored(date);
     PSQLiteDatabase db;
     if (!TariffDatabase::open(db))
         return PositionRow();
@@ -118,7 +119,7 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
     if (code.startsWith(QLatin1String("7680")) && code.size() >= 12)
         code = code.mid(4, 8);
 
-    const QString serviceDate = normalizeServiceDate(date);
+    const QString serviceDate = dateToStored(date);
     PSQLiteDatabase db;
     if (!TariffDatabase::open(db))
         return PositionRow();
@@ -179,7 +180,7 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
 PositionRow lookupMigelPosition(const QString &language, QString *, const QString &date,
                                 const QString &quantity, const QString &number)
 {
-    const QString serviceDate = normalizeServiceDate(date);
+    const QString serviceDate = dateToStored(date);
     PSQLiteDatabase db;
     if (!TariffDatabase::open(db))
         return PositionRow();
@@ -285,7 +286,7 @@ PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &d
     if (inFrancs || isEmptyOrZero(value))
         value = QStringLiteral("1.00");
 
-    const QString serviceDate = normalizeServiceDate(date);
+    const QString serviceDate = dateToStored(date);
     PositionRow row = baseRow(serviceDate, quantity, number, QStringLiteral("Talt"));
     row[PositionItem::Text] = found.value(0);
     row[inFrancs ? PositionItem::Price : PositionItem::TaxPointsAl] = normalizePrice(unit);

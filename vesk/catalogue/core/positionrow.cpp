@@ -14,20 +14,6 @@ PositionRow emptyPositionRow()
     return row;
 }
 
-QString normalizeServiceDate(const QString &date)
-{
-    if (date.size() == 10 && date.count(QLatin1Char('.')) == 2)
-        return date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2);
-    return date;
-}
-
-QString serviceDateItem(const QString &date)
-{
-    if (date.isEmpty())
-        return QString();
-    return date.right(2) + QLatin1Char('.') + date.mid(4, 2) + QLatin1Char('.') + date.left(4);
-}
-
 QString normalizePrice(const QString &price)
 {
     QString p = price;

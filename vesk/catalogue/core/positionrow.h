@@ -11,7 +11,7 @@ using PositionRow = QStringList;
 // Items of a position row (named after the rechpos_1_vesk columns they feed).
 namespace PositionItem {
 enum : int {
-    Date = 3, // "dd.MM.yyyy"
+    Date = 3, // "dd.MM.yyyy" (dateToDisplay of the stored date)
     Quantity = 4,
     Number = 5,
     Text = 6,
@@ -33,14 +33,6 @@ enum : int {
 
 // A row of 34 empty texts.
 PositionRow emptyPositionRow();
-
-// A date of exactly 10 characters with exactly two "." is taken as dd.MM.yyyy and rearranged
-// by position into yyyyMMdd; any other text is returned as given.
-QString normalizeServiceDate(const QString &date);
-
-// The yyyyMMdd date as the row shows it: last two characters, ".", characters 5-6, ".", first
-// four characters. An empty date gives an empty text.
-QString serviceDateItem(const QString &date);
 
 // The price form of catalogue prices: "," becomes "."; without "." ".00" is appended; one
 // decimal gains a "0"; more than two decimals are cut to two (no rounding); ".00" alone

@@ -1,6 +1,7 @@
 // Pricing of one TARMED position from the TARMED database of the law.
 #include "tarmedlookup.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "numbers.h"
 #include "programfolder.h"
@@ -84,7 +85,7 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
                                  const QString &reference, const QString &law, const QString &tpAl,
                                  const QString &tpTl)
 {
-    QString serviceDate = normalizeServiceDate(date);
+    QString serviceDate = dateToStored(date);
 
     // The file follows the law argument alone, before an empty law is completed below.
     const bool kvgFile
@@ -211,7 +212,7 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
                                               * amountOf(pointsTl) * count * pointValue);
 
     PositionRow row = emptyPositionRow();
-    row[PositionItem::Date] = serviceDateItem(serviceDate);
+    row[PositionItem::Date] = dateToDisplay(serviceDate);
     row[PositionItem::Quantity] = quantity;
     row[PositionItem::Number] = number;
     row[PositionItem::Text] = text;

@@ -1,5 +1,6 @@
 #include "taxpointtable.h"
 
+#include "basetext.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
@@ -39,9 +40,7 @@ QString storedDate(const QString &shown)
     const QString d = shown.trimmed();
     if (d.isEmpty())
         return QStringLiteral("99999999");
-    if (d.size() == 10 && d.at(2) == QLatin1Char('.') && d.at(5) == QLatin1Char('.'))
-        return d.right(4) + d.mid(3, 2) + d.left(2);
-    return d;
+    return dateToStored(d);
 }
 
 QString shownDate(const QString &stored)
@@ -49,9 +48,7 @@ QString shownDate(const QString &stored)
     const QString d = stored.trimmed();
     if (d == QLatin1String("0") || d == QLatin1String("99999999"))
         return QString();
-    if (d.size() == 8)
-        return d.mid(6, 2) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.left(4);
-    return d;
+    return dateToDisplay(d);
 }
 
 namespace {

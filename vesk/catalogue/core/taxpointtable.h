@@ -34,7 +34,7 @@ QString lawKey(const QString &choice);
 // "tpw_" + key in lower case + "_vesk"; empty for a key that is none of lawKeys().
 QString tableName(const QString &law);
 
-// "dd.MM.yyyy" as stored yyyyMMdd; empty counts as "99999999" (open end).
+// A shown date as stored (dateToStored, after trimming); empty counts as "99999999" (open end).
 QString storedDate(const QString &shown);
 // A stored date as shown: 8 characters as dd.MM.yyyy, "0" and "99999999" empty.
 QString shownDate(const QString &stored);

@@ -1,5 +1,6 @@
 #include "taxpointupdate.h"
 
+#include "basetext.h"
 #include "comobject.h"
 
 #include <QDate>
@@ -19,12 +20,7 @@ QString dateText(const QVariant &v)
 
 QDate shownDate(const QString &text)
 {
-    // dd.MM.yyyy read by position.
-    if (text.size() < 10)
-        return QDate();
-    bool d = false, m = false, y = false;
-    const QDate date(text.mid(6, 4).toInt(&y), text.mid(3, 2).toInt(&m), text.mid(0, 2).toInt(&d));
-    return d && m && y ? date : QDate();
+    return storedDay(dateToStored(text));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The TARMED list folders and the program-wide choice of list.
 #include "tarmedlists.h"
 
+#include "basetext.h"
 #include "mainsettings.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
@@ -89,8 +90,7 @@ QString tarmedDateFolderDisplay(const QString &folder)
     QString name = folder;
     if (name.endsWith(QLatin1Char('/')))
         name.chop(1);
-    return name.mid(6, 2) + QLatin1Char('.') + name.mid(4, 2) + QLatin1Char('.') + name.left(4)
-           + name.mid(8);
+    return dateToDisplay(name.left(8)) + name.mid(8);
 }
 
 QString tarmedDateFolderFromText(const QString &text)
@@ -167,12 +167,11 @@ QString tarmedValidityText(const QString &dateFolder, const QString &nextDisplay
 {
     QString folder = dateFolder;
     folder.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
-    QString text = folder.mid(6, 2) + QLatin1Char('.') + folder.mid(4, 2) + QLatin1Char('.') + folder.left(4);
+    QString text = dateToDisplay(folder.left(8));
     if (!nextDisplay.isEmpty()) {
-        const QString digits = nextDisplay.left(10).remove(QLatin1Char('.'));
-        const QDate next(digits.mid(4, 4).toInt(), digits.mid(2, 2).toInt(), digits.left(2).toInt());
+        const QDate next = storedDay(dateToStored(nextDisplay.left(10)));
         if (next.isValid())
-            text += QStringLiteral(" bis ") + next.addDays(-1).toString(QStringLiteral("dd.MM.yyyy"));
+            text += QStringLiteral(" bis ") + dateText(next.addDays(-1));
     }
     return text;
 }

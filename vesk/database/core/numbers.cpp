@@ -93,13 +93,6 @@ QString roundTo5CentsText(double amount)
     return centsText(roundedSteps(std::fabs(amount), 20.0) * 5, negative);
 }
 
-QString dateToDisplay(const QString &text)
-{
-    if (text.size() != 8)
-        return text;
-    return text.mid(6, 2) + QLatin1Char('.') + text.mid(4, 2) + QLatin1Char('.') + text.left(4);
-}
-
 QString checkAhvNumber(const QString &number, bool showMessage, bool *wrong)
 {
     const QString s = number.trimmed();

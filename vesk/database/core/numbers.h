@@ -1,6 +1,9 @@
 // Numbers, references and codes of invoices: ESR check digit, amounts rounded to the Rappen and
-// to 5 Rappen, date display, the AHV number check and the law and treatment-reason names.
+// to 5 Rappen, the AHV number check and the law and treatment-reason names. The date texts,
+// dateToDisplay among them, live in basetext.h, which this header includes.
 #pragma once
+
+#include "basetext.h"
 
 #include <QString>
 
@@ -23,9 +26,6 @@ QString roundToCentsText(double amount);
 
 // The same rounded to 5 Rappen: 12.375 gives "12.40", 12.37 gives "12.35", -2.375 gives "-2.40".
 QString roundTo5CentsText(double amount);
-
-// An 8-character yyyyMMdd text as dd.MM.yyyy; any other text comes back unchanged.
-QString dateToDisplay(const QString &text);
 
 // Checks a Swiss social-insurance (AHV) number: 13 digits beginning "756", written plain or as
 // 756.dddd.dddd.dd. The number is trimmed first; an empty number gives "" and leaves *wrong as it

@@ -1,6 +1,7 @@
 // Reading and writing a case's open service positions.
 #include "casestore.h"
 
+#include "basetext.h"
 #include "positionrow.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -84,7 +85,7 @@ QVariantList storedValues(const QStringList &cells, int index, const QString &pa
             continue;
         QString value = cells.value(dc);
         if (dc == ServiceColumn::Date)
-            value = normalizeServiceDate(value);
+            value = dateToStored(value);
         else if (dc == ServiceColumn::Text)
             value = value.left(250);
         else if (dc == ServiceColumn::Text2 && !dayClinic)

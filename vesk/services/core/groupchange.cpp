@@ -1,5 +1,6 @@
 #include "groupchange.h"
 
+#include "basetext.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
@@ -7,11 +8,6 @@
 namespace GroupChange {
 
 namespace {
-
-QString storedDateOf(const QString &display)
-{
-    return display.mid(6, 4) + display.mid(3, 2) + display.left(2);
-}
 
 const char *const keyColumns[] = {"datum", "anzahl", "pos_nr", "liste", "session", "bezif"};
 
@@ -30,9 +26,10 @@ QString keyCondition()
 QVariantList keyValues(const QStringList &row, const QString &patientNr, const QString &caseNr)
 {
     QVariantList values{row.value(ServiceColumn::RunningNr), patientNr, caseNr};
-    for (const QString &v : {storedDateOf(row.value(ServiceColumn::Date)), row.value(ServiceColumn::Quantity),
-                             row.value(ServiceColumn::Number), row.value(ServiceColumn::List),
-                             row.value(ServiceColumn::Session), row.value(ServiceColumn::Reference)}) {
+    for (const QString &v :
+         {dateToStored(row.value(ServiceColumn::Date)), row.value(ServiceColumn::Quantity),
+          row.value(ServiceColumn::Number), row.value(ServiceColumn::List),
+          row.value(ServiceColumn::Session), row.value(ServiceColumn::Reference)}) {
         // Bound as text, also when empty (a null text would be bound as NULL).
         const QString text = v.isNull() ? QStringLiteral("") : v;
         values << text << text;

@@ -1,12 +1,13 @@
 // The many-patient TARMED entry without its window.
 #include "manyentrystore.h"
 
+#include "basetext.h"
 #include "casestore.h"
 #include "pinifile.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
-#include "serviceposition.h"
 #include "servicegrid.h"
+#include "serviceposition.h"
 #include "sqltransaction.h"
 
 #include <QDate>
@@ -45,16 +46,6 @@ QString singleValue(PSQLiteDatabase &db, const QString &sql, const QVariantList 
     if (db.exec(sql, params) < 1)
         return QString();
     return db.rows().value(0).value(0);
-}
-
-bool isValidYmd(const QString &date)
-{
-    if (date.size() != 8)
-        return false;
-    bool ok = true;
-    for (const QChar c : date)
-        ok = ok && c.isDigit();
-    return ok && QDate(date.left(4).toInt(), date.mid(4, 2).toInt(), date.right(2).toInt()).isValid();
 }
 
 // The catalogues of one run, opened when first needed; a missing file stays null.
@@ -103,9 +94,9 @@ QList<QStringList> casesInTreatment(PSQLiteDatabase &db)
 
 QString cutOffDate(const QString &latest)
 {
-    if (!isValidYmd(latest))
+    const QDate d = storedDay(latest);
+    if (!d.isValid())
         return latest;
-    const QDate d(latest.left(4).toInt(), latest.mid(4, 2).toInt(), latest.right(2).toInt());
     return d.addDays(-400).toString(QStringLiteral("yyyyMMdd"));
 }
 
@@ -205,11 +196,6 @@ QString positionText(PSQLiteDatabase &catalogue, const QString &position, const 
 
 // ---- saving -------------------------------------------------------------------------------------
 
-QString shownDate(const QString &yyyymmdd)
-{
-    return yyyymmdd.right(2) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QLatin1Char('.') + yyyymmdd.left(4);
-}
-
 SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QString &letter,
                     const QList<EntryRow> &rows)
 {
@@ -237,7 +223,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             errors << n + QStringLiteral(". Zeile: Pat.Nr leer");
         if (row.caseNr.isEmpty())
             errors << n + QStringLiteral(". Zeile: Pat.FallNr leer");
-        if (!isValidYmd(row.date))
+        if (!isStoredDate(row.date))
             errors << n + QStringLiteral(". Zeile: Datum unkorrekt");
         if (row.position.isEmpty())
             errors << n + QStringLiteral(". Zeile: Positionsnummer fehlt");
@@ -284,10 +270,12 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
                     if (zero) {
                         if (deleted) {
                             db.exec(QStringLiteral("RELEASE manyentry_row;"));
-                            r.paragraphs << QStringLiteral("<font color=#883333><b>Die Leistungen '") + row.position
-                                                + QStringLiteral("' vom ") + shownDate(row.date)
-                                                + QStringLiteral(" vom Patient der ") + n
-                                                + QStringLiteral(". Zeile wurden gelöscht.</b></font>");
+                            r.paragraphs
+                                << QStringLiteral("<font color=#883333><b>Die Leistungen '")
+                                       + row.position + QStringLiteral("' vom ")
+                                       + dateToDisplay(row.date)
+                                       + QStringLiteral(" vom Patient der ") + n
+                                       + QStringLiteral(". Zeile wurden gelöscht.</b></font>");
                             continue;
                         }
                         errors << n + QStringLiteral(". Zeile: Die Leistungen konnten nicht gelöscht werden.");
@@ -300,8 +288,9 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
 
         PSQLiteDatabase *catalogue = catalogues.forLaw(law);
         if (catalogue && !row.position.isEmpty() && !row.date.isEmpty() && !positionExists(*catalogue, row.position, row.date))
-            errors << n + QStringLiteral(". Zeile: die Tarmedposition '") + row.position + QStringLiteral(" mit Datum '")
-                          + shownDate(row.date) + QStringLiteral("' gibt es nicht.");
+            errors << n + QStringLiteral(". Zeile: die Tarmedposition '") + row.position
+                          + QStringLiteral(" mit Datum '") + dateToDisplay(row.date)
+                          + QStringLiteral("' gibt es nicht.");
         if (!errors.isEmpty()) {
             db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
             db.exec(QStringLiteral("RELEASE manyentry_row;"));
@@ -329,14 +318,18 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             db.exec(QStringLiteral("RELEASE manyentry_row;"));
             r.lastInsertOk = true;
             r.rowSaved = true;
-            savedTable += QStringLiteral("<tr><td><b>") + n + QStringLiteral(". Zeile importiert: </b> </td>")
-                          + QStringLiteral("<td align=center>") + shownDate(row.date) + QStringLiteral("</td>")
-                          + QStringLiteral("<td align=center>") + row.patientNr + QStringLiteral("</td>")
-                          + QStringLiteral("<td align=center>") + row.caseNr + QStringLiteral("</td>")
-                          + QStringLiteral("<td align=left>") + row.name.toHtmlEscaped() + QStringLiteral("</td>")
-                          + QStringLiteral("<td align=left>") + row.firstName.toHtmlEscaped() + QStringLiteral("</td>")
-                          + QStringLiteral("<td align=left>") + count + QStringLiteral(" x ")
-                          + row.position.toHtmlEscaped() + QStringLiteral("</td></tr>");
+            savedTable += QStringLiteral("<tr><td><b>") + n
+                          + QStringLiteral(". Zeile importiert: </b> </td>")
+                          + QStringLiteral("<td align=center>") + dateToDisplay(row.date)
+                          + QStringLiteral("</td>") + QStringLiteral("<td align=center>")
+                          + row.patientNr + QStringLiteral("</td>")
+                          + QStringLiteral("<td align=center>") + row.caseNr
+                          + QStringLiteral("</td>") + QStringLiteral("<td align=left>")
+                          + row.name.toHtmlEscaped() + QStringLiteral("</td>")
+                          + QStringLiteral("<td align=left>") + row.firstName.toHtmlEscaped()
+                          + QStringLiteral("</td>") + QStringLiteral("<td align=left>") + count
+                          + QStringLiteral(" x ") + row.position.toHtmlEscaped()
+                          + QStringLiteral("</td></tr>");
         } else {
             // The replaced services come back: a failed insert loses nothing.
             db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
@@ -384,11 +377,6 @@ QList<ServicePosition> loadPositions(PSQLiteDatabase &db, const QString &table, 
     return list;
 }
 
-QString dateOf(const QString &value)
-{
-    return value.size() == 8 ? shownDate(value) : value;
-}
-
 QString headerRows(const QString &span, const QString &patient, const QString &what, const ListFlags &flags)
 {
     QString h = QStringLiteral("<br><table><tr><td colspan=") + span
@@ -406,9 +394,9 @@ QString serviceRow(const ServicePosition &p, const ListFlags &flags, int cutAbov
     QString text = p.pos_text;
     if (text.size() > cutAbove)
         text = text.left(121) + QStringLiteral(" ...");
-    QString h = QStringLiteral("<tr><td>") + dateOf(p.datum) + QStringLiteral("</td><td>") + p.pos_nr.toHtmlEscaped()
-                + QStringLiteral("</td><td>") + p.anzahl + QStringLiteral("</td><td>") + text.toHtmlEscaped()
-                + QStringLiteral("</td>");
+    QString h = QStringLiteral("<tr><td>") + dateToDisplay(p.datum) + QStringLiteral("</td><td>")
+                + p.pos_nr.toHtmlEscaped() + QStringLiteral("</td><td>") + p.anzahl
+                + QStringLiteral("</td><td>") + text.toHtmlEscaped() + QStringLiteral("</td>");
     if (flags.session)
         h += QStringLiteral("<td>") + QString::number(p.session) + QStringLiteral("</td>");
     if (flags.reference)
@@ -425,16 +413,20 @@ QString caseOverviewHtml(PSQLiteDatabase &db, const QString &nr, const QString &
     const QStringList person = db.rows().value(0);
     const QString name = person.value(1).isEmpty() ? person.value(2) : person.value(1);
     const QString geb = person.value(3);
-    const QString birth = geb.isEmpty() ? QString() : QStringLiteral(", geb. ") + dateOf(geb);
+    const QString birth
+        = geb.isEmpty() ? QString() : QStringLiteral(", geb. ") + dateToDisplay(geb);
     const QString patient = QString(name + QLatin1Char(' ') + person.value(0) + birth).toHtmlEscaped()
                             + QStringLiteral(" (Nr ") + nr + QStringLiteral(", Fall ") + caseNr;
 
     ListFlags openFlags;
     const QList<ServicePosition> open = loadPositions(db, QStringLiteral("rechpos_1_vesk"), nr, caseNr, &openFlags);
-    const QString openDate = dateOf(singleValue(
-        db, QStringLiteral("SELECT MAX(datum) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"), {nr, caseNr}));
-    const QString billedDate = dateOf(singleValue(
-        db, QStringLiteral("SELECT MAX(datum) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"), {nr, caseNr}));
+    const QString openDate = dateToDisplay(singleValue(
+        db, QStringLiteral("SELECT MAX(datum) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+        {nr, caseNr}));
+    const QString billedDate = dateToDisplay(singleValue(
+        db,
+        QStringLiteral("SELECT MAX(datum) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+        {nr, caseNr}));
 
     const QString span = openFlags.span();
     if (!openDate.isEmpty() || !billedDate.isEmpty()) {

@@ -79,9 +79,6 @@ struct SaveResult {
 SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QString &letter,
                     const QList<EntryRow> &rows);
 
-// "dd.MM.yyyy" of a "yyyyMMdd" text (last two, middle two, first four characters).
-QString shownDate(const QString &yyyymmdd);
-
 // ---- overview of a case --------------------------------------------------------------------------
 
 // The HTML the info panel shows for a case: dates of the latest services, the open services and

@@ -1,10 +1,11 @@
 // Rows, check positions and report of a metatariff being billed.
 #include "metatariffadding.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "pinifile.h"
-#include "positionrow.h"
 #include "positionadding.h"
+#include "positionrow.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
@@ -35,7 +36,7 @@ MetatariffBundle metatariffBundle(PSQLiteDatabase &db, const QString &bundleNr, 
         QStringList row;
         for (int i = 0; i < Count; ++i)
             row << QString();
-        row[Date] = serviceDateItem(date);
+        row[Date] = dateToDisplay(date);
         row[Quantity] = count;
         row[Number] = m.value(2);
         row[List] = m.value(9);

@@ -1,6 +1,7 @@
 // Rows of the catalogue add-position dialogs, own tariffs and the laboratory surcharge.
 #include "positionadding.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "numbers.h"
 #include "positionprice.h"
@@ -27,7 +28,7 @@ QStringList emptyRow()
 
 QString dateItem(const QString &date)
 {
-    return serviceDateItem(normalizeServiceDate(date));
+    return dateToDisplay(dateToStored(date));
 }
 
 // CODE, NAME, TP of LABOR or PHYSIO valid at the date; empty without a row or database.
@@ -72,17 +73,6 @@ QString countOf(const QStringList &row)
 }
 
 } // namespace
-
-bool isServiceDate(const QString &d)
-{
-    if (d.size() != 8)
-        return false;
-    bool okY = false, okM = false, okD = false;
-    const int y = d.left(4).toInt(&okY);
-    const int m = d.mid(4, 2).toInt(&okM);
-    const int day = d.mid(6, 2).toInt(&okD);
-    return okY && okM && okD && QDate::isValid(y, m, day);
-}
 
 QString wrongCountText()
 {
@@ -332,7 +322,7 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
     int sumC = 0; // 4707.10
     int sumOther = 0; // 4707.20
     const auto sameDay = [&](const QStringList &r) {
-        return normalizeServiceDate(r.value(Date)) == date && r.value(Session) == session;
+        return dateToStored(r.value(Date)) == date && r.value(Session) == session;
     };
     for (const QStringList &r : rows) {
         if (!sameDay(r))

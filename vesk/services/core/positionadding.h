@@ -11,9 +11,6 @@
 // The four catalogue lists whose lines are added through the one date/count/session dialog.
 enum class CatalogueKind { Medicament, Laboratory, Physiotherapy, Migel };
 
-// True when the text is yyyyMMdd of a real calendar day.
-bool isServiceDate(const QString &yyyymmdd);
-
 // The German texts shown when the dialog's input cannot be taken.
 QString wrongCountText();
 QString wrongDateText();

@@ -1,5 +1,6 @@
 #include "serviceexchange.h"
 
+#include "basetext.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
@@ -15,12 +16,6 @@ namespace {
 
 const QChar tab(QLatin1Char('\t'));
 const QString crlf = QStringLiteral("\r\n");
-
-QString rearranged(const QString &display)
-{
-    // dd.MM.yyyy by position: characters 7-10, 4-5, 1-2.
-    return display.mid(6, 4) + display.mid(3, 2) + display.left(2);
-}
 
 bool isWholeAtLeastOne(const QString &value)
 {
@@ -153,7 +148,7 @@ QString gridServiceLine(const QStringList &row, const QString &patientNr, const 
     return QStringList{row.value(ServiceColumn::RunningNr),
                        patientNr,
                        caseNr,
-                       rearranged(row.value(ServiceColumn::Date).trimmed()),
+                       dateToStored(row.value(ServiceColumn::Date).trimmed()),
                        row.value(ServiceColumn::Quantity),
                        row.value(ServiceColumn::Number),
                        row.value(ServiceColumn::List),
@@ -178,6 +173,28 @@ QString clipboardText(const QList<QStringList> &rows)
     return text;
 }
 
+QStringList gridRowOfLine(const QStringList &fields, LineForm form)
+{
+    using namespace ServiceColumn;
+    QStringList cells;
+    cells.reserve(Count);
+    for (int dc = 0; dc < Count; ++dc)
+        cells << QString();
+    const int date = form == LineForm::Clipboard ? 2 : 3;
+    if (form == LineForm::Clipboard) {
+        cells[Therapist] = fields.value(0);
+        cells[Npl] = fields.value(1);
+    }
+    cells[Date] = dateToDisplay(fields.value(date));
+    cells[Quantity] = fields.value(date + 1);
+    cells[Number] = fields.value(date + 2);
+    cells[List] = fields.value(date + 3);
+    cells[Session] = sessionOrOne(fields.value(date + 4));
+    cells[Body] = fields.value(date + 5);
+    cells[Reference] = fields.value(date + 6);
+    return cells;
+}
+
 QStringList splitLines(const QString &text)
 {
     return TextImport::lines(text);
@@ -198,22 +215,6 @@ QStringList splitFields(const QString &line)
             f = f.simplified();
     }
     return fields;
-}
-
-QString storedDate(const QString &value)
-{
-    return value.size() == 10 ? rearranged(value) : value;
-}
-
-bool isStoredDate(const QString &value)
-{
-    if (value.size() != 8)
-        return false;
-    for (const QChar c : value) {
-        if (!c.isDigit())
-            return false;
-    }
-    return QDate(value.left(4).toInt(), value.mid(4, 2).toInt(), value.mid(6, 2).toInt()).isValid();
 }
 
 QString sessionOrOne(const QString &value)
@@ -298,7 +299,7 @@ QStringList checkClipboardLines(const QStringList &lines)
         }
         if (!f.at(1).isEmpty() && f.at(1) != QLatin1String("#"))
             errors << QString::number(n) + QStringLiteral(". Zeile: Bei NPL darf nur nichts oder '#' eingetragen sein");
-        commonChecks(errors, n, storedDate(f.at(2)), f.at(3), f.at(4), f.at(5), f.at(7), f.at(8));
+        commonChecks(errors, n, dateToStored(f.at(2)), f.at(3), f.at(4), f.at(5), f.at(7), f.at(8));
     }
     return errors;
 }

@@ -53,16 +53,22 @@ QString gridServiceLine(const QStringList &row, const QString &patientNr, const 
 // Grid rows as clipboard text: the header and one line of nine fields per row, each with CR LF.
 QString clipboardText(const QList<QStringList> &rows);
 
+// The two forms of a service line: the clipboard's nine fields (therapist, NPL, date, count,
+// number, list, session, body, reference) and a services file's ten (running number, patient,
+// case, then date to reference as on the clipboard).
+enum class LineForm { Clipboard, File };
+// The grid row (34 texts) of a service line split by splitFields: the date as shown
+// (dateToDisplay), the session at least 1 (sessionOrOne); therapist and NPL only from the
+// clipboard, the other cells empty. Missing fields give empty cells.
+QStringList gridRowOfLine(const QStringList &fields, LineForm form);
+
 // Text split at CR LF, CR or LF, the line ends dropped; lines of blanks and tabs only dropped.
 QStringList splitLines(const QString &text);
 // A line split at TAB keeping empty fields, every field simplified.
 QStringList splitFields(const QString &line);
 
-// A date of the clipboard (dd.MM.yyyy by position, or yyyyMMdd) as yyyyMMdd; the value itself
-// when it has neither length.
-QString storedDate(const QString &value);
-// yyyyMMdd forming a real calendar date.
-bool isStoredDate(const QString &value);
+// A date of the clipboard or a services file is dd.MM.yyyy (any separators, by position) or
+// yyyyMMdd: dateToStored() and isStoredDate() of basetext.h read it.
 // A session below 1 or no number becomes "1".
 QString sessionOrOne(const QString &value);
 // The seven list codes a reader takes.

@@ -1,6 +1,7 @@
 // The position grid's columns and the conversion of stored positions.
 #include "servicegrid.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "positionrow.h"
 #include "taxpoints.h"
@@ -80,7 +81,7 @@ QStringList taxPointCells(const QString &list, const QString &date, const QStrin
 
 QStringList storedGridRow(const ServicePosition &p)
 {
-    const QString date = serviceDateItem(normalizeServiceDate(p.datum));
+    const QString date = dateToDisplay(dateToStored(p.datum));
     const bool npl = p.pflicht.startsWith(QLatin1Char('*')) || p.pflicht.startsWith(QLatin1Char('#'));
     return {p.r_nr,
             p.th_nr,
@@ -121,7 +122,7 @@ QStringList storedGridRow(const ServicePosition &p)
 QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
 {
     QStringList row = storedGridRow(p);
-    const QStringList tpw = taxPointCells(p.liste, normalizeServiceDate(p.datum), p.tpal, law);
+    const QStringList tpw = taxPointCells(p.liste, dateToStored(p.datum), p.tpal, law);
     row[ServiceColumn::TpwAl] = tpw.value(0);
     row[ServiceColumn::TpwTl] = tpw.value(1);
     // The stored rate stays unless the pricing of the row gives one (a position the catalogue

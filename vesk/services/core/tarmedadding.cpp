@@ -1,6 +1,7 @@
 // The catalogue rows, checks and service row of a TARMED position being added.
 #include "tarmedadding.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "positionprice.h"
 #include "positionrow.h"
@@ -12,11 +13,6 @@
 namespace {
 
 using namespace ServiceColumn;
-
-QString displayDate(const QString &yyyymmdd)
-{
-    return yyyymmdd.mid(6, 2) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QLatin1Char('.') + yyyymmdd.left(4);
-}
 
 int wholeNumber(const QString &text)
 {
@@ -103,20 +99,20 @@ QString tarmedPanelHtml(PSQLiteDatabase &db, const QString &number, const QStrin
 
 QString tarmedMissingText(const QString &number, const QString &date)
 {
-    return QStringLiteral("Die Position ") + number + QStringLiteral(" gibt es nicht am ") + displayDate(date)
-           + QStringLiteral(" !");
+    return QStringLiteral("Die Position ") + number + QStringLiteral(" gibt es nicht am ")
+           + dateToDisplay(date) + QStringLiteral(" !");
 }
 
 QString tarmedMissingBusyText(const QString &number, const QString &date)
 {
-    return QStringLiteral("Diese Position ") + number + QStringLiteral(" gibt es nicht am ") + displayDate(date)
-           + QStringLiteral(" !");
+    return QStringLiteral("Diese Position ") + number + QStringLiteral(" gibt es nicht am ")
+           + dateToDisplay(date) + QStringLiteral(" !");
 }
 
 QString tarmedNoTypeText(const QString &number, const QString &date)
 {
-    return QStringLiteral("Diese Position ") + number + QStringLiteral(" konnte zum Datum ") + displayDate(date)
-           + QStringLiteral(" nicht im Katalog gefunden werden.");
+    return QStringLiteral("Diese Position ") + number + QStringLiteral(" konnte zum Datum ")
+           + dateToDisplay(date) + QStringLiteral(" nicht im Katalog gefunden werden.");
 }
 
 PatientSexAge patientSexAge(const QString &patientNr, const QString &caseNr)
@@ -177,7 +173,7 @@ QString tarmedAgeMessage(const QString &number, const TarmedAgeRule &rule, const
 {
     if (!rule.found)
         return QString();
-    const QDate birth(birthDate.left(4).toInt(), birthDate.mid(4, 2).toInt(), birthDate.mid(6, 2).toInt());
+    const QDate birth = storedDay(birthDate);
     QDate latest = reference;   // the latest allowed birth date
     QDate earliest = reference; // the earliest allowed birth date
     if (!(birth > reference)) {
@@ -291,7 +287,7 @@ QStringList tarmedServiceRow(const TarmedEntry &entry, const QString &language, 
     QStringList r;
     for (int i = 0; i < Count; ++i)
         r << QString();
-    r[Date] = serviceDateItem(entry.date);
+    r[Date] = dateToDisplay(entry.date);
     r[Quantity] = entry.count;
     r[Number] = entry.number;
     r[Text] = found.value(Text);

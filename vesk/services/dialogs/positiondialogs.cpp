@@ -1,7 +1,9 @@
 // The add-position dialogs of the service window.
 #include "positiondialogs.h"
 
+#include "basetext.h"
 #include "busynote.h"
+#include "dialoginput.h"
 #include "mainsettings.h"
 #include "pinifile.h"
 #include "pinputlines.h"
@@ -9,7 +11,6 @@
 #include "positionrow.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
-#include "dialoginput.h"
 #include "tariffdatabase.h"
 #include "tarmedadding.h"
 
@@ -23,11 +24,6 @@
 #include <QTreeWidgetItem>
 
 namespace {
-
-QString todayText()
-{
-    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-}
 
 void setDefault(PInputLines *lines, int index, const QString &text)
 {
@@ -59,7 +55,7 @@ void addDateLine(PInputLines *lines, const QString &value = QString())
     lines->addDateLine(QStringLiteral("Datum"), value);
     lines->setLineKey(QStringLiteral("Datum"));
     if (value.isEmpty())
-        setDefault(lines, lines->lineCount() - 1, todayText());
+        setDefault(lines, lines->lineCount() - 1, dateText(QDate::currentDate()));
 }
 
 void addSessionLine(PInputLines *lines, int maxLength)
@@ -72,11 +68,6 @@ void addCountLine(PInputLines *lines)
 {
     lines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
     lines->setLineKey(QStringLiteral("Anzahl"));
-}
-
-QString ddmmyyyy(const QString &yyyymmdd)
-{
-    return yyyymmdd.mid(6, 2) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QLatin1Char('.') + yyyymmdd.left(4);
 }
 
 void rememberLastPosition(const QString &number)
@@ -163,7 +154,7 @@ QStringList addCataloguePosition(QWidget *parent, CatalogueKind kind, const QStr
             continue;
         }
         const QString date = lines->text(QStringLiteral("Datum"));
-        if (!isServiceDate(date)) {
+        if (!isStoredDate(date)) {
             BusyNote::show(wrongDateText(), false);
             continue;
         }
@@ -195,7 +186,7 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
                 BusyNote::clear();
                 return {};
             }
-            if (date.isEmpty() || !isServiceDate(date)) {
+            if (date.isEmpty() || !isStoredDate(date)) {
                 BusyNote::show(wrongDateText(), false);
                 info = wrongDateText();
                 continue;
@@ -228,8 +219,8 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
             return {};
         }
         const TarmedAgeRule rule = tarmedAgeRule(db, number, date);
-        const QString ageMessage = tarmedAgeMessage(number, rule, patient.birthDate, patient.sex,
-                                                    QDate::fromString(date, QStringLiteral("yyyyMMdd")));
+        const QString ageMessage
+            = tarmedAgeMessage(number, rule, patient.birthDate, patient.sex, storedDay(date));
         if (!ageMessage.isEmpty() && !askContinueDespite(ageMessage)) {
             db.close();
             BusyNote::clear();
@@ -241,7 +232,7 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
         dialog.setWindowTitle(QStringLiteral("Tarmed-Tarif hinzufügen (Nr ") + number + QLatin1Char(')'));
         dialog.resize(380, 120);
         PInputLines *lines = dialog.inputLines;
-        addDateLine(lines, plain ? QString() : ddmmyyyy(date));
+        addDateLine(lines, plain ? QString() : dateToDisplay(date));
         const QString type = version.type;
         const bool ones = version.factorsOne();
         const auto agreedPrices = [lines] {
@@ -316,7 +307,7 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
         }
         // A date changed in the dialog must have a version too: without one the row would have no
         // text and no price and could not be stored. The date is asked again with the message.
-        const QString entryDate = normalizeServiceDate(entry.date);
+        const QString entryDate = dateToStored(entry.date);
         if (entryDate != date) {
             if (!TariffDatabase::open(db, file))
                 return {};
@@ -376,7 +367,7 @@ bool askOwnTariffInput(QWidget *parent, const QString &number, QString *date, QS
             continue;
         }
         *date = lines->text(0);
-        if (!isServiceDate(*date)) {
+        if (!isStoredDate(*date)) {
             BusyNote::show(wrongDateText(), false);
             continue;
         }
@@ -415,7 +406,7 @@ bool askMetatariffInput(QWidget *parent, QTreeWidgetItem *item, QString *date, Q
             }
         }
         *date = lines->text(QStringLiteral("Datum"));
-        if (!isServiceDate(*date)) {
+        if (!isStoredDate(*date)) {
             BusyNote::show(wrongDateText(), false);
             continue;
         }

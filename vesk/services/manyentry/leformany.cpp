@@ -1,6 +1,7 @@
 // LEforMany: building the window, loading the cases, the patient forms and the help text.
 #include "leformany.h"
 
+#include "basetext.h"
 #include "colouredbox.h"
 #include "dialoginput.h"
 #include "listfont.h"
@@ -382,7 +383,7 @@ void LEforMany::updateRow(int row)
     m_grid->setCellText(row, NameCol, name.isEmpty() ? r.value(1) : name);
     m_grid->setCellText(row, FirstNameCol, r.value(2).trimmed());
     const QString geb = r.value(3).trimmed();
-    m_grid->setCellText(row, BirthCol, geb.size() == 8 ? ManyEntry::shownDate(geb) : geb);
+    m_grid->setCellText(row, BirthCol, dateToDisplay(geb));
 }
 
 void LEforMany::selectAll()

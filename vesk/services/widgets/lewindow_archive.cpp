@@ -2,6 +2,7 @@
 // case's TARMED positions to the validator program.
 #include "lewindow.h"
 
+#include "basetext.h"
 #include "casestate.h"
 #include "casestore.h"
 #include "invoicechange.h"
@@ -110,7 +111,7 @@ void LEwindow::validatorSumex()
         }
     }
     TarValBasicData basic;
-    basic.birthDate = TarVal::displayDate(data.birthDate);
+    basic.birthDate = dateToDisplay(data.birthDate);
     basic.sex = data.sex == QLatin1String("1") ? 1 : 0;
     basic.providerEan = basic.responsibleEan = basic.sectionEan = ean;
     basic.canton = TarVal::cantonNumber(canton);
@@ -129,7 +130,7 @@ void LEwindow::validatorSumex()
         ServicePosition p;
         p.k_nr = m_patientNr;
         p.k_f_nr = m_caseNr;
-        p.datum = normalizeServiceDate(cells.value(ServiceColumn::Date));
+        p.datum = dateToStored(cells.value(ServiceColumn::Date));
         p.session = cells.value(ServiceColumn::Session).toInt();
         p.pos_nr = cells.value(ServiceColumn::Number);
         p.anzahl = cells.value(ServiceColumn::Quantity);

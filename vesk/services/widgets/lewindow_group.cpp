@@ -2,6 +2,7 @@
 // and the services exchange by clipboard and file.
 #include "lewindow.h"
 
+#include "basetext.h"
 #include "casestate.h"
 #include "dialoginput.h"
 #include "groupchange.h"
@@ -36,12 +37,6 @@ void nothingMarked(QWidget *parent, const QString &text = QStringLiteral("Sie ha
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Meldung"), text, QMessageBox::NoButton, parent);
     box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
     box.exec();
-}
-
-QString displayDate(const QString &stored)
-{
-    return stored.size() == 8 ? stored.mid(6, 2) + QLatin1Char('.') + stored.mid(4, 2) + QLatin1Char('.') + stored.left(4)
-                              : stored;
 }
 
 } // namespace
@@ -471,23 +466,13 @@ void LEwindow::pasteClipboard(bool intoDatabase)
                                    "(i,k_nr,k_f_nr,th_nr,pflicht,datum,anzahl,pos_nr,liste,"
                                    "session,koerper,bezif) VALUES (?,?,?,?,?,?,?,?,?,?,?,?);"),
                     {QString::number(i), m_patientNr, m_caseNr, f.at(0), f.at(1),
-                     ServiceExchange::storedDate(f.at(2)), f.at(3), f.at(4), f.at(5),
+                     dateToStored(f.at(2)), f.at(3), f.at(4), f.at(5),
                      ServiceExchange::sessionOrOne(f.at(6)), f.at(7), f.at(8)});
             ok = db.lastError().isEmpty();
-            QStringList cells;
-            for (int dc = 0; dc < Count; ++dc)
-                cells << QString();
-            cells[Therapist] = f.at(0);
-            cells[Npl] = f.at(1);
-            cells[Date] = displayDate(f.at(2));
-            cells[Quantity] = f.at(3);
-            cells[Number] = f.at(4);
-            cells[List] = f.at(5);
+            QStringList cells
+                = ServiceExchange::gridRowOfLine(f, ServiceExchange::LineForm::Clipboard);
             cells[RunningNr] = QString::number(i);
             cells[SaveMark] = QStringLiteral("1");
-            cells[Session] = ServiceExchange::sessionOrOne(f.at(6));
-            cells[Body] = f.at(7);
-            cells[Reference] = f.at(8);
             added << cells;
         }
         if (ok && transaction.commit()) {
@@ -501,20 +486,8 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         }
     } else {
         for (int n = 1; n < lines.size(); ++n) {
-            const QStringList f = ServiceExchange::splitFields(lines.at(n));
-            QStringList cells;
-            for (int dc = 0; dc < Count; ++dc)
-                cells << QString();
-            cells[Therapist] = f.at(0);
-            cells[Npl] = f.at(1);
-            cells[Date] = displayDate(f.at(2));
-            cells[Quantity] = f.at(3);
-            cells[Number] = f.at(4);
-            cells[List] = f.at(5);
-            cells[Session] = ServiceExchange::sessionOrOne(f.at(6));
-            cells[Body] = f.at(7);
-            cells[Reference] = f.at(8);
-            grid->addLine(cells);
+            grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
+                                                         ServiceExchange::LineForm::Clipboard));
             calculateRow(grid->numRows() - 1);
         }
         calculateTotal();
@@ -533,20 +506,15 @@ QStringList LEwindow::unpricedClipboardLines(const QStringList &lines) const
     PSQLiteDatabase::KeptHandles keep;
     QStringList unknown;
     for (int n = 1; n < lines.size(); ++n) {
-        const QStringList f = ServiceExchange::splitFields(lines.at(n));
-        QStringList cells;
-        for (int dc = 0; dc < Count; ++dc)
-            cells << QString();
-        cells[Date] = displayDate(f.value(2));
-        cells[Quantity] = f.value(3);
-        cells[Number] = f.value(4);
-        cells[List] = f.value(5);
-        cells[Reference] = f.value(8);
+        QStringList cells = ServiceExchange::gridRowOfLine(
+            ServiceExchange::splitFields(lines.at(n)), ServiceExchange::LineForm::Clipboard);
+        // The row is read before pricing fills it: number, list and date as the line gave them.
+        const QString line
+            = QStringLiteral("%1 (%2) vom %3")
+                  .arg(cells.at(Number).trimmed(), cells.at(List).trimmed(), cells.at(Date));
         priceGridRow(cells, languageLetter(), currentLaw);
         if (cells.at(Text).trimmed().isEmpty())
-            unknown << QStringLiteral("%1 (%2) vom %3")
-                           .arg(f.value(4).trimmed(), f.value(5).trimmed(),
-                                displayDate(f.value(2)));
+            unknown << line;
     }
     return unknown;
 }
@@ -564,18 +532,8 @@ void LEwindow::addWinLEfromFile()
     if (lines.size() <= 4)
         return;
     for (int n = 4; n < lines.size(); ++n) {
-        const QStringList f = ServiceExchange::splitFields(lines.at(n));
-        QStringList cells;
-        for (int dc = 0; dc < Count; ++dc)
-            cells << QString();
-        cells[Date] = displayDate(f.value(3));
-        cells[Quantity] = f.value(4);
-        cells[Number] = f.value(5);
-        cells[List] = f.value(6);
-        cells[Session] = ServiceExchange::sessionOrOne(f.value(7));
-        cells[Body] = f.value(8);
-        cells[Reference] = f.value(9);
-        grid->addLine(cells);
+        grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
+                                                     ServiceExchange::LineForm::File));
         calculateRow(grid->numRows() - 1);
     }
     calculateTotal();

@@ -2,6 +2,7 @@
 // change mode of an issued invoice.
 #include "lewindow.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "busynote.h"
 #include "casestate.h"
@@ -128,7 +129,7 @@ void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catal
     }
     appendPositionRow(row);
     if (k == CatalogueKind::Laboratory)
-        applyLabSurcharge(normalizeServiceDate(row.value(Date)), row.value(Session));
+        applyLabSurcharge(dateToStored(row.value(Date)), row.value(Session));
     finishAdding(catalogue);
 }
 

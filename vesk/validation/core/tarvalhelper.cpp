@@ -1,5 +1,6 @@
 #include "tarvalhelper.h"
 
+#include "basetext.h"
 #include "cantons.h"
 #include "platformnames.h"
 #include "serviceposition.h"
@@ -89,13 +90,6 @@ QList<TarValError> parseAnswer(const QString &answer)
     return errors;
 }
 
-QString displayDate(const QString &date)
-{
-    if (date.size() != 8)
-        return date;
-    return date.mid(6, 2) + QLatin1Char('.') + date.mid(4, 2) + QLatin1Char('.') + date.left(4);
-}
-
 int cantonNumber(const QString &canton)
 {
     // The first 25 codes of the list count 1 to 25; Zurich, Liechtenstein and anything else 26.
@@ -148,7 +142,7 @@ TarValService serviceFromPosition(const ServicePosition &position)
     s.code = position.pos_nr;
     s.referenceCode = position.bezif;
     s.quantity = quantityNumber(position.anzahl);
-    s.date = displayDate(position.datum);
+    s.date = dateToDisplay(position.datum);
     s.session = position.session;
     s.side = sideNumber(position.koerper);
     return s;

@@ -67,8 +67,6 @@ QString serviceRecord(const TarValService &service);
 QList<TarValError> parseAnswer(const QString &answer);
 
 // Mappings from the practice's data to the validator's numbers and texts.
-// "yyyyMMdd" (8 characters) to "dd.MM.yyyy"; anything else unchanged.
-QString displayDate(const QString &date);
 // Canton number 1 ("AG") ... 25 ("ZG"); "ZH", anything else or empty 26.
 int cantonNumber(const QString &canton);
 // 0 KVG, 1 UVG, 2 MVG, 3 IVG; VVG, "Andere" and anything else 0 (compared lower-cased).

@@ -1,5 +1,6 @@
 // Pricing of medicaments, MiGeL, laboratory, physiotherapy and own tariffs by list code, number,
 // date, quantity and language, on small tariff and practice databases.
+#include "basetext.h"
 #include "billingsettings.h"
 #include "cataloguefixture.h"
 #include "metatariffrow.h"
@@ -449,12 +450,12 @@ void TstPositionPrice::priceNormalisation()
 
 void TstPositionPrice::serviceDates()
 {
-    QCOMPARE(normalizeServiceDate("05.03.2024"), QStringLiteral("20240305"));
-    QCOMPARE(normalizeServiceDate("20240305"), QStringLiteral("20240305"));
-    QCOMPARE(normalizeServiceDate("5.3.2024"), QStringLiteral("5.3.2024"));
-    QCOMPARE(normalizeServiceDate("05.03.2024."), QStringLiteral("05.03.2024."));
-    QCOMPARE(serviceDateItem("20240305"), QStringLiteral("05.03.2024"));
-    QCOMPARE(serviceDateItem(""), QString());
+    QCOMPARE(dateToStored("05.03.2024"), QStringLiteral("20240305"));
+    QCOMPARE(dateToStored("20240305"), QStringLiteral("20240305"));
+    QCOMPARE(dateToStored("5.3.2024"), QStringLiteral("5.3.2024"));
+    QCOMPARE(dateToStored("05.03.2024."), QStringLiteral("05.03.2024."));
+    QCOMPARE(dateToDisplay("20240305"), QStringLiteral("05.03.2024"));
+    QCOMPARE(dateToDisplay(""), QString());
 }
 
 void TstPositionPrice::totalWithVatRoundsTheVatHalfUp()

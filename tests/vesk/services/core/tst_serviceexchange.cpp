@@ -1,5 +1,6 @@
 // The services exchange file and clipboard text, the archive of invoiced positions and the group
 // changes, on real practice databases.
+#include "basetext.h"
 #include "groupchange.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
@@ -234,7 +235,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QStringList, errors);
         QCOMPARE(ServiceExchange::checkClipboardLines({ServiceExchange::clipboardHeader(), line}), errors);
-        QCOMPARE(ServiceExchange::storedDate("01/03/2024"), QString("20240301"));
+        QCOMPARE(dateToStored("01/03/2024"), QString("20240301"));
         QCOMPARE(ServiceExchange::sessionOrOne("0"), QString("1"));
     }
 
@@ -246,6 +247,39 @@ private slots:
         QCOMPARE(ServiceExchange::clipboardText({r}),
                  ServiceExchange::clipboardHeader() + "\r\n2\t#\t01.03.2024\t1\t00.0010\tTarM\t1\t\t\r\n");
         QCOMPARE(ServiceExchange::splitLines(ServiceExchange::clipboardText({})).size(), 1);
+    }
+
+    // A grid row written as a clipboard or a services file line and read back gives the row's
+    // exchanged cells; a file line carries no therapist and NPL, a short line leaves the rest
+    // empty, and a session below 1 reads as 1.
+    void gridRowsOfLines()
+    {
+        QStringList r = gridRow("", "00.0010");
+        r[Therapist] = "2";
+        r[Npl] = "#";
+        r[Session] = "3";
+        r[Body] = "L";
+        r[Reference] = "00.0020";
+        const QList<int> exchanged{Date, Quantity, Number, List, Session, Body, Reference};
+        const QStringList clip = ServiceExchange::splitLines(ServiceExchange::clipboardText({r}));
+        const QStringList fromClip = ServiceExchange::gridRowOfLine(
+            ServiceExchange::splitFields(clip.at(1)), ServiceExchange::LineForm::Clipboard);
+        const QStringList fromFile = ServiceExchange::gridRowOfLine(
+            ServiceExchange::splitFields(ServiceExchange::gridServiceLine(r, "1", "1")),
+            ServiceExchange::LineForm::File);
+        QCOMPARE(fromClip.size(), int(Count));
+        QCOMPARE(fromFile.size(), int(Count));
+        for (int dc = 0; dc < Count; ++dc) {
+            const bool both = exchanged.contains(dc);
+            QCOMPARE(fromClip.at(dc), both || dc == Therapist || dc == Npl ? r.at(dc) : QString());
+            QCOMPARE(fromFile.at(dc), both ? r.at(dc) : QString());
+        }
+        const QStringList shortLine
+            = ServiceExchange::gridRowOfLine({"1", "", "20240301", "2", "00.0010", "TarM", "0"},
+                                             ServiceExchange::LineForm::Clipboard);
+        QCOMPARE(shortLine.at(Date), QString("01.03.2024"));
+        QCOMPARE(shortLine.at(Session), QString("1"));
+        QCOMPARE(shortLine.at(Reference), QString());
     }
 
     void sessionLimitOfSelection()

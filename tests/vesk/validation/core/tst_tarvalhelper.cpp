@@ -1,5 +1,6 @@
 // The validator client: the two argument texts, the parsing of both answer forms, and the start of
 // the program against a stand-in that reads its command line as the real validator program does.
+#include "basetext.h"
 #include "serviceposition.h"
 #include "tarvalhelper.h"
 #include "testregistry.h"
@@ -13,7 +14,7 @@ const QString ean = QStringLiteral("7601000000001");
 TarValBasicData basicData()
 {
     TarValBasicData d;
-    d.birthDate = TarVal::displayDate(QStringLiteral("19880302"));
+    d.birthDate = dateToDisplay(QStringLiteral("19880302"));
     d.sex = 1;
     d.providerEan = d.responsibleEan = d.sectionEan = ean;
     d.canton = TarVal::cantonNumber(QStringLiteral("ZH"));
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(TarVal::languageLetter(QStringLiteral("français")), QStringLiteral("F"));
         QCOMPARE(TarVal::languageLetter(QStringLiteral("deutsch")), QStringLiteral("G"));
         QCOMPARE(TarVal::languageLetter(QString()), QStringLiteral("G"));
-        QCOMPARE(TarVal::displayDate(QStringLiteral("02.03.2018")), QStringLiteral("02.03.2018"));
+        QCOMPARE(dateToDisplay(QStringLiteral("02.03.2018")), QStringLiteral("02.03.2018"));
     }
 
     void parseAnswer()

@@ -1,6 +1,7 @@
 // The creation run of the invoice generator.
 #include "generatorrun.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "casestore.h"
 #include "invoiceaddresses.h"
@@ -34,13 +35,6 @@ bool isEightDigits(const QString &s)
             return false;
     }
     return true;
-}
-
-QString displayDate(const QString &yyyyMMdd)
-{
-    return yyyyMMdd.size() == 8 ? yyyyMMdd.mid(6, 2) + QLatin1Char('.') + yyyyMMdd.mid(4, 2) + QLatin1Char('.')
-                                      + yyyyMMdd.left(4)
-                                : yyyyMMdd;
 }
 
 bool running = false;
@@ -149,7 +143,7 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
     for (const QStringList &row : rows) {
         auto f = [&row](int i) { return row.value(i + 1).trimmed(); };
         ServicePosition p;
-        p.datum = f(0).size() == 8 ? displayDate(f(0)) : f(0);
+        p.datum = dateToDisplay(f(0));
         p.session = std::max(1, f(1).toInt());
         p.pos_nr = f(2);
         p.pflicht = (f(3).startsWith(QLatin1Char('*')) || f(3).startsWith(QLatin1Char('#'))) ? QStringLiteral("#")
@@ -457,10 +451,11 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
         const QMap<QString, QString> &d = request.invoiceData;
         who = d.value(QStringLiteral("patVorname")) + QLatin1Char(' ') + d.value(QStringLiteral("patName"));
         o.ok = true;
-        o.reportLine = kind + QStringLiteral("-Rechnung Nr. ") + o.number + QStringLiteral(" wurde erstellt: ")
-                       + who.toHtmlEscaped() + QStringLiteral(", geb. ") + d.value(QStringLiteral("patGeboren"))
-                       + QStringLiteral(", Leistungen vom ") + displayDate(c.from) + QStringLiteral(" bis ")
-                       + displayDate(c.to) + QStringLiteral("<br>");
+        o.reportLine = kind + QStringLiteral("-Rechnung Nr. ") + o.number
+                       + QStringLiteral(" wurde erstellt: ") + who.toHtmlEscaped()
+                       + QStringLiteral(", geb. ") + d.value(QStringLiteral("patGeboren"))
+                       + QStringLiteral(", Leistungen vom ") + dateToDisplay(c.from)
+                       + QStringLiteral(" bis ") + dateToDisplay(c.to) + QStringLiteral("<br>");
         result.outcomes << o;
         result.created << next;
         if (hooks.done)

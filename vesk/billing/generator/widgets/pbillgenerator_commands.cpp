@@ -1,6 +1,7 @@
 // The invoice generator window: the check before invoicing and the row and patient commands.
 #include "pbillgenerator.h"
 
+#include "basetext.h"
 #include "dialoginput.h"
 #include "generatordatabase.h"
 #include "generatorrun.h"
@@ -263,13 +264,10 @@ void PBillGenerator::chooseBy()
             sum = QString::number(sum + s.value(1).toDouble(), 'f', 2).toDouble();
         if (amountFrom > sum + 1e-9 || amountTo < sum - 1e-9)
             continue;
-        const auto shown = [](const QString &d) -> QString {
-            return d.mid(6, 2) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.left(4);
-        };
         if (from != QLatin1String("0"))
-            caseList->setCellText(r, CaseColumn::From, shown(from));
+            caseList->setCellText(r, CaseColumn::From, dateToDisplay(from));
         if (to != QLatin1String("99999999"))
-            caseList->setCellText(r, CaseColumn::To, shown(to));
+            caseList->setCellText(r, CaseColumn::To, dateToDisplay(to));
         if (from != QLatin1String("0") || to != QLatin1String("99999999"))
             caseList->setCellText(r, CaseColumn::Total, QString::number(sum, 'f', 2));
         caseList->selectLine(r);
@@ -369,9 +367,7 @@ void PBillGenerator::updateRow(int row)
     caseList->setCellText(row, CaseColumn::Name, name.isEmpty() ? p.value(1) : name);
     caseList->setCellText(row, CaseColumn::FirstName, p.value(2).trimmed());
     const QString born = p.value(3).trimmed();
-    caseList->setCellText(row, CaseColumn::Born,
-                          born.size() == 8 ? born.mid(6, 2) + QLatin1Char('.') + born.mid(4, 2) + QLatin1Char('.') + born.left(4)
-                                           : born);
+    caseList->setCellText(row, CaseColumn::Born, dateToDisplay(born));
     caseList->setCellText(row, CaseColumn::Tiers, OpenCases::codeText(OpenCases::tiersItems(), p.value(4)));
     caseList->setCellText(row, CaseColumn::Law, OpenCases::codeText(OpenCases::lawItems(), p.value(5)));
     caseList->setCellText(row, CaseColumn::Reason, OpenCases::codeText(OpenCases::reasonItems(), p.value(6)));
