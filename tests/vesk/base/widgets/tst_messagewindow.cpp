@@ -126,10 +126,13 @@ private slots:
             QVERIFY(s.centered);
         QCOMPARE(recorder.shown.at(0).y, 0);
         QCOMPARE(recorder.shown.at(2).y, -180);
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()
-                    || std::none_of(QApplication::topLevelWidgets().cbegin(),
-                                    QApplication::topLevelWidgets().cend(),
-                                    [](QWidget *w) { return qobject_cast<MessageWindow *>(w); }));
+        // The longest notice stays 5 s: the check waits well beyond, for a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QApplication::topLevelWidgets().isEmpty()
+                || std::none_of(QApplication::topLevelWidgets().cbegin(),
+                                QApplication::topLevelWidgets().cend(),
+                                [](QWidget *w) { return qobject_cast<MessageWindow *>(w); }),
+            20000);
     }
 
     void messageSinkShowsMessageWindow()

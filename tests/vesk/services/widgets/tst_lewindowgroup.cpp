@@ -512,6 +512,26 @@ private slots:
         QCOMPARE(grid->cellText(0, Quantity), QString("3"));
         QVERIFY(w.cellEditor());
     }
+
+    // "Setzen/ändern": the changed date and count reach the grid as the grid shows dates, and
+    // the stored row as the table stores them.
+    void changeDialogKeepsTheDateForm()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *grid = w.gridWidget();
+        grid->selectRow(0);
+        QCOMPARE(grid->cellText(0, Date), QString("02.11.2026"));
+        DialogDriver driver({fillAndOk({{"Datum", "03.11.2026"}, {"Anzahl", "3"}})});
+        w.change();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(grid->cellText(0, Date), QString("03.11.2026"));
+        QCOMPARE(grid->cellText(0, Quantity), QString("3"));
+        QCOMPARE(query(f, "SELECT datum,anzahl FROM rechpos_1_vesk WHERE i = '1';"),
+                 (QList<QStringList>{{"20261103", "3"}}));
+    }
 };
 
 VESK_TEST(TestLEwindowGroup)
