@@ -28,20 +28,6 @@ bool TarmedVersion::pointsZero() const
     return amountOf(tpAl) == 0.0 && amountOf(tpTl) == 0.0;
 }
 
-QString tarmedCatalogueFileForCase(const QString &patientNr, const QString &caseNr)
-{
-    const QString kvg = QStringLiteral("tariffs/tarmed_KVG.db");
-    if (patientNr.isEmpty() || caseNr.isEmpty())
-        return kvg;
-    PSQLiteDatabase db;
-    if (!connectDatabase(&db))
-        return kvg;
-    db.exec(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {patientNr, caseNr});
-    const int code = db.rows().value(0).value(0).trimmed().toInt();
-    db.close();
-    return code >= 1 && code <= 3 ? QStringLiteral("tariffs/tarmed_UVG.db") : kvg;
-}
-
 QString plainMainPositionDate(PSQLiteDatabase &db, const QString &number)
 {
     if (db.exec(QStringLiteral("SELECT DISTINCT LEISTUNG_TYP FROM LEISTUNG WHERE LNR = ?;"), {number}) != 1)

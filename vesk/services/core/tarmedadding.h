@@ -8,10 +8,6 @@
 
 class PSQLiteDatabase;
 
-// "tariffs/tarmed_UVG.db" for a case whose zahl_gesetz is 1, 2 or 3, else "tariffs/tarmed_KVG.db"
-// (also when the practice database cannot be reached; connectDatabase says so then).
-QString tarmedCatalogueFileForCase(const QString &patientNr, const QString &caseNr);
-
 // A position whose only type over all its versions is "H" needs no date: its newest GUELTIG_VON.
 // Empty for every other position.
 QString plainMainPositionDate(PSQLiteDatabase &db, const QString &number);

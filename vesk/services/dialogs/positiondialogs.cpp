@@ -13,6 +13,7 @@
 #include "psqlitedatabase.h"
 #include "tariffdatabase.h"
 #include "tarmedadding.h"
+#include "tarmedlists.h"
 
 #include <QApplication>
 #include <QDate>
@@ -169,7 +170,7 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
     if (!item || item->icon(0).isNull())
         return {};
     const QString number = item->text(0);
-    const QString file = tarmedCatalogueFileForCase(patientNr, caseNr);
+    const QString file = tarmedChapterDatabase(patientNr, caseNr);
     rememberLastPosition(number);
 
     QString info;
