@@ -40,11 +40,14 @@ void Tip::showDelayed()
     if (!m_showTimer) {
         m_showTimer = new QTimer(this);
         m_showTimer->setSingleShot(true);
+        // Coarse timers may fire 5 % early: the tip would hide before its 2100 ms.
+        m_showTimer->setTimerType(Qt::PreciseTimer);
         connect(m_showTimer, &QTimer::timeout, this, &QWidget::show);
     }
     m_showTimer->start(kTipShowAfterMs);
     m_hideTimer = new QTimer(this);
     m_hideTimer->setSingleShot(true);
+    m_hideTimer->setTimerType(Qt::PreciseTimer);
     connect(m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
     m_hideTimer->start(m_duration + m_showDelay);
 }

@@ -371,6 +371,7 @@ private:
     void afterVisibleRowsChanged();
     void shiftBarMaximum(int delta);
     int rowHeightForText(int row, int col) const;
+    int widestRowNumber(int paneRow, int firstRow) const;
     int rowHeightInFirstPane(int row) const;
     void toggleCheckCell();
     QTimer *ensureTimer(QTimer *&timer, int ms, const char *slot);

@@ -10,15 +10,6 @@
 
 namespace DATA {
 
-namespace {
-
-int decimalDigits(int value)
-{
-    return QString::number(value).size();
-}
-
-} // namespace
-
 void Widget::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
@@ -55,9 +46,15 @@ void Widget::paintEvent(QPaintEvent *event)
     }
 
     painter.scale(zoomFactor, zoomFactor);
+    // A pane outside the repainted area keeps its pixels (a repaint of a bar's area or of the
+    // rows a scroll uncovered in another pane).
+    const QRect exposed = event->rect();
+    const QRect exposedSheet(
+        QPoint(int(exposed.left() / zoomFactor) - 1, int(exposed.top() / zoomFactor) - 1),
+        QPoint(int(exposed.right() / zoomFactor) + 1, int(exposed.bottom() / zoomFactor) + 1));
     auto paintPane = [&](SplitView *pane) {
         if (!pane || pane->rect.left() >= m_paneArea.right()
-            || pane->rect.top() >= m_paneArea.bottom())
+            || pane->rect.top() >= m_paneArea.bottom() || !pane->rect.intersects(exposedSheet))
             return;
         if (pane->firstRow < 0)
             pane->firstRow = 0;
@@ -158,6 +155,20 @@ void Widget::repaintPanes()
     panesToPaint.clear();
 }
 
+// The largest row number the strips of the pane rows show, the panes of `paneRow` taken at
+// first row `firstRow` (the width of the row-number strips follows its digits).
+int Widget::widestRowNumber(int paneRow, int firstRow) const
+{
+    const int rowHeight = qMax(1, m_view->minimumRowHeight());
+    int widest = 0;
+    for (int j = 0; j < m_paneRowCount; ++j) {
+        if (const SplitView *p = panes.value(paneKey(0, j)))
+            widest = qMax(widest,
+                          p->rect.height() / rowHeight + (j == paneRow ? firstRow : p->firstRow));
+    }
+    return widest;
+}
+
 void Widget::vBarValueChanged(const QString &barIndex, int barValue)
 {
     if (!m_view)
@@ -174,23 +185,20 @@ void Widget::vBarValueChanged(const QString &barIndex, int barValue)
         ++before;
     }
     const QString marker = QLatin1Char('_') + barIndex;
-    int m = 0;
-    for (auto it = panes.cbegin(); it != panes.cend(); ++it) {
-        if (!it.key().contains(marker))
-            m = qMax(m, it.value()->lastRow);
-    }
-    const int rowHeight = qMax(1, m_view->minimumRowHeight());
-    bool full = false;
+    const int paneRow = barIndex.toInt();
+    // Only a change in the digits of the widest row number changes the strip width, and with it
+    // every pane: then everything is painted again.
+    const SplitView *firstOfRow = panes.value(paneKey(0, paneRow));
+    const int oldFirst = firstOfRow ? firstOfRow->firstRow : 0;
+    const bool full = QString::number(widestRowNumber(paneRow, t)).size()
+                      != QString::number(widestRowNumber(paneRow, oldFirst)).size();
     for (auto it = panes.cbegin(); it != panes.cend(); ++it) {
         if (!it.key().endsWith(marker))
             continue;
-        SplitView *pane = it.value();
-        pane->firstRow = t;
-        panesToPaint.append(pane);
-        if (!full) {
-            const int below = pane->rect.height() / rowHeight + t;
-            full = decimalDigits(below) != decimalDigits(m) || decimalDigits(t) != decimalDigits(m);
-        }
+        it.value()->firstRow = t;
+        // Records of a former larger grid keep their place but are not painted.
+        if (paneColumnOfKey(it.key()) < m_paneColumnCount)
+            panesToPaint.append(it.value());
     }
     if (full) {
         panesToPaint.clear();

@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QSignalSpy>
 
 using namespace DATA;
@@ -277,6 +278,27 @@ private slots:
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("1"));
         QCOMPARE(spy.at(0).at(1).toInt(), 2);
+    }
+
+    // Scrolling repaints only the scrolled panes: the screen must then show what a full paint
+    // shows.
+    void scrolledPixelsMatchAFullPaint()
+    {
+        WidgetFixture f(300);
+        f.sheet.setCellText(7, 1, QStringLiteral("ein Wert, der in seiner Spalte umbricht"), false);
+        QVERIFY(f.showActive());
+        f.widget->repaint();
+        ScrollBar *bar = f.widget->verticalBars().first();
+        auto screenImage
+            = [&] { return f.widget->screen()->grabWindow(f.widget->winId()).toImage(); };
+        for (int value : {1, 2, 5, 4, 0, 3}) {
+            bar->setValue(value);
+            QApplication::processEvents();
+            const QImage scrolled = screenImage();
+            f.widget->repaint();
+            QApplication::processEvents();
+            QVERIFY2(scrolled == screenImage(), qPrintable(QString::number(value)));
+        }
     }
 
     void repaintRowsOutsideThePaintedRangeIsSafe()
