@@ -1,0 +1,411 @@
+// DATA::Widget editing through DATA::CellEditor: keys per column type, write-back while typing,
+// the report and history steps when the editor is left, the editor's own keys, check toggles,
+// the value list of combo and icon-list cells and the editor's context menu.
+#include "celllistview.h"
+#include "hbox.h"
+#include "sheetscrollbar.h"
+#include "testregistry.h"
+#include "widgetfixture.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+using namespace DATA;
+
+namespace {
+
+QStringList actionTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QPixmap colourIcon(Qt::GlobalColor color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+void openContextMenu(CellEditor *editor)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                            editor->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(editor, &event);
+}
+
+} // namespace
+
+class TestWidgetEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<DATA::View *>();
+        qRegisterMetaType<DATA::Widget *>();
+    }
+
+    void init()
+    {
+        zoomFactor = 1.0;
+        QApplication::clipboard()->clear();
+    }
+
+    void keysByColumnType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        const QString typed = QStringLiteral("12-3.4a");
+        QTest::newRow("text") << int(TypeText) << typed << typed;
+        QTest::newRow("number: digits and minus") << int(TypeNumber) << typed << "12-34";
+        QTest::newRow("price: also the point") << int(TypePrice) << typed << "12-3.4";
+        QTest::newRow("date: digits and points") << int(TypeDate) << typed << "123.4";
+        QTest::newRow("birth as date") << int(TypeBirth) << typed << "123.4";
+        QTest::newRow("combo takes no keys") << int(TypeCombo) << typed << "";
+        QTest::newRow("icon list takes no keys") << int(TypeIconList) << typed << "";
+    }
+    void keysByColumnType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        WidgetFixture f(3);
+        f.sheet.setCellText(0, 1, QString(), false);
+        f.defineColumn(1, type);
+        QVERIFY(f.showActive());
+        f.widget->edit(0, 1);
+        CellEditor *editor = f.widget->editor();
+        QVERIFY(editor->isVisible());
+        QVERIFY(editor->hasFocus());
+        QTest::keyClicks(editor, typed);
+        QCOMPARE(editor->toPlainText(), expected);
+        QCOMPARE(f.view.cellValue(0, 1, false), expected); // written while typing
+        // Backspace and the arrows reach typed columns too.
+        QTest::keyClick(editor, Qt::Key_Left);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        if (!expected.isEmpty()) {
+            QString edited = expected;
+            edited.remove(edited.size() - 2, 1);
+            QCOMPARE(editor->toPlainText(), edited);
+        }
+    }
+
+    void editorOverTheCell()
+    {
+        WidgetFixture f(5);
+        QVERIFY(f.showActive());
+        f.widget->repaint();
+        SplitView *pane = f.widget->pane("0_0");
+        f.widget->edit(2, 1);
+        const QRect cell = f.view.cellRect(2, 1, pane);
+        CellEditor *editor = f.widget->editor();
+        // Inside the cell by the paddings 6 and 4: +5, +2, -1, -1 for a row below the first.
+        QCOMPARE(editor->geometry(), QRect(QPoint(cell.left() + 5, cell.top() + 2),
+                                           QPoint(cell.right() - 1, cell.bottom() - 1)));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("2"));
+        QCOMPARE(f.view.currentRow(), 2);
+        QCOMPARE(f.view.currentColumn(), 1);
+
+        // A date held as yyyyMMdd opens as dd.MM.yyyy; anything else opens empty.
+        f.defineColumn(1, TypeDate);
+        f.view.addDateColumn(1);
+        f.sheet.setCellText(3, 1, QStringLiteral("20240229"), false);
+        f.widget->edit(3, 1);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("29.02.2024"));
+        f.sheet.setCellText(4, 1, QStringLiteral("29.02.2024"), false);
+        f.widget->edit(4, 1);
+        QCOMPARE(editor->toPlainText(), QString());
+
+        // Check cells are toggled, never typed into.
+        f.defineColumn(0, TypeCheck, {"x"});
+        f.widget->edit(1, 0);
+        QVERIFY(!editor->isVisible());
+
+        // Refused: a column that is not editable only takes the focus to the widget.
+        f.view.setColumnEditable(1, false);
+        f.widget->edit(2, 1);
+        QVERIFY(!editor->isVisible());
+        QVERIFY(f.widget->hasFocus());
+    }
+
+    void treeEditKeepsTheLevelTabs()
+    {
+        WidgetFixture f(0, QStringLiteral("N\tV\nA\t0\n\tB\t1\n\t\tC\t2\n"));
+        QVERIFY(f.showActive());
+        f.widget->edit(2, 0);
+        QCOMPARE(f.widget->editor()->toPlainText(), QStringLiteral("C"));
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("x"));
+        QCOMPARE(f.sheet.cellText(2, 0), QStringLiteral("\t\tCx"));
+
+        // Level rules: only level 1 may be edited.
+        f.widget->setEditableLevels({1});
+        f.widget->edit(2, 0);
+        QVERIFY(!f.widget->editor()->isVisible());
+        f.widget->edit(1, 1);
+        QVERIFY(f.widget->editor()->isVisible());
+    }
+
+    void leavingReportsAndRecordsHistory()
+    {
+        WidgetFixture f(3);
+        f.widget->setHistoryEnabled(true);
+        QVERIFY(f.showActive());
+        QSignalSpy changed(f.widget.data(), &Widget::cellContentChanged);
+        f.widget->edit(1, 1);
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("5"));
+        QCOMPARE(f.view.historyCount(), 0); // typing writes the cell, history comes on leaving
+        f.widget->setFocus();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(2).toInt(), 1);
+        QCOMPARE(changed.at(0).at(3).toInt(), 1);
+        QCOMPARE(changed.at(0).at(4).toInt(), -1);
+        QCOMPARE(f.view.historyCount(), 2); // the old text, then the new one
+
+        f.widget->edit(1, 1);
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("6"));
+        f.widget->setFocus();
+        QCOMPARE(f.view.historyCount(), 3);
+        QCOMPARE(f.view.cellValue(1, 1, false), QStringLiteral("156"));
+        QVERIFY(f.view.historyBack());
+        QCOMPARE(f.view.cellValue(1, 1, false), QStringLiteral("15"));
+
+        // Leaving without a change reports nothing.
+        f.widget->edit(2, 1);
+        f.widget->setFocus();
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(f.view.historyCount(), 3);
+    }
+
+    void escapeKeepsTheText()
+    {
+        WidgetFixture f(3);
+        QVERIFY(f.showActive());
+        QSignalSpy escape(f.widget.data(), &Widget::pressedEscape);
+        QSignalSpy changed(f.widget.data(), &Widget::cellContentChanged);
+        f.widget->edit(0, 1);
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("9"));
+        QTest::keyClick(f.widget->editor(), Qt::Key_Escape);
+        QCOMPARE(escape.size(), 1);
+        QVERIFY(!f.widget->editor()->isVisible());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("09"));
+    }
+
+    void tabReturnAndMoves()
+    {
+        WidgetFixture f(5);
+        QVERIFY(f.showActive());
+        f.widget->repaint();
+        QSignalSpy tab(f.widget.data(), &Widget::pressedTab);
+        QSignalSpy newRow(f.widget.data(), &Widget::pressedReturnForCreatingNewRow);
+        CellEditor *editor = f.widget->editor();
+        f.widget->edit(1, 1);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(tab.size(), 1);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("1")); // Tab never reaches the text
+        QCOMPARE(f.view.currentColumn(), 1);
+
+        QTest::keyClick(editor, Qt::Key_Backtab);
+        QCOMPARE(f.view.currentColumn(), 0);
+        QTRY_VERIFY(editor->isVisible());
+        QCOMPARE(editor->column(), 0);
+
+        // Return moves down unless a new-row column is set.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(f.view.currentRow(), 2);
+        QTRY_COMPARE(editor->row(), 2);
+        QTRY_VERIFY(editor->isVisible());
+        QCOMPARE(editor->toPlainText(), QStringLiteral("r2"));
+
+        f.widget->setNewRowColumn(1);
+        QTest::keyClick(editor, Qt::Key_Return); // column 0: nothing
+        QCOMPARE(newRow.size(), 0);
+        QCOMPARE(f.view.currentRow(), 2);
+        f.widget->edit(2, 1);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(newRow.size(), 1);
+        QCOMPARE(f.view.currentRow(), 2);
+
+        // Alt+Down at the last row, all rows shown: nothing moves.
+        f.widget->edit(4, 1);
+        QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(f.view.currentRow(), 4);
+        QVERIFY(editor->isVisible());
+    }
+
+    void spaceTogglesACheckCellLikeAClick()
+    {
+        WidgetFixture f(3);
+        f.widget->setHistoryEnabled(true);
+        f.sheet.setCellText(0, 1, QString(), false);
+        f.defineColumn(1, TypeCheck, {"x"});
+        f.defineColumn(0, TypeText);
+        QVERIFY(f.showActive());
+        QSignalSpy changed(f.widget.data(), &Widget::cellContentChanged);
+        f.widget->edit(0, 0);
+        f.view.setCurrentColumn(1);
+        QTest::keyClick(f.widget->editor(), Qt::Key_Space);
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("x"));
+        QTest::keyClick(f.widget->editor(), Qt::Key_Space);
+        QCOMPARE(f.view.cellValue(0, 1, false), QString());
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(f.view.historyCount(), 3); // the old text once, then each new value
+
+        // Without values the box holds "1".
+        f.defineColumn(1, TypeCheck);
+        QTest::keyClick(f.widget->editor(), Qt::Key_Space);
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("1"));
+    }
+
+    void comboValueListByMouse()
+    {
+        const QStringList values{"eins", "zwei", "drei", "vier", "fünf"};
+        WidgetFixture f(3);
+        f.defineColumn(1, TypeCombo, values);
+        f.sheet.setCellText(0, 1, QStringLiteral("zwei"), false);
+        QVERIFY(f.showActive());
+        f.widget->edit(0, 1);
+        CellEditor *editor = f.widget->editor();
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        CellListView *list = editor->valueList();
+        QVERIFY(list);
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->itemTexts(), values);
+        QVERIFY(list->isItemHighlighted(1));
+        QCOMPARE(list->focusItem(), 1);
+        QCOMPARE(list->currentItem(), -1);
+        // Under the editor, one pixel in; the offscreen platform adds its 2 px window frame.
+        const QPoint below = f.widget->mapToGlobal(editor->pos() + QPoint(1, editor->height() - 1));
+        QVERIFY((list->pos() - below).manhattanLength() <= 4);
+
+        QTest::mouseMove(list, QPoint(10, list->itemTop(3) + 2));
+        QCOMPARE(list->currentItem(), 3);
+        QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(10, list->itemTop(3) + 2));
+        QVERIFY(!list->isVisible());
+        QCOMPARE(editor->toPlainText(), QStringLiteral("vier"));
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("vier"));
+    }
+
+    void valueListKeysAndMarks()
+    {
+        WidgetFixture f(3);
+        f.defineColumn(1, TypeCombo, {"a", "b", "b", "c"});
+        f.sheet.setCellText(0, 1, QStringLiteral("b"), false);
+        QVERIFY(f.showActive());
+        f.widget->edit(0, 1);
+        CellEditor *editor = f.widget->editor();
+        QTest::keyClick(editor, Qt::Key_Space); // Space on a combo cell opens the list
+        CellListView *list = editor->valueList();
+        QVERIFY(list && list->isVisible());
+        QVERIFY(list->isItemHighlighted(1) && list->isItemHighlighted(2));
+        QCOMPARE(list->focusItem(), 2);          // the frame is on the last equal entry
+        QTest::keyRelease(list, Qt::Key_Return); // nothing highlighted yet
+        QVERIFY(list->isVisible());
+        QTest::keyRelease(list, Qt::Key_Down);
+        QCOMPARE(list->currentItem(), 2);
+        QTest::keyRelease(list, Qt::Key_End);
+        QCOMPARE(list->currentItem(), 3);
+        QTest::keyRelease(list, Qt::Key_Return);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("c"));
+
+        // A text not among the values: nothing marked, Down and Up both start at entry 0.
+        list->setItems({"a", "b", "c"}, 100, 300);
+        list->setCurrentText(QStringLiteral("z"));
+        QCOMPARE(list->focusItem(), -1);
+        QTest::keyRelease(list, Qt::Key_Down);
+        QCOMPARE(list->currentItem(), 0);
+        list->setItems({"a", "b", "c"}, 100, 300);
+        list->setCurrentText(QStringLiteral("z"));
+        QTest::keyRelease(list, Qt::Key_Up);
+        QCOMPARE(list->currentItem(), 0);
+    }
+
+    void valueListSizes()
+    {
+        CellListView list;
+        QStringList values;
+        for (int i = 0; i < 20; ++i)
+            values.append(QStringLiteral("Wert %1").arg(i));
+        list.setItems(values, 120, 300);
+        const int lh = list.lineHeight();
+        const int band = lh + lh / 2;
+        QCOMPARE(list.itemTop(1), band);
+        QCOMPARE(list.contentHeight(), 20 * band + 1);
+        QCOMPARE(list.height(), qMin(300, 20 * band + 1));
+        QVERIFY(20 * band + 1 > 300);
+        QCOMPARE(list.width(), 120 + 15);
+        int expectedMax = 0;
+        while (20 * band - expectedMax * band > 300)
+            ++expectedMax;
+        QCOMPARE(list.maxFirstItem(), expectedMax);
+        list.show();
+        QVERIFY(list.verticalBar()->isVisible());
+        for (int i = 0; i < 30; ++i) {
+            QWheelEvent notch(QPointF(5, 5), QPointF(list.mapToGlobal(QPoint(5, 5))), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(&list, &notch);
+        }
+        QCOMPARE(list.firstItem(), expectedMax);
+
+        // A long value wraps at the width minus 6 and takes its lines plus half a line.
+        const QString longValue = QStringLiteral("ein recht langer Wert ").repeated(2);
+        list.setItems({longValue, "kurz"}, 80, 300);
+        const int wrapped
+            = QFontMetrics(list.font())
+                  .boundingRect(QRect(0, 0, 74, 1000),
+                                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, longValue)
+                  .height();
+        QVERIFY(wrapped > 2 * lh);
+        QCOMPARE(list.itemTop(1), wrapped + lh / 2);
+        QCOMPARE(list.width(), 79); // everything fits
+
+        // Icons: the shorter list is padded.
+        list.setIconItems({colourIcon(Qt::red), colourIcon(Qt::blue), colourIcon(Qt::green)},
+                          {"a", "b", "c", "d", "e"}, 80, 300);
+        QCOMPARE(list.itemTexts().size(), 5);
+        list.setIconItems({colourIcon(Qt::red), colourIcon(Qt::blue)}, {"a"}, 80, 300);
+        QCOMPARE(list.itemTexts(), (QStringList{"a", ""}));
+        QCOMPARE(list.itemTop(2) - list.itemTop(1), lh + lh / 2); // an empty text takes a line
+    }
+
+    void contextMenu()
+    {
+        WidgetFixture f(3);
+        f.sheet.setCellText(0, 1, QString(), false);
+        QVERIFY(f.showActive());
+        f.widget->edit(0, 1);
+        CellEditor *editor = f.widget->editor();
+        openContextMenu(editor);
+        QVERIFY(editor->contextMenu());
+        QCOMPARE(actionTexts(editor->contextMenu()), QStringList{"Sonderzeichen"});
+        const QList<SpecButton *> buttons
+            = editor->specialCharPanel()->findChildren<SpecButton *>();
+        QCOMPARE(buttons.size(), 40);
+        QCOMPARE(editor->specialCharPanel()->findChildren<P5::HBox *>().size(), 5);
+        QCOMPARE(buttons.first()->text(), QStringLiteral("½"));
+        QCOMPARE(buttons.last()->text(), QStringLiteral("↓"));
+        buttons.at(17)->click(); // °
+        QCOMPARE(editor->toPlainText(), QStringLiteral("°"));
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("°"));
+
+        editor->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("Ablage"));
+        openContextMenu(editor);
+        QCOMPARE(actionTexts(editor->contextMenu()),
+                 (QStringList{"Sonderzeichen", "-", "Rückgängig", "-", "Kopieren", "Ausschneiden",
+                              "Einfügen"}));
+        editor->contextMenu()->close();
+    }
+};
+
+VESK_TEST(TestWidgetEdit)
+#include "tst_widgetedit.moc"

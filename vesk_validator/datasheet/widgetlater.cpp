@@ -1,0 +1,81 @@
+// DATA::Widget: the slots of row insertion from the keyboard, bookmarks, history, find and
+// files. They are declared with the widget so that tool bars and hosts can connect to them; until
+// their behaviour is filled in they change nothing and give the neutral result.
+#include "widget.h"
+
+#include "view.h"
+
+namespace DATA {
+
+void Widget::newRowBelow() {}
+void Widget::newRowAbove() {}
+
+void Widget::setUnsetBookmark(int, bool) {}
+void Widget::gotoNextBookmark() {}
+void Widget::gotoPrevBookmark() {}
+void Widget::gotoBookmark(int) {}
+void Widget::gotoBookmark(const QString &) {}
+void Widget::continueToBookmark() {}
+void Widget::deleteAllBookmarks() {}
+void Widget::historyBack() {}
+void Widget::historyForward() {}
+void Widget::historyCurrentRowBack() {}
+void Widget::historyCurrentRowForward() {}
+void Widget::setAllDataToOriginValuesFromHistory() {}
+void Widget::setAllDataToLastValuesFromHistory() {}
+Widget *Widget::showHistory()
+{
+    return nullptr;
+}
+void Widget::gotoRowBack() {}
+void Widget::gotoRowForward() {}
+int Widget::rowTextFoundExact(const QString &, int, int, bool, int)
+{
+    return -1;
+}
+void Widget::setTextToFind(const QString &text)
+{
+    lastSearchText = text;
+}
+bool Widget::findText(const QString &, int, int, bool, int, bool, int)
+{
+    return false;
+}
+bool Widget::findText(int, bool, int)
+{
+    return false;
+}
+void Widget::findTextExact() {}
+bool Widget::findTextByReturn()
+{
+    return false;
+}
+void Widget::findTextOnlyLeft() {}
+void Widget::findTextLeft() {}
+void Widget::setSearchBox(QComboBox *box)
+{
+    m_searchBox = box;
+}
+
+bool Widget::loadFromFile(const QString &, bool)
+{
+    return false;
+}
+QString Widget::loadString(const QString &, const QString &)
+{
+    return QString();
+}
+QString Widget::loadStringFromFile(bool)
+{
+    return QString();
+}
+QString Widget::loadXML(const QString &)
+{
+    return QString();
+}
+void Widget::saveToFile() {}
+void Widget::saveToFileAs() {}
+void Widget::toExcel() {}
+void Widget::toWord() {}
+
+} // namespace DATA
