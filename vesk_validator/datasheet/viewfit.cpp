@@ -14,6 +14,7 @@ int View::pageTopRow(int row, const SplitView *pane, int maximumLines, int divis
         return row;
     if (row < 0)
         return 0;
+    const FormulaRound round(this, kFormulaPaintBudgetMs);
     const QRect &r = pane->rect;
     const int height = r.bottom() - r.top() + 1 - (pane->showTitles ? titleHeight : 0);
     const int limit = height / qMax(1, divisor);
@@ -35,6 +36,7 @@ void View::optimizeColumnWidth(const SplitView *pane, int column, const QList<in
     const int columns = columnCount();
     if (!m_sheet || rowCount() == 0 || columns == 0 || column >= columns)
         return;
+    const FormulaRound round(this, -1);
     const QFontMetrics metrics(m_font);
     auto width = [&](const QString &text) { return metrics.horizontalAdvance(text); };
     const int start = qMax(m_currentRow - 80, firstVisibleRow());
@@ -134,6 +136,7 @@ QString View::markedCellsText()
         }
     }
     low = qMax(0, low);
+    const FormulaRound round(this, -1);
     QString text;
     for (auto it = markedCells.cbegin(); it != markedCells.cend(); ++it) {
         for (int c = low; c <= high && c < columns; ++c) {
@@ -180,6 +183,7 @@ int View::findTextBackward(const QString &text, int row, int column, bool prefix
             return value == text;
         return value.contains(text) || value.toLower().contains(lowerText);
     };
+    const FormulaRound round(this, -1);
     QList<int> order;
     for (int v = start; v >= 0; --v)
         order.append(v);
