@@ -55,8 +55,10 @@ const Look &defaultLook();
 QString completeDateText(const QString &text, int unused = 0);
 
 // A price as a price column shows it: a point appended when there is none, zeros up to the
-// decimals, the separator every three digits left of the point ("1234" -> "1'234.00"). The value
-// is padded, never rounded or cut.
+// decimals (at most kPriceMaxDecimals, whatever a definition table says), the separator every
+// three digits left of the point ("1234" -> "1'234.00"). The value is padded, never rounded or
+// cut.
+constexpr int kPriceMaxDecimals = 10;
 QString priceDisplayText(QString value, int decimals, const QString &separator);
 
 // One view onto a DATA::Sheet. The sheet holds the rows; the view holds how they are shown and

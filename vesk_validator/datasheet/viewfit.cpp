@@ -63,7 +63,8 @@ void View::optimizeColumnWidth(const SplitView *pane, int column, const QList<in
             if (def.type == TypePrice) {
                 if (!thousandsSeparator.isEmpty() && s.size() > 2)
                     s += thousandsSeparator.repeated(s.size() / 3);
-                s += QLatin1Char('.') + QString(qMax(0, def.decimals), QLatin1Char('9'));
+                s += QLatin1Char('.')
+                     + QString(qBound(0, def.decimals, kPriceMaxDecimals), QLatin1Char('9'));
             }
             if (s.size() <= 99 && w <= width(s) + 15)
                 w = width(s.left(36)) + 16;
@@ -72,7 +73,7 @@ void View::optimizeColumnWidth(const SplitView *pane, int column, const QList<in
             if (s.size() >= 250 && width(s.left(200)) > w)
                 w = width(s.left(80));
             if (c == 0 && levelIndent > 0) {
-                const int t = levelIndent * (rowLevel(v) + 1);
+                const int t = treeIndentWidth(levelIndent, rowLevel(v));
                 if (w <= width(s) + t + treeMargin)
                     w = width(s) + t + treeMargin + 1;
             }
