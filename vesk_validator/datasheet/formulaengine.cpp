@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QScriptContext>
 #include <QScriptEngine>
+#include <QScriptString>
 #include <QScriptValueIterator>
 #include <QThread>
 #include <QTimer>
@@ -27,8 +28,9 @@ struct FormulaObjectSnapshot
 {
     QScriptValue object;
     QScriptValue prototype;
-    QVector<QPair<QString, QScriptValue>> properties;
+    QVector<QPair<QString, QScriptValue>> properties; // without the engine's own accessors
     QSet<QString> names;
+    QHash<QScriptString, int> index; // name -> position in properties, -1 for an accessor
 };
 
 const QScriptValue::PropertyFlags kFormulaAccessorFlags
@@ -44,10 +46,38 @@ FormulaObjectSnapshot takeFormulaSnapshot(const QScriptValue &object)
         it.next();
         snapshot.names.insert(it.name());
         // Accessors of the engine itself are left alone.
-        if (!(it.flags() & kFormulaAccessorFlags))
+        if (it.flags() & kFormulaAccessorFlags) {
+            snapshot.index.insert(it.scriptName(), -1);
+        } else {
+            snapshot.index.insert(it.scriptName(), snapshot.properties.size());
             snapshot.properties.append({it.name(), it.value()});
+        }
     }
     return snapshot;
+}
+
+// True when the object still has exactly the properties of the snapshot: one pass, calling no
+// getter a formula may have installed.
+bool formulaObjectUnchanged(const FormulaObjectSnapshot &snapshot)
+{
+    if (!snapshot.object.prototype().strictlyEquals(snapshot.prototype))
+        return false;
+    int count = 0;
+    QScriptValueIterator it(snapshot.object);
+    while (it.hasNext()) {
+        it.next();
+        const auto known = snapshot.index.constFind(it.scriptName());
+        if (known == snapshot.index.constEnd())
+            return false;
+        ++count;
+        if (known.value() < 0)
+            continue;
+        if (it.flags() & kFormulaAccessorFlags)
+            return false;
+        if (!it.value().strictlyEquals(snapshot.properties.at(known.value()).second))
+            return false;
+    }
+    return count == snapshot.index.size();
 }
 
 // The global object, every object it holds (Math, JSON, the constructors and the rest of the
@@ -81,6 +111,8 @@ QVector<FormulaObjectSnapshot> takeFormulaSnapshots(const QScriptValue &global)
 // not be put back.
 bool restoreFormulaSnapshot(const FormulaObjectSnapshot &snapshot)
 {
+    if (formulaObjectUnchanged(snapshot))
+        return true;
     QScriptValue object = snapshot.object;
     bool clean = true;
     if (!object.prototype().strictlyEquals(snapshot.prototype)) {
@@ -119,12 +151,31 @@ bool restoreFormulaSnapshot(const FormulaObjectSnapshot &snapshot)
     return clean;
 }
 
-// Turns a formula's value into text by a script, so that a toString of the formula runs under
-// the time limit like the formula itself (the engine aborts only what runs in evaluate).
-const char kFormulaValueName[] = "veskFormulaValue";
-const char kFormulaTextScript[] = "(function(){try{return [false,String(veskFormulaValue)];}"
-                                  "catch(e){try{return [true,String(e)];}"
-                                  "catch(f){return [true,'Error'];}}})()";
+// Numbers, operators, parentheses and the Math functions the view itself writes: such an
+// expression cannot change any object, so nothing needs to be put back after it (which saves
+// most of the time of a typical sum).
+bool formulaIsArithmetic(QString expression)
+{
+    for (const char *call : {"Math.round(", "Math.pow(", "Math.abs(", "Math.floor(", "Math.ceil(",
+                             "Math.min(", "Math.max(", "Math.sqrt("})
+        expression.remove(QLatin1String(call));
+    for (const QChar ch : qAsConst(expression)) {
+        const ushort u = ch.unicode();
+        if (!((u >= '0' && u <= '9') || u == '.' || u == 'e' || u == 'E' || u == '+' || u == '-'
+              || u == '*' || u == '/' || u == '%' || u == '(' || u == ')' || u == ',' || u == ' '
+              || u == '\t'))
+            return false;
+    }
+    return true;
+}
+
+// Turns a formula's value into text in a script, so that a toString of the formula runs under
+// the time limit like the formula itself (the engine aborts only what runs in evaluate). The
+// function keeps the engine's own String, whatever a formula does to the global one.
+const char kFormulaTextFunction[]
+    = "(function(S){return function(v){try{return [false,S(v)];}"
+      "catch(e){try{return [true,S(e)];}catch(f){return [true,'Error'];}}};})(String)";
+const char kFormulaTextCall[] = "veskFormulaText(veskFormulaValue)";
 
 } // namespace
 
@@ -199,6 +250,7 @@ private:
         engine.setProcessEventsInterval(20);
         const QVector<FormulaObjectSnapshot> snapshots
             = takeFormulaSnapshots(engine.globalObject());
+        const QScriptValue toText = engine.evaluate(QLatin1String(kFormulaTextFunction));
 
         bool stopped = false;
         QTimer limit;
@@ -229,22 +281,23 @@ private:
             if (!stopped) {
                 result.failed = engine.hasUncaughtException();
                 engine.clearExceptions();
-                for (const auto &snapshot : snapshots)
-                    clean = restoreFormulaSnapshot(snapshot) && clean;
                 // The value becomes text under the same limit: its toString may be a script.
                 QScriptContext *context = engine.pushContext();
-                context->activationObject().setProperty(QLatin1String(kFormulaValueName), value);
+                QScriptValue scope = context->activationObject();
+                scope.setProperty(QStringLiteral("veskFormulaText"), toText);
+                scope.setProperty(QStringLiteral("veskFormulaValue"), value);
                 const QScriptValue text
-                    = engine.evaluate(QLatin1String(kFormulaTextScript), QString(), 1);
+                    = engine.evaluate(QLatin1String(kFormulaTextCall), QString(), 1);
                 engine.popContext();
                 if (!stopped) {
                     result.text = text.property(1).toString();
                     result.failed = result.failed || text.property(0).toBool();
-                    clean = clean && !engine.hasUncaughtException();
+                    clean = !engine.hasUncaughtException();
                     engine.clearExceptions();
-                    // The conversion may have run formula code that changed things again.
-                    for (const auto &snapshot : snapshots)
-                        clean = restoreFormulaSnapshot(snapshot) && clean;
+                    if (!formulaIsArithmetic(job)) {
+                        for (const auto &snapshot : snapshots)
+                            clean = restoreFormulaSnapshot(snapshot) && clean;
+                    }
                 }
             }
             limit.stop();

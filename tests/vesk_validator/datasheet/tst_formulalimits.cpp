@@ -98,17 +98,18 @@ private slots:
     }
 
     // A result whose text conversion loops is stopped by the time limit like any loop, and no
-    // thread goes on spinning afterwards. An error's text is made with the standard toString.
+    // thread goes on spinning afterwards.
     void resultTextIsMadeWithinTheTimeLimit()
     {
         LimitFixture f(
             Rows{{"=({toString:function(){while(1){}}})",
                   "=TypeError.prototype.toString=function(){for(;;){}},null.x", "=1+1"}});
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(f.view.cellValue(0, 0, true), FormulaEngine::stoppedText());
-        QVERIFY(f.view.cellValue(0, 1, true).startsWith(QLatin1String("TypeError")));
-        QVERIFY2(timer.elapsed() < 1200, qPrintable(QString::number(timer.elapsed())));
+        for (int c = 0; c < 2; ++c) {
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(f.view.cellValue(0, c, true), FormulaEngine::stoppedText());
+            QVERIFY2(timer.elapsed() < 1200, qPrintable(QString::number(timer.elapsed())));
+        }
         QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("2"));
         const qint64 before = processCpuTicks();
         QThread::msleep(1000);
