@@ -125,12 +125,12 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const FormulaEngine::Result first
-            = engine.evaluate(QStringLiteral("new Array(30000000).join('ab').length"));
+            = engine.evaluate(QStringLiteral("new Array(40000000).join('ab').length"));
         QVERIFY(first.stopped);
         QCOMPARE(FormulaEngine::abandonedWorkers(), 1);
         timer.restart();
         const FormulaEngine::Result second
-            = engine.evaluate(QStringLiteral("new Array(30000001).join('ab').length"));
+            = engine.evaluate(QStringLiteral("new Array(40000001).join('ab').length"));
         QVERIFY(second.stopped);
         QCOMPARE(second.text, FormulaEngine::stoppedText());
         QVERIFY2(timer.elapsed() < 300, qPrintable(QString::number(timer.elapsed())));
