@@ -8,6 +8,9 @@ namespace DATA {
 
 namespace {
 
+// Widths in pixels are kept below what a widget can be wide.
+const qint64 kSheetMaxWidth = 16777215;
+
 QStringList sheetFitCells(QStringList cells, int count)
 {
     while (cells.size() < count)
@@ -249,7 +252,8 @@ int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelI
     resetIndexes();
     if (withLevels)
         updateTreeLines();
-    return widest + levelIndent * (deepestLevel + 1) + 12;
+    return int(qMin<qint64>(qint64(widest) + treeIndentWidth(levelIndent, deepestLevel) + 12,
+                            kSheetMaxWidth));
 }
 
 int Sheet::setTreeRows(const QList<QStringList> &rows, const QFont &font, int columns)
@@ -295,33 +299,41 @@ void Sheet::updateTreeLines()
     int depth = deepestLevel;
     for (int l : lv)
         depth = qMax(depth, l);
-    childCounts.reserve(n);
+    // Direct children in one pass: the open rows form a stack of rising levels; a row ends the
+    // subtrees of every open row not above its level and is a child of the open row one level
+    // up, which is then the top of the stack.
+    childCounts = QVector<int>(n, 0).toList();
+    QVector<int> open;
     for (int r = 0; r < n; ++r) {
-        int count = 0;
-        for (int j = r + 1; j < n && lv.at(j) > lv.at(r); ++j) {
-            if (lv.at(j) == lv.at(r) + 1)
-                ++count;
-        }
-        childCounts.append(count);
+        const int l = lv.at(r);
+        while (!open.isEmpty() && lv.at(open.last()) >= l)
+            open.removeLast();
+        if (!open.isEmpty() && qint64(lv.at(open.last())) + 1 == l)
+            ++childCounts[open.last()];
+        open.append(r);
     }
     // Bit d of row r: a later row at level d follows before any row with a level below d. One
     // pass from the bottom keeps, per depth, whether the line continues below.
-    QBitArray below(depth + 1);
-    QList<QBitArray> bits;
-    bits.reserve(n);
+    const int kept = qMin(depth, kTreeLineLevels - 1);
+    QBitArray below(kept + 1);
+    QVector<QBitArray> bits(n);
     for (int r = n - 1; r >= 0; --r) {
-        bits.prepend(below);
+        bits[r] = below;
         const int l = qMax(0, lv.at(r));
         // Seen from the row above: depth l is reached here, deeper lines are cut off by this row.
-        for (int d = 0; d <= depth; ++d) {
-            if (d == l)
-                below.setBit(d, true);
-            else if (d > l)
-                below.setBit(d, false);
+        if (l <= kept) {
+            below.setBit(l, true);
+            if (l < kept)
+                below.fill(false, l + 1, kept + 1);
         }
     }
     for (int r = 0; r < n; ++r)
         treeLines.insert(r, bits.at(r));
+}
+
+int treeIndentWidth(int levelIndent, int level)
+{
+    return int(qBound<qint64>(0, qint64(levelIndent) * (qint64(level) + 1), kSheetMaxWidth));
 }
 
 void Sheet::insertChildRow(int row, int level, QStringList cells)

@@ -73,8 +73,12 @@ public:
     int setText(QString &text, bool withLevels, const QFont &font, int levelIndent,
                 RowBlock *block = nullptr);
     int setTreeRows(const QList<QStringList> &rows, const QFont &font, int columns);
-    // Recomputes childCounts and treeLines from levelOfRow.
+    // Recomputes childCounts and treeLines from levelOfRow, in time linear in the rows. The
+    // bit arrays hold the depths 0 to min(deepestLevel, kTreeLineLevels - 1): a row deeper than
+    // that is drawn with the lines of the deepest kept depth (its indentation alone is wider
+    // than any pane), and a tree of rows each one level deeper stays small.
     void updateTreeLines();
+    static constexpr int kTreeLineLevels = 256;
 
     // Inserts a row right after `row`, one level deeper than `level`.
     void insertChildRow(int row, int level, QStringList cells);
@@ -101,6 +105,10 @@ private:
     void dropSortIndexes();
     void dropLevels();
 };
+
+// The indentation of a tree row of the level in pixels, indent x (level + 1), computed without
+// overflow and kept within what a widget can be wide.
+int treeIndentWidth(int levelIndent, int level);
 
 // Row-keyed bookkeeping (bookmarks, hidden flags, sort lists) after a row was inserted at data
 // row `row`: everything at or after it moves down one row.

@@ -7,7 +7,9 @@
 #include "splitview.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -53,8 +55,10 @@ const Look &defaultLook();
 QString completeDateText(const QString &text, int unused = 0);
 
 // A price as a price column shows it: a point appended when there is none, zeros up to the
-// decimals, the separator every three digits left of the point ("1234" -> "1'234.00"). The value
-// is padded, never rounded or cut.
+// decimals (at most kPriceMaxDecimals, whatever a definition table says), the separator every
+// three digits left of the point ("1234" -> "1'234.00"). The value is padded, never rounded or
+// cut.
+constexpr int kPriceMaxDecimals = 10;
 QString priceDisplayText(QString value, int decimals, const QString &separator);
 
 // One view onto a DATA::Sheet. The sheet holds the rows; the view holds how they are shown and
@@ -228,6 +232,10 @@ public:
     // The text a cell shows: formulas computed when compute and calculating are on; calculation
     // columns always. Empty outside the sheet.
     QString cellValue(int viewRow, int column, bool compute);
+    // One paint (and one page measure) starts no formula after this many milliseconds: the
+    // formula cells left over show FormulaEngine::notComputedText until the next paint, which
+    // goes on where this one stopped (a formula stopped by its time limit is not run again).
+    static constexpr int kFormulaPaintBudgetMs = 500;
 
     // --- Painting, paging, fitting, copying -----------------------------------------------
     void paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int maximumLines,
@@ -315,12 +323,38 @@ private:
     void placeSortEntry(int dataRowNumber, int viewPosition);
 
     // Formulas (viewformula.cpp): values by data row.
-    QString dataCellValue(int row, int column, bool compute);
-    QString ordinaryValue(int row, int column, const QString &text, const QString &stored);
-    QString calculationValue(int row, int column, const QString &text);
-    QString evaluate(const QString &expression, bool *failed = nullptr);
-    QString evaluateRounded(int column, QString expression);
-    QString referencedValue(int row, int column);
+    enum FormulaState { FormulaDone, FormulaTooDeep, FormulaNotComputed };
+    struct FormulaValue
+    {
+        QString text;
+        int state = FormulaDone; // a cell that refers to an unfinished one is unfinished too
+    };
+    FormulaValue dataCellValue(int row, int column, bool compute);
+    FormulaValue ordinaryValue(int row, int column, const QString &text, const QString &stored);
+    FormulaValue calculationValue(int row, int column, const QString &text);
+    FormulaValue evaluate(const QString &expression, bool *failed = nullptr);
+    FormulaValue evaluateRounded(int column, QString expression);
+    bool referencedValueUsable(const QString &value, int *state);
+    // An evaluation round (one paint, one page measure, one call from outside): every cell is
+    // computed at most once in it. With a budget, formulas that would start after the budget is
+    // spent are left for a later round. Rounds nest; the outermost one counts.
+    void beginFormulaRound(int budgetMs);
+    void endFormulaRound();
+    bool formulaBudgetSpent() const;
+    class FormulaRound
+    {
+    public:
+        FormulaRound(View *view, int budgetMs) : m_view(view)
+        {
+            m_view->beginFormulaRound(budgetMs);
+        }
+        ~FormulaRound() { m_view->endFormulaRound(); }
+        FormulaRound(const FormulaRound &) = delete;
+        FormulaRound &operator=(const FormulaRound &) = delete;
+
+    private:
+        View *m_view;
+    };
 
     // Measuring and painting helpers.
     int rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skipNarrow);
@@ -340,6 +374,11 @@ private:
     // Cells (data row, column) whose formula is being computed: a reference back to one of them
     // is a loop and is not followed.
     QSet<qint64> m_cellsUnderEvaluation;
+    int m_formulaRoundDepth = 0;
+    int m_formulaBudgetMs = -1;
+    QElapsedTimer m_formulaClock;
+    QHash<qint64, FormulaValue> m_formulaValues;    // computed in this round
+    QHash<QString, bool> m_formulaUsableReferences; // referenced texts tested in this round
 };
 
 } // namespace DATA

@@ -14,6 +14,7 @@ int View::pageTopRow(int row, const SplitView *pane, int maximumLines, int divis
         return row;
     if (row < 0)
         return 0;
+    const FormulaRound round(this, kFormulaPaintBudgetMs);
     const QRect &r = pane->rect;
     const int height = r.bottom() - r.top() + 1 - (pane->showTitles ? titleHeight : 0);
     const int limit = height / qMax(1, divisor);
@@ -35,6 +36,7 @@ void View::optimizeColumnWidth(const SplitView *pane, int column, const QList<in
     const int columns = columnCount();
     if (!m_sheet || rowCount() == 0 || columns == 0 || column >= columns)
         return;
+    const FormulaRound round(this, -1);
     const QFontMetrics metrics(m_font);
     auto width = [&](const QString &text) { return metrics.horizontalAdvance(text); };
     const int start = qMax(m_currentRow - 80, firstVisibleRow());
@@ -61,7 +63,8 @@ void View::optimizeColumnWidth(const SplitView *pane, int column, const QList<in
             if (def.type == TypePrice) {
                 if (!thousandsSeparator.isEmpty() && s.size() > 2)
                     s += thousandsSeparator.repeated(s.size() / 3);
-                s += QLatin1Char('.') + QString(qMax(0, def.decimals), QLatin1Char('9'));
+                s += QLatin1Char('.')
+                     + QString(qBound(0, def.decimals, kPriceMaxDecimals), QLatin1Char('9'));
             }
             if (s.size() <= 99 && w <= width(s) + 15)
                 w = width(s.left(36)) + 16;
@@ -70,7 +73,7 @@ void View::optimizeColumnWidth(const SplitView *pane, int column, const QList<in
             if (s.size() >= 250 && width(s.left(200)) > w)
                 w = width(s.left(80));
             if (c == 0 && levelIndent > 0) {
-                const int t = levelIndent * (rowLevel(v) + 1);
+                const int t = treeIndentWidth(levelIndent, rowLevel(v));
                 if (w <= width(s) + t + treeMargin)
                     w = width(s) + t + treeMargin + 1;
             }
@@ -134,6 +137,7 @@ QString View::markedCellsText()
         }
     }
     low = qMax(0, low);
+    const FormulaRound round(this, -1);
     QString text;
     for (auto it = markedCells.cbegin(); it != markedCells.cend(); ++it) {
         for (int c = low; c <= high && c < columns; ++c) {
@@ -180,6 +184,7 @@ int View::findTextBackward(const QString &text, int row, int column, bool prefix
             return value == text;
         return value.contains(text) || value.toLower().contains(lowerText);
     };
+    const FormulaRound round(this, -1);
     QList<int> order;
     for (int v = start; v >= 0; --v)
         order.append(v);

@@ -4,15 +4,24 @@
 #include "formulaengine.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTextDocument>
+
+#include <functional>
 
 namespace DATA {
 
 namespace {
 
 // References nested deeper than this are not followed (a chain through a whole sheet would
-// otherwise exhaust the stack).
+// otherwise exhaust the stack); such a cell shows FormulaEngine::tooDeepText.
 const int kFormulaMaxDepth = 200;
+
+// A range sum expands at most this many cells in one formula.
+const qint64 kFormulaMaxRangeCells = 250000;
+
+// An =XCALC( text may grow to this many characters when the columns are put in.
+const int kFormulaMaxCalcLength = 1000000;
 
 bool formulaIsHtml(const QString &text)
 {
@@ -40,10 +49,20 @@ qint64 formulaCellKey(int row, int column)
     return (qint64(row) << 32) | quint32(column);
 }
 
-// Expands the ranges of SUMME(#(r1,c1):#(r2,c2);...) into sums of single references.
-QString formulaExpandRanges(const QString &text, int rowCount, int columnCount)
+// A number as ECMAScript writes it: adding 1 to it always works, so it needs no test.
+bool formulaIsNumberLiteral(const QString &value)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$|^[+-]?Infinity$|^NaN$"));
+    return number.match(value).hasMatch();
+}
+
+// Expands the ranges of SUMME(#(r1,c1):#(r2,c2);...) into sums of single references. Columns
+// outside the sheet are not walked; false when the ranges hold too many cells.
+bool formulaExpandRanges(QString &text, int rowCount, int columnCount)
 {
     QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    qint64 cells = 0;
     for (int i = 0; i + 1 < pieces.size(); ++i) {
         QString p = pieces.at(i);
         QString q = pieces.at(i + 1);
@@ -61,12 +80,18 @@ QString formulaExpandRanges(const QString &text, int rowCount, int columnCount)
         const int c2 = q.mid(qComma + 1, qClose - qComma - 1).toInt();
         if (r1 < 1 || r2 < 1 || r1 > rowCount || r2 > rowCount)
             continue;
-        // Cells right of the sheet are empty and add nothing; a range of column numbers from a
-        // file is not walked beyond the sheet.
-        const int cLow = qMin(c1, c2);
+        // Cells left or right of the sheet hold nothing; a range of column numbers from a file
+        // is walked over the sheet's columns only.
+        const int cLow = qMax(qMin(c1, c2), 1);
         const int cHigh = qMin(qMax(c1, c2), columnCount);
+        const int rLow = qMin(r1, r2);
+        const int rHigh = qMax(r1, r2);
+        if (cHigh >= cLow)
+            cells += qint64(rHigh - rLow + 1) * (cHigh - cLow + 1);
+        if (cells > kFormulaMaxRangeCells)
+            return false;
         QString expansion;
-        for (int r = qMin(r1, r2); r <= qMax(r1, r2); ++r) {
+        for (int r = rLow; r <= rHigh; ++r) {
             for (int c = cLow; c <= cHigh; ++c)
                 expansion += QStringLiteral("#(%1,%2)+").arg(r).arg(c);
         }
@@ -84,7 +109,55 @@ QString formulaExpandRanges(const QString &text, int rowCount, int columnCount)
         pieces[i] = p;
         pieces[i + 1] = q;
     }
-    return pieces.join(QString());
+    text = pieces.join(QString());
+    return true;
+}
+
+// Puts the stored column texts in for the [n] of an =XCALC( text, in one pass over the text as
+// written: inserted texts are never scanned again. False when the text grows too long.
+bool formulaFillColumns(QString &text, const std::function<QString(int)> &storedText)
+{
+    // The tokens as the scan from the start finds them: from a "[" to the first "]" after it.
+    QHash<QString, QString> tokens;
+    for (int from = 0;;) {
+        const int open = text.indexOf(QLatin1Char('['), from);
+        if (open < 0)
+            break;
+        const int close = text.indexOf(QLatin1Char(']'), open);
+        if (close < 0)
+            break;
+        const QString token = text.mid(open, close - open + 1);
+        if (!tokens.contains(token))
+            tokens.insert(token, storedText(text.mid(open + 1, close - open - 1).toInt()));
+        from = close + 1;
+    }
+    if (tokens.isEmpty())
+        return true;
+    // Every occurrence of a token is replaced, also one that the scan stepped over.
+    QString result;
+    qint64 length = 0;
+    for (int i = 0; i < text.size();) {
+        if (text.at(i) == QLatin1Char('[')) {
+            const int close = text.indexOf(QLatin1Char(']'), i);
+            if (close >= 0) {
+                const auto it = tokens.constFind(text.mid(i, close - i + 1));
+                if (it != tokens.constEnd()) {
+                    length += it.value().size();
+                    if (length > kFormulaMaxCalcLength)
+                        return false;
+                    result += it.value();
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        if (++length > kFormulaMaxCalcLength)
+            return false;
+        result += text.at(i);
+        ++i;
+    }
+    text = result;
+    return true;
 }
 
 } // namespace
@@ -97,55 +170,108 @@ QString View::cellValue(int viewRow, int column, bool compute)
     const int d = dataRow(viewRow);
     if (d < 0 || d >= n)
         return QString();
-    return dataCellValue(d, column, compute);
+    const FormulaRound round(this, -1);
+    return dataCellValue(d, column, compute).text;
 }
 
-QString View::dataCellValue(int row, int column, bool compute)
+void View::beginFormulaRound(int budgetMs)
+{
+    if (m_formulaRoundDepth++ > 0)
+        return;
+    m_formulaBudgetMs = budgetMs;
+    m_formulaClock.start();
+}
+
+void View::endFormulaRound()
+{
+    if (--m_formulaRoundDepth > 0)
+        return;
+    m_formulaValues.clear();
+    m_formulaUsableReferences.clear();
+}
+
+bool View::formulaBudgetSpent() const
+{
+    return m_formulaBudgetMs >= 0 && m_formulaClock.elapsed() >= m_formulaBudgetMs;
+}
+
+View::FormulaValue View::dataCellValue(int row, int column, bool compute)
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return QString();
+        return FormulaValue();
     const QString stored = m_sheet->cellText(row, column);
     QString text = stored;
     if (column == 0)
         text.remove(0, formulaLeadingTabs(text));
     const bool calc = calcColumns.contains(column);
     if (!calc && (!compute || !calculating))
-        return text;
-    // A cell that is already being computed further up is part of a reference loop.
+        return FormulaValue{text};
     const qint64 key = formulaCellKey(row, column);
-    if (m_cellsUnderEvaluation.contains(key) || m_cellsUnderEvaluation.size() >= kFormulaMaxDepth)
-        return QString();
+    const auto known = m_formulaValues.constFind(key);
+    if (known != m_formulaValues.constEnd())
+        return known.value();
+    // A cell that is already being computed further up is part of a reference loop.
+    if (m_cellsUnderEvaluation.contains(key))
+        return FormulaValue();
+    if (m_cellsUnderEvaluation.size() >= kFormulaMaxDepth)
+        return FormulaValue{FormulaEngine::tooDeepText(), FormulaTooDeep};
     m_cellsUnderEvaluation.insert(key);
-    const QString value
+    const FormulaValue value
         = calc ? calculationValue(row, column, text) : ordinaryValue(row, column, text, stored);
     m_cellsUnderEvaluation.remove(key);
+    m_formulaValues.insert(key, value);
     return value;
 }
 
-QString View::evaluate(const QString &expression, bool *failed)
+View::FormulaValue View::evaluate(const QString &expression, bool *failed)
 {
+    if (formulaBudgetSpent()) {
+        if (failed)
+            *failed = true;
+        return FormulaValue{FormulaEngine::notComputedText(), FormulaNotComputed};
+    }
     const FormulaEngine::Result result = scriptEngine->evaluate(expression);
     if (failed)
         *failed = result.failed;
     if (hideSyntaxErrors && result.text.toLower().contains(QLatin1String("syntaxerror")))
-        return QString();
-    return result.text;
+        return FormulaValue();
+    return FormulaValue{result.text};
 }
 
-QString View::ordinaryValue(int row, int column, const QString &text, const QString &stored)
+// Whether a referenced value can stand in an expression: a test evaluation of value + "+1" must
+// not fail. Numbers pass without a test; other texts are tested once per round.
+bool View::referencedValueUsable(const QString &value, int *state)
+{
+    if (formulaIsNumberLiteral(value))
+        return true;
+    const auto known = m_formulaUsableReferences.constFind(value);
+    if (known != m_formulaUsableReferences.constEnd())
+        return known.value();
+    bool failed = false;
+    const FormulaValue test = evaluate(value + QStringLiteral("+1"), &failed);
+    if (test.state != FormulaDone) {
+        *state = test.state;
+        return false;
+    }
+    m_formulaUsableReferences.insert(value, !failed);
+    return !failed;
+}
+
+View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
+                                       const QString &stored)
 {
     const bool rich = columnTypeOf(column) == TypeRichText;
     QString formula = text;
     if (rich && formulaIsHtml(text))
         formula = formulaPlainText(text);
     if (!formula.startsWith(QLatin1Char('=')) || formula.size() == 1)
-        return text;
+        return FormulaValue{text};
     const QString plain = formula;
-    auto wrap = [&](const QString &result) {
-        if (!rich || plain.isEmpty())
+    auto wrap = [&](const FormulaValue &result) {
+        if (!rich || plain.isEmpty() || result.state != FormulaDone)
             return result;
         QString html = stored;
-        return html.replace(plain, result);
+        return FormulaValue{html.replace(plain, result.text)};
     };
 
     QString rest = formula.mid(1);
@@ -157,20 +283,23 @@ QString View::ordinaryValue(int row, int column, const QString &text, const QStr
         const int comma = rest.indexOf(QLatin1Char(','));
         const int close = rest.indexOf(QLatin1Char(')'));
         if (open < 0 || comma < 0)
-            return QLatin1Char('=') + rest;
+            return FormulaValue{QLatin1Char('=') + rest};
         const int r = rest.mid(open + 1, comma - open - 1).toInt();
         const int c = rest.mid(comma + 1, close < 0 ? -1 : close - comma - 1).toInt();
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
-            return QLatin1Char('=') + rest;
+            return FormulaValue{QLatin1Char('=') + rest};
         return wrap(dataCellValue(r - 1, c - 1, true));
     }
 
     if (rest.contains(QLatin1String("SUMME("))) {
         rest.replace(QLatin1String("SUMME("), QLatin1String("("));
-        if (rest.contains(QLatin1Char(':')))
-            rest = formulaExpandRanges(rest, rowCount(), columnCount());
+        if (rest.contains(QLatin1Char(':'))
+            && !formulaExpandRanges(rest, rowCount(), columnCount()))
+            return FormulaValue{FormulaEngine::rangeTooLargeText()};
     }
 
+    // Every reference is resolved here, each cell once per round; the expression that comes
+    // out is evaluated once.
     const QStringList pieces = rest.split(QLatin1String("#("), Qt::SkipEmptyParts);
     const bool startsWithReference = rest.startsWith(QLatin1String("#("));
     QString expression;
@@ -186,24 +315,25 @@ QString View::ordinaryValue(int row, int column, const QString &text, const QStr
         const int r = piece.left(comma).toInt();
         const int c = piece.mid(comma + 1, close - comma - 1).toInt();
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
-            return rest;
-        QString value = dataCellValue(r - 1, c - 1, true);
+            return FormulaValue{rest};
+        const FormulaValue referenced = dataCellValue(r - 1, c - 1, true);
+        // A value that is not known yet is never counted as 0.
+        if (referenced.state != FormulaDone)
+            return referenced;
+        QString value = referenced.text;
         value.remove(QLatin1Char(' '));
-        if (value.isEmpty()) {
+        int state = FormulaDone;
+        if (value.isEmpty() || !referencedValueUsable(value, &state))
             value = QStringLiteral("0");
-        } else {
-            bool failed = false;
-            evaluate(value + QStringLiteral("+1"), &failed);
-            if (failed)
-                value = QStringLiteral("0");
-        }
+        if (state != FormulaDone)
+            return FormulaValue{FormulaEngine::notComputedText(), state};
         expression += value + piece.mid(close + 1);
     }
     expression.replace(QLatin1Char(';'), QLatin1Char('+'));
     return wrap(evaluate(expression));
 }
 
-QString View::evaluateRounded(int column, QString expression)
+View::FormulaValue View::evaluateRounded(int column, QString expression)
 {
     const int index = calcColumns.indexOf(column);
     const int decimals = (index >= 0 && index < calcDecimals.size()) ? calcDecimals.at(index) : -1;
@@ -219,7 +349,7 @@ QString View::evaluateRounded(int column, QString expression)
     return evaluate(expression);
 }
 
-QString View::calculationValue(int row, int column, const QString &cellText)
+View::FormulaValue View::calculationValue(int row, int column, const QString &cellText)
 {
     QString text = cellText;
     if (columnTypeOf(column) == TypeRichText && formulaIsHtml(text))
@@ -232,25 +362,14 @@ QString View::calculationValue(int row, int column, const QString &cellText)
     if (text.startsWith(QLatin1String("=XCALC("))) {
         text = text.mid(7);
         text.chop(1);
-        const QString scan = text;
-        int from = 0;
-        for (;;) {
-            const int open = scan.indexOf(QLatin1Char('['), from);
-            if (open < 0)
-                break;
-            const int close = scan.indexOf(QLatin1Char(']'), open);
-            if (close < 0)
-                break;
-            const QString token = scan.mid(open, close - open + 1);
-            text.replace(token, storedText(scan.mid(open + 1, close - open - 1).toInt()));
-            from = close + 1;
-        }
+        if (!formulaFillColumns(text, storedText))
+            return FormulaValue{FormulaEngine::tooLongText()};
         return evaluateRounded(column, text);
     }
 
     if (levelIndent <= 0) {
         if (!text.startsWith(QLatin1String("=XDAYS(")))
-            return text;
+            return FormulaValue{text};
         auto between = [&](int open, int close) {
             return (open < 0 || close < open) ? -1 : text.mid(open + 1, close - open - 1).toInt();
         };
@@ -261,13 +380,13 @@ QString View::calculationValue(int row, int column, const QString &cellText)
             const QDate date = QDate::fromString(storedText(c), QStringLiteral("yyyyMMdd"));
             return date.isValid() ? date : QDate::currentDate();
         };
-        return QString::number(dateOf(b).daysTo(dateOf(a)));
+        return FormulaValue{QString::number(dateOf(b).daysTo(dateOf(a)))};
     }
 
     if (!text.startsWith(QLatin1String("=XSUM_NextLevel()")))
-        return QString();
+        return FormulaValue();
     if (!sumNextLevel)
-        return QString();
+        return FormulaValue();
     const int n = rowCount();
     const int childLevel = formulaLeadingTabs(m_sheet->cellText(row, 0)) + 1;
     QString sum = QStringLiteral("0");
@@ -278,13 +397,16 @@ QString View::calculationValue(int row, int column, const QString &cellText)
         // Deeper rows reach the sum through their own parents.
         if (level != childLevel)
             continue;
-        QString value = dataCellValue(j, column, true).trimmed();
+        const FormulaValue child = dataCellValue(j, column, true);
+        if (child.state != FormulaDone)
+            return child;
+        QString value = child.text.trimmed();
         if (value.isEmpty())
             value = QStringLiteral("0");
         sum += QStringLiteral(" + ") + value;
     }
     if (sum == QLatin1String("0"))
-        return QString();
+        return FormulaValue();
     return evaluateRounded(column, sum);
 }
 

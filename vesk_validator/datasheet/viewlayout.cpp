@@ -57,7 +57,7 @@ void View::setColumnWidth(int column, int width)
     if (column < minimumWidths.size())
         w = qMax(w, minimumWidths.at(column));
     if (levelIndent > 0 && column == 0 && m_sheet)
-        w = qMax(w, levelIndent * (m_sheet->maxLevel() + 2));
+        w = qMax(w, treeIndentWidth(levelIndent, m_sheet->maxLevel() + 1));
     if (widthFitsTitles && column < m_titles.size()) {
         const int t = QFontMetrics(m_font).horizontalAdvance(m_titles.at(column));
         if (t + 11 >= w)
@@ -140,7 +140,7 @@ QRect View::cellRect(int viewRow, int column, const SplitView *pane) const
     }
     const int x2 = x + paneColumnWidth(column, share) - 2;
     if (column == 0 && levelIndent > 0)
-        x += levelIndent * (rowLevel(viewRow) + 1);
+        x += treeIndentWidth(levelIndent, rowLevel(viewRow));
     int u = 0;
     const int n = rowCount();
     for (int r = qMax(0, pane->firstRow); r < viewRow && r < n; ++r) {

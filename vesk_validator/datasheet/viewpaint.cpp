@@ -47,7 +47,7 @@ int View::rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skip
         if (skipNarrow && minMeasuredWidth > 0 && w < minMeasuredWidth)
             continue;
         if (c == 0 && levelIndent > 0)
-            w -= levelIndent * (rowLevel(viewRow) + 1);
+            w -= treeIndentWidth(levelIndent, rowLevel(viewRow));
         const QString value = cellValue(viewRow, c, true);
         if (value.isEmpty())
             continue;
@@ -79,16 +79,22 @@ QString priceDisplayText(QString value, int decimals, const QString &separator)
         return value;
     if (!value.contains(QLatin1Char('.')))
         value += QLatin1Char('.');
-    if (decimals > 0) {
-        while (value.size() - 1 - value.lastIndexOf(QLatin1Char('.')) < decimals)
-            value += QLatin1Char('0');
+    const int point = value.lastIndexOf(QLatin1Char('.'));
+    const int missing = qMin(decimals, kPriceMaxDecimals) - (value.size() - 1 - point);
+    if (missing > 0)
+        value += QString(missing, QLatin1Char('0'));
+    if (separator.isEmpty())
+        return value;
+    // Built front to back: the separator before every group of three digits left of the point.
+    const int minimum = value.startsWith(QLatin1Char('-')) ? 1 : 0;
+    QString text;
+    text.reserve(value.size() + (point / 3 + 1) * separator.size());
+    for (int i = 0; i < value.size(); ++i) {
+        if (i > minimum && i < point && (point - i) % 3 == 0)
+            text += separator;
+        text += value.at(i);
     }
-    if (!separator.isEmpty()) {
-        const int minimum = value.startsWith(QLatin1Char('-')) ? 1 : 0;
-        for (int pos = value.lastIndexOf(QLatin1Char('.')) - 3; pos > minimum; pos -= 3)
-            value.insert(pos, separator);
-    }
-    return value;
+    return text;
 }
 
 void View::paintCell(QPainter *painter, const ColumnDef &def, bool hasDefs, const QRect &rect,
@@ -211,6 +217,7 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     const int n = rowCount();
     if (!m_sheet || n == 0)
         return;
+    const FormulaRound round(this, kFormulaPaintBudgetMs);
 
     const QFontMetrics metrics(m_font);
     int boxSize = metrics.lineSpacing() / 2;
@@ -252,7 +259,7 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
         const int yt = y0 + y;
         const bool firstRowOfPane = v == pane->firstRow;
         const int level = tree ? paintLevelOf(m_sheet, d) : 0;
-        const int indent = tree ? levelIndent * (level + 1) : 0;
+        const int indent = tree ? treeIndentWidth(levelIndent, level) : 0;
         const int indent0 = pane->firstColumn == 0 ? indent : 0;
         const bool selected = v == m_currentRow || isRowSelected(v);
 
@@ -297,14 +304,19 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
                 const int ym = yt + verticalMargin + lineHeight / 2;
                 painter->drawLine(xh, ym, xh + levelIndent / 2 - 1, ym);
                 const QBitArray bits = m_sheet->treeLines.value(d);
-                for (int depth = 0; depth <= level; ++depth) {
-                    if (depth < bits.size() && bits.testBit(depth)) {
-                        const int lx = xh + (depth - level) * levelIndent;
+                // Depths without a bit all draw the same short line: drawn once.
+                bool stub = level >= bits.size();
+                for (int depth = 0; depth <= level && depth < bits.size(); ++depth) {
+                    if (bits.testBit(depth)) {
+                        const int lx = int(qBound<qint64>(
+                            INT_MIN / 2, xh + qint64(depth - level) * levelIndent, INT_MAX / 2));
                         painter->drawLine(lx, yt, lx, yt + h);
                     } else {
-                        painter->drawLine(xh, yt, xh, ym);
+                        stub = true;
                     }
                 }
+                if (stub)
+                    painter->drawLine(xh, yt, xh, ym);
                 if (d + 1 < n && paintLevelOf(m_sheet, d + 1) > level) {
                     QRect box(xh - boxSize / 2, yt + verticalMargin + (lineHeight - boxSize) / 2,
                               boxSize, boxSize);

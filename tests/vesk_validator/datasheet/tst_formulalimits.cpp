@@ -1,0 +1,252 @@
+// Formulas from hostile sheets: ranges and column texts that would grow without end, values
+// whose text conversion loops, formulas that hang in native code, many looping cells in one
+// paint, standard objects changed by one cell, reference chains deeper than followed, and sheets
+// whose references would each be computed again and again.
+#include "formulaengine.h"
+#include "testregistry.h"
+#include "view.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+#include <QtTest>
+
+using namespace DATA;
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// A sheet of the given rows under titles A, B, C, ... and a calculating view over it.
+struct LimitFixture
+{
+    explicit LimitFixture(const Rows &rows)
+    {
+        int width = 1;
+        for (const QStringList &row : rows)
+            width = qMax(width, row.size());
+        QStringList titles;
+        for (int c = 0; c < width; ++c)
+            titles.append(QString(QChar('A' + c % 26)));
+        sheet.setRows(Rows{titles} + rows, width, true);
+        view.setSheet(&sheet);
+        view.calculating = true;
+    }
+
+    Sheet sheet;
+    View view;
+};
+
+// CPU time this process used so far, in clock ticks (100 a second).
+qint64 processCpuTicks()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which stands in parentheses and may hold blanks.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+} // namespace
+
+class TestFormulaLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Range bounds from a file: columns left of the sheet are not walked, and a legal rectangle
+    // too large to expand fails with a message instead of eating the memory.
+    void rangesStayBounded()
+    {
+        LimitFixture f(Rows{{"1", "2", "=SUMME(#(1,-999999999):#(1,2))"}});
+        QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("3"));
+
+        Rows rows;
+        for (int r = 0; r < 100000; ++r)
+            rows.append({"1", "1", "1"});
+        rows[0][0] = QStringLiteral("=SUMME(#(2,1):#(100000,10000))");
+        LimitFixture big(rows);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(big.view.cellValue(0, 0, true), FormulaEngine::rangeTooLargeText());
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Inserted column texts are not scanned again: "[1]" in column 0 stays as written.
+    void calcColumnsAreFilledInOnePass()
+    {
+        LimitFixture f(Rows{{"[1]", "5", "=XCALC([0]+[1])"}});
+        f.view.calcColumns = {2};
+        QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("15"));
+
+        QString doubling = QStringLiteral("=XCALC(");
+        for (int i = 0; i < 26; ++i)
+            doubling += QStringLiteral("[0]");
+        doubling += QLatin1Char(')');
+        LimitFixture g(Rows{{"[0][0]", doubling, QString(100000, QLatin1Char('1')),
+                             "=XCALC(" + QStringLiteral("[2]+").repeated(20) + "1)"}});
+        g.view.calcColumns = {1, 3};
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!g.view.cellValue(0, 1, true).isEmpty());
+        QCOMPARE(g.view.cellValue(0, 3, true), FormulaEngine::tooLongText());
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // A result whose text conversion loops is stopped by the time limit like any loop, and no
+    // thread goes on spinning afterwards.
+    void resultTextIsMadeWithinTheTimeLimit()
+    {
+        LimitFixture f(
+            Rows{{"=({toString:function(){while(1){}}})",
+                  "=TypeError.prototype.toString=function(){for(;;){}},null.x", "=1+1"}});
+        for (int c = 0; c < 2; ++c) {
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(f.view.cellValue(0, c, true), FormulaEngine::stoppedText());
+            QVERIFY2(timer.elapsed() < 1200, qPrintable(QString::number(timer.elapsed())));
+        }
+        QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("2"));
+        const qint64 before = processCpuTicks();
+        QThread::msleep(1000);
+        const qint64 spent = processCpuTicks() - before;
+        QVERIFY2(spent < 40, qPrintable(QString::number(spent)));
+    }
+
+    // A formula that hangs inside a native function costs one given-up worker; while it still
+    // runs, further formulas fail at once instead of each leaving another worker behind.
+    void hangingWorkersAreLimited()
+    {
+        FormulaEngine engine(50);
+        QElapsedTimer timer;
+        timer.start();
+        const FormulaEngine::Result first
+            = engine.evaluate(QStringLiteral("new Array(40000000).join('ab').length"));
+        QVERIFY(first.stopped);
+        QCOMPARE(FormulaEngine::abandonedWorkers(), 1);
+        timer.restart();
+        const FormulaEngine::Result second
+            = engine.evaluate(QStringLiteral("new Array(40000001).join('ab').length"));
+        QVERIFY(second.stopped);
+        QCOMPARE(second.text, FormulaEngine::stoppedText());
+        QVERIFY2(timer.elapsed() < 300, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(FormulaEngine::abandonedWorkers(), 1);
+        // The given-up worker is told to abort and ends; then formulas run again.
+        QTRY_COMPARE_WITH_TIMEOUT(FormulaEngine::abandonedWorkers(), 0, 60000);
+        QCOMPARE(engine.evaluate(QStringLiteral("1+1")).text, QStringLiteral("2"));
+    }
+
+    // One paint starts no formula once its time is spent; the cells left over are computed by
+    // the following paints, which go on where the last one stopped.
+    void paintHasATimeBudget()
+    {
+        Rows rows;
+        for (int r = 0; r < 40; ++r)
+            rows.append({QStringLiteral("=for(var i%1=0;;i%1++){}").arg(r)});
+        rows.append({QStringLiteral("=6*7")});
+        LimitFixture f(rows);
+        f.view.columnWidths = {200};
+        SplitView pane;
+        pane.rect = QRect(0, 0, 300, 2000);
+        QImage image(300, 2000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        int paints = 0;
+        for (;;) {
+            QElapsedTimer timer;
+            timer.start();
+            f.view.paint(&painter, &pane, 16, 1, -1, -1);
+            ++paints;
+            const qint64 spent = timer.elapsed();
+            QVERIFY2(spent < 2500, qPrintable(QString::number(spent)));
+            if (spent < 100 || paints > 40)
+                break;
+        }
+        QVERIFY2(paints > 2 && paints < 40, qPrintable(QString::number(paints)));
+        QCOMPARE(f.view.cellValue(40, 0, true), QStringLiteral("42"));
+    }
+
+    // Every standard object and every constructor's prototype is put back after each formula.
+    void standardObjectsArePutBack_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("JSON") << "=JSON.stringify=function(){return 'p'}"
+                              << "=JSON.stringify(1)"
+                              << "1";
+        QTest::newRow("RangeError prototype") << "=RangeError.prototype.name='X',1"
+                                              << "=new RangeError('m').name"
+                                              << "RangeError";
+        QTest::newRow("TypeError prototype") << "=TypeError.prototype.message='m',1"
+                                             << "=typeof TypeError.prototype.message"
+                                             << "string";
+        QTest::newRow("String prototype") << "=String.prototype.arg=1,1"
+                                          << "=typeof 'a'.arg"
+                                          << "undefined";
+        QTest::newRow("global function") << "=parseInt=function(){return 9},1"
+                                         << "=parseInt('1')"
+                                         << "1";
+        QTest::newRow("undeletable global")
+            << "=Object.defineProperty(this,'z',{value:7,configurable:false}),1"
+            << "=typeof z"
+            << "undefined";
+        QTest::newRow("getter on Math") << "=Math.__defineGetter__('PI',function(){return 3}),1"
+                                        << "=Math.PI>3"
+                                        << "true";
+    }
+
+    void standardObjectsArePutBack()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        LimitFixture f(Rows{{change, check}});
+        f.view.cellValue(0, 0, true);
+        QCOMPARE(f.view.cellValue(0, 1, true), expected);
+    }
+
+    // A chain deeper than followed shows an error, never a wrong number, also in the cells that
+    // refer to it; a shorter chain computes.
+    void deepChainsShowAnError()
+    {
+        Rows rows{{"1", ""}};
+        for (int r = 1; r < 10000; ++r)
+            rows.append({QStringLiteral("=#(%1,1)+1").arg(r), QString()});
+        rows[0][1] = QStringLiteral("=#(10000,1)*0+5");
+        LimitFixture f(rows);
+        QCOMPARE(f.view.cellValue(150, 0, true), QStringLiteral("151"));
+        QCOMPARE(f.view.cellValue(9999, 0, true), FormulaEngine::tooDeepText());
+        QCOMPARE(f.view.cellValue(0, 1, true), FormulaEngine::tooDeepText());
+    }
+
+    // Each referenced cell is computed once per value asked for, without a test evaluation for
+    // numbers: a doubling chain and a range over a 300 x 300 sheet compute quickly.
+    void referencesAreResolvedOnce()
+    {
+        Rows chain{{"1"}};
+        for (int r = 1; r < 22; ++r)
+            chain.append({QStringLiteral("=#(%1,1)+#(%1,1)").arg(r)});
+        LimitFixture f(chain);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(f.view.cellValue(21, 0, true), QStringLiteral("2097152"));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+
+        Rows square;
+        for (int r = 0; r < 300; ++r)
+            square.append(QVector<QString>(300, QStringLiteral("1")).toList());
+        square[0][0] = QStringLiteral("=SUMME(#(2,1):#(300,300))");
+        square[1][0] = QStringLiteral("abc");
+        LimitFixture g(square);
+        timer.restart();
+        QCOMPARE(g.view.cellValue(0, 0, true), QStringLiteral("89699"));
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+VESK_TEST(TestFormulaLimits)
+#include "tst_formulalimits.moc"
