@@ -17,6 +17,10 @@ using namespace DATA;
 
 namespace {
 
+// Not a speed check (the benchmarks measure speed): the code before these limits took minutes
+// or did not end; the fixed code takes a fraction of a second even on a loaded machine.
+constexpr qint64 kHangLimitMs = 20000;
+
 using Rows = QList<QStringList>;
 
 // A sheet of the given rows under titles A, B, C, ... and a calculating view over it.
@@ -73,7 +77,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(big.view.cellValue(0, 0, true), FormulaEngine::rangeTooLargeText());
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kHangLimitMs, qPrintable(QString::number(timer.elapsed())));
     }
 
     // Inserted column texts are not scanned again: "[1]" in column 0 stays as written.
@@ -94,7 +98,7 @@ private slots:
         timer.start();
         QVERIFY(!g.view.cellValue(0, 1, true).isEmpty());
         QCOMPARE(g.view.cellValue(0, 3, true), FormulaEngine::tooLongText());
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kHangLimitMs, qPrintable(QString::number(timer.elapsed())));
     }
 
     // A result whose text conversion loops is stopped by the time limit like any loop, and no
@@ -108,7 +112,7 @@ private slots:
             QElapsedTimer timer;
             timer.start();
             QCOMPARE(f.view.cellValue(0, c, true), FormulaEngine::stoppedText());
-            QVERIFY2(timer.elapsed() < 1200, qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(timer.elapsed() < kHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         }
         QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("2"));
         const qint64 before = processCpuTicks();
@@ -122,18 +126,15 @@ private slots:
     void hangingWorkersAreLimited()
     {
         FormulaEngine engine(50);
-        QElapsedTimer timer;
-        timer.start();
         const FormulaEngine::Result first
             = engine.evaluate(QStringLiteral("new Array(40000000).join('ab').length"));
         QVERIFY(first.stopped);
         QCOMPARE(FormulaEngine::abandonedWorkers(), 1);
-        timer.restart();
         const FormulaEngine::Result second
             = engine.evaluate(QStringLiteral("new Array(40000001).join('ab').length"));
         QVERIFY(second.stopped);
         QCOMPARE(second.text, FormulaEngine::stoppedText());
-        QVERIFY2(timer.elapsed() < 300, qPrintable(QString::number(timer.elapsed())));
+        // Still the one given-up worker: the second formula was refused, not run and given up.
         QCOMPARE(FormulaEngine::abandonedWorkers(), 1);
         // The given-up worker is told to abort and ends; then formulas run again.
         QTRY_COMPARE_WITH_TIMEOUT(FormulaEngine::abandonedWorkers(), 0, 60000);
@@ -161,7 +162,7 @@ private slots:
             f.view.paint(&painter, &pane, 16, 1, -1, -1);
             ++paints;
             const qint64 spent = timer.elapsed();
-            QVERIFY2(spent < 2500, qPrintable(QString::number(spent)));
+            QVERIFY2(spent < kHangLimitMs / 4, qPrintable(QString::number(spent)));
             if (spent < 100 || paints > 40)
                 break;
         }
@@ -234,7 +235,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(f.view.cellValue(21, 0, true), QStringLiteral("2097152"));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kHangLimitMs, qPrintable(QString::number(timer.elapsed())));
 
         Rows square;
         for (int r = 0; r < 300; ++r)
@@ -244,7 +245,7 @@ private slots:
         LimitFixture g(square);
         timer.restart();
         QCOMPARE(g.view.cellValue(0, 0, true), QStringLiteral("89699"));
-        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kHangLimitMs, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

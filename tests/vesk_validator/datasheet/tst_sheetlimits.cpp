@@ -11,6 +11,10 @@
 
 using namespace DATA;
 
+// Not a speed check (the benchmarks measure speed): the code before these limits took minutes
+// or did not end; the fixed code takes a fraction of a second even on a loaded machine.
+constexpr qint64 kSheetHangLimitMs = 20000;
+
 class TestSheetLimits : public QObject
 {
     Q_OBJECT
@@ -26,7 +30,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         sheet.setText(text, true, QFont(), 10);
-        QVERIFY2(timer.elapsed() < 800, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kSheetHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(sheet.rowCount(), 100001);
         QCOMPARE(sheet.childCounts.value(0), 0);
 
@@ -40,7 +44,7 @@ private slots:
         QPainter painter(&image);
         timer.restart();
         view.paint(&painter, &pane, 16, 1, -1, -1);
-        QVERIFY2(timer.elapsed() < 800, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kSheetHangLimitMs, qPrintable(QString::number(timer.elapsed())));
 
         // Levels 0, 1, ..., 2999, then 20,000 rows at level 1: each counted once, by row 0.
         QString chain = QStringLiteral("A\n");
@@ -49,7 +53,7 @@ private slots:
         chain += QStringLiteral("\tx\n").repeated(20000);
         timer.restart();
         sheet.setText(chain, true, QFont(), 10);
-        QVERIFY2(timer.elapsed() < 800, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kSheetHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(sheet.childCounts.value(0), 20001);
         QCOMPARE(sheet.childCounts.value(1), 1);
         QCOMPARE(sheet.childCounts.value(2999), 0);
@@ -86,7 +90,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QString grouped = priceDisplayText(digits, 2, QStringLiteral("'"));
-        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kSheetHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(grouped.size(), 300000 + 99999 + 3);
         QVERIFY(grouped.startsWith(QLatin1String("999'999'")));
     }

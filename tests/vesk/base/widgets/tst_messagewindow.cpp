@@ -126,13 +126,14 @@ private slots:
             QVERIFY(s.centered);
         QCOMPARE(recorder.shown.at(0).y, 0);
         QCOMPARE(recorder.shown.at(2).y, -180);
-        // The longest notice stays 5 s: the check waits well beyond, for a loaded machine.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QApplication::topLevelWidgets().isEmpty()
-                || std::none_of(QApplication::topLevelWidgets().cbegin(),
-                                QApplication::topLevelWidgets().cend(),
-                                [](QWidget *w) { return qobject_cast<MessageWindow *>(w); }),
-            20000);
+        // The longest notice stays 5 s: the check waits well beyond, for a loaded machine. The
+        // list of windows is taken once per look (two calls would give two different lists).
+        const auto noMessageWindow = [] {
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            return std::none_of(tops.cbegin(), tops.cend(),
+                                [](QWidget *w) { return qobject_cast<MessageWindow *>(w); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noMessageWindow(), 20000);
     }
 
     void messageSinkShowsMessageWindow()
