@@ -31,6 +31,19 @@ int paintLevelOf(const Sheet *sheet, int row)
     return n;
 }
 
+// A solid one-pixel line from (x1, y1) to (x2, y2), both ends included, horizontal or vertical.
+// Without a transformation it is filled as a rectangle of the same pixels: the raster engine
+// strokes a line pixel by pixel, which made the grid lines the largest part of a pane's paint.
+void paintStraightLine(QPainter *painter, int x1, int y1, int x2, int y2)
+{
+    if (painter->transform().type() != QTransform::TxNone) {
+        painter->drawLine(x1, y1, x2, y2);
+        return;
+    }
+    painter->fillRect(QRect(QPoint(qMin(x1, x2), qMin(y1, y2)), QPoint(qMax(x1, x2), qMax(y1, y2))),
+                      painter->pen().color());
+}
+
 } // namespace
 
 int View::rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skipNarrow)
@@ -261,11 +274,11 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
         painter->setClipping(false);
         painter->setPen(gridColor);
         const int gridY = firstRowOfPane ? yt - 2 : yt;
-        painter->drawLine(left, gridY, right + 1, gridY);
+        paintStraightLine(painter, left, gridY, right + 1, gridY);
         auto rowNumber = [&](int stripLeft) {
             painter->setPen(Qt::white);
             const int lineY = firstRowOfPane ? yt - 1 : yt + 1;
-            painter->drawLine(stripLeft, lineY, stripLeft + rowNumberWidth, lineY);
+            paintStraightLine(painter, stripLeft, lineY, stripLeft + rowNumberWidth, lineY);
             painter->setPen(selected ? currentRowTextColor : QColor(Qt::black));
             painter->drawText(QRect(QPoint(stripLeft + 1, yt + 1),
                                     QPoint(stripLeft + rowNumberWidth - 2, yt + h - 2)),
@@ -288,10 +301,11 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
                 painter->fillRect(QRect(QPoint(cx, yt), QPoint(cx + indent - 2, yt + h - 1)),
                                   Qt::white);
                 painter->setPen(gridColor);
-                painter->drawLine(cx + indent - 1, yt, cx + indent - 1, yt + h);
+                paintStraightLine(painter, cx + indent - 1, yt, cx + indent - 1, yt + h);
                 const int previous = d > 0 ? paintLevelOf(m_sheet, d - 1) : 0;
                 if (level > previous)
-                    painter->drawLine(cx + indent - levelIndent - 1, yt, cx + indent - 1, yt);
+                    paintStraightLine(painter, cx + indent - levelIndent - 1, yt, cx + indent - 1,
+                                      yt);
                 painter->setPen(QPen(treeLineColor, 1, Qt::DotLine));
                 const int xh = cx + indent - levelIndent / 2;
                 const int ym = yt + verticalMargin + lineHeight / 2;
@@ -440,7 +454,7 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     };
     if (pane->leftMarkers) {
         painter->setPen(gridColor);
-        painter->drawLine(left + lm, y0 - 1, left + lm, y0 + y);
+        paintStraightLine(painter, left + lm, y0 - 1, left + lm, y0 + y);
         painter->fillRect(QRect(QPoint(left, y0), QPoint(left + lm - 2, y0 + y - 2)),
                           markerStripColor);
         bookmarkBoxes(left + 1, left + lm - 1);
@@ -450,29 +464,29 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     for (int c = qMax(0, pane->firstColumn); c < columns; ++c) {
         if (isColumnHidden(c))
             continue;
-        painter->drawLine(x + lm + lr - 1, top, x + lm + lr - 1, y0 + y);
+        paintStraightLine(painter, x + lm + lr - 1, top, x + lm + lr - 1, y0 + y);
         x += paneColumnWidth(c, share);
         if (x > right)
             break;
     }
-    painter->drawLine(x + lm + lr - 1, top, x + lm + lr - 1, y0 + y);
+    paintStraightLine(painter, x + lm + lr - 1, top, x + lm + lr - 1, y0 + y);
     painter->setClipping(false);
     if (pane->rightRowNumbers) {
         painter->setPen(gridColor);
-        painter->drawLine(right - rr - rm + 1, y0, right - rr - rm + 1, y0 + y);
+        paintStraightLine(painter, right - rr - rm + 1, y0, right - rr - rm + 1, y0 + y);
     }
     if (pane->rightMarkers) {
         painter->setPen(gridColor);
-        painter->drawLine(right - rm + 1, y0 - 1, right - rm + 1, y0 + y);
+        paintStraightLine(painter, right - rm + 1, y0 - 1, right - rm + 1, y0 + y);
         painter->fillRect(QRect(QPoint(right - rm + 2, y0), QPoint(right, y0 + y - 2)),
                           markerStripColor);
         bookmarkBoxes(right - rm + 1, right - 1);
     }
     if (pane->lastRow + 2 >= visibleRowCount()) {
         painter->setPen(gridColor);
-        painter->drawLine(left, y0 + y, right, y0 + y);
+        paintStraightLine(painter, left, y0 + y, right, y0 + y);
         painter->setPen(Qt::white);
-        painter->drawLine(left, y0 + y + 1, right, y0 + y + 1);
+        paintStraightLine(painter, left, y0 + y + 1, right, y0 + y + 1);
     }
     painter->setClipRect(cellClip);
     if (focusPainted) {
