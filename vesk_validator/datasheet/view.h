@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QSet>
 #include <QStringList>
 #include <QStyleOptionButton>
@@ -230,9 +231,13 @@ public:
     QString cellValue(int viewRow, int column, bool compute);
 
     // --- Painting, paging, fitting, copying -----------------------------------------------
+    // A full paint lays out every row of the pane but draws only the rows that reach into
+    // `exposed` (painter coordinates; empty: all of them) and the current row.
     void paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int maximumLines,
-               int editingRow, int editingColumn);
+               int editingRow, int editingColumn, const QRegion &exposed = QRegion());
     int pageTopRow(int row, const SplitView *pane, int maximumLines, int divisor);
+    // Height that a full paint of the pane gives the shown rows from `fromRow` to before `toRow`.
+    int paneRowsHeight(const SplitView *pane, int fromRow, int toRow, int maximumLines);
     void optimizeColumnWidth(const SplitView *pane, int column, const QList<int> &stretchColumns,
                              int availableWidth);
     bool copyToClipboard();

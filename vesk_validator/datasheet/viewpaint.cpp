@@ -215,7 +215,7 @@ void View::paintCell(QPainter *painter, const ColumnDef &def, bool hasDefs, cons
 }
 
 void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int maximumLines,
-                 int editingRow, int editingColumn)
+                 int editingRow, int editingColumn, const QRegion &exposed)
 {
     if (!painter || !pane)
         return;
@@ -258,8 +258,26 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     int focusIndent = 0;
     bool firstPaintedRow = true;
     int lastColumn = columns;
+    // The column after which the cells of a row pass the right edge of the cell area.
+    auto columnAtRightEdge = [&] {
+        int x = left;
+        for (int c = qMax(0, pane->firstColumn); c < columns; ++c) {
+            if (isColumnHidden(c))
+                continue;
+            x += paneColumnWidth(c, share);
+            if (x > cellsRight)
+                return c;
+        }
+        return columns;
+    };
+    auto noteRowLaidOut = [&] {
+        if (firstPaintedRow)
+            lastColumn = columnAtRightEdge();
+        firstPaintedRow = false;
+    };
 
     auto paintRow = [&](int v, int y, int textHeight, bool even) {
+        noteRowLaidOut();
         const int d = dataRow(v);
         const int h = textHeight + 2 * verticalMargin;
         const int yt = y0 + y;
@@ -370,13 +388,16 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
                           textRect, cellValue(v, c, true), c, !full);
             }
             x += w;
-            if (x > cellsRight) {
-                if (firstPaintedRow)
-                    lastColumn = c;
+            if (x > cellsRight)
                 break;
-            }
         }
-        firstPaintedRow = false;
+    };
+    // Everything a row draws lies between its grid line (two pixels higher for the pane's first
+    // row) and the top of the next row; the current row also draws the focus frame.
+    auto rowIsExposed = [&](int v, int y, int h) {
+        return exposed.isEmpty() || v == m_currentRow
+               || exposed.intersects(
+                   QRect(QPoint(left, y0 + y - 2), QPoint(right + 1, y0 + y + h)));
     };
 
     int y = -1;
@@ -385,6 +406,7 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
         const int areaHeight = bottom - top + 1 - band;
         pane->rowBottoms.clear();
         pane->rowBottoms.append(-1);
+        pane->rowBottomsFirstRow = pane->firstRow;
         int lastRow = pane->firstRow;
         for (int v = qMax(0, pane->firstRow); v < n; ++v) {
             if (isRowHidden(v)) {
@@ -392,8 +414,11 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
                 continue;
             }
             const int textHeight = rowTextHeight(v, maximumLines, share, true);
-            paintRow(v, y, textHeight, (v + skipped) % 2 == 0);
             const int h = textHeight + 2 * verticalMargin;
+            if (rowIsExposed(v, y, h))
+                paintRow(v, y, textHeight, (v + skipped) % 2 == 0);
+            else
+                noteRowLaidOut();
             if (y <= areaHeight)
                 lastRow = v;
             if (y > areaHeight) {
