@@ -8,9 +8,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QRect>
 #include <QRegion>
 #include <QSet>
@@ -329,8 +331,13 @@ private:
 
     // Measuring and painting helpers.
     int rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skipNarrow);
+    int plainTextHeight(const QString &text, int width);
     void paintCell(QPainter *painter, const ColumnDef &def, bool hasDefs, const QRect &textRect,
                    const QString &value, int column, bool partial);
+    // Word-wrapped heights of plain cell texts by text width and text, for the font
+    // m_measuredFont: a scroll measures the rows still shown again.
+    QHash<QPair<int, QString>, int> m_textHeights;
+    QFont m_measuredFont;
 
     Sheet *m_sheet = nullptr;
     ColumnDefs *m_columnDefs = nullptr;

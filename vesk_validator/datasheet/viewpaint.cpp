@@ -46,11 +46,28 @@ void paintStraightLine(QPainter *painter, int x1, int y1, int x2, int y2)
 
 } // namespace
 
+int View::plainTextHeight(const QString &text, int width)
+{
+    if (m_measuredFont != m_font || m_textHeights.size() > 20000) {
+        m_textHeights.clear();
+        m_measuredFont = m_font;
+    }
+    const QPair<int, QString> key(width, text);
+    auto it = m_textHeights.constFind(key);
+    if (it != m_textHeights.constEnd())
+        return it.value();
+    const int height = QFontMetrics(m_font)
+                           .boundingRect(QRect(QPoint(0, 0), QPoint(width - 1, 9999)),
+                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                           .height();
+    m_textHeights.insert(key, height);
+    return height;
+}
+
 int View::rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skipNarrow)
 {
     if (maximumLines == 1)
         return lineHeight;
-    const QFontMetrics metrics(m_font);
     int height = lineHeight;
     const int columns = columnCount();
     for (int c = 0; c < columns; ++c) {
@@ -74,10 +91,7 @@ int View::rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skip
             document.setTextWidth(textWidth);
             h = int(document.size().height());
         } else {
-            h = metrics
-                    .boundingRect(QRect(QPoint(0, 0), QPoint(textWidth - 1, 9999)),
-                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value)
-                    .height();
+            h = plainTextHeight(value, textWidth);
         }
         height = qMax(height, h);
     }

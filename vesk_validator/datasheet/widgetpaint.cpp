@@ -49,9 +49,12 @@ void Widget::paintEvent(QPaintEvent *event)
     // A pane outside the repainted area keeps its pixels (a repaint of a bar's area or of the
     // rows a scroll uncovered in another pane).
     const QRect exposed = event->rect();
+    // Zoomed, a pixel of the widget may show the edge of a pane next to it.
+    const int slack = zoomFactor == 1.0 ? 0 : 1;
     const QRect exposedSheet(
-        QPoint(int(exposed.left() / zoomFactor) - 1, int(exposed.top() / zoomFactor) - 1),
-        QPoint(int(exposed.right() / zoomFactor) + 1, int(exposed.bottom() / zoomFactor) + 1));
+        QPoint(int(exposed.left() / zoomFactor) - slack, int(exposed.top() / zoomFactor) - slack),
+        QPoint(int(exposed.right() / zoomFactor) + slack,
+               int(exposed.bottom() / zoomFactor) + slack));
     auto paintPane = [&](SplitView *pane) {
         if (!pane || pane->rect.left() >= m_paneArea.right()
             || pane->rect.top() >= m_paneArea.bottom() || !pane->rect.intersects(exposedSheet))
