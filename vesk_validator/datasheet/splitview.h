@@ -24,6 +24,7 @@ struct SplitView
     int rightMarkers = 0;
     // Top of every drawn row relative to the cell area, then the bottom of the last one.
     QVarLengthArray<int, 256> rowBottoms;
+    int rowBottomsFirstRow = -1; // first row of the paint that recorded rowBottoms
 };
 
 // Scale of all data-sheet panes of the process; 1.0 at start, 0.7 to 2.0 in steps of 0.05.

@@ -13,7 +13,9 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QRect>
+#include <QRegion>
 #include <QSet>
 #include <QStringList>
 #include <QStyleOptionButton>
@@ -238,9 +240,13 @@ public:
     static constexpr int kFormulaPaintBudgetMs = 500;
 
     // --- Painting, paging, fitting, copying -----------------------------------------------
+    // A full paint lays out every row of the pane but draws only the rows that reach into
+    // `exposed` (painter coordinates; empty: all of them) and the current row.
     void paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int maximumLines,
-               int editingRow, int editingColumn);
+               int editingRow, int editingColumn, const QRegion &exposed = QRegion());
     int pageTopRow(int row, const SplitView *pane, int maximumLines, int divisor);
+    // Height that a full paint of the pane gives the shown rows from `fromRow` to before `toRow`.
+    int paneRowsHeight(const SplitView *pane, int fromRow, int toRow, int maximumLines);
     void optimizeColumnWidth(const SplitView *pane, int column, const QList<int> &stretchColumns,
                              int availableWidth);
     bool copyToClipboard();
@@ -358,8 +364,13 @@ private:
 
     // Measuring and painting helpers.
     int rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skipNarrow);
+    int plainTextHeight(const QString &text, int width);
     void paintCell(QPainter *painter, const ColumnDef &def, bool hasDefs, const QRect &textRect,
                    const QString &value, int column, bool partial);
+    // Word-wrapped heights of plain cell texts by text width and text, for the font
+    // m_measuredFont: a scroll measures the rows still shown again.
+    QHash<QPair<int, QString>, int> m_textHeights;
+    QFont m_measuredFont;
 
     Sheet *m_sheet = nullptr;
     ColumnDefs *m_columnDefs = nullptr;

@@ -30,6 +30,19 @@ int View::pageTopRow(int row, const SplitView *pane, int maximumLines, int divis
     return 0;
 }
 
+int View::paneRowsHeight(const SplitView *pane, int fromRow, int toRow, int maximumLines)
+{
+    if (!m_sheet || !pane)
+        return 0;
+    const int share = paneEqualShare(pane);
+    int total = 0;
+    for (int v = qMax(0, fromRow); v < toRow && v < rowCount(); ++v) {
+        if (!isRowHidden(v))
+            total += rowTextHeight(v, maximumLines, share, true) + 2 * verticalMargin;
+    }
+    return total;
+}
+
 void View::optimizeColumnWidth(const SplitView *pane, int column, const QList<int> &stretchColumns,
                                int availableWidth)
 {

@@ -31,13 +31,43 @@ int paintLevelOf(const Sheet *sheet, int row)
     return n;
 }
 
+// A solid one-pixel line from (x1, y1) to (x2, y2), both ends included, horizontal or vertical.
+// Without a transformation it is filled as a rectangle of the same pixels: the raster engine
+// strokes a line pixel by pixel, which made the grid lines the largest part of a pane's paint.
+void paintStraightLine(QPainter *painter, int x1, int y1, int x2, int y2)
+{
+    if (painter->transform().type() != QTransform::TxNone) {
+        painter->drawLine(x1, y1, x2, y2);
+        return;
+    }
+    painter->fillRect(QRect(QPoint(qMin(x1, x2), qMin(y1, y2)), QPoint(qMax(x1, x2), qMax(y1, y2))),
+                      painter->pen().color());
+}
+
 } // namespace
+
+int View::plainTextHeight(const QString &text, int width)
+{
+    if (m_measuredFont != m_font || m_textHeights.size() > 20000) {
+        m_textHeights.clear();
+        m_measuredFont = m_font;
+    }
+    const QPair<int, QString> key(width, text);
+    auto it = m_textHeights.constFind(key);
+    if (it != m_textHeights.constEnd())
+        return it.value();
+    const int height = QFontMetrics(m_font)
+                           .boundingRect(QRect(QPoint(0, 0), QPoint(width - 1, 9999)),
+                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                           .height();
+    m_textHeights.insert(key, height);
+    return height;
+}
 
 int View::rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skipNarrow)
 {
     if (maximumLines == 1)
         return lineHeight;
-    const QFontMetrics metrics(m_font);
     int height = lineHeight;
     const int columns = columnCount();
     for (int c = 0; c < columns; ++c) {
@@ -61,10 +91,7 @@ int View::rowTextHeight(int viewRow, int maximumLines, int equalShare, bool skip
             document.setTextWidth(textWidth);
             h = int(document.size().height());
         } else {
-            h = metrics
-                    .boundingRect(QRect(QPoint(0, 0), QPoint(textWidth - 1, 9999)),
-                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value)
-                    .height();
+            h = plainTextHeight(value, textWidth);
         }
         height = qMax(height, h);
     }
@@ -208,7 +235,7 @@ void View::paintCell(QPainter *painter, const ColumnDef &def, bool hasDefs, cons
 }
 
 void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int maximumLines,
-                 int editingRow, int editingColumn)
+                 int editingRow, int editingColumn, const QRegion &exposed)
 {
     if (!painter || !pane)
         return;
@@ -252,8 +279,26 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     int focusIndent = 0;
     bool firstPaintedRow = true;
     int lastColumn = columns;
+    // The column after which the cells of a row pass the right edge of the cell area.
+    auto columnAtRightEdge = [&] {
+        int x = left;
+        for (int c = qMax(0, pane->firstColumn); c < columns; ++c) {
+            if (isColumnHidden(c))
+                continue;
+            x += paneColumnWidth(c, share);
+            if (x > cellsRight)
+                return c;
+        }
+        return columns;
+    };
+    auto noteRowLaidOut = [&] {
+        if (firstPaintedRow)
+            lastColumn = columnAtRightEdge();
+        firstPaintedRow = false;
+    };
 
     auto paintRow = [&](int v, int y, int textHeight, bool even) {
+        noteRowLaidOut();
         const int d = dataRow(v);
         const int h = textHeight + 2 * verticalMargin;
         const int yt = y0 + y;
@@ -268,11 +313,11 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
         painter->setClipping(false);
         painter->setPen(gridColor);
         const int gridY = firstRowOfPane ? yt - 2 : yt;
-        painter->drawLine(left, gridY, right + 1, gridY);
+        paintStraightLine(painter, left, gridY, right + 1, gridY);
         auto rowNumber = [&](int stripLeft) {
             painter->setPen(Qt::white);
             const int lineY = firstRowOfPane ? yt - 1 : yt + 1;
-            painter->drawLine(stripLeft, lineY, stripLeft + rowNumberWidth, lineY);
+            paintStraightLine(painter, stripLeft, lineY, stripLeft + rowNumberWidth, lineY);
             painter->setPen(selected ? currentRowTextColor : QColor(Qt::black));
             painter->drawText(QRect(QPoint(stripLeft + 1, yt + 1),
                                     QPoint(stripLeft + rowNumberWidth - 2, yt + h - 2)),
@@ -295,10 +340,11 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
                 painter->fillRect(QRect(QPoint(cx, yt), QPoint(cx + indent - 2, yt + h - 1)),
                                   Qt::white);
                 painter->setPen(gridColor);
-                painter->drawLine(cx + indent - 1, yt, cx + indent - 1, yt + h);
+                paintStraightLine(painter, cx + indent - 1, yt, cx + indent - 1, yt + h);
                 const int previous = d > 0 ? paintLevelOf(m_sheet, d - 1) : 0;
                 if (level > previous)
-                    painter->drawLine(cx + indent - levelIndent - 1, yt, cx + indent - 1, yt);
+                    paintStraightLine(painter, cx + indent - levelIndent - 1, yt, cx + indent - 1,
+                                      yt);
                 painter->setPen(QPen(treeLineColor, 1, Qt::DotLine));
                 const int xh = cx + indent - levelIndent / 2;
                 const int ym = yt + verticalMargin + lineHeight / 2;
@@ -368,13 +414,16 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
                           textRect, cellValue(v, c, true), c, !full);
             }
             x += w;
-            if (x > cellsRight) {
-                if (firstPaintedRow)
-                    lastColumn = c;
+            if (x > cellsRight)
                 break;
-            }
         }
-        firstPaintedRow = false;
+    };
+    // Everything a row draws lies between its grid line (two pixels higher for the pane's first
+    // row) and the top of the next row; the current row also draws the focus frame.
+    auto rowIsExposed = [&](int v, int y, int h) {
+        return exposed.isEmpty() || v == m_currentRow
+               || exposed.intersects(
+                   QRect(QPoint(left, y0 + y - 2), QPoint(right + 1, y0 + y + h)));
     };
 
     int y = -1;
@@ -383,6 +432,7 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
         const int areaHeight = bottom - top + 1 - band;
         pane->rowBottoms.clear();
         pane->rowBottoms.append(-1);
+        pane->rowBottomsFirstRow = pane->firstRow;
         int lastRow = pane->firstRow;
         for (int v = qMax(0, pane->firstRow); v < n; ++v) {
             if (isRowHidden(v)) {
@@ -390,8 +440,11 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
                 continue;
             }
             const int textHeight = rowTextHeight(v, maximumLines, share, true);
-            paintRow(v, y, textHeight, (v + skipped) % 2 == 0);
             const int h = textHeight + 2 * verticalMargin;
+            if (rowIsExposed(v, y, h))
+                paintRow(v, y, textHeight, (v + skipped) % 2 == 0);
+            else
+                noteRowLaidOut();
             if (y <= areaHeight)
                 lastRow = v;
             if (y > areaHeight) {
@@ -452,7 +505,7 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     };
     if (pane->leftMarkers) {
         painter->setPen(gridColor);
-        painter->drawLine(left + lm, y0 - 1, left + lm, y0 + y);
+        paintStraightLine(painter, left + lm, y0 - 1, left + lm, y0 + y);
         painter->fillRect(QRect(QPoint(left, y0), QPoint(left + lm - 2, y0 + y - 2)),
                           markerStripColor);
         bookmarkBoxes(left + 1, left + lm - 1);
@@ -462,29 +515,29 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     for (int c = qMax(0, pane->firstColumn); c < columns; ++c) {
         if (isColumnHidden(c))
             continue;
-        painter->drawLine(x + lm + lr - 1, top, x + lm + lr - 1, y0 + y);
+        paintStraightLine(painter, x + lm + lr - 1, top, x + lm + lr - 1, y0 + y);
         x += paneColumnWidth(c, share);
         if (x > right)
             break;
     }
-    painter->drawLine(x + lm + lr - 1, top, x + lm + lr - 1, y0 + y);
+    paintStraightLine(painter, x + lm + lr - 1, top, x + lm + lr - 1, y0 + y);
     painter->setClipping(false);
     if (pane->rightRowNumbers) {
         painter->setPen(gridColor);
-        painter->drawLine(right - rr - rm + 1, y0, right - rr - rm + 1, y0 + y);
+        paintStraightLine(painter, right - rr - rm + 1, y0, right - rr - rm + 1, y0 + y);
     }
     if (pane->rightMarkers) {
         painter->setPen(gridColor);
-        painter->drawLine(right - rm + 1, y0 - 1, right - rm + 1, y0 + y);
+        paintStraightLine(painter, right - rm + 1, y0 - 1, right - rm + 1, y0 + y);
         painter->fillRect(QRect(QPoint(right - rm + 2, y0), QPoint(right, y0 + y - 2)),
                           markerStripColor);
         bookmarkBoxes(right - rm + 1, right - 1);
     }
     if (pane->lastRow + 2 >= visibleRowCount()) {
         painter->setPen(gridColor);
-        painter->drawLine(left, y0 + y, right, y0 + y);
+        paintStraightLine(painter, left, y0 + y, right, y0 + y);
         painter->setPen(Qt::white);
-        painter->drawLine(left, y0 + y + 1, right, y0 + y + 1);
+        paintStraightLine(painter, left, y0 + y + 1, right, y0 + y + 1);
     }
     painter->setClipRect(cellClip);
     if (focusPainted) {

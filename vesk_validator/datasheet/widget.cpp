@@ -38,6 +38,8 @@ Widget::Widget(QWidget *parent) : QFrame(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameStyle(QFrame::Box | QFrame::Sunken);
     setAttribute(Qt::WA_MouseTracking);
+    // An opaque widget lets a scroll move the pixels of its panes instead of painting them again.
+    setAutoFillBackground(true);
     setAcceptDrops(false);
     verticalBarWidth = logicalDpiX() / 6;
     horizontalBarHeight = logicalDpiX() / 6;

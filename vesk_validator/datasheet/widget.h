@@ -372,6 +372,8 @@ private:
     void shiftBarMaximum(int delta);
     int rowHeightForText(int row, int col) const;
     int widestRowNumber(int paneRow, int firstRow) const;
+    QRect zoomedRect(const QRect &rect) const;
+    QRegion scrollPaneRows(SplitView *pane, int fromRow, int toRow);
     int rowHeightInFirstPane(int row) const;
     void toggleCheckCell();
     QTimer *ensureTimer(QTimer *&timer, int ms, const char *slot);

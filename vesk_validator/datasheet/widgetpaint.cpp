@@ -49,16 +49,20 @@ void Widget::paintEvent(QPaintEvent *event)
     // A pane outside the repainted area keeps its pixels (a repaint of a bar's area or of the
     // rows a scroll uncovered in another pane).
     const QRect exposed = event->rect();
+    // Zoomed, a pixel of the widget may show the edge of a pane next to it.
+    const int slack = zoomFactor == 1.0 ? 0 : 1;
     const QRect exposedSheet(
-        QPoint(int(exposed.left() / zoomFactor) - 1, int(exposed.top() / zoomFactor) - 1),
-        QPoint(int(exposed.right() / zoomFactor) + 1, int(exposed.bottom() / zoomFactor) + 1));
+        QPoint(int(exposed.left() / zoomFactor) - slack, int(exposed.top() / zoomFactor) - slack),
+        QPoint(int(exposed.right() / zoomFactor) + slack,
+               int(exposed.bottom() / zoomFactor) + slack));
     auto paintPane = [&](SplitView *pane) {
         if (!pane || pane->rect.left() >= m_paneArea.right()
             || pane->rect.top() >= m_paneArea.bottom() || !pane->rect.intersects(exposedSheet))
             return;
         if (pane->firstRow < 0)
             pane->firstRow = 0;
-        m_view->paint(&painter, pane, m_rowNumberStripWidth, maximumLinesPerRow, r, c);
+        m_view->paint(&painter, pane, m_rowNumberStripWidth, maximumLinesPerRow, r, c,
+                      zoomFactor == 1.0 ? event->region() : QRegion());
     };
     if (!panesToPaint.isEmpty()) {
         for (SplitView *pane : qAsConst(panesToPaint))
@@ -150,9 +154,66 @@ void Widget::repaintPanes()
         right = qMax(right, pane->rect.right());
         bottom = qMax(bottom, pane->rect.bottom());
     }
-    repaint(QRect(QPoint(int(left * zoomFactor), int(top * zoomFactor)),
-                  QPoint(int(right * zoomFactor), int(bottom * zoomFactor))));
+    repaint(zoomedRect(QRect(QPoint(left, top), QPoint(right, bottom))));
     panesToPaint.clear();
+}
+
+QRect Widget::zoomedRect(const QRect &rect) const
+{
+    return QRect(QPoint(int(rect.left() * zoomFactor), int(rect.top() * zoomFactor)),
+                 QPoint(int(rect.right() * zoomFactor), int(rect.bottom() * zoomFactor)));
+}
+
+// Scrolls the pixels of the rows that `pane` shows both at `fromRow` and at `toRow` as its first
+// row, and returns what must be painted again: the rows that came into view, the pane's first row
+// (it draws its top grid line higher than the others) and the row that was first before. The
+// whole pane when the pixels cannot be reused.
+QRegion Widget::scrollPaneRows(SplitView *pane, int fromRow, int toRow)
+{
+    const QRegion whole(zoomedRect(pane->rect));
+    const QVarLengthArray<int, 256> &bottoms = pane->rowBottoms;
+    const int rowCount = m_view->rowCount();
+    if (zoomFactor != 1.0 || !isVisible() || fromRow == toRow || fromRow < 0 || toRow < 0
+        || toRow >= rowCount || pane->rowBottomsFirstRow != fromRow || bottoms.size() < 2
+        || m_view->isRowHidden(toRow))
+        return whole;
+    const int title = pane->showTitles ? m_view->titleRowHeight() : 0;
+    const int areaHeight = pane->rect.height() - title;
+    // The end of the rows (bottom line, ends of the strips) lies inside the pane.
+    if (bottoms[bottoms.size() - 1] <= areaHeight)
+        return whole;
+    const int low = qMin(fromRow, toRow);
+    const int high = qMax(fromRow, toRow);
+    int shown = 0;
+    int hidden = 0;
+    for (int v = low; v < high && shown + 1 < bottoms.size(); ++v)
+        ++(m_view->isRowHidden(v) ? hidden : shown);
+    // Rows take their colours by their place below the first row: an odd number of hidden rows
+    // passed swaps the colours of all rows.
+    if (hidden % 2 != 0 || shown + 1 >= bottoms.size())
+        return whole;
+    const int distance = toRow > fromRow
+                             ? bottoms[shown] + 1
+                             : m_view->paneRowsHeight(pane, toRow, fromRow, maximumLinesPerRow);
+    if (distance <= 0 || distance >= areaHeight)
+        return whole;
+
+    const QRect &r = pane->rect;
+    const int y0 = r.top() + title;
+    // The bottom line of the pane is left out: the divider below a pane covers it.
+    const QRect moved(QPoint(r.left(), y0 - 1), QPoint(r.right(), r.bottom() - 1));
+    QRegion area;
+    if (toRow > fromRow) {
+        scroll(0, -distance, moved);
+        const int firstHeight = bottoms[shown + 1] - bottoms[shown];
+        area += QRect(QPoint(r.left(), y0 - 3), QPoint(r.right(), y0 - 2 + firstHeight));
+        area += QRect(QPoint(r.left(), r.bottom() - distance), r.bottomRight());
+    } else {
+        scroll(0, distance, moved);
+        area += QRect(QPoint(r.left(), y0 - 3), QPoint(r.right(), y0 - 1 + distance + bottoms[1]));
+        area += QRect(QPoint(r.left(), r.bottom()), r.bottomRight());
+    }
+    return area & r;
 }
 
 // The largest row number the strips of the pane rows show, the panes of `paneRow` taken at
@@ -192,20 +253,23 @@ void Widget::vBarValueChanged(const QString &barIndex, int barValue)
     const int oldFirst = firstOfRow ? firstOfRow->firstRow : 0;
     const bool full = QString::number(widestRowNumber(paneRow, t)).size()
                       != QString::number(widestRowNumber(paneRow, oldFirst)).size();
+    QRegion area;
     for (auto it = panes.cbegin(); it != panes.cend(); ++it) {
         if (!it.key().endsWith(marker))
             continue;
-        it.value()->firstRow = t;
+        SplitView *pane = it.value();
+        const int from = pane->firstRow;
+        pane->firstRow = t;
         // Records of a former larger grid keep their place but are not painted.
-        if (paneColumnOfKey(it.key()) < m_paneColumnCount)
-            panesToPaint.append(it.value());
+        if (paneColumnOfKey(it.key()) >= m_paneColumnCount)
+            continue;
+        if (!full)
+            area += scrollPaneRows(pane, from, t);
     }
-    if (full) {
-        panesToPaint.clear();
+    if (full)
         repaint();
-    } else {
-        repaintPanes();
-    }
+    else if (!area.isEmpty())
+        repaint(area);
     if (shown)
         placeEditor(false);
 }

@@ -301,6 +301,67 @@ private slots:
         }
     }
 
+    // Scrolling moves the pixels of the rows still shown and paints only the rows that came into
+    // view and the first row: with strips, bookmarks, the current cell at the top, hidden rows
+    // (an odd number passed swaps the row colours) and a tree, steps both ways still show what
+    // a full paint shows.
+    void scrolledRowsMatchAFullPaint_data()
+    {
+        QTest::addColumn<bool>("tree");
+        QTest::addColumn<bool>("strips");
+        QTest::addColumn<int>("maximumLines");
+        QTest::newRow("plain") << false << false << -1;
+        QTest::newRow("strips, one line") << false << true << 1;
+        QTest::newRow("tree") << true << false << -1;
+        QTest::newRow("tree, strips, one line") << true << true << 1;
+    }
+    void scrolledRowsMatchAFullPaint()
+    {
+        QFETCH(bool, tree);
+        QFETCH(bool, strips);
+        QFETCH(int, maximumLines);
+        QString text = QStringLiteral("N\tV\n");
+        for (int r = 0; r < 80; ++r)
+            text += (r % 3 == 1 ? QStringLiteral("\tT%1\t%1\n") : QStringLiteral("T%1\t%1\n"))
+                        .arg(r);
+        WidgetFixture f(80, tree ? text : QString());
+        f.sheet.setCellText(6, 1, QStringLiteral("ein Wert, der in seiner Spalte umbricht"), false);
+        f.view.bookmarks.insert(f.view.dataRow(4), QString());
+        f.view.bookmarks.insert(f.view.dataRow(9), QString());
+        f.view.setCurrentRow(3);
+        f.view.setCurrentColumn(1);
+        if (strips) {
+            f.widget->setRowNumbersVisible(true, true);
+            f.widget->setMarkerStripsVisible(true, true);
+        }
+        f.widget->setMaximumLines(maximumLines);
+        QVERIFY(f.showActive());
+        ScrollBar *bar = f.widget->verticalBars().first();
+        // The pane alone: a full paint also draws the frame, over which rows reach at its edges.
+        auto screenImage = [&] {
+            return f.widget->screen()
+                ->grabWindow(f.widget->winId())
+                .toImage()
+                .copy(f.widget->pane("0_0")->rect);
+        };
+        for (int hidden : {-1, 20}) {
+            if (hidden >= 0)
+                f.view.setRowHidden(hidden, true);
+            bar->setValue(0);
+            f.widget->repaint();
+            QApplication::processEvents();
+            for (int value : {1, 2, 3, 4, 5, 3, 2, 12, 17, 18, 19, 20, 21, 19, 18, 16, 20, 1}) {
+                bar->setValue(value);
+                QApplication::processEvents();
+                const QImage scrolled = screenImage();
+                f.widget->repaint();
+                QApplication::processEvents();
+                QVERIFY2(scrolled == screenImage(),
+                         qPrintable(QStringLiteral("%1 / %2").arg(hidden).arg(value)));
+            }
+        }
+    }
+
     void repaintRowsOutsideThePaintedRangeIsSafe()
     {
         WidgetFixture f(200);
