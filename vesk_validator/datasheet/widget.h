@@ -201,6 +201,28 @@ public:
     // text to the system clipboard 250 ms later.
     bool copyRow(int row);
 
+    // --- Files (widgetfiles.cpp) ------------------------------------------------------------
+    // Rows into the view's sheet, shown from the top without repainting; need a view.
+    void setRows(const QList<QStringList> &rows, int columns, bool firstRowIsTitles);
+    // The rows as a new store of the view's sheet; the titles stay.
+    void setNewData(const QList<QStringList> &rows);
+    void defineColumn(int column, int fieldType, bool flag, int index, const QStringList &list);
+    // The sheet as saved: the titles (when given) and every data row in the sheet's order, cells
+    // trimmed, TAB between cells, CR LF between lines and none after the last. A first data row
+    // equal to the titles (a CSV load) is left out; without padRows empty rows are too.
+    QString sheetText(const QStringList &titles, bool padRows);
+    // Writes sheetText through a temporary file that replaces the target only when complete. An
+    // empty name asks in a save dialog. False, with the reason in *errorText (left alone when
+    // the user declined), when nothing was written; the file then stays as it was.
+    bool writeTextFile(QString filePathName, const QStringList &titles, bool padRows,
+                       QString *errorText, bool askOverwrite);
+    // The shown rows and columns as one HTML table line in the file (the extension appended when
+    // missing), then opened with the desktop's program for it. False when nothing was written.
+    bool writeHtmlTable(QString filePathName, const QString &extension, bool withTitles);
+    // A free numbered name beside the file (konto.csv -> konto000000.xls), then writeHtmlTable.
+    void exportToExcel(const QString &filePathName);
+    void exportToWord(const QString &filePathName);
+
 signals:
     void touchedWithMouse();
     void doubleClicked(DATA::Widget *, DATA::View *, int, int);
@@ -377,6 +399,10 @@ private:
     int rowHeightInFirstPane(int row) const;
     void toggleCheckCell();
     QTimer *ensureTimer(QTimer *&timer, int ms, const char *slot);
+    void ensureView();
+    void showSheetFromTop();
+    void reportLoadFailure(const QString &path, const QString &reason);
+    void exportTo(const QString &filePathName, const QString &extension);
 
     View *m_view = nullptr;
     QPointer<Widget> historyWidget;

@@ -1,6 +1,6 @@
-// DATA::Widget: the slots of row insertion from the keyboard, bookmarks, history, find and
-// files. They are declared with the widget so that tool bars and hosts can connect to them; until
-// their behaviour is filled in they change nothing and give the neutral result.
+// DATA::Widget: the slots of row insertion from the keyboard, bookmarks, history and find. They
+// are declared with the widget so that tool bars and hosts can connect to them; until their
+// behaviour is filled in they change nothing and give the neutral result.
 #include "widget.h"
 
 #include "view.h"
@@ -56,26 +56,5 @@ void Widget::setSearchBox(QComboBox *box)
 {
     m_searchBox = box;
 }
-
-bool Widget::loadFromFile(const QString &, bool)
-{
-    return false;
-}
-QString Widget::loadString(const QString &, const QString &)
-{
-    return QString();
-}
-QString Widget::loadStringFromFile(bool)
-{
-    return QString();
-}
-QString Widget::loadXML(const QString &)
-{
-    return QString();
-}
-void Widget::saveToFile() {}
-void Widget::saveToFileAs() {}
-void Widget::toExcel() {}
-void Widget::toWord() {}
 
 } // namespace DATA

@@ -1,4 +1,5 @@
-// DATA::readTextFile: byte-order marks, the ISO 8859-1 default, forced UTF-8, short files.
+// DATA::readTextFile: byte-order marks, the ISO 8859-1 default, forced UTF-8, short files, and
+// the reporting reader's refusal of damaged files.
 #include "testregistry.h"
 #include "textfile.h"
 
@@ -69,6 +70,50 @@ private slots:
         QFETCH(bool, forceUtf8);
         QFETCH(QString, expected);
         QCOMPARE(DATA::readTextFile(write(bytes), forceUtf8), expected);
+    }
+
+    // The reporting reader refuses a text that is not the whole file.
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("forceUtf8");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("utf-8 cut inside a character") << QByteArray("\xef\xbb\xbf"
+                                                                    "a\xc3")
+                                                      << false << "abgeschnitten";
+        QTest::newRow("utf-16 odd length") << QByteArray("\xff\xfe"
+                                                         "A\0B",
+                                                         5)
+                                           << false << "abgeschnitten";
+        QTest::newRow("latin-1 bytes forced to utf-8")
+            << QByteArray("M\xfcller\n") << true << "Zeile 1";
+        QTest::newRow("utf-16 without mark") << QByteArray("A\0B\0", 4) << false << "Null-Zeichen";
+    }
+
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, forceUtf8);
+        QFETCH(QString, reason);
+        QString text;
+        QString error;
+        QVERIFY(!DATA::readTextFile(write(bytes), forceUtf8, &text, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    void reportingReaderAgreesOnWholeFiles()
+    {
+        const QString name = write(QByteArray("\xff\xfe"
+                                              "A\0\xe4\0",
+                                              6));
+        QString text;
+        QString error;
+        QVERIFY(DATA::readTextFile(name, false, &text, &error));
+        QCOMPARE(text, DATA::readTextFile(name, false));
+        QVERIFY(!DATA::readTextFile(dir.filePath("none.txt"), false, &text, &error));
+        QCOMPARE(text, QString());
+        QVERIFY(error.contains(QStringLiteral("gibt es nicht")));
     }
 
     void missingFileGivesEmptyText()

@@ -1,0 +1,613 @@
+// DATA::Widget and files: loading text, tree, CSV and XML files (kinds, encodings, alignment
+// rules), damaged files that must load nothing, saving with its questions and failures, and the
+// HTML export opened through the desktop.
+#include "../../vesk/forms/modalwatch.h"
+#include "asnobody.h"
+#include "fakedesktop.h"
+#include "message.h"
+#include "openfailure.h"
+#include "sheet.h"
+#include "testregistry.h"
+#include "view.h"
+#include "widget.h"
+
+#include <QDate>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace DATA;
+
+// A modal box as a test answered it.
+struct WidgetFilesBox
+{
+    QString title;
+    QString text;
+};
+
+namespace {
+
+// Every row of the sheet, cells TAB-joined (tree levels as leading tabs), rows joined by "|".
+QString rowsOf(const Widget &w)
+{
+    QStringList rows;
+    for (int r = 0; r < w.sheet()->rowCount(); ++r)
+        rows << w.sheet()->row(r).join(QLatin1Char('\t'));
+    return rows.join(QLatin1Char('|'));
+}
+
+QString cellCodesOf(const View &view)
+{
+    QStringList codes;
+    for (int c = 0; c < view.cellAlignH.size(); ++c)
+        codes << QStringLiteral("%1%2").arg(view.cellAlignH[c]).arg(view.cellAlignV[c]);
+    return codes.join(QLatin1Char(' '));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestWidgetFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *dir = nullptr;
+    Widget *widget = nullptr;
+    Platform::FakeDesktop desktop;
+    QList<Platform::OpenFailureBox> openFailures;
+    QStringList notes; // texts of the non-modal P5::Message notes, as the hook saw them
+
+    // The notes on screen: a note is shown at once, the hook sees it a little later.
+    static QStringList visibleNotes()
+    {
+        QStringList texts;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *note = qobject_cast<P5::Message *>(top);
+            if (note && note->isVisible() && !note->isModal())
+                texts << note->text();
+        }
+        return texts;
+    }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir->filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+    QList<WidgetFilesBox> seen; // the modal boxes answered, in order
+    QList<QPointer<QTimer>> waiting;
+
+    // Answers the next modal message boxes, one button text each, in order, into `seen`.
+    void answerBoxes(QStringList buttonTexts)
+    {
+        if (buttonTexts.isEmpty())
+            return;
+        const QString buttonText = buttonTexts.takeFirst();
+        waiting << onNextModal<QMessageBox>([this, buttonText, buttonTexts](QMessageBox *box) {
+            seen.append({box->windowTitle(), box->text()});
+            answerBoxes(buttonTexts);
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == buttonText) {
+                    button->click();
+                    return;
+                }
+            }
+            box->reject();
+        });
+    }
+
+    // A loaded flat file the damaged files must leave alone.
+    QString loadGoodFile()
+    {
+        const QString good = write(QStringLiteral("good.txt"), "N\tV\nr0\t0\nr1\t1\n");
+        if (!widget->loadFromFile(good, false))
+            qFatal("fixture file not loaded");
+        return good;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Platform::Desktop::setInstance(&desktop);
+        Platform::setOpenFailureSink(
+            [this](const Platform::OpenFailureBox &box) { openFailures.append(box); });
+        P5::Message::setShowHook([this](P5::Message *box) {
+            notes << box->text();
+            box->close();
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        Platform::Desktop::setInstance(nullptr);
+        Platform::setOpenFailureSink({});
+        P5::Message::setShowHook({});
+    }
+
+    void init()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        widget = new Widget;
+        widget->setAttribute(Qt::WA_DeleteOnClose, false);
+        widget->resize(500, 300);
+        desktop.calls.clear();
+        desktop.results.clear();
+        desktop.defaultResult = true;
+        openFailures.clear();
+        notes.clear();
+        seen.clear();
+    }
+
+    void cleanup()
+    {
+        QTRY_VERIFY(visibleNotes().isEmpty());
+        // A box that never came leaves its watcher: it must not answer the next test's boxes.
+        for (const QPointer<QTimer> &timer : qAsConst(waiting))
+            delete timer.data();
+        waiting.clear();
+        delete widget;
+        widget = nullptr;
+        delete dir;
+        dir = nullptr;
+    }
+
+    // --- Loading ---------------------------------------------------------------------------
+
+    void loadsEachKindOfFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("levelIndent");
+        QTest::addColumn<QString>("cellCodes");
+
+        const QString ae = QString::fromUtf8("\xc3\xa4");
+        QTest::newRow("flat, latin-1")
+            << "plain.txt" << QByteArray("Name\tWert\n\xe4\t5\nbb\t0\n") << false
+            << QStringList{"Name", "Wert"} << QString(ae + "\t5|bb\t0") << 0 << "24 34";
+        QTest::newRow("flat, utf-8 mark whatever the flag")
+            << "mark.txt" << QByteArray("\xef\xbb\xbfName\n\xc3\xa4\n") << false
+            << QStringList{"Name"} << ae << 0 << "44";
+        QTest::newRow("flat, forced utf-8") << "forced.txt" << QByteArray("Name\n\xc3\xa4\n")
+                                            << true << QStringList{"Name"} << ae << 0 << "44";
+        QTest::newRow("utf-16le mark") << "wide.txt" << QByteArray("\xff\xfeN\0\n\0x\0", 8) << false
+                                       << QStringList{"N"} << "x" << 0 << "44";
+        // "tree" anywhere in the path, a folder name too.
+        QTest::newRow("tree in a folder name")
+            << "streets/list.txt" << QByteArray("N\tV\nA\t1\n\tB\tx\n\t\tC\tyy\n") << false
+            << QStringList{"N", "V"} << "A\t1|\tB\tx|\t\tC\tyy" << 30 << "22 32";
+        QTest::newRow("bank statement csv")
+            << "konto.csv"
+            << QByteArray("Konto;12345\r\nDatum;Text;Betrag\r\n2024-03-01;Miete;-1200.00\r\n")
+            << false << QStringList{"Datum", "Text", "Betrag"}
+            << "Konto\t12345\t|Datum\tText\tBetrag|01.03.2024\tMiete\t-1200.00" << 0 << "44 34 24";
+        QTest::newRow("csv quotes and a semicolon inside them")
+            << "q.csv" << QByteArray("A;B;C;D\n\"x;y\";\"\"\"\";\"\n") << false
+            << QStringList{"A", "B", "C", "D"} << "A\tB\tC\tD|\"x\ty\"\t\"\"\t" << 0
+            << "24 24 24 44";
+        QTest::newRow("bank titles, last rule wins")
+            << "bank.txt" << QByteArray("Valutadatum\tSaldo per Datum\nabc\tx\n") << false
+            << QStringList{"Valutadatum", "Saldo per Datum"} << "abc\tx" << 0 << "44 34";
+        QTest::newRow("zeros and equal lengths centre")
+            << "z.txt" << QByteArray("A\tB\n0.00\tab\n0.00\tcde\n") << false
+            << QStringList{"A", "B"} << "0.00\tab|0.00\tcde" << 0 << "44 24";
+        // UTF-8 without mark: the document's own declaration counts, not the 8-bit default.
+        QTest::newRow("xml") << "doc.xml"
+                             << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                           "<a x=\"1\"><b>\xc3\xa4</b><c/></a>")
+                             << false << QStringList{"Bezeichnung", "Text"}
+                             << QString("a\t|\tx\t1|\tb\t" + ae + "|\tc\t") << 30 << "22 22";
+    }
+
+    void loadsEachKindOfFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, rows);
+        QFETCH(int, levelIndent);
+        QFETCH(QString, cellCodes);
+
+        const QString path = write(name, bytes);
+        QVERIFY(widget->loadFromFile(path, utf8));
+        View *view = widget->view();
+        QVERIFY(view);
+        QCOMPARE(widget->sheet()->titles(), titles);
+        QCOMPARE(view->titles(), titles);
+        QCOMPARE(rowsOf(*widget), rows);
+        QCOMPARE(view->levelIndent, levelIndent);
+        QCOMPARE(cellCodesOf(*view), cellCodes);
+        for (int c = 0; c < titles.size(); ++c)
+            QCOMPARE(QStringLiteral("%1%2").arg(view->titleAlignH[c]).arg(view->titleAlignV[c]),
+                     QStringLiteral("54"));
+        QCOMPARE(widget->fileName(), path);
+        QCOMPARE(widget->windowTitle(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(widget->paneColumnCount(), 1);
+        QCOMPARE(widget->paneRowCount(), 1);
+        QCOMPARE(widget->pane("0_0")->firstRow, 0);
+        QCOMPARE(view->hiddenRows, QVector<bool>(view->rowCount(), false).toList());
+        QCOMPARE(widget->verticalBars().first()->maximum(), view->rowCount() - 1);
+        if (name.endsWith(QLatin1String(".xml"))) {
+            QCOMPARE(view->columnWidth(1), 680);
+            QVERIFY(!view->isColumnEditable(0));
+            QVERIFY(view->isColumnEditable(1));
+        }
+    }
+
+    void reloadReplacesTheModelState()
+    {
+        const QString first = write(QStringLiteral("a.txt"), "N\tV\nx\t1\ny\t2\n");
+        QVERIFY(widget->loadFromFile(first, false));
+        widget->setColumnHidden(1, true);
+        widget->setRowHidden(0, true);
+        widget->setMultiView(2, 2);
+        const QString tree = write(QStringLiteral("tree.txt"), "T\nA\n\tB\n");
+        QVERIFY(widget->loadFromFile(tree, false));
+        QVERIFY(!widget->view()->isColumnHidden(1));
+        QVERIFY(!widget->view()->isRowHidden(0));
+        QCOMPARE(widget->paneColumnCount(), 1);
+        QCOMPARE(widget->paneRowCount(), 1);
+        QCOMPARE(widget->sheet()->maxLevel(), 1);
+    }
+
+    // A file that is not wholly readable as text is reported and loads nothing: the sheet, the
+    // file name and the window title stay those of the file loaded before.
+    void damagedFilesLoadNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("utf-8 cut inside its last character")
+            << "cut.txt" << QByteArray("\xef\xbb\xbfN\tV\na\t\xc3") << false << "abgeschnitten";
+        QTest::newRow("utf-16 cut inside its last character")
+            << "cut16.txt" << QByteArray("\xff\xfeN\0\n\0x", 7) << false << "abgeschnitten";
+        QTest::newRow("latin-1 bytes read as utf-8")
+            << "latin.txt" << QByteArray("N\tV\nM\xfcller\t1\n") << true << "anders codiert";
+        QTest::newRow("utf-16 without mark")
+            << "wide.txt" << QByteArray("N\0\t\0V\0\n\0x\0\t\0y\0", 16) << false << "Null-Zeichen";
+        QTest::newRow("xml cut short")
+            << "cut.xml" << QByteArray("<a><b>1</b><c>2</c") << false << "unvollständig";
+        QTest::newRow("xml declared utf-8, written latin-1")
+            << "wrong.xml"
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><b>M\xfcller</b></a>")
+            << false << "fehlerhaft";
+        QTest::newRow("csv cut inside a character") << "cut.csv"
+                                                    << QByteArray("\xef\xbb\xbf"
+                                                                  "A;B\n\xc3\xa4;\xe2\x82")
+                                                    << false << "abgeschnitten";
+        QTest::newRow("empty file") << "empty.txt" << QByteArray("\r\n") << false << "keine Daten";
+    }
+
+    void damagedFilesLoadNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        QFETCH(QString, reason);
+
+        const QString good = loadGoodFile();
+        const QString rowsBefore = rowsOf(*widget);
+        const QString path = write(name, bytes);
+        answerBoxes({"OK"});
+        QVERIFY(!widget->loadFromFile(path, utf8));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().title, QStringLiteral("Laden"));
+        QVERIFY2(seen.first().text.startsWith(QStringLiteral("Die Datei\n") + path),
+                 qPrintable(seen.first().text));
+        QVERIFY2(seen.first().text.contains(reason), qPrintable(seen.first().text));
+        QCOMPARE(rowsOf(*widget), rowsBefore);
+        QCOMPARE(widget->sheet()->titles(), (QStringList{"N", "V"}));
+        QCOMPARE(widget->fileName(), good);
+        QCOMPARE(widget->windowTitle(), good);
+    }
+
+    void missingAndUnreadableFilesLoadNothing()
+    {
+        const QString good = loadGoodFile();
+        answerBoxes({"OK"});
+        QVERIFY(!widget->loadFromFile(dir->filePath(QStringLiteral("none.txt")), false));
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen.first().text.contains(QStringLiteral("gibt es nicht")));
+
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root with a user nobody, or an ordinary user");
+        const QString locked = write(QStringLiteral("locked.txt"), "A\nb\n");
+        QVERIFY(TestSupport::AsNobody::handOver(dir->path()));
+        QVERIFY(TestSupport::AsNobody::handOver(locked));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        seen.clear();
+        answerBoxes({"OK"});
+        {
+            TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            QVERIFY(!widget->loadFromFile(locked, false));
+        }
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().text.contains(QStringLiteral("lässt sich nicht lesen")),
+                 qPrintable(seen.first().text));
+        QCOMPARE(widget->fileName(), good);
+        QCOMPARE(rowsOf(*widget), QStringLiteral("r0\t0|r1\t1"));
+    }
+
+    void loadStringKeepsTheMode()
+    {
+        const QString tree = write(QStringLiteral("tree.txt"), "T\tV\nA\t1\n");
+        QVERIFY(widget->loadFromFile(tree, false));
+        const QString other = write(QStringLiteral("other.txt"), "");
+        QCOMPARE(widget->loadString(QStringLiteral("X\tY\nP\t1\n\tQ\t2\n"), other), other);
+        QCOMPARE(rowsOf(*widget), QStringLiteral("P\t1|\tQ\t2"));
+        QCOMPARE(widget->sheet()->maxLevel(), 1);
+        QCOMPARE(widget->fileName(), other);
+        QCOMPARE(widget->windowTitle(), tree); // untouched
+        // A path that does not exist loads nothing.
+        QCOMPARE(widget->loadString(QStringLiteral("Z\nz\n"), dir->filePath("no.txt")), QString());
+        QCOMPARE(rowsOf(*widget), QStringLiteral("P\t1|\tQ\t2"));
+    }
+
+    void loadXmlGivesTheOutline()
+    {
+        QCOMPARE(widget->loadXML(QStringLiteral("<r a=\"1\"><s>t</s></r>")),
+                 QStringLiteral("r\t\n\ta\t1\n\ts\tt"));
+        QCOMPARE(widget->view(), nullptr); // loads nothing
+    }
+
+    // --- Saving ----------------------------------------------------------------------------
+
+    void savesTheSheetText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+
+        // The repeated CSV title row is left out; dates stay as shown.
+        QTest::newRow("csv") << "konto.csv" << QByteArray("Datum;Text\n2024-03-01; Miete \n")
+                             << QByteArray("Datum\tText\r\n01.03.2024\tMiete");
+        QTest::newRow("tree saved flat") << "tree.txt" << QByteArray("N\tV\nA\t1\n\tB\t2\n")
+                                         << QByteArray("N\tV\r\nA\t1\r\nB\t2");
+        QTest::newRow("latin-1 characters")
+            << "ae.txt" << QByteArray("N\n\xe4\xe9\n") << QByteArray("N\r\n\xe4\xe9");
+    }
+
+    void savesTheSheetText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+
+        QVERIFY(widget->loadFromFile(write(name, bytes), false));
+        const QString target = dir->filePath(QStringLiteral("saved.txt"));
+        widget->setFilePathName(target);
+        widget->saveToFile();
+        QCOMPARE(readAll(target), saved);
+        QCOMPARE(visibleNotes(), QStringList{"<info>Speichern war erfolgreich."});
+        QTRY_COMPARE(notes, QStringList{"<info>Speichern war erfolgreich."});
+    }
+
+    void savesHiddenAndSortedRowsInSheetOrder()
+    {
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("s.txt"), "N\tV\nb\t2\na\t1\nc\t3\n"),
+                                     false));
+        widget->sortCol(0);
+        widget->setRowHidden(2, true);
+        widget->setColumnHidden(1, true);
+        QCOMPARE(widget->sheetText({"N", "V"}, true),
+                 QStringLiteral("N\tV\r\nb\t2\r\na\t1\r\nc\t3"));
+        QCOMPARE(widget->sheetText({}, false), QStringLiteral("b\t2\r\na\t1\r\nc\t3"));
+    }
+
+    void overwriteIsAsked()
+    {
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("a.txt"), "N\nneu\n"), false));
+        const QString target = write(QStringLiteral("old.txt"), "alt");
+        widget->setFilePathName(target);
+
+        answerBoxes({"Nein, abbrechen", "OK"});
+        widget->saveToFile();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0).title, QStringLiteral("Speichern"));
+        QCOMPARE(seen.at(0).text,
+                 QStringLiteral("Die Datei existiert bereits.\n\nSoll sie überschrieben werden?"));
+        QCOMPARE(seen.at(1).title, QStringLiteral("Speichern"));
+        QCOMPARE(seen.at(1).text, "Die Datei wurde nicht gespeichert:\n" + target + "\n\n");
+        QCOMPARE(readAll(target), QByteArray("alt"));
+        QVERIFY(visibleNotes().isEmpty());
+
+        seen.clear();
+        answerBoxes({"Ja"});
+        widget->saveToFile();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(readAll(target), QByteArray("N\r\nneu"));
+        QCOMPARE(visibleNotes().size(), 1);
+    }
+
+    // A character the 8-bit code page lacks would be written as "?": the save fails instead and
+    // the file keeps what it held.
+    void unencodableCharacterFailsTheSave()
+    {
+        QVERIFY(widget->loadFromFile(
+            write(QStringLiteral("w.txt"), "\xef\xbb\xbfN\nOhm \xce\xa9\n"), false));
+        const QString target = write(QStringLiteral("old.txt"), "alt");
+        widget->setFilePathName(target);
+        answerBoxes({"Ja", "OK"});
+        widget->saveToFile();
+        QCOMPARE(seen.size(), 2);
+        const QString warning = seen.at(1).text;
+        QVERIFY2(warning.startsWith("Die Datei wurde nicht gespeichert:\n" + target + "\n\n"),
+                 qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("U+03A9")), qPrintable(warning));
+        QCOMPARE(readAll(target), QByteArray("alt"));
+        QVERIFY(visibleNotes().isEmpty());
+    }
+
+    // The target takes only part of the text (here: a file size limit, as a full disk would):
+    // the old contents stay whole and the save is reported as failed, never as done.
+    void targetTakingPartOfTheTextKeepsTheOldFile()
+    {
+        QByteArray text("N\tV\n");
+        for (int r = 0; r < 200; ++r)
+            text += "Zeile " + QByteArray::number(r) + "\tWert\n";
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("big.txt"), text), false));
+        const QString target = write(QStringLiteral("old.txt"), "alt\r\nbleibt");
+        widget->setFilePathName(target);
+        answerBoxes({"Ja", "OK"});
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = 512;
+        const sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        widget->saveToFile();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, handler);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(1).text, "Die Datei wurde nicht gespeichert:\n" + target
+                                      + "\n\nDie Daten liessen sich nicht vollständig schreiben "
+                                        "(Datenträger voll oder Dateigrösse begrenzt).");
+        QVERIFY(visibleNotes().isEmpty());
+        QCOMPARE(readAll(target), QByteArray("alt\r\nbleibt"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files),
+                 (QStringList{"big.txt", "old.txt"})); // no temporary file left
+    }
+
+    void unwritableTargetFailsTheSave()
+    {
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root with a user nobody, or an ordinary user");
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("a.txt"), "N\nneu\n"), false));
+        // A read-only file, and a new file in a read-only folder.
+        const QString readOnly = write(QStringLiteral("ro/old.txt"), "alt");
+        const QString fresh = dir->filePath(QStringLiteral("ro/new.txt"));
+        QVERIFY(TestSupport::AsNobody::handOver(dir->path()));
+        QVERIFY(TestSupport::AsNobody::handOver(readOnly));
+        QVERIFY(TestSupport::AsNobody::handOver(QFileInfo(readOnly).absolutePath()));
+        QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+        QVERIFY(QFile::setPermissions(QFileInfo(readOnly).absolutePath(),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        for (const QString &target : {readOnly, fresh}) {
+            widget->setFilePathName(target);
+            seen.clear();
+            answerBoxes(QFileInfo::exists(target) ? QStringList{"Ja", "OK"} : QStringList{"OK"});
+            {
+                TestSupport::AsNobody nobody;
+                QVERIFY(nobody.isActive());
+                widget->saveToFile();
+            }
+            QVERIFY(!seen.isEmpty());
+            const QString warning = seen.last().text;
+            QVERIFY2(warning.startsWith("Die Datei wurde nicht gespeichert:\n" + target + "\n\n"),
+                     qPrintable(target + ": " + warning));
+            QVERIFY2(warning.size() > target.size() + 40, qPrintable(warning));
+            QVERIFY(visibleNotes().isEmpty());
+        }
+        QCOMPARE(readAll(readOnly), QByteArray("alt"));
+        QVERIFY(!QFileInfo::exists(fresh));
+        QVERIFY(QFile::setPermissions(QFileInfo(readOnly).absolutePath(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner));
+    }
+
+    // --- HTML export -----------------------------------------------------------------------
+
+    void exportsTheShownTable()
+    {
+        const QString path
+            = write(QStringLiteral("konto.txt"),
+                    "Name\tHidden\tWert\nb\tx\t2\na<b\ty\t1\nc\tz\t3\nd \tw\t\xce\xa9\n");
+        // The last row has no mark: Ω reads as two 8-bit characters; give it one through UTF-8.
+        QVERIFY(widget->loadFromFile(path, true));
+        widget->setColumnHidden(1, true);
+        widget->sortCol(0);            // a<b, b, c, d
+        widget->setRowHidden(2, true); // view row 2 is "c"
+        widget->toExcel();
+        const QString first = dir->filePath(QStringLiteral("konto000000.xls"));
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        const QByteArray expected
+            = "<table border=1 cellspacing=0 cellpadding = 3><tr><td align=left colspan=2><b>"
+              + path.toLatin1() + "</b></td></tr><tr><td align=left colspan=2><b>"
+              + today.toLatin1()
+              + "</b></td></tr><tr><td align=left>Name</td><td align=right>Wert</td></tr>"
+                "<tr><td align=left>a<b</td><td align=right>1</td></tr>"
+                "<tr><td align=left>b</td><td align=right>2</td></tr>"
+                "<tr><td align=left>d</td><td align=right>&#937;</td></table>";
+        QCOMPARE(readAll(first), expected);
+        QCOMPARE(desktop.calls.size(), 1);
+        QCOMPARE(desktop.calls.first().target, QDir::toNativeSeparators(first));
+        QCOMPARE(desktop.calls.first().verb, QStringLiteral("open"));
+
+        widget->toExcel();
+        QVERIFY(QFileInfo::exists(dir->filePath(QStringLiteral("konto000001.xls"))));
+        widget->toWord();
+        QVERIFY(QFileInfo::exists(dir->filePath(QStringLiteral("konto000000.doc"))));
+        QCOMPARE(desktop.calls.size(), 3);
+        QVERIFY(openFailures.isEmpty());
+    }
+
+    void exportOpenFailureKeepsTheFile()
+    {
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("liste.XLS"), "A\n1\n"), false));
+        desktop.defaultResult = false;
+        widget->toExcel();
+        const QString name = dir->filePath(QStringLiteral("liste000000.XLS"));
+        QVERIFY(QFileInfo::exists(name));
+        QCOMPARE(openFailures.size(), 1);
+        QCOMPARE(openFailures.first().title, QStringLiteral("Öffnen:"));
+        QCOMPARE(openFailures.first().text, "Die Datei:\n" + QDir::toNativeSeparators(name)
+                                                + "\nkonnte nicht geöffnet werden.");
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void exportWithoutFileOrIntoALockedFolderWritesNothing()
+    {
+        widget->toExcel(); // no view, no file
+        QVERIFY(desktop.calls.isEmpty());
+
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root with a user nobody, or an ordinary user");
+        const QString path = write(QStringLiteral("locked/konto.txt"), "A\n1\n");
+        QVERIFY(widget->loadFromFile(path, false));
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(TestSupport::AsNobody::handOver(dir->path()));
+        QVERIFY(TestSupport::AsNobody::handOver(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        answerBoxes({"OK"});
+        {
+            TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            widget->toExcel();
+        }
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ExeOwner));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().title, QStringLiteral("Exportieren"));
+        QVERIFY2(seen.first().text.startsWith("Die Tabelle wurde nicht geschrieben:\n" + folder
+                                              + "/konto000000.xls\n\n"),
+                 qPrintable(seen.first().text));
+        QVERIFY(desktop.calls.isEmpty());
+        QVERIFY(openFailures.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"konto.txt"});
+    }
+};
+
+VESK_TEST(TestWidgetFiles)
+#include "tst_widgetfiles.moc"

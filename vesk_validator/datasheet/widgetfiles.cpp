@@ -1,0 +1,621 @@
+// DATA::Widget: loading text, tree, CSV and XML files into the sheet, saving it as a text file and
+// exporting the shown rows as an HTML table for the office programs.
+#include "widget.h"
+
+#include "columndefs.h"
+#include "openfailure.h"
+#include "platformnames.h"
+#include "rowblock.h"
+#include "sheet.h"
+#include "sheetscrollbar.h"
+#include "textcoding.h"
+#include "textfile.h"
+#include "view.h"
+#include "xmlsax.h"
+#include "xmltreeviewparser.h"
+
+#include "message.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace DATA {
+
+namespace {
+
+// Titles of the two columns of an XML file shown as a tree.
+const QString kFilesXmlTitleLine = QStringLiteral("Bezeichnung\tText\n");
+
+// A CSV cell without its enclosing pair of double quotes, and a date yyyy-MM-dd as dd.MM.yyyy.
+QString filesCsvCell(QString cell)
+{
+    if (cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
+        cell = cell.mid(1, cell.size() - 2);
+    else if (cell == QLatin1String("\""))
+        cell.clear();
+    if (cell.size() == 10 && cell.at(4) == QLatin1Char('-') && cell.at(7) == QLatin1Char('-'))
+        cell = cell.mid(8, 2) + QLatin1Char('.') + cell.mid(5, 2) + QLatin1Char('.') + cell.left(4);
+    return cell;
+}
+
+// Semicolon CSV as sheet text. The line with the most cells among the first twenty is put in
+// front as the title line (as read); it also stays a data row. Quotes are not parsed: a
+// semicolon between quotes separates cells too.
+QString filesCsvToSheetText(QString text)
+{
+    text.replace(QLatin1Char(';'), QLatin1Char('\t'));
+    if (text.contains(QLatin1Char('\n')))
+        text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int titleLine = 0;
+    int mostCells = -1;
+    QList<QStringList> cells;
+    cells.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        cells.append(lines.at(i).split(QLatin1Char('\t')));
+        if (i < 20 && cells.last().size() > mostCells) {
+            mostCells = cells.last().size();
+            titleLine = i;
+        }
+    }
+    QStringList out;
+    out.reserve(lines.size());
+    for (QStringList &line : cells) {
+        for (QString &cell : line)
+            cell = filesCsvCell(cell);
+        out.append(line.join(QLatin1Char('\t')));
+    }
+    return lines.at(titleLine) + QLatin1Char('\n') + out.join(QLatin1Char('\n'));
+}
+
+// Horizontal cell code of a column by its first 200 values: right (3) as soon as one is a number
+// above 0, else centre (4) when all non-empty values are equally long, else left (2).
+int filesValueAlignment(View *view, int column)
+{
+    const int n = qMin(view->rowCount(), 200);
+    int firstLength = -1;
+    bool mixed = false;
+    for (int row = 0; row < n; ++row) {
+        const QString value = view->cellValue(row, column, false);
+        if (value.toDouble() > 0)
+            return 3;
+        if (value.isEmpty())
+            continue;
+        if (firstLength < 0)
+            firstLength = value.size();
+        else if (value.size() != firstLength)
+            mixed = true;
+    }
+    return mixed ? 2 : 4;
+}
+
+// Bank statements: date columns centred, amount columns right, whatever the values say.
+int filesBankAlignment(const QString &title, int code)
+{
+    const QString t = title.toLower();
+    if (t.contains(QLatin1String("datum")) || t.contains(QLatin1String("valuta")))
+        code = 4;
+    if (t.contains(QLatin1String("gutschrift")) || t.contains(QLatin1String("lastschrift"))
+        || t.contains(QLatin1String("saldo")))
+        code = 3;
+    return code;
+}
+
+// The XML document as outline lines; false with the parser's message when it is not whole.
+bool filesXmlOutline(const QByteArray &bytes, const QString &text, bool fromText, QString *outline,
+                     QString *error)
+{
+    P5::XML_TreeViewParser parser;
+    parser.reset();
+    const PXmlParseResult result
+        = fromText ? parseXmlText(text, parser, true) : parseXml(bytes, parser, true);
+    *outline = parser.result();
+    if (result.ok)
+        return true;
+    *error
+        = result.line > 0
+              ? QStringLiteral("Das XML ist in Zeile %1, Spalte %2 fehlerhaft oder "
+                               "unvollständig: %3")
+                    .arg(result.line)
+                    .arg(result.column)
+                    .arg(result.message)
+              : QStringLiteral("Das XML ist fehlerhaft oder unvollständig: %1").arg(result.message);
+    return false;
+}
+
+// The text as file bytes in the 8-bit code page; false with the reason for a character the page
+// lacks (it would be written as "?").
+bool filesAnsiBytes(const QString &text, QByteArray *bytes, QString *error)
+{
+    if (Platform::firstNonAnsi(text) >= 0) {
+        *error = Platform::nonAnsiMessage(text);
+        return false;
+    }
+    *bytes = Platform::toAnsi(text);
+    return true;
+}
+
+// Characters the 8-bit code page lacks as HTML character references, so the table loses none.
+QString filesHtmlAnsiSafe(const QString &text)
+{
+    if (Platform::firstNonAnsi(text) < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const QVector<uint> codes = text.toUcs4();
+    for (uint code : codes) {
+        const QString character = QString::fromUcs4(&code, 1);
+        if (Platform::firstNonAnsi(character) >= 0)
+            out += QStringLiteral("&#%1;").arg(code);
+        else
+            out += character;
+    }
+    return out;
+}
+
+class FilesWaitCursor
+{
+public:
+    FilesWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~FilesWaitCursor() { restore(); }
+    void restore()
+    {
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
+        m_active = false;
+    }
+    FilesWaitCursor(const FilesWaitCursor &) = delete;
+    FilesWaitCursor &operator=(const FilesWaitCursor &) = delete;
+
+private:
+    bool m_active = true;
+};
+
+QString filesStartFolder()
+{
+    const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
+    return QDir(desktop).exists() ? desktop : QDir::homePath();
+}
+
+} // namespace
+
+// --- Loading ---------------------------------------------------------------------------------
+
+void Widget::ensureView()
+{
+    if (m_view)
+        return;
+    // The widget does not own a view it is given; one it makes for itself lives as long as it.
+    auto *ownSheet = new Sheet;
+    auto *ownView = new View(this);
+    connect(ownView, &QObject::destroyed, [ownSheet]() { delete ownSheet; });
+    ownView->setSheet(ownSheet);
+    Look look;
+    look.font = font();
+    ownView->setLook(look);
+    setView(ownView, font());
+}
+
+void Widget::showSheetFromTop()
+{
+    if (!m_view)
+        return;
+    m_view->hiddenRows = QVector<bool>(m_view->rowCount(), false).toList();
+    setMultiView(1, 1);
+    SplitView *first = panes.value(paneKey(0, 0));
+    if (!first)
+        return;
+    first->firstRow = 0;
+    first->firstColumn = 0;
+    if (!m_verticalBars.isEmpty())
+        m_verticalBars.first()->setMaximum(m_view->rowCount() - 1);
+    syncHorizontalBar(first);
+    syncVerticalBar(first);
+}
+
+void Widget::reportLoadFailure(const QString &path, const QString &reason)
+{
+    QMessageBox::warning(this, QStringLiteral("Laden"),
+                         QStringLiteral("Die Datei\n%1\nwurde nicht geladen:\n\n%2")
+                             .arg(QDir::toNativeSeparators(path), reason));
+}
+
+bool Widget::loadFromFile(const QString &path, bool isUtf8)
+{
+    if (path.isEmpty()) {
+        QString folder = QDir::homePath() + QStringLiteral("/Desktop");
+        if (!filePathName.isEmpty() || !windowTitle().isEmpty()) {
+            if (QFileInfo::exists(filePathName))
+                folder = QFileInfo(filePathName).absoluteDir().absolutePath();
+            else if (QFileInfo::exists(windowTitle()))
+                folder = QFileInfo(windowTitle()).absolutePath();
+        }
+        if (!QDir(folder).exists())
+            folder = QDir::homePath();
+        const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Datei auswählen"),
+                                                            folder, QString());
+        if (chosen.isEmpty())
+            return false;
+        return loadFromFile(chosen, isUtf8);
+    }
+
+    ensureView();
+    const QString lowerPath = path.toLower();
+    const bool csv = lowerPath.contains(QLatin1String(".csv"));
+    const bool xml = lowerPath.contains(QLatin1String(".xml"));
+    const bool tree = !xml && lowerPath.contains(QLatin1String("tree"));
+
+    // Everything is read and converted before the sheet changes: a file that is not whole
+    // leaves the sheet as it was.
+    QString text;
+    QString error;
+    if (xml && !csv) {
+        // An XML file names its own encoding (UTF-8 when it names none); the parser reads it.
+        QFile file(path);
+        if (!file.exists()) {
+            reportLoadFailure(path, QStringLiteral("Die Datei gibt es nicht."));
+            return false;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            reportLoadFailure(
+                path,
+                QStringLiteral("Die Datei lässt sich nicht lesen (%1).").arg(file.errorString()));
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        if (!filesXmlOutline(bytes, QString(), false, &text, &error)) {
+            reportLoadFailure(path, error);
+            return false;
+        }
+    } else {
+        if (!readTextFile(path, isUtf8, &text, &error)) {
+            reportLoadFailure(path, error);
+            return false;
+        }
+        if (csv)
+            text = filesCsvToSheetText(text);
+        if (xml && !filesXmlOutline(QByteArray(), text, true, &text, &error)) {
+            reportLoadFailure(path, error);
+            return false;
+        }
+    }
+    if (xml)
+        text = kFilesXmlTitleLine + text;
+    if (text.trimmed().isEmpty()) {
+        reportLoadFailure(path, QStringLiteral("Die Datei enthält keine Daten."));
+        return false;
+    }
+
+    filePathName = path;
+    Sheet *data = m_view->sheet();
+    data->resetIndexes();
+    if (m_view->columnDefs())
+        m_view->columnDefs()->clear();
+    m_view->resetState();
+
+    int width = 0;
+    if (xml || tree) {
+        m_view->setLevelIndent(30);
+        width = data->setText(text, true, m_view->font(), 0);
+        m_view->applyColumnDefs(false);
+        m_view->setColumnsEditable(true);
+        m_view->setColumnEditable(0, false);
+        const int columns = xml ? 2 : data->titles().size();
+        for (int c = 0; c < columns; ++c) {
+            m_view->setTitleAlignment(c, 5, 4);
+            m_view->setColumnAlignment(c, (xml || c == 0) ? 2 : filesValueAlignment(m_view, c), 2);
+        }
+    } else {
+        m_view->setLevelIndent(0);
+        data->setText(text, false, m_view->font(), 0);
+        m_view->applyColumnDefs(true);
+        m_view->setColumnsEditable(true);
+        const QStringList titles = data->titles();
+        for (int c = 0; c < titles.size(); ++c) {
+            m_view->setTitleAlignment(c, 5, 4);
+            m_view->setColumnAlignment(
+                c, filesBankAlignment(titles.at(c), filesValueAlignment(m_view, c)), 4);
+        }
+    }
+    m_view->setTitles(data->titles());
+    if (width > 0)
+        m_view->setColumnWidth(0, width + 12 + treeIndentWidth(30, data->maxLevel()));
+    if (xml)
+        m_view->setColumnWidth(1, 680);
+    setWindowTitle(QFileInfo(path).absoluteFilePath());
+    showSheetFromTop();
+    update();
+    return true;
+}
+
+QString Widget::loadStringFromFile(bool isUtf8)
+{
+    ensureView();
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Datei auswählen"),
+                                                        filesStartFolder(), QString());
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+        return QString();
+    QString text;
+    QString error;
+    if (!readTextFile(chosen, isUtf8, &text, &error)) {
+        reportLoadFailure(chosen, error);
+        return QString();
+    }
+    return loadString(text, chosen);
+}
+
+QString Widget::loadString(const QString &str, const QString &path)
+{
+    ensureView();
+    if (str.isEmpty() || path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    filePathName = path;
+    QString text = str;
+    if (m_view->levelIndent < 1)
+        m_view->sheet()->setText(text, false, m_view->font(), 0);
+    else
+        m_view->sheet()->setText(text, true, m_view->font(), m_view->levelIndent);
+    showSheetFromTop();
+    update();
+    return filePathName;
+}
+
+QString Widget::loadXML(const QString &xmlString)
+{
+    QString outline;
+    QString error;
+    filesXmlOutline(QByteArray(), xmlString, true, &outline, &error);
+    return outline;
+}
+
+void Widget::setRows(const QList<QStringList> &rows, int columns, bool firstRowIsTitles)
+{
+    if (!m_view || !m_view->sheet())
+        return;
+    m_view->sheet()->setRows(rows, columns, firstRowIsTitles);
+    showSheetFromTop();
+}
+
+void Widget::setNewData(const QList<QStringList> &rows)
+{
+    if (!m_view || !m_view->sheet())
+        return;
+    auto *store = new SheetData;
+    store->setRowBlock(new RowBlock(rows), QList<int>(), QList<int>());
+    m_view->sheet()->setStore(store);
+    showSheetFromTop();
+}
+
+void Widget::defineColumn(int column, int fieldType, bool flag, int index, const QStringList &list)
+{
+    if (!m_view)
+        return;
+    m_view->defineColumn(column, fieldType, flag, index, list);
+    update();
+}
+
+// --- Saving ----------------------------------------------------------------------------------
+
+QString Widget::sheetText(const QStringList &titles, bool padRows)
+{
+    if (!m_view || !m_view->sheet())
+        return QString();
+    const Sheet *data = m_view->sheet();
+    const int columns = data->columnCount();
+    if (data->rowCount() < 1 || columns < 1)
+        return QString();
+    const auto fitted = [columns](QStringList cells) {
+        while (cells.size() < columns)
+            cells.append(QString());
+        cells = cells.mid(0, columns);
+        for (QString &cell : cells)
+            cell = cell.trimmed();
+        return cells;
+    };
+    QStringList lines;
+    QStringList titleCells;
+    if (!titles.isEmpty()) {
+        titleCells = fitted(titles);
+        lines.append(titleCells.join(QLatin1Char('\t')));
+    }
+    for (int r = 0; r < data->rowCount(); ++r) {
+        const QStringList raw = data->row(r);
+        QStringList cells = raw;
+        while (cells.size() < columns)
+            cells.append(QString());
+        cells = cells.mid(0, columns);
+        // The title line of a CSV file comes back as the first row.
+        if (r == 0 && !titles.isEmpty()) {
+            QStringList filledTitles = titles;
+            while (filledTitles.size() < columns)
+                filledTitles.append(QString());
+            if (filledTitles.mid(0, columns) == cells)
+                continue;
+        }
+        cells = fitted(raw);
+        if (!padRows && std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) {
+                return c.isEmpty();
+            }))
+            continue;
+        lines.append(cells.join(QLatin1Char('\t')));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows,
+                           QString *errorText, bool askOverwrite)
+{
+    if (path.isEmpty()) {
+        path = QFileDialog::getSaveFileName(this, QString(), QString(), QString());
+        if (path.isEmpty())
+            return false;
+        filePathName = path;
+    }
+    if (askOverwrite && QFileInfo::exists(path)) {
+        QMessageBox question(QMessageBox::NoIcon, QStringLiteral("Speichern"),
+                             QStringLiteral("Die Datei existiert bereits.\n\nSoll sie "
+                                            "überschrieben werden?"),
+                             QMessageBox::Yes | QMessageBox::No);
+        question.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+        question.button(QMessageBox::No)->setText(QStringLiteral("Nein, abbrechen"));
+        question.setDefaultButton(QMessageBox::No);
+        question.setEscapeButton(QMessageBox::No);
+        if (question.exec() != QMessageBox::Yes)
+            return false;
+    }
+    QString error;
+    QByteArray bytes;
+    bool ok = filesAnsiBytes(sheetText(titles, padRows), &bytes, &error);
+    if (ok) {
+        FilesWaitCursor wait;
+        ok = TextCoding::writeAtomically(path, bytes, &error);
+    }
+    if (!ok && errorText)
+        *errorText = error;
+    return ok;
+}
+
+void Widget::saveToFile()
+{
+    if (!m_view || !m_view->sheet())
+        return;
+    QString error;
+    if (writeTextFile(filePathName, m_view->sheet()->titles(), true, &error, true)) {
+        auto *note = new P5::Message;
+        note->setAttribute(Qt::WA_DeleteOnClose);
+        note->setButtonTexts(0);
+        note->parseTags(QStringLiteral("<info>Speichern war erfolgreich."));
+        note->show(2000);
+        return;
+    }
+    QMessageBox::warning(this, QStringLiteral("Speichern"),
+                         QStringLiteral("Die Datei wurde nicht gespeichert:\n") + filePathName
+                             + QStringLiteral("\n\n") + error,
+                         QMessageBox::Ok);
+}
+
+void Widget::saveToFileAs()
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString(), QString());
+    if (chosen.isEmpty())
+        return;
+    filePathName = chosen;
+    saveToFile();
+}
+
+// --- HTML export -----------------------------------------------------------------------------
+
+bool Widget::writeHtmlTable(QString path, const QString &extension, bool withTitles)
+{
+    if (!m_view || !m_view->sheet())
+        return false;
+    if (path.isEmpty())
+        path = QStringLiteral("temp");
+    if (!path.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+        path += QLatin1Char('.') + extension;
+    path = QFileInfo(path).absoluteFilePath();
+    const QStringList titles = m_view->titles();
+    if (m_view->rowCount() < 1 || titles.isEmpty())
+        return false;
+
+    FilesWaitCursor wait;
+    QList<int> columns;
+    for (int c = 0; c < titles.size(); ++c) {
+        if (!m_view->isColumnHidden(c))
+            columns.append(c);
+    }
+    const auto align = [this](int column) {
+        const int code = column < m_view->cellAlignH.size() ? m_view->cellAlignH[column] : 0;
+        return code == 3   ? QStringLiteral("right")
+               : code == 4 ? QStringLiteral("center")
+                           : QStringLiteral("left");
+    };
+    const QString span = QString::number(columns.size());
+    QString html = QStringLiteral("<table border=1 cellspacing=0 cellpadding = 3>");
+    html += QStringLiteral("<tr><td align=left colspan=") + span + QStringLiteral("><b>")
+            + windowTitle() + QStringLiteral("</b></td></tr>");
+    html += QStringLiteral("<tr><td align=left colspan=") + span + QStringLiteral("><b>")
+            + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
+            + QStringLiteral("</b></td></tr>");
+    if (withTitles) {
+        html += QStringLiteral("<tr>");
+        for (int c : qAsConst(columns))
+            html += QStringLiteral("<td align=") + align(c) + QLatin1Char('>') + titles.at(c)
+                    + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    const int rows = m_view->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (m_view->isRowHidden(r))
+            continue;
+        html += QStringLiteral("<tr>");
+        for (int c : qAsConst(columns))
+            html += QStringLiteral("<td align=") + align(c) + QLatin1Char('>')
+                    + m_view->cellValue(r, c, true).trimmed() + QStringLiteral("</td>");
+        if (r < rows - 1)
+            html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+
+    QString error;
+    if (!TextCoding::writeAtomically(path, Platform::toAnsi(filesHtmlAnsiSafe(html)), &error)) {
+        wait.restore();
+        QMessageBox::warning(this, QStringLiteral("Exportieren"),
+                             QStringLiteral("Die Tabelle wurde nicht geschrieben:\n") + path
+                                 + QStringLiteral("\n\n") + error,
+                             QMessageBox::Ok);
+        return false;
+    }
+    // The failure box of the opener takes the wait cursor back itself.
+    wait.restore();
+    Platform::openFileWithVerb(path, QStringLiteral("open"), false, true);
+    return true;
+}
+
+void Widget::exportTo(const QString &path, const QString &extension)
+{
+    const QFileInfo info(path);
+    if (!m_view || info.baseName().isEmpty())
+        return;
+    const QString suffix = info.suffix().toLower() == extension ? info.suffix() : extension;
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.baseName();
+    QString name;
+    for (qint64 counter = 0;; ++counter) {
+        name = stem + QStringLiteral("%1").arg(counter, 6, 10, QLatin1Char('0')) + QLatin1Char('.')
+               + suffix;
+        if (!QFileInfo::exists(name))
+            break;
+    }
+    writeHtmlTable(name, extension, true);
+}
+
+void Widget::exportToExcel(const QString &path)
+{
+    exportTo(path, QStringLiteral("xls"));
+}
+
+void Widget::exportToWord(const QString &path)
+{
+    exportTo(path, QStringLiteral("doc"));
+}
+
+void Widget::toExcel()
+{
+    exportToExcel(filePathName);
+}
+
+void Widget::toWord()
+{
+    exportToWord(filePathName);
+}
+
+} // namespace DATA
