@@ -12,14 +12,37 @@ namespace DATA {
 
 void Widget::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);
+    QPainter painter(this);
+    // The frame's lines are drawn only where the repainted area meets them: a scroll repaints
+    // rows that reach into the frame at the left, and stroking the whole frame under a clip of
+    // several rectangles went pixel by pixel around the widget. Clipped to one rectangle at a
+    // time, the lines are cut to it before they are stroked. The shapes clipped here draw
+    // nothing beyond the frame width.
+    const QFrame::Shape shape = frameShape();
+    if (shape == QFrame::Box || shape == QFrame::Panel || shape == QFrame::WinPanel) {
+        const int frame = frameWidth();
+        const QRegion lines = event->region()
+                              & (QRegion(frameRect())
+                                 - QRegion(frameRect().adjusted(frame, frame, -frame, -frame)));
+        if (!lines.isEmpty()) {
+            painter.save();
+            for (const QRect &rect : lines) {
+                painter.setClipRect(rect);
+                drawFrame(&painter);
+            }
+            painter.restore();
+        }
+    } else {
+        painter.save();
+        drawFrame(&painter);
+        painter.restore();
+    }
     if (!m_view || !m_view->sheet() || m_view->rowCount() == 0 || m_verticalBars.isEmpty()
         || m_horizontalBars.isEmpty() || m_paneColumnCount < 1 || m_paneRowCount < 1
         || m_paneColumnWidths.size() < m_paneColumnCount - 1
         || m_paneRowHeights.size() < m_paneRowCount - 1)
         return;
 
-    QPainter painter(this);
     const int rowHeight = qMax(1, m_view->minimumRowHeight());
     int widest = 0;
     for (int j = 0; j < m_paneRowCount; ++j) {
