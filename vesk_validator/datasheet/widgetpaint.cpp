@@ -223,17 +223,34 @@ QRegion Widget::scrollPaneRows(SplitView *pane, int fromRow, int toRow)
 
     const QRect &r = pane->rect;
     const int y0 = r.top() + title;
-    // The bottom line of the pane is left out: the divider below a pane covers it.
-    const QRect moved(QPoint(r.left(), y0 - 1), QPoint(r.right(), r.bottom() - 1));
+    // The bottom line of the pane is left out: the divider below a pane covers it. The line
+    // above the rows stays: it belongs to the title band, and what the first row draws into
+    // the band is painted again below.
+    const QRect moved(QPoint(r.left(), y0), QPoint(r.right(), r.bottom() - 1));
+    // The first row draws its grid line and the white line of the row-number strips into the
+    // last three lines of the title band, the same for every row; only the focus frame of the
+    // current row reaches the line above its fill. The fill covers the band's last line between
+    // the strips; on the right strips that line keeps the title's pixels, changed only by a
+    // bookmark box.
+    const int currentRow = m_view->currentRow();
+    const bool focusAtTop = currentRow == fromRow || currentRow == toRow;
+    auto bookmarked = [this](int v) { return m_view->bookmarks.contains(m_view->dataRow(v)); };
+    const bool boxAtTop = pane->rightMarkers && (bookmarked(fromRow) || bookmarked(toRow));
+    const int rightStrips = (pane->rightRowNumbers ? m_rowNumberStripWidth : 0)
+                            + (pane->rightMarkers ? m_view->markerStripWidth() : 0);
     QRegion area;
+    if (focusAtTop)
+        area += QRect(QPoint(r.left(), y0 - 3), QPoint(r.right(), y0 - 2));
+    area += QRect(QPoint(r.left(), y0 - 1),
+                  QPoint(boxAtTop ? r.right() : r.right() - rightStrips, y0 - 1));
     if (toRow > fromRow) {
         scroll(0, -distance, moved);
         const int firstHeight = bottoms[shown + 1] - bottoms[shown];
-        area += QRect(QPoint(r.left(), y0 - 3), QPoint(r.right(), y0 - 2 + firstHeight));
+        area += QRect(QPoint(r.left(), y0), QPoint(r.right(), y0 - 2 + firstHeight));
         area += QRect(QPoint(r.left(), r.bottom() - distance), r.bottomRight());
     } else {
         scroll(0, distance, moved);
-        area += QRect(QPoint(r.left(), y0 - 3), QPoint(r.right(), y0 - 1 + distance + bottoms[1]));
+        area += QRect(QPoint(r.left(), y0), QPoint(r.right(), y0 - 1 + distance + bottoms[1]));
         area += QRect(QPoint(r.left(), r.bottom()), r.bottomRight());
     }
     return area & r;
