@@ -249,9 +249,6 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     const QFontMetrics metrics(m_font);
     int boxSize = metrics.lineSpacing() / 2;
     boxSize = boxSize >= 10 ? boxSize + (boxSize % 2) : 10;
-    if (pane->showTitles)
-        paintTitleRow(painter, pane);
-
     const QRect &pr = pane->rect;
     const int left = pr.left();
     const int top = pr.top();
@@ -265,14 +262,37 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     const int y0 = top + band;
     const int cellsLeft = left + lm + lr;
     const int cellsRight = right - rr - rm;
+    const bool tree = levelIndent > 0;
+    const bool full = repaintRows.isEmpty();
+
+    if (pane->showTitles) {
+        // The title cells lie right of the left strips. Of what a scroll repaints in the band,
+        // the pane's first row covers its own grid line (the band's third line from the bottom)
+        // and the band's last line between the strips (a tree column fills its indent white; a
+        // hidden tree column leaves it open): the title is painted only when some exposed pixel
+        // of it stays visible.
+        QRegion titleShown = exposed.isEmpty()
+                                 ? QRegion(pr)
+                                 : exposed & QRect(QPoint(cellsLeft, top), QPoint(right, y0 - 1));
+        const int first = pane->firstRow;
+        if (full && !titleShown.isEmpty() && first >= 0 && first < n && !isRowHidden(first)
+            && !exposed.isEmpty()) {
+            const int open
+                = tree && pane->firstColumn == 0 && isColumnHidden(0)
+                      ? treeIndentWidth(levelIndent, paintLevelOf(m_sheet, dataRow(first)))
+                      : 0;
+            titleShown -= QRect(QPoint(left, y0 - 3), QPoint(right + 1, y0 - 3));
+            titleShown -= QRect(QPoint(cellsLeft + open, y0 - 1), QPoint(cellsRight, y0 - 1));
+        }
+        if (!titleShown.isEmpty())
+            paintTitleRow(painter, pane);
+    }
     const QRect cellClip(QPoint(left, top), QPoint(right - rr - rm, bottom));
     painter->setClipRect(cellClip);
 
     const int share = (right - left + 1 - lm - lr - rr - rm) / qMax(1, visibleColumnCount());
     const int columns = columnCount();
     const bool hasDefs = m_columnDefs != nullptr;
-    const bool tree = levelIndent > 0;
-    const bool full = repaintRows.isEmpty();
     const bool anyMarked = !markedCells.isEmpty();
     bool focusPainted = false;
     QRect focusRect;

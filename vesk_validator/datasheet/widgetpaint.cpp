@@ -12,14 +12,37 @@ namespace DATA {
 
 void Widget::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);
+    QPainter painter(this);
+    // The frame's lines are drawn only where the repainted area meets them: a scroll repaints
+    // rows that reach into the frame at the left, and stroking the whole frame under a clip of
+    // several rectangles went pixel by pixel around the widget. Clipped to one rectangle at a
+    // time, the lines are cut to it before they are stroked. The shapes clipped here draw
+    // nothing beyond the frame width.
+    const QFrame::Shape shape = frameShape();
+    if (shape == QFrame::Box || shape == QFrame::Panel || shape == QFrame::WinPanel) {
+        const int frame = frameWidth();
+        const QRegion lines = event->region()
+                              & (QRegion(frameRect())
+                                 - QRegion(frameRect().adjusted(frame, frame, -frame, -frame)));
+        if (!lines.isEmpty()) {
+            painter.save();
+            for (const QRect &rect : lines) {
+                painter.setClipRect(rect);
+                drawFrame(&painter);
+            }
+            painter.restore();
+        }
+    } else {
+        painter.save();
+        drawFrame(&painter);
+        painter.restore();
+    }
     if (!m_view || !m_view->sheet() || m_view->rowCount() == 0 || m_verticalBars.isEmpty()
         || m_horizontalBars.isEmpty() || m_paneColumnCount < 1 || m_paneRowCount < 1
         || m_paneColumnWidths.size() < m_paneColumnCount - 1
         || m_paneRowHeights.size() < m_paneRowCount - 1)
         return;
 
-    QPainter painter(this);
     const int rowHeight = qMax(1, m_view->minimumRowHeight());
     int widest = 0;
     for (int j = 0; j < m_paneRowCount; ++j) {
@@ -200,17 +223,34 @@ QRegion Widget::scrollPaneRows(SplitView *pane, int fromRow, int toRow)
 
     const QRect &r = pane->rect;
     const int y0 = r.top() + title;
-    // The bottom line of the pane is left out: the divider below a pane covers it.
-    const QRect moved(QPoint(r.left(), y0 - 1), QPoint(r.right(), r.bottom() - 1));
+    // The bottom line of the pane is left out: the divider below a pane covers it. The line
+    // above the rows stays: it belongs to the title band, and what the first row draws into
+    // the band is painted again below.
+    const QRect moved(QPoint(r.left(), y0), QPoint(r.right(), r.bottom() - 1));
+    // The first row draws its grid line and the white line of the row-number strips into the
+    // last three lines of the title band, the same for every row; only the focus frame of the
+    // current row reaches the line above its fill. The fill covers the band's last line between
+    // the strips; on the right strips that line keeps the title's pixels, changed only by a
+    // bookmark box.
+    const int currentRow = m_view->currentRow();
+    const bool focusAtTop = currentRow == fromRow || currentRow == toRow;
+    auto bookmarked = [this](int v) { return m_view->bookmarks.contains(m_view->dataRow(v)); };
+    const bool boxAtTop = pane->rightMarkers && (bookmarked(fromRow) || bookmarked(toRow));
+    const int rightStrips = (pane->rightRowNumbers ? m_rowNumberStripWidth : 0)
+                            + (pane->rightMarkers ? m_view->markerStripWidth() : 0);
     QRegion area;
+    if (focusAtTop)
+        area += QRect(QPoint(r.left(), y0 - 3), QPoint(r.right(), y0 - 2));
+    area += QRect(QPoint(r.left(), y0 - 1),
+                  QPoint(boxAtTop ? r.right() : r.right() - rightStrips, y0 - 1));
     if (toRow > fromRow) {
         scroll(0, -distance, moved);
         const int firstHeight = bottoms[shown + 1] - bottoms[shown];
-        area += QRect(QPoint(r.left(), y0 - 3), QPoint(r.right(), y0 - 2 + firstHeight));
+        area += QRect(QPoint(r.left(), y0), QPoint(r.right(), y0 - 2 + firstHeight));
         area += QRect(QPoint(r.left(), r.bottom() - distance), r.bottomRight());
     } else {
         scroll(0, distance, moved);
-        area += QRect(QPoint(r.left(), y0 - 3), QPoint(r.right(), y0 - 1 + distance + bottoms[1]));
+        area += QRect(QPoint(r.left(), y0), QPoint(r.right(), y0 - 1 + distance + bottoms[1]));
         area += QRect(QPoint(r.left(), r.bottom()), r.bottomRight());
     }
     return area & r;

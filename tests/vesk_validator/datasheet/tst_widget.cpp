@@ -362,6 +362,53 @@ private slots:
         }
     }
 
+    // The pane's first row draws into the last lines of the title band, which a scroll paints
+    // again only in part: the focus frame of the current row coming to or leaving the top, and
+    // a tree whose first column is hidden (its indent leaves the title's last line open) must
+    // still show what a full paint shows.
+    void scrolledRowsUnderTheTitleMatchAFullPaint_data()
+    {
+        QTest::addColumn<bool>("tree");
+        QTest::newRow("focus frame") << false;
+        QTest::newRow("tree, first column hidden") << true;
+    }
+    void scrolledRowsUnderTheTitleMatchAFullPaint()
+    {
+        QFETCH(bool, tree);
+        QString text = QStringLiteral("N\tV\n");
+        for (int r = 0; r < 60; ++r)
+            text += (r % 3 == 1 ? QStringLiteral("\tT%1\t%1\n") : QStringLiteral("T%1\t%1\n"))
+                        .arg(r);
+        WidgetFixture f(60, tree ? text : QString());
+        f.view.setCurrentRow(3);
+        f.view.setCurrentColumn(1);
+        if (tree) {
+            f.widget->setColumnHidden(0, true);
+        } else {
+            // The style draws the focus frame only after focus moved by keyboard.
+            f.view.focusOption.state |= QStyle::State_KeyboardFocusChange;
+        }
+        QVERIFY(f.showActive());
+        ScrollBar *bar = f.widget->verticalBars().first();
+        auto screenImage = [&] {
+            return f.widget->screen()
+                ->grabWindow(f.widget->winId())
+                .toImage()
+                .copy(f.widget->pane("0_0")->rect);
+        };
+        bar->setValue(0);
+        f.widget->repaint();
+        QApplication::processEvents();
+        for (int value : {1, 2, 3, 4, 5, 4, 3, 2, 1, 0}) {
+            bar->setValue(value);
+            QApplication::processEvents();
+            const QImage scrolled = screenImage();
+            f.widget->repaint();
+            QApplication::processEvents();
+            QVERIFY2(scrolled == screenImage(), qPrintable(QString::number(value)));
+        }
+    }
+
     void repaintRowsOutsideThePaintedRangeIsSafe()
     {
         WidgetFixture f(200);
