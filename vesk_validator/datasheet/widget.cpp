@@ -322,6 +322,7 @@ void Widget::setRowsHidden(const QList<int> &rows, bool hidden)
     if (!m_view)
         return;
     m_view->setRowsHidden(rows, hidden);
+    closeEditorOffItsRow();
     afterVisibleRowsChanged();
 }
 

@@ -390,6 +390,8 @@ private:
     int paneColumnOfKey(const QString &key) const;
     int columnTypeOf(int col) const;
     void reportEdit(CellEditor *which, const QString &startText);
+    void closeEditorOffItsRow();
+    void dropEditorOfOldSheet();
     void afterVisibleRowsChanged();
     void shiftBarMaximum(int delta);
     int rowHeightForText(int row, int col) const;

@@ -182,6 +182,29 @@ void Widget::hideEditor()
     setFocus(Qt::OtherFocusReason);
 }
 
+// An open editor whose row went out of sight (a closed branch, hidden rows) or out of the sheet
+// is closed: its row index would otherwise take what is typed next. The edit so far is reported
+// as on leaving the editor.
+void Widget::closeEditorOffItsRow()
+{
+    if (!m_view || !m_editor->isVisible())
+        return;
+    const int row = m_editor->row();
+    if (row < 0 || row >= m_view->rowCount() || m_view->isRowHidden(row))
+        hideEditor();
+}
+
+// The sheet behind an open editor is replaced: the editor leaves without writing or reporting
+// into the new sheet.
+void Widget::dropEditorOfOldSheet()
+{
+    if (!m_editor->isVisible())
+        return;
+    m_editor->setRow(-1);
+    m_editor->setColumn(-1);
+    hideEditor();
+}
+
 int Widget::rowHeightForText(int row, int col) const
 {
     const int w = m_view->columnWidth(col);
@@ -217,7 +240,8 @@ int Widget::rowHeightInFirstPane(int row) const
 
 void Widget::updateDataSizeEditor()
 {
-    if (!m_view)
+    // An editor taken off its row (the sheet was replaced) writes nowhere.
+    if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
         return;
     const int type = columnTypeOf(m_editor->column());
     QString prefix;

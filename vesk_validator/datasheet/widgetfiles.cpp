@@ -209,6 +209,7 @@ void Widget::showSheetFromTop()
 {
     if (!m_view)
         return;
+    dropEditorOfOldSheet();
     m_view->hiddenRows = QVector<bool>(m_view->rowCount(), false).toList();
     setMultiView(1, 1);
     SplitView *first = panes.value(paneKey(0, 0));

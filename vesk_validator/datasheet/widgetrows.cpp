@@ -119,6 +119,7 @@ void Widget::showHideChildsOfRow(int row)
         else if (m_view->rowLevel(r) == a + 1)
             m_view->setRowHidden(r, false);
     }
+    closeEditorOffItsRow();
     repaint();
     for (ScrollBar *bar : qAsConst(m_verticalBars))
         bar->setMaximum(m_view->visibleRowCount() - 1);

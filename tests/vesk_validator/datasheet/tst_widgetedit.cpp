@@ -405,6 +405,42 @@ private slots:
                               "Einfügen"}));
         editor->contextMenu()->close();
     }
+
+    // A sheet loaded while the editor is open: the editor closes, and what is typed next goes
+    // into no row of the new sheet (it overwrote the row of the same index before).
+    void reloadClosesTheEditor()
+    {
+        WidgetFixture f(5);
+        QVERIFY(f.showActive());
+        QSignalSpy changed(f.widget.data(),
+                           SIGNAL(cellContentChanged(DATA::Widget *, DATA::View *, int, int, int)));
+        f.widget->edit(2, 1);
+        QTest::keyClicks(f.widget->editor(), "A");
+        QCOMPARE(f.view.cellValue(2, 1, false), QStringLiteral("2A"));
+        changed.clear();
+        f.widget->setRows({{"N", "V"}, {"n0", "new0"}, {"n1", "new1"}, {"n2", "new2"}}, -1, true);
+        QVERIFY(!f.widget->editor()->isVisible());
+        QVERIFY(QApplication::focusWidget() != f.widget->editor());
+        QTest::keyClicks(f.widget->editor(), "B"); // even keys sent to the closed editor itself
+        QCOMPARE(f.view.cellValue(2, 1, false), QStringLiteral("new2"));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // Closing the branch over the row being edited closes the editor; the edit so far is kept
+    // and the hidden cell takes no more keys.
+    void closingTheBranchClosesTheEditor()
+    {
+        WidgetFixture f(0, QString::fromLatin1("N\tV\nA\t0\n\tB\t1\n\t\tC\t2\n"));
+        QVERIFY(f.showActive());
+        f.widget->edit(2, 1);
+        QTest::keyClicks(f.widget->editor(), "8");
+        f.widget->showHideChildsOfRow(1);
+        QVERIFY(f.view.isRowHidden(2));
+        QVERIFY(!f.widget->editor()->isVisible());
+        QVERIFY(QApplication::focusWidget() != f.widget->editor());
+        QTest::keyClicks(QApplication::focusWidget(), "9");
+        QCOMPARE(f.view.cellValue(2, 1, false), QStringLiteral("28"));
+    }
 };
 
 VESK_TEST(TestWidgetEdit)
