@@ -391,6 +391,7 @@ private:
     int columnTypeOf(int col) const;
     void reportEdit(CellEditor *which, const QString &startText);
     void closeEditorOffItsRow();
+    void editNeighbourCell(bool down);
     void dropEditorOfOldSheet();
     void afterVisibleRowsChanged();
     void shiftBarMaximum(int delta);

@@ -529,32 +529,16 @@ bool scrollPanesToRow(View *view, const QList<SplitView *> &paneList, int target
 
 void Widget::editDownCell()
 {
-    if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
-        return;
-    if (skipNextCellMove) {
-        skipNextCellMove = false;
-        return;
-    }
-    const int old = m_view->currentRow();
-    const int n = m_view->gotoNextRow();
-    const int t = n < 0 ? old : n;
-    const QList<SplitView *> paneList = panesInPaneRowAt(lastCellClick.y());
-    const bool scrolled = scrollPanesToRow(m_view, paneList, t, maximumLinesPerRow);
-    if (!scrolled && n < 0)
-        return;
-    m_editor->hide();
-    ensureTimer(editTimer, 50, SLOT(edit()));
-    if (scrolled || panes.size() > 1) {
-        repaint();
-    } else {
-        m_view->repaintRows << old << t;
-        repaintRows(paneList);
-    }
-    if (!paneList.isEmpty())
-        syncVerticalBar(paneList.last());
+    editNeighbourCell(true);
 }
 
 void Widget::editUpCell()
+{
+    editNeighbourCell(false);
+}
+
+// The editor moves to the next (down) or previous visible row of its column.
+void Widget::editNeighbourCell(bool down)
 {
     if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
         return;
@@ -563,7 +547,7 @@ void Widget::editUpCell()
         return;
     }
     const int old = m_view->currentRow();
-    const int n = m_view->gotoPrevRow();
+    const int n = down ? m_view->gotoNextRow() : m_view->gotoPrevRow();
     const int t = n < 0 ? old : n;
     const QList<SplitView *> paneList = panesInPaneRowAt(lastCellClick.y());
     const bool scrolled = scrollPanesToRow(m_view, paneList, t, maximumLinesPerRow);
@@ -574,7 +558,7 @@ void Widget::editUpCell()
     if (scrolled || panes.size() > 1) {
         repaint();
     } else {
-        m_view->repaintRows << t << old;
+        m_view->repaintRows << qMin(old, t) << qMax(old, t);
         repaintRows(paneList);
     }
     if (!paneList.isEmpty())
