@@ -223,6 +223,14 @@ public:
     void exportToExcel(const QString &filePathName);
     void exportToWord(const QString &filePathName);
 
+    // --- Find, bookmarks and history (widgetfind.cpp) ------------------------------------------
+    // Bookmarks for the rows in range (view rows), texts replaced, without signal or repaint.
+    void setBookmarks(const QList<int> &rows);
+    // The text a bookmark of the view row gets: the bookmark text columns, " | "-joined.
+    QString bookmarkText(int row);
+    // The current row becomes the first row of every pane of the last click's pane row.
+    void showCurrentRowOnTop();
+
 signals:
     void touchedWithMouse();
     void doubleClicked(DATA::Widget *, DATA::View *, int, int);
@@ -291,8 +299,8 @@ public slots:
 
     // Bookmarks, history and find.
     void setUnsetBookmark(int row, bool bEmit);
-    void setUnsetBookmark(int row) { setUnsetBookmark(row, false); }
-    void setUnsetBookmark() { setUnsetBookmark(-1, false); }
+    void setUnsetBookmark(int row) { setUnsetBookmark(row, true); }
+    void setUnsetBookmark() { setUnsetBookmark(-1, true); }
     void gotoNextBookmark();
     void gotoPrevBookmark();
     void gotoBookmark(int row);
@@ -406,6 +414,12 @@ private:
     void showSheetFromTop();
     void reportLoadFailure(const QString &path, const QString &reason);
     void exportTo(const QString &filePathName, const QString &extension);
+    // Find, bookmarks and history (widgetfind.cpp).
+    int searchColumnByKind(const QString &text, int col) const;
+    bool takeSearchTextFromBox();
+    bool moveToFoundRow(int row);
+    QList<int> bookmarkedViewRows() const;
+    void leaveEditorBeforeHistoryStep();
 
     View *m_view = nullptr;
     QPointer<Widget> historyWidget;
@@ -497,5 +511,8 @@ private:
     QPoint pressPosition{-1, -1};
     int newRowColumn = -1;
 };
+
+// Texts already reported by textFound, shared by every data sheet and search box; only grows.
+extern QStringList searchHistory;
 
 } // namespace DATA
