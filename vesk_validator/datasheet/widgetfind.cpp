@@ -423,4 +423,129 @@ void Widget::gotoBookmark(const QString &value)
 void Widget::gotoRowBack() {}
 void Widget::gotoRowForward() {}
 
+// --- History -------------------------------------------------------------------------------
+
+namespace {
+
+// Undo (back) or redo in an editor with the focus; false when it has none.
+bool findStepInFocusedEditor(CellEditor *editor, bool back)
+{
+    if (!editor || !editor->hasFocus())
+        return false;
+    QTextDocument *document = editor->document();
+    if (back && document->isUndoAvailable())
+        editor->undo();
+    else if (!back && document->isRedoAvailable())
+        editor->redo();
+    return true;
+}
+
+} // namespace
+
+// A step of the sheet's history may change the cell under an editor left open without the
+// focus; its text would go back into the cell with the next key. Its edit was reported when it
+// lost the focus, so it simply closes.
+void Widget::leaveEditorBeforeHistoryStep()
+{
+    if (m_editor->isVisible() && !m_editor->hasFocus())
+        m_editor->hide();
+}
+
+void Widget::historyBack()
+{
+    if (!m_view || findStepInFocusedEditor(m_editor, true)
+        || findStepInFocusedEditor(m_secondEditor, true))
+        return;
+    leaveEditorBeforeHistoryStep();
+    if (!m_view->historyBack())
+        return;
+    repaint();
+    scheduleSecondEditorSync();
+    const int row = m_view->historyRow();
+    const int col = m_view->historyColumn();
+    if (row >= 0 && col >= 0)
+        emit cellContentChanged(this, m_view, row, col, m_view->rowLevel(row));
+}
+
+void Widget::historyForward()
+{
+    if (!m_view || findStepInFocusedEditor(m_editor, false)
+        || findStepInFocusedEditor(m_secondEditor, false))
+        return;
+    leaveEditorBeforeHistoryStep();
+    if (!m_view->historyForward())
+        return;
+    repaint();
+    scheduleSecondEditorSync();
+    const int row = m_view->historyRow();
+    const int col = m_view->historyColumn();
+    if (row >= 0 && col >= 0)
+        emit cellContentChanged(this, m_view, row, col, m_view->rowLevel(row));
+}
+
+void Widget::historyCurrentRowBack()
+{
+    if (!m_view || m_view->currentRow() < 0)
+        return;
+    leaveEditorBeforeHistoryStep();
+    m_view->historyRowBack(m_view->currentRow());
+    repaint();
+}
+
+void Widget::historyCurrentRowForward()
+{
+    if (!m_view || m_view->currentRow() < 0)
+        return;
+    leaveEditorBeforeHistoryStep();
+    m_view->historyRowForward(m_view->currentRow());
+    repaint();
+}
+
+void Widget::setAllDataToOriginValuesFromHistory()
+{
+    if (!m_view)
+        return;
+    leaveEditorBeforeHistoryStep();
+    m_view->setAllDataToOriginValues();
+    repaint();
+    scheduleSecondEditorSync();
+}
+
+void Widget::setAllDataToLastValuesFromHistory()
+{
+    if (!m_view)
+        return;
+    leaveEditorBeforeHistoryStep();
+    m_view->setAllDataToLastValues();
+    repaint();
+    scheduleSecondEditorSync();
+}
+
+// The history window is made once and shows the newest history each time. It owns the history
+// views it shows (each with its sheet) and goes with this widget.
+Widget *Widget::showHistory()
+{
+    if (!m_view || !m_view->sheet())
+        return nullptr;
+    View *list = m_view->historyView();
+    if (!list)
+        return nullptr;
+    Sheet *listSheet = list->sheet();
+    connect(list, &QObject::destroyed, [listSheet] { delete listSheet; });
+    if (!historyWidget) {
+        historyWidget = new Widget;
+        historyWidget->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(this, &QObject::destroyed, historyWidget.data(), &QObject::deleteLater);
+    }
+    View *previous = historyWidget->view();
+    list->setParent(historyWidget);
+    historyWidget->setView(list, m_font);
+    if (previous && previous->parent() == historyWidget)
+        delete previous;
+    historyWidget->setColumnWidth(2, 500);
+    historyWidget->setGeometry(100, 100, 400, 800);
+    historyWidget->show();
+    return historyWidget;
+}
+
 } // namespace DATA

@@ -10,15 +10,4 @@ namespace DATA {
 void Widget::newRowBelow() {}
 void Widget::newRowAbove() {}
 
-void Widget::historyBack() {}
-void Widget::historyForward() {}
-void Widget::historyCurrentRowBack() {}
-void Widget::historyCurrentRowForward() {}
-void Widget::setAllDataToOriginValuesFromHistory() {}
-void Widget::setAllDataToLastValuesFromHistory() {}
-Widget *Widget::showHistory()
-{
-    return nullptr;
-}
-
 } // namespace DATA

@@ -5,6 +5,7 @@
 #include "widgetfixture.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 using namespace DATA;
@@ -356,6 +357,116 @@ private slots:
         f.view.setCurrentRow(4);
         f.widget->gotoBookmark(QStringLiteral("Zeile 1: r0"));
         QCOMPARE(current(f), 2);
+    }
+
+    // Typing in the editor, leaving it with Escape, then a step back and forth through the sheet.
+    void historyStepsOfTheSheet()
+    {
+        WidgetFixture f;
+        f.widget->setHistoryEnabled(true);
+        QVERIFY(f.showActive());
+        f.widget->edit(0, 1);
+        QTRY_VERIFY(f.widget->editor()->hasFocus());
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("ab"));
+        QTest::keyClick(f.widget->editor(), Qt::Key_Escape);
+        QVERIFY(!f.widget->editor()->isVisible());
+        QSignalSpy changed(f.widget.data(), &Widget::cellContentChanged);
+
+        f.widget->historyBack();
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(2).toInt(), 0);
+        QCOMPARE(changed.at(0).at(3).toInt(), 1);
+        f.widget->historyForward();
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0ab"));
+        QCOMPARE(changed.count(), 2);
+
+        f.widget->setAllDataToOriginValuesFromHistory();
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0"));
+        f.widget->setAllDataToLastValuesFromHistory();
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0ab"));
+
+        const int before = f.view.historyCount();
+        f.widget->gotoRowBack();
+        f.widget->gotoRowForward();
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0ab"));
+        QCOMPARE(f.view.historyCount(), before);
+    }
+
+    // With the focus in the editor, back and forth are the editor's own undo and redo.
+    void historyInTheFocusedEditor()
+    {
+        WidgetFixture f;
+        f.widget->setHistoryEnabled(true);
+        QVERIFY(f.showActive());
+        f.widget->edit(0, 1);
+        QTRY_VERIFY(f.widget->editor()->hasFocus());
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("ab"));
+        f.widget->historyBack();
+        QCOMPARE(f.widget->editor()->toPlainText(), QStringLiteral("0"));
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0"));
+        QCOMPARE(f.view.historyCount(), 0);
+        f.widget->historyForward();
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0ab"));
+        QCOMPARE(f.view.historyCount(), 0);
+    }
+
+    // An editor kept open (doNotHide, as while an input dialog has the focus) must not keep its
+    // old text over a cell that a history step changed: the next key would write it back.
+    void historyStepClosesAnUnfocusedEditor()
+    {
+        WidgetFixture f;
+        f.widget->setHistoryEnabled(true);
+        QVERIFY(f.showActive());
+        f.widget->edit(0, 1);
+        QTRY_VERIFY(f.widget->editor()->hasFocus());
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("ab"));
+        f.widget->editor()->doNotHide();
+        QLineEdit other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!f.widget->editor()->hasFocus());
+        QVERIFY(f.widget->editor()->isVisible());
+        QVERIFY(f.view.historyCount() > 0); // the edit was reported on leaving
+
+        f.widget->historyBack();
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0"));
+        QVERIFY(!f.widget->editor()->isVisible());
+    }
+
+    void historyWindow()
+    {
+        WidgetFixture f;
+        f.widget->setHistoryEnabled(true);
+        QVERIFY(f.showActive());
+        f.widget->edit(1, 1);
+        QTRY_VERIFY(f.widget->editor()->hasFocus());
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("7"));
+        QTest::keyClick(f.widget->editor(), Qt::Key_Escape);
+
+        QPointer<Widget> window = f.widget->showHistory();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->geometry(), QRect(100, 100, 400, 800));
+        QCOMPARE(window->view()->titles(),
+                 (QStringList{QStringLiteral("Zeile"), QStringLiteral("Spalte"),
+                              QStringLiteral("Text")}));
+        QCOMPARE(window->view()->rowCount(), f.view.historyCount());
+        QCOMPARE(window->view()->columnWidth(2), 500);
+        window->close();
+        QVERIFY(window); // kept when closed
+
+        f.widget->edit(2, 1);
+        QTRY_VERIFY(f.widget->editor()->hasFocus());
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("8"));
+        QTest::keyClick(f.widget->editor(), Qt::Key_Escape);
+        QCOMPARE(f.widget->showHistory(), window.data()); // the same window, the newest list
+        QCOMPARE(window->view()->rowCount(), f.view.historyCount());
+
+        delete f.widget;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
     }
 };
 
