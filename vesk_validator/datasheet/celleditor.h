@@ -10,6 +10,8 @@
 
 class QMenu;
 class QAction;
+class QMainWindow;
+class QToolBar;
 
 namespace P5 {
 class VBox;
@@ -62,6 +64,15 @@ public:
     // Makes this editor the second editor of w.
     void attachToWidget(Widget *w);
     void resetFormatToolBar(Widget *w);
+
+    // --- Input helpers and special characters (widgetinputs.cpp) -------------------------------
+    // The one special-character tool bar (made once; later calls return it unchanged).
+    QToolBar *createSpecialCharToolBar(QWidget *parent);
+    // The special characters on tool bars "Sonderzeichen1" to "Sonderzeichen6" of the window
+    // (9 on the first, 8 on each further one); made once for the process.
+    void addSpecialCharToolBars(QMainWindow *window, Qt::ToolBarArea area, bool lineBreak);
+    static QToolBar *specialCharToolBar();
+    static QList<QToolBar *> specialCharToolBars();
 
 signals:
     void contentChanged(DATA::Widget *owner, int row, int column, int level, const QString &text);
@@ -125,6 +136,9 @@ private:
     // Passes a mouse event on to QTextEdit, at the unzoomed position when zoomed.
     void passMouseEvent(QMouseEvent *event);
     void setWholeText(const QString &text);
+    // Input helpers (widgetinputs.cpp): back into sight with the focus after a dialog.
+    void showAfterInput();
+    QToolBar *newSpecialCharToolBar(QWidget *parent, const QString &title, int from, int count);
 
     int m_row = -1;
     int m_column = -1;
