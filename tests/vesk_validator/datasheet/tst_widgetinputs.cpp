@@ -7,10 +7,12 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -196,6 +198,38 @@ private slots:
         QCOMPARE(start, QColor(Qt::green));
         QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("#ff0000"));
         QCOMPARE(editor->window()->focusWidget(), editor);
+    }
+
+    void fontDialogAndFontBox()
+    {
+        QFont start(QStringLiteral("Sans"), 13);
+        InputsFixture f(TypeFont, start.toString());
+        CellEditor *editor = f.open();
+        QVERIFY(editor);
+        int size = 0;
+        answerModal([&size](QWidget *modal) {
+            auto *dialog = qobject_cast<QFontDialog *>(modal);
+            QVERIFY(dialog);
+            size = dialog->currentFont().pointSize();
+            QFont chosen = dialog->currentFont();
+            chosen.setPointSize(17);
+            dialog->setCurrentFont(chosen);
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        editor->openInputHelper(TypeFont);
+        QCOMPARE(size, 13);
+        QFont written;
+        QVERIFY(written.fromString(f.view.cellValue(0, 1, false)));
+        QCOMPARE(written.pointSize(), 17);
+
+        FontComboBox box;
+        QSignalSpy clicked(&box, &FontComboBox::clicked);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::mousePress(&box, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QTest::mouseRelease(&box, Qt::LeftButton);
+        box.hidePopup();
     }
 
     void specialCharacterFromTheContextMenu()
