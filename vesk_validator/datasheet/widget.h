@@ -223,6 +223,25 @@ public:
     void exportToExcel(const QString &filePathName);
     void exportToWord(const QString &filePathName);
 
+    // --- Keyboard commands and rows (widgetkeys.cpp), mouse (widgetmouse.cpp) ----------------
+    // Inserts an empty row below or above `row` and makes it current; false without change.
+    bool insertRowBeside(int row, bool above);
+    void insertRowWithCells(int row, const QStringList &cells, bool above);
+    // Tree views: an empty child row after row + offset, one level deeper than `row`.
+    bool insertChildRow(int row, int offset);
+    // Removes the view row; never the last remaining one.
+    bool removeRowAt(int row);
+    // Asks first when confirmRowDeletion is on; with cut the row is copied first.
+    bool removeRow(int row, bool cut);
+    bool removeRow(int row) { return removeRow(row, true); }
+    bool copyRowToClipboard(int row);
+    // The lines of the system clipboard as rows after `row`.
+    void pasteRows(int row);
+    // Opens or closes the child rows of a tree row (openOnly: only opens).
+    void expandCollapseRow(int row, bool openOnly);
+    // Characters collected for the type-ahead search that is still to run.
+    QString typeAheadSearchText() const { return typeAheadText; }
+
 signals:
     void touchedWithMouse();
     void doubleClicked(DATA::Widget *, DATA::View *, int, int);
@@ -374,6 +393,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Keyboard commands and rows (widgetkeys.cpp), mouse (widgetmouse.cpp).
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct AreaEdges
@@ -406,6 +429,18 @@ private:
     void showSheetFromTop();
     void reportLoadFailure(const QString &path, const QString &reason);
     void exportTo(const QString &filePathName, const QString &extension);
+    // Keyboard commands and rows (widgetkeys.cpp), mouse (widgetmouse.cpp).
+    void closeEditorBeforeRowChange();
+    int levelOrNone(int row) const;
+    bool typeAhead(const QString &text, bool shifted);
+    void cutOrDeleteCurrentRow(bool cut);
+    void insertRowByKey(bool above);
+    void insertChildRowByKey();
+    void moveRowByKey(bool down);
+    void moveColumnByKey(bool right);
+    void firstOrLastRowByKey(bool last);
+    void pageByKey(bool down);
+    void editByF2();
 
     View *m_view = nullptr;
     QPointer<Widget> historyWidget;

@@ -1,4 +1,4 @@
-// DATA::Widget: the slots of row insertion from the keyboard, bookmarks, history and find. They
+// DATA::Widget: the slots of bookmarks, history and find. They
 // are declared with the widget so that tool bars and hosts can connect to them; until their
 // behaviour is filled in they change nothing and give the neutral result.
 #include "widget.h"
@@ -6,9 +6,6 @@
 #include "view.h"
 
 namespace DATA {
-
-void Widget::newRowBelow() {}
-void Widget::newRowAbove() {}
 
 void Widget::setUnsetBookmark(int, bool) {}
 void Widget::gotoNextBookmark() {}
