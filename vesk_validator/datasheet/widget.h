@@ -241,6 +241,11 @@ public:
     void expandCollapseRow(int row, bool openOnly);
     // Characters collected for the type-ahead search that is still to run.
     QString typeAheadSearchText() const { return typeAheadText; }
+    // Pixel position to row and column codes of the pane there (else the last pane); null
+    // without panes or out pointers.
+    SplitView *cellAt(int x, int y, int *row, int *col) const;
+    // Sheet position: the column whose right border lies within 4 pixels in the title row.
+    SplitView *resizeBorderAt(int x, int y, int *col) const;
 
 signals:
     void touchedWithMouse();
@@ -397,6 +402,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     struct AreaEdges
@@ -441,6 +454,9 @@ private:
     void firstOrLastRowByKey(bool last);
     void pageByKey(bool down);
     void editByF2();
+    int mouseRowLevel(int row) const;
+    bool inCheckSquare(int row, int col, SplitView *pane, const QPoint &sheetPos) const;
+    void dropRowOnWidget(const QPoint &globalPos);
 
     View *m_view = nullptr;
     QPointer<Widget> historyWidget;
