@@ -457,6 +457,8 @@ private:
     int mouseRowLevel(int row) const;
     bool inCheckSquare(int row, int col, SplitView *pane, const QPoint &sheetPos) const;
     void dropRowOnWidget(const QPoint &globalPos);
+    void catchDivider(const QPoint &sheetPos);
+    void dragDivider(const QPoint &sheetPos, const SplitView *corner);
 
     View *m_view = nullptr;
     QPointer<Widget> historyWidget;

@@ -175,6 +175,8 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
         const bool onCheck = row >= 0 && c >= 0 && columnTypeOf(c) == TypeCheck
                              && m_view->isColumnEditable(c) && inCheckSquare(row, c, pane, s);
         setCursor(onCheck ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (panes.size() > 1)
+            catchDivider(s);
         if (row >= 0 && c >= 0 && tip()) {
             const QString value = m_view->cellValue(row, c, true).trimmed();
             const QMap<QString, QString> tips = columnTips.value(c);
@@ -204,10 +206,105 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
         repaint();
         return;
     }
+    if (SplitView *corner = panes.value(paneKey(m_paneColumnCount - 1, m_paneRowCount - 1))) {
+        if (splitColumnLeft >= 0 || splitRowTop >= 0) {
+            dragDivider(s, corner);
+            m_paneColumnWidths.clear();
+            m_paneRowHeights.clear();
+            for (int i = 0; i + 1 < m_paneColumnCount; ++i) {
+                if (SplitView *p = panes.value(paneKey(i, 0)))
+                    m_paneColumnWidths.append(p->rect.right() - p->rect.left() + 1);
+            }
+            for (int j = 0; j + 1 < m_paneRowCount; ++j) {
+                if (SplitView *p = panes.value(paneKey(0, j)))
+                    m_paneRowHeights.append(p->rect.bottom() - p->rect.top() + 1);
+            }
+            repaint();
+            adjustBars();
+        }
+    } else {
+        return;
+    }
     if (dragEnabled && pressPosition != QPoint(-1, -1) && cursor().shape() == Qt::ArrowCursor
         && (pos - pressPosition).manhattanLength() > QApplication::startDragDistance()) {
         setCursor(Qt::DragCopyCursor);
         pressPosition = QPoint(-1, -1);
+    }
+}
+
+// A sheet position within 6 pixels of a divider between panes catches it; the cursor shows
+// which of the two directions (or both) a drag will move.
+void Widget::catchDivider(const QPoint &s)
+{
+    splitColumnLeft = splitColumnRight = splitRowTop = splitRowBottom = -1;
+    for (int i = 0; i + 1 < m_paneColumnCount; ++i) {
+        const SplitView *a = panes.value(paneKey(i, 0));
+        const SplitView *b = panes.value(paneKey(i + 1, 0));
+        if (a && b && a->rect.right() - 6 < s.x() && s.x() < b->rect.left() + 6) {
+            splitColumnLeft = i;
+            splitColumnRight = i + 1;
+        }
+    }
+    for (int j = 0; j + 1 < m_paneRowCount; ++j) {
+        const SplitView *a = panes.value(paneKey(0, j));
+        const SplitView *b = panes.value(paneKey(0, j + 1));
+        if (a && b && a->rect.bottom() - 6 < s.y() && s.y() < b->rect.top() + 6) {
+            splitRowTop = j;
+            splitRowBottom = j + 1;
+        }
+    }
+    setCursor(Qt::ArrowCursor);
+    if (splitColumnLeft >= 0 && splitRowTop >= 0)
+        setCursor(Qt::SizeAllCursor);
+    else if (splitColumnLeft >= 0)
+        setCursor(Qt::SplitHCursor);
+    else if (splitRowTop >= 0)
+        setCursor(Qt::SplitVCursor);
+}
+
+// Moves the caught divider to the sheet position, keeping the row padding to the outer edges
+// and never crossing the strips of the pane on its left or top.
+void Widget::dragDivider(const QPoint &s, const SplitView *corner)
+{
+    const int rp = m_view->cellPaddingY();
+    const int g = paneGap;
+    const int numbers = m_rowNumberStripWidth;
+    const int markers = m_view->markerStripWidth();
+    if (splitColumnLeft >= 0) {
+        int x = s.x();
+        for (int r = 0; r < m_paneRowCount; ++r) {
+            SplitView *l = panes.value(paneKey(splitColumnLeft, r));
+            SplitView *rt = panes.value(paneKey(splitColumnRight, r));
+            if (!l || !rt)
+                break;
+            x = qMin(x, corner->rect.right() - rp - corner->rightRowNumbers * numbers
+                            - corner->rightMarkers * markers);
+            if (splitColumnRight + 1 < m_paneColumnCount && rt->rect.right() - x < rp)
+                x = rt->rect.right() - rp;
+            if (splitColumnLeft > 0 && x - l->rect.left() <= rp)
+                x = l->rect.left() + rp;
+            x = qMax(x,
+                     l->rect.left() + rp + l->leftRowNumbers * numbers + l->leftMarkers * markers);
+            l->rect.setRight(x - g / 2);
+            rt->rect.setLeft(x + g / 2 + g % 2);
+        }
+    }
+    if (splitRowTop >= 0) {
+        int y = s.y();
+        for (int c = 0; c < m_paneColumnCount; ++c) {
+            SplitView *t = panes.value(paneKey(c, splitRowTop));
+            SplitView *b = panes.value(paneKey(c, splitRowBottom));
+            if (!t || !b)
+                break;
+            y = qMin(y, corner->rect.bottom() - rp);
+            if (splitRowBottom + 1 < m_paneRowCount && b->rect.bottom() - y < rp)
+                y = b->rect.bottom() - rp;
+            if (splitRowTop > 0 && y - t->rect.top() <= rp)
+                y = t->rect.top() + rp;
+            y = qMax(y, t->rect.top() + rp + (t->showTitles ? m_view->titleRowHeight() : 0));
+            t->rect.setBottom(y - g / 2);
+            b->rect.setTop(y + g / 2 + g % 2);
+        }
     }
 }
 

@@ -147,6 +147,67 @@ private slots:
         QCOMPARE(f.widget->cursor().shape(), Qt::ArrowCursor);
     }
 
+    void paneDivider()
+    {
+        WidgetFixture f(30);
+        QVERIFY(f.showActive());
+        f.widget->setMultiView(2, 1);
+        f.widget->repaint();
+        SplitView *left = f.widget->pane(QStringLiteral("0_0"));
+        SplitView *right = f.widget->pane(QStringLiteral("1_0"));
+        QVERIFY(left && right);
+        const int y = left->rect.center().y();
+        const QPoint divider((left->rect.right() + right->rect.left()) / 2, y);
+        mouseSend(f.widget, QEvent::MouseMove, divider, Qt::NoButton, Qt::NoButton);
+        QCOMPARE(f.widget->cursor().shape(), Qt::SplitHCursor);
+        mouseSend(f.widget, QEvent::MouseButtonPress, divider, Qt::LeftButton, Qt::LeftButton);
+        mouseSend(f.widget, QEvent::MouseMove, divider - QPoint(40, 0), Qt::NoButton,
+                  Qt::LeftButton);
+        QCOMPARE(left->rect.right(), divider.x() - 40 - 2);
+        QCOMPARE(right->rect.left(), divider.x() - 40 + 2);
+        QCOMPARE(f.widget->paneColumnWidths().value(0), left->rect.width());
+        const int before = f.view.currentRow();
+
+        // Far left: it stops behind the row-number strip of the left pane.
+        mouseSend(f.widget, QEvent::MouseMove, QPoint(0, y), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(left->rect.right() >= left->rect.left() + f.widget->rowNumberStripWidth());
+        QVERIFY(right->rect.left() > left->rect.right());
+        // Far right: it keeps the padding to the outer edge.
+        mouseSend(f.widget, QEvent::MouseMove, QPoint(f.widget->width() + 50, y), Qt::NoButton,
+                  Qt::LeftButton);
+        QVERIFY(right->rect.left() < right->rect.right());
+        mouseSend(f.widget, QEvent::MouseButtonRelease, QPoint(f.widget->width() + 50, y),
+                  Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(f.view.currentRow(), before);
+    }
+
+    void rowDragOntoAnotherSheet()
+    {
+        WidgetFixture source(4);
+        WidgetFixture target(4);
+        source.widget->setDragEnabled(true, {});
+        target.widget->setDropTargetEnabled(true, {});
+        target.widget->move(500, 0);
+        target.widget->show();
+        QVERIFY(source.showActive());
+        QVERIFY(QTest::qWaitForWindowExposed(target.widget));
+        QSignalSpy dropped(source.widget.data(), &Widget::droppedWidgetToWidget);
+        const QPoint from = mouseCellCentre(source, 1, 0);
+        mouseSend(source.widget, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        const QPoint onTarget = target.widget->mapToGlobal(mouseCellCentre(target, 2, 1));
+        const QPoint over = source.widget->mapFromGlobal(onTarget);
+        mouseSend(source.widget, QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(source.widget->cursor().shape(), Qt::DragCopyCursor);
+        mouseSend(source.widget, QEvent::MouseButtonRelease, over, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(dropped.count(), 1);
+        const QList<QVariant> args = dropped.first();
+        QCOMPARE(args.at(1).toInt(), 1);
+        QCOMPARE(args.at(4).value<Widget *>(), target.widget.data());
+        QCOMPARE(args.at(5).toInt(), 2);
+        QCOMPARE(args.at(6).toInt(), 1);
+        QCOMPARE(source.widget->cursor().shape(), Qt::ArrowCursor);
+    }
+
     void rightClickMarks()
     {
         WidgetFixture f(3);
