@@ -454,6 +454,8 @@ private:
     void firstOrLastRowByKey(bool last);
     void pageByKey(bool down);
     void editByF2();
+    QString childRowQueryText(int row, int level);
+    bool loadChildRows(int row, int level);
     int mouseRowLevel(int row) const;
     bool inCheckSquare(int row, int col, SplitView *pane, const QPoint &sheetPos) const;
     void dropRowOnWidget(const QPoint &globalPos);

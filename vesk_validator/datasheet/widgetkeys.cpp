@@ -195,7 +195,67 @@ void Widget::expandCollapseRow(int row, bool openOnly)
     const bool closed = !hasNext || m_view->isRowHidden(row + 1);
     if (openOnly && !closed)
         return;
+    const int level = m_view->rowLevel(row);
+    if (closed && hasNext && level >= 0 && level < m_childRowQueries.size()
+        && loadChildRows(row, level))
+        return;
     showHideChildsOfRow(row);
+}
+
+// The query of the row's level with its placeholders filled from the row and the rows above.
+QString Widget::childRowQueryText(int row, int level)
+{
+    const ChildRowQuery &entry = m_childRowQueries.at(level);
+    QString query = entry.query;
+    QString value;
+    for (int i = 0; i < entry.levels.size(); ++i) {
+        const int c = entry.columns.value(i, 0);
+        const int wanted = entry.levels.at(i);
+        if (wanted == level) {
+            value = m_view->cellValue(row, c, false);
+        } else {
+            for (int r = row - 1; r >= 0; --r) {
+                if (m_view->rowLevel(r) == wanted) {
+                    value = m_view->cellValue(r, c, false);
+                    break;
+                }
+            }
+        }
+        const int comma = value.indexOf(QLatin1Char(','));
+        if (comma >= 0)
+            value.truncate(comma);
+        query.replace(QStringLiteral("<index%1>").arg(i), value.trimmed());
+    }
+    return query;
+}
+
+// A placeholder child (blank first cell) is replaced by the rows the level's query gives. The
+// database object answers open(), exec(QString), rows() and close(); false when nothing was
+// loaded, so that the existing child rows are shown instead.
+bool Widget::loadChildRows(int row, int level)
+{
+    QString first = m_view->cellValue(row + 1, 0, false);
+    first.remove(QLatin1Char('\t'));
+    first.remove(QLatin1Char(' '));
+    if (!first.isEmpty() || !childRowDatabase)
+        return false;
+    const QString query = childRowQueryText(row, level);
+    bool opened = false;
+    if (!QMetaObject::invokeMethod(childRowDatabase, "open", Q_RETURN_ARG(bool, opened)) || !opened)
+        return false;
+    bool ran = false;
+    QList<QStringList> rows;
+    if (QMetaObject::invokeMethod(childRowDatabase, "exec", Q_RETURN_ARG(bool, ran),
+                                  Q_ARG(QString, query))
+        && ran)
+        QMetaObject::invokeMethod(childRowDatabase, "rows", Q_RETURN_ARG(QList<QStringList>, rows));
+    QMetaObject::invokeMethod(childRowDatabase, "close");
+    if (rows.isEmpty())
+        return false;
+    closeEditorBeforeRowChange();
+    replaceChildRows(rows, row, level + 1 != m_childRowQueries.size() - 1, 2);
+    repaint();
+    return true;
 }
 
 // --- Keys --------------------------------------------------------------------------------------

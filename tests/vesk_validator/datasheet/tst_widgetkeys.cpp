@@ -41,6 +41,33 @@ void keysAnswerNextBox(const QString &buttonText, QString *seenText)
     });
 }
 
+// The child-row database as the widget calls it; it answers one query with fixed rows.
+class KeysChildRowSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList queries;
+    QList<QStringList> answer;
+    bool opens = true;
+    int openCount = 0;
+    bool isOpen = false;
+
+    Q_INVOKABLE bool open()
+    {
+        ++openCount;
+        isOpen = opens;
+        return opens;
+    }
+    Q_INVOKABLE bool exec(const QString &query)
+    {
+        queries.append(query);
+        return isOpen;
+    }
+    Q_INVOKABLE QList<QStringList> rows() const { return answer; }
+    Q_INVOKABLE void close() { isOpen = false; }
+};
+
 } // namespace
 
 class TestWidgetKeys : public QObject
@@ -308,6 +335,48 @@ private slots:
         QVERIFY(f.view.isRowHidden(2)); // deeper rows keep their state
         QTest::keyClick(f.widget, Qt::Key_Space);
         QCOMPARE(spaced.count(), 1);
+    }
+
+    void childRowsFromTheQuery()
+    {
+        WidgetFixture f(0, QStringLiteral("N\tV\nP1\t7, Meier\n\t \t-\nP2\t9\n"));
+        auto *source = new KeysChildRowSource;
+        source->answer = {{"K1", "Name1", "a"}, {"K2", "Name2", "b"}};
+        f.widget->setChildRowQueries(source, {{QStringLiteral("SELECT <index0>;"), {0}, {1}}});
+        f.widget->setHiddenRows({1});
+        QVERIFY(f.showActive());
+        f.view.setCurrentRow(0);
+        f.view.setCurrentColumn(0);
+        QTest::keyClick(f.widget, Qt::Key_Return);
+        QCOMPARE(source->queries, QStringList{"SELECT 7;"});
+        // Each loaded row gets a blank child of its own, for a deeper level's query.
+        QCOMPARE(keysFirstCells(f.sheet),
+                 (QStringList{"P1", "K1, Name1", "", "K2, Name2", "", "P2"}));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("b"));
+        QVERIFY(!f.view.isRowHidden(1) && !f.view.isRowHidden(3));
+        QVERIFY(!source->isOpen);
+
+        // Real child rows now: closing and opening again asks nothing.
+        QTest::keyClick(f.widget, Qt::Key_Return);
+        QTest::keyClick(f.widget, Qt::Key_Return);
+        QCOMPARE(source->queries.size(), 1);
+        QVERIFY(!f.view.isRowHidden(3));
+    }
+
+    void childRowQueryFails()
+    {
+        WidgetFixture f(0, QStringLiteral("N\tV\nP1\t7\n\t \t-\nP2\t9\n"));
+        auto *source = new KeysChildRowSource;
+        source->opens = false;
+        f.widget->setChildRowQueries(source, {{QStringLiteral("SELECT <index0>"), {0}, {1}}});
+        f.widget->setHiddenRows({1});
+        QVERIFY(f.showActive());
+        f.view.setCurrentRow(0);
+        f.view.setCurrentColumn(0);
+        QTest::keyClick(f.widget, Qt::Key_Return);
+        QCOMPARE(source->openCount, 1);
+        QCOMPARE(f.sheet.rowCount(), 3);
+        QVERIFY(!f.view.isRowHidden(1)); // the existing placeholder shows
     }
 
     void typeAheadCollects()
