@@ -178,6 +178,10 @@ void Widget::pasteRows(int row)
     const int n = m_view->insertRowsFromClipboard(row);
     if (n <= 0)
         return;
+    for (auto it = m_view->sortKinds.constBegin(); it != m_view->sortKinds.constEnd(); ++it) {
+        if (m_view->sheet()->hasSortIndex(it.key()))
+            m_view->sortOutdated[it.key()] = true;
+    }
     const int current = m_view->currentRow();
     if (current >= -1)
         m_view->setCurrentRow(current + 1);

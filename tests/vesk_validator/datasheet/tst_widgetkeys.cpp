@@ -4,6 +4,9 @@
 #include "testregistry.h"
 #include "widgetfixture.h"
 
+#include "sheetscrollbar.h"
+
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -232,6 +235,24 @@ private slots:
 
     // A row removed or inserted above the open editor: the editor leaves first, so that what
     // is typed afterwards reaches no other row.
+    void copyAndPasteRows()
+    {
+        WidgetFixture f(3);
+        QVERIFY(f.showActive());
+        f.view.setCurrentRow(2);
+        QTest::keyClick(f.widget, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText, QStringLiteral("r2\t2"));
+        QApplication::clipboard()->setText(QStringLiteral("n1\t7\nn2\t8"));
+        f.view.setCurrentRow(0);
+        QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(keysFirstCells(f.sheet), (QStringList{"r0", "n1", "n2", "r1", "r2"}));
+        QCOMPARE(f.view.currentRow(), 1);
+        QCOMPARE(f.widget->verticalBars().first()->maximum(), 4);
+        f.widget->setEditOption(false);
+        QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.sheet.rowCount(), 5);
+    }
+
     void rowChangeUnderTheEditor()
     {
         WidgetFixture f(5);

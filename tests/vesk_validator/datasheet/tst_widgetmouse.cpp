@@ -64,6 +64,25 @@ private slots:
         QCOMPARE(f.widget->lastCellClickPosition(), QPoint(-1, -1));
     }
 
+    void titleClickSorts()
+    {
+        WidgetFixture f(4);
+        f.view.setColumnSortKind(1, SortInteger);
+        QVERIFY(f.showActive());
+        mouseClickAt(f.widget, mouseCellCentre(f, 1, 1));
+        const SplitView *pane = f.widget->pane(QStringLiteral("0_0"));
+        const QPoint title1(mouseCellCentre(f, 0, 1).x(), pane->rect.top() + 3);
+        const QPoint title0(mouseCellCentre(f, 0, 0).x(), pane->rect.top() + 3);
+        mouseClickAt(f.widget, title1);
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0"));
+        QCOMPARE(f.view.cellValue(f.view.currentRow(), 1, false), QStringLiteral("1"));
+        mouseClickAt(f.widget, title1); // again: the other direction
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("3"));
+        QCOMPARE(f.view.cellValue(f.view.currentRow(), 1, false), QStringLiteral("1"));
+        mouseClickAt(f.widget, title0); // no sort kind: nothing changes
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("3"));
+    }
+
     void rowSelection()
     {
         WidgetFixture f(6);
