@@ -230,6 +230,29 @@ public:
     QString bookmarkText(int row);
     // The current row becomes the first row of every pane of the last click's pane row.
     void showCurrentRowOnTop();
+    // --- Keyboard commands and rows (widgetkeys.cpp), mouse (widgetmouse.cpp) ----------------
+    // Inserts an empty row below or above `row` and makes it current; false without change.
+    bool insertRowBeside(int row, bool above);
+    void insertRowWithCells(int row, const QStringList &cells, bool above);
+    // Tree views: an empty child row after row + offset, one level deeper than `row`.
+    bool insertChildRow(int row, int offset);
+    // Removes the view row; never the last remaining one.
+    bool removeRowAt(int row);
+    // Asks first when confirmRowDeletion is on; with cut the row is copied first.
+    bool removeRow(int row, bool cut);
+    bool removeRow(int row) { return removeRow(row, true); }
+    bool copyRowToClipboard(int row);
+    // The lines of the system clipboard as rows after `row`.
+    void pasteRows(int row);
+    // Opens or closes the child rows of a tree row (openOnly: only opens).
+    void expandCollapseRow(int row, bool openOnly);
+    // Characters collected for the type-ahead search that is still to run.
+    QString typeAheadSearchText() const { return typeAheadText; }
+    // Pixel position to row and column codes of the pane there (else the last pane); null
+    // without panes or out pointers.
+    SplitView *cellAt(int x, int y, int *row, int *col) const;
+    // Sheet position: the column whose right border lies within 4 pixels in the title row.
+    SplitView *resizeBorderAt(int x, int y, int *col) const;
 
 signals:
     void touchedWithMouse();
@@ -382,6 +405,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Keyboard commands and rows (widgetkeys.cpp), mouse (widgetmouse.cpp).
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     struct AreaEdges
@@ -420,6 +455,25 @@ private:
     bool moveToFoundRow(int row);
     QList<int> bookmarkedViewRows() const;
     void leaveEditorBeforeHistoryStep();
+    // Keyboard commands and rows (widgetkeys.cpp), mouse (widgetmouse.cpp).
+    void closeEditorBeforeRowChange();
+    int levelOrNone(int row) const;
+    bool typeAhead(const QString &text, bool shifted);
+    void cutOrDeleteCurrentRow(bool cut);
+    void insertRowByKey(bool above);
+    void insertChildRowByKey();
+    void moveRowByKey(bool down);
+    void moveColumnByKey(bool right);
+    void firstOrLastRowByKey(bool last);
+    void pageByKey(bool down);
+    void editByF2();
+    QString childRowQueryText(int row, int level);
+    bool loadChildRows(int row, int level);
+    int mouseRowLevel(int row) const;
+    bool inCheckSquare(int row, int col, SplitView *pane, const QPoint &sheetPos) const;
+    void dropRowOnWidget(const QPoint &globalPos);
+    void catchDivider(const QPoint &sheetPos);
+    void dragDivider(const QPoint &sheetPos, const SplitView *corner);
 
     View *m_view = nullptr;
     QPointer<Widget> historyWidget;
