@@ -455,6 +455,7 @@ private:
     bool moveToFoundRow(int row);
     QList<int> bookmarkedViewRows() const;
     void leaveEditorBeforeHistoryStep();
+    void historyStep(bool back);
     // Keyboard commands and rows (widgetkeys.cpp), mouse (widgetmouse.cpp).
     void closeEditorBeforeRowChange();
     int levelOrNone(int row) const;

@@ -453,27 +453,23 @@ void Widget::leaveEditorBeforeHistoryStep()
 
 void Widget::historyBack()
 {
-    if (!m_view || findStepInFocusedEditor(m_editor, true)
-        || findStepInFocusedEditor(m_secondEditor, true))
-        return;
-    leaveEditorBeforeHistoryStep();
-    if (!m_view->historyBack())
-        return;
-    repaint();
-    scheduleSecondEditorSync();
-    const int row = m_view->historyRow();
-    const int col = m_view->historyColumn();
-    if (row >= 0 && col >= 0)
-        emit cellContentChanged(this, m_view, row, col, m_view->rowLevel(row));
+    historyStep(true);
 }
 
 void Widget::historyForward()
 {
-    if (!m_view || findStepInFocusedEditor(m_editor, false)
-        || findStepInFocusedEditor(m_secondEditor, false))
+    historyStep(false);
+}
+
+// One step of the sheet's history, back or forward; a focused editor takes the step as its own
+// undo or redo first.
+void Widget::historyStep(bool back)
+{
+    if (!m_view || findStepInFocusedEditor(m_editor, back)
+        || findStepInFocusedEditor(m_secondEditor, back))
         return;
     leaveEditorBeforeHistoryStep();
-    if (!m_view->historyForward())
+    if (!(back ? m_view->historyBack() : m_view->historyForward()))
         return;
     repaint();
     scheduleSecondEditorSync();
