@@ -435,6 +435,7 @@ private:
     void reportEdit(CellEditor *which, const QString &startText);
     void closeEditorOffItsRow();
     void editNeighbourCell(bool down);
+    void editNeighbourColumn(bool next);
     void dropEditorOfOldSheet();
     void afterVisibleRowsChanged();
     void shiftBarMaximum(int delta);

@@ -424,48 +424,17 @@ bool Widget::eventFilter(QObject *object, QEvent *event)
 
 void Widget::editNextCell()
 {
-    if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
-        return;
-    if (skipNextCellMove) {
-        skipNextCellMove = false;
-        return;
-    }
-    const int c = m_view->currentColumn();
-    const int n = m_view->gotoNextColumn();
-    int t = n;
-    if (n < 0 && c == m_view->visibleColumnCount() - 1)
-        t = c;
-    bool scrolled = false;
-    const QList<SplitView *> paneList = panesInPaneColumnAt(lastCellClick.x());
-    for (SplitView *pane : paneList) {
-        if (t < 0)
-            break;
-        if (t < pane->firstColumn) {
-            pane->firstColumn = t;
-            scrolled = true;
-        } else if (t >= pane->lastColumn) {
-            const int first = m_view->firstColumnToShow(t, pane);
-            scrolled = scrolled || first != pane->firstColumn;
-            pane->firstColumn = first;
-        }
-    }
-    if (!scrolled && n < 0)
-        return;
-    m_editor->hide();
-    ensureTimer(editTimer, 50, SLOT(edit()));
-    const SplitView *lastPane = paneList.isEmpty() ? nullptr : paneList.last();
-    if (scrolled || panes.size() > 1
-        || (lastPane && m_view->currentColumn() >= lastPane->lastColumn)) {
-        repaint();
-    } else {
-        m_view->repaintRows.append(m_view->currentRow());
-        repaintRows(paneList);
-    }
-    if (!paneList.isEmpty())
-        syncHorizontalBar(paneList.last());
+    editNeighbourColumn(true);
 }
 
 void Widget::editPrevCell()
+{
+    editNeighbourColumn(false);
+}
+
+// The editor moves to the next or previous visible column of its row; at the last (first)
+// column it stays, scrolling that column into view.
+void Widget::editNeighbourColumn(bool next)
 {
     if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
         return;
@@ -474,8 +443,9 @@ void Widget::editPrevCell()
         return;
     }
     const int c = m_view->currentColumn();
-    const int n = m_view->gotoPrevColumn();
-    const int t = n < 0 && c == 0 ? 0 : n;
+    const int n = next ? m_view->gotoNextColumn() : m_view->gotoPrevColumn();
+    const int edge = next ? m_view->visibleColumnCount() - 1 : 0;
+    const int t = n < 0 && c == edge ? c : n;
     bool scrolled = false;
     const QList<SplitView *> paneList = panesInPaneColumnAt(lastCellClick.x());
     for (SplitView *pane : paneList) {
@@ -494,7 +464,10 @@ void Widget::editPrevCell()
         return;
     m_editor->hide();
     ensureTimer(editTimer, 50, SLOT(edit()));
-    if (scrolled || panes.size() > 1) {
+    // Moving right onto a column the pane shows only in part paints it whole.
+    const SplitView *lastPane = paneList.isEmpty() ? nullptr : paneList.last();
+    const bool partlyShown = next && lastPane && m_view->currentColumn() >= lastPane->lastColumn;
+    if (scrolled || panes.size() > 1 || partlyShown) {
         repaint();
     } else {
         m_view->repaintRows.append(m_view->currentRow());
