@@ -436,6 +436,8 @@ private:
     void closeEditorOffItsRow();
     void editNeighbourCell(bool down);
     void editNeighbourColumn(bool next);
+    bool editorMayMove();
+    void editShownInPane(int row, int col, SplitView *pane);
     void dropEditorOfOldSheet();
     void afterVisibleRowsChanged();
     void shiftBarMaximum(int delta);

@@ -422,6 +422,30 @@ bool Widget::eventFilter(QObject *object, QEvent *event)
 
 // --- Moving the editor -----------------------------------------------------------------------
 
+// An editor on a cell may move; a move the last key already made is skipped once.
+bool Widget::editorMayMove()
+{
+    if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
+        return false;
+    if (skipNextCellMove) {
+        skipNextCellMove = false;
+        return false;
+    }
+    return true;
+}
+
+// Opens the editor on the cell, first scrolling the pane when the column lies at or beyond its
+// right edge.
+void Widget::editShownInPane(int row, int col, SplitView *pane)
+{
+    if (col >= pane->lastColumn) {
+        pane->firstColumn = m_view->firstColumnToShow(col, pane);
+        repaint();
+    }
+    edit(row, col, pane);
+    syncHorizontalBar(pane);
+}
+
 void Widget::editNextCell()
 {
     editNeighbourColumn(true);
@@ -436,12 +460,8 @@ void Widget::editPrevCell()
 // column it stays, scrolling that column into view.
 void Widget::editNeighbourColumn(bool next)
 {
-    if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
+    if (!editorMayMove())
         return;
-    if (skipNextCellMove) {
-        skipNextCellMove = false;
-        return;
-    }
     const int c = m_view->currentColumn();
     const int n = next ? m_view->gotoNextColumn() : m_view->gotoPrevColumn();
     const int edge = next ? m_view->visibleColumnCount() - 1 : 0;
@@ -513,12 +533,8 @@ void Widget::editUpCell()
 // The editor moves to the next (down) or previous visible row of its column.
 void Widget::editNeighbourCell(bool down)
 {
-    if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
+    if (!editorMayMove())
         return;
-    if (skipNextCellMove) {
-        skipNextCellMove = false;
-        return;
-    }
     const int old = m_view->currentRow();
     const int n = down ? m_view->gotoNextRow() : m_view->gotoPrevRow();
     const int t = n < 0 ? old : n;

@@ -496,12 +496,7 @@ void Widget::editByF2()
     SplitView *pane = paneAt(lastCellClick.x(), lastCellClick.y());
     if (!pane)
         return;
-    if (col >= pane->lastColumn) {
-        pane->firstColumn = m_view->firstColumnToShow(col, pane);
-        repaint();
-    }
-    edit(row, col, pane);
-    syncHorizontalBar(pane);
+    editShownInPane(row, col, pane);
 }
 
 void Widget::keyReleaseEvent(QKeyEvent *event)

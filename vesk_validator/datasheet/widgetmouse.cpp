@@ -458,12 +458,7 @@ void Widget::mouseDoubleClickEvent(QMouseEvent *event)
         QFrame::mouseDoubleClickEvent(event);
         return;
     }
-    if (col >= pane->lastColumn) {
-        pane->firstColumn = m_view->firstColumnToShow(col, pane);
-        repaint();
-    }
-    edit(row, col, pane);
-    syncHorizontalBar(pane);
+    editShownInPane(row, col, pane);
 }
 
 void Widget::wheelEvent(QWheelEvent *event)
