@@ -1,9 +1,8 @@
 // The position row and the small text rules the lookups share.
 #include "positionrow.h"
 
-#include "positionamount.h"
-
 #include "numbers.h"
+#include "positionamount.h"
 
 PositionRow emptyPositionRow()
 {
@@ -37,9 +36,7 @@ QString normalizePrice(const QString &price)
 
 double amountOf(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t.toDouble();
+    return Platform::decimalNumber(text);
 }
 
 bool isEmptyOrZero(const QString &text)

@@ -3,6 +3,7 @@
 #include "basetext.h"
 #include "cantons.h"
 #include "platformnames.h"
+#include "positionamount.h"
 #include "serviceposition.h"
 
 #include <QDebug>
@@ -129,11 +130,7 @@ int sideNumber(const QString &side)
 
 double quantityNumber(const QString &quantity)
 {
-    QString q = quantity.trimmed();
-    q.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = q.toDouble(&ok);
-    return ok ? value : 0;
+    return Platform::decimalNumber(quantity);
 }
 
 TarValService serviceFromPosition(const ServicePosition &position)
