@@ -5,6 +5,9 @@
 #include "tarmedvalidator.h"
 #include "testregistry.h"
 
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace Z5;
@@ -124,6 +127,64 @@ private slots:
                                 "fehlt|00.0020#01.03.2018#1#2#Dignität 0500 fehlt"));
         delete window;
         QVERIFY(tracedCalls(QStringLiteral("close")).size() >= 1);
+    }
+
+    // The worker window: report view, the two choice buttons and "Schliessen"; the font argument
+    // sizes window and report, a size of 0 or less changes nothing.
+    void workerWindow()
+    {
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(window.reportView());
+        QStringList captions;
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            captions << b->text();
+        QCOMPARE(captions, QStringList({"Dignitäten setzen", "Sparten setzen", "Schliessen"}));
+        QVERIFY(window.findChildren<QRadioButton *>().isEmpty());
+        const int before = window.font().pointSize();
+        window.setFontSizeArgument(QStringLiteral("0"));
+        QCOMPARE(window.font().pointSize(), before);
+        window.setFontSizeArgument(QStringLiteral("14"));
+        QCOMPARE(window.font().pointSize(), 14);
+        QCOMPARE(window.reportView()->font().pointSize(), 14);
+    }
+
+    // Without the component: the text that it is missing, no buttons, no calls.
+    void notInstalledWindow()
+    {
+        QTemporaryDir empty;
+        qputenv("VESK_COMPONENTS", empty.path().toLocal8Bit());
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        qputenv("VESK_COMPONENTS", m_fixture.componentsFolder().toLocal8Bit());
+        QVERIFY(!window.isValidatorInstalled());
+        QVERIFY(window.reportView()->toPlainText().contains(QStringLiteral("nicht installiert")));
+        QVERIFY(window.findChildren<QPushButton *>().isEmpty());
+    }
+
+    // The test window: eleven buttons; "Start" opens in the checked language and reads the
+    // version properties.
+    void testWindowStart()
+    {
+        TarmedValidator window(false);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(!window.reportView());
+        QCOMPARE(window.findChildren<QPushButton *>().size(), 11);
+        const QList<QRadioButton *> languages = window.findChildren<QRadioButton *>();
+        QCOMPARE(languages.size(), 4);
+        QVERIFY(languages[0]->isChecked());
+        languages[2]->click();
+        QPushButton *start = nullptr;
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Start"))
+                start = b;
+        QVERIFY(start);
+        Platform::ComRegistry::clearTrace();
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(tracedCalls(QStringLiteral("open")), QStringList({"[3]"}));
+        QCOMPARE(tracedCalls(QStringLiteral("setdate")),
+                 QStringList({"[2017-01-01T00:00:00.000]"}));
+        QCOMPARE(tracedCalls(QStringLiteral("property:ModulVersionText")).size(), 1);
     }
 
     // The report: an error without code shows only its heading and its text; texts are escaped.
