@@ -129,6 +129,28 @@ private slots:
         QVERIFY(tracedCalls(QStringLiteral("close")).size() >= 1);
     }
 
+    // Many services of one code keep the order in which they came (a plain sort moves them).
+    void equalCodesKeepTheirOrder()
+    {
+        QList<ServiceData> services;
+        for (int i = 0; i < 40; ++i) {
+            services << tarmedService(
+                i % 3 ? QStringLiteral("00.0020") : QStringLiteral("00.0010"),
+                QDate(2018, 1, 1).addDays(i).toString(QStringLiteral("dd.MM.yyyy")));
+        }
+        QList<ServiceData> sorted = services;
+        ValidatorText::sortByCode(&sorted);
+        QStringList expected, dates;
+        for (const QString &code : {QStringLiteral("00.0010"), QStringLiteral("00.0020")}) {
+            for (const ServiceData &s : services)
+                if (s.code == code)
+                    expected << s.date;
+        }
+        for (const ServiceData &s : sorted)
+            dates << s.date;
+        QCOMPARE(dates, expected);
+    }
+
     // The worker window: report view, the two choice buttons and "Schliessen"; the font argument
     // sizes window and report, a size of 0 or less changes nothing.
     void workerWindow()
