@@ -44,7 +44,7 @@ void TarmedValidator::showAllSections()
     QStringList lines;
     QString code, name;
     int ean = 0;
-    auto line = [&] {
+    auto line = [&]() -> QString {
         return QStringLiteral("Code:  ") + code + QStringLiteral("     ") + name
                + QStringLiteral("  ") + (ean != 0 ? QStringLiteral("(EAN zwingend)") : QString());
     };
