@@ -45,7 +45,10 @@ void loadValidatorSample(Z5::TarmedValidator *window)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    // The practice program writes the arguments as UTF-8, whatever this process's locale says.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromUtf8(argv[i]);
 
     if (args.size() < 4) {
         auto *window = new Z5::TarmedValidator(false);

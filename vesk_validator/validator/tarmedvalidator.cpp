@@ -192,7 +192,8 @@ void TarmedValidator::validateAndAnswer()
     const QList<ValidationError> errors = validate();
     if (errors.isEmpty()) {
         writeValidatorAnswer(QStringLiteral("Keine Fehler!"));
-        auto *box = new P5::Message(this);
+        auto *box
+            = new P5::Message; // a window of its own: it stays visible beside the minimised one
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->parseTags(QStringLiteral("<info>Keine Fehler gefunden"));
         box->setWindowTitle(QStringLiteral("Sumex Validator"));
