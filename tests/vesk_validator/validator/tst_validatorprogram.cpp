@@ -23,7 +23,9 @@ struct ValidatorRun
 
 // Runs the program until it ends, or until stayMs after its answer (or after the start when it
 // gives none); a program still running then is killed.
-ValidatorRun runValidator(const QStringList &arguments, const QStringList &environment, int stayMs)
+ValidatorRun runValidator(const QStringList &arguments, const QStringList &environment, int stayMs,
+                          const QString &program = TestSupport::programFolder()
+                                                   + QStringLiteral("vesk_transfer/vesk_validator"))
 {
     ValidatorRun run;
     QProcess p;
@@ -32,8 +34,7 @@ ValidatorRun runValidator(const QStringList &arguments, const QStringList &envir
         env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(TestSupport::programFolder() + QStringLiteral("vesk_transfer/vesk_validator"),
-            arguments);
+    p.start(program, arguments);
     if (!p.waitForStarted(10000))
         return run;
     QElapsedTimer clock;
@@ -186,6 +187,37 @@ private slots:
                            {QStringLiteral("VESK_COMPONENTS=") + empty.path()}, 1500);
         QVERIFY(run.out.isEmpty());
         QVERIFY(!run.ended);
+    }
+
+    // Without a configured folder the component is found beside the program or in its parent
+    // folder (the program lies in vesk_transfer/ of the program folder).
+    void componentBesideOrAbove_data()
+    {
+        QTest::addColumn<QString>("components");
+        QTest::newRow("beside") << "vesk_transfer/components/";
+        QTest::newRow("parent") << "components/";
+    }
+
+    void componentBesideOrAbove()
+    {
+        QFETCH(QString, components);
+        TestSupport::TempProgramFolder folder;
+        TestSupport::SumexFixture fixture;
+        QVERIFY(QDir().mkpath(folder.file(QStringLiteral("vesk_transfer"))));
+        const QString program = folder.file(QStringLiteral("vesk_transfer/vesk_validator"));
+        QVERIFY(QFile::copy(TestSupport::programFolder()
+                                + QStringLiteral("vesk_transfer/vesk_validator"),
+                            program));
+        QVERIFY(QDir().mkpath(folder.file(components + QStringLiteral("sumex_tarmed"))));
+        for (const QString &name : QDir(fixture.componentsFolder() + QStringLiteral("sumex_tarmed"))
+                                       .entryList(QDir::Files))
+            QVERIFY(QFile::copy(fixture.componentsFolder() + QStringLiteral("sumex_tarmed/") + name,
+                                folder.file(components + QStringLiteral("sumex_tarmed/") + name)));
+        const ValidatorRun run = runValidator(
+            {exampleBasic, QStringLiteral("ServiceData|99.0001||1|02.03.2018|1|0"), folder.path()},
+            {QStringLiteral("VESK_COMPONENTS=")}, 800, program);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("99.0001#02.03.2018#1#1#Position \u00a6 nicht \uff03 im Katalog"));
     }
 
     // Fewer than three arguments: the developer window validates its sample case, sorted.
