@@ -127,11 +127,21 @@ struct SumexState
 {
     ComIniFile ini;
     QString folder;
-    SumexTable services, dignities, sections, mechanic, blocks, groups, validation;
+    SumexTable services, dignities, sections, mechanic, blocks, groups, validation, chapters,
+        slaves, rules;
     bool open = false;
     int language = 1;
     QDateTime date;
 };
+
+// A row's Language serves the open language: empty, the language's number or letter ("D" too).
+bool sumexInLanguage(const SumexState &state, const QString &language)
+{
+    const QString l = language.trimmed().toUpper();
+    static const QStringList letters{"", "G", "F", "I", "E"};
+    return l.isEmpty() || l == QString::number(state.language) || l == letters.value(state.language)
+           || (l == QLatin1String("D") && state.language == 1);
+}
 
 // Objects remember the text of their last failure for GetAbortInfo.
 class SumexObject : public ComComponent
@@ -380,6 +390,25 @@ public:
             {"getfirstserviceblock", "getnextserviceblock", &m_state->blocks, 1, {"Code", "Name"}},
             {"getfirstservicegroup", "getnextservicegroup", &m_state->groups, 1, {"Code", "Name"}},
         };
+        if ((method == QLatin1String("getfirstchapter") && args.size() == 3)
+            || (method == QLatin1String("getnextchapter") && args.size() == 2)) {
+            const SumexTable &t = m_state->chapters;
+            if (method == QLatin1String("getfirstchapter")) {
+                m_chapters.clear();
+                for (const QStringList &row : t.rows) {
+                    if (sumexInLanguage(*m_state, t.value(row, QStringLiteral("Language"))))
+                        m_chapters << row;
+                }
+                m_nextChapter = 0;
+            }
+            if (m_nextChapter >= m_chapters.size())
+                return fail(QStringLiteral("Keine weiteren Kapitel"), result);
+            const QStringList row = m_chapters.at(m_nextChapter++);
+            const int offset = args.size() == 3 ? 1 : 0;
+            args[offset] = t.value(row, QStringLiteral("Number"));
+            args[offset + 1] = t.value(row, QStringLiteral("Text"));
+            return succeed(result);
+        }
         for (const Walk &w : walks) {
             const bool first = method == QLatin1String(w.first);
             if (!first && method != QLatin1String(w.next))
@@ -429,12 +458,16 @@ public:
                 QStringLiteral("bool GetNextServiceBlock(QString&, QString&)"),
                 QStringLiteral("bool GetFirstServiceGroup(QString, QString&, QString&)"),
                 QStringLiteral("bool GetNextServiceGroup(QString&, QString&)"),
+                QStringLiteral("bool GetFirstChapter(QString, QString&, QString&)"),
+                QStringLiteral("bool GetNextChapter(QString&, QString&)"),
                 QStringLiteral("bool GetAbortInfo(QString&)")};
     }
 
 private:
     QHash<QString, QList<QStringList>> m_found;
     QHash<QString, int> m_next;
+    QList<QStringList> m_chapters;
+    int m_nextChapter = 0;
 };
 
 // The records of services.tsv in the open language, found by code or name.
@@ -463,6 +496,49 @@ public:
             }
             if (m_found.isEmpty())
                 return fail(QStringLiteral("Nichts gefunden"), result);
+            return succeed(result);
+        }
+        if (method == QLatin1String("searchchapter") && (args.size() == 1 || args.size() == 2)) {
+            m_found.clear();
+            m_current = 0;
+            const SumexTable &t = m_state->services;
+            for (const QStringList &row : t.rows) {
+                if (inLanguage(t.value(row, QStringLiteral("Language")))
+                    && sumexMatches(args.at(0).toString(), t.value(row, QStringLiteral("Chapter"))))
+                    m_found << row;
+            }
+            if (m_found.isEmpty())
+                return fail(QStringLiteral("Nichts gefunden"), result);
+            return succeed(result);
+        }
+        if (method == QLatin1String("searchslave") && (args.size() == 1 || args.size() == 2)) {
+            const SumexTable &s = m_state->slaves;
+            QStringList codes;
+            for (int i = 0; i < s.rows.size(); ++i) {
+                if (s.value(i, QStringLiteral("Master")).trimmed()
+                    == args.at(0).toString().trimmed())
+                    codes << s.value(i, QStringLiteral("Slave")).trimmed();
+            }
+            standOnCodes(codes);
+            if (m_found.isEmpty())
+                return fail(QStringLiteral("Keine abhängigen Positionen"), result);
+            return succeed(result);
+        }
+        if ((method == QLatin1String("findcombination") && args.size() == 4)
+            || (method == QLatin1String("findinclusion") && args.size() == 2)) {
+            const bool combination = method == QLatin1String("findcombination");
+            const int rule
+                = ruleFor(combination ? QStringLiteral("combination") : QStringLiteral("inclusion"),
+                          args.at(0).toString().trimmed());
+            if (rule < 0) {
+                standOnCodes({});
+                return fail(QStringLiteral("Keine Regel"), result);
+            }
+            const SumexTable &r = m_state->rules;
+            standOnCodes({r.value(rule, QStringLiteral("RelatedCode")).trimmed()});
+            args[1] = r.value(rule, QStringLiteral("Text1"));
+            if (combination)
+                args[2] = r.value(rule, QStringLiteral("Text2"));
             return succeed(result);
         }
         if (method == QLatin1String("getrecordcount") && args.size() == 1) {
@@ -524,13 +600,42 @@ public:
     }
 
 private:
-    bool inLanguage(const QString &language) const
+    bool inLanguage(const QString &language) const { return sumexInLanguage(*m_state, language); }
+
+    // Stands on the services of the codes, in their order; a code without a service row is a
+    // record with its code alone.
+    void standOnCodes(const QStringList &codes)
     {
-        const QString l = language.trimmed().toUpper();
-        static const QStringList letters{"", "G", "F", "I", "E"};
-        return l.isEmpty() || l == QString::number(m_state->language)
-               || l == letters.value(m_state->language)
-               || (l == QLatin1String("D") && m_state->language == 1);
+        m_found.clear();
+        m_current = 0;
+        const SumexTable &t = m_state->services;
+        for (const QString &code : codes) {
+            QStringList record;
+            for (const QStringList &row : t.rows) {
+                if (t.value(row, QStringLiteral("Code")).trimmed() == code
+                    && inLanguage(t.value(row, QStringLiteral("Language")))) {
+                    record = row;
+                    break;
+                }
+            }
+            if (record.isEmpty()) {
+                for (const QString &column : t.columns)
+                    record << (column == QLatin1String("Code") ? code : QString());
+            }
+            m_found << record;
+        }
+    }
+
+    // The first rule of the kind for the code, or -1.
+    int ruleFor(const QString &kind, const QString &code) const
+    {
+        const SumexTable &r = m_state->rules;
+        for (int i = 0; i < r.rows.size(); ++i) {
+            if (r.value(i, QStringLiteral("Kind")).trimmed() == kind
+                && r.value(i, QStringLiteral("Code")).trimmed() == code)
+                return i;
+        }
+        return -1;
     }
 
     QList<QStringList> m_found;
@@ -660,6 +765,9 @@ QSharedPointer<ComComponent> SumexTarmed::create(const ComIniFile &data, const Q
     state->blocks = readSumexTable(dataFolder + QStringLiteral("blocks.tsv"));
     state->groups = readSumexTable(dataFolder + QStringLiteral("groups.tsv"));
     state->validation = readSumexTable(dataFolder + QStringLiteral("validation.tsv"));
+    state->chapters = readSumexTable(dataFolder + QStringLiteral("chapters.tsv"));
+    state->slaves = readSumexTable(dataFolder + QStringLiteral("slaves.tsv"));
+    state->rules = readSumexTable(dataFolder + QStringLiteral("rules.tsv"));
     return QSharedPointer<ComComponent>(new SumexRoot(state));
 }
 

@@ -161,6 +161,74 @@ private slots:
         QVERIFY(
             !search->dynamicCall(QStringLiteral("SearchCode(QString, YesNoType)"), none).toBool());
     }
+
+    // The tariff tools' walks: chapters of the open language, a chapter's positions, a position's
+    // slaves, and the combination and inclusion rules standing on the related position.
+    void chaptersSlavesAndRules()
+    {
+        m_fixture.write(
+            QStringLiteral("chapters.tsv"),
+            "Language\tNumber\tText\nD\t00\tGrundleistungen\nF\t00\tPrestations de base\n"
+            "D\t00.01\tKonsultationen\n");
+        m_fixture.write(QStringLiteral("slaves.tsv"),
+                        "Master\tSlave\n00.0010\t00.0020\n00.0010\t00.0030\n");
+        m_fixture.write(
+            QStringLiteral("rules.tsv"),
+            "Kind\tCode\tRelatedCode\tText1\tText2\ncombination\t00.0010\t00.0015\tt1\tt2\n"
+            "inclusion\t00.0020\t17.0010\ttI\t\n");
+        ComObject root;
+        QVERIFY(root.setControl(SumexTarmed::classId()));
+        QVariantList german{1};
+        root.dynamicCall(QStringLiteral("Open(LanguageType)"), german);
+        ComObject *catalog = root.querySubObject(QStringLiteral("CreateCatalog"));
+        QVariantList first{QStringLiteral("*"), QString(), QString()};
+        QVERIFY(catalog
+                    ->dynamicCall(
+                        QStringLiteral("GetFirstChapter(const QString&,QString&,QString&)"), first)
+                    .toBool());
+        QCOMPARE(first.at(1).toString(), QStringLiteral("00"));
+        QVariantList next{QString(), QString()};
+        QVERIFY(catalog->dynamicCall(QStringLiteral("GetNextChapter(QString&,QString&)"), next)
+                    .toBool());
+        QCOMPARE(next, QVariantList({QStringLiteral("00.01"), QStringLiteral("Konsultationen")}));
+        QVERIFY(!catalog->dynamicCall(QStringLiteral("GetNextChapter(QString&,QString&)"), next)
+                     .toBool());
+
+        ComObject *search = root.querySubObject(QStringLiteral("CreateSearch"));
+        QVariantList chapter{QStringLiteral("00*"), QStringLiteral("enYes")};
+        QVERIFY(
+            search->dynamicCall(QStringLiteral("SearchChapter(const QString&,YesNoType)"), chapter)
+                .toBool());
+        QCOMPARE(search->property("Code").toString(), QStringLiteral("00.0010"));
+        QVariantList slave{QStringLiteral("00.0010"), QStringLiteral("enNo")};
+        QVERIFY(search->dynamicCall(QStringLiteral("SearchSlave(const QString&,YesNoType)"), slave)
+                    .toBool());
+        QCOMPARE(search->property("Code").toString(), QStringLiteral("00.0020"));
+        QVERIFY(search->dynamicCall(QStringLiteral("MoveNext()")).toBool());
+        QCOMPARE(search->property("Name35").toString(), QStringLiteral("Kons -5"));
+        QVariantList noSlave{QStringLiteral("00.0030"), QStringLiteral("enNo")};
+        QVERIFY(
+            !search->dynamicCall(QStringLiteral("SearchSlave(const QString&,YesNoType)"), noSlave)
+                 .toBool());
+
+        QVariantList combination{QStringLiteral("00.0010"), QString(), QString(), 0};
+        QVERIFY(search
+                    ->dynamicCall(
+                        QStringLiteral("FindCombination(const QString&,QString&,QString&,int&)"),
+                        combination)
+                    .toBool());
+        QCOMPARE(search->property("Code").toString(), QStringLiteral("00.0015"));
+        QCOMPARE(combination.mid(1, 2), QVariantList({QStringLiteral("t1"), QStringLiteral("t2")}));
+        QVariantList inclusion{QStringLiteral("00.0020"), QString()};
+        QVERIFY(
+            search->dynamicCall(QStringLiteral("FindInclusion(const QString&,QString&)"), inclusion)
+                .toBool());
+        QCOMPARE(search->property("Code").toString(), QStringLiteral("17.0010"));
+        QCOMPARE(inclusion.at(1).toString(), QStringLiteral("tI"));
+        QVariantList none{QStringLiteral("00.0030"), QString()};
+        QVERIFY(!search->dynamicCall(QStringLiteral("FindInclusion(const QString&,QString&)"), none)
+                     .toBool());
+    }
 };
 
 VESK_TEST(TestSumexTarmed)
