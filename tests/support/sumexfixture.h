@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -53,6 +54,16 @@ public:
     {
         return {QStringLiteral("VESK_COMPONENTS=") + m_folder,
                 QStringLiteral("VESK_COMPONENT_TRACE=") + traceFile()};
+    }
+    // This process's environment with the "NAME=value" entries and the offscreen platform, for a
+    // validator program started by a test.
+    static QProcessEnvironment offscreenEnvironment(const QStringList &entries)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &kv : entries)
+            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
     }
     void write(const QString &name, const QByteArray &content) const
     {

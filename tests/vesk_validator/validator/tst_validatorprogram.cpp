@@ -29,11 +29,7 @@ ValidatorRun runValidator(const QStringList &arguments, const QStringList &envir
 {
     ValidatorRun run;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &kv : environment)
-        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(TestSupport::SumexFixture::offscreenEnvironment(environment));
     p.start(program, arguments);
     if (!p.waitForStarted(10000))
         return run;

@@ -21,11 +21,7 @@ double answerMs(const QString &program, const QStringList &arguments,
                 const QStringList &environment)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &kv : environment)
-        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(TestSupport::SumexFixture::offscreenEnvironment(environment));
     QElapsedTimer clock;
     clock.start();
     p.start(program, arguments);
