@@ -45,8 +45,21 @@ void answerFileDialog(const QString &path)
         name->clear();
         QTest::keyClicks(name, path);
         QTest::keyClick(name, Qt::Key_Return);
-        if (dialog->isVisible()) // a folder typed in: the first Return may only enter it
-            QTest::keyClick(name, Qt::Key_Return);
+        const bool folders = dialog->fileMode() == QFileDialog::Directory
+                             || dialog->testOption(QFileDialog::ShowDirsOnly);
+        if (!folders || !dialog->isVisible())
+            return;
+        // A folder typed in: Return may only enter it (the completer races the typing). Once the
+        // dialog shows that folder, Return on the empty name chooses it.
+        const QString wanted = QDir(path).canonicalPath();
+        for (int i = 0;
+             i < 500 && dialog->isVisible() && QDir(dialog->directory()).canonicalPath() != wanted;
+             ++i)
+            QTest::qWait(10);
+        if (!dialog->isVisible())
+            return;
+        name->clear();
+        QTest::keyClick(name, Qt::Key_Return);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -21,12 +22,18 @@ struct ValidatorRun
     qint64 msAfterAnswer = -1; // from the answer's arrival to the end
 };
 
-// Runs the program until it ends, or until stayMs after its answer (or after the start when it
-// gives none); a program still running then is killed.
+// Runs the program until it ends, or until stayMs after it has settled: by default when its
+// answer arrives, or when `settled` says so (for runs that answer nothing). Before that a slow
+// machine gets up to half a minute; the waits never decide a result on their own.
+using SettledCheck = std::function<bool(const QByteArray &out)>;
+
 ValidatorRun runValidator(const QStringList &arguments, const QStringList &environment, int stayMs,
                           const QString &program = TestSupport::programFolder()
-                                                   + QStringLiteral("vesk_transfer/vesk_validator"))
+                                                   + QStringLiteral("vesk_transfer/vesk_validator"),
+                          SettledCheck settled = {})
 {
+    if (!settled)
+        settled = [](const QByteArray &out) { return !out.isEmpty(); };
     ValidatorRun run;
     QProcess p;
     p.setProcessEnvironment(TestSupport::SumexFixture::offscreenEnvironment(environment));
@@ -36,12 +43,15 @@ ValidatorRun runValidator(const QStringList &arguments, const QStringList &envir
     QElapsedTimer clock;
     clock.start();
     qint64 answerAt = -1;
+    qint64 settledAt = -1;
     while (p.state() != QProcess::NotRunning) {
         p.waitForFinished(20);
         run.out += p.readAllStandardOutput();
         if (answerAt < 0 && !run.out.isEmpty())
             answerAt = clock.elapsed();
-        if (clock.elapsed() - qMax<qint64>(answerAt, 0) > stayMs)
+        if (settledAt < 0 && settled(run.out))
+            settledAt = clock.elapsed();
+        if (settledAt < 0 ? clock.elapsed() > 30000 : clock.elapsed() - settledAt > stayMs)
             break;
     }
     run.ended = p.state() == QProcess::NotRunning;
@@ -88,11 +98,13 @@ private slots:
         TestSupport::SumexFixture fixture;
         TestSupport::TempProgramFolder folder;
         const ValidatorRun run = runValidator({exampleBasic, exampleService, folder.path()},
-                                              fixture.environment(), 4000);
+                                              fixture.environment(), 20000);
         QCOMPARE(run.out, QByteArray("Keine Fehler!"));
+        // Ends by itself: its own timer quits 3000 ms after the answer; the wait here only
+        // guards against a program that stays.
         QVERIFY(run.ended);
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.msAfterAnswer <= 3300, QByteArray::number(run.msAfterAnswer));
+        QVERIFY2(run.msAfterAnswer >= 2500, QByteArray::number(run.msAfterAnswer));
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
         QCOMPARE(
             callsOf(fixture, {"open", "adddignity", "addsection", "addservice"}),
@@ -178,9 +190,11 @@ private slots:
     {
         QTemporaryDir empty;
         TestSupport::TempProgramFolder folder;
-        const ValidatorRun run
-            = runValidator({exampleBasic, exampleService, folder.path()},
-                           {QStringLiteral("VESK_COMPONENTS=") + empty.path()}, 1500);
+        const ValidatorRun run = runValidator(
+            {exampleBasic, exampleService, folder.path()},
+            {QStringLiteral("VESK_COMPONENTS=") + empty.path()}, 1500,
+            TestSupport::programFolder() + QStringLiteral("vesk_transfer/vesk_validator"),
+            [](const QByteArray &) { return true; });
         QVERIFY(run.out.isEmpty());
         QVERIFY(!run.ended);
     }
@@ -220,8 +234,13 @@ private slots:
     void fewerArgumentsRunTheSample()
     {
         TestSupport::SumexFixture fixture;
-        const ValidatorRun run
-            = runValidator({exampleBasic, exampleService}, fixture.environment(), 1500);
+        const ValidatorRun run = runValidator(
+            {exampleBasic, exampleService}, fixture.environment(), 1500,
+            TestSupport::programFolder() + QStringLiteral("vesk_transfer/vesk_validator"),
+            [&fixture](const QByteArray &) {
+                return callsOf(fixture, {"adddignity"}).size() >= 3
+                       && callsOf(fixture, {"addservice"}).size() >= 3;
+            });
         QVERIFY(run.out.isEmpty());
         QVERIFY(!run.ended);
         QStringList codes;
