@@ -18,6 +18,7 @@ class QMovie;
 class QWidget;
 class QPoint;
 class PatientsController;
+class MasterDataController;
 class AddressWindows;
 class PatientFileActions;
 class MediDataSending;
@@ -304,6 +305,31 @@ public slots:
 private:
     QPointer<QWidget> m_tarifeList; // the own-tariffs list built last
 public:
+
+    // ---- master data: insurers, therapists, roles, files (mainwindow_masterdata.cpp) ----
+public slots:
+    void garantListShow();
+    void loadGarantListTyp(const QString &text);
+    void garantNew();
+    void garantOpen(int row);
+    void garantOpen(int row, int col, int button, const QPoint &pos);
+    void garantPopup(int row, int col, const QPoint &pos);
+    void garantColsAdjust();
+    void garantDelete();
+    bool garantExist();
+    void therapeutListShow();
+    void therapeutNew();
+    void therapeutOpen(int row);
+    void therapeutOpen(int row, int col, int button, const QPoint &pos);
+    void therapeutPopup(int row, int col, const QPoint &pos);
+    void therapeutColsAdjust();
+    void therapeutDelete();
+    bool therapeutExist();
+    void medidataGarantList();
+
+public:
+    // The master-data windows; made at first use.
+    MasterDataController *masterData();
 
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.
