@@ -19,6 +19,7 @@ class QWidget;
 class QPoint;
 class PatientsController;
 class MasterDataController;
+class TherapistRoleActions;
 class AddressWindows;
 class PatientFileActions;
 class MediDataSending;
@@ -326,10 +327,19 @@ public slots:
     void therapeutDelete();
     bool therapeutExist();
     void medidataGarantList();
+    QString chooseTherapeut(QString role);
+    void chooseTherapeutForAll();
+    void chooseTherapeutRechnung();
+    void chooseTherapeutLeistung();
+    void chooseTherapeutLeistung(QString nr);
+    void chooseTherapeutKopie();
+    void chooseTherapeutLeistungKopie();
+    void chooseTherapeutEZ();
 
 public:
     // The master-data windows; made at first use.
     MasterDataController *masterData();
+    TherapistRoleActions *therapistRoles();
 
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

@@ -1,9 +1,15 @@
 // mainWindow: the master data of insurers and therapists, their lists, forms and deletions.
 #include "mainwindow.h"
 
+#include "lewindow.h"
 #include "masterdatacontroller.h"
+#include "menubuilder.h"
 #include "patientscontroller.h"
 #include "pworkspace.h"
+#include "therapistroleactions.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
 
 MasterDataController *mainWindow::masterData()
 {
@@ -91,4 +97,65 @@ bool mainWindow::therapeutExist()
 void mainWindow::medidataGarantList()
 {
     masterData()->showMedidataList();
+}
+
+TherapistRoleActions *mainWindow::therapistRoles()
+{
+    auto *actions = findChild<TherapistRoleActions *>(QStringLiteral("therapistRoleActions"),
+                                                      Qt::FindDirectChildrenOnly);
+    if (actions)
+        return actions;
+    actions = new TherapistRoleActions(this);
+    // A new service provider switched the reduction factor: the menu shows it and the open
+    // service windows price anew.
+    connect(actions, &TherapistRoleActions::reductionSwitched, this, [this](bool on) {
+        if (m_menus) {
+            if (QAction *mark = m_menus->action(MenuData::Mark::Reduction))
+                mark->setChecked(on);
+            if (QAction *toggle = m_menus->action(MenuData::Mark::ReductionSwitch))
+                toggle->setText(on ? QStringLiteral("Ausschalten") : QStringLiteral("Einschalten"));
+        }
+        if (!m_workspace)
+            return;
+        for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
+            auto *services = qobject_cast<LEwindow *>(sub->widget());
+            if (services && services->windowTitle().contains(QLatin1String("Leistungserfassung"))
+                && (sub->isVisible() || sub->isMinimized()))
+                services->kundeRefresh();
+        }
+    });
+    return actions;
+}
+
+QString mainWindow::chooseTherapeut(QString role)
+{
+    return therapistRoles()->chooseTherapist(role);
+}
+void mainWindow::chooseTherapeutForAll()
+{
+    therapistRoles()->choose(TherapistRoleActions::All);
+}
+void mainWindow::chooseTherapeutRechnung()
+{
+    therapistRoles()->choose(TherapistRoleActions::Biller);
+}
+void mainWindow::chooseTherapeutLeistung()
+{
+    therapistRoles()->makeProvider(QString());
+}
+void mainWindow::chooseTherapeutLeistung(QString nr)
+{
+    therapistRoles()->makeProvider(nr);
+}
+void mainWindow::chooseTherapeutKopie()
+{
+    therapistRoles()->choose(TherapistRoleActions::BillerCopy);
+}
+void mainWindow::chooseTherapeutLeistungKopie()
+{
+    therapistRoles()->choose(TherapistRoleActions::ProviderCopy);
+}
+void mainWindow::chooseTherapeutEZ()
+{
+    therapistRoles()->choose(TherapistRoleActions::Payee);
 }
