@@ -20,6 +20,7 @@ class QPoint;
 class PatientsController;
 class MasterDataController;
 class TherapistRoleActions;
+class MasterFileActions;
 class AddressWindows;
 class PatientFileActions;
 class MediDataSending;
@@ -335,11 +336,24 @@ public slots:
     void chooseTherapeutKopie();
     void chooseTherapeutLeistungKopie();
     void chooseTherapeutEZ();
+    void tarifeExport();
+    void tarifeImport();
+    void tarifeAddImport();
+    void metatarifeExport();
+    void metatarifeImport();
+    void metatarifeAddImport();
+    void garantenExport();
+    void garantenImport();
+    void garantenActualizeImport();
+    void garantenAddImport();
+    void therapeutenExport();
+    void therapeutenImport();
 
 public:
     // The master-data windows; made at first use.
     MasterDataController *masterData();
     TherapistRoleActions *therapistRoles();
+    MasterFileActions *masterFiles();
 
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

@@ -3,6 +3,7 @@
 
 #include "lewindow.h"
 #include "masterdatacontroller.h"
+#include "masterfileactions.h"
 #include "menubuilder.h"
 #include "patientscontroller.h"
 #include "pworkspace.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 
 MasterDataController *mainWindow::masterData()
 {
@@ -158,4 +160,69 @@ void mainWindow::chooseTherapeutLeistungKopie()
 void mainWindow::chooseTherapeutEZ()
 {
     therapistRoles()->choose(TherapistRoleActions::Payee);
+}
+
+MasterFileActions *mainWindow::masterFiles()
+{
+    auto *actions = findChild<MasterFileActions *>(QStringLiteral("masterFileActions"),
+                                                   Qt::FindDirectChildrenOnly);
+    if (actions)
+        return actions;
+    actions = new MasterFileActions(this);
+    actions->setBusyNote([this](const QString &text) {
+        statusBar()->showMessage(text.isEmpty() ? QStringLiteral("Bereit")
+                                                : QStringLiteral("Bitte warten ..."));
+        showBusyMessage(text, false);
+    });
+    connect(actions, &MasterFileActions::tariffsChanged, this, &mainWindow::tarifeListShow);
+    return actions;
+}
+
+void mainWindow::tarifeExport()
+{
+    masterFiles()->exportFile(MasterFiles::Kind::Tariffs);
+}
+void mainWindow::tarifeImport()
+{
+    masterFiles()->importFile(MasterFiles::Kind::Tariffs, MasterFiles::Mode::Replace);
+}
+void mainWindow::tarifeAddImport()
+{
+    masterFiles()->importFile(MasterFiles::Kind::Tariffs, MasterFiles::Mode::Add);
+}
+void mainWindow::metatarifeExport()
+{
+    masterFiles()->exportFile(MasterFiles::Kind::Metatariffs);
+}
+void mainWindow::metatarifeImport()
+{
+    masterFiles()->importFile(MasterFiles::Kind::Metatariffs, MasterFiles::Mode::Replace);
+}
+void mainWindow::metatarifeAddImport()
+{
+    masterFiles()->importFile(MasterFiles::Kind::Metatariffs, MasterFiles::Mode::Add);
+}
+void mainWindow::garantenExport()
+{
+    masterFiles()->exportFile(MasterFiles::Kind::Insurers);
+}
+void mainWindow::garantenImport()
+{
+    masterFiles()->importFile(MasterFiles::Kind::Insurers, MasterFiles::Mode::Replace);
+}
+void mainWindow::garantenActualizeImport()
+{
+    masterFiles()->importFile(MasterFiles::Kind::Insurers, MasterFiles::Mode::Update);
+}
+void mainWindow::garantenAddImport()
+{
+    masterFiles()->importFile(MasterFiles::Kind::Insurers, MasterFiles::Mode::Add);
+}
+void mainWindow::therapeutenExport()
+{
+    masterFiles()->exportFile(MasterFiles::Kind::Therapists);
+}
+void mainWindow::therapeutenImport()
+{
+    masterFiles()->importFile(MasterFiles::Kind::Therapists, MasterFiles::Mode::Replace);
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-using Kind = MasterDataController::Kind;
-
 QStringList column(PDataList *list, int dc)
 {
     QStringList out;
@@ -83,19 +81,20 @@ private slots:
     {
         MasterDataFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(f.masterData->showList(Kind::Therapists));
-        QCOMPARE(f.masterData->list(Kind::Therapists)->numRows(), 0);
-        const QString nr = MasterDataDriver::createRecord(f.masterData, Kind::Therapists,
-                                                          {{"ean", "7601000000001"},
-                                                           {"zsr", "Z123456"},
-                                                           {"name", "Beispiel"},
-                                                           {"vorname", "Hans"},
-                                                           {"ort", "Bern"}});
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists));
+        QCOMPARE(f.masterData->list(MasterDataController::Therapists)->numRows(), 0);
+        const QString nr
+            = MasterDataDriver::createRecord(f.masterData, MasterDataController::Therapists,
+                                             {{"ean", "7601000000001"},
+                                              {"zsr", "Z123456"},
+                                              {"name", "Beispiel"},
+                                              {"vorname", "Hans"},
+                                              {"ort", "Bern"}});
         QCOMPARE(nr, QStringLiteral("1"));
         QCOMPARE(
             f.query(QStringLiteral("SELECT nr,ean,zsr,name,vorname,ort FROM therapeuten_1_vesk;")),
             (QList<QStringList>{{"1", "7601000000001", "Z123456", "Beispiel", "Hans", "Bern"}}));
-        PDataList *list = f.masterData->list(Kind::Therapists);
+        PDataList *list = f.masterData->list(MasterDataController::Therapists);
         QVERIFY(list);
         QCOMPARE(column(list, 3), QStringList{"Beispiel"});
     }
@@ -108,8 +107,8 @@ private slots:
         QVERIFY(f.isValid());
         QVERIFY(addTherapist(f, "12", "Zwölf") && addTherapist(f, "1", "Eins")
                 && addTherapist(f, "3", "Drei"));
-        QVERIFY(f.masterData->showList(Kind::Therapists));
-        PDataList *list = f.masterData->list(Kind::Therapists);
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists));
+        PDataList *list = f.masterData->list(MasterDataController::Therapists);
         QCOMPARE(column(list, 0), (QStringList{"1", "3", "12"}));
         openByReturn(list, "12");
         QVERIFY(formOpen(f.window, "PDataInput_childsOLDtherapeut_12"));
@@ -175,17 +174,19 @@ private slots:
             ini.setGroup("Therapeut");
             ini.writeEntry(iniRole, " 7");
         }
-        QVERIFY(f.masterData->showList(Kind::Therapists));
-        PDataList *list = f.masterData->list(Kind::Therapists);
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists));
+        PDataList *list = f.masterData->list(MasterDataController::Therapists);
         list->setCurrentLine(list->findLine(0, "7"));
         f.answers << answer;
-        chooseFromMenu(f.masterData->popupMenu(Kind::Therapists, list->findLine(0, "7")),
-                       "Löschen");
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Therapists, list->findLine(0, "7")),
+            "Löschen");
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.first().text, shown);
         QCOMPARE(f.boxes.first().title, QStringLiteral("Achtung!"));
         QCOMPARE(f.query("SELECT nr FROM therapeuten_1_vesk WHERE nr = 7;").isEmpty(), deleted);
-        QCOMPARE(column(f.masterData->list(Kind::Therapists), 0).contains("7"), !deleted);
+        QCOMPARE(column(f.masterData->list(MasterDataController::Therapists), 0).contains("7"),
+                 !deleted);
         QCOMPARE(f.query("SELECT count(*) FROM therapeuten_1_vesk;").value(0).value(0),
                  deleted ? "1" : "2");
     }
@@ -196,10 +197,11 @@ private slots:
         MasterDataFixture f;
         QVERIFY(f.isValid());
         QVERIFY(addTherapist(f, "5", "Fünf") && addInsurer(f, "40", "Kasse", QVariant()));
-        QVERIFY(f.masterData->showList(Kind::Therapists) && f.masterData->showList(Kind::Insurers));
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists)
+                && f.masterData->showList(MasterDataController::Insurers));
         QVERIFY(f.exec("DELETE FROM therapeuten_1_vesk;") && f.exec("DELETE FROM zahler_2_vesk;"));
-        QVERIFY(!f.masterData->openRecord(Kind::Therapists, 0));
-        chooseFromMenu(f.masterData->popupMenu(Kind::Insurers, 0), "Löschen");
+        QVERIFY(!f.masterData->openRecord(MasterDataController::Therapists, 0));
+        chooseFromMenu(f.masterData->popupMenu(MasterDataController::Insurers, 0), "Löschen");
         QCOMPARE(f.notices.texts(), (QStringList{"Therapeut ist gelöscht worden.",
                                                  " Kostenträger ist gelöscht worden. "}));
         QCOMPARE(f.notices.shown.at(1).caption, QStringLiteral("  Aktion nicht möglich, Grund:"));
@@ -234,8 +236,8 @@ private slots:
             ini.setGroup("KostentraegerListe");
             ini.writeEntry("LetzteWahl", stored);
         }
-        QVERIFY(f.masterData->showList(Kind::Insurers));
-        QCOMPARE(column(f.masterData->list(Kind::Insurers), 0), numbers);
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        QCOMPARE(column(f.masterData->list(MasterDataController::Insurers), 0), numbers);
     }
 
     // The law column shows names; the type box refills the list and stores the choice.
@@ -247,8 +249,8 @@ private slots:
                 && addInsurer(f, "3", "C", QVariant(), "x")
                 && addInsurer(f, "4", "D", QVariant(), "9") && addInsurer(f, "5", "E", "1", "4"));
         QVERIFY(f.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 5);"));
-        QVERIFY(f.masterData->showList(Kind::Insurers));
-        PDataList *list = f.masterData->list(Kind::Insurers);
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
         QCOMPARE(column(list, 2), (QStringList{"KVG", "UVG", "KVG", "9"}));
         auto *box = f.window.findChild<QComboBox *>("insurerListType");
         QVERIFY(box);
@@ -270,8 +272,8 @@ private slots:
         QVERIFY(addInsurer(f, "12", "Zwölf", QVariant())
                 && addInsurer(f, "123", "Hundert", QVariant()));
         QVERIFY(f.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 123);"));
-        QVERIFY(f.masterData->showList(Kind::Insurers));
-        PDataList *list = f.masterData->list(Kind::Insurers);
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
         // Both forms open side by side: 12 does not close 123.
         openByReturn(list, "123");
         openByReturn(list, "12");
@@ -279,21 +281,24 @@ private slots:
         QVERIFY(formOpen(f.window, "PDataInput_childsOLDgarant_12"));
 
         list->setCurrentLine(list->findLine(0, "123"));
-        chooseFromMenu(f.masterData->popupMenu(Kind::Insurers, list->findLine(0, "123")),
-                       "Löschen");
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Insurers, list->findLine(0, "123")),
+            "Löschen");
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.at(0).text,
                  QStringLiteral("Dieser Kostenträger kann nicht gelöscht werden, weil er für "
                                 "einen Patienten gebraucht wurde."));
         list->setCurrentLine(list->findLine(0, "12"));
         f.answers << 0;
-        chooseFromMenu(f.masterData->popupMenu(Kind::Insurers, list->findLine(0, "12")), "Löschen");
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Insurers, list->findLine(0, "12")),
+            "Löschen");
         QCOMPARE(f.boxes.size(), 2);
         QCOMPARE(f.boxes.at(1).text,
                  QStringLiteral("Wollen Sie den Kostenträger (Nr 12)\nwirklich löschen?"));
         QCOMPARE(f.boxes.at(1).buttons, (QStringList{"Ja", "Nein, abbrechen"}));
         QCOMPARE(f.query("SELECT nr FROM zahler_2_vesk;"), QList<QStringList>{{"123"}});
-        QCOMPARE(column(f.masterData->list(Kind::Insurers), 0), QStringList{"123"});
+        QCOMPARE(column(f.masterData->list(MasterDataController::Insurers), 0), QStringList{"123"});
     }
 
     // The partner database's insurers, all of them, with law names; its type box works without
