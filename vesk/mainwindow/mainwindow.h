@@ -348,6 +348,10 @@ public slots:
     void garantenAddImport();
     void therapeutenExport();
     void therapeutenImport();
+    void tarifPopup(int row, int col, const QPoint &pos);
+    void tarifeListColsAdjust();
+    void tarifDelete();
+    void metatarifeActualize();
 
 public:
     // The master-data windows; made at first use.
@@ -355,6 +359,9 @@ public:
     TherapistRoleActions *therapistRoles();
     MasterFileActions *masterFiles();
 
+private:
+    QString m_tarifNrSelected; // the own-tariff position of the last context menu
+public:
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.
     void mousePressEvent(QMouseEvent *event) override;

@@ -2,15 +2,24 @@
 #include "mainwindow.h"
 
 #include "lewindow.h"
+#include "listboxes.h"
+#include "mainsettings.h"
 #include "masterdatacontroller.h"
 #include "masterfileactions.h"
+#include "masterlists.h"
 #include "menubuilder.h"
+#include "messagewindow.h"
+#include "metatariffupdate.h"
 #include "patientscontroller.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
 #include "pworkspace.h"
 #include "therapistroleactions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QStatusBar>
 
 MasterDataController *mainWindow::masterData()
@@ -225,4 +234,85 @@ void mainWindow::therapeutenExport()
 void mainWindow::therapeutenImport()
 {
     masterFiles()->importFile(MasterFiles::Kind::Therapists, MasterFiles::Mode::Replace);
+}
+
+void mainWindow::tarifPopup(int row, int, const QPoint &pos)
+{
+    auto *list = qobject_cast<PDataList *>(m_tarifeList.data());
+    if (!list || list->numRows() == 0 || row < 0 || row >= list->numRows())
+        return;
+    m_tarifNrSelected = list->cellText(row, 0).trimmed();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Spaltenbreite anpassen"), this,
+                   &mainWindow::tarifeListColsAdjust);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Löschen"), this, &mainWindow::tarifDelete);
+    menu.exec(pos);
+}
+
+void mainWindow::tarifeListColsAdjust()
+{
+    auto *list = qobject_cast<PDataList *>(m_tarifeList.data());
+    for (int c = 1; list && c <= list->numCols() - 2; ++c)
+        list->adjustColumn(c);
+}
+
+void mainWindow::tarifDelete()
+{
+    const QString nr = m_tarifNrSelected;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    const bool found = MasterLists::numberExists(db, QStringLiteral("tarife_vesk"), nr);
+    db.close();
+    if (!found)
+        return;
+    if (ListBoxes::ask(
+            ListBoxes::question(this, QStringLiteral("Achtung!"),
+                                QStringLiteral("Wollen Sie die Tarifposition Nr. \n\n") + nr
+                                    + QStringLiteral("\n\nwirklich löschen?"),
+                                {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}))
+        != 0)
+        return;
+    if (!connectDatabase(&db))
+        return;
+    const bool deleted = MasterLists::deleteNumber(db, QStringLiteral("tarife_vesk"), nr);
+    db.close();
+    if (!deleted) {
+        MessageWindow::notice(QStringLiteral(" Löschen war nicht erfolgreich! "), 3000);
+        return;
+    }
+    // The list loses the rows of the number in place; the row after the first of them is current.
+    auto *list = qobject_cast<PDataList *>(m_tarifeList.data());
+    if (!list)
+        return;
+    int first = -1;
+    for (int r = list->numRows() - 1; r >= 0; --r) {
+        if (list->cellText(r, 0).trimmed() == nr) {
+            list->removeLine(r);
+            first = r;
+        }
+    }
+    list->clearSelection();
+    if (first >= 0 && first < list->numRows()) {
+        list->selectLine(first);
+        list->setCurrentLine(first);
+    }
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void mainWindow::metatarifeActualize()
+{
+    // The list files of the catalogue version in use; the tariff windows keep their search.
+    const QString search = tarmedListSettings.searchText;
+    MainSettings::setTarmedListFiles();
+    tarmedListSettings.searchText = search;
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    MetatariffUpdate::updateFromLists(
+        db, {tarmedListSettings.chapterListFile, tarmedListSettings.chapter00ListFile});
+    db.close();
+    QApplication::restoreOverrideCursor();
 }
