@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace MasterFiles {
 
 namespace {
@@ -176,6 +178,21 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                            + assignments.join(QStringLiteral(", "))
                            + QStringLiteral(" WHERE nr = ?;");
 
+    // New rows wait until an overwrite or the end, then go in by one prepared statement.
+    QList<const MasterFileLine *> pendingLines;
+    QList<QStringList> pendingRows;
+    const auto flush = [&]() {
+        if (pendingRows.isEmpty())
+            return;
+        r.added += db.execEach(insert, pendingRows, [&](int index, const QString &error) {
+            r.refused << QStringLiteral("Zeile %1: die Datenbank lehnt sie ab (%2)")
+                             .arg(pendingLines.at(index)->number)
+                             .arg(error);
+        });
+        pendingLines.clear();
+        pendingRows.clear();
+    };
+
     // Numbers stored before the lines are read: overwritten by a line of the same number when
     // replacing or updating, a reason to skip the line when adding.
     QSet<QString> stored
@@ -193,13 +210,15 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         while (fields.size() < columns.size())
             fields << QString();
-        fields = fields.mid(0, columns.size());
+        if (fields.size() > columns.size())
+            fields.erase(fields.begin() + columns.size(), fields.end());
         const QString key = fields.first();
         if (stored.contains(key)) {
             if (mode == Mode::Add) {
                 ++r.skipped;
                 continue;
             }
+            flush();
             QStringList values = fields.mid(1);
             values << key;
             db.exec(update, asParams(values));
@@ -213,13 +232,12 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             }
             continue;
         }
-        db.exec(insert, asParams(fields));
-        if (refuseOnError(db, line, r))
-            continue;
-        ++r.added;
+        pendingLines << &line;
+        pendingRows << fields;
         if (mode != Mode::Replace)
             stored.insert(key);
     }
+    flush();
     r.kept = keptBefore - keptOverwritten;
 }
 
@@ -384,8 +402,16 @@ Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text
         importMetatariffs(db, mode, older, lines, r);
     else
         importRows(db, kind, mode, older, lines, r);
-    if (!r.refused.isEmpty())
+    if (!r.refused.isEmpty()) {
+        // Refusals of the database come when a statement of several lines ran: back in file order.
+        const auto lineOf = [](const QString &refusal) {
+            return refusal.section(QLatin1Char(' '), 1, 1).section(QLatin1Char(':'), 0, 0).toInt();
+        };
+        std::stable_sort(
+            r.refused.begin(), r.refused.end(),
+            [&lineOf](const QString &a, const QString &b) { return lineOf(a) < lineOf(b); });
         return r;
+    }
     r.committed = transaction.commit();
     if (!r.committed)
         r.refused
