@@ -1,13 +1,11 @@
 // Typing a new master-data record into its form.
 #include "masterdatadriver.h"
 
+#include "patientdriver.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
 
-#include <QComboBox>
 #include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QTest>
 
 namespace MasterDataDriver {
@@ -18,7 +16,6 @@ QString createRecord(MasterDataController *masterData, MasterDataController::Kin
     PDataInput *form = masterData->newRecord(kind);
     if (!form)
         return QString();
-    QPointer<PDataInput> guard = form;
     PInputLines *lines = form->form();
     for (const auto &value : values) {
         const int line = lines->data().lineOfKey(value.first);
@@ -35,19 +32,7 @@ QString createRecord(MasterDataController *masterData, MasterDataController::Kin
         if (lines->text(value.first) != value.second)
             return QString();
     }
-    QPushButton *save = nullptr;
-    for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
-        if (b->text() == QLatin1String("Speichern"))
-            save = b;
-    }
-    if (!save)
-        return QString();
-    QTest::mouseClick(save, Qt::LeftButton);
-    if (!guard || lines->isModified())
-        return QString();
-    const QString number = lines->text(QStringLiteral("nr"));
-    form->close();
-    return number;
+    return PatientDriver::saveAndClose(form, lines->data().lineOfKey(QStringLiteral("nr")));
 }
 
 } // namespace MasterDataDriver

@@ -38,6 +38,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -117,6 +118,34 @@ bool nextRow(LEwindow &w)
     return w.gridWidget()->numRows() == rows + 1;
 }
 
+// Runs work on a main window and workspace of its own, with every question refused: the
+// questions that came up are returned (a step with one has failed).
+QStringList onOwnWorkspace(const std::function<void(QMainWindow &, QMdiArea *)> &work)
+{
+    QStringList questions;
+    // An unsaved-changes question is answered "Abbrechen", a box closed without an answer.
+    const auto previousUnsaved = PInputLines::setUnsavedChangesAsker([&](const QString &title) {
+        questions << QStringLiteral("unsaved changes: ") + title;
+        return 2;
+    });
+    const auto previousBoxes = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+        questions << box.title + QStringLiteral(": ") + box.text;
+        return -1;
+    });
+    {
+        QMainWindow window;
+        auto *workspace = new QMdiArea(&window);
+        window.setCentralWidget(workspace);
+        window.resize(1200, 900);
+        window.show();
+        work(window, workspace);
+        workspace->closeAllSubWindows();
+    }
+    PInputLines::setUnsavedChangesAsker(previousUnsaved);
+    ListBoxes::setAsker(previousBoxes);
+    return questions;
+}
+
 // The fixture's patient and case: the form's lines and the texts typed into them.
 const PatientDriver::Values patientForm = {
     {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"}, {"geschlecht", "weiblich"},
@@ -141,29 +170,12 @@ const QList<QPair<QString, QString>> patientRow = {
 // otherwise what failed.
 QString createPatientThroughForm(const QString &folder)
 {
-    QStringList questions;
-    // No question may come up on the way; one that does is answered "Abbrechen" and fails the step.
-    const auto previousUnsaved = PInputLines::setUnsavedChangesAsker([&](const QString &title) {
-        questions << QStringLiteral("unsaved changes: ") + title;
-        return 2;
-    });
-    const auto previousBoxes = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
-        questions << box.title + QStringLiteral(": ") + box.text;
-        return -1;
-    });
     QString number;
-    {
-        QMainWindow window;
-        auto *workspace = new QMdiArea(&window);
-        window.setCentralWidget(workspace);
-        window.resize(1200, 900);
-        window.show();
-        auto *patients = new PatientsController(&window, workspace);
-        number = PatientDriver::createPatient(patients, patientForm);
-        workspace->closeAllSubWindows();
-    }
-    PInputLines::setUnsavedChangesAsker(previousUnsaved);
-    ListBoxes::setAsker(previousBoxes);
+    const QStringList questions
+        = onOwnWorkspace([&number](QMainWindow &window, QMdiArea *workspace) {
+              number = PatientDriver::createPatient(new PatientsController(&window, workspace),
+                                                    patientForm);
+          });
     if (!questions.isEmpty())
         return QStringLiteral("asked: ") + questions.join(QStringLiteral("; "));
     if (number != QLatin1String("1"))
@@ -201,24 +213,11 @@ QString createTherapistThroughForm(const QString &folder)
         = {{"ean", "7601000000001"}, {"zsr", "Z123456"},  {"titel", "Dr. med."},
            {"name", "Beispiel"},     {"vorname", "Hans"}, {"strasse", "Marktgasse 1"},
            {"plz", "3011"},          {"ort", "Bern"},     {"kanton", "BE"}};
-    QStringList questions;
-    const auto previousBoxes = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
-        questions << box.title + QStringLiteral(": ") + box.text;
-        return -1;
-    });
     QString number;
-    {
-        QMainWindow window;
-        auto *workspace = new QMdiArea(&window);
-        window.setCentralWidget(workspace);
-        window.resize(1200, 900);
-        window.show();
-        auto *masterData = new MasterDataController(&window, workspace);
-        number = MasterDataDriver::createRecord(masterData, MasterDataController::Therapists,
-                                                therapist);
-        workspace->closeAllSubWindows();
-    }
-    ListBoxes::setAsker(previousBoxes);
+    const QStringList questions = onOwnWorkspace([&](QMainWindow &window, QMdiArea *workspace) {
+        number = MasterDataDriver::createRecord(new MasterDataController(&window, workspace),
+                                                MasterDataController::Therapists, therapist);
+    });
     if (!questions.isEmpty())
         return QStringLiteral("asked: ") + questions.join(QStringLiteral("; "));
     if (number != QLatin1String("1"))

@@ -69,10 +69,7 @@ void appendRow(QString &text, const QStringList &row, int from, int count)
 
 QString marks(int count)
 {
-    QStringList m;
-    for (int i = 0; i < count; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
+    return QStringLiteral("?,").repeated(count).chopped(1);
 }
 
 QVariantList asParams(const QStringList &values)

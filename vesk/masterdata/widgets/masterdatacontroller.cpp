@@ -191,7 +191,8 @@ PWorkBox *MasterDataController::buildListWindow(const char *boxName, const QStri
     return window;
 }
 
-void MasterDataController::addBottomButtons(QWidget *row, PDataList *list)
+void MasterDataController::addBottomButtons(QWidget *row, PDataList *list, bool typeBox,
+                                            int letterColumn)
 {
     QLayout *layout = row->layout();
     fixedWidthLabel(row, QString(), QString());
@@ -202,19 +203,33 @@ void MasterDataController::addBottomButtons(QWidget *row, PDataList *list)
             guard->generatePDF();
     });
     layout->addWidget(pdf);
-    const QList<QPair<const char *, const char *>> exports
-        = {{"--> Word", "exportListToHtml()"}, {"--> Excel", "exportListToFile()"}};
-    for (const auto &e : exports) {
-        auto *button = new PButton(QLatin1String(e.first), row);
-        const char *slot = e.second;
+    // The exports of the main window work on its current export list: this one.
+    const auto exportThrough = [this, guard](QAbstractButton *button, const char *slot) {
         connect(button, &QAbstractButton::clicked, this, [this, guard, slot] {
             if (!guard)
                 return;
             emit listShown(guard);
             invokeMain(slot);
         });
+    };
+    const QList<QPair<const char *, const char *>> exports
+        = {{"--> Word", "exportListToHtml()"}, {"--> Excel", "exportListToFile()"}};
+    for (const auto &e : exports) {
+        auto *button = new PButton(QLatin1String(e.first), row);
+        exportThrough(button, e.second);
         layout->addWidget(button);
     }
+    fixedWidthLabel(row, QString(), QString());
+    if (typeBox) {
+        addListTypeBox(row);
+        fixedWidthLabel(row, QString(), QString());
+    }
+    auto *print = new PButton(QString(), row);
+    print->setIcon(QIcon(PIconFactory(QStringLiteral("printAll"))));
+    print->setFixedWidth(32);
+    exportThrough(print, "exportListPrint()");
+    layout->addWidget(print);
+    layout->addWidget(list->setScrollBarLetters(row, letterColumn));
 }
 
 void MasterDataController::placeListWindow(PWorkBox *window, PDataList *list, bool maximized,
@@ -323,24 +338,7 @@ PWorkBox *MasterDataController::showList(Kind kind)
     }
     list->dataModel()->appendRows(rows);
 
-    addBottomButtons(buttonRow, list);
-    fixedWidthLabel(buttonRow, QString(), QString());
-    if (kind == Insurers) {
-        addListTypeBox(buttonRow);
-        fixedWidthLabel(buttonRow, QString(), QString());
-    }
-    auto *print = new PButton(QString(), buttonRow);
-    print->setIcon(QIcon(PIconFactory(QStringLiteral("printAll"))));
-    print->setFixedWidth(32);
-    QPointer<PDataList> guard = list;
-    connect(print, &QAbstractButton::clicked, this, [this, guard] {
-        if (!guard)
-            return;
-        emit listShown(guard);
-        invokeMain("exportListPrint()");
-    });
-    buttonRow->layout()->addWidget(print);
-    buttonRow->layout()->addWidget(list->setScrollBarLetters(buttonRow, s.letterColumn));
+    addBottomButtons(buttonRow, list, kind == Insurers, s.letterColumn);
 
     placeListWindow(window, list, maximized, kind == Insurers ? 7 : list->numCols(),
                     kind == Insurers ? 0 : 20);
@@ -476,22 +474,7 @@ PWorkBox *MasterDataController::showMedidataList()
         searchBar->layout()->addWidget(b);
     }
     list->dataModel()->appendRows(rows);
-    addBottomButtons(buttonRow, list);
-    fixedWidthLabel(buttonRow, QString(), QString());
-    addListTypeBox(buttonRow);
-    fixedWidthLabel(buttonRow, QString(), QString());
-    auto *print = new PButton(QString(), buttonRow);
-    print->setIcon(QIcon(PIconFactory(QStringLiteral("printAll"))));
-    print->setFixedWidth(32);
-    QPointer<PDataList> guard = list;
-    connect(print, &QAbstractButton::clicked, this, [this, guard] {
-        if (!guard)
-            return;
-        emit listShown(guard);
-        invokeMain("exportListPrint()");
-    });
-    buttonRow->layout()->addWidget(print);
-    buttonRow->layout()->addWidget(list->setScrollBarLetters(buttonRow, 4));
+    addBottomButtons(buttonRow, list, true, 4);
     placeListWindow(window, list, maximized, 7, 0);
     QApplication::restoreOverrideCursor();
     return window;

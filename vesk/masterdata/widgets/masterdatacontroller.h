@@ -85,7 +85,8 @@ private:
                               QWidget **buttonRow);
     void placeListWindow(PWorkBox *window, PDataList *list, bool maximized, int sumColumns,
                          int extraHeight);
-    void addBottomButtons(QWidget *row, PDataList *list);
+    // --> PDF, --> Word, --> Excel, the list-type box (insurers), print and the letter bar.
+    void addBottomButtons(QWidget *row, PDataList *list, bool typeBox, int letterColumn);
     void addListTypeBox(QWidget *row);
 
     QPointer<QMainWindow> m_main;
