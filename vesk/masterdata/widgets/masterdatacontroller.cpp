@@ -501,7 +501,7 @@ bool MasterDataController::closeForms(const QString &pattern)
 }
 
 PDataInput *MasterDataController::buildForm(Kind kind, const QString &name, const QString &file,
-                                            const QString &number)
+                                            const QString &number, bool maximized)
 {
     auto *form = new PDataInput(m_workspace, name);
     form->setFont(listFont());
@@ -516,6 +516,13 @@ PDataInput *MasterDataController::buildForm(Kind kind, const QString &name, cons
         form->loadConfigForNew(file, QString(), m_main, m_workspace);
     else
         form->loadConfig(file, QString(), m_main, m_workspace, {QStringLiteral("nr")}, {number});
+    // Shown maximized when the form it replaces was, otherwise centred.
+    QMdiSubWindow *frame = masterFrameOf(form);
+    if (maximized && frame)
+        frame->showMaximized();
+    else if (!(frame && frame->isMaximized()))
+        invokeMain("childCenter()");
+    form->form()->adjustTriangle();
     return form;
 }
 
@@ -535,13 +542,7 @@ PDataInput *MasterDataController::newRecord(Kind kind)
     const QString file = masterConfigFile(QLatin1String(s.newFile));
     PDataInput *form = nullptr;
     if (QFileInfo::exists(file)) {
-        form = buildForm(kind, QLatin1String(s.newName), file, QString());
-        QMdiSubWindow *frame = masterFrameOf(form);
-        if (maximized && frame)
-            frame->showMaximized();
-        else if (!(frame && frame->isMaximized()))
-            invokeMain("childCenter()");
-        form->form()->adjustTriangle();
+        form = buildForm(kind, QLatin1String(s.newName), file, QString(), maximized);
     }
     QApplication::restoreOverrideCursor();
     return form;
@@ -579,14 +580,7 @@ PDataInput *MasterDataController::openRecord(Kind kind, int row)
     const QString file = masterConfigFile(QLatin1String(s.oldFile));
     if (!QFileInfo::exists(file))
         return nullptr;
-    PDataInput *form = buildForm(kind, QLatin1String(s.oldName) + nr, file, nr);
-    QMdiSubWindow *frame = masterFrameOf(form);
-    if (maximized && frame)
-        frame->showMaximized();
-    else if (!(frame && frame->isMaximized()))
-        invokeMain("childCenter()");
-    form->form()->adjustTriangle();
-    return form;
+    return buildForm(kind, QLatin1String(s.oldName) + nr, file, nr, maximized);
 }
 
 PDataInput *MasterDataController::openRecordAt(Kind kind, int row, const QPoint &globalPos)

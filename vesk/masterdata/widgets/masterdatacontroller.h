@@ -78,8 +78,8 @@ private:
     void connectMain(QObject *sender, const char *signal, const char *slot);
     // Closes the forms whose object name matches the whole pattern; with the maximized state.
     bool closeForms(const QString &pattern);
-    PDataInput *buildForm(Kind kind, const QString &name, const QString &file,
-                          const QString &number);
+    PDataInput *buildForm(Kind kind, const QString &name, const QString &file, const QString &number,
+                          bool maximized);
     PWorkBox *buildListWindow(const char *boxName, const QString &caption, const char *listName,
                               const char *icon, PDataList **listOut, QWidget **searchBar,
                               QWidget **buttonRow);
