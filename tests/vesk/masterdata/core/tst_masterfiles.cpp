@@ -270,6 +270,24 @@ private slots:
                  (QList<QStringList>{{"2", "Zwei neu"}, {"3", "Drei"}, {"9", "Neun"}}));
     }
 
+    // Replacing therapists keeps those of open service positions, overwritten when the file
+    // names them, and drops the others.
+    void therapistsOfServicesKept()
+    {
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO therapeuten_1_vesk (nr, name) VALUES (1, 'Eins'), (2, 'Zwei'), "
+                       "(3, 'Drei');"));
+        QVERIFY(p.exec("INSERT INTO rechpos_1_vesk (i, k_nr, th_nr) VALUES (1, 1, 2), (2, 1, 3);"));
+        const QString text = MasterFiles::header(Kind::Therapists)
+                             + "\n3\t\t\t\t\t\t\tDrei neu\n5\t\t\t\t\t\t\tFünf\n";
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.kept, 1);
+        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"2", "Zwei"}, {"3", "Drei neu"}, {"5", "Fünf"}}));
+    }
+
     // Adding metatariffs: a position counts as present per metatariff; titles are never changed;
     // a line of three fields makes only its title.
     void metatariffAdding()
