@@ -18,6 +18,9 @@ class QMovie;
 class QWidget;
 class QPoint;
 class PatientsController;
+class MasterDataController;
+class TherapistRoleActions;
+class MasterFileActions;
 class AddressWindows;
 class PatientFileActions;
 class MediDataSending;
@@ -305,6 +308,60 @@ private:
     QPointer<QWidget> m_tarifeList; // the own-tariffs list built last
 public:
 
+    // ---- master data: insurers, therapists, roles, files (mainwindow_masterdata.cpp) ----
+public slots:
+    void garantListShow();
+    void loadGarantListTyp(const QString &text);
+    void garantNew();
+    void garantOpen(int row);
+    void garantOpen(int row, int col, int button, const QPoint &pos);
+    void garantPopup(int row, int col, const QPoint &pos);
+    void garantColsAdjust();
+    void garantDelete();
+    bool garantExist();
+    void therapeutListShow();
+    void therapeutNew();
+    void therapeutOpen(int row);
+    void therapeutOpen(int row, int col, int button, const QPoint &pos);
+    void therapeutPopup(int row, int col, const QPoint &pos);
+    void therapeutColsAdjust();
+    void therapeutDelete();
+    bool therapeutExist();
+    void medidataGarantList();
+    QString chooseTherapeut(QString role);
+    void chooseTherapeutForAll();
+    void chooseTherapeutRechnung();
+    void chooseTherapeutLeistung();
+    void chooseTherapeutLeistung(QString nr);
+    void chooseTherapeutKopie();
+    void chooseTherapeutLeistungKopie();
+    void chooseTherapeutEZ();
+    void tarifeExport();
+    void tarifeImport();
+    void tarifeAddImport();
+    void metatarifeExport();
+    void metatarifeImport();
+    void metatarifeAddImport();
+    void garantenExport();
+    void garantenImport();
+    void garantenActualizeImport();
+    void garantenAddImport();
+    void therapeutenExport();
+    void therapeutenImport();
+    void tarifPopup(int row, int col, const QPoint &pos);
+    void tarifeListColsAdjust();
+    void tarifDelete();
+    void metatarifeActualize();
+
+public:
+    // The master-data windows; made at first use.
+    MasterDataController *masterData();
+    TherapistRoleActions *therapistRoles();
+    MasterFileActions *masterFiles();
+
+private:
+    QString m_tarifNrSelected; // the own-tariff position of the last context menu
+public:
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.
     void mousePressEvent(QMouseEvent *event) override;
