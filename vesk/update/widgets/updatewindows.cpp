@@ -1,0 +1,363 @@
+// UpdateWindows: the download windows of the tariff database and the tariff lists.
+#include "updatewindows.h"
+
+#include "copyftptolocal.h"
+#include "listboxes.h"
+#include "pftp.h"
+#include "pprogressbars.h"
+#include "programfolder.h"
+#include "pworkbox.h"
+#include "tariffreplacement.h"
+#include "tpwlistdownload.h"
+#include "waitcursor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+
+using ListUpdate::Kind;
+
+namespace {
+
+const char kInterrupted[]
+    = "<br><br><font color=#008888><hr>Neue Tarife wurden nicht installiert, da es einen "
+      "Unterbruch gab.<br>Schliessen Sie dieses Dialogfenster.<font><hr><br>";
+
+QString redLine(const QString &text)
+{
+    return QStringLiteral("<br><br><hr><font color=#ff0000>") + text
+           + QStringLiteral("</font><hr>");
+}
+
+} // namespace
+
+UpdateWindows::UpdateWindows(QObject *parent) : QObject(parent) {}
+
+UpdateWindows::~UpdateWindows()
+{
+    if (m_box)
+        delete m_box.data();
+}
+
+QWidget *UpdateWindows::window() const
+{
+    return m_box;
+}
+
+QTextEdit *UpdateWindows::log() const
+{
+    return m_log;
+}
+
+PProgressBars *UpdateWindows::bars() const
+{
+    return m_bars;
+}
+
+void UpdateWindows::tariffsUpdate()
+{
+    open(Kind::Tariffs, QStringLiteral("Update der Medi/MiGeL/Labor/Physio-Tarife"));
+}
+
+void UpdateWindows::labListUpdate()
+{
+    open(Kind::LabList, QStringLiteral("Update der Laborliste"));
+}
+
+void UpdateWindows::physioListUpdate()
+{
+    open(Kind::PhysioList, QStringLiteral("Update der Physiotherapieliste"));
+}
+
+void UpdateWindows::migelUpdate()
+{
+    open(Kind::MigelList, QStringLiteral("Update der MiGe-Liste"));
+}
+
+void UpdateWindows::open(Kind kind, const QString &caption)
+{
+    if (m_box && m_bars && m_bars->cancelButton->text() != QLatin1String("Schliessen"))
+        return; // an update is still running
+    if (m_box)
+        m_box->deleteLater();
+    m_kind = kind;
+    m_listed.clear();
+    if (kind == Kind::Tariffs)
+        QFile::remove(QDir(localFolder()).filePath(ListUpdate::remoteFile(kind)));
+    dropStaging();
+
+    auto *box = new PWorkBox(nullptr, "updateBox",
+                             Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                 | Qt::WindowStaysOnTopHint);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setCaption(caption);
+    box->setEmitClosed(true);
+    box->forbidClose();
+    auto *log = new QTextEdit(box);
+    log->setReadOnly(true);
+    log->setWindowTitle(ListUpdate::logCaption(kind));
+    auto *bars = new PProgressBars(box);
+    bars->disconnectCancel();
+    m_box = box;
+    m_log = log;
+    m_bars = bars;
+    box->show();
+    box->resize(370, 400);
+    if (QScreen *screen = QApplication::primaryScreen())
+        box->move(screen->geometry().center()
+                  - QPoint(box->frameGeometry().width() / 2, box->frameGeometry().height() / 2));
+
+    const UpdateServer server = UpdateServer::fromSettings();
+    auto *ftp = new PFtp(box);
+    m_ftp = ftp;
+    ftp->setLogView(log);
+    ftp->setProgressBars(bars);
+    ftp->setHostName(server.host);
+    connect(ftp, qOverload<QTextEdit *, PFtp *, PProgressBars *>(&PFtp::connected), this,
+            &UpdateWindows::connectedToServer);
+    connect(ftp, qOverload<QTextEdit *>(&PFtp::unconnected), this,
+            &UpdateWindows::unconnectedToServer);
+    connect(ftp, &PFtp::notLogged, this, &UpdateWindows::notLoggedToServer);
+    connect(ftp, &Platform::FtpClient::listInfo, this,
+            [this](const Platform::FtpEntry &entry) { m_listed.insert(entry.name, entry.size); });
+    connect(bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::listUpdateCancel);
+    ftp->connectToHost(server.host, server.port);
+    ftp->login(server.user, server.password);
+}
+
+QString UpdateWindows::localFolder() const
+{
+    return ListUpdate::inTariffsFolder(m_kind) ? programFolder() + QStringLiteral("tariffs/")
+                                               : programFolder();
+}
+
+qint64 UpdateWindows::listedSize(const QString &name) const
+{
+    return m_listed.value(name, -1);
+}
+
+void UpdateWindows::dropStaging()
+{
+    QDir(ListUpdate::stagingFolder(programFolder())).removeRecursively();
+}
+
+void UpdateWindows::append(const QString &html)
+{
+    if (m_log)
+        m_log->append(html);
+}
+
+void UpdateWindows::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *bars)
+{
+    // From here on a closed connection, also the one at the end of the transfer, is no failure.
+    disconnect(ftp, qOverload<QTextEdit *>(&PFtp::unconnected), this,
+               &UpdateWindows::unconnectedToServer);
+    const Kind kind = log ? ListUpdate::kindOfCaption(log->windowTitle()) : Kind::None;
+    if (kind != Kind::Tariffs && !ListUpdate::isList(kind))
+        return;
+    m_kind = kind;
+    QString target = localFolder();
+    if (kind == Kind::Tariffs) {
+        append(redLine(
+            QStringLiteral("Die Datenbankdatei für die Tarife wird jetzt heruntergeladen ...")));
+    } else {
+        // The list in use stays until the new one has arrived whole.
+        target = ListUpdate::stagingFolder(programFolder());
+        QDir().mkpath(target);
+        append(redLine(QStringLiteral("Die ") + ListUpdate::listTitle(kind)
+                       + QStringLiteral(" wird jetzt heruntergeladen ...")));
+    }
+    const UpdateServer server = UpdateServer::fromSettings();
+    auto *download = new CopyFtpToLocal(
+        {server.host, QString::number(server.port), server.user, server.password},
+        QStringLiteral("/"), {ListUpdate::remoteFile(kind)}, target, log);
+    m_download = download;
+    download->setOverwriteAll();
+    if (bars) {
+        download->setProgressBar(bars);
+        bars->disconnectCancel();
+        connect(bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::listUpdateCancel);
+        bars->show();
+        bars->repaint();
+    }
+    if (m_box)
+        m_box->forbidClose();
+    if (kind == Kind::Tariffs)
+        connect(download, &CopyFtpToLocal::downloadFinished, this,
+                &UpdateWindows::tariffsUpdateFinish);
+    else
+        connect(download, &CopyFtpToLocal::downloadFinished, this,
+                &UpdateWindows::listUpdateFinish);
+    download->setFtp(ftp);
+}
+
+void UpdateWindows::offerClose()
+{
+    if (m_box) {
+        disconnect(m_box.data(), SIGNAL(closed()), nullptr, nullptr);
+        m_box->allowClose();
+    }
+    if (m_bars) {
+        m_bars->disconnectCancel();
+        if (m_box)
+            connect(m_bars->cancelButton, &QPushButton::clicked, m_box.data(), &QWidget::close);
+        m_bars->cancelButton->setText(QStringLiteral("Schliessen"));
+    }
+}
+
+void UpdateWindows::listUpdateFinish()
+{
+    m_download.clear();
+    const QString name = ListUpdate::remoteFile(m_kind);
+    const QString staged = QDir(ListUpdate::stagingFolder(programFolder())).filePath(name);
+    const QFileInfo info(staged);
+    const qint64 expected = listedSize(name);
+    if (!info.isFile()) {
+        append(QStringLiteral("<font color=#ff0000>Die ") + ListUpdate::listTitle(m_kind)
+               + QStringLiteral(
+                   " ist nicht angekommen; die bisherige Liste bleibt in Gebrauch.</font>"));
+    } else if (expected >= 0 && info.size() != expected) {
+        append(
+            QStringLiteral("<font color=#ff0000>Die ") + ListUpdate::listTitle(m_kind)
+            + QStringLiteral(
+                " ist unvollständig angekommen; die bisherige Liste bleibt in Gebrauch.</font>"));
+    } else {
+        QString kept;
+        QString error;
+        if (!ListUpdate::installList(programFolder(), m_kind, staged, QDateTime::currentDateTime(),
+                                     &kept, &error))
+            append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
+        else if (!kept.isEmpty())
+            append(QStringLiteral(
+                       "<font color=#ff0000>Ihre vorherige Liste ist noch zu finden unter: ")
+                   + kept + QStringLiteral("</font>"));
+    }
+    dropStaging();
+    offerClose();
+    emit downloadOk();
+}
+
+void UpdateWindows::listUpdateCancel()
+{
+    if (m_ftp) {
+        disconnect(m_ftp, nullptr, nullptr, nullptr);
+        m_ftp->clearPendingCommands();
+        m_ftp->abort();
+        m_ftp->close();
+        m_ftp.clear();
+    }
+    if (m_download) {
+        m_download->cancel();
+        m_download.clear();
+    }
+    QFile::remove(programFolder() + QStringLiteral("tariffs/") + TariffReplacement::downloadName());
+    dropStaging();
+    append(redLine(QStringLiteral("Update abgebrochen.")));
+    offerClose();
+}
+
+void UpdateWindows::unconnectedToServer(QTextEdit *log)
+{
+    if (log)
+        log->append(QStringLiteral(
+            "<br><font color=#ff0000>Die Verbindung zum VESK-Internetserver konnte nicht "
+            "erstellt werden.<br>Hat Ihr Computer Zugang zum Internet?<br>Wenn ja, dann "
+            "versuchen Sie es bitte später nochmals."));
+    listUpdateCancel();
+}
+
+void UpdateWindows::notLoggedToServer(QTextEdit *log)
+{
+    if (log)
+        log->append(
+            QStringLiteral("<br><font color=#ff0000>Es war nicht möglich beim VESK-Internetserver "
+                           "einzuloggen.<br>Versuchen Sie es bitte später nochmals."));
+    listUpdateCancel();
+}
+
+void UpdateWindows::tariffsUpdateFinish()
+{
+    WaitCursor wait;
+    m_download.clear();
+    if (m_box)
+        disconnect(m_box.data(), SIGNAL(closed()), nullptr, nullptr);
+    if (m_bars)
+        m_bars->disconnectCancel();
+    const QString folder = programFolder() + QStringLiteral("tariffs/");
+    const QString downloadPath = folder + TariffReplacement::downloadName();
+    const QString installedPath = folder + TariffReplacement::installedName();
+
+    auto finish = [&](const QString &message) {
+        append(message);
+        QFile::remove(downloadPath);
+        offerClose();
+    };
+
+    const TariffReplacement::Download download = TariffReplacement::checkDownload(
+        downloadPath, listedSize(TariffReplacement::downloadName()));
+    if (!download.usable) {
+        append(QStringLiteral("<font color=#ff0000>") + download.error + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    const TariffReplacement::Installed installed = TariffReplacement::readInstalled(installedPath);
+    if (installed.state == TariffReplacement::Installed::Unreadable) {
+        append(QStringLiteral(
+            "<font color=#ff0000>Die installierte Tarif-Datenbank lässt sich nicht lesen; "
+            "ihre eigenen Medikamente könnten nicht übernommen werden.</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    if (!TariffReplacement::isNewer(download, installed)) {
+        if (m_box)
+            m_box->hide();
+        wait.set(false);
+        const int answer = ListBoxes::ask(
+            {nullptr,
+             ListBoxes::Information,
+             QStringLiteral("Tarife Update"),
+             QStringLiteral("Es sind keine neuen Tarife für ein Update vorhanden.\n"
+                            "Möchten Sie dennoch ein Re-Update durchführen?"),
+             {QStringLiteral("Ja, weiter"), QStringLiteral("Nein, abbrechen")},
+             0,
+             1});
+        if (m_box)
+            m_box->show();
+        wait.set(true);
+        if (answer != 0) {
+            finish(QStringLiteral(
+                "<br><br><font color=#008888><hr>Tarife wurden nicht installiert, weil z.Zt. keine "
+                "neuen Tarife zur Vefügung stehen.<br>Versuchen Sie es in den nächsten Tagen "
+                "wieder.<br>Schliessen Sie dieses Dialogfenster.<font><hr><br>"));
+            return;
+        }
+    }
+    if (!installed.medicaments.isEmpty())
+        append(
+            redLine(QStringLiteral("Eigene Medikamente werden in die neue Datenbank geladen ...")));
+    QString error;
+    if (!TariffReplacement::carryOwnMedicaments(downloadPath, installed.medicaments, &error)) {
+        append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    for (const OwnMedicament &m : installed.medicaments)
+        append(QStringLiteral("<font color=#640000>Das Medikament '") + m.name.toHtmlEscaped()
+               + QStringLiteral("' wurde transferiert.<font>"));
+    if (!TariffReplacement::swapIntoPlace(folder, QDateTime::currentDateTime(), &error)) {
+        append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    append(QStringLiteral(
+        "<br><br><font color=#008888><hr>Es wurden die neuen Tarife installiert.<br>Schliessen Sie "
+        "das Fenster.<font><hr><br>"));
+    offerClose();
+}
+
+#include "moc_updatewindows.cpp"
