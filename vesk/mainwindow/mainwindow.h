@@ -301,6 +301,8 @@ public slots:
     void labListUpdate();
     void physioListUpdate();
     void migelUpdate();
+    void mediOwnImport();
+    void mediOwnDelete();
 
 private:
     UpdateWindows *updateWindows();

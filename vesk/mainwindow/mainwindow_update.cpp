@@ -1,7 +1,12 @@
 // mainWindow: the online updates; the windows and their work belong to the update module.
 #include "mainwindow.h"
 
+#include "ownmedicamenteditor.h"
+#include "plistedit.h"
+#include "pworkspace.h"
 #include "updatewindows.h"
+
+#include <QMdiSubWindow>
 
 UpdateWindows *mainWindow::updateWindows()
 {
@@ -30,4 +35,24 @@ void mainWindow::physioListUpdate()
 void mainWindow::migelUpdate()
 {
     updateWindows()->migelUpdate();
+}
+
+void mainWindow::mediOwnImport()
+{
+    if (!m_workspace)
+        return;
+    auto *editor = new OwnMedicamentEditor;
+    QMdiSubWindow *sub = m_workspace->addSubWindow(editor);
+    sub->setWindowTitle(editor->windowTitle());
+    editor->setInWorkspace();
+    const QSize room = m_workspace->size();
+    sub->resize(qMin(900, room.width() - 10), qMin(500, room.height() - 10));
+    sub->show();
+    childCenter();
+    editor->list()->editNew();
+}
+
+void mainWindow::mediOwnDelete()
+{
+    OwnMedicamentEditor::deleteAll(this);
 }

@@ -261,8 +261,19 @@ QList<QStringList> rowsOfBackup(const QByteArray &bytes)
     QList<QStringList> rows;
     if (lines.size() < 2 || lines.first().trimmed() != backupHeader())
         return rows;
-    for (int i = 1; i < lines.size(); ++i)
-        rows << lines.at(i).trimmed().split(QLatin1Char('\t'));
+    // Only the line end goes: trimming the whole line would drop a leading empty cell's tab and
+    // shift every value into the wrong column.
+    for (int i = 1; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        QStringList cells = line.split(QLatin1Char('\t'));
+        for (QString &c : cells)
+            c = c.trimmed();
+        while (cells.size() < 8)
+            cells << QString();
+        rows << cells;
+    }
     return rows;
 }
 
