@@ -303,6 +303,8 @@ public slots:
     void migelUpdate();
     void mediOwnImport();
     void mediOwnDelete();
+    void mediListUpdate();
+    void createMediTablefromXml();
 
 private:
     UpdateWindows *updateWindows();

@@ -1,8 +1,11 @@
 // mainWindow: the online updates; the windows and their work belong to the update module.
 #include "mainwindow.h"
 
+#include "messagesink.h"
 #include "ownmedicamenteditor.h"
 #include "plistedit.h"
+#include "preparationsconverter.h"
+#include "programfolder.h"
 #include "pworkspace.h"
 #include "updatewindows.h"
 
@@ -55,4 +58,22 @@ void mainWindow::mediOwnImport()
 void mainWindow::mediOwnDelete()
 {
     OwnMedicamentEditor::deleteAll(this);
+}
+
+void mainWindow::mediListUpdate()
+{
+    createMediTablefromXml();
+}
+
+void mainWindow::createMediTablefromXml()
+{
+    showBusyMessage(QStringLiteral("Die Medikamenten-Liste wird umgewandelt ..."), true);
+    const PreparationsConverter::Result result = PreparationsConverter::convertFile(
+        programFolder() + QStringLiteral("galinfo/Preparations.xml"),
+        programFolder() + QStringLiteral("galinfo/test.xls"));
+    clearBusyMessage();
+    if (!result.error.isEmpty())
+        Messages::show(QStringLiteral(" ") + result.error
+                           + QStringLiteral("\nDie Datei test.xls blieb unverändert. "),
+                       6000, QStringLiteral("Medikamenten-Liste"));
 }
