@@ -305,6 +305,11 @@ public slots:
     void mediOwnDelete();
     void mediListUpdate();
     void createMediTablefromXml();
+    void showServerMessages();
+    void showServerInfoMessages();
+    void showServerInfoUserMessages();
+    void showServerMediDataMessages();
+    void showServerMessagesImmediate();
 
 private:
     UpdateWindows *updateWindows();

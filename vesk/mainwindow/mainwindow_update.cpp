@@ -7,9 +7,11 @@
 #include "preparationsconverter.h"
 #include "programfolder.h"
 #include "pworkspace.h"
+#include "servermessages.h"
 #include "updatewindows.h"
 
 #include <QMdiSubWindow>
+#include <QTimer>
 
 UpdateWindows *mainWindow::updateWindows()
 {
@@ -76,4 +78,35 @@ void mainWindow::createMediTablefromXml()
         Messages::show(QStringLiteral(" ") + result.error
                            + QStringLiteral("\nDie Datei test.xls blieb unverändert. "),
                        6000, QStringLiteral("Medikamenten-Liste"));
+}
+
+void mainWindow::showServerMessages()
+{
+    const QString note = m_serverMessageNote;
+    m_serverMessageNote.clear();
+    ServerMessages::startStandard(note);
+}
+
+void mainWindow::showServerInfoMessages()
+{
+    ServerMessages::startInfo();
+}
+
+void mainWindow::showServerInfoUserMessages()
+{
+    ServerMessages::startInfoUser();
+}
+
+void mainWindow::showServerMediDataMessages()
+{
+    ServerMessages::startMediData();
+}
+
+void mainWindow::showServerMessagesImmediate()
+{
+    m_serverMessageNote = QStringLiteral("<center><b>Zur Zeit kein Update verfügbar</b>.");
+    QTimer::singleShot(1000, this, &mainWindow::showServerMessages);
+    QTimer::singleShot(7000, this, &mainWindow::showServerInfoMessages);
+    QTimer::singleShot(13000, this, &mainWindow::showServerInfoUserMessages);
+    QTimer::singleShot(19000, this, &mainWindow::showServerMediDataMessages);
 }
