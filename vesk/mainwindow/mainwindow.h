@@ -310,6 +310,7 @@ public slots:
     void showServerInfoUserMessages();
     void showServerMediDataMessages();
     void showServerMessagesImmediate();
+    void veskUpdateProof();
 
 private:
     UpdateWindows *updateWindows();

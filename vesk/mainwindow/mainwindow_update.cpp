@@ -10,6 +10,7 @@
 #include "servermessages.h"
 #include "updatewindows.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -18,6 +19,7 @@ UpdateWindows *mainWindow::updateWindows()
     if (!m_updateWindows) {
         m_updateWindows = new UpdateWindows(this);
         connect(m_updateWindows, &UpdateWindows::downloadOk, this, &mainWindow::downloadOk);
+        connect(m_updateWindows, &UpdateWindows::quitRequested, qApp, &QApplication::quit);
     }
     return m_updateWindows;
 }
@@ -109,4 +111,11 @@ void mainWindow::showServerMessagesImmediate()
     QTimer::singleShot(7000, this, &mainWindow::showServerInfoMessages);
     QTimer::singleShot(13000, this, &mainWindow::showServerInfoUserMessages);
     QTimer::singleShot(19000, this, &mainWindow::showServerMediDataMessages);
+}
+
+void mainWindow::veskUpdateProof()
+{
+    childsClose();
+    saveToolbarSettings();
+    updateWindows()->veskUpdateProof();
 }

@@ -4,11 +4,14 @@
 #include "copyftptolocal.h"
 #include "listboxes.h"
 #include "pftp.h"
+#include "platformnames.h"
 #include "pprogressbars.h"
+#include "practiceglobals.h"
 #include "programfolder.h"
 #include "pworkbox.h"
 #include "tariffreplacement.h"
 #include "tpwlistdownload.h"
+#include "updatepackage.h"
 #include "waitcursor.h"
 
 #include <QApplication>
@@ -80,8 +83,16 @@ void UpdateWindows::migelUpdate()
 
 void UpdateWindows::open(Kind kind, const QString &caption)
 {
+    if (!openWindow(kind, caption))
+        return;
+    connect(m_bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::listUpdateCancel);
+    connectFtp();
+}
+
+bool UpdateWindows::openWindow(Kind kind, const QString &caption)
+{
     if (m_box && m_bars && m_bars->cancelButton->text() != QLatin1String("Schliessen"))
-        return; // an update is still running
+        return false; // an update is still running
     if (m_box)
         m_box->deleteLater();
     m_kind = kind;
@@ -111,12 +122,20 @@ void UpdateWindows::open(Kind kind, const QString &caption)
     if (QScreen *screen = QApplication::primaryScreen())
         box->move(screen->geometry().center()
                   - QPoint(box->frameGeometry().width() / 2, box->frameGeometry().height() / 2));
+    return true;
+}
 
+void UpdateWindows::connectFtp()
+{
+    if (!m_box)
+        return;
     const UpdateServer server = UpdateServer::fromSettings();
-    auto *ftp = new PFtp(box);
+    if (m_ftp)
+        m_ftp->deleteLater();
+    auto *ftp = new PFtp(m_box);
     m_ftp = ftp;
-    ftp->setLogView(log);
-    ftp->setProgressBars(bars);
+    ftp->setLogView(m_log);
+    ftp->setProgressBars(m_bars);
     ftp->setHostName(server.host);
     connect(ftp, qOverload<QTextEdit *, PFtp *, PProgressBars *>(&PFtp::connected), this,
             &UpdateWindows::connectedToServer);
@@ -125,7 +144,6 @@ void UpdateWindows::open(Kind kind, const QString &caption)
     connect(ftp, &PFtp::notLogged, this, &UpdateWindows::notLoggedToServer);
     connect(ftp, &Platform::FtpClient::listInfo, this,
             [this](const Platform::FtpEntry &entry) { m_listed.insert(entry.name, entry.size); });
-    connect(bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::listUpdateCancel);
     ftp->connectToHost(server.host, server.port);
     ftp->login(server.user, server.password);
 }
@@ -158,41 +176,73 @@ void UpdateWindows::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *
     disconnect(ftp, qOverload<QTextEdit *>(&PFtp::unconnected), this,
                &UpdateWindows::unconnectedToServer);
     const Kind kind = log ? ListUpdate::kindOfCaption(log->windowTitle()) : Kind::None;
-    if (kind != Kind::Tariffs && !ListUpdate::isList(kind))
+    if (kind == Kind::None)
         return;
     m_kind = kind;
     QString target = localFolder();
-    if (kind == Kind::Tariffs) {
+    QStringList files{ListUpdate::remoteFile(kind)};
+    switch (kind) {
+    case Kind::Tariffs:
         append(redLine(
             QStringLiteral("Die Datenbankdatei für die Tarife wird jetzt heruntergeladen ...")));
-    } else {
-        // The list in use stays until the new one has arrived whole.
-        target = ListUpdate::stagingFolder(programFolder());
-        QDir().mkpath(target);
+        break;
+    case Kind::VersionFile:
+        append(
+            redLine(QStringLiteral("Es wird geprüft, ob ein Update von VESK notwendig ist ...")));
+        break;
+    case Kind::Package:
+        append(
+            redLine(QStringLiteral("Die Datei für das Updaten von VESK wird heruntergeladen ...")));
+        files << ListUpdate::remoteFile(kind) + QStringLiteral(".sig");
+        break;
+    default:
         append(redLine(QStringLiteral("Die ") + ListUpdate::listTitle(kind)
                        + QStringLiteral(" wird jetzt heruntergeladen ...")));
+        break;
+    }
+    if (kind != Kind::Tariffs) {
+        // Nothing in use is replaced before the download has arrived whole.
+        target = ListUpdate::stagingFolder(programFolder());
+        QDir().mkpath(target);
     }
     const UpdateServer server = UpdateServer::fromSettings();
     auto *download = new CopyFtpToLocal(
         {server.host, QString::number(server.port), server.user, server.password},
-        QStringLiteral("/"), {ListUpdate::remoteFile(kind)}, target, log);
+        QStringLiteral("/"), files, target, log);
     m_download = download;
     download->setOverwriteAll();
+    const bool program = kind == Kind::VersionFile || kind == Kind::Package;
     if (bars) {
         download->setProgressBar(bars);
         bars->disconnectCancel();
-        connect(bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::listUpdateCancel);
+        if (program)
+            connect(bars->cancelButton, &QPushButton::clicked, this,
+                    &UpdateWindows::veskUpdateStop);
+        else
+            connect(bars->cancelButton, &QPushButton::clicked, this,
+                    &UpdateWindows::listUpdateCancel);
         bars->show();
         bars->repaint();
     }
     if (m_box)
         m_box->forbidClose();
-    if (kind == Kind::Tariffs)
+    switch (kind) {
+    case Kind::Tariffs:
         connect(download, &CopyFtpToLocal::downloadFinished, this,
                 &UpdateWindows::tariffsUpdateFinish);
-    else
+        break;
+    case Kind::VersionFile:
+        connect(download, &CopyFtpToLocal::downloadFinished, this, &UpdateWindows::veskUpdateBegin);
+        break;
+    case Kind::Package:
+        connect(download, &CopyFtpToLocal::downloadFinished, this,
+                &UpdateWindows::veskUpdateFinish);
+        break;
+    default:
         connect(download, &CopyFtpToLocal::downloadFinished, this,
                 &UpdateWindows::listUpdateFinish);
+        break;
+    }
     download->setFtp(ftp);
 }
 
@@ -358,6 +408,244 @@ void UpdateWindows::tariffsUpdateFinish()
         "<br><br><font color=#008888><hr>Es wurden die neuen Tarife installiert.<br>Schliessen Sie "
         "das Fenster.<font><hr><br>"));
     offerClose();
+}
+
+// ---- program update ---------------------------------------------------------------------------
+
+namespace {
+
+QString stagedProgramFile(const QString &name)
+{
+    return QDir(ListUpdate::stagingFolder(programFolder())).filePath(name);
+}
+
+QByteArray readProgramFile(const QString &path, bool *ok = nullptr)
+{
+    QFile f(path);
+    const bool opened = f.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    return opened ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void UpdateWindows::dropProgramDownloads()
+{
+    dropStaging();
+    // Left-overs of earlier versions, which downloaded into the program folder itself.
+    for (Kind k : {Kind::VersionFile, Kind::Package})
+        QFile::remove(programFolder() + ListUpdate::remoteFile(k));
+}
+
+void UpdateWindows::veskUpdateProof()
+{
+    if (m_box && m_bars && m_bars->cancelButton->text() != QLatin1String("Schliessen"))
+        return;
+    const QString old = programFolder() + Platform::exe(QStringLiteral("veskOld00.exe"));
+    if (QFile::exists(old) && !QFile::remove(old)) {
+        ListBoxes::ask(
+            {nullptr,
+             ListBoxes::Information,
+             QStringLiteral("VESK Update"),
+             QStringLiteral("Das Update von VESK ist nicht möglich.\n"
+                            "Starten Sie Ihren Computer neu und versuchen Sie es dann nochmals.\n"),
+             {QStringLiteral("OK")}});
+        return;
+    }
+    dropProgramDownloads();
+    if (!openWindow(Kind::VersionFile, QStringLiteral("Update von VESK")))
+        return;
+    connect(m_bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::veskUpdateStop);
+    connectFtp();
+}
+
+void UpdateWindows::veskUpdateBegin()
+{
+    m_download.clear();
+    bool read = false;
+    const QString server
+        = QString::fromLatin1(
+              readProgramFile(stagedProgramFile(ListUpdate::remoteFile(Kind::VersionFile)), &read))
+              .trimmed();
+    if (read) {
+        append(QStringLiteral("<br><font color=#640000>Es wurde die VESK-Version ")
+               + server.toHtmlEscaped()
+               + QStringLiteral(" auf dem Internetserver gefunden.<font><br>"));
+        if (m_bars) {
+            m_bars->totalBar->setMaximum(0);
+            m_bars->totalBar->setValue(0);
+        }
+    }
+    const qlonglong own = UpdatePackage::versionNumber(programVersion);
+    const qlonglong offered = UpdatePackage::versionNumber(server);
+    if (!server.isEmpty() && offered < own) {
+        append(QStringLiteral(
+            "<br><font color=#640000><b>Ein Update ist <u>nicht</u> notwendig, weil z.Zt. noch "
+            "keine "
+            "neuere Version zur Verfügung steht. Schliessen Sie dieses Fenster.<font><br>"));
+        dropProgramDownloads();
+        offerClose();
+        return;
+    }
+    if (!server.isEmpty() && offered == own) {
+        if (m_box)
+            m_box->hide();
+        const int answer = ListBoxes::ask(
+            {nullptr,
+             ListBoxes::Information,
+             QStringLiteral("VESK Update"),
+             QStringLiteral("Ein Update ist nicht notwendig, weil z.Zt. noch keine neuere "
+                            "Version zur Verfügung steht.\nWollen Sie den Vorgang dennoch "
+                            "i.S. eines Re-Update fortsetzen?"),
+             {QStringLiteral("Ja, Re-Update ausführen"), QStringLiteral("Nein, abbrechen")},
+             0,
+             1});
+        if (m_box)
+            m_box->show();
+        if (answer != 0) {
+            dropProgramDownloads();
+            offerClose();
+            return;
+        }
+    } else {
+        append(QStringLiteral("<br><font color=#640000>Die neue VESK-Version ")
+               + server.toHtmlEscaped() + QStringLiteral(" steht zur Verfügung ...<font><br>"));
+    }
+    if (m_box)
+        m_box->hide();
+    QString folder = programFolder();
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const int backup = ListBoxes::ask(
+        {nullptr,
+         ListBoxes::Information,
+         QStringLiteral("VESK Update"),
+         QStringLiteral("Wir empfehlen vor einem Update immer ein Backup vom Ordner:\n\n") + folder
+             + QStringLiteral("\n\nzu erstellen !!\n\nHaben Sie bereits ein Backup angelegt?"),
+         {QStringLiteral("Ja, weiter"), QStringLiteral("Nein, abbrechen")},
+         0,
+         1});
+    if (m_box)
+        m_box->show();
+    if (backup != 0) {
+        append(redLine(QStringLiteral("VESK Update abgebrochen.")));
+        dropProgramDownloads();
+        offerClose();
+        return;
+    }
+    if (m_log)
+        m_log->setWindowTitle(ListUpdate::logCaption(Kind::Package));
+    m_kind = Kind::Package;
+    connectFtp();
+}
+
+void UpdateWindows::veskUpdateFinish()
+{
+    m_download.clear();
+    append(redLine(QStringLiteral("VESK wird jetzt aktualisiert ...")));
+    if (m_box)
+        disconnect(m_box.data(), SIGNAL(closed()), nullptr, nullptr);
+    if (m_bars) {
+        m_bars->disconnectCancel();
+        m_bars->cancelButton->hide();
+    }
+    const QString packagePath = stagedProgramFile(ListUpdate::remoteFile(Kind::Package));
+    const QByteArray version
+        = readProgramFile(stagedProgramFile(ListUpdate::remoteFile(Kind::VersionFile)));
+
+    QString error;
+    bool done = false;
+    {
+        WaitCursor wait;
+        const qint64 expected = listedSize(ListUpdate::remoteFile(Kind::Package));
+        bool read = false;
+        const QByteArray package = readProgramFile(packagePath, &read);
+        if (!read) {
+            error = QStringLiteral("Das Update-Paket ist nicht angekommen.");
+        } else if (expected >= 0 && package.size() != expected) {
+            error = QStringLiteral("Das Update-Paket ist unvollständig angekommen.");
+        } else if (UpdatePackage::verify(
+                       version, packagePath, readProgramFile(packagePath + QStringLiteral(".sig")),
+                       programFolder() + QStringLiteral("vesk_update_key.pem"), &error)) {
+            const QList<UpdatePackage::Entry> entries = UpdatePackage::read(package, &error);
+            if (!entries.isEmpty()) {
+                for (const UpdatePackage::Entry &e : entries)
+                    append(QStringLiteral("Die Datei '") + e.path.toHtmlEscaped()
+                           + QStringLiteral("' wird aktualisiert ..."));
+                const QString tariffs
+                    = QStringLiteral("tariffs/") + TariffReplacement::installedName();
+                auto carry = [&](const QString &staging, QString *why) {
+                    bool brings = false;
+                    for (const UpdatePackage::Entry &e : entries)
+                        brings = brings || e.path == tariffs;
+                    if (!brings)
+                        return true;
+                    const TariffReplacement::Installed installed
+                        = TariffReplacement::readInstalled(programFolder() + tariffs);
+                    if (installed.state == TariffReplacement::Installed::Unreadable) {
+                        *why = QStringLiteral(
+                            "Die eigenen Medikamente der installierten Tarif-Datenbank lassen sich "
+                            "nicht lesen.");
+                        return false;
+                    }
+                    if (installed.medicaments.isEmpty())
+                        return true;
+                    append(redLine(
+                        QStringLiteral("Eigene Medikamente werden in die Datenbank geladen ...")));
+                    return TariffReplacement::carryOwnMedicaments(QDir(staging).filePath(tariffs),
+                                                                  installed.medicaments, why);
+                };
+                done = UpdatePackage::install(entries, programFolder(), carry, &error);
+            }
+        }
+    }
+    dropProgramDownloads();
+    if (m_bars) {
+        m_bars->cancelButton->show();
+        m_bars->disconnectCancel();
+    }
+    if (m_box)
+        m_box->allowClose();
+    if (!done) {
+        append(QStringLiteral("<br><br><font color=#ff0000>") + error.toHtmlEscaped()
+               + QStringLiteral("</font><hr>"));
+        append(redLine(QStringLiteral("VESK wurde <u>nicht</u> aktualisiert!")));
+        offerClose();
+        return;
+    }
+    append(QStringLiteral(
+        "<br><br><hr><font color=#009900>VESK wurde erfolgreich aktualisiert!</font><hr>"));
+    append(QStringLiteral("<b><font color=#990000>Bitte schliessen Sie dieses "
+                          "Fenster</font></b><br>(durch Klick auf die "
+                          "Schaltfläche 'Beenden').<br>"));
+    append(QStringLiteral("<b><font color=#990000>Sie können dann das neue VESK wie gewohnt "
+                          "starten</font></b>.<br><br>"));
+    append(QStringLiteral("Ihr VESK-Team wünscht Ihnen viel Erfolg mit der neuen Version."));
+    if (m_bars) {
+        m_bars->cancelButton->setText(QStringLiteral("Beenden"));
+        connect(m_bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::quitRequested);
+    }
+    if (m_box)
+        connect(m_box.data(), SIGNAL(closed()), this, SIGNAL(quitRequested()));
+}
+
+void UpdateWindows::veskUpdateStop()
+{
+    if (m_ftp) {
+        disconnect(m_ftp, nullptr, nullptr, nullptr);
+        m_ftp->clearPendingCommands();
+        m_ftp->abort();
+        m_ftp->close();
+        m_ftp.clear();
+    }
+    if (m_download) {
+        m_download->cancel();
+        m_download.clear();
+    }
+    dropProgramDownloads();
+    offerClose();
+    append(redLine(QStringLiteral("VESK Update manuell abgebrochen.")));
 }
 
 #include "moc_updatewindows.cpp"

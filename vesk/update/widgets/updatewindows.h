@@ -45,12 +45,23 @@ public slots:
     void listUpdateFinish();
     void tariffsUpdateFinish();
 
+    // The program update: the version file first, then (after the questions) the signed package.
+    void veskUpdateProof();
+    void veskUpdateBegin();
+    void veskUpdateFinish();
+    void veskUpdateStop();
+
 signals:
     // A list download has ended (also when the list did not come).
     void downloadOk();
+    // The program was updated and the user closed the window: the application is to end.
+    void quitRequested();
 
 private:
     void open(ListUpdate::Kind kind, const QString &caption);
+    bool openWindow(ListUpdate::Kind kind, const QString &caption);
+    void connectFtp();
+    void dropProgramDownloads();
     void offerClose();
     void append(const QString &html);
     QString localFolder() const;

@@ -7,6 +7,7 @@
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "testregistry.h"
+#include "updatefixture.h"
 #include "updatestamp.h"
 #include "updatewindows.h"
 
@@ -18,38 +19,7 @@
 
 namespace {
 
-const char kUser[] = "update@praxis.example";
-const char kPassword[] = "mix_ten_plod";
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// The update server's settings in vesk.ini and the port of the test server.
-struct ServerSettings
-{
-    ServerSettings(SampleFolder &f, quint16 port)
-    {
-        const QByteArray ini = readAll(f.file(QStringLiteral("vesk.ini")));
-        f.write(QStringLiteral("vesk.ini"), ini + "\n[vesk_webserver]\nname=127.0.0.1\nuser="
-                                                + kUser + "\npassword=" + kPassword + "\n");
-        qputenv("VESK_FTP_PORT", QByteArray::number(port));
-        qputenv("VESK_FTP_TIMEOUT_MS", "3000");
-    }
-    ~ServerSettings()
-    {
-        qunsetenv("VESK_FTP_PORT");
-        qunsetenv("VESK_FTP_TIMEOUT_MS");
-    }
-};
+using namespace UpdateFixture;
 
 // Answers the question boxes with the button of the given text and records their texts.
 struct Answers
@@ -149,7 +119,7 @@ private slots:
         QVERIFY(writeFile(root.filePath(file), "neu\tliste\r\n"));
         PyFtpServer server;
         QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(kUser), QString::fromLatin1(kPassword)),
+            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
             qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         QVERIFY(f.write(file, "alt"));
@@ -238,7 +208,7 @@ private slots:
              {"", "", "", "", "", "nur Hersteller", "", "", "Eigene"}}));
         PyFtpServer server;
         QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(kUser), QString::fromLatin1(kPassword)),
+            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
             qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         Answers answers(QStringLiteral("Nein, abbrechen"));
@@ -272,8 +242,8 @@ private slots:
         QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
                           tariffDatabase(f, QStringLiteral("20240101120000"))));
         PyFtpServer server;
-        QVERIFY(
-            server.start(root.path(), QString::fromLatin1(kUser), QString::fromLatin1(kPassword)));
+        QVERIFY(server.start(root.path(), QString::fromLatin1(user()),
+                             QString::fromLatin1(password())));
         ServerSettings settings(f, server.port());
         Answers answers(QStringLiteral("Nein, abbrechen"));
         UpdateWindows updates;
