@@ -292,7 +292,7 @@ void UpdateWindows::listUpdateFinish()
     emit downloadOk();
 }
 
-void UpdateWindows::listUpdateCancel()
+void UpdateWindows::stopTransfer()
 {
     if (m_ftp) {
         disconnect(m_ftp, nullptr, nullptr, nullptr);
@@ -305,6 +305,11 @@ void UpdateWindows::listUpdateCancel()
         m_download->cancel();
         m_download.clear();
     }
+}
+
+void UpdateWindows::listUpdateCancel()
+{
+    stopTransfer();
     QFile::remove(programFolder() + QStringLiteral("tariffs/") + TariffReplacement::downloadName());
     dropStaging();
     append(redLine(QStringLiteral("Update abgebrochen.")));
@@ -632,17 +637,7 @@ void UpdateWindows::veskUpdateFinish()
 
 void UpdateWindows::veskUpdateStop()
 {
-    if (m_ftp) {
-        disconnect(m_ftp, nullptr, nullptr, nullptr);
-        m_ftp->clearPendingCommands();
-        m_ftp->abort();
-        m_ftp->close();
-        m_ftp.clear();
-    }
-    if (m_download) {
-        m_download->cancel();
-        m_download.clear();
-    }
+    stopTransfer();
     dropProgramDownloads();
     offerClose();
     append(redLine(QStringLiteral("VESK Update manuell abgebrochen.")));

@@ -62,6 +62,8 @@ private:
     bool openWindow(ListUpdate::Kind kind, const QString &caption);
     void connectFtp();
     void dropProgramDownloads();
+    // Ends the connection and a running download without their signals.
+    void stopTransfer();
     void offerClose();
     void append(const QString &html);
     QString localFolder() const;

@@ -92,6 +92,18 @@ bool setStamp(const QString &db, const QString &stamp)
     return ok;
 }
 
+// Runs the tariff update to its end (the button reads "Schliessen").
+bool runTariffUpdate(UpdateWindows &updates)
+{
+    updates.tariffsUpdate();
+    return QTest::qWaitFor(
+        [&updates] {
+            return updates.bars()
+                   && updates.bars()->cancelButton->text() == QLatin1String("Schliessen");
+        },
+        15000);
+}
+
 } // namespace
 
 class TstUpdateWindows : public QObject
@@ -214,9 +226,7 @@ private slots:
         Answers answers(QStringLiteral("Nein, abbrechen"));
 
         UpdateWindows updates;
-        updates.tariffsUpdate();
-        QTRY_COMPARE_WITH_TIMEOUT(updates.bars()->cancelButton->text(),
-                                  QStringLiteral("Schliessen"), 15000);
+        QVERIFY(runTariffUpdate(updates));
         QVERIFY2(updates.log()->toPlainText().contains(
                      QStringLiteral("Es wurden die neuen Tarife installiert.")),
                  qPrintable(updates.log()->toPlainText()));
@@ -247,9 +257,7 @@ private slots:
         ServerSettings settings(f, server.port());
         Answers answers(QStringLiteral("Nein, abbrechen"));
         UpdateWindows updates;
-        updates.tariffsUpdate();
-        QTRY_COMPARE_WITH_TIMEOUT(updates.bars()->cancelButton->text(),
-                                  QStringLiteral("Schliessen"), 15000);
+        QVERIFY(runTariffUpdate(updates));
         QCOMPARE(answers.asked, QStringList{"Es sind keine neuen Tarife für ein Update vorhanden.\n"
                                             "Möchten Sie dennoch ein Re-Update durchführen?"});
         QVERIFY(updates.log()->toPlainText().contains(
@@ -300,9 +308,7 @@ private slots:
         ServerSettings settings(f, fake.port());
         Answers answers(QStringLiteral("Ja, weiter"));
         UpdateWindows updates;
-        updates.tariffsUpdate();
-        QTRY_COMPARE_WITH_TIMEOUT(updates.bars()->cancelButton->text(),
-                                  QStringLiteral("Schliessen"), 15000);
+        QVERIFY(runTariffUpdate(updates));
         QVERIFY2(updates.log()->toPlainText().contains(
                      QStringLiteral("Neue Tarife wurden nicht installiert")),
                  qPrintable(updates.log()->toPlainText()));
