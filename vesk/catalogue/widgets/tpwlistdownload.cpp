@@ -147,10 +147,7 @@ void ListDownloadHost::listUpdateFinish()
 void ListDownloadHost::listUpdateCancel()
 {
     if (m_ftp) {
-        disconnect(m_ftp, nullptr, nullptr, nullptr);
-        m_ftp->clearPendingCommands();
-        m_ftp->abort();
-        m_ftp->close();
+        m_ftp->stop();
         m_ftp.clear();
     }
     if (m_download) {

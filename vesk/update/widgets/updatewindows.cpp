@@ -295,10 +295,7 @@ void UpdateWindows::listUpdateFinish()
 void UpdateWindows::stopTransfer()
 {
     if (m_ftp) {
-        disconnect(m_ftp, nullptr, nullptr, nullptr);
-        m_ftp->clearPendingCommands();
-        m_ftp->abort();
-        m_ftp->close();
+        m_ftp->stop();
         m_ftp.clear();
     }
     if (m_download) {
