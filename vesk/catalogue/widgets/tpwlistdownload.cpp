@@ -125,16 +125,7 @@ void ListDownloadHost::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBar
 
 void ListDownloadHost::offerClose()
 {
-    if (auto *box = qobject_cast<PWorkBox *>(m_window.data())) {
-        disconnect(box, SIGNAL(closed()), nullptr, nullptr);
-        box->allowClose();
-    }
-    if (m_bars) {
-        m_bars->disconnectCancel();
-        if (m_window)
-            connect(m_bars->cancelButton, &QPushButton::clicked, m_window.data(), &QWidget::close);
-        m_bars->cancelButton->setText(QStringLiteral("Schliessen"));
-    }
+    offerWindowClose(m_window.data(), m_bars);
 }
 
 void ListDownloadHost::listUpdateFinish()

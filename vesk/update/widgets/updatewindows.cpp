@@ -248,16 +248,7 @@ void UpdateWindows::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *
 
 void UpdateWindows::offerClose()
 {
-    if (m_box) {
-        disconnect(m_box.data(), SIGNAL(closed()), nullptr, nullptr);
-        m_box->allowClose();
-    }
-    if (m_bars) {
-        m_bars->disconnectCancel();
-        if (m_box)
-            connect(m_bars->cancelButton, &QPushButton::clicked, m_box.data(), &QWidget::close);
-        m_bars->cancelButton->setText(QStringLiteral("Schliessen"));
-    }
+    offerWindowClose(m_box.data(), m_bars);
 }
 
 void UpdateWindows::listUpdateFinish()
