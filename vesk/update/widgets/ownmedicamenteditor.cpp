@@ -7,6 +7,7 @@
 #include "pbutton.h"
 #include "plistedit.h"
 #include "programfolder.h"
+#include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "waitcursor.h"
 
@@ -257,8 +258,20 @@ void OwnMedicamentEditor::takeFromFederalList()
         QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"), dialog.topBox));
     search->addWidget(new QLabel(QStringLiteral("<nobr>&nbsp;Bezeichnung:"), dialog.topBox));
     search->addWidget(dialog.list->setSearchEd(dialog.topBox, 0, false, true));
-    for (int i = 0; i < found.size(); ++i)
-        dialog.list->addLine({found.at(i).value(0), QString::number(i)});
+    {
+        progressBar progress;
+        const QString caption = QStringLiteral("Medikamentenliste wird geholt, bitte warten ...");
+        progress.setCaption(caption);
+        progress.hideIcon();
+        progress.resize(progress.fontMetrics().horizontalAdvance(caption) + 200, progress.height());
+        progress.setTotalSteps(found.size());
+        progress.show();
+        for (int i = 0; i < found.size(); ++i) {
+            dialog.list->addLine({found.at(i).value(0), QString::number(i)});
+            if (i % 500 == 0)
+                progress.setProgress(i);
+        }
+    }
     dialog.list->hideColumn(3); // the row's place in the result, not for the eye
     if (dialog.list->numRows() > 0)
         dialog.list->selectRow(0);

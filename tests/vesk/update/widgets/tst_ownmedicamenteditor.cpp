@@ -1,5 +1,6 @@
 // The editor of the own medicaments on a real tariff database: what it shows, what its save
 // button stores, a backup added back, and deleting them all.
+#include "dialoglist.h"
 #include "listboxes.h"
 #include "ownmedicamenteditor.h"
 #include "pbutton.h"
@@ -8,6 +9,8 @@
 #include "samplefolder.h"
 #include "testregistry.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -93,6 +96,41 @@ private slots:
                                 {"Salbe", "", "123", "", "5.50", "", "20100101", "20301231"}}));
         QCOMPARE(f.notices.last().text,
                  QStringLiteral(" Speichern von 2 Medikamenten war erfolgreich. "));
+    }
+
+    void takeFromFederalList()
+    {
+        SampleFolder f;
+        QVERIFY(f.exec(QStringLiteral("tariffs/tariffs.db"),
+                       QStringLiteral("DELETE FROM MEDIKAMENTE;")));
+        QVERIFY(
+            f.insert(QStringLiteral("tariffs/tariffs.db"), QStringLiteral("MEDIKAMENTE"),
+                     {"BEZ_D", "SUBSTANZ", "PHARMACODE", "SM_NR", "PREIS", "HERSTELLER", "DAT_VON",
+                      "DAT_BIS", "GRUPPE"},
+                     {{"Alt", "A", "1", "11", "1.00", "H1", "20000101", "20001231", "01.01.10"},
+                      {"Neu", "N", "2", "22", "2.50", "H2", "20010101", "20011231", "01.01.10"}}));
+        OwnMedicamentEditor editor;
+        QString caption;
+        // Answers the chooser once it is open (the progress window lets events run before).
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&caption, &answer] {
+            auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            caption = dialog->windowTitle();
+            dialog->list->selectRow(0);
+            dialog->accept();
+        });
+        answer.start(20);
+        editor.takeFromFederalList();
+        QCOMPARE(caption, QStringLiteral("Medikament auswählen"));
+        // Today lies after the list's last day: the list is read as of that day.
+        QCOMPARE(editor.list()->numRows(), 1);
+        QStringList row;
+        for (int dc = 0; dc < 8; ++dc)
+            row << editor.list()->cellValue(0, dc);
+        QCOMPARE(row, (QStringList{"Neu", "N", "2", "22", "2.50", "H2", "", ""}));
     }
 
     void deleteAllAsksFirst()
