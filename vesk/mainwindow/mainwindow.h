@@ -25,6 +25,7 @@ class AddressWindows;
 class PatientFileActions;
 class MediDataSending;
 class ListDownloadHost;
+class UpdateWindows;
 class PFtp;
 class PProgressBars;
 class QTextEdit;
@@ -296,7 +297,29 @@ private:
     ListDownloadHost *listDownloads();
     ListDownloadHost *m_listDownloads = nullptr;
 public:
+    // ---- online updates: tariff and list downloads, own medicaments, the medicament list, server
+    //      messages and the program update (mainwindow_update.cpp) ----
+public slots:
+    void tariffsUpdate();
+    void labListUpdate();
+    void physioListUpdate();
+    void migelUpdate();
+    void mediOwnImport();
+    void mediOwnDelete();
+    void mediListUpdate();
+    void createMediTablefromXml();
+    void showServerMessages();
+    void showServerInfoMessages();
+    void showServerInfoUserMessages();
+    void showServerMediDataMessages();
+    void showServerMessagesImmediate();
+    void veskUpdateProof();
 
+private:
+    UpdateWindows *updateWindows();
+    UpdateWindows *m_updateWindows = nullptr;
+
+public:
     // ---- own tariffs and new metatariffs (mainwindow_owntariffs.cpp) ----
 public slots:
     void metatarifNew();
