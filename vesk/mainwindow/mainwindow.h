@@ -278,6 +278,18 @@ public slots:
     void showServiceBusy(const QString &text, bool animate);
     void clearServiceBusy();
 
+    // ---- payments received and reminders (mainwindow_payments.cpp) ----------------------------
+public slots:
+    // The window "Zahlungseingänge / Mahnungen", built anew and filled with the open invoices.
+    void ZElist();
+    // "Alle Rech. auf 'Verschickt' setzen".
+    void allBillsSended();
+    // The reminder texts of the levels 1 to 3 ("Mahnungstexte").
+    void optionRemind(int level);
+    void optionRemind_1();
+    void optionRemind_2();
+    void optionRemind_3();
+
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:
     // A list download has ended (also emitted when the file did not come).

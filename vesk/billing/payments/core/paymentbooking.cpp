@@ -66,7 +66,9 @@ QString BookingResult::report(const QString &fileName) const
     QStringList parts;
     if (!refused.isEmpty())
         return fileName + QStringLiteral(": ") + refused;
-    parts << QStringLiteral("%1: %2 Zahlungen verbucht.").arg(fileName).arg(applied.size());
+    parts << (applied.size() == 1
+                  ? QStringLiteral("%1: 1 Zahlung verbucht.").arg(fileName)
+                  : QStringLiteral("%1: %2 Zahlungen verbucht.").arg(fileName).arg(applied.size()));
     auto section = [&parts](const QString &title, const QStringList &lines) {
         if (lines.isEmpty())
             return;

@@ -30,7 +30,7 @@ const char kPaymentFilesTable[] = "CREATE TABLE IF NOT EXISTS esr_dateien_vesk (
 
 QString paymentStoreFrom(const PaymentSelection &s)
 {
-    return QStringLiteral(" FROM r_vesk a JOIN r_zahler_1_vesk b ON a.nr = b.r_nr "
+    return QStringLiteral(" FROM r_vesk a LEFT JOIN r_zahler_1_vesk b ON b.r_nr = a.nr "
                           "LEFT JOIN r_patienten_1_vesk p ON p.r_nr = a.nr")
            + (s.joinServices ? QStringLiteral(" JOIN r_rechpos_1_vesk h ON h.r_nr = a.nr")
                              : QString())

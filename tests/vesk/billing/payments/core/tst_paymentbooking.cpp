@@ -371,6 +371,11 @@ private slots:
         QCOMPARE(PaymentStore::count(f.db(), PaymentSelection::open().withinDates(
                                                  QString(), QStringLiteral("20200131"))),
                  0);
+        // An invoice the patient pays has no archived payer row; it is listed all the same.
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_zahler_1_vesk;")),
+                 QStringLiteral("2"));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM r_zahler_1_vesk WHERE r_nr = 2;")));
+        QCOMPARE(PaymentStore::load(f.db(), PaymentSelection::all()).size(), 2);
     }
 };
 

@@ -1,0 +1,151 @@
+// Main window: payments received, marking all invoices as sent, and the reminder texts.
+#include "mainwindow.h"
+
+#include "messagesink.h"
+#include "paymentstore.h"
+#include "paymentswindow.h"
+#include "pbutton.h"
+#include "pnoteedit.h"
+#include "practicedatabase.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "pworkspace.h"
+#include "reminderxml.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<PaymentsWindow> &openPaymentsWindow()
+{
+    static QPointer<PaymentsWindow> window;
+    return window;
+}
+
+} // namespace
+
+void mainWindow::ZElist()
+{
+    {
+        PSQLiteDatabase test{QString()};
+        if (!connectDatabase(&test))
+            return;
+        test.close();
+    }
+    bool maximized = false;
+    if (PaymentsWindow *old = openPaymentsWindow()) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(old->parentWidget());
+        maximized = sub && sub->isMaximized();
+        old->askClose();
+        if (openPaymentsWindow() && openPaymentsWindow()->isVisible())
+            return; // the user kept the old window and its edits
+    }
+    auto *window = new PaymentsWindow(m_workspace);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setInWorkspace();
+    window->setWindowIcon(windowIcon());
+    openPaymentsWindow() = window;
+    connect(window, &PaymentsWindow::closeRefused, this, &mainWindow::doNotQuit);
+    connect(window, &PaymentsWindow::remindRequested, this, &mainWindow::ZEbillRemind);
+    QMdiSubWindow *sub = m_workspace->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    if (maximized)
+        sub->showMaximized();
+    else
+        sub->show();
+    window->showOpen();
+    if (!maximized) {
+        sub->resize(qMin(m_workspace->width(), window->list()->horizontalHeader()->length() + 60),
+                    m_workspace->height() - 34);
+        sub->move(qMax(0, (m_workspace->width() - sub->width()) / 2), 0);
+    }
+}
+
+void mainWindow::allBillsSended()
+{
+    if (QMessageBox::warning(nullptr, QStringLiteral("Alle Rechnungen auf 'Verschickt' setzen"),
+                             QStringLiteral("Haben Sie alle Rechnungen(auf Papier) verschickt?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = PaymentStore::markAllSent(&db);
+    db.close();
+    QApplication::restoreOverrideCursor();
+    Messages::show(ok ? QStringLiteral(" Alle Rechnungen als 'Verschickt' markiert! ")
+                      : QStringLiteral(" Die Rechnungen konnten nicht markiert werden. "),
+                   3500);
+}
+
+void mainWindow::optionRemind(int level)
+{
+    const QString folder = programFolder() + QStringLiteral("reminder");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/remind_%1.txt").arg(level);
+    QString text;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly))
+        text = QTextCodec::codecForLocale()->toUnicode(in.readAll());
+    if (text.trimmed().size() < 8 && level >= 1 && level <= 3)
+        text = ReminderXml::defaultRemark(QString::number(level));
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Texteingabe für %1. Mahnung").arg(level));
+    dialog.setFixedSize(600, 400);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *edit = new PNoteEdit(&dialog);
+    edit->setPlainText(text);
+    edit->setMaxLength(349);
+    QFont font = edit->font();
+    font.setWeight(QFont::Bold);
+    font.setPointSize(12);
+    edit->setFont(font);
+    layout->addWidget(edit);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(5);
+    auto *ok = new PButton(QStringLiteral("Ok"), &dialog);
+    auto *cancel = new PButton(QStringLiteral("Abbrechen"), &dialog);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(QTextCodec::codecForLocale()->fromUnicode(edit->toPlainText())) < 0
+        || !out.commit())
+        QMessageBox::warning(
+            nullptr, QStringLiteral("Mahnungstext"),
+            QStringLiteral("Der Text konnte nicht in %1 gespeichert werden.").arg(path));
+}
+
+void mainWindow::optionRemind_1()
+{
+    optionRemind(1);
+}
+
+void mainWindow::optionRemind_2()
+{
+    optionRemind(2);
+}
+
+void mainWindow::optionRemind_3()
+{
+    optionRemind(3);
+}
