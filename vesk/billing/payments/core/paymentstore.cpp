@@ -303,3 +303,93 @@ bool PaymentStore::markAllSent(PSQLiteDatabase *db)
     db->exec(QStringLiteral("UPDATE r_vesk SET protect = '3' WHERE protect = '2';"));
     return db->lastError().isEmpty() && tx.commit();
 }
+
+PaymentSelection PaymentSearch::selection(QString *error) const
+{
+    PaymentSelection s;
+    auto like = [&s](const char *column, const QString &value) {
+        if (value.trimmed().isEmpty())
+            return;
+        QString escaped = value.trimmed();
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        s.conditions += QStringLiteral(" AND ") + QLatin1String(column)
+                        + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        s.params << QString(QLatin1Char('%') + escaped + QLatin1Char('%'));
+    };
+    bool good = true;
+    auto compare = [&](const QString &expression, const char *op, const QString &value,
+                       const QString &label, int kind) {
+        const QString v = value.trimmed();
+        if (v.isEmpty() || !good)
+            return;
+        QVariant bound;
+        if (kind == 1) { // whole number
+            bool ok = false;
+            bound = v.toLongLong(&ok);
+            good = ok;
+        } else if (kind == 2) { // amount
+            bool ok = false;
+            bound = double(EsrAmounts::parse(v, &ok)) / 100.0;
+            good = ok;
+        } else { // date yyyyMMdd
+            good = QDate::fromString(v, QStringLiteral("yyyyMMdd")).isValid();
+            bound = v;
+        }
+        if (!good) {
+            if (error)
+                *error = QStringLiteral("\"%1\" ist im Feld \"%2\" nicht gültig.").arg(v, label);
+            return;
+        }
+        s.conditions += QStringLiteral(" AND ") + expression + QLatin1Char(' ') + QLatin1String(op)
+                        + QStringLiteral(" ?");
+        s.params << bound;
+    };
+    like("p.zahl_firma_bez", payerName);
+    like("p.name", patientName);
+    const QString number = QStringLiteral("CAST(a.nr AS INTEGER)");
+    compare(number, ">=", numberFrom, QStringLiteral("Nummer von"), 1);
+    compare(number, "<=", numberTo, QStringLiteral("Nummer bis"), 1);
+    compare(QLatin1String(kPaymentStoreInvoiceDate), ">=", invoiceDateFrom,
+            QStringLiteral("Rechnungsdatum von"), 0);
+    compare(QLatin1String(kPaymentStoreInvoiceDate), "<=", invoiceDateTo,
+            QStringLiteral("Rechnungsdatum bis"), 0);
+    if (!paymentDateFrom.trimmed().isEmpty() || !paymentDateTo.trimmed().isEmpty())
+        s.conditions += QStringLiteral(" AND COALESCE(a.bezahlt_datum,'') NOT IN ('','0')");
+    compare(QStringLiteral("a.bezahlt_datum"), ">=", paymentDateFrom,
+            QStringLiteral("Einzahlungsdatum von"), 0);
+    compare(QStringLiteral("a.bezahlt_datum"), "<=", paymentDateTo,
+            QStringLiteral("Einzahlungsdatum bis"), 0);
+    if (!serviceDateFrom.trimmed().isEmpty() || !serviceDateTo.trimmed().isEmpty())
+        s.joinServices = true;
+    compare(QStringLiteral("h.datum"), ">=", serviceDateFrom, QStringLiteral("Leistungsdatum von"),
+            0);
+    compare(QStringLiteral("h.datum"), "<=", serviceDateTo, QStringLiteral("Leistungsdatum bis"),
+            0);
+    const QString amount = QStringLiteral("CAST(a.gesamt_betrag AS REAL)");
+    compare(amount, ">=", amountFrom, QStringLiteral("Betrag von"), 2);
+    compare(amount, "<=", amountTo, QStringLiteral("Betrag bis"), 2);
+    if (!good) {
+        PaymentSelection none;
+        none.conditions = QStringLiteral(" AND 0 = 1");
+        return none;
+    }
+    switch (state) {
+    case Unpaid:
+        s.conditions += QLatin1String(kPaymentStoreOpen);
+        break;
+    case Paid:
+        s.conditions += QStringLiteral(" AND COALESCE(a.storno,'') != '1' AND a.bezahlt_ok = '1'");
+        break;
+    case Cancelled:
+        s.conditions += QStringLiteral(" AND a.storno = '1'");
+        break;
+    case NotCancelled:
+        s.conditions += QStringLiteral(" AND COALESCE(a.storno,'') != '1'");
+        break;
+    case All:
+        break;
+    }
+    return s;
+}

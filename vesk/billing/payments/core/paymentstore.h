@@ -100,3 +100,21 @@ public:
     // Marks every invoice as sent ("1" from NULL/""/"0", "3" from "2").
     static bool markAllSent(PSQLiteDatabase *db);
 };
+
+// The fields of the search dialog "Rechnungen suchen nach:"; empty fields add no condition.
+struct PaymentSearch
+{
+    enum State { Unpaid, Paid, Cancelled, All, NotCancelled };
+    QString payerName;   // matched anywhere in the payer name stored with the patient
+    QString patientName; // matched anywhere in the patient's name
+    State state = Unpaid;
+    QString numberFrom, numberTo;           // invoice numbers
+    QString invoiceDateFrom, invoiceDateTo; // yyyyMMdd
+    QString amountFrom, amountTo;           // invoice total, decimal text
+    QString serviceDateFrom, serviceDateTo; // yyyyMMdd of the billed services
+    QString paymentDateFrom, paymentDateTo; // yyyyMMdd
+
+    // The selection with every value bound; error (German) names a field that is no number,
+    // amount or date, and the selection then selects nothing.
+    PaymentSelection selection(QString *error = nullptr) const;
+};

@@ -121,6 +121,7 @@ PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlung
         days = 30;
     m_overdueButton
         = button(QStringLiteral("Offen > %1 d").arg(days), &PaymentsWindow::showOverdue);
+    button(QStringLiteral("Suchen"), &PaymentsWindow::searchDialog);
     button(QStringLiteral("ESR einlesen"), &PaymentsWindow::readFileDialog);
     button(QStringLiteral("ESR-Ordner einlesen"), &PaymentsWindow::readFolderDialog);
     button(QStringLiteral("Speichern"), [this] { save(); });
@@ -223,6 +224,78 @@ void PaymentsWindow::showOverdue()
     if (days <= 3)
         days = 30;
     fill(PaymentSelection::overdue(days, QDate::currentDate()));
+}
+
+void PaymentsWindow::searchDialog()
+{
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Rechnungen suchen nach:"));
+    dialog.resize(320, 660);
+    PInputLines *lines = dialog.inputLines;
+    auto line = [lines](const QString &label, const char *key) {
+        lines->addLine(label, QString());
+        lines->setLineKey(QLatin1String(key));
+    };
+    auto date = [lines](const QString &label, const char *key) {
+        lines->addDateLine(label, QString());
+        lines->setLineKey(QLatin1String(key));
+    };
+    lines->addTitle(QStringLiteral("Versicherung"));
+    line(QStringLiteral("Name"), "garant_name");
+    lines->addTitle(QStringLiteral("Patienten"));
+    line(QStringLiteral("Name"), "pat_name");
+    lines->addTitle(QStringLiteral("Rechnungen"));
+    const QStringList states = {QStringLiteral("Nur unbezahlte"), QStringLiteral("Nur bezahlte"),
+                                QStringLiteral("Nur stornierte"), QStringLiteral("Alle"),
+                                QStringLiteral("Alle (nicht stornierte)")};
+    lines->addComboLine(QStringLiteral("Bezahlte"), states);
+    lines->setLineKey(QStringLiteral("r_open"));
+    lines->addNumberLine(QStringLiteral("Nummer von"), QString());
+    lines->setLineKey(QStringLiteral("rnr_von"));
+    lines->addNumberLine(QStringLiteral("Nummer bis"), QString());
+    lines->setLineKey(QStringLiteral("rnr_bis"));
+    lines->addTitle(QStringLiteral("Rechnungsdatum"));
+    date(QStringLiteral("Datum von"), "rdate_von");
+    date(QStringLiteral("Datum bis"), "rdate_bis");
+    lines->addTitle(QStringLiteral("Rechnungsbetrag"));
+    lines->addPriceLine(QStringLiteral("Betrag von (>=)"), -1, QString(), 2);
+    lines->setLineKey(QStringLiteral("ramount_von"));
+    lines->addPriceLine(QStringLiteral("Betrag bis (<=)"), -1, QString(), 2);
+    lines->setLineKey(QStringLiteral("ramount_bis"));
+    lines->addTitle(QStringLiteral("Erfasste Leistungen"));
+    date(QStringLiteral("Datum von"), "LEdate_von");
+    date(QStringLiteral("Datum bis"), "LEdate_bis");
+    lines->addTitle(QStringLiteral("Einzahlungsdatum"));
+    date(QStringLiteral("Datum von"), "EZdate_von");
+    date(QStringLiteral("Datum bis"), "EZdate_bis");
+    for (;;) {
+        lines->setFocusLine(0);
+        if (dialog.exec() != QDialog::Accepted || lines->textsOfAllLines().trimmed().isEmpty())
+            return;
+        PaymentSearch search;
+        auto text = [lines](const char *key) { return lines->text(QLatin1String(key)).trimmed(); };
+        search.payerName = text("garant_name");
+        search.patientName = text("pat_name");
+        search.state = PaymentSearch::State(qMax(0, states.indexOf(text("r_open"))));
+        search.numberFrom = text("rnr_von");
+        search.numberTo = text("rnr_bis");
+        search.invoiceDateFrom = text("rdate_von");
+        search.invoiceDateTo = text("rdate_bis");
+        search.amountFrom = text("ramount_von");
+        search.amountTo = text("ramount_bis");
+        search.serviceDateFrom = text("LEdate_von");
+        search.serviceDateTo = text("LEdate_bis");
+        search.paymentDateFrom = text("EZdate_von");
+        search.paymentDateTo = text("EZdate_bis");
+        QString error;
+        const PaymentSelection selection = search.selection(&error);
+        if (!error.isEmpty()) {
+            QMessageBox::warning(&dialog, QStringLiteral("Rechnungen suchen"), error);
+            continue;
+        }
+        fill(selection, true);
+        return;
+    }
 }
 
 void PaymentsWindow::recalculate(int row, int dc)

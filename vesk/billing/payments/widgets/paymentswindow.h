@@ -36,6 +36,8 @@ public slots:
     void showAll();
     void showOpen();
     void showOverdue();
+    // "Suchen": the search dialog, its result shown completely.
+    void searchDialog();
     void readFileDialog();
     void readFolderDialog();
     void toggleReference();

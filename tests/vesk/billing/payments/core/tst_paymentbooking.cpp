@@ -377,6 +377,84 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("DELETE FROM r_zahler_1_vesk WHERE r_nr = 2;")));
         QCOMPARE(PaymentStore::load(f.db(), PaymentSelection::all()).size(), 2);
     }
+
+    // The search binds what the user typed: a quote in a name, wildcards taken literally,
+    // numbers and amounts compared as numbers, a service range listing each invoice once.
+    void search_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("unpaid, untouched")
+            << ""
+            << "" << int(PaymentSearch::Unpaid) << QStringList{"1", "2", "10"};
+        QTest::newRow("quote in name") << "patientName"
+                                       << "O'Brien" << int(PaymentSearch::All) << QStringList{"2"};
+        QTest::newRow("percent is a letter") << "patientName"
+                                             << "%" << int(PaymentSearch::All) << QStringList{};
+        QTest::newRow("payer anywhere")
+            << "payerName"
+            << "kranken" << int(PaymentSearch::All) << QStringList{"1", "2", "10"};
+        QTest::newRow("number from 2") << "numberFrom"
+                                       << "2" << int(PaymentSearch::All) << QStringList{"2", "10"};
+        QTest::newRow("amount >= 100 as a number")
+            << "amountFrom"
+            << "100" << int(PaymentSearch::All) << QStringList{"10"};
+        QTest::newRow("amount not a number") << "amountFrom"
+                                             << "abc" << int(PaymentSearch::All) << QStringList{};
+        QTest::newRow("services once")
+            << "serviceDateFrom"
+            << "20200101" << int(PaymentSearch::All) << QStringList{"1", "2", "10"};
+        QTest::newRow("payment date up to")
+            << "paymentDateTo"
+            << "20991231" << int(PaymentSearch::All) << QStringList{"10"};
+        QTest::newRow("paid") << ""
+                              << "" << int(PaymentSearch::Paid) << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, state);
+        QFETCH(QStringList, numbers);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addInvoice(2, f.firstReference(), 4250));
+        QVERIFY(f.addInvoice(10, f.firstReference(), 15000));
+        QVERIFY(f.exec(
+            QStringLiteral("UPDATE r_patienten_1_vesk SET name = 'O''Brien' WHERE r_nr = 2;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET gesamt_betrag = '150.00', bezahlt_datum = "
+                                      "'20240301' WHERE nr = 10;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_datum = '0' WHERE nr = 2;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE r_patienten_1_vesk SET zahl_firma_bez = 'Beispiel Krankenversicherung';")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk SELECT * FROM r_rechpos_1_vesk WHERE r_nr = 1;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk SELECT * FROM r_rechpos_1_vesk WHERE r_nr = 1;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET r_nr = 2 WHERE rowid IN (SELECT "
+                                      "rowid FROM r_rechpos_1_vesk WHERE r_nr = 1 LIMIT 3);")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk SELECT * FROM r_rechpos_1_vesk WHERE r_nr = 1;")));
+        QVERIFY(
+            f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET r_nr = 10 WHERE rowid IN (SELECT "
+                                  "rowid FROM r_rechpos_1_vesk WHERE r_nr = 1 LIMIT 3);")));
+        PaymentSearch search;
+        search.state = PaymentSearch::State(state);
+        QMap<QString, QString *> fields{
+            {"patientName", &search.patientName},         {"payerName", &search.payerName},
+            {"numberFrom", &search.numberFrom},           {"amountFrom", &search.amountFrom},
+            {"serviceDateFrom", &search.serviceDateFrom}, {"paymentDateTo", &search.paymentDateTo}};
+        if (!field.isEmpty())
+            *fields.value(field) = value;
+        QString error;
+        QStringList found;
+        for (const QStringList &v : PaymentStore::load(f.db(), search.selection(&error)))
+            found << v.at(PaymentColumns::Number);
+        QCOMPARE(found, numbers);
+        QCOMPARE(error.isEmpty(), value != QLatin1String("abc"));
+    }
 };
 
 VESK_TEST(TestPaymentBooking)
