@@ -289,6 +289,11 @@ public slots:
     void optionRemind_1();
     void optionRemind_2();
     void optionRemind_3();
+    // Series of stored invoices by period and not yet sent, printed or saved as files.
+    void printBillsDate();
+    void exportBillsDate();
+    void printBillsNotSended();
+    void exportBillsNotSended();
 
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:

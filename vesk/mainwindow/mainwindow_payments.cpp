@@ -11,6 +11,7 @@
 #include "psqlitedatabase.h"
 #include "pworkspace.h"
 #include "reminderxml.h"
+#include "seriesprintdialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -148,4 +149,24 @@ void mainWindow::optionRemind_2()
 void mainWindow::optionRemind_3()
 {
     optionRemind(3);
+}
+
+void mainWindow::printBillsDate()
+{
+    billPeriodPrintDialog(false);
+}
+
+void mainWindow::exportBillsDate()
+{
+    billPeriodPrintDialog(true);
+}
+
+void mainWindow::printBillsNotSended()
+{
+    billNotSentPrintDialog(false);
+}
+
+void mainWindow::exportBillsNotSended()
+{
+    billNotSentPrintDialog(true);
 }

@@ -4,6 +4,7 @@
 #include "esrfile.h"
 #include "esrreference.h"
 #include "invoicemaking.h"
+#include "invoiceseries.h"
 #include "paymentbooking.h"
 #include "paymentstore.h"
 #include "testsupport.h"
@@ -454,6 +455,30 @@ private slots:
             found << v.at(PaymentColumns::Number);
         QCOMPARE(found, numbers);
         QCOMPARE(error.isEmpty(), value != QLatin1String("abc"));
+    }
+
+    // The series: a period of one day takes its whole day; "Bis" 01.01.1970 takes nothing; the
+    // not-sent series takes NULL, "", "0" and "2".
+    void series()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        for (int nr = 2; nr <= 5; ++nr)
+            QVERIFY(f.addInvoice(nr, f.firstReference(), 1000));
+        const QDate day(2024, 3, 5);
+        auto at = [&](const QTime &t) { return QDateTime(day, t).toSecsSinceEpoch(); };
+        const QList<qint64> refs = {at(QTime(0, 0)) - 1, at(QTime(0, 0)), at(QTime(23, 59, 59)),
+                                    at(QTime(23, 59, 59)) + 1, 5};
+        const QStringList protect = {"1", "2", "3", "", "0"};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET ref = ?, protect = ? WHERE nr = ?;"),
+                           {refs.at(i), protect.at(i), i + 1}));
+        }
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET protect = NULL WHERE nr = 4;")));
+        QCOMPARE(InvoiceSeries::periodNumbers(f.db(), day, day), (QList<qint64>{2, 3}));
+        QCOMPARE(InvoiceSeries::periodNumbers(f.db(), QDate(1970, 1, 1), QDate(1970, 1, 1)),
+                 QList<qint64>{});
+        QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), (QList<qint64>{2, 4, 5}));
     }
 };
 
