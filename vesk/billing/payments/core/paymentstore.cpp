@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -16,6 +17,9 @@ const char kPaymentStoreColumns[]
 // The invoice date of datum_uhr ("dd.MM.yyyy ...") as yyyyMMdd inside SQL.
 const char kPaymentStoreInvoiceDate[]
     = "(substr(a.datum_uhr,7,4) || substr(a.datum_uhr,4,2) || substr(a.datum_uhr,1,2))";
+
+// Rows per statement where many are read or written at once.
+const int kPaymentStoreBatch = 50;
 
 const char kPaymentStoreOpen[]
     = " AND COALESCE(a.storno,'') != '1' AND COALESCE(a.bezahlt_ok,'') != '1'";
@@ -210,6 +214,24 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, Pa
                  + db->lastError();
         return false;
     }
+    // The invoices still there, asked in batches rather than row by row.
+    QSet<QString> existing;
+    QStringList wanted;
+    for (const PaymentEdit &e : edits) {
+        if (e.before != e.after)
+            wanted << e.number.trimmed();
+    }
+    for (int from = 0; from < wanted.size(); from += kPaymentStoreBatch) {
+        const QStringList part = wanted.mid(from, kPaymentStoreBatch);
+        QVariantList params;
+        for (const QString &n : part)
+            params << n;
+        const QString marks = QStringLiteral("?,").repeated(part.size()).chopped(1);
+        db->forEachRow(QStringLiteral("SELECT DISTINCT nr FROM r_vesk WHERE nr IN (") + marks
+                           + QStringLiteral(");"),
+                       params,
+                       [&existing](const PSQLiteDatabase::Row &r) { existing.insert(r.value(0)); });
+    }
     for (const PaymentEdit &e : edits) {
         if (e.before == e.after)
             continue;
@@ -247,8 +269,7 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, Pa
                              "THEN '2' ELSE protect END"));
         }
         params << e.number;
-        db->exec(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE nr = ?;"), {e.number});
-        if (db->rows().value(0).value(0).toInt() != 1) {
+        if (!existing.contains(e.number.trimmed())) {
             *error = QStringLiteral("Die Rechnung Nr. %1 ist nicht mehr vorhanden.").arg(e.number);
             return false;
         }
@@ -263,16 +284,25 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, Pa
         if (!paymentStoreRun(db, QLatin1String(kPaymentLedgerTable), {}, error)
             || !paymentStoreRun(db, QLatin1String(kPaymentFilesTable), {}, error))
             return false;
-        for (const PaymentRecord &r : ledger->pendingRecords()) {
+        const QList<PaymentRecord> &records = ledger->pendingRecords();
+        for (int from = 0; from < records.size(); from += kPaymentStoreBatch) {
+            const int count = qMin(kPaymentStoreBatch, int(records.size()) - from);
+            QVariantList params;
+            for (int i = from; i < from + count; ++i) {
+                const PaymentRecord &r = records.at(i);
+                params << r.fileDigest << r.format << r.participant << r.reference << r.invoice
+                       << EsrAmounts::text(r.rappen) << r.kind << r.date << r.position
+                       << r.bankReference << now;
+            }
+            const QString rows
+                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
             if (!paymentStoreRun(
                     db,
                     QStringLiteral(
                         "INSERT INTO esr_zahlungen_vesk (datei,format,teilnehmer,referenz,nr,"
-                        "betrag,art,datum,position,bankref,gebucht) VALUES "
-                        "(?,?,?,?,?,?,?,?,?,?,?);"),
-                    {r.fileDigest, r.format, r.participant, r.reference, r.invoice,
-                     EsrAmounts::text(r.rappen), r.kind, r.date, r.position, r.bankReference, now},
-                    error))
+                        "betrag,art,datum,position,bankref,gebucht) VALUES ")
+                        + rows + QLatin1Char(';'),
+                    params, error))
                 return false;
         }
         for (const auto &f : ledger->pendingFiles()) {
