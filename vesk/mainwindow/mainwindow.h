@@ -294,6 +294,14 @@ public slots:
     void exportBillsDate();
     void printBillsNotSended();
     void exportBillsNotSended();
+    // The date and number of new invoices and the start date of the tariff lists, each with its
+    // pair of check marks in the menu.
+    void setBillDate();
+    void setBillDateAuto();
+    void setBillNumber();
+    void setBillNumberAuto();
+    void setTariffsToToday();
+    void setTariffsToOwnDate();
 
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:

@@ -1,10 +1,14 @@
 // Main window: payments received, marking all invoices as sent, and the reminder texts.
 #include "mainwindow.h"
 
+#include "dialoginput.h"
+#include "invoicedefaults.h"
+#include "menubuilder.h"
 #include "messagesink.h"
 #include "paymentstore.h"
 #include "paymentswindow.h"
 #include "pbutton.h"
+#include "pinputlines.h"
 #include "pnoteedit.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -26,6 +30,23 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Moves the check mark of a pair of menu entries.
+void markChoice(MainMenus *menus, MenuData::Mark on, MenuData::Mark off)
+{
+    if (!menus)
+        return;
+    if (QAction *a = menus->action(on))
+        a->setChecked(true);
+    if (QAction *a = menus->action(off))
+        a->setChecked(false);
+}
+
+void tellSettingsNotWritten()
+{
+    Messages::show(QStringLiteral(" Die Einstellung konnte nicht in vesk.ini gespeichert werden. "),
+                   4000);
+}
 
 QPointer<PaymentsWindow> &openPaymentsWindow()
 {
@@ -169,4 +190,83 @@ void mainWindow::printBillsNotSended()
 void mainWindow::exportBillsNotSended()
 {
     billNotSentPrintDialog(true);
+}
+
+void mainWindow::setBillDate()
+{
+    const QDate stored = InvoiceDefaults::storedDate();
+    dialogInput dialog;
+    dialog.setWindowTitle(QStringLiteral("Minimales Rechnungsdatum festlegen"));
+    dialog.resize(280, 140);
+    dialog.inputLines->addTitle(QStringLiteral("Rechnung"));
+    dialog.inputLines->addDateLine(QStringLiteral("Datum"),
+                                   stored.isValid() ? stored : QDate::currentDate());
+    dialog.inputLines->setForbidCopyPaste(true);
+    dialog.inputLines->setFocusLine(0);
+    if (dialog.exec() != 1)
+        return;
+    const QDate date = dialog.inputLines->date(0);
+    if (!InvoiceDefaults::writeDate(date.isValid() ? date.toString(Qt::ISODate) : QString())) {
+        tellSettingsNotWritten();
+        return;
+    }
+    if (date.isValid())
+        markChoice(m_menus, MenuData::Mark::BillDateManual, MenuData::Mark::BillDateAuto);
+}
+
+void mainWindow::setBillDateAuto()
+{
+    if (InvoiceDefaults::writeDate(QStringLiteral("auto")))
+        markChoice(m_menus, MenuData::Mark::BillDateAuto, MenuData::Mark::BillDateManual);
+    else
+        tellSettingsNotWritten();
+}
+
+void mainWindow::setBillNumber()
+{
+    QString proposal = InvoiceDefaults::storedNumber();
+    if (proposal.trimmed().isEmpty() || proposal == QLatin1String("auto")) {
+        PSQLiteDatabase db{QString()};
+        if (!connectDatabase(&db))
+            return;
+        proposal = InvoiceDefaults::proposedNumber(&db);
+        db.close();
+    }
+    dialogInput dialog;
+    dialog.setWindowTitle(QStringLiteral("Minimale Rechnungsnummer festlegen"));
+    dialog.resize(280, 140);
+    dialog.inputLines->addTitle(QStringLiteral("Rechnung"));
+    dialog.inputLines->addNumberLine(QStringLiteral("Nummer"), 8, proposal);
+    dialog.inputLines->setForbidCopyPaste(true);
+    dialog.inputLines->setFocusLine(0);
+    if (dialog.exec() != 1)
+        return;
+    if (InvoiceDefaults::writeNumber(dialog.inputLines->text(0)))
+        markChoice(m_menus, MenuData::Mark::BillNumberManual, MenuData::Mark::BillNumberAuto);
+    else
+        tellSettingsNotWritten();
+}
+
+void mainWindow::setBillNumberAuto()
+{
+    if (InvoiceDefaults::writeNumber(QStringLiteral("auto")))
+        markChoice(m_menus, MenuData::Mark::BillNumberAuto, MenuData::Mark::BillNumberManual);
+    else
+        tellSettingsNotWritten();
+}
+
+void mainWindow::setTariffsToToday()
+{
+    if (InvoiceDefaults::writeTariffStart(QStringLiteral("heute")))
+        markChoice(m_menus, MenuData::Mark::TariffsToday, MenuData::Mark::TariffsOwnDate);
+    else
+        tellSettingsNotWritten();
+}
+
+void mainWindow::setTariffsToOwnDate()
+{
+    if (InvoiceDefaults::writeTariffStart(QStringLiteral("manuell")))
+        markChoice(m_menus, MenuData::Mark::TariffsOwnDate, MenuData::Mark::TariffsToday);
+    else
+        tellSettingsNotWritten();
 }
