@@ -302,6 +302,10 @@ public slots:
     void setBillNumberAuto();
     void setTariffsToToday();
     void setTariffsToOwnDate();
+    // "Kopieren aus Rechnung": the services of a stored invoice to the clipboard.
+    void copyLEfromBill();
+    // "Alte Rechnung neu erstellen": the choice of the patient whose invoice shall be changed.
+    void recreateBill();
 
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:

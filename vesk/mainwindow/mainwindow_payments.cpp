@@ -1,6 +1,7 @@
 // Main window: payments received, marking all invoices as sent, and the reminder texts.
 #include "mainwindow.h"
 
+#include "billedservicesclip.h"
 #include "dialoginput.h"
 #include "invoicedefaults.h"
 #include "menubuilder.h"
@@ -18,6 +19,7 @@
 #include "seriesprintdialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
+#include <QTextBrowser>
 #include <QTextCodec>
 #include <QVBoxLayout>
 
@@ -269,4 +272,53 @@ void mainWindow::setTariffsToOwnDate()
         markChoice(m_menus, MenuData::Mark::TariffsOwnDate, MenuData::Mark::TariffsToday);
     else
         tellSettingsNotWritten();
+}
+
+void mainWindow::copyLEfromBill()
+{
+    dialogInput dialog;
+    dialog.setWindowTitle(QStringLiteral("Leistungen aus einer Rechnung kopieren"));
+    dialog.moreText = QStringLiteral("Hilfe >>>");
+    dialog.buttonOk->setText(QStringLiteral("OK, weiter"));
+    dialog.resize(360, 160);
+    dialog.inputLines->addTitle(QStringLiteral("Rechnung"));
+    dialog.inputLines->addLine(QStringLiteral("Nummer"), QString());
+    dialog.inputLines->setLineKey(QStringLiteral("Nummer"));
+    auto *help = new QTextBrowser;
+    help->setStyleSheet(QStringLiteral("background-color: rgb(245,240,255);"));
+    help->setHtml(QStringLiteral(
+        "<hr><b>Hilfe:</b><br><br>Mit diesem Dialog können Sie die Leistungen von einer Rechnung "
+        "in "
+        "den Zwischenspeicher kopieren. Im Leistungserfassungsfenster können Sie diese Leistungen "
+        "dann einfügen.<br><br> Hier die Erläuterung zum <font color=#005555><b>Eingabefeld</b>"
+        "</font>:<br><br><br><hr><font color=#005555><b>Nummer</b>:</font><br><br>Geben Sie hier "
+        "eine beliebige Rechnungsnummer ein.<br><br>"));
+    dialog.addExtension(help);
+    for (;;) {
+        dialog.setFocusFirstLine();
+        if (dialog.exec() != 1)
+            return;
+        PSQLiteDatabase db{QString()};
+        if (!connectDatabase(&db))
+            return;
+        const QString text
+            = BilledServicesClip::text(&db, dialog.inputLines->text(QStringLiteral("Nummer")));
+        db.close();
+        if (text.isEmpty()) {
+            Messages::show(QStringLiteral(" Die Rechnung ist nicht vorhanden. "), 3000,
+                           QStringLiteral("Information"));
+            continue;
+        }
+        QClipboard *clipboard = QApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+        if (clipboard->supportsSelection())
+            clipboard->setText(text, QClipboard::Selection);
+        return;
+    }
+}
+
+void mainWindow::recreateBill()
+{
+    LEnew(true);
 }

@@ -1,5 +1,6 @@
 // Booking payment files into the payments list and saving it, on a practice database whose
 // invoices the program made.
+#include "billedservicesclip.h"
 #include "billingfixture.h"
 #include "esrfile.h"
 #include "esrreference.h"
@@ -479,6 +480,25 @@ private slots:
         QCOMPARE(InvoiceSeries::periodNumbers(f.db(), QDate(1970, 1, 1), QDate(1970, 1, 1)),
                  QList<qint64>{});
         QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), (QList<qint64>{2, 4, 5}));
+    }
+
+    // The billed services of an invoice as the service window pastes them; an unknown invoice
+    // gives nothing.
+    void servicesToClipboard()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QStringList lines
+            = BilledServicesClip::text(f.db(), QStringLiteral(" 1 ")).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 5); // titles, three services, the end of the last line
+        QCOMPARE(lines.first().split(QLatin1Char('\t')).size(), 9);
+        QVERIFY(lines.last().isEmpty());
+        const QStringList first = lines.at(1).split(QLatin1Char('\t'));
+        QCOMPARE(first.size(), 9);
+        QCOMPARE(first.at(0), QString());
+        QCOMPARE(first.at(2), QStringLiteral("02.11.2026"));
+        QCOMPARE(first.at(4), QStringLiteral("00.0010"));
+        QCOMPARE(BilledServicesClip::text(f.db(), QStringLiteral("7")), QString());
     }
 };
 
