@@ -306,6 +306,8 @@ public slots:
     void copyLEfromBill();
     // "Alte Rechnung neu erstellen": the choice of the patient whose invoice shall be changed.
     void recreateBill();
+    // "Kontodaten": the bank and payment-slip data of "pkonto".
+    void optionKonto();
 
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:

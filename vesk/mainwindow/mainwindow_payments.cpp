@@ -1,9 +1,11 @@
 // Main window: payments received, marking all invoices as sent, and the reminder texts.
 #include "mainwindow.h"
 
+#include "bankaccountfile.h"
 #include "billedservicesclip.h"
 #include "dialoginput.h"
 #include "invoicedefaults.h"
+#include "mainsettings.h"
 #include "menubuilder.h"
 #include "messagesink.h"
 #include "paymentstore.h"
@@ -321,4 +323,44 @@ void mainWindow::copyLEfromBill()
 void mainWindow::recreateBill()
 {
     LEnew(true);
+}
+
+void mainWindow::optionKonto()
+{
+    const QStringList lines = BankAccountFile::read();
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Einzahlungsschein: Einstellungen"));
+    dialog.resize(300, 380);
+    PInputLines *form = dialog.inputLines;
+    form->addTitle(QStringLiteral("Bank: Adresse"));
+    form->addLine(QStringLiteral("1. Zeile"), lines.at(0));
+    form->addLine(QStringLiteral("2. Zeile"), lines.at(1));
+    form->addLine(QStringLiteral("3. Zeile"), lines.at(2));
+    form->addTitle(QStringLiteral("Konto-Feld"));
+    form->addLine(QStringLiteral("Nummer"), lines.at(3));
+    form->addTitle(QStringLiteral("LayoutCode-Feld"));
+    form->addLine(QStringLiteral("Code"), lines.at(4));
+    form->addTitle(QStringLiteral("Bank: Kunde"));
+    form->addLine(QStringLiteral("Identifikations-Nr"), 6, lines.at(5));
+    form->setFocusLine(0);
+    form->setForbidCopyPaste(true);
+    if (dialog.exec() != 1)
+        return;
+    QStringList typed;
+    for (int i = 0; i < 6; ++i)
+        typed << form->text(i);
+    // The program keeps what the file holds: the values change only once the file is written.
+    if (!BankAccountFile::write(typed)) {
+        QMessageBox::warning(
+            this, QStringLiteral("Einzahlungsschein: Einstellungen"),
+            QStringLiteral("Die Kontodaten konnten nicht in die Datei pkonto geschrieben werden; "
+                           "es gelten weiterhin die bisherigen Kontodaten."));
+        return;
+    }
+    bankAccount.address1 = typed.at(0).trimmed();
+    bankAccount.address2 = typed.at(1).trimmed();
+    bankAccount.address3 = typed.at(2).trimmed();
+    bankAccount.accountNumber = typed.at(3).trimmed();
+    bankAccount.layoutCode = typed.at(4).trimmed();
+    bankAccount.customerNumber = typed.at(5).trimmed();
 }

@@ -1,4 +1,5 @@
 // The invoice date and number settings: proposal, writing, and an unreadable settings file.
+#include "bankaccountfile.h"
 #include "invoicedefaults.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
@@ -46,6 +47,33 @@ private slots:
         QVERIFY(QDir().mkpath(veskIniPath()));
         QVERIFY(!InvoiceDefaults::writeNumber(QStringLiteral("5")));
         QVERIFY(QFileInfo(veskIniPath()).isDir());
+        setProgramFolder(saved);
+    }
+
+    // "pkonto": three lines read as six; written as typed; a write that fails says so.
+    void bankAccountFile()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString saved = programFolder();
+        setProgramFolder(folder.path());
+        const QString path = programFolder() + QStringLiteral("pkonto");
+        QVERIFY(!BankAccountFile::read().join(QString()).size());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Bank\r\nFiliale\n3000 Bern");
+        f.close();
+        QCOMPARE(BankAccountFile::read(),
+                 (QStringList{"Bank", "Filiale", "3000 Bern", "", "", ""}));
+        QVERIFY(BankAccountFile::write(
+            {"Bank ", "Filiale", "3000 Bern", "01-12345-6", "042", "12345"}));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Bank \nFiliale\n3000 Bern\n01-12345-6\n042\n12345"));
+        f.close();
+        // A folder in the file's place cannot be replaced.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!BankAccountFile::write({"Andere Bank", "", "", "", "", ""}));
+        QVERIFY(QFileInfo(path).isDir());
         setProgramFolder(saved);
     }
 };
