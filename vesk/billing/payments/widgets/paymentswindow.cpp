@@ -5,15 +5,22 @@
 #include "billprint.h"
 #include "dialoginput.h"
 #include "files.h"
+#include "individualslip.h"
 #include "invoicesettings.h"
+#include "mainsettings.h"
+#include "paymentsliplayout.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "pinifile.h"
 #include "pinputlines.h"
 #include "plistedit.h"
+#include "ppdfview.h"
+#include "ppdfviewer.h"
 #include "practicedatabase.h"
+#include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "showpdfinviewer.h"
 
 #include <QApplication>
 #include <QDate>
@@ -500,6 +507,107 @@ void PaymentsWindow::askClose()
         close();
 }
 
+void PaymentsWindow::paymentSlip(const QString &reference)
+{
+    if (m_list->currentRow() < 0)
+        return;
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString chief = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
+    const QString payee = therapistSetting(QStringLiteral("chefNrEZ"), chief);
+    const QStringList t
+        = db.firstRow(QStringLiteral("SELECT titel,vorname,name,strasse,postf,plz,ort FROM "
+                                     "therapeuten_1_vesk WHERE nr = ?;"),
+                      {payee});
+    const QStringList p = db.firstRow(
+        QStringLiteral("SELECT titel,vorname,name,gname,adr_zus,strasse,postf,plz,ort FROM "
+                       "patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+        {currentCell(C::Patient), currentCell(C::Case)});
+    db.close();
+    const int prefixSetting = [] {
+        PIniFile ini(veskIniPath());
+        ini.setGroup(QStringLiteral("Rechnung"));
+        return ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).trimmed().toInt();
+    }();
+    const QStringList payer = IndividualSlip::payerLines(
+        p.value(0), p.value(1), p.value(2), p.value(3), p.value(4), p.value(5), p.value(6),
+        p.value(7), p.value(8), prefixSetting > 0);
+    QApplication::restoreOverrideCursor();
+
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Einzahlungsschein"));
+    dialog.resize(440, 380);
+    PInputLines *form = dialog.inputLines;
+    auto line = [form](const QString &label, const QString &key, const QString &value) {
+        form->addLine(label, value);
+        form->setLineKey(key);
+    };
+    form->addTitle(QStringLiteral("Betrag"));
+    form->addPriceLine(QStringLiteral("CHF"), -1, currentCell(C::Amount), 2);
+    form->setLineKey(QStringLiteral("betrag"));
+    form->addTitle(QStringLiteral("Referenz"));
+    line(QStringLiteral("Nummer"), QStringLiteral("referenznummer"), reference.left(26));
+    form->addTitle(QStringLiteral("Bank"));
+    line(QStringLiteral("1. Zeile"), QStringLiteral("bankZeile1"), bankAccount.address1);
+    line(QStringLiteral("2. Zeile"), QStringLiteral("bankZeile2"), bankAccount.address2);
+    line(QStringLiteral("3. Zeile"), QStringLiteral("bankZeile3"), bankAccount.address3);
+    form->addTitle(QStringLiteral("Empfänger"));
+    line(QStringLiteral("Name"), QStringLiteral("nameEmpf"),
+         IndividualSlip::recipientName(t.value(0), t.value(1), t.value(2)));
+    line(QStringLiteral("Strasse"), QStringLiteral("strasseEmpf"), t.value(3));
+    line(QStringLiteral("Postfach"), QStringLiteral("postfachEmpf"), t.value(4));
+    line(QStringLiteral("PLZ"), QStringLiteral("plzEmpf"), t.value(5));
+    line(QStringLiteral("Ort"), QStringLiteral("ortEmpf"), t.value(6));
+    line(QStringLiteral("Konto-Nr"), QStringLiteral("kontoNr"), bankAccount.accountNumber);
+    form->addTitle(QStringLiteral("Zahlender"));
+    for (int i = 0; i < payer.size(); ++i)
+        line(QStringLiteral("%1. Zeile").arg(i + 1), QStringLiteral("zahlenderZeile_%1").arg(i + 1),
+             payer.at(i));
+    form->makeTabBar(dialog.topBox);
+    form->setFocusLine(0);
+    SlipSamplePage::PageData page;
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        IndividualSlip::Fields f;
+        auto text = [form](const QString &key) { return form->text(key); };
+        f.amount = text(QStringLiteral("betrag"));
+        f.reference = text(QStringLiteral("referenznummer"));
+        f.bankLines
+            = QStringList{text(QStringLiteral("bankZeile1")), text(QStringLiteral("bankZeile2")),
+                          text(QStringLiteral("bankZeile3"))};
+        f.recipientName = text(QStringLiteral("nameEmpf"));
+        f.street = text(QStringLiteral("strasseEmpf"));
+        f.postBox = text(QStringLiteral("postfachEmpf"));
+        f.postcode = text(QStringLiteral("plzEmpf"));
+        f.place = text(QStringLiteral("ortEmpf"));
+        f.account = text(QStringLiteral("kontoNr"));
+        f.layoutCode = bankAccount.layoutCode;
+        f.participant = slipLayout.esrParticipant;
+        for (int i = 0; i < payer.size(); ++i)
+            f.payerLines << text(QStringLiteral("zahlenderZeile_%1").arg(i + 1));
+        QString error;
+        page = IndividualSlip::pageData(f, &error);
+        if (error.isEmpty())
+            break;
+        QMessageBox::warning(&dialog, QStringLiteral("Einzahlungsschein"), error);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QByteArray pdf
+        = SlipSamplePage::draw(PaymentSlipLayout::load(), page, true, ocrbFontAvailable);
+    auto *viewer = new PPdfViewer(nullptr, "PDF Viewer");
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    showPdfInViewer(viewer, pdf.constData(), uint(pdf.size()));
+    PPdfView *view = viewer->pdfView();
+    view->loadData();
+    view->updateView();
+    viewer->show();
+    view->setContentsPos(view->contentsX(), view->contentsHeight() - view->visibleHeight());
+    QApplication::restoreOverrideCursor();
+}
+
 QString PaymentsWindow::currentCell(int dc) const
 {
     const int row = m_list->currentRow();
@@ -516,6 +624,14 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
     });
     menu.addAction(QStringLiteral("Drucken"), this,
                    [this] { billNumbersPrintDialog(false, currentCell(C::Number).trimmed()); });
+    menu.addSeparator();
+    QMenu *slip = menu.addMenu(QStringLiteral("Individueller EZ"));
+    slip->addAction(QStringLiteral("mit neuer Referenznummer"), this, [this] {
+        paymentSlip(IndividualSlip::newReference(
+            bankAccount.customerNumber, QDateTime::currentDateTime(), currentCell(C::Number)));
+    });
+    slip->addAction(QStringLiteral("mit derselben Ref.nummer"), this,
+                    [this] { paymentSlip(currentCell(C::Reference)); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Mahnung auf Papier"), this, [this] {
         if (m_list->currentRow() < 0)

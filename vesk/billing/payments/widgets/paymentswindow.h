@@ -43,6 +43,9 @@ public slots:
     void toggleReference();
     // The close request of the box: asks about unsaved edits; "Abbrechen" emits closeRefused().
     void askClose();
+    // A fresh payment slip for the current row with the given reference (26 digits, or 27 with
+    // its check digit): the dialog "Einzahlungsschein", then the slip in a viewer window.
+    void paymentSlip(const QString &reference);
 
 signals:
     void closeRefused();
