@@ -308,6 +308,13 @@ public slots:
     void recreateBill();
     // "Kontodaten": the bank and payment-slip data of "pkonto".
     void optionKonto();
+    // Day-clinic services: a new grid for a chosen period (the flag has no effect), and the
+    // saving, file saving and file loading of the grid opened last.
+    void TK_LEnew();
+    void TK_LEnew(bool changeMode);
+    void TK_LEsave();
+    void TK_LEsaveToFile();
+    void TK_LEloadFromFile();
 
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:

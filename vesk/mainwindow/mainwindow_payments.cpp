@@ -3,6 +3,7 @@
 
 #include "bankaccountfile.h"
 #include "billedservicesclip.h"
+#include "dayclinicwindow.h"
 #include "dialoginput.h"
 #include "invoicedefaults.h"
 #include "mainsettings.h"
@@ -26,12 +27,14 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTextBrowser>
 #include <QTextCodec>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +54,12 @@ void tellSettingsNotWritten()
 {
     Messages::show(QStringLiteral(" Die Einstellung konnte nicht in vesk.ini gespeichert werden. "),
                    4000);
+}
+
+QPointer<DayClinicWindow> &latestDayClinicWindow()
+{
+    static QPointer<DayClinicWindow> window;
+    return window;
 }
 
 QPointer<PaymentsWindow> &openPaymentsWindow()
@@ -322,7 +331,63 @@ void mainWindow::copyLEfromBill()
 
 void mainWindow::recreateBill()
 {
-    LEnew(true);
+    if (getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK"))
+        TK_LEnew(true);
+    else
+        LEnew(true);
+}
+
+void mainWindow::TK_LEnew()
+{
+    const QDate reference
+        = DayClinic::referenceDay(QDate::currentDate(), DayClinic::anchorFromSettings());
+    QStringList entries;
+    for (const QDate &start : DayClinic::periodStarts(reference))
+        entries << DayClinic::periodEntry(start);
+    bool ok = false;
+    const QString chosen
+        = QInputDialog::getItem(this, QStringLiteral("Leistungserfassung Tagesklinik"),
+                                QStringLiteral("Wählen Sie einen Monat:"), entries, 0, false, &ok);
+    if (!ok || chosen.isEmpty())
+        return;
+    auto *window = new DayClinicWindow(
+        QDate::fromString(chosen.left(10), QStringLiteral("dd.MM.yyyy")), m_workspace);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setInWorkspace();
+    window->setWindowIcon(windowIcon());
+    if (!window->fill()) {
+        delete window;
+        return;
+    }
+    latestDayClinicWindow() = window;
+    QMdiSubWindow *sub = m_workspace->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    sub->show();
+    QTimer::singleShot(10, sub, &QMdiSubWindow::showMaximized);
+}
+
+void mainWindow::TK_LEnew(bool)
+{
+    TK_LEnew();
+}
+
+void mainWindow::TK_LEsave()
+{
+    if (latestDayClinicWindow())
+        latestDayClinicWindow()->save();
+}
+
+void mainWindow::TK_LEsaveToFile()
+{
+    if (latestDayClinicWindow())
+        latestDayClinicWindow()->saveToFile();
+}
+
+void mainWindow::TK_LEloadFromFile()
+{
+    if (latestDayClinicWindow())
+        latestDayClinicWindow()->loadFromFile();
 }
 
 void mainWindow::optionKonto()
