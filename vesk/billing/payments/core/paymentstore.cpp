@@ -83,6 +83,17 @@ PaymentState PaymentState::fromValues(const QStringList &v)
     return s;
 }
 
+PaymentRow paymentRowFromValues(const QStringList &v)
+{
+    PaymentRow r;
+    r.number = v.value(PaymentColumns::Number);
+    r.reference = v.value(PaymentColumns::Reference);
+    r.amount = EsrAmounts::parse(v.value(PaymentColumns::Amount));
+    r.paid = EsrAmounts::parse(v.value(PaymentColumns::Paid));
+    r.paidDate = PaymentState::fromValues(v).paidDate;
+    return r;
+}
+
 PaymentSelection PaymentSelection::all()
 {
     return PaymentSelection();

@@ -56,6 +56,9 @@ struct PaymentState
     static PaymentState fromValues(const QStringList &values);
 };
 
+// The booking's view of a payments-list row of 17 values.
+PaymentRow paymentRowFromValues(const QStringList &values);
+
 struct PaymentEdit
 {
     QString number;

@@ -349,15 +349,8 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     m_list->setUpdatesEnabled(false);
     for (const QString &path : paths) {
         QList<PaymentRow> rows;
-        for (int i = 0; i < m_list->numRows(); ++i) {
-            PaymentRow r;
-            r.number = m_list->cellText(i, C::Number);
-            r.reference = m_list->cellText(i, C::Reference);
-            r.amount = EsrAmounts::parse(m_list->cellText(i, C::Amount));
-            r.paid = EsrAmounts::parse(m_list->cellText(i, C::Paid));
-            r.paidDate = m_list->cellValue(i, C::PaidDate);
-            rows << r;
-        }
+        for (int i = 0; i < m_list->numRows(); ++i)
+            rows << paymentRowFromValues(paymentsWindowValues(m_list, i));
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
             = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger);

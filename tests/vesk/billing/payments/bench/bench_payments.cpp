@@ -80,15 +80,8 @@ void ourBooking(const QString &file, const QByteArray &data)
     PaymentStore::loadLedger(&db, &ledger);
     QList<PaymentRow> rows;
     rows.reserve(list.size());
-    for (const QStringList &v : list) {
-        PaymentRow r;
-        r.number = v.at(PaymentColumns::Number);
-        r.reference = v.at(PaymentColumns::Reference);
-        r.amount = EsrAmounts::parse(v.at(PaymentColumns::Amount));
-        r.paid = EsrAmounts::parse(v.at(PaymentColumns::Paid));
-        r.paidDate = v.at(PaymentColumns::PaidDate);
-        rows << r;
-    }
+    for (const QStringList &v : list)
+        rows << paymentRowFromValues(v);
     const BookingResult result
         = PaymentBooking::book(parseEsrData(data), QStringLiteral("bench.v11"), rows, ledger);
     QList<PaymentEdit> edits;

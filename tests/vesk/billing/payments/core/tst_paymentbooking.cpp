@@ -93,15 +93,8 @@ public:
     QList<PaymentRow> paymentRows(const QList<QStringList> &list)
     {
         QList<PaymentRow> rows;
-        for (const QStringList &v : list) {
-            PaymentRow r;
-            r.number = v.at(PaymentColumns::Number);
-            r.reference = v.at(PaymentColumns::Reference);
-            r.amount = EsrAmounts::parse(v.at(PaymentColumns::Amount));
-            r.paid = EsrAmounts::parse(v.at(PaymentColumns::Paid));
-            r.paidDate = v.at(PaymentColumns::PaidDate);
-            rows << r;
-        }
+        for (const QStringList &v : list)
+            rows << paymentRowFromValues(v);
         return rows;
     }
     // Saves what the booking changed, as the payments window does.
