@@ -1,8 +1,8 @@
 // Benchmark of the payment booking: the payments list of 20,000 invoices is read, an ESR record
 // file of 2,000 credits (two for each of 1,000 invoices) is read and matched, and the 1,000
 // changed rows are saved with the 2,000 payment records in one transaction. Beside it the bare
-// program: the same list statement, a plain split of the record lines, a hash lookup and the same
-// updates and inserts through the SQLite C API in one transaction.
+// program: the same list statement with every column read, a plain split of the record lines, a
+// hash lookup and the same updates and inserts through the SQLite C API in one transaction.
 #include "esrfile.h"
 #include "paymentbooking.h"
 #include "paymentstore.h"
@@ -117,9 +117,15 @@ void bareBooking(const QString &file, const QByteArray &data)
         "a.nr "
         "ORDER BY CAST(a.nr AS INTEGER);",
         -1, &st, nullptr);
+    // Every column is read, as the list shows them all.
     QHash<QByteArray, QByteArray> byReference;
+    QList<QList<QByteArray>> list;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const QByteArray esr(reinterpret_cast<const char *>(sqlite3_column_text(st, 4)));
+        QList<QByteArray> row;
+        for (int c = 0; c < 16; ++c)
+            row << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+        list << row;
+        const QByteArray &esr = row.at(4);
         const int gt = esr.indexOf('>');
         byReference.insert(esr.mid(gt + 1, 27),
                            QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))));
