@@ -134,6 +134,8 @@ PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlung
     button(QStringLiteral("Speichern"), [this] { save(); });
     button(QStringLiteral("Ref.Nr"), &PaymentsWindow::toggleReference);
     button(QStringLiteral("--> PDF"), [this] { m_list->generatePDF(); });
+    button(QStringLiteral("--> Excel"), [this] { m_list->toExcel(); });
+    button(QStringLiteral("Drucken"), [this] { m_list->print(m_list->caption()); });
     boxLayout()->addWidget(bar);
 
     setEmitClosed(true);

@@ -9,7 +9,9 @@
 
 #include "testregistry.h"
 
+#include <QMessageBox>
 #include <QSaveFile>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -21,6 +23,18 @@ void typeIntoPaymentsCell(PListEdit *list, int row, int dc, const QString &text)
 {
     list->setCurrentIndex(list->model()->index(row, dc + 2));
     list->setText(text);
+}
+
+// Answers the next question box with the given button.
+void answerPaymentsQuestion(QMessageBox::StandardButton button, QString *asked)
+{
+    QTimer::singleShot(0, [button, asked] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *asked = box->text();
+        box->button(button)->click();
+    });
 }
 
 } // namespace
@@ -111,6 +125,45 @@ private slots:
         QVERIFY(list->changedLines().isEmpty());
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
                  EsrAmounts::text(due - 1000));
+        w.setEmitClosed(false);
+    }
+
+    // Refilling with unsaved edits asks: "Abbrechen" keeps the list and its edits, "Nein" drops
+    // them, "Ja" saves them first.
+    void refillAsks()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        PListEdit *list = w.list();
+        typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("10"));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Cancel, &asked);
+        QVERIFY(!w.fill(PaymentSelection::open()));
+        QVERIFY(asked.contains(QStringLiteral("noch nicht gespeichert")));
+        QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("10"));
+        QVERIFY(w.hasUnsavedChanges());
+
+        bool refused = false;
+        connect(&w, &PaymentsWindow::closeRefused, this, [&refused] { refused = true; });
+        answerPaymentsQuestion(QMessageBox::Cancel, &asked);
+        w.askClose();
+        QVERIFY(refused);
+        QVERIFY(w.hasUnsavedChanges());
+
+        answerPaymentsQuestion(QMessageBox::No, &asked);
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QCOMPARE(list->cellText(0, C::Paid), QString());
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("0"));
+
+        typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("10"));
+        answerPaymentsQuestion(QMessageBox::Yes, &asked);
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("10.00"));
         w.setEmitClosed(false);
     }
 };
