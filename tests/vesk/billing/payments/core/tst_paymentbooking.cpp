@@ -473,6 +473,11 @@ private slots:
         QCOMPARE(InvoiceSeries::periodNumbers(f.db(), QDate(1970, 1, 1), QDate(1970, 1, 1)),
                  QList<qint64>{});
         QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), (QList<qint64>{2, 4, 5}));
+        // Marking all as sent keeps the two pairs apart.
+        QVERIFY(PaymentStore::markAllSent(f.db()));
+        QCOMPARE(f.rows(QStringLiteral("SELECT protect FROM r_vesk ORDER BY nr;")),
+                 (QList<QStringList>{{"1"}, {"3"}, {"3"}, {"1"}, {"1"}}));
+        QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), QList<qint64>{});
     }
 
     // The billed services of an invoice as the service window pastes them; an unknown invoice
