@@ -9,7 +9,7 @@
 namespace DayClinic {
 
 // The cycle anchor from TK-DAY, TK-MONTH and TK-YEAR of [VESK_TYPE] (texts as stored): day 28,
-// month 12, year 2008 when a part is out of range or the date does not exist.
+// month 12, year 2008 when a value is out of range or the date does not exist.
 QDate anchor(const QString &day, const QString &month, const QString &year);
 // The anchor read from programFolder() + "vesk.ini" (defaults 21, 12, 2008).
 QDate anchorFromSettings();

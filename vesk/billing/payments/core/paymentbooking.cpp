@@ -63,25 +63,25 @@ void PaymentLedger::dropPending()
 
 QString BookingResult::report(const QString &fileName) const
 {
-    QStringList parts;
+    QStringList lines;
     if (!refused.isEmpty())
         return fileName + QStringLiteral(": ") + refused;
-    parts << (applied.size() == 1
+    lines << (applied.size() == 1
                   ? QStringLiteral("%1: 1 Zahlung verbucht.").arg(fileName)
                   : QStringLiteral("%1: %2 Zahlungen verbucht.").arg(fileName).arg(applied.size()));
-    auto section = [&parts](const QString &title, const QStringList &lines) {
-        if (lines.isEmpty())
+    auto section = [&lines](const QString &title, const QStringList &entries) {
+        if (entries.isEmpty())
             return;
-        parts << title;
-        for (const QString &l : lines)
-            parts << QStringLiteral("  ") + l;
+        lines << title;
+        for (const QString &e : entries)
+            lines << QStringLiteral("  ") + e;
     };
     section(QStringLiteral("Keine Rechnung gefunden:"), unmatched);
     section(QStringLiteral("Über die Rechnungsnummer in der Referenz zugeordnet (bitte prüfen):"),
             byInvoiceNumber);
     section(QStringLiteral("Bereits aus einer anderen Datei verbucht:"), alreadyBooked);
     section(QStringLiteral("Nicht verbucht:"), notUnderstood);
-    return parts.join(QLatin1Char('\n'));
+    return lines.join(QLatin1Char('\n'));
 }
 
 namespace PaymentBooking {

@@ -95,7 +95,7 @@ QString invoiceNumberOf(const QString &reference);
 
 // Books the file's records into rows: every credit and correction adds its amount to "paid",
 // every reversal subtracts it; the payment date becomes the latest date booked. A row is
-// found by its exact reference; else by the same first 8 characters (the customer part) and
+// found by its exact reference; else by the same first 8 characters (the customer digits) and
 // the invoice number at characters 19 to 25; else, for a file marked "SearchBillNumber", by the
 // invoice number alone. A file already in the ledger, or whose total does not agree with its
 // records, books nothing. Applied records go into the ledger as pending.

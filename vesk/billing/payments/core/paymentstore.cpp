@@ -233,11 +233,11 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, Pa
             wanted << e.number.trimmed();
     }
     for (int from = 0; from < wanted.size(); from += kPaymentStoreBatch) {
-        const QStringList part = wanted.mid(from, kPaymentStoreBatch);
+        const QStringList batch = wanted.mid(from, kPaymentStoreBatch);
         QVariantList params;
-        for (const QString &n : part)
+        for (const QString &n : batch)
             params << n;
-        const QString marks = QStringLiteral("?,").repeated(part.size()).chopped(1);
+        const QString marks = QStringLiteral("?,").repeated(batch.size()).chopped(1);
         db->forEachRow(QStringLiteral("SELECT DISTINCT nr FROM r_vesk WHERE nr IN (") + marks
                            + QStringLiteral(");"),
                        params,

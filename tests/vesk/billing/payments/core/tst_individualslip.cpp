@@ -36,7 +36,7 @@ private slots:
         QCOMPARE(full.right(1), QString::number(esrCheckDigit(first26)));
     }
 
-    // A new reference: customer part, time, invoice number at 19 to 25, "0"; a second apart only
+    // A new reference: customer digits, time, invoice number at 19 to 25, "0"; a second apart only
     // the time differs.
     void newReference()
     {

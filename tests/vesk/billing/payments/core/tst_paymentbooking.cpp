@@ -184,7 +184,7 @@ private slots:
         }
     }
 
-    // Part payments on two dates, an over-payment, a reversal, a correction, two payments on
+    // Partial payments on two dates, an over-payment, a reversal, a correction, two payments on
     // one day, an unknown reference and one found by the invoice number inside its reference.
     void bookingCases()
     {
@@ -193,14 +193,15 @@ private slots:
         const QString base = f.firstReference();
         QCOMPARE(base.size(), 27);
         QCOMPARE(PaymentBooking::invoiceNumberOf(base), QStringLiteral("1"));
-        // References as the writer makes them for invoices 2 to 5: customer part, time, number.
+        // References as the writer makes them for invoices 2 to 5: customer digits, time, number.
         auto ref = [&](int nr) {
             return Esr::referenceNumber(QString(), QDateTime::fromSecsSinceEpoch(1700000000 + nr),
                                         QString::number(nr));
         };
         for (int nr = 2; nr <= 5; ++nr)
             QVERIFY(f.addInvoice(nr, ref(nr), 10000));
-        // Invoice 6's reference differs from the slip the patient paid with, but for the time part.
+        // Invoice 6's reference differs from the slip the patient paid with, but for the time
+        // digits.
         QVERIFY(f.addInvoice(6, ref(6), 10000));
         const QString paidWith6 = Esr::referenceNumber(
             QString(), QDateTime::fromSecsSinceEpoch(1600000000), QStringLiteral("6"));

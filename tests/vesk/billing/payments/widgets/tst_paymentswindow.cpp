@@ -104,7 +104,7 @@ private slots:
         const QString record = QStringLiteral("002010012341") + reference
                                + QString::number(due - 1000).rightJustified(10, QLatin1Char('0'))
                                + QStringLiteral("0000000001240301240301240301");
-        const QString path = QFileInfo(f.file()).absolutePath() + QStringLiteral("/part.v11");
+        const QString path = QFileInfo(f.file()).absolutePath() + QStringLiteral("/partial.v11");
         QSaveFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(record.toLatin1());
