@@ -12,7 +12,7 @@ class PInputLines;
 // dialog comes back, as it does for text that is no list of numbers.
 void billNumbersPrintDialog(bool saveAsFiles, const QString &numbers);
 
-// The lines every series dialog shares after its own: "Ganz/teilweise" (the parts and the six
+// The lines every series dialog shares after its own: "Ganz/teilweise" (the documents and the six
 // print sets), "Original/Kopie/Beleg" and, when printing, "EZ-Papierbogen".
 void addSeriesChoiceLines(PInputLines *form, bool saveAsFiles);
 // The help about those lines, appended to each series dialog's own help.

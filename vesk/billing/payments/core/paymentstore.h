@@ -97,7 +97,7 @@ public:
     static bool loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger);
     // Writes the edits (only the columns whose shown value changed; the sending state by its
     // pairs) and the ledger's pending records and files, all in one transaction. On failure
-    // nothing is written and error tells why in German; the ledger's pending part stays.
+    // nothing is written and error tells why in German; the ledger's pending records stay.
     static bool save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, PaymentLedger *ledger,
                      QString *error);
     // Marks every invoice as sent ("1" from NULL/""/"0", "3" from "2").
