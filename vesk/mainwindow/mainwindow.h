@@ -282,6 +282,44 @@ public slots:
     void showServiceBusy(const QString &text, bool animate);
     void clearServiceBusy();
 
+    // ---- payments received and reminders (mainwindow_payments.cpp) ----------------------------
+public slots:
+    // The window "Zahlungseingänge / Mahnungen", built anew and filled with the open invoices.
+    void ZElist();
+    // "Alle Rech. auf 'Verschickt' setzen".
+    void allBillsSended();
+    // The reminder texts of the levels 1 to 3 ("Mahnungstexte").
+    void optionRemind(int level);
+    void optionRemind_1();
+    void optionRemind_2();
+    void optionRemind_3();
+    // Series of stored invoices by period and not yet sent, printed or saved as files.
+    void printBillsDate();
+    void exportBillsDate();
+    void printBillsNotSended();
+    void exportBillsNotSended();
+    // The date and number of new invoices and the start date of the tariff lists, each with its
+    // pair of check marks in the menu.
+    void setBillDate();
+    void setBillDateAuto();
+    void setBillNumber();
+    void setBillNumberAuto();
+    void setTariffsToToday();
+    void setTariffsToOwnDate();
+    // "Kopieren aus Rechnung": the services of a stored invoice to the clipboard.
+    void copyLEfromBill();
+    // "Alte Rechnung neu erstellen": the choice of the patient whose invoice shall be changed.
+    void recreateBill();
+    // "Kontodaten": the bank and payment-slip data of "pkonto".
+    void optionKonto();
+    // Day-clinic services: a new grid for a chosen period (the flag has no effect), and the
+    // saving, file saving and file loading of the grid opened last.
+    void TK_LEnew();
+    void TK_LEnew(bool changeMode);
+    void TK_LEsave();
+    void TK_LEsaveToFile();
+    void TK_LEloadFromFile();
+
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:
     // A list download has ended (also emitted when the file did not come).

@@ -16,6 +16,7 @@
 #include "messagesink.h"
 #include "patientdriver.h"
 #include "patientscontroller.h"
+#include "payments_step.h"
 #include "pdatalist.h"
 #include "pdftext.h"
 #include "pinifile.h"
@@ -414,6 +415,15 @@ int main(int argc, char **argv)
     if (!xmlError.isEmpty())
         return fail(xml440, xmlError);
     stepLines << QStringLiteral("ok ") + xml440;
+
+    // The invoice paid through the payments window, each payment file imported twice.
+    const QString paid
+        = QStringLiteral("invoice paid through the ESR import of the payments window");
+    const QString payError = runPaymentsStep(
+        folder, QFileInfo(stepsFile).absolutePath() + QLatin1Char('/'), QStringLiteral("1"));
+    if (!payError.isEmpty())
+        return fail(paid, payError);
+    stepLines << QStringLiteral("ok ") + paid;
     writeSteps();
     return 0;
 }
