@@ -1,6 +1,7 @@
 // DATA::CellEditor input dialogs (date, relative file and folder, colour) driven through their
 // keys, the special characters from the context menu and the tool bars, and the date texts.
 #include "calendar.h"
+#include "hbox.h"
 #include "testregistry.h"
 #include "widgetfixture.h"
 #include "widgetinputs.h"
