@@ -253,6 +253,8 @@ public:
     SplitView *cellAt(int x, int y, int *row, int *col) const;
     // Sheet position: the column whose right border lies within 4 pixels in the title row.
     SplitView *resizeBorderAt(int x, int y, int *col) const;
+    // The cell menu while it is open (it deletes itself when closed).
+    QMenu *contextCellMenu() const { return cellMenu; }
 
 signals:
     void touchedWithMouse();
@@ -270,6 +272,9 @@ signals:
     void leftMousePressed(DATA::Widget *, DATA::View *, int, int, int);
     void leftMousePressed(DATA::Widget *, DATA::View *, int, int, int, bool);
     void checkBoxClicked(DATA::Widget *, DATA::View *, int, int, int);
+    // A context request the widget leaves to its users: on a cell while the built-in menu is
+    // off, and every keyboard request (then a mouse-reason event at the current cell's centre,
+    // valid only while the signal is being delivered).
     void contextMenu(QContextMenuEvent *, int, int, DATA::Widget *, DATA::View *);
     void textFound(DATA::Widget *, DATA::View *, int, int, QString);
     void bookMarked(bool, DATA::Widget *, DATA::View *, int);
@@ -417,6 +422,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // Context menu (widgetmenu.cpp): the bookmark menu over the marker strips, the cell menu
+    // over the cells; a keyboard request goes to the contextMenu signal only.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     struct AreaEdges
@@ -431,6 +439,8 @@ private:
     static QString paneKey(int column, int row);
     int paneRowOfKey(const QString &key) const;
     int paneColumnOfKey(const QString &key) const;
+    // The record is one of the panes of the current grid (not one kept from a larger grid).
+    bool isPaneInGrid(const SplitView *pane) const;
     int columnTypeOf(int col) const;
     void reportEdit(CellEditor *which, const QString &startText);
     void closeEditorOffItsRow();
@@ -465,6 +475,9 @@ private:
     bool typeAhead(const QString &text, bool shifted);
     void cutOrDeleteCurrentRow(bool cut);
     void insertRowByKey(bool above);
+    bool inMarkerStrips(const SplitView *pane, int sheetX) const;
+    void showBookmarkMenu(const QPoint &globalPos);
+    void showCellMenu(const QPoint &globalPos, int row);
     void insertChildRowByKey();
     void moveRowByKey(bool down);
     void moveColumnByKey(bool right);
@@ -548,7 +561,7 @@ private:
     QTimer *clipboardTimer = nullptr;
     QTimer *editTimer = nullptr;
     QTimer *secondEditorTimer = nullptr;
-    QMenu *cellMenu = nullptr;
+    QPointer<QMenu> cellMenu;
     int splitColumnLeft = -1;
     int splitColumnRight = -1;
     int splitRowTop = -1;
