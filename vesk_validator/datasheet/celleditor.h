@@ -157,6 +157,7 @@ private:
     CellEditor *formatTarget();
     CellEditor *alignTarget();
     void wireFormatSignals();
+    void connectFormatBars();
 
     int m_row = -1;
     int m_column = -1;

@@ -42,6 +42,7 @@ struct FormatBarParts
     QPointer<QAction> colour;
     QPointer<FontComboBox> fontBox;
     QPointer<P5::ComboBox> sizeBox;
+    QPointer<CellEditor> wiredEditor; // the editor the actions and boxes call
 };
 
 FormatBarParts &formatParts()
@@ -96,26 +97,30 @@ QToolBar *CellEditor::fontToolBar()
     return formatParts().fontBar;
 }
 
+// The editor the style slots act on; null when none is open. A hidden in-place editor still
+// holds the cell it edited last and would write the format into it.
 CellEditor *CellEditor::formatTarget()
 {
+    CellEditor *target = this;
     if (m_owner) {
         if (m_owner->editor() && m_owner->editor()->isVisible())
-            return m_owner->editor();
-        if (m_owner->secondEditor() && m_owner->secondEditor()->isVisible())
-            return m_owner->secondEditor();
+            target = m_owner->editor();
+        else if (m_owner->secondEditor() && m_owner->secondEditor()->isVisible())
+            target = m_owner->secondEditor();
     }
-    return this;
+    return target->isVisible() ? target : nullptr;
 }
 
 CellEditor *CellEditor::alignTarget()
 {
+    CellEditor *target = this;
     if (m_owner) {
         if (m_owner->editor() && m_owner->editor()->hasFocus())
-            return m_owner->editor();
-        if (m_owner->secondEditor() && m_owner->secondEditor()->hasFocus())
-            return m_owner->secondEditor();
+            target = m_owner->editor();
+        else if (m_owner->secondEditor() && m_owner->secondEditor()->hasFocus())
+            target = m_owner->secondEditor();
     }
-    return this;
+    return target->isVisible() ? target : nullptr;
 }
 
 void CellEditor::mergeFormatOnWordOrSelection(const QTextCharFormat &format)
@@ -123,6 +128,8 @@ void CellEditor::mergeFormatOnWordOrSelection(const QTextCharFormat &format)
     if (!formatBarOn())
         return;
     CellEditor *target = formatTarget();
+    if (!target)
+        return;
     QTextCursor cursor = target->textCursor();
     if (!cursor.hasSelection())
         cursor.select(QTextCursor::WordUnderCursor);
@@ -138,6 +145,8 @@ void CellEditor::textBold()
     if (!formatBarOn())
         return;
     QAction *action = formatParts().bold;
+    if (!formatTarget())
+        return;
     if (!formatTarget()->acceptRichText()) {
         formatSetChecked(action, false);
         return;
@@ -153,6 +162,8 @@ void CellEditor::textUnderline()
     if (!formatBarOn())
         return;
     QAction *action = formatParts().underline;
+    if (!formatTarget())
+        return;
     if (!formatTarget()->acceptRichText()) {
         formatSetChecked(action, false);
         return;
@@ -167,6 +178,8 @@ void CellEditor::textItalic()
     if (!formatBarOn())
         return;
     QAction *action = formatParts().italic;
+    if (!formatTarget())
+        return;
     if (!formatTarget()->acceptRichText()) {
         formatSetChecked(action, false);
         return;
@@ -178,7 +191,7 @@ void CellEditor::textItalic()
 
 void CellEditor::textFamily(const QString &f)
 {
-    if (!formatBarOn() || !formatTarget()->acceptRichText())
+    if (!formatBarOn() || !formatTarget() || !formatTarget()->acceptRichText())
         return;
     QTextCharFormat format;
     format.setFontFamily(f);
@@ -187,7 +200,7 @@ void CellEditor::textFamily(const QString &f)
 
 void CellEditor::textSize(const QString &p)
 {
-    if (!formatBarOn() || !formatTarget()->acceptRichText())
+    if (!formatBarOn() || !formatTarget() || !formatTarget()->acceptRichText())
         return;
     bool ok = false;
     const qreal size = p.toDouble(&ok);
@@ -200,7 +213,7 @@ void CellEditor::textSize(const QString &p)
 
 void CellEditor::textStyle(int styleIndex)
 {
-    if (!formatBarOn() || !acceptRichText())
+    if (!formatBarOn() || !isVisible() || !acceptRichText())
         return;
     QTextCursor cursor = textCursor();
     if (styleIndex == 0) {
@@ -255,7 +268,7 @@ void CellEditor::textColor()
     if (!formatBarOn())
         return;
     CellEditor *target = formatTarget();
-    if (!target->acceptRichText())
+    if (!target || !target->acceptRichText())
         return;
     QPointer<CellEditor> guard(target);
     // The open in-place editor stays open while the dialog has the focus.
@@ -284,6 +297,8 @@ void CellEditor::textAlign(QAction *a)
         return;
     FormatBarParts &parts = formatParts();
     CellEditor *target = alignTarget();
+    if (!target)
+        return;
     if (!target->acceptRichText()) {
         formatSetChecked(a, false);
         formatSetChecked(parts.centre, false);
@@ -378,11 +393,38 @@ void CellEditor::wireFormatSignals()
             Qt::UniqueConnection);
 }
 
+void CellEditor::connectFormatBars()
+{
+    FormatBarParts &parts = formatParts();
+    parts.wiredEditor = this;
+    connect(parts.bold.data(), &QAction::triggered, this, &CellEditor::textBold);
+    connect(parts.italic.data(), &QAction::triggered, this, &CellEditor::textItalic);
+    connect(parts.underline.data(), &QAction::triggered, this, &CellEditor::textUnderline);
+    connect(parts.alignGroup.data(), &QActionGroup::triggered, this, &CellEditor::textAlign);
+    connect(parts.colour.data(), &QAction::triggered, this, &CellEditor::textColor);
+    if (m_owner && m_owner->editor()) {
+        connect(parts.fontBox.data(), &FontComboBox::clicked, m_owner->editor(),
+                &CellEditor::doNotHide);
+        connect(parts.sizeBox.data(), &P5::ComboBox::clicked, m_owner->editor(),
+                &CellEditor::doNotHide);
+    }
+    connect(parts.fontBox.data(), &QComboBox::textActivated, this, &CellEditor::textFamily);
+    connect(parts.sizeBox.data(), &QComboBox::textActivated, this, &CellEditor::textSize);
+    wireFormatSignals();
+    if (m_owner && m_owner->editor() && m_owner->editor() != this)
+        m_owner->editor()->wireFormatSignals();
+}
+
 void CellEditor::createFormatToolBar(QWidget *parent)
 {
     FormatBarParts &parts = formatParts();
-    if (parts.formatBar && parts.fontBar)
+    if (parts.formatBar && parts.fontBar) {
+        // The editor that built them is gone with its sheet: the bars serve the one asking now
+        // instead of doing nothing for the rest of the process.
+        if (!parts.wiredEditor)
+            connectFormatBars();
         return;
+    }
     // A pair left half (one bar closed by the host) is built again whole.
     delete parts.formatBar;
     delete parts.fontBar;
@@ -404,26 +446,22 @@ void CellEditor::createFormatToolBar(QWidget *parent)
     QFont boldFont;
     boldFont.setWeight(QFont::Bold);
     parts.bold->setFont(boldFont);
-    connect(parts.bold.data(), &QAction::triggered, this, &CellEditor::textBold);
     bar->addAction(parts.bold);
 
     parts.italic = styleAction("tarvinItalic", QStringLiteral("&Kursiv"));
     QFont italicFont;
     italicFont.setItalic(true);
     parts.italic->setFont(italicFont);
-    connect(parts.italic.data(), &QAction::triggered, this, &CellEditor::textItalic);
     bar->addAction(parts.italic);
 
     parts.underline = styleAction("tarvinUnderline", QStringLiteral("&Unterstrichen"));
     QFont underlineFont;
     underlineFont.setUnderline(true);
     parts.underline->setFont(underlineFont);
-    connect(parts.underline.data(), &QAction::triggered, this, &CellEditor::textUnderline);
     bar->addAction(parts.underline);
 
     parts.alignGroup = new QActionGroup(bar);
     parts.alignGroup->setExclusive(true);
-    connect(parts.alignGroup.data(), &QActionGroup::triggered, this, &CellEditor::textAlign);
     parts.left = styleAction("tarvinLeft", QStringLiteral("&Linksbündig"));
     parts.centre = styleAction("tarvinCenter", QStringLiteral("Z&entriert"));
     parts.right = styleAction("tarvinRight", QStringLiteral("&Rechtsbündig"));
@@ -435,7 +473,6 @@ void CellEditor::createFormatToolBar(QWidget *parent)
 
     parts.colour
         = new QAction(QIcon(formatColourPixmap(Qt::black, 32)), QStringLiteral("Farbe"), bar);
-    connect(parts.colour.data(), &QAction::triggered, this, &CellEditor::textColor);
     bar->addAction(parts.colour);
 
     auto *fontBar = new QToolBar(parent);
@@ -461,18 +498,7 @@ void CellEditor::createFormatToolBar(QWidget *parent)
     formatShowInBox(parts.sizeBox, QStringLiteral("11"));
     fontBar->addWidget(parts.sizeBox);
 
-    if (m_owner && m_owner->editor()) {
-        connect(parts.fontBox.data(), &FontComboBox::clicked, m_owner->editor(),
-                &CellEditor::doNotHide);
-        connect(parts.sizeBox.data(), &P5::ComboBox::clicked, m_owner->editor(),
-                &CellEditor::doNotHide);
-    }
-    connect(parts.fontBox.data(), &QComboBox::textActivated, this, &CellEditor::textFamily);
-    connect(parts.sizeBox.data(), &QComboBox::textActivated, this, &CellEditor::textSize);
-
-    wireFormatSignals();
-    if (m_owner && m_owner->editor() && m_owner->editor() != this)
-        m_owner->editor()->wireFormatSignals();
+    connectFormatBars();
 }
 
 } // namespace DATA

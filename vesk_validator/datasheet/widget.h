@@ -547,7 +547,7 @@ private:
     bool ctrlShiftHeld = false;
     bool noModifierHeld = true;
     QString lastSearchText;
-    QComboBox *m_searchBox = nullptr;
+    QPointer<QComboBox> m_searchBox; // a tool bar's, not owned; may go first
     int searchColumn = -1;
     int numericSearchColumn = -1;
     int textSearchColumn = -1;

@@ -266,6 +266,54 @@ private slots:
         QVERIFY(!editor->textCursor().currentList());
     }
 
+    void withoutOpenEditorTheCellsStayAlone()
+    {
+        FormatFixture f;
+        QVERIFY(f.showActive());
+        CellEditor *editor = f.open(1, 1, 2);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        f.widget->hideEditor();
+        QVERIFY(!editor->isVisible());
+        const QString before = f.view.cellValue(1, 1, false);
+        // The hidden editor still holds the cell it edited: nothing may reach that cell now.
+        f.click(QStringLiteral("&Fett"));
+        f.click(QStringLiteral("Z&entriert"));
+        editor->textStyle(4);
+        emit CellEditor::fontToolBar()
+            ->findChild<P5::ComboBox *>(QStringLiteral("comboSize"))
+            ->textActivated(QStringLiteral("30"));
+        QCOMPARE(f.view.cellValue(1, 1, false), before);
+
+        // An empty cell: bold on no word at all changes no text.
+        f.sheet.setCellText(2, 1, QString(), false);
+        editor = f.open(2, 1, 0);
+        f.click(QStringLiteral("&Fett"));
+        QCOMPARE(editor->toPlainText(), QString());
+    }
+
+    void barsServeTheNextSheetWhenTheirEditorGoes()
+    {
+        QMainWindow host;
+        {
+            WidgetFixture first(3);
+            first.widget->editor()->createFormatToolBar(&host);
+        }
+        QPointer<QToolBar> bar = CellEditor::formatToolBar();
+        QVERIFY(bar);
+        WidgetFixture next(3);
+        next.defineColumn(1, TypeRichText);
+        next.sheet.setCellText(1, 1, QStringLiteral("gamma"), false);
+        QVERIFY(next.showActive());
+        next.widget->editor()->createFormatToolBar(&host);
+        QCOMPARE(CellEditor::formatToolBar(), bar.data()); // not built again
+        next.widget->edit(1, 1);
+        QTextCursor cursor = next.widget->editor()->textCursor();
+        cursor.setPosition(2);
+        next.widget->editor()->setTextCursor(cursor);
+        FormatFixture::action(QStringLiteral("&Fett"))->trigger();
+        QCOMPARE(formatAt(next.widget->editor(), 3).fontWeight(), int(QFont::Bold));
+    }
+
     void disabledOrGoneToolBarChangesNothing()
     {
         auto *f = new FormatFixture;

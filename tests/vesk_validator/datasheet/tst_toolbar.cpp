@@ -326,6 +326,55 @@ private slots:
         QCOMPARE(f.view.currentRow(), 5); // nothing above
     }
 
+    void searchBoxGoneBeforeTheSheet()
+    {
+        WidgetFixture f(4);
+        auto *bar = new ToolBar(QStringLiteral("Daten"));
+        bar->createTools({"searchtext"});
+        bar->attachWidget(f.widget);
+        QVERIFY(f.widget->searchBox());
+        delete bar;
+        QVERIFY(!f.widget->searchBox());
+        QVERIFY(!f.widget->findText()); // no text to find, and no box left to ask
+    }
+
+    void everyButtonWithoutViewRowsOrCell()
+    {
+        Widget bare; // no view at all
+        bare.setAttribute(Qt::WA_DeleteOnClose, false);
+        WidgetFixture empty(0);
+        WidgetFixture noCell(3);
+        noCell.view.setCurrentRow(-1);
+        noCell.view.setCurrentColumn(-1);
+        ToolBar bar(QStringLiteral("Daten"));
+        bar.createTools({"multilines", "reset", "editor", "calculate", "gotoline",
+                         "historyselectedrows", "zoom", "fontbold", "bookmarkstext", "bookmarks",
+                         "history", "historywithmenu", "searchtext"});
+        for (Widget *w : {&bare, empty.widget.data(), noCell.widget.data()}) {
+            bar.attachWidget(w);
+            QVERIFY(activate(w));
+            QCOMPARE(bar.activeWidget(), w);
+            bar.rowField()->setText(QStringLiteral("2"));
+            for (QToolButton *button : bar.findChildren<QToolButton *>()) {
+                if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+                    continue; // the tool bar's own extension button
+                QTest::mouseClick(button, Qt::LeftButton);
+                if (!button->menu())
+                    continue;
+                for (QAction *entry : button->menu()->actions()) {
+                    if (!entry->text().startsWith(QLatin1String("Maximale"))) // a dialog
+                        entry->trigger();
+                }
+            }
+            for (P5::Button *button : bar.findChildren<P5::Button *>())
+                QTest::mouseClick(button, Qt::LeftButton);
+            bar.detachWidget(w);
+        }
+        DATA::zoomStandard();
+        QCOMPARE(noCell.view.rowCount(), 3);
+        QVERIFY(noCell.view.bookmarks.isEmpty());
+    }
+
     void sourceButtonAlternates()
     {
         WidgetFixture f(3);
