@@ -3,6 +3,7 @@
 // special-character panel of its context menu.
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QTextCharFormat>
@@ -163,7 +164,7 @@ private:
     int m_column = -1;
     int m_level = 0;
     int m_columnType = 0;
-    Widget *m_owner = nullptr;
+    QPointer<Widget> m_owner; // a second editor may outlive its sheet
     bool m_inPlace = true;
     CellListView *m_valueList = nullptr;
     QStyleOptionComboBox comboOption;

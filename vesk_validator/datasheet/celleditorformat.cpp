@@ -271,13 +271,15 @@ void CellEditor::textColor()
     if (!target || !target->acceptRichText())
         return;
     QPointer<CellEditor> guard(target);
+    QPointer<CellEditor> self(this);
     // The open in-place editor stays open while the dialog has the focus.
     const bool keep = target->m_noHide;
     target->m_noHide = true;
     QColorDialog dialog(target->textCursor().charFormat().foreground().color());
     dialog.setObjectName(QStringLiteral("CellEditorColorDialog"));
     const int result = dialog.exec();
-    if (!guard)
+    // The sheet (and with it this editor or the target) may have gone while the dialog was up.
+    if (!guard || !self)
         return;
     target->m_noHide = keep;
     const QColor colour = dialog.currentColor();

@@ -2,6 +2,7 @@
 // scroll bars, zoom, the in-place cell editor, row trees and column commands.
 #pragma once
 
+#include "celleditor.h"
 #include "splitview.h"
 
 #include <QElapsedTimer>
@@ -498,7 +499,7 @@ private:
     QString editorStartText;
     CellEditor *m_editor = nullptr;
     QString secondEditorStartText;
-    CellEditor *m_secondEditor = nullptr;
+    QPointer<CellEditor> m_secondEditor; // the host's; may go first
     SplitView *editPane = nullptr;
     QFont m_font;
     bool verticalBarsVisible = true;
