@@ -8,6 +8,7 @@
 #include <QStyleOptionComboBox>
 #include <QTextCharFormat>
 #include <QTextEdit>
+#include <functional>
 
 class QMenu;
 class QAction;
@@ -159,6 +160,8 @@ private:
     CellEditor *alignTarget();
     void wireFormatSignals();
     void connectFormatBars();
+    // Bold, italic or underline as the action's check state on the target's word or selection.
+    void styleFromAction(QAction *action, const std::function<void(QTextCharFormat &, bool)> &set);
 
     int m_row = -1;
     int m_column = -1;

@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QToolBar>
+#include <functional>
 
 namespace DATA {
 
@@ -140,53 +141,38 @@ void CellEditor::mergeFormatOnWordOrSelection(const QTextCharFormat &format)
         target->mergeCurrentCharFormat(format);
 }
 
-void CellEditor::textBold()
+void CellEditor::styleFromAction(QAction *action,
+                                 const std::function<void(QTextCharFormat &, bool)> &set)
 {
-    if (!formatBarOn())
-        return;
-    QAction *action = formatParts().bold;
-    if (!formatTarget())
+    if (!formatBarOn() || !formatTarget())
         return;
     if (!formatTarget()->acceptRichText()) {
         formatSetChecked(action, false);
         return;
     }
     QTextCharFormat format;
-    // Taking bold off gives the normal weight (a weight of 0 would be the thinnest face).
-    format.setFontWeight(action && action->isChecked() ? QFont::Bold : QFont::Normal);
+    set(format, action && action->isChecked());
     mergeFormatOnWordOrSelection(format);
+}
+
+void CellEditor::textBold()
+{
+    // Taking bold off gives the normal weight (a weight of 0 would be the thinnest face).
+    styleFromAction(formatParts().bold, [](QTextCharFormat &format, bool on) {
+        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    });
 }
 
 void CellEditor::textUnderline()
 {
-    if (!formatBarOn())
-        return;
-    QAction *action = formatParts().underline;
-    if (!formatTarget())
-        return;
-    if (!formatTarget()->acceptRichText()) {
-        formatSetChecked(action, false);
-        return;
-    }
-    QTextCharFormat format;
-    format.setFontUnderline(action && action->isChecked());
-    mergeFormatOnWordOrSelection(format);
+    styleFromAction(formatParts().underline,
+                    [](QTextCharFormat &format, bool on) { format.setFontUnderline(on); });
 }
 
 void CellEditor::textItalic()
 {
-    if (!formatBarOn())
-        return;
-    QAction *action = formatParts().italic;
-    if (!formatTarget())
-        return;
-    if (!formatTarget()->acceptRichText()) {
-        formatSetChecked(action, false);
-        return;
-    }
-    QTextCharFormat format;
-    format.setFontItalic(action && action->isChecked());
-    mergeFormatOnWordOrSelection(format);
+    styleFromAction(formatParts().italic,
+                    [](QTextCharFormat &format, bool on) { format.setFontItalic(on); });
 }
 
 void CellEditor::textFamily(const QString &f)

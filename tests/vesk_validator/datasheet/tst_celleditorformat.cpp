@@ -73,6 +73,20 @@ struct FormatFixture : WidgetFixture
     QMainWindow window;
 };
 
+// Picks the colour in the colour dialog that is about to open, then accepts or cancels it.
+void formatAnswerColour(const QColor &colour, bool accept)
+{
+    QTimer::singleShot(50, [colour, accept] {
+        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setCurrentColor(colour);
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+}
+
 QTextCharFormat formatAt(CellEditor *editor, int position)
 {
     QTextCursor cursor(editor->document());
@@ -178,12 +192,7 @@ private slots:
         FormatFixture f;
         QVERIFY(f.showActive());
         CellEditor *editor = f.open(1, 1, 2);
-        QTimer::singleShot(50, [] {
-            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            dialog->setCurrentColor(QColor(200, 0, 0));
-            dialog->accept();
-        });
+        formatAnswerColour(QColor(200, 0, 0), true);
         f.click(QStringLiteral("Farbe"));
         QVERIFY(editor->isVisible()); // the editor stayed open over the dialog
         QCOMPARE(formatAt(editor, 3).foreground().color(), QColor(200, 0, 0));
@@ -191,12 +200,7 @@ private slots:
         QCOMPARE(icon.pixelColor(8, 8), QColor(200, 0, 0));
 
         // A cancelled dialog changes nothing.
-        QTimer::singleShot(50, [] {
-            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            dialog->setCurrentColor(QColor(0, 0, 200));
-            dialog->reject();
-        });
+        formatAnswerColour(QColor(0, 0, 200), false);
         f.click(QStringLiteral("Farbe"));
         QCOMPARE(formatAt(editor, 3).foreground().color(), QColor(200, 0, 0));
         editor->undo();
