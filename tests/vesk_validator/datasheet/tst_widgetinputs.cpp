@@ -1,6 +1,7 @@
 // DATA::CellEditor input dialogs (date, relative file and folder, colour) driven through their
 // keys, the special characters from the context menu and the tool bars, and the date texts.
 #include "calendar.h"
+#include "hbox.h"
 #include "testregistry.h"
 #include "widgetfixture.h"
 #include "widgetinputs.h"
@@ -34,7 +35,8 @@ void answerModal(std::function<void(QWidget *)> answer, int triesLeft = 500)
     });
 }
 
-// Types the path into a file dialog's name field and confirms it with Return.
+// Puts the path into a file dialog's name field and confirms the dialog. Typed keys would race
+// the dialog's completer and folder model, which fill in and navigate while the keys arrive.
 void answerFileDialog(const QString &path)
 {
     answerModal([path](QWidget *modal) {
@@ -42,24 +44,8 @@ void answerFileDialog(const QString &path)
         QVERIFY(dialog);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
-        name->clear();
-        QTest::keyClicks(name, path);
-        QTest::keyClick(name, Qt::Key_Return);
-        const bool folders = dialog->fileMode() == QFileDialog::Directory
-                             || dialog->testOption(QFileDialog::ShowDirsOnly);
-        if (!folders || !dialog->isVisible())
-            return;
-        // A folder typed in: Return may only enter it (the completer races the typing). Once the
-        // dialog shows that folder, Return on the empty name chooses it.
-        const QString wanted = QDir(path).canonicalPath();
-        for (int i = 0;
-             i < 500 && dialog->isVisible() && QDir(dialog->directory()).canonicalPath() != wanted;
-             ++i)
-            QTest::qWait(10);
-        if (!dialog->isVisible())
-            return;
-        name->clear();
-        QTest::keyClick(name, Qt::Key_Return);
+        name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
     });
 }
 
