@@ -1,0 +1,69 @@
+// The row of the bookkeeping list.
+#include "bookkeepingrow.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace Bookkeeping {
+
+QStringList columnTitles()
+{
+    return {
+        QStringLiteral("Datum"),      QStringLiteral("Text"),        QStringLiteral("Betrag Avis"),
+        QStringLiteral("Gutschrift"), QStringLiteral("Lastschrift"), QStringLiteral("Saldo"),
+        QStringLiteral("Identifier"), QStringLiteral("Konto Soll"),  QStringLiteral("Konto Haben"),
+        QStringLiteral("Bemerkung"),  QStringLiteral("Gebühr"),      QStringLiteral("Einz./Bearb."),
+        QStringLiteral("Dateiname")};
+}
+
+QString dateFromYmd(const QString &ymd)
+{
+    return ymd.right(2) + QLatin1Char('.') + ymd.mid(4, 2) + QLatin1Char('.') + ymd.left(4);
+}
+
+QString ymdFromDate(const QString &date)
+{
+    const QString t = date.trimmed();
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
+    const QRegularExpressionMatch m = dotted.match(t);
+    if (!m.hasMatch())
+        return t;
+    return m.captured(3) + m.captured(2).rightJustified(2, QLatin1Char('0'))
+           + m.captured(1).rightJustified(2, QLatin1Char('0'));
+}
+
+bool parseAmount(const QString &text, double *value)
+{
+    QString t = text;
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0x00a0));
+    t.remove(QLatin1Char('\''));
+    t.remove(QChar(0x2019));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    *value = 0;
+    if (t.isEmpty())
+        return true;
+    static const QRegularExpression number(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!number.match(t).hasMatch())
+        return false;
+    *value = t.toDouble();
+    return true;
+}
+
+QString amountText(double value)
+{
+    // Round on the magnitude, so that -0.005 does not turn into "-0.00".
+    const double cents = std::floor(std::fabs(value) * 100.0 + 0.5 + 1e-9);
+    const QString text = QString::number(cents / 100.0, 'f', 2);
+    return (value < 0 && cents > 0) ? QLatin1Char('-') + text : text;
+}
+
+Row padded(Row row, int columns)
+{
+    while (row.size() < columns)
+        row.append(QString());
+    return row;
+}
+
+} // namespace Bookkeeping

@@ -1,0 +1,74 @@
+// Readers of PostFinance statement and advice XML files: element names after the UN/EDIFACT
+// numbering (D_5004 amount, D_2380 date, D_4440 text, ...), one booking per group SG6.
+#pragma once
+
+#include "bookkeepingrow.h"
+#include "xmlsax.h"
+
+// Turns a statement ("Auszug") into rows of 13 cells: date, text, credit or debit amount, the
+// PF:D_4754 transaction identifier, "Auszug", the file name. One handler serves one file: reset(),
+// parse, takeRows() once.
+class PXmlAuszugHandler : public PXmlHandler
+{
+public:
+    PXmlAuszugHandler();
+    void reset();
+    // The text for the "Dateiname" cell of the rows that follow (the file's name without folder).
+    void setFileName(const QString &name) { m_fileName = name; }
+    // The rows read; the handler holds none afterwards.
+    Bookkeeping::Rows takeRows();
+
+    bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
+                      const PXmlAttributes &attributes) override;
+    bool characters(const QString &text) override;
+    bool endElement(const QString &namespaceUri, const QString &localName,
+                    const QString &qName) override;
+    QString errorString() const override { return QString(); }
+
+private:
+    Bookkeeping::Rows m_rows;
+    QString m_path, m_date, m_text, m_amount, m_identifier, m_fileName;
+    bool m_credit = false;
+};
+
+// Turns a payment advice ("Avis", also of a collective order "Sammelauftrag") into rows of 10
+// cells: date, name and address lines, the amount followed by " -", the collective-order
+// identifier, "Avis". Used like PXmlAuszugHandler.
+class PXmlAvisHandler : public PXmlHandler
+{
+public:
+    PXmlAvisHandler();
+    void reset();
+    Bookkeeping::Rows takeRows();
+
+    bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
+                      const PXmlAttributes &attributes) override;
+    bool characters(const QString &text) override;
+    bool endElement(const QString &namespaceUri, const QString &localName,
+                    const QString &qName) override;
+    QString errorString() const override { return QString(); }
+
+private:
+    Bookkeeping::Rows m_rows;
+    QString m_path, m_date, m_text, m_amount, m_identifier;
+    bool m_nextIsIdentifier = false;
+};
+
+namespace Bookkeeping {
+
+// The rows of one file and whether it was read to its end. A file that stops at an XML error
+// gives the rows before the error, complete false and the parser's message (German, with line).
+struct XmlRowsResult
+{
+    Rows rows;
+    bool complete = false;
+    QString error;
+};
+
+enum class PostFinanceKind { Statement, Advice };
+
+// Reads one statement or advice file; fileNameCell goes into the statements' "Dateiname" cell.
+XmlRowsResult readPostFinanceXml(const QString &path, PostFinanceKind kind,
+                                 const QString &fileNameCell = QString());
+
+} // namespace Bookkeeping
