@@ -1,0 +1,458 @@
+// The folder import of the bookkeeping.
+#include "financeimport.h"
+
+#include "files.h"
+#include "htmlstatement.h"
+#include "pdfadvice.h"
+#include "pinifile.h"
+#include "postfinancexml.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+using Bookkeeping::Row;
+using Bookkeeping::Rows;
+
+Bookkeeping::EsrField importEsrField(PIniFile &ini, const QString &key,
+                                     Bookkeeping::EsrField fallback)
+{
+    const QString v = ini.readEntry(key, QString());
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+)\\s*\\(\\s*(\\d+)\\s*\\)"));
+    const QRegularExpressionMatch m = form.match(v);
+    if (!m.hasMatch() || m.captured(1).toInt() < 1)
+        return fallback;
+    return {m.captured(1).toInt() - 1, m.captured(2).toInt()};
+}
+
+QString importStatementKey(const QString &identifier)
+{
+    QString k = identifier.simplified();
+    k.remove(QLatin1Char('.'));
+    return k.left(23);
+}
+
+// The rows R with the statement lines as anchors: detail rows are gathered per anchor and put in
+// front of it when the list is built, in the order they came.
+class ImportRows
+{
+public:
+    void appendStatement(const Row &row) { m_rows.append({Bookkeeping::padded(row), {}}); }
+    int size() const { return m_rows.size(); }
+    const Row &statement(int i) const { return m_rows.at(i).row; }
+    void placeAbove(int i, const Row &row) { m_rows[i].details.append(Bookkeeping::padded(row)); }
+    void keepUnmatched(const Row &row) { m_unmatched.append(Bookkeeping::padded(row)); }
+    // Statement rows and their details in list order, as the text matching of settlements sees
+    // them: the index of the first whose text fits, as (anchor, -1) for a statement line.
+    Rows flattened() const
+    {
+        Rows all;
+        for (const Entry &e : m_rows) {
+            all += e.details;
+            all.append(e.row);
+        }
+        all += m_unmatched;
+        return all;
+    }
+
+private:
+    struct Entry
+    {
+        Row row;
+        Rows details;
+    };
+    QList<Entry> m_rows;
+    Rows m_unmatched;
+};
+
+QString importFileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+QString importRappenText(qint64 rappen)
+{
+    // Francs without leading zeros: 50 Rappen read ".50", as the bank's files have always shown.
+    const qint64 francs = rappen / 100;
+    return (francs > 0 ? QString::number(francs) : QString()) + QLatin1Char('.')
+           + QString::number(rappen % 100).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+namespace Bookkeeping {
+
+ImportSettings importSettings(const QString &iniPath)
+{
+    ImportSettings s;
+    PIniFile ini(iniPath);
+    if (!ini.isLoaded())
+        return s;
+    ini.setGroup(QStringLiteral("ESR-Dateien"));
+    s.esr.transactionType
+        = importEsrField(ini, QStringLiteral("Transaktionsart"), s.esr.transactionType);
+    s.esr.reference = importEsrField(ini, QStringLiteral("Referenznummer"), s.esr.reference);
+    s.esr.amount = importEsrField(ini, QStringLiteral("Betrag"), s.esr.amount);
+    s.esr.creditDate = importEsrField(ini, QStringLiteral("Gutschriftdatum"), s.esr.creditDate);
+    const QString code = ini.readEntry(QStringLiteral("Code-Gutschrift"), QString()).trimmed();
+    if (!code.isEmpty())
+        s.esr.creditCode = code;
+    ini.setGroup(QStringLiteral("Buchhaltung-Kategorien"));
+    for (int i = 1;; ++i) {
+        const QString v = ini.readEntry(QString::number(i), QString());
+        if (v.isEmpty())
+            break;
+        const QStringList f = v.split(QLatin1Char(';'));
+        s.categories.append({f.value(0).trimmed().toLongLong(), f.value(1).trimmed(),
+                             f.mid(2).join(QLatin1Char(';'))});
+    }
+    return s;
+}
+
+QString categoryLabel(const QList<CategoryRule> &rules, qint64 invoiceNumber, const QString &ymd)
+{
+    for (const CategoryRule &r : rules) {
+        if (invoiceNumber < r.below && (r.after.isEmpty() || ymd > r.after))
+            return r.label;
+    }
+    return QString();
+}
+
+QList<Settlement> settlementsOfText(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QList<Settlement> result;
+    for (const QString &block : t.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        const QStringList lines = block.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() < 2)
+            continue;
+        Settlement s;
+        s.head = lines.first().split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        for (QString &f : s.head)
+            f = f.trimmed();
+        for (int i = 1; i < lines.size(); ++i) {
+            QStringList e = lines.at(i).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+            for (QString &f : e)
+                f = f.trimmed();
+            s.entries.append(e);
+        }
+        result.append(s);
+    }
+    return result;
+}
+
+QString receiptName(const QStringList &head)
+{
+    const QString date = head.value(1);
+    return head.value(0).toLower() + date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2)
+           + QLatin1Char('_') + head.value(2) + QStringLiteral(".pdf");
+}
+
+Rows importFolder(const QString &dirName, const ImportSettings &settings,
+                  const PdfTextFunction &pdfText, ImportReport *report)
+{
+    ImportRows rows;
+    QHash<QString, QString> seenFiles; // content hash -> file name
+    // A file met a second time (the same download in two places) is read once.
+    auto isDuplicate = [&](const QString &path) {
+        const QString hash = importFileHash(path);
+        const QString name = QFileInfo(path).fileName();
+        if (hash.isEmpty())
+            return false;
+        if (seenFiles.contains(hash)) {
+            report->notes.append(
+                QStringLiteral(
+                    "Die Datei %1 ist gleich wie %2 und wurde nicht noch einmal eingelesen.")
+                    .arg(name, seenFiles.value(hash)));
+            return true;
+        }
+        seenFiles.insert(hash, name);
+        return false;
+    };
+    auto noteIncomplete = [&](const QString &name, const XmlRowsResult &r) {
+        report->notes.append(
+            QStringLiteral("Die Datei %1 konnte nicht vollständig gelesen werden (%2); "
+                           "sie wurde nicht eingelesen.")
+                .arg(name, r.error));
+    };
+
+    // XML statements: the anchors of advices (by identifier, or by date of a "transaktion" line).
+    for (const QString &path :
+         listFiles(dirName + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
+        if (isDuplicate(path))
+            continue;
+        const QString name = QFileInfo(path).fileName();
+        const XmlRowsResult r = readPostFinanceXml(path, PostFinanceKind::Statement, name);
+        if (!r.complete) {
+            noteIncomplete(name, r);
+            continue;
+        }
+        for (const Row &row : r.rows)
+            rows.appendStatement(row);
+    }
+    const int xmlStatements = rows.size();
+    QStringList keys, dates;
+    for (int i = 0; i < xmlStatements; ++i) {
+        keys.append(importStatementKey(rows.statement(i).at(Identifier)));
+        dates.append(rows.statement(i).at(Text).toLower().contains(QLatin1String("transaktion"))
+                         ? rows.statement(i).at(Datum)
+                         : QStringLiteral("xxxxxxxx"));
+    }
+
+    for (const QString &path :
+         listFiles(dirName + QStringLiteral("/konaus"), QStringLiteral(".htm"))) {
+        if (isDuplicate(path))
+            continue;
+        Rows html;
+        if (readHtmlStatement(path, HtmlLayout::DateLink, &html)) {
+            for (const Row &row : html)
+                rows.appendStatement(row);
+        }
+    }
+
+    QStringList unmatched;
+    auto mergeAdvice = [&](const Rows &advice) {
+        for (const Row &row : advice) {
+            int k = keys.indexOf(importStatementKey(row.value(Identifier)));
+            if (k < 0)
+                k = dates.indexOf(row.value(Datum));
+            if (k >= 0) {
+                rows.placeAbove(k, row);
+            } else {
+                rows.keepUnmatched(row);
+                unmatched.append(row.value(Dateiname) + QStringLiteral(": ") + row.value(Datum)
+                                 + QLatin1Char(' ') + row.value(BetragAvis));
+            }
+        }
+    };
+
+    // PDF advices.
+    for (const QString &path :
+         listFiles(dirName + QStringLiteral("/avis"), QStringLiteral(".pdf"))) {
+        if (isDuplicate(path))
+            continue;
+        const QString name = QFileInfo(path).fileName();
+        const QString text = pdfText ? pdfText(path) : QString();
+        if (text.isEmpty())
+            continue;
+        const PdfAdvice advice = pdfAdviceFromText(text, name);
+        Rows a;
+        double sum = 0;
+        for (Row row : advice.payments) {
+            QString amount = row.at(BetragAvis);
+            amount.remove(QLatin1Char(' '));
+            double v = 0;
+            parseAmount(amount, &v);
+            sum += v;
+            row[BetragAvis] = amount + QStringLiteral(" -");
+            a.append(row);
+        }
+        if (a.size() > 1)
+            a.append({advice.executionDate,
+                      QStringLiteral("Total (von %1 Transaktionen)").arg(a.size()),
+                      amountText(sum) + QStringLiteral(" -"), QString(), QString(), QString(),
+                      advice.orderId, QString(), QString(), QStringLiteral("Avis Total"), QString(),
+                      QString(), name});
+        mergeAdvice(a);
+    }
+
+    // XML advices.
+    for (const QString &path :
+         listFiles(dirName + QStringLiteral("/avis"), QStringLiteral(".xml"))) {
+        if (isDuplicate(path))
+            continue;
+        const QString name = QFileInfo(path).fileName();
+        const XmlRowsResult r = readPostFinanceXml(path, PostFinanceKind::Advice);
+        if (!r.complete) {
+            noteIncomplete(name, r);
+            continue;
+        }
+        Rows a = r.rows;
+        if (a.size() > 1) {
+            double sum = 0;
+            for (const Row &row : a) {
+                QString amount = row.at(BetragAvis);
+                amount.remove(QLatin1Char(' '));
+                amount.remove(QLatin1Char('-'));
+                amount.remove(QLatin1Char('+'));
+                double v = 0;
+                parseAmount(amount, &v);
+                sum += v;
+            }
+            a.append({a.first().at(Datum),
+                      QStringLiteral("Total (von %1 Transaktionen)").arg(a.size()),
+                      amountText(sum) + QStringLiteral(" -"), QString(), QString(), QString(),
+                      a.first().at(Identifier).simplified(), QString(), QString(),
+                      QStringLiteral("Avis Total"), QString(), QString(), name});
+        }
+        for (Row &row : a) {
+            if (row.size() < ColumnCount)
+                row << QString() << QString() << name;
+        }
+        mergeAdvice(a);
+    }
+
+    // ESR payments above the "orange einzahlung" line of their credit date.
+    QStringList orange;
+    for (int i = 0; i < rows.size(); ++i)
+        orange.append(
+            rows.statement(i).at(Text).toLower().contains(QLatin1String("orange einzahlung"))
+                ? rows.statement(i).at(Datum)
+                : QStringLiteral("xxxxxxxx"));
+    QSet<QString> seenPayments;
+    for (const QString &path : listFiles(dirName + QStringLiteral("/esr"), QString())) {
+        if (isDuplicate(path))
+            continue;
+        const QString name = QFileInfo(path).fileName();
+        const EsrFile file = readEsrRecords(path, settings.esr);
+        if (file.records.isEmpty())
+            continue;
+        const QString fileDate
+            = file.records.first().creditDate.toString(QStringLiteral("dd.MM.yyyy"));
+        const int anchor = orange.indexOf(fileDate);
+        Rows esr;
+        qint64 sum = 0;
+        int twice = 0;
+        for (const EsrRecord &rec : file.records) {
+            const QString key = rec.reference + QLatin1Char('|') + QString::number(rec.amountRappen)
+                                + QLatin1Char('|') + rec.creditDate.toString(Qt::ISODate);
+            if (seenPayments.contains(key)) {
+                ++twice;
+                continue;
+            }
+            seenPayments.insert(key);
+            const QString number = rec.reference.mid(rec.reference.size() - 9, 7);
+            QString trimmed = number;
+            while (trimmed.startsWith(QLatin1Char('0')))
+                trimmed.remove(0, 1);
+            const QString label
+                = categoryLabel(settings.categories, trimmed.toLongLong(),
+                                rec.creditDate.toString(QStringLiteral("yyyyMMdd")));
+            sum += rec.amountRappen;
+            esr.append(
+                {rec.creditDate.toString(QStringLiteral("dd.MM.yyyy")),
+                 label + QStringLiteral("Rechnung Nr. ") + trimmed
+                     + QStringLiteral(" (EZ Verarbeitung: ")
+                     + rec.processingDate.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'),
+                 importRappenText(rec.amountRappen) + QStringLiteral(" +"), QString(), QString(),
+                 QString(), rec.reference, QString(), QString(), QStringLiteral("ESR"),
+                 QStringLiteral("%1.%2")
+                     .arg(rec.feeRappen / 100)
+                     .arg(rec.feeRappen % 100, 2, 10, QLatin1Char('0')),
+                 rec.paymentDate.toString(QStringLiteral("dd.MM.yyyy")), name});
+        }
+        if (twice > 0)
+            report->notes.append(
+                QStringLiteral(
+                    "%1 Zahlungen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
+                    .arg(twice)
+                    .arg(name));
+        if (esr.size() > 1)
+            esr.append({fileDate, QStringLiteral("Total (von %1 Einzahlungen)").arg(esr.size()),
+                        importRappenText(sum) + QStringLiteral(" +"), QString(), QString(),
+                        QString(), QString(), QString(), QString(), QStringLiteral("ESR Total"),
+                        QString(), QString(), name});
+        for (const Row &row : esr) {
+            if (anchor >= 0)
+                rows.placeAbove(anchor, row);
+            else
+                rows.keepUnmatched(row);
+        }
+        if (anchor < 0 && !esr.isEmpty())
+            unmatched.append(name + QStringLiteral(": ") + fileDate);
+    }
+
+    // Settlements above the statement line that names the payer and the total.
+    for (const QString &path : listFiles(dirName + QStringLiteral("/abrech"), QString())) {
+        if (isDuplicate(path))
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const Settlement &s : settlementsOfText(QString::fromLocal8Bit(f.readAll()))) {
+            const QString payer = s.head.value(0).toLower();
+            const QString total = s.head.value(2);
+            QString bare = total.simplified();
+            bare.remove(QLatin1Char('-'));
+            bare.remove(QLatin1Char('.'));
+            int anchor = -1;
+            for (int i = 0; i < rows.size() && anchor < 0; ++i) {
+                QString text = rows.statement(i).at(Text).toLower();
+                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (!payer.isEmpty() && text.contains(payer)
+                    && (text.contains(total.toLower()) || (!bare.isEmpty() && text.contains(bare))))
+                    anchor = i;
+            }
+            if (anchor < 0) {
+                unmatched.append(QFileInfo(path).fileName() + QStringLiteral(": ")
+                                 + s.head.join(QLatin1Char(' ')));
+                continue;
+            }
+            const Row &statement = rows.statement(anchor);
+            const QString blockDate = s.head.value(1);
+            const QString ymd = ymdFromDate(blockDate);
+            const QString receipt = receiptName(s.head);
+            double sum = 0;
+            for (const QStringList &e : s.entries) {
+                QString number = e.value(0);
+                double v = 0;
+                parseAmount(e.value(1), &v);
+                sum += v;
+                rows.placeAbove(anchor,
+                                {statement.at(Datum),
+                                 categoryLabel(settings.categories, number.toLongLong(), ymd)
+                                     + QStringLiteral("Rechnung Nr. ") + number,
+                                 amountText(v) + QStringLiteral(" +"), QString(), QString(),
+                                 QString(), total, QString(), QString(),
+                                 QStringLiteral("Abr.beleg"), QString(), blockDate, receipt});
+            }
+            if (s.entries.size() > 1)
+                rows.placeAbove(anchor,
+                                {statement.at(Datum),
+                                 QStringLiteral("Total (von %1 Rechnungen)").arg(s.entries.size()),
+                                 amountText(sum) + QStringLiteral(" +"), QString(), QString(),
+                                 QString(), total, QString(), QString(),
+                                 QStringLiteral("Abr.beleg Total"), QString(), QString(), receipt});
+        }
+    }
+    if (!unmatched.isEmpty())
+        report->notes.append(
+            QStringLiteral("Ohne passende Zeile im Kontoauszug, nach ihrem Datum eingeordnet:<br>")
+            + unmatched.join(QStringLiteral("<br>")));
+
+    // Date order (the full year), rows of one date in the order they were placed.
+    Rows all = rows.flattened();
+    QVector<QPair<QString, int>> order;
+    order.reserve(all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        const QString d = all.at(i).at(Datum);
+        order.append({d.right(4) + d.mid(3, 2) + d.left(2), i});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QPair<QString, int> &a, const QPair<QString, int> &b) {
+                         return a.first < b.first;
+                     });
+    Rows sorted;
+    sorted.reserve(all.size());
+    for (const auto &o : order) {
+        Row row = all.at(o.second);
+        row[Text].replace(QStringLiteral("<br>"), QStringLiteral(" "));
+        sorted.append(row);
+    }
+    return sorted;
+}
+
+} // namespace Bookkeeping
