@@ -104,6 +104,9 @@ public slots:
     void updateTarifeList();
     void startFuncWorkspaceButtons(int button);
     void financePlanImport();
+    // Bookkeeping (mainwindow_finance.cpp): the PostFinance window, each slot only with
+    // VESK_FINANCE.
+    void financePostDataImport();
     // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
     void metatarifeList();
     // The service window of a patient case (mainwindow_services.cpp).

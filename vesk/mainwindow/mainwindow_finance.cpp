@@ -1,0 +1,33 @@
+// The bookkeeping entries of the main window: each runs only when VESK_FINANCE is on.
+#include "mainwindow.h"
+
+#include "plistedit.h"
+#include "programfolder.h"
+#include "ptt_window.h"
+#include "pworkspace.h"
+
+#include <QMdiSubWindow>
+
+namespace {
+
+bool financeSwitchOn()
+{
+    const QString finance = QStringLiteral("VESK_FINANCE");
+    return getVESK_Type(finance) == finance;
+}
+
+} // namespace
+
+void mainWindow::financePostDataImport()
+{
+    if (!financeSwitchOn() || !m_workspace)
+        return;
+    auto *window = new PTT_Window(m_workspace, "");
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setInWorkspace();
+    QMdiSubWindow *sub = m_workspace->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    sub->showMaximized();
+    window->list()->adjustAllColumnWidths();
+}
