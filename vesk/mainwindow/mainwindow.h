@@ -107,6 +107,14 @@ public slots:
     // Bookkeeping (mainwindow_finance.cpp): the PostFinance window, each slot only with
     // VESK_FINANCE.
     void financePostDataImport();
+    void financePostXmlImport();
+    void financePostHtmImport();
+    void financePostHtmShow();
+    void financePostShowKonaus();
+    void financePostShowAvis();
+    void financePostShowPdfAvis();
+    void financePostXmlShowTree();
+    void financePostXmlShowText();
     // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
     void metatarifeList();
     // The service window of a patient case (mainwindow_services.cpp).

@@ -1,6 +1,7 @@
 // The bookkeeping entries of the main window: each runs only when VESK_FINANCE is on.
 #include "mainwindow.h"
 
+#include "financeviewers.h"
 #include "plistedit.h"
 #include "programfolder.h"
 #include "ptt_window.h"
@@ -30,4 +31,52 @@ void mainWindow::financePostDataImport()
     connect(window, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     sub->showMaximized();
     window->list()->adjustAllColumnWidths();
+}
+
+void mainWindow::financePostXmlImport()
+{
+    if (financeSwitchOn())
+        postFinanceImportXml();
+}
+
+void mainWindow::financePostHtmImport()
+{
+    if (financeSwitchOn())
+        postFinanceImportHtm();
+}
+
+void mainWindow::financePostHtmShow()
+{
+    if (financeSwitchOn())
+        postFinanceShow(FinanceView::HtmlStatement);
+}
+
+void mainWindow::financePostShowKonaus()
+{
+    if (financeSwitchOn())
+        postFinanceShow(FinanceView::XmlStatement);
+}
+
+void mainWindow::financePostShowAvis()
+{
+    if (financeSwitchOn())
+        postFinanceShow(FinanceView::XmlAdvice);
+}
+
+void mainWindow::financePostShowPdfAvis()
+{
+    if (financeSwitchOn())
+        postFinanceShow(FinanceView::PdfAdvice);
+}
+
+void mainWindow::financePostXmlShowTree()
+{
+    if (financeSwitchOn())
+        postFinanceShow(FinanceView::XmlTree);
+}
+
+void mainWindow::financePostXmlShowText()
+{
+    if (financeSwitchOn())
+        postFinanceShow(FinanceView::XmlText);
 }

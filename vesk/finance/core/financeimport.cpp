@@ -161,13 +161,21 @@ QString receiptName(const QStringList &head)
            + QLatin1Char('_') + head.value(2) + QStringLiteral(".pdf");
 }
 
-Rows importFolder(const QString &dirName, const ImportSettings &settings,
-                  const PdfTextFunction &pdfText, ImportReport *report)
+namespace {
+
+// What one import run keeps while it reads its files.
+struct FolderImport
 {
     ImportRows rows;
+    ImportReport *report = nullptr;
     QHash<QString, QString> seenFiles; // content hash -> file name
+    QSet<QString> seenPayments;
+    QStringList unmatched;
+    QStringList keys, dates; // statement keys K and "transaktion" dates T
+
     // A file met a second time (the same download in two places) is read once.
-    auto isDuplicate = [&](const QString &path) {
+    bool isDuplicate(const QString &path)
+    {
         const QString hash = importFileHash(path);
         const QString name = QFileInfo(path).fileName();
         if (hash.isEmpty())
@@ -181,40 +189,163 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         }
         seenFiles.insert(hash, name);
         return false;
-    };
-    auto noteIncomplete = [&](const QString &name, const XmlRowsResult &r) {
-        report->notes.append(
-            QStringLiteral("Die Datei %1 konnte nicht vollständig gelesen werden (%2); "
-                           "sie wurde nicht eingelesen.")
-                .arg(name, r.error));
-    };
+    }
 
+    // The rows of an XML file read to its end; a file that stops at an error is named and left out.
+    bool readXml(const QString &path, PostFinanceKind kind, const QString &fileNameCell, Rows *out)
+    {
+        const QString name = QFileInfo(path).fileName();
+        const XmlRowsResult r = readPostFinanceXml(path, kind, fileNameCell);
+        if (!r.complete) {
+            report->notes.append(
+                QStringLiteral("Die Datei %1 konnte nicht vollständig gelesen werden (%2); "
+                               "sie wurde nicht eingelesen.")
+                    .arg(name, r.error));
+            return false;
+        }
+        *out = r.rows;
+        return true;
+    }
+
+    void buildKeys()
+    {
+        for (int i = 0; i < rows.size(); ++i) {
+            keys.append(importStatementKey(rows.statement(i).at(Identifier)));
+            dates.append(rows.statement(i).at(Text).toLower().contains(QLatin1String("transaktion"))
+                             ? rows.statement(i).at(Datum)
+                             : QStringLiteral("xxxxxxxx"));
+        }
+    }
+
+    // Advice rows above the statement line of their identifier, else of their date; a row placed
+    // by its date gets suffix appended (the finance folder's import names the file only then).
+    void mergeAdvice(const Rows &advice, const QStringList &dateSuffix = {})
+    {
+        for (const Row &row : advice) {
+            const int k = keys.indexOf(importStatementKey(row.value(Identifier)));
+            const int t = k < 0 ? dates.indexOf(row.value(Datum)) : -1;
+            if (k >= 0) {
+                rows.placeAbove(k, row);
+            } else if (t >= 0) {
+                rows.placeAbove(t, row + dateSuffix);
+            } else {
+                rows.keepUnmatched(row + dateSuffix);
+                unmatched.append(row.value(Dateiname, dateSuffix.value(2)) + QStringLiteral(": ")
+                                 + row.value(Datum) + QLatin1Char(' ') + row.value(BetragAvis));
+            }
+        }
+    }
+
+    // ESR payments above the "orange einzahlung" line of their file's first credit date; with
+    // labels and totals as the folder import shows them.
+    void addEsrFolder(const QString &folder, const ImportSettings &settings, bool labelsAndTotals)
+    {
+        QStringList orange;
+        for (int i = 0; i < rows.size(); ++i)
+            orange.append(
+                rows.statement(i).at(Text).toLower().contains(QLatin1String("orange einzahlung"))
+                    ? rows.statement(i).at(Datum)
+                    : QStringLiteral("xxxxxxxx"));
+        for (const QString &path : listFiles(folder, QString())) {
+            if (isDuplicate(path))
+                continue;
+            const QString name = QFileInfo(path).fileName();
+            const EsrFile file = readEsrRecords(path, settings.esr);
+            if (file.records.isEmpty())
+                continue;
+            const QString fileDate
+                = file.records.first().creditDate.toString(QStringLiteral("dd.MM.yyyy"));
+            const int anchor = orange.indexOf(fileDate);
+            Rows esr;
+            qint64 sum = 0;
+            int twice = 0;
+            for (const EsrRecord &rec : file.records) {
+                const QString key = rec.reference + QLatin1Char('|')
+                                    + QString::number(rec.amountRappen) + QLatin1Char('|')
+                                    + rec.creditDate.toString(Qt::ISODate);
+                if (seenPayments.contains(key)) {
+                    ++twice;
+                    continue;
+                }
+                seenPayments.insert(key);
+                QString number = rec.reference.mid(rec.reference.size() - 9, 7);
+                while (number.startsWith(QLatin1Char('0')))
+                    number.remove(0, 1);
+                const QString label
+                    = labelsAndTotals
+                          ? categoryLabel(settings.categories, number.toLongLong(),
+                                          rec.creditDate.toString(QStringLiteral("yyyyMMdd")))
+                          : QString();
+                sum += rec.amountRappen;
+                esr.append({rec.creditDate.toString(QStringLiteral("dd.MM.yyyy")),
+                            label + QStringLiteral("Rechnung Nr. ") + number
+                                + QStringLiteral(" (EZ Verarbeitung: ")
+                                + rec.processingDate.toString(QStringLiteral("dd.MM.yyyy"))
+                                + QLatin1Char(')'),
+                            importRappenText(rec.amountRappen) + QStringLiteral(" +"), QString(),
+                            QString(), QString(), rec.reference, QString(), QString(),
+                            QStringLiteral("ESR"),
+                            QStringLiteral("%1.%2")
+                                .arg(rec.feeRappen / 100)
+                                .arg(rec.feeRappen % 100, 2, 10, QLatin1Char('0')),
+                            rec.paymentDate.toString(QStringLiteral("dd.MM.yyyy")), name});
+            }
+            if (twice > 0)
+                report->notes.append(
+                    QStringLiteral(
+                        "%1 Zahlungen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
+                        .arg(twice)
+                        .arg(name));
+            if (labelsAndTotals && esr.size() > 1)
+                esr.append({fileDate, QStringLiteral("Total (von %1 Einzahlungen)").arg(esr.size()),
+                            importRappenText(sum) + QStringLiteral(" +"), QString(), QString(),
+                            QString(), QString(), QString(), QString(), QStringLiteral("ESR Total"),
+                            QString(), QString(), name});
+            for (const Row &row : esr) {
+                if (anchor >= 0)
+                    rows.placeAbove(anchor, row);
+                else
+                    rows.keepUnmatched(row);
+            }
+            if (anchor < 0 && !esr.isEmpty())
+                unmatched.append(name + QStringLiteral(": ") + fileDate);
+        }
+    }
+
+    void noteUnmatched()
+    {
+        if (!unmatched.isEmpty())
+            report->notes.append(
+                QStringLiteral(
+                    "Ohne passende Zeile im Kontoauszug, nach ihrem Datum eingeordnet:<br>")
+                + unmatched.join(QStringLiteral("<br>")));
+    }
+};
+
+} // namespace
+
+Rows importFolder(const QString &dirName, const ImportSettings &settings,
+                  const PdfTextFunction &pdfText, ImportReport *report)
+{
+    FolderImport run;
+    run.report = report;
+    ImportRows &rows = run.rows;
     // XML statements: the anchors of advices (by identifier, or by date of a "transaktion" line).
     for (const QString &path :
          listFiles(dirName + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
-        if (isDuplicate(path))
+        if (run.isDuplicate(path))
             continue;
-        const QString name = QFileInfo(path).fileName();
-        const XmlRowsResult r = readPostFinanceXml(path, PostFinanceKind::Statement, name);
-        if (!r.complete) {
-            noteIncomplete(name, r);
+        Rows statements;
+        if (!run.readXml(path, PostFinanceKind::Statement, QFileInfo(path).fileName(), &statements))
             continue;
-        }
-        for (const Row &row : r.rows)
+        for (const Row &row : statements)
             rows.appendStatement(row);
     }
-    const int xmlStatements = rows.size();
-    QStringList keys, dates;
-    for (int i = 0; i < xmlStatements; ++i) {
-        keys.append(importStatementKey(rows.statement(i).at(Identifier)));
-        dates.append(rows.statement(i).at(Text).toLower().contains(QLatin1String("transaktion"))
-                         ? rows.statement(i).at(Datum)
-                         : QStringLiteral("xxxxxxxx"));
-    }
+    run.buildKeys();
 
     for (const QString &path :
          listFiles(dirName + QStringLiteral("/konaus"), QStringLiteral(".htm"))) {
-        if (isDuplicate(path))
+        if (run.isDuplicate(path))
             continue;
         Rows html;
         if (readHtmlStatement(path, HtmlLayout::DateLink, &html)) {
@@ -223,26 +354,10 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         }
     }
 
-    QStringList unmatched;
-    auto mergeAdvice = [&](const Rows &advice) {
-        for (const Row &row : advice) {
-            int k = keys.indexOf(importStatementKey(row.value(Identifier)));
-            if (k < 0)
-                k = dates.indexOf(row.value(Datum));
-            if (k >= 0) {
-                rows.placeAbove(k, row);
-            } else {
-                rows.keepUnmatched(row);
-                unmatched.append(row.value(Dateiname) + QStringLiteral(": ") + row.value(Datum)
-                                 + QLatin1Char(' ') + row.value(BetragAvis));
-            }
-        }
-    };
-
     // PDF advices.
     for (const QString &path :
          listFiles(dirName + QStringLiteral("/avis"), QStringLiteral(".pdf"))) {
-        if (isDuplicate(path))
+        if (run.isDuplicate(path))
             continue;
         const QString name = QFileInfo(path).fileName();
         const QString text = pdfText ? pdfText(path) : QString();
@@ -266,21 +381,18 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
                       amountText(sum) + QStringLiteral(" -"), QString(), QString(), QString(),
                       advice.orderId, QString(), QString(), QStringLiteral("Avis Total"), QString(),
                       QString(), name});
-        mergeAdvice(a);
+        run.mergeAdvice(a);
     }
 
     // XML advices.
     for (const QString &path :
          listFiles(dirName + QStringLiteral("/avis"), QStringLiteral(".xml"))) {
-        if (isDuplicate(path))
+        if (run.isDuplicate(path))
             continue;
         const QString name = QFileInfo(path).fileName();
-        const XmlRowsResult r = readPostFinanceXml(path, PostFinanceKind::Advice);
-        if (!r.complete) {
-            noteIncomplete(name, r);
+        Rows a;
+        if (!run.readXml(path, PostFinanceKind::Advice, QString(), &a))
             continue;
-        }
-        Rows a = r.rows;
         if (a.size() > 1) {
             double sum = 0;
             for (const Row &row : a) {
@@ -302,82 +414,14 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
             if (row.size() < ColumnCount)
                 row << QString() << QString() << name;
         }
-        mergeAdvice(a);
+        run.mergeAdvice(a);
     }
 
-    // ESR payments above the "orange einzahlung" line of their credit date.
-    QStringList orange;
-    for (int i = 0; i < rows.size(); ++i)
-        orange.append(
-            rows.statement(i).at(Text).toLower().contains(QLatin1String("orange einzahlung"))
-                ? rows.statement(i).at(Datum)
-                : QStringLiteral("xxxxxxxx"));
-    QSet<QString> seenPayments;
-    for (const QString &path : listFiles(dirName + QStringLiteral("/esr"), QString())) {
-        if (isDuplicate(path))
-            continue;
-        const QString name = QFileInfo(path).fileName();
-        const EsrFile file = readEsrRecords(path, settings.esr);
-        if (file.records.isEmpty())
-            continue;
-        const QString fileDate
-            = file.records.first().creditDate.toString(QStringLiteral("dd.MM.yyyy"));
-        const int anchor = orange.indexOf(fileDate);
-        Rows esr;
-        qint64 sum = 0;
-        int twice = 0;
-        for (const EsrRecord &rec : file.records) {
-            const QString key = rec.reference + QLatin1Char('|') + QString::number(rec.amountRappen)
-                                + QLatin1Char('|') + rec.creditDate.toString(Qt::ISODate);
-            if (seenPayments.contains(key)) {
-                ++twice;
-                continue;
-            }
-            seenPayments.insert(key);
-            const QString number = rec.reference.mid(rec.reference.size() - 9, 7);
-            QString trimmed = number;
-            while (trimmed.startsWith(QLatin1Char('0')))
-                trimmed.remove(0, 1);
-            const QString label
-                = categoryLabel(settings.categories, trimmed.toLongLong(),
-                                rec.creditDate.toString(QStringLiteral("yyyyMMdd")));
-            sum += rec.amountRappen;
-            esr.append(
-                {rec.creditDate.toString(QStringLiteral("dd.MM.yyyy")),
-                 label + QStringLiteral("Rechnung Nr. ") + trimmed
-                     + QStringLiteral(" (EZ Verarbeitung: ")
-                     + rec.processingDate.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'),
-                 importRappenText(rec.amountRappen) + QStringLiteral(" +"), QString(), QString(),
-                 QString(), rec.reference, QString(), QString(), QStringLiteral("ESR"),
-                 QStringLiteral("%1.%2")
-                     .arg(rec.feeRappen / 100)
-                     .arg(rec.feeRappen % 100, 2, 10, QLatin1Char('0')),
-                 rec.paymentDate.toString(QStringLiteral("dd.MM.yyyy")), name});
-        }
-        if (twice > 0)
-            report->notes.append(
-                QStringLiteral(
-                    "%1 Zahlungen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
-                    .arg(twice)
-                    .arg(name));
-        if (esr.size() > 1)
-            esr.append({fileDate, QStringLiteral("Total (von %1 Einzahlungen)").arg(esr.size()),
-                        importRappenText(sum) + QStringLiteral(" +"), QString(), QString(),
-                        QString(), QString(), QString(), QString(), QStringLiteral("ESR Total"),
-                        QString(), QString(), name});
-        for (const Row &row : esr) {
-            if (anchor >= 0)
-                rows.placeAbove(anchor, row);
-            else
-                rows.keepUnmatched(row);
-        }
-        if (anchor < 0 && !esr.isEmpty())
-            unmatched.append(name + QStringLiteral(": ") + fileDate);
-    }
+    run.addEsrFolder(dirName + QStringLiteral("/esr"), settings, true);
 
     // Settlements above the statement line that names the payer and the total.
     for (const QString &path : listFiles(dirName + QStringLiteral("/abrech"), QString())) {
-        if (isDuplicate(path))
+        if (run.isDuplicate(path))
             continue;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
@@ -397,8 +441,8 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
                     anchor = i;
             }
             if (anchor < 0) {
-                unmatched.append(QFileInfo(path).fileName() + QStringLiteral(": ")
-                                 + s.head.join(QLatin1Char(' ')));
+                run.unmatched.append(QFileInfo(path).fileName() + QStringLiteral(": ")
+                                     + s.head.join(QLatin1Char(' ')));
                 continue;
             }
             const Row &statement = rows.statement(anchor);
@@ -428,10 +472,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
                                  QStringLiteral("Abr.beleg Total"), QString(), QString(), receipt});
         }
     }
-    if (!unmatched.isEmpty())
-        report->notes.append(
-            QStringLiteral("Ohne passende Zeile im Kontoauszug, nach ihrem Datum eingeordnet:<br>")
-            + unmatched.join(QStringLiteral("<br>")));
+    run.noteUnmatched();
 
     // Date order (the full year), rows of one date in the order they were placed.
     Rows all = rows.flattened();
@@ -453,6 +494,43 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         sorted.append(row);
     }
     return sorted;
+}
+
+Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements,
+                         const ImportSettings &settings, ImportReport *report)
+{
+    FolderImport run;
+    run.report = report;
+    if (statements == FinanceStatements::Xml) {
+        for (const QString &path :
+             listFiles(financeDir + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
+            Rows r;
+            if (!run.isDuplicate(path)
+                && run.readXml(path, PostFinanceKind::Statement, QString(), &r)) {
+                for (const Row &row : r)
+                    run.rows.appendStatement(row);
+            }
+        }
+    } else {
+        for (const QString &path :
+             listFiles(financeDir + QStringLiteral("/html"), QStringLiteral(".htm"))) {
+            Rows r;
+            if (!run.isDuplicate(path) && readHtmlStatement(path, HtmlLayout::SeparateLink, &r)) {
+                for (const Row &row : r)
+                    run.rows.appendStatement(row);
+            }
+        }
+    }
+    run.buildKeys();
+    for (const QString &path :
+         listFiles(financeDir + QStringLiteral("/avis"), QStringLiteral(".xml"))) {
+        Rows a;
+        if (!run.isDuplicate(path) && run.readXml(path, PostFinanceKind::Advice, QString(), &a))
+            run.mergeAdvice(a, {QString(), QString(), QFileInfo(path).fileName()});
+    }
+    run.addEsrFolder(financeDir + QStringLiteral("/esr"), settings, false);
+    run.noteUnmatched();
+    return run.rows.flattened();
 }
 
 } // namespace Bookkeeping

@@ -49,6 +49,14 @@ using PdfTextFunction = std::function<QString(const QString &path)>;
 Rows importFolder(const QString &dirName, const ImportSettings &settings,
                   const PdfTextFunction &pdfText, ImportReport *report);
 
+enum class FinanceStatements { Xml, Html };
+
+// The simpler import of the program's finance folder: statements from konaus (*.xml) or from
+// html (*.htm, with their balance), XML advices of avis and ESR payment files of esr, in reading
+// order, without labels, totals or sorting. An advice placed by its date names its file.
+Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements,
+                         const ImportSettings &settings, ImportReport *report);
+
 // The settlements of a settlement file's text (blocks separated by an empty line, LF or CR LF):
 // head fields (payer, date dd.MM.yyyy, total) and the entry lines (invoice number, amount).
 struct Settlement
