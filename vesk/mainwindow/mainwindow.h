@@ -115,6 +115,7 @@ public slots:
     void financePostShowPdfAvis();
     void financePostXmlShowTree();
     void financePostXmlShowText();
+    void financeFilesRename();
     // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
     void metatarifeList();
     // The service window of a patient case (mainwindow_services.cpp).

@@ -6,6 +6,7 @@
 #include "programfolder.h"
 #include "ptt_window.h"
 #include "pworkspace.h"
+#include "receiptrenamer.h"
 
 #include <QMdiSubWindow>
 
@@ -79,4 +80,10 @@ void mainWindow::financePostXmlShowText()
 {
     if (financeSwitchOn())
         postFinanceShow(FinanceView::XmlText);
+}
+
+void mainWindow::financeFilesRename()
+{
+    if (financeSwitchOn())
+        postFinanceRenameFiles();
 }

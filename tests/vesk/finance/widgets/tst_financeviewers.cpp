@@ -1,13 +1,16 @@
 // The viewers of single finance files and the imports of the finance folder.
 #include "financeviewers.h"
+#include "listboxes.h"
 #include "messagewindow.h"
 #include "pdatatree.h"
 #include "plistedit.h"
 #include "programfolder.h"
+#include "receiptrenamer.h"
 
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QTextBrowser>
 #include <QtTest>
 
 class TestFinanceViewers : public QObject
@@ -83,6 +86,28 @@ private slots:
             postFinanceShowFile(FinanceView::PdfAdvice, m_folder->file("finance/pdf_avis/a.txt")));
         QCOMPARE(qobject_cast<PListEdit *>(pdf.get())->cellText(0, 2), QString("12.00"));
         QCOMPARE(qobject_cast<PListEdit *>(pdf.get())->cellText(0, 12), QString("a.txt"));
+    }
+
+    void receiptRenamingAsksFirst()
+    {
+        QVERIFY(
+            m_folder->write("postfinance/abrech/a.txt", "Kasse\t05.03.2013\t250.00\n1\t250.00\n"));
+        QVERIFY(m_folder->write("postfinance/belege_abrech/scan.pdf", "%PDF-1.4"));
+        int answer = -1; // Escape: "Nein"
+        ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            return box.text == "Wollen Sie weiterfahren?" ? answer : 0;
+        });
+        QVERIFY(!postFinanceRenameFiles(m_folder->file("postfinance/abrech"),
+                                        m_folder->file("postfinance/belege_abrech")));
+        QVERIFY(QFile::exists(m_folder->file("postfinance/belege_abrech/scan.pdf")));
+        answer = 0;
+        std::unique_ptr<QTextBrowser> report(postFinanceRenameFiles(
+            m_folder->file("postfinance/abrech"), m_folder->file("postfinance/belege_abrech")));
+        QVERIFY(report);
+        QVERIFY(report->toPlainText().contains("ERFOLGREICH umbenannt"));
+        QVERIFY(
+            QFile::exists(m_folder->file("postfinance/belege_abrech/kasse20130305_250.00.pdf")));
+        ListBoxes::setAsker({});
     }
 
 private:
