@@ -9,10 +9,13 @@
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "plistedit.h"
+#include "ppdfview.h"
+#include "ppdfviewer.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "savefile.h"
 #include "waitcursor.h"
+#include "xmlfileview.h"
 
 #include "dialoginput.h"
 #include "financelists.h"
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTextCodec>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -107,10 +111,43 @@ PTT_Window::PTT_Window(QWidget *parent, const char *name, Qt::WindowFlags flags)
     row2Layout->addWidget(adjust);
     boxLayout()->addWidget(row2);
 
+    connect(m_avisButton, &QPushButton::clicked, this, &PTT_Window::showAvis);
+    connect(m_kreditorButton, &QPushButton::clicked, this, &PTT_Window::showKreditor);
+    connect(m_abrechButton, &QPushButton::clicked, this, &PTT_Window::showAbrechBeleg);
+    connect(m_list, qOverload<int, int>(&PDataList::currentChanged), this,
+            &PTT_Window::actualizeShow);
+
+    const Qt::WindowFlags viewerFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
+                                        | Qt::WindowStaysOnTopHint;
+    auto makeViewer = [&](PPdfViewer **pdf) {
+        auto *window = new QWidget(nullptr, viewerFlags);
+        auto *layout = new QVBoxLayout(window);
+        *pdf = new PPdfViewer(window);
+        layout->addWidget(*pdf, 1);
+        return window;
+    };
+    m_avisWindow = makeViewer(&m_avisPdf);
+    m_avisXml = new XmlFileView(m_avisWindow);
+    m_avisXml->hide();
+    m_avisWindow->layout()->addWidget(m_avisXml);
+    m_kreditorWindow = makeViewer(&m_kreditorPdf);
+    m_abrechWindow = makeViewer(&m_abrechPdf);
+    for (QWidget *w : {m_avisWindow, m_kreditorWindow, m_abrechWindow}) {
+        auto *row = new QWidget(w);
+        row->setFixedHeight(36);
+        w->layout()->addWidget(row);
+    }
+
     setCaption(QString());
 }
 
-PTT_Window::~PTT_Window() = default;
+PTT_Window::~PTT_Window()
+{
+    delete m_avisWindow;
+    delete m_kreditorWindow;
+    delete m_abrechWindow;
+}
 
 void PTT_Window::buildSearchRow(QWidget *row)
 {
@@ -608,6 +645,144 @@ void PTT_Window::insertEmptyRow_BeforeSelected()
 void PTT_Window::deleteSelectedRows()
 {
     m_list->removeSelectedRows(true);
+}
+
+QString PTT_Window::documentPath(const QString &folder, const QString &name) const
+{
+    // The cell is the user's text: only a plain file name inside the folder is taken.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String("..") || name == QLatin1String("."))
+        return QString();
+    const QString path = programFolder() + folder + name;
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+QString PTT_Window::kreditorPath() const
+{
+    const int r = m_list->currentRow();
+    QString amount = m_list->cellValue(r, Bookkeeping::BetragAvis);
+    if (amount.isEmpty())
+        amount = m_list->cellValue(r, Bookkeeping::Lastschrift);
+    amount.remove(QLatin1Char(' '));
+    amount.remove(QLatin1Char('-'));
+    if (amount.isEmpty())
+        return QString();
+    return documentPath(QStringLiteral("postfinance/belege_kreditoren/"),
+                        m_list->cellValue(r, Bookkeeping::Datum) + QLatin1Char('_') + amount
+                            + QStringLiteral(".PDF"));
+}
+
+bool PTT_Window::loadAvis(bool show)
+{
+    const int r = m_list->currentRow();
+    if (m_list->numRows() == 0 || r < 0)
+        return false;
+    if (!m_list->cellValue(r, Bookkeeping::Bemerkung).toLower().contains(QLatin1String("avis")))
+        return false;
+    const QString name = m_list->cellValue(r, Bookkeeping::Dateiname);
+    const bool pdf = name.contains(QLatin1String(".pdf"));
+    if (!pdf && !name.contains(QLatin1String(".xml")))
+        return false;
+    const QString path = documentPath(QStringLiteral("postfinance/avis/"), name);
+    if (path.isEmpty())
+        return false;
+    if (!show)
+        return true;
+    if (pdf) {
+        m_avisXml->hide();
+        m_avisPdf->show();
+        m_avisPdf->pdfView()->load(path);
+        QTimer::singleShot(800, m_avisPdf->pdfView(), &PPdfView::setSizeFitHV);
+        QTimer::singleShot(1600, m_avisPdf->pdfView(), &PPdfView::setSizeFitHV);
+    } else {
+        m_avisPdf->hide();
+        m_avisXml->show();
+        m_avisXml->navigate(path);
+    }
+    m_avisWindow->setWindowTitle(path);
+    return true;
+}
+
+bool PTT_Window::loadKreditor(bool show)
+{
+    if (m_list->numRows() == 0 || m_list->currentRow() < 0)
+        return false;
+    const QString path = kreditorPath();
+    if (path.isEmpty())
+        return false;
+    if (show) {
+        m_kreditorPdf->show();
+        m_kreditorPdf->pdfView()->load(path);
+        m_kreditorPdf->pdfView()->updateView();
+    }
+    return true;
+}
+
+bool PTT_Window::loadAbrechBeleg(bool show)
+{
+    const int r = m_list->currentRow();
+    if (m_list->numRows() == 0 || r < 0)
+        return false;
+    const QString path = documentPath(QStringLiteral("postfinance/belege_abrech/"),
+                                      m_list->cellValue(r, Bookkeeping::Dateiname));
+    if (path.isEmpty())
+        return false;
+    if (show) {
+        m_abrechPdf->show();
+        m_abrechPdf->pdfView()->load(path);
+        m_abrechPdf->pdfView()->updateView();
+    }
+    return true;
+}
+
+void PTT_Window::showViewer(QWidget *window, PPdfViewer *viewer, int width, int height)
+{
+    window->resize(width, height);
+    window->show();
+    if (viewer) {
+        QTimer::singleShot(800, viewer->pdfView(), &PPdfView::setSizeFitHV);
+        QTimer::singleShot(1600, viewer->pdfView(), &PPdfView::setSizeFitHV);
+    }
+    window->activateWindow();
+}
+
+void PTT_Window::showAvis()
+{
+    if (loadAvis(true))
+        showViewer(m_avisWindow, nullptr, 600, 900);
+}
+
+void PTT_Window::showKreditor()
+{
+    if (loadKreditor(true))
+        showViewer(m_kreditorWindow, m_kreditorPdf, 500, 700);
+}
+
+void PTT_Window::showAbrechBeleg()
+{
+    if (loadAbrechBeleg(true))
+        showViewer(m_abrechWindow, m_abrechPdf, 500, 700);
+}
+
+void PTT_Window::actualizeShow()
+{
+    m_avisXml->hide();
+    m_avisPdf->hide();
+    m_kreditorPdf->hide();
+    m_abrechPdf->hide();
+    if (m_avisWindow->isVisible())
+        loadAvis(true);
+    if (m_kreditorWindow->isVisible())
+        loadKreditor(true);
+    if (m_abrechWindow->isVisible())
+        loadAbrechBeleg(true);
+    const QList<QPair<PButton *, bool>> buttons{{m_avisButton, loadAvis(false)},
+                                                {m_kreditorButton, loadKreditor(false)},
+                                                {m_abrechButton, loadAbrechBeleg(false)}};
+    for (const auto &b : buttons) {
+        b.first->setEnabled(b.second);
+        b.first->setButtonColor(b.second ? QColor(185, 255, 180) : QColor(185, 180, 180));
+    }
 }
 
 void PTT_Window::dataImport()

@@ -8,7 +8,9 @@
 
 class PButton;
 class PListEdit;
+class PPdfViewer;
 class QPoint;
+class XmlFileView;
 
 // A workspace window; it owns its list and the row buffer of the context menu. The account
 // report it opens is a window of its own that the user closes.
@@ -30,6 +32,18 @@ public:
     // The list file save() writes to: the one last loaded or saved, else
     // <program folder>finance/temp_kontoauszug_000.txt.
     QString listFileName() const;
+    // Whether the current row has its document (advice, creditor receipt, statement receipt);
+    // with show it is loaded into its viewer window. Document names come from the row's cells:
+    // a name that would lead out of its folder counts as no document.
+    bool loadAvis(bool show);
+    bool loadKreditor(bool show);
+    bool loadAbrechBeleg(bool show);
+    QWidget *avisWindow() const { return m_avisWindow; }
+    QWidget *kreditorWindow() const { return m_kreditorWindow; }
+    QWidget *abrechWindow() const { return m_abrechWindow; }
+    PButton *avisButton() const { return m_avisButton; }
+    PButton *kreditorButton() const { return m_kreditorButton; }
+    PButton *abrechButton() const { return m_abrechButton; }
     // The account report opened by the last "Nein, weiter ..." of extractKonten (null before).
     PListEdit *reportList() const { return m_report; }
 
@@ -64,11 +78,18 @@ public slots:
     void insertRow_BeforeSelected();
     void insertEmptyRow_BeforeSelected();
     void deleteSelectedRows();
+    void showAvis();
+    void showKreditor();
+    void showAbrechBeleg();
+    void actualizeShow();
 
 private:
     void buildSearchRow(QWidget *row);
     QStringList rowTexts(int row) const;
     void refit();
+    QString documentPath(const QString &folder, const QString &name) const;
+    QString kreditorPath() const;
+    void showViewer(QWidget *window, PPdfViewer *viewer, int width, int height);
 
     PListEdit *m_list = nullptr;
     PListEdit *m_report = nullptr;
@@ -77,4 +98,12 @@ private:
     PButton *m_avisButton = nullptr;
     PButton *m_kreditorButton = nullptr;
     PButton *m_abrechButton = nullptr;
+    // The viewer windows: top-level, hidden until a document is shown, closed with this window.
+    QWidget *m_avisWindow = nullptr;
+    QWidget *m_kreditorWindow = nullptr;
+    QWidget *m_abrechWindow = nullptr;
+    PPdfViewer *m_avisPdf = nullptr;
+    XmlFileView *m_avisXml = nullptr;
+    PPdfViewer *m_kreditorPdf = nullptr;
+    PPdfViewer *m_abrechPdf = nullptr;
 };

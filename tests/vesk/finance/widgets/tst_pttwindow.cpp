@@ -2,9 +2,11 @@
 // account report, the filters and the folder import into the list.
 #include "listboxes.h"
 #include "messagewindow.h"
+#include "pbutton.h"
 #include "plistedit.h"
 #include "programfolder.h"
 #include "ptt_window.h"
+#include "xmlfileview.h"
 
 #include "sqliterows.h"
 #include "testregistry.h"
@@ -230,6 +232,43 @@ private slots:
         QCOMPARE(w.list()->cellText(19, Bookkeeping::BetragAvis), QString("4656.20 +"));
         QCOMPARE(w.list()->cellText(20, Bookkeeping::Bemerkung), QString("Auszug"));
         QCOMPARE(w.windowTitle(), dir);
+    }
+
+    void documentViewers()
+    {
+        QVERIFY(m_folder->write("postfinance/avis/a.xml", "<AVIS><SG6/></AVIS>"));
+        QVERIFY(m_folder->write("postfinance/belege_kreditoren/20240107_45.10.PDF", "%PDF-1.4"));
+        QVERIFY(m_folder->write("secret.xml", "<geheim/>"));
+        PTT_Window w;
+        Bookkeeping::Row advice = windowRow("07.01.2024", "Avis", "45.10 -", "", "", "", "");
+        advice[Bookkeeping::Bemerkung] = "Avis";
+        advice[Bookkeeping::Dateiname] = "a.xml";
+        Bookkeeping::Row outside = advice;
+        outside[Bookkeeping::Dateiname] = "../../secret.xml";
+        outside[Bookkeeping::BetragAvis] = "1.00 -";
+        Bookkeeping::Row upper = advice;
+        upper[Bookkeeping::Dateiname] = "A.PDF";
+        w.setRows({advice, outside, upper});
+
+        w.list()->setCurrentLine(0);
+        QVERIFY(w.avisButton()->isEnabled());
+        QVERIFY(w.kreditorButton()->isEnabled());
+        QVERIFY(!w.abrechButton()->isEnabled());
+        w.showAvis();
+        QVERIFY(w.avisWindow()->isVisible());
+        QCOMPARE(w.avisWindow()->windowTitle(), m_folder->file("postfinance/avis/a.xml"));
+        auto *xml = w.avisWindow()->findChild<XmlFileView *>();
+        QVERIFY(xml->isVisible());
+        QCOMPARE(xml->text(), QString("<AVIS><SG6/></AVIS>"));
+
+        // A file name that leads out of the advice folder is no document.
+        w.list()->setCurrentLine(1);
+        QVERIFY(!w.avisButton()->isEnabled());
+        QVERIFY(!w.kreditorButton()->isEnabled());
+        QVERIFY(w.avisWindow()->isVisible());
+        QVERIFY(!xml->isVisible());
+        w.list()->setCurrentLine(2);
+        QVERIFY(!w.loadAvis(false));
     }
 
 private:
