@@ -22,9 +22,34 @@ QString dateFromYmd(const QString &ymd)
     return ymd.right(2) + QLatin1Char('.') + ymd.mid(4, 2) + QLatin1Char('.') + ymd.left(4);
 }
 
+QString dottedDate(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    QString t(10, QLatin1Char('.'));
+    auto put = [&t](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            t[at + i] = QLatin1Char(char('0' + value % 10));
+    };
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    put(0, d, 2);
+    put(3, m, 2);
+    put(6, y, 4);
+    return t;
+}
+
 QString ymdFromDate(const QString &date)
 {
     const QString t = date.trimmed();
+    // The usual cell, "dd.MM.yyyy", without the expression: imports convert thousands.
+    if (t.size() == 10 && t.at(2) == QLatin1Char('.') && t.at(5) == QLatin1Char('.')) {
+        bool digits = true;
+        for (int i : {0, 1, 3, 4, 6, 7, 8, 9})
+            digits = digits && t.at(i).isDigit();
+        if (digits)
+            return t.mid(6, 4) + t.mid(3, 2) + t.left(2);
+    }
     static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
     const QRegularExpressionMatch m = dotted.match(t);
     if (!m.hasMatch())

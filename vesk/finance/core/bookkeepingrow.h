@@ -1,6 +1,7 @@
 // The row of the bookkeeping list: 13 text cells in a fixed column order.
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QStringList>
 
@@ -32,6 +33,9 @@ QStringList columnTitles();
 
 // "yyyyMMdd" as "dd.MM.yyyy", built from its pieces (an empty text gives "..").
 QString dateFromYmd(const QString &ymd);
+
+// The date as "dd.MM.yyyy" ("" for an invalid date), without QLocale: imports format thousands.
+QString dottedDate(const QDate &date);
 
 // A "dd.MM.yyyy" cell as "yyyyMMdd"; other texts come back as they are, trimmed.
 QString ymdFromDate(const QString &date);

@@ -5,9 +5,19 @@
 
 namespace {
 
-QDate esrDate(const QString &yymmdd)
+// "yymmdd" of the 21st century; invalid for anything else. By hand: thousands of records.
+QDate esrDate(QStringView yymmdd)
 {
-    return QDate::fromString(QStringLiteral("20") + yymmdd, QStringLiteral("yyyyMMdd"));
+    if (yymmdd.size() != 6)
+        return QDate();
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        const QChar a = yymmdd.at(2 * i), b = yymmdd.at(2 * i + 1);
+        if (!a.isDigit() || !b.isDigit())
+            return QDate();
+        v[i] = a.digitValue() * 10 + b.digitValue();
+    }
+    return QDate(2000 + v[0], v[1], v[2]);
 }
 
 } // namespace
@@ -21,28 +31,50 @@ EsrFile readEsrRecords(const QString &path, const EsrPositions &p)
     if (!file.open(QIODevice::ReadOnly))
         return result;
     result.readable = true;
-    const QString text = QString::fromLocal8Bit(file.readAll());
-    const int typeAt = p.transactionType.start + p.transactionType.length - 1;
-    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || typeAt < 0 || line.mid(typeAt, 1) != p.creditCode)
-            continue;
-        EsrRecord r;
-        r.code = line.mid(p.transactionType.start, p.transactionType.length);
-        r.participant = line.mid(3, 9);
-        r.reference = line.mid(p.reference.start, p.reference.length);
-        r.amountRappen = line.mid(p.amount.start, p.amount.length).trimmed().toLongLong();
-        const int d = p.creditDate.start, n = p.creditDate.length;
-        r.creditDate = esrDate(line.mid(d, n));
-        if (d >= 12) {
-            r.processingDate = esrDate(line.mid(d - 6, n));
-            r.paymentDate = esrDate(line.mid(d - 12, n));
-        }
-        r.feeRappen = line.mid(97, 3).toInt();
-        result.records.append(r);
-    }
+    result.records = esrRecordsOfBytes(file.readAll(), p);
     return result;
+}
+
+QList<EsrRecord> esrRecordsOfBytes(const QByteArray &bytes, const EsrPositions &p)
+{
+    QList<EsrRecord> records;
+    const QString text = QString::fromLocal8Bit(bytes);
+    const int typeAt = p.transactionType.start + p.transactionType.length - 1;
+    if (typeAt < 0 || p.creditCode.size() != 1)
+        return records;
+    const QChar credit = p.creditCode.at(0);
+    int from = 0;
+    while (from < text.size()) {
+        int end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = text.size();
+        int length = end - from;
+        if (length > 0 && text.at(end - 1) == QLatin1Char('\r'))
+            --length;
+        const QStringView line = QStringView(text).mid(from, length);
+        from = end + 1;
+        if (line.size() <= typeAt || line.at(typeAt) != credit)
+            continue;
+        auto field = [&line](int start, int n) {
+            return start >= 0 && start < line.size()
+                       ? line.mid(start, qMin(n, int(line.size()) - start))
+                       : QStringView();
+        };
+        EsrRecord r;
+        r.code = field(p.transactionType.start, p.transactionType.length).toString();
+        r.participant = field(3, 9).toString();
+        r.reference = field(p.reference.start, p.reference.length).toString();
+        r.amountRappen = field(p.amount.start, p.amount.length).trimmed().toString().toLongLong();
+        const int d = p.creditDate.start, n = p.creditDate.length;
+        r.creditDate = esrDate(field(d, n));
+        if (d >= 12) {
+            r.processingDate = esrDate(field(d - 6, n));
+            r.paymentDate = esrDate(field(d - 12, n));
+        }
+        r.feeRappen = field(97, 3).toString().toInt();
+        records.append(r);
+    }
+    return records;
 }
 
 } // namespace Bookkeeping

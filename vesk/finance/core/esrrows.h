@@ -46,5 +46,7 @@ struct EsrFile
 
 // The credit records of an ESR record file (lines ending LF or CR LF; other records skipped).
 EsrFile readEsrRecords(const QString &path, const EsrPositions &positions);
+// The same from the file's bytes (local 8-bit encoding).
+QList<EsrRecord> esrRecordsOfBytes(const QByteArray &bytes, const EsrPositions &positions);
 
 } // namespace Bookkeeping

@@ -7,7 +7,6 @@
 #include "pinifile.h"
 #include "postfinancexml.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -72,22 +71,24 @@ private:
     Rows m_unmatched;
 };
 
-QString importFileHash(const QString &path)
+QByteArray importFileBytes(const QString &path, bool *ok)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
+    *ok = f.open(QIODevice::ReadOnly);
+    return *ok ? f.readAll() : QByteArray();
 }
 
-QString importRappenText(qint64 rappen)
+// Francs without leading zeros: 50 Rappen read ".50", as the bank's files have always shown;
+// with zeroFrancs "0.50" (the fee).
+QString importRappenText(qint64 rappen, bool zeroFrancs = false)
 {
-    // Francs without leading zeros: 50 Rappen read ".50", as the bank's files have always shown.
     const qint64 francs = rappen / 100;
-    return (francs > 0 ? QString::number(francs) : QString()) + QLatin1Char('.')
-           + QString::number(rappen % 100).rightJustified(2, QLatin1Char('0'));
+    const int cents = int(rappen % 100);
+    QString t = (francs > 0 || zeroFrancs) ? QString::number(francs) : QString();
+    t += QLatin1Char('.');
+    t += QLatin1Char(char('0' + cents / 10));
+    t += QLatin1Char(char('0' + cents % 10));
+    return t;
 }
 
 } // namespace
@@ -168,27 +169,50 @@ struct FolderImport
 {
     ImportRows rows;
     ImportReport *report = nullptr;
-    QHash<QString, QString> seenFiles; // content hash -> file name
+    QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
     QSet<QString> seenPayments;
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
+    QHash<qint64, QString> dateTexts;
+
+    // dottedDate, each date made once: the payments of a file share a few dates.
+    QString dateText(const QDate &date)
+    {
+        auto it = dateTexts.find(date.toJulianDay());
+        if (it == dateTexts.end())
+            it = dateTexts.insert(date.toJulianDay(), dottedDate(date));
+        return it.value();
+    }
 
     // A file met a second time (the same download in two places) is read once.
     bool isDuplicate(const QString &path)
     {
-        const QString hash = importFileHash(path);
-        const QString name = QFileInfo(path).fileName();
-        if (hash.isEmpty())
+        QByteArray bytes;
+        return !readOnce(path, &bytes);
+    }
+    // The file's bytes when it can be read and no file of the same content was met before; files
+    // are told apart by size and a quick hash, and files that agree in both by their bytes.
+    bool readOnce(const QString &path, QByteArray *bytes)
+    {
+        bool ok = false;
+        *bytes = importFileBytes(path, &ok);
+        if (!ok)
             return false;
-        if (seenFiles.contains(hash)) {
-            report->notes.append(
-                QStringLiteral(
-                    "Die Datei %1 ist gleich wie %2 und wurde nicht noch einmal eingelesen.")
-                    .arg(name, seenFiles.value(hash)));
-            return true;
+        const QString key
+            = QString::number(bytes->size()) + QLatin1Char(':') + QString::number(qHash(*bytes));
+        for (auto it = seenFiles.constFind(key); it != seenFiles.constEnd() && it.key() == key;
+             ++it) {
+            bool same = false;
+            if (importFileBytes(it.value(), &same) == *bytes && same) {
+                report->notes.append(
+                    QStringLiteral(
+                        "Die Datei %1 ist gleich wie %2 und wurde nicht noch einmal eingelesen.")
+                        .arg(QFileInfo(path).fileName(), QFileInfo(it.value()).fileName()));
+                return false;
+            }
         }
-        seenFiles.insert(hash, name);
-        return false;
+        seenFiles.insert(key, path);
+        return true;
     }
 
     // The rows of an XML file read to its end; a file that stops at an error is named and left out.
@@ -247,22 +271,22 @@ struct FolderImport
                     ? rows.statement(i).at(Datum)
                     : QStringLiteral("xxxxxxxx"));
         for (const QString &path : listFiles(folder, QString())) {
-            if (isDuplicate(path))
+            QByteArray bytes;
+            if (!readOnce(path, &bytes))
                 continue;
             const QString name = QFileInfo(path).fileName();
-            const EsrFile file = readEsrRecords(path, settings.esr);
-            if (file.records.isEmpty())
+            const QList<EsrRecord> records = esrRecordsOfBytes(bytes, settings.esr);
+            if (records.isEmpty())
                 continue;
-            const QString fileDate
-                = file.records.first().creditDate.toString(QStringLiteral("dd.MM.yyyy"));
+            const QString fileDate = dottedDate(records.first().creditDate);
             const int anchor = orange.indexOf(fileDate);
             Rows esr;
             qint64 sum = 0;
             int twice = 0;
-            for (const EsrRecord &rec : file.records) {
+            for (const EsrRecord &rec : records) {
                 const QString key = rec.reference + QLatin1Char('|')
                                     + QString::number(rec.amountRappen) + QLatin1Char('|')
-                                    + rec.creditDate.toString(Qt::ISODate);
+                                    + QString::number(rec.creditDate.toJulianDay());
                 if (seenPayments.contains(key)) {
                     ++twice;
                     continue;
@@ -271,24 +295,19 @@ struct FolderImport
                 QString number = rec.reference.mid(rec.reference.size() - 9, 7);
                 while (number.startsWith(QLatin1Char('0')))
                     number.remove(0, 1);
-                const QString label
-                    = labelsAndTotals
-                          ? categoryLabel(settings.categories, number.toLongLong(),
-                                          rec.creditDate.toString(QStringLiteral("yyyyMMdd")))
-                          : QString();
+                const QString label = labelsAndTotals
+                                          ? categoryLabel(settings.categories, number.toLongLong(),
+                                                          ymdFromDate(dateText(rec.creditDate)))
+                                          : QString();
                 sum += rec.amountRappen;
-                esr.append({rec.creditDate.toString(QStringLiteral("dd.MM.yyyy")),
+                esr.append({dateText(rec.creditDate),
                             label + QStringLiteral("Rechnung Nr. ") + number
                                 + QStringLiteral(" (EZ Verarbeitung: ")
-                                + rec.processingDate.toString(QStringLiteral("dd.MM.yyyy"))
-                                + QLatin1Char(')'),
+                                + dateText(rec.processingDate) + QLatin1Char(')'),
                             importRappenText(rec.amountRappen) + QStringLiteral(" +"), QString(),
                             QString(), QString(), rec.reference, QString(), QString(),
-                            QStringLiteral("ESR"),
-                            QStringLiteral("%1.%2")
-                                .arg(rec.feeRappen / 100)
-                                .arg(rec.feeRappen % 100, 2, 10, QLatin1Char('0')),
-                            rec.paymentDate.toString(QStringLiteral("dd.MM.yyyy")), name});
+                            QStringLiteral("ESR"), importRappenText(rec.feeRappen, true),
+                            dateText(rec.paymentDate), name});
             }
             if (twice > 0)
                 report->notes.append(
@@ -489,9 +508,13 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
     Rows sorted;
     sorted.reserve(all.size());
     for (const auto &o : order) {
-        Row row = all.at(o.second);
-        row[Text].replace(QStringLiteral("<br>"), QStringLiteral(" "));
-        sorted.append(row);
+        if (all.at(o.second).at(Text).contains(QLatin1String("<br>"))) {
+            Row row = all.at(o.second);
+            row[Text].replace(QStringLiteral("<br>"), QStringLiteral(" "));
+            sorted.append(row);
+        } else {
+            sorted.append(all.at(o.second));
+        }
     }
     return sorted;
 }
