@@ -1,20 +1,22 @@
 // The PostFinance statement and advice readers.
 #include "postfinancexml.h"
 
+#include "xmltexthandlers.h"
+
 #include <QFile>
 
-namespace {
-
-QString pfAttributeValue(const QString &value)
+Bookkeeping::Rows PXmlPostFinanceHandler::takeRows()
 {
-    QString v = value;
-    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    v.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return v.trimmed();
+    Bookkeeping::Rows rows;
+    rows.swap(m_rows);
+    return rows;
 }
 
-} // namespace
+void PXmlPostFinanceHandler::resetRows()
+{
+    m_rows.clear();
+    m_path.clear();
+}
 
 PXmlAuszugHandler::PXmlAuszugHandler()
 {
@@ -23,8 +25,7 @@ PXmlAuszugHandler::PXmlAuszugHandler()
 
 void PXmlAuszugHandler::reset()
 {
-    m_rows.clear();
-    m_path.clear();
+    resetRows();
     m_date.clear();
     m_text.clear();
     m_amount.clear();
@@ -33,22 +34,13 @@ void PXmlAuszugHandler::reset()
     m_credit = false;
 }
 
-Bookkeeping::Rows PXmlAuszugHandler::takeRows()
-{
-    Bookkeeping::Rows rows;
-    rows.swap(m_rows);
-    return rows;
-}
-
 bool PXmlAuszugHandler::startElement(const QString &, const QString &, const QString &qName,
                                      const PXmlAttributes &attributes)
 {
-    m_path += qName;
-    m_path += QLatin1Char('_');
+    enterElement(qName);
     if (qName == QLatin1String("D_5025")) {
         for (const PXmlAttribute &a : attributes) {
-            if (a.qName == QLatin1String("Value")
-                && pfAttributeValue(a.value) == QLatin1String("210"))
+            if (a.qName == QLatin1String("Value") && cleanXmlText(a.value) == QLatin1String("210"))
                 m_credit = true;
         }
     }
@@ -100,8 +92,7 @@ PXmlAvisHandler::PXmlAvisHandler()
 
 void PXmlAvisHandler::reset()
 {
-    m_rows.clear();
-    m_path.clear();
+    resetRows();
     m_date.clear();
     m_text.clear();
     m_amount.clear();
@@ -109,22 +100,14 @@ void PXmlAvisHandler::reset()
     m_nextIsIdentifier = false;
 }
 
-Bookkeeping::Rows PXmlAvisHandler::takeRows()
-{
-    Bookkeeping::Rows rows;
-    rows.swap(m_rows);
-    return rows;
-}
-
 bool PXmlAvisHandler::startElement(const QString &, const QString &, const QString &qName,
                                    const PXmlAttributes &attributes)
 {
-    m_path += qName;
-    m_path += QLatin1Char('_');
+    enterElement(qName);
     if (qName == QLatin1String("D_1154")) {
         for (const PXmlAttribute &a : attributes) {
             if (a.qName == QLatin1String("Desc")
-                && pfAttributeValue(a.value).contains(QLatin1String("Sammelauftrag")))
+                && cleanXmlText(a.value).contains(QLatin1String("Sammelauftrag")))
                 m_nextIsIdentifier = true;
         }
     }

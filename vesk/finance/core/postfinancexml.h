@@ -5,52 +5,65 @@
 #include "bookkeepingrow.h"
 #include "xmlsax.h"
 
+// What both readers share: the rows read, and the path of the element names started since the
+// last non-empty text, each followed by "_" (a D_5004 right after an empty D_5025 gives a path
+// ending in "D_5025_D_5004_"). One handler serves one file: reset(), parse, takeRows() once.
+class PXmlPostFinanceHandler : public PXmlHandler
+{
+public:
+    // The rows read; the handler holds none afterwards.
+    Bookkeeping::Rows takeRows();
+    QString errorString() const override { return QString(); }
+
+protected:
+    void resetRows();
+    void enterElement(const QString &qName)
+    {
+        m_path += qName;
+        m_path += QLatin1Char('_');
+    }
+    Bookkeeping::Rows m_rows;
+    QString m_path;
+};
+
 // Turns a statement ("Auszug") into rows of 13 cells: date, text, credit or debit amount, the
-// PF:D_4754 transaction identifier, "Auszug", the file name. One handler serves one file: reset(),
-// parse, takeRows() once.
-class PXmlAuszugHandler : public PXmlHandler
+// PF:D_4754 transaction identifier, "Auszug", the file name.
+class PXmlAuszugHandler : public PXmlPostFinanceHandler
 {
 public:
     PXmlAuszugHandler();
     void reset();
     // The text for the "Dateiname" cell of the rows that follow (the file's name without folder).
     void setFileName(const QString &name) { m_fileName = name; }
-    // The rows read; the handler holds none afterwards.
-    Bookkeeping::Rows takeRows();
 
     bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
                       const PXmlAttributes &attributes) override;
     bool characters(const QString &text) override;
     bool endElement(const QString &namespaceUri, const QString &localName,
                     const QString &qName) override;
-    QString errorString() const override { return QString(); }
 
 private:
-    Bookkeeping::Rows m_rows;
-    QString m_path, m_date, m_text, m_amount, m_identifier, m_fileName;
+    QString m_date, m_text, m_amount, m_identifier, m_fileName;
     bool m_credit = false;
 };
 
 // Turns a payment advice ("Avis", also of a collective order "Sammelauftrag") into rows of 10
 // cells: date, name and address lines, the amount followed by " -", the collective-order
 // identifier, "Avis". Used like PXmlAuszugHandler.
-class PXmlAvisHandler : public PXmlHandler
+class PXmlAvisHandler : public PXmlPostFinanceHandler
 {
 public:
     PXmlAvisHandler();
     void reset();
-    Bookkeeping::Rows takeRows();
 
     bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
                       const PXmlAttributes &attributes) override;
     bool characters(const QString &text) override;
     bool endElement(const QString &namespaceUri, const QString &localName,
                     const QString &qName) override;
-    QString errorString() const override { return QString(); }
 
 private:
-    Bookkeeping::Rows m_rows;
-    QString m_path, m_date, m_text, m_amount, m_identifier;
+    QString m_date, m_text, m_amount, m_identifier;
     bool m_nextIsIdentifier = false;
 };
 
