@@ -16,6 +16,26 @@ void PXmlPostFinanceHandler::resetRows()
 {
     m_rows.clear();
     m_path.clear();
+    m_date.clear();
+    m_amount.clear();
+}
+
+QString PXmlPostFinanceHandler::attributeValue(const PXmlAttributes &attributes,
+                                               const QString &name)
+{
+    for (const PXmlAttribute &a : attributes) {
+        if (a.qName == name)
+            return cleanXmlText(a.value);
+    }
+    return QString();
+}
+
+void PXmlPostFinanceHandler::takeAmountAndDate(const QString &text)
+{
+    if (m_path.endsWith(QLatin1String("D_5004_")))
+        m_amount = text;
+    if (m_path.endsWith(QLatin1String("D_2380_")))
+        m_date = text;
 }
 
 PXmlAuszugHandler::PXmlAuszugHandler()
@@ -26,9 +46,7 @@ PXmlAuszugHandler::PXmlAuszugHandler()
 void PXmlAuszugHandler::reset()
 {
     resetRows();
-    m_date.clear();
     m_text.clear();
-    m_amount.clear();
     m_identifier.clear();
     m_fileName.clear();
     m_credit = false;
@@ -38,12 +56,9 @@ bool PXmlAuszugHandler::startElement(const QString &, const QString &, const QSt
                                      const PXmlAttributes &attributes)
 {
     enterElement(qName);
-    if (qName == QLatin1String("D_5025")) {
-        for (const PXmlAttribute &a : attributes) {
-            if (a.qName == QLatin1String("Value") && cleanXmlText(a.value) == QLatin1String("210"))
-                m_credit = true;
-        }
-    }
+    if (qName == QLatin1String("D_5025")
+        && attributeValue(attributes, QStringLiteral("Value")) == QLatin1String("210"))
+        m_credit = true;
     return true;
 }
 
@@ -52,10 +67,7 @@ bool PXmlAuszugHandler::characters(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return true;
-    if (m_path.endsWith(QLatin1String("D_5004_")))
-        m_amount = t;
-    if (m_path.endsWith(QLatin1String("D_2380_")))
-        m_date = t;
+    takeAmountAndDate(t);
     if (m_path.endsWith(QLatin1String("D_4440_")))
         m_text += t + QLatin1Char('\n');
     else
@@ -93,9 +105,7 @@ PXmlAvisHandler::PXmlAvisHandler()
 void PXmlAvisHandler::reset()
 {
     resetRows();
-    m_date.clear();
     m_text.clear();
-    m_amount.clear();
     m_identifier.clear();
     m_nextIsIdentifier = false;
 }
@@ -104,13 +114,10 @@ bool PXmlAvisHandler::startElement(const QString &, const QString &, const QStri
                                    const PXmlAttributes &attributes)
 {
     enterElement(qName);
-    if (qName == QLatin1String("D_1154")) {
-        for (const PXmlAttribute &a : attributes) {
-            if (a.qName == QLatin1String("Desc")
-                && cleanXmlText(a.value).contains(QLatin1String("Sammelauftrag")))
-                m_nextIsIdentifier = true;
-        }
-    }
+    if (qName == QLatin1String("D_1154")
+        && attributeValue(attributes, QStringLiteral("Desc"))
+               .contains(QLatin1String("Sammelauftrag")))
+        m_nextIsIdentifier = true;
     return true;
 }
 
@@ -119,10 +126,7 @@ bool PXmlAvisHandler::characters(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return true;
-    if (m_path.endsWith(QLatin1String("D_5004_")))
-        m_amount = t;
-    if (m_path.endsWith(QLatin1String("D_2380_")))
-        m_date = t;
+    takeAmountAndDate(t);
     if (m_path.endsWith(QLatin1String("D_3124_")) || m_path.endsWith(QLatin1String("D_4440_"))
         || m_path.endsWith(QLatin1String("D_3164_")) || m_path.endsWith(QLatin1String("D_3251_")))
         m_text += t + QLatin1Char('\n');

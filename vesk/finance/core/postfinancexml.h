@@ -22,8 +22,13 @@ protected:
         m_path += qName;
         m_path += QLatin1Char('_');
     }
+    // The value of the attribute (white space cleaned), "" when the element has none of that name.
+    static QString attributeValue(const PXmlAttributes &attributes, const QString &name);
+    // The amount (D_5004) and date (D_2380) a non-empty text stands for.
+    void takeAmountAndDate(const QString &text);
+
     Bookkeeping::Rows m_rows;
-    QString m_path;
+    QString m_path, m_date, m_amount;
 };
 
 // Turns a statement ("Auszug") into rows of 13 cells: date, text, credit or debit amount, the
@@ -43,7 +48,7 @@ public:
                     const QString &qName) override;
 
 private:
-    QString m_date, m_text, m_amount, m_identifier, m_fileName;
+    QString m_text, m_identifier, m_fileName;
     bool m_credit = false;
 };
 
@@ -63,7 +68,7 @@ public:
                     const QString &qName) override;
 
 private:
-    QString m_date, m_text, m_amount, m_identifier;
+    QString m_text, m_identifier;
     bool m_nextIsIdentifier = false;
 };
 
