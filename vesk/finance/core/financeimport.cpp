@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -295,7 +296,7 @@ struct FolderImport
                 QString number = rec.reference.mid(rec.reference.size() - 9, 7);
                 while (number.startsWith(QLatin1Char('0')))
                     number.remove(0, 1);
-                const QString label = labelsAndTotals
+                const QString label = labelsAndTotals && !settings.categories.isEmpty()
                                           ? categoryLabel(settings.categories, number.toLongLong(),
                                                           ymdFromDate(dateText(rec.creditDate)))
                                           : QString();
@@ -495,25 +496,37 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
 
     // Date order (the full year), rows of one date in the order they were placed.
     Rows all = rows.flattened();
-    QVector<QPair<QString, int>> order;
+    // The key of a "dd.MM.yyyy" date is yyyyMMdd, compared as text: right(4) + mid(3, 2) + left(2),
+    // held as 8 characters without a string of its own.
+    struct SortKey
+    {
+        std::array<ushort, 8> c{};
+        int index = 0;
+    };
+    QVector<SortKey> order;
     order.reserve(all.size());
     for (int i = 0; i < all.size(); ++i) {
-        const QString d = all.at(i).at(Datum);
-        order.append({d.right(4) + d.mid(3, 2) + d.left(2), i});
+        const QStringView d(all.at(i).at(Datum));
+        SortKey k;
+        k.index = i;
+        int n = 0;
+        for (QStringView part : {d.right(4), d.mid(3, 2), d.left(2)}) {
+            for (QChar ch : part)
+                k.c[n++] = ch.unicode();
+        }
+        order.append(k);
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](const QPair<QString, int> &a, const QPair<QString, int> &b) {
-                         return a.first < b.first;
-                     });
+                     [](const SortKey &a, const SortKey &b) { return a.c < b.c; });
     Rows sorted;
     sorted.reserve(all.size());
-    for (const auto &o : order) {
-        if (all.at(o.second).at(Text).contains(QLatin1String("<br>"))) {
-            Row row = all.at(o.second);
+    for (const SortKey &o : order) {
+        if (all.at(o.index).at(Text).contains(QLatin1String("<br>"))) {
+            Row row = all.at(o.index);
             row[Text].replace(QStringLiteral("<br>"), QStringLiteral(" "));
             sorted.append(row);
         } else {
-            sorted.append(all.at(o.second));
+            sorted.append(all.at(o.index));
         }
     }
     return sorted;
