@@ -20,6 +20,18 @@ QDate esrDate(QStringView yymmdd)
     return QDate(2000 + v[0], v[1], v[2]);
 }
 
+// The digits as a number; 0 for a field with anything else (as an unreadable amount was read).
+qint64 esrNumber(QStringView digits)
+{
+    qint64 v = 0;
+    for (QChar c : digits) {
+        if (!c.isDigit())
+            return 0;
+        v = v * 10 + c.digitValue();
+    }
+    return v;
+}
+
 } // namespace
 
 namespace Bookkeeping {
@@ -35,9 +47,10 @@ EsrFile readEsrRecords(const QString &path, const EsrPositions &p)
     return result;
 }
 
-QList<EsrRecord> esrRecordsOfBytes(const QByteArray &bytes, const EsrPositions &p)
+QVector<EsrRecord> esrRecordsOfBytes(const QByteArray &bytes, const EsrPositions &p)
 {
-    QList<EsrRecord> records;
+    QVector<EsrRecord> records;
+    records.reserve(bytes.size() / 128 + 1);
     const QString text = QString::fromLocal8Bit(bytes);
     const int typeAt = p.transactionType.start + p.transactionType.length - 1;
     if (typeAt < 0 || p.creditCode.size() != 1)
@@ -64,14 +77,14 @@ QList<EsrRecord> esrRecordsOfBytes(const QByteArray &bytes, const EsrPositions &
         r.code = field(p.transactionType.start, p.transactionType.length).toString();
         r.participant = field(3, 9).toString();
         r.reference = field(p.reference.start, p.reference.length).toString();
-        r.amountRappen = field(p.amount.start, p.amount.length).trimmed().toString().toLongLong();
+        r.amountRappen = esrNumber(field(p.amount.start, p.amount.length).trimmed());
         const int d = p.creditDate.start, n = p.creditDate.length;
         r.creditDate = esrDate(field(d, n));
         if (d >= 12) {
             r.processingDate = esrDate(field(d - 6, n));
             r.paymentDate = esrDate(field(d - 12, n));
         }
-        r.feeRappen = field(97, 3).toString().toInt();
+        r.feeRappen = int(esrNumber(field(97, 3)));
         records.append(r);
     }
     return records;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QDate>
-#include <QList>
 #include <QString>
+#include <QVector>
 
 namespace Bookkeeping {
 
@@ -40,13 +40,13 @@ struct EsrRecord
 
 struct EsrFile
 {
-    QList<EsrRecord> records; // the credit records, in file order
+    QVector<EsrRecord> records; // the credit records, in file order
     bool readable = false;
 };
 
 // The credit records of an ESR record file (lines ending LF or CR LF; other records skipped).
 EsrFile readEsrRecords(const QString &path, const EsrPositions &positions);
 // The same from the file's bytes (local 8-bit encoding).
-QList<EsrRecord> esrRecordsOfBytes(const QByteArray &bytes, const EsrPositions &positions);
+QVector<EsrRecord> esrRecordsOfBytes(const QByteArray &bytes, const EsrPositions &positions);
 
 } // namespace Bookkeeping

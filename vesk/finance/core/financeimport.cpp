@@ -85,7 +85,10 @@ QString importRappenText(qint64 rappen, bool zeroFrancs = false)
 {
     const qint64 francs = rappen / 100;
     const int cents = int(rappen % 100);
-    QString t = (francs > 0 || zeroFrancs) ? QString::number(francs) : QString();
+    QString t;
+    t.reserve(16);
+    if (francs > 0 || zeroFrancs)
+        t += QString::number(francs);
     t += QLatin1Char('.');
     t += QLatin1Char(char('0' + cents / 10));
     t += QLatin1Char(char('0' + cents % 10));
@@ -171,7 +174,7 @@ struct FolderImport
     ImportRows rows;
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
-    QSet<QString> seenPayments;
+    QSet<QPair<QString, QPair<qint64, qint64>>> seenPayments;
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<qint64, QString> dateTexts;
@@ -276,7 +279,7 @@ struct FolderImport
             if (!readOnce(path, &bytes))
                 continue;
             const QString name = QFileInfo(path).fileName();
-            const QList<EsrRecord> records = esrRecordsOfBytes(bytes, settings.esr);
+            const QVector<EsrRecord> records = esrRecordsOfBytes(bytes, settings.esr);
             if (records.isEmpty())
                 continue;
             const QString fileDate = dottedDate(records.first().creditDate);
@@ -285,17 +288,19 @@ struct FolderImport
             qint64 sum = 0;
             int twice = 0;
             for (const EsrRecord &rec : records) {
-                const QString key = rec.reference + QLatin1Char('|')
-                                    + QString::number(rec.amountRappen) + QLatin1Char('|')
-                                    + QString::number(rec.creditDate.toJulianDay());
+                // The same payment: reference, amount and credit day.
+                const QPair<QString, QPair<qint64, qint64>> key{
+                    rec.reference, {rec.amountRappen, rec.creditDate.toJulianDay()}};
                 if (seenPayments.contains(key)) {
                     ++twice;
                     continue;
                 }
                 seenPayments.insert(key);
-                QString number = rec.reference.mid(rec.reference.size() - 9, 7);
-                while (number.startsWith(QLatin1Char('0')))
-                    number.remove(0, 1);
+                QStringView digits
+                    = QStringView(rec.reference).mid(qMax(0, rec.reference.size() - 9), 7);
+                while (digits.startsWith(QLatin1Char('0')))
+                    digits = digits.mid(1);
+                const QString number = digits.toString();
                 const QString label = labelsAndTotals && !settings.categories.isEmpty()
                                           ? categoryLabel(settings.categories, number.toLongLong(),
                                                           ymdFromDate(dateText(rec.creditDate)))
