@@ -347,7 +347,8 @@ void PTT_Window::extractKonten()
                     Bookkeeping::Rows sheets;
                     if (Bookkeeping::accountSheets(&db, plan, &sheets, &error)) {
                         db.close();
-                        delete m_report;
+                        if (m_report)
+                            m_report->close();
                         m_report = new PListEdit(nullptr, true);
                         m_report->setAttribute(Qt::WA_DeleteOnClose);
                         m_report->setColumnTitles(Bookkeeping::accountSheetTitles());
@@ -530,8 +531,9 @@ void PTT_Window::showAll()
 
 void PTT_Window::listPopup(int row, int col, const QPoint &pos)
 {
-    m_list->setProperty("popupRow", row);
-    m_list->setProperty("popupCol", col);
+    // The list remembers the row and column under the mouse itself (popupRowHide, popupColHide).
+    Q_UNUSED(row)
+    Q_UNUSED(col)
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Spalte verstecken"), this, &PTT_Window::hideCurrentCol);
@@ -566,9 +568,7 @@ void PTT_Window::listPopup(int row, int col, const QPoint &pos)
 
 void PTT_Window::hideCurrentCol()
 {
-    const int col = m_list->property("popupCol").toInt();
-    if (col >= 0)
-        m_list->hideCol(col);
+    m_list->popupColHide();
     m_list->adjustAllColumnWidths();
 }
 

@@ -6,6 +6,8 @@
 #include "bookkeepingrow.h"
 #include "pworkbox.h"
 
+#include <QPointer>
+
 class PButton;
 class PListEdit;
 class PPdfViewer;
@@ -92,7 +94,7 @@ private:
     void showViewer(QWidget *window, PPdfViewer *viewer, int width, int height);
 
     PListEdit *m_list = nullptr;
-    PListEdit *m_report = nullptr;
+    QPointer<PListEdit> m_report; // deletes itself when the user closes it
     QStringList m_rowBuffer;
     QString m_listFile;
     PButton *m_avisButton = nullptr;

@@ -12,6 +12,7 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QMenu>
 #include <QtTest>
 
 namespace {
@@ -169,7 +170,13 @@ private slots:
         QCOMPARE(report->cellText(1, 5), QString("1500.00"));
         QCOMPARE(report->cellText(2, 5), QString("45.10"));
         QCOMPARE(report->cellText(3, 5), QString("<b>1545.10</b>"));
+        // The user closes the report (it deletes itself); the next one opens as a new window.
         report->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w.reportList());
+        w.extractKonten();
+        QVERIFY(w.reportList());
+        w.reportList()->close();
         ListBoxes::setAsker({});
     }
 
@@ -212,6 +219,37 @@ private slots:
         w.list()->setCurrentLine(1);
         w.insertEmptyRow_BeforeSelected();
         QCOMPARE(w.listRows().at(1), Bookkeeping::padded({}));
+    }
+
+    void contextMenuHidesTheColumnUnderTheMouse()
+    {
+        PTT_Window w;
+        w.setRows(windowRows());
+        w.resize(1200, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PListEdit *list = w.list();
+        const QPoint at(list->columnViewportPosition(Bookkeeping::Gutschrift + 2) + 3,
+                        list->rowViewportPosition(1) + 3);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        auto *menu = w.findChild<QMenu *>();
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->actions();
+        auto entry = [&](const QString &text) {
+            for (QAction *a : actions) {
+                if (a->text() == text)
+                    return a;
+            }
+            return static_cast<QAction *>(nullptr);
+        };
+        QVERIFY(entry("Löschen"));
+        entry("Spalte verstecken")->trigger();
+        QVERIFY(list->isColHidden(Bookkeeping::Gutschrift));
+        QVERIFY(!list->isColHidden(Bookkeeping::Text));
+        entry("Zeile verstecken")->trigger();
+        QVERIFY(list->isLineHidden(1));
+        menu->close();
     }
 
     void importIntoTheList()
