@@ -337,6 +337,17 @@ struct FolderImport
         }
     }
 
+    // An amount of a file; one that is no number counts 0 in the total and is named in the report.
+    double amountOf(const QString &text, const QString &fileName)
+    {
+        double v = 0;
+        if (!parseAmount(text, &v))
+            report->notes.append(
+                QStringLiteral("Der Betrag \"%1\" in %2 ist keine Zahl und zählt im Total nicht.")
+                    .arg(text, fileName));
+        return v;
+    }
+
     void noteUnmatched()
     {
         if (!unmatched.isEmpty())
@@ -394,9 +405,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         for (Row row : advice.payments) {
             QString amount = row.at(BetragAvis);
             amount.remove(QLatin1Char(' '));
-            double v = 0;
-            parseAmount(amount, &v);
-            sum += v;
+            sum += run.amountOf(amount, name);
             row[BetragAvis] = amount + QStringLiteral(" -");
             a.append(row);
         }
@@ -425,9 +434,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
                 amount.remove(QLatin1Char(' '));
                 amount.remove(QLatin1Char('-'));
                 amount.remove(QLatin1Char('+'));
-                double v = 0;
-                parseAmount(amount, &v);
-                sum += v;
+                sum += run.amountOf(amount, name);
             }
             a.append({a.first().at(Datum),
                       QStringLiteral("Total (von %1 Transaktionen)").arg(a.size()),
@@ -476,13 +483,16 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
             const QString receipt = receiptName(s.head);
             double sum = 0;
             for (const QStringList &e : s.entries) {
-                QString number = e.value(0);
-                double v = 0;
-                parseAmount(e.value(1), &v);
+                const QString number = e.value(0);
+                const double v = run.amountOf(e.value(1), QFileInfo(path).fileName());
                 sum += v;
+                // An invoice number with a code in front ("tk_12") is shown as written and gets
+                // no label: the number ranges of the labels are plain numbers.
+                bool plain = false;
+                const qint64 n = number.toLongLong(&plain);
                 rows.placeAbove(anchor,
                                 {statement.at(Datum),
-                                 categoryLabel(settings.categories, number.toLongLong(), ymd)
+                                 (plain ? categoryLabel(settings.categories, n, ymd) : QString())
                                      + QStringLiteral("Rechnung Nr. ") + number,
                                  amountText(v) + QStringLiteral(" +"), QString(), QString(),
                                  QString(), total, QString(), QString(),

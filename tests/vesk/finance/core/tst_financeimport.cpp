@@ -168,6 +168,28 @@ private slots:
         QVERIFY(report.notes.join('\n').contains("x.xml: 01.03.2024 9.00 -"));
     }
 
+    void settlementCodesAndBadAmounts()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(
+                        importGroup("30.00", "20240105", "Gutschrift Kasse 30.00", true, "K1")));
+        importWrite(dir.filePath("abrech/a.txt"),
+                    "Kasse\t05.01.2024\t30.00\ntk_12\t1'030.00\n5\tzehn\n");
+        Bookkeeping::ImportSettings settings;
+        settings.categories = {{20000, QString(), "Praxis: "}};
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), settings, {}, &report);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0).at(Bookkeeping::Text), QString("Rechnung Nr. tk_12"));
+        QCOMPARE(rows.at(0).at(Bookkeeping::BetragAvis), QString("1030.00 +"));
+        QCOMPARE(rows.at(1).at(Bookkeeping::Text), QString("Praxis: Rechnung Nr. 5"));
+        QCOMPARE(rows.at(2).at(Bookkeeping::BetragAvis), QString("1030.00 +"));
+        QCOMPARE(
+            report.notes,
+            QStringList{"Der Betrag \"zehn\" in a.txt ist keine Zahl und zählt im Total nicht."});
+    }
+
     void categoryLabels_data()
     {
         QTest::addColumn<qint64>("number");
