@@ -9,13 +9,6 @@
 
 namespace {
 
-QString bookingNoBlanks(const QString &text)
-{
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(' '));
-    return t;
-}
-
 // A stored amount (SQLite hands back "21.2" for "21.20") with two decimals again.
 QString bookingStoredAmount(const QString &stored)
 {
@@ -59,16 +52,16 @@ bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error
     for (int i = 0; i < rows.size(); ++i) {
         const Row row = padded(rows.at(i));
         Booking b;
-        b.soll = bookingNoBlanks(row.at(KontoSoll));
-        b.haben = bookingNoBlanks(row.at(KontoHaben));
+        b.soll = withoutBlanks(row.at(KontoSoll));
+        b.haben = withoutBlanks(row.at(KontoHaben));
         if (b.soll.isEmpty() && b.haben.isEmpty())
             continue;
         b.nr = i + 1;
         b.datum = ymdFromDate(row.at(Datum));
         b.text = row.at(Text).trimmed().left(239);
-        QString credit = bookingNoBlanks(row.at(Gutschrift));
-        QString debit = bookingNoBlanks(row.at(Lastschrift));
-        QString advice = bookingNoBlanks(row.at(BetragAvis));
+        QString credit = withoutBlanks(row.at(Gutschrift));
+        QString debit = withoutBlanks(row.at(Lastschrift));
+        QString advice = withoutBlanks(row.at(BetragAvis));
         if (!advice.isEmpty()) {
             if (advice.endsWith(QLatin1Char('-'))) {
                 advice.chop(1);

@@ -84,6 +84,13 @@ QString amountText(double value)
     return (value < 0 && cents > 0) ? QLatin1Char('-') + text : text;
 }
 
+QString withoutBlanks(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(' '));
+    return t;
+}
+
 Row padded(Row row, int columns)
 {
     while (row.size() < columns)

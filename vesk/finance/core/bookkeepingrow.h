@@ -48,6 +48,9 @@ bool parseAmount(const QString &text, double *value);
 // The amount with two decimals and a decimal point, no thousands separator.
 QString amountText(double value);
 
+// The text with white space removed at both ends and every blank removed (accounts, amounts).
+QString withoutBlanks(const QString &text);
+
 // The row filled up with empty cells to the 13 columns (longer rows are kept as they are).
 Row padded(Row row, int columns = ColumnCount);
 

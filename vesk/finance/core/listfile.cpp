@@ -67,9 +67,7 @@ bool parseListFile(const QString &text, int columns, Rows *rows)
         Row fields = padded(lines.at(i).split(QLatin1Char('\t')), width);
         if (swapped)
             fields.swapItemsAt(KontoSoll, KontoHaben);
-        QString advice = fields.at(BetragAvis).trimmed();
-        advice.remove(QLatin1Char(' '));
-        if (!advice.isEmpty()) {
+        if (!withoutBlanks(fields.at(BetragAvis)).isEmpty()) {
             fields[Gutschrift].clear();
             fields[Lastschrift].clear();
         }

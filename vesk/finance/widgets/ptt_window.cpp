@@ -30,20 +30,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QTextCodec>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-QString pttNoBlanks(const QString &text)
-{
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(' '));
-    return t;
-}
-
-} // namespace
 
 PTT_Window::PTT_Window(QWidget *parent, const char *name, Qt::WindowFlags flags)
     : PWorkBox(parent, name, flags)
@@ -400,8 +388,8 @@ void PTT_Window::extractBuchungen()
     QList<int> unbooked;
     bool any = false;
     for (int r = 0; r < m_list->numRows(); ++r) {
-        if (pttNoBlanks(m_list->cellText(r, Bookkeeping::KontoSoll)).isEmpty()
-            && pttNoBlanks(m_list->cellText(r, Bookkeeping::KontoHaben)).isEmpty())
+        if (Bookkeeping::withoutBlanks(m_list->cellText(r, Bookkeeping::KontoSoll)).isEmpty()
+            && Bookkeeping::withoutBlanks(m_list->cellText(r, Bookkeeping::KontoHaben)).isEmpty())
             unbooked.append(r);
         else
             any = true;
@@ -419,7 +407,7 @@ void PTT_Window::extractBuchungen()
     for (int r = 0; r < m_list->numRows(); ++r) {
         if (m_list->isLineHidden(r))
             continue;
-        QString a = pttNoBlanks(m_list->cellText(r, Bookkeeping::BetragAvis));
+        QString a = Bookkeeping::withoutBlanks(m_list->cellText(r, Bookkeeping::BetragAvis));
         if (a.isEmpty())
             continue;
         // Written into the table directly: these are no edits of the user.
