@@ -800,7 +800,13 @@ void PTT_Window::dataImport(QString dirName, PListEdit *dList)
         target = new PListEdit(nullptr, true);
         target->setAttribute(Qt::WA_DeleteOnClose);
     }
-    fillImportList(target, rows);
+    if (target == m_list) {
+        // The window's own list keeps its set-up (word break, alignments); the rows are new.
+        m_list->showAllCols();
+        setRows(rows);
+    } else {
+        fillImportList(target, rows);
+    }
     if (target != m_list) {
         target->resize(1400, 800);
         target->show();
