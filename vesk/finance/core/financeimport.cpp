@@ -220,10 +220,15 @@ struct FolderImport
     }
 
     // The rows of an XML file read to its end; a file that stops at an error is named and left out.
+    // The rows of an XML file read to its end; false for a file met before, and for one that
+    // stops at an error (named in the report and left out).
     bool readXml(const QString &path, PostFinanceKind kind, const QString &fileNameCell, Rows *out)
     {
+        QByteArray bytes;
+        if (!readOnce(path, &bytes))
+            return false;
         const QString name = QFileInfo(path).fileName();
-        const XmlRowsResult r = readPostFinanceXml(path, kind, fileNameCell);
+        const XmlRowsResult r = postFinanceXmlRows(bytes, kind, fileNameCell);
         if (!r.complete) {
             report->notes.append(
                 QStringLiteral("Die Datei %1 konnte nicht vollständig gelesen werden (%2); "
@@ -369,8 +374,6 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
     // XML statements: the anchors of advices (by identifier, or by date of a "transaktion" line).
     for (const QString &path :
          listFiles(dirName + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
-        if (run.isDuplicate(path))
-            continue;
         Rows statements;
         if (!run.readXml(path, PostFinanceKind::Statement, QFileInfo(path).fileName(), &statements))
             continue;
@@ -381,13 +384,12 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
 
     for (const QString &path :
          listFiles(dirName + QStringLiteral("/konaus"), QStringLiteral(".htm"))) {
-        if (run.isDuplicate(path))
+        QByteArray bytes;
+        if (!run.readOnce(path, &bytes))
             continue;
-        Rows html;
-        if (readHtmlStatement(path, HtmlLayout::DateLink, &html)) {
-            for (const Row &row : html)
-                rows.appendStatement(row);
-        }
+        for (const Row &row : htmlStatementRows(QString::fromUtf8(bytes), HtmlLayout::DateLink,
+                                                QFileInfo(path).fileName()))
+            rows.appendStatement(row);
     }
 
     // PDF advices.
@@ -421,8 +423,6 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
     // XML advices.
     for (const QString &path :
          listFiles(dirName + QStringLiteral("/avis"), QStringLiteral(".xml"))) {
-        if (run.isDuplicate(path))
-            continue;
         const QString name = QFileInfo(path).fileName();
         Rows a;
         if (!run.readXml(path, PostFinanceKind::Advice, QString(), &a))
@@ -453,12 +453,10 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
 
     // Settlements above the statement line that names the payer and the total.
     for (const QString &path : listFiles(dirName + QStringLiteral("/abrech"), QString())) {
-        if (run.isDuplicate(path))
+        QByteArray bytes;
+        if (!run.readOnce(path, &bytes))
             continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const Settlement &s : settlementsOfText(QString::fromLocal8Bit(f.readAll()))) {
+        for (const Settlement &s : settlementsOfText(QString::fromLocal8Bit(bytes))) {
             const QString payer = s.head.value(0).toLower();
             const QString total = s.head.value(2);
             QString bare = total.simplified();
@@ -556,8 +554,7 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
         for (const QString &path :
              listFiles(financeDir + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
             Rows r;
-            if (!run.isDuplicate(path)
-                && run.readXml(path, PostFinanceKind::Statement, QString(), &r)) {
+            if (run.readXml(path, PostFinanceKind::Statement, QString(), &r)) {
                 for (const Row &row : r)
                     run.rows.appendStatement(row);
             }
@@ -566,8 +563,10 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
         for (const QString &path :
              listFiles(financeDir + QStringLiteral("/html"), QStringLiteral(".htm"))) {
             Rows r;
-            if (!run.isDuplicate(path) && readHtmlStatement(path, HtmlLayout::SeparateLink, &r)) {
-                for (const Row &row : r)
+            QByteArray bytes;
+            if (run.readOnce(path, &bytes)) {
+                for (const Row &row :
+                     htmlStatementRows(QString::fromLocal8Bit(bytes), HtmlLayout::SeparateLink))
                     run.rows.appendStatement(row);
             }
         }
@@ -576,7 +575,7 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
     for (const QString &path :
          listFiles(financeDir + QStringLiteral("/avis"), QStringLiteral(".xml"))) {
         Rows a;
-        if (!run.isDuplicate(path) && run.readXml(path, PostFinanceKind::Advice, QString(), &a))
+        if (run.readXml(path, PostFinanceKind::Advice, QString(), &a))
             run.mergeAdvice(a, {QString(), QString(), QFileInfo(path).fileName()});
     }
     run.addEsrFolder(financeDir + QStringLiteral("/esr"), settings, false);

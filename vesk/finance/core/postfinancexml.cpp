@@ -158,21 +158,28 @@ namespace Bookkeeping {
 XmlRowsResult readPostFinanceXml(const QString &path, PostFinanceKind kind,
                                  const QString &fileNameCell)
 {
-    XmlRowsResult result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        XmlRowsResult result;
         result.error = QStringLiteral("Die Datei konnte nicht gelesen werden.");
         return result;
     }
+    return postFinanceXmlRows(file.readAll(), kind, fileNameCell);
+}
+
+XmlRowsResult postFinanceXmlRows(const QByteArray &bytes, PostFinanceKind kind,
+                                 const QString &fileNameCell)
+{
+    XmlRowsResult result;
     PXmlParseResult parsed;
     if (kind == PostFinanceKind::Statement) {
         PXmlAuszugHandler handler;
         handler.setFileName(fileNameCell);
-        parsed = parseXml(&file, handler);
+        parsed = parseXml(bytes, handler);
         result.rows = handler.takeRows();
     } else {
         PXmlAvisHandler handler;
-        parsed = parseXml(&file, handler);
+        parsed = parseXml(bytes, handler);
         result.rows = handler.takeRows();
     }
     result.complete = parsed.ok;

@@ -88,5 +88,8 @@ enum class PostFinanceKind { Statement, Advice };
 // Reads one statement or advice file; fileNameCell goes into the statements' "Dateiname" cell.
 XmlRowsResult readPostFinanceXml(const QString &path, PostFinanceKind kind,
                                  const QString &fileNameCell = QString());
+// The same from the file's bytes.
+XmlRowsResult postFinanceXmlRows(const QByteArray &bytes, PostFinanceKind kind,
+                                 const QString &fileNameCell = QString());
 
 } // namespace Bookkeeping
