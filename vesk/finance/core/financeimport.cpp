@@ -81,17 +81,26 @@ QByteArray importFileBytes(const QString &path, bool *ok)
 
 // Francs without leading zeros: 50 Rappen read ".50", as the bank's files have always shown;
 // with zeroFrancs "0.50" (the fee).
-QString importRappenText(qint64 rappen, bool zeroFrancs = false)
+// suffix (" +") is appended; the text is made in one piece, as thousands of rows need it.
+QString importRappenText(qint64 rappen, bool zeroFrancs = false, const char *suffix = "")
 {
-    const qint64 francs = rappen / 100;
+    char buffer[48];
+    char *end = buffer + sizeof buffer;
+    char *p = end;
     const int cents = int(rappen % 100);
-    QString t;
-    t.reserve(16);
-    if (francs > 0 || zeroFrancs)
-        t += QString::number(francs);
-    t += QLatin1Char('.');
-    t += QLatin1Char(char('0' + cents / 10));
-    t += QLatin1Char(char('0' + cents % 10));
+    *--p = char('0' + cents % 10);
+    *--p = char('0' + cents / 10);
+    *--p = '.';
+    qint64 francs = rappen / 100;
+    if (francs > 0 || zeroFrancs) {
+        do {
+            *--p = char('0' + francs % 10);
+            francs /= 10;
+        } while (francs > 0 && p > buffer);
+    }
+    QString t = QString::fromLatin1(p, int(end - p));
+    if (*suffix)
+        t += QLatin1String(suffix);
     return t;
 }
 
@@ -178,6 +187,16 @@ struct FolderImport
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<qint64, QString> dateTexts;
+    QHash<int, QString> feeTexts;
+
+    // The fee as "0.00", each made once: most payments have the same fee.
+    QString feeText(int rappen)
+    {
+        auto it = feeTexts.find(rappen);
+        if (it == feeTexts.end())
+            it = feeTexts.insert(rappen, importRappenText(rappen, true));
+        return it.value();
+    }
 
     // dottedDate, each date made once: the payments of a file share a few dates.
     QString dateText(const QDate &date)
@@ -315,10 +334,9 @@ struct FolderImport
                             label + QStringLiteral("Rechnung Nr. ") + number
                                 + QStringLiteral(" (EZ Verarbeitung: ")
                                 + dateText(rec.processingDate) + QLatin1Char(')'),
-                            importRappenText(rec.amountRappen) + QStringLiteral(" +"), QString(),
-                            QString(), QString(), rec.reference, QString(), QString(),
-                            QStringLiteral("ESR"), importRappenText(rec.feeRappen, true),
-                            dateText(rec.paymentDate), name});
+                            importRappenText(rec.amountRappen, false, " +"), QString(), QString(),
+                            QString(), rec.reference, QString(), QString(), QStringLiteral("ESR"),
+                            feeText(rec.feeRappen), dateText(rec.paymentDate), name});
             }
             if (twice > 0)
                 report->notes.append(

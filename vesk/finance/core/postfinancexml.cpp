@@ -1,9 +1,61 @@
 // The PostFinance statement and advice readers.
 #include "postfinancexml.h"
 
-#include "xmltexthandlers.h"
+#include "xmllimits.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
+
+namespace {
+
+// The handler's reading of one document: the names and texts go on as views, without a string of
+// their own per token.
+PXmlParseResult postFinanceStream(const QByteArray &bytes, PXmlPostFinanceHandler &handler)
+{
+    PXmlParseResult result;
+    const XmlLimits::Finding finding = XmlLimits::checkBytes(bytes);
+    if (!finding.ok()) {
+        result.message = finding.message;
+        return result;
+    }
+    QXmlStreamReader reader(bytes);
+    reader.setEntityExpansionLimit(4096);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (++depth > kMaxXmlDepth) {
+                reader.raiseError(XmlLimits::tooDeepText());
+                break;
+            }
+            handler.element(reader.qualifiedName());
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute &a : attributes)
+                handler.attribute(a.qualifiedName(), a.value());
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            handler.text(reader.text());
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            handler.elementEnd(reader.qualifiedName());
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        result.message = reader.errorString();
+        result.line = int(reader.lineNumber());
+        result.column = int(reader.columnNumber());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace
 
 Bookkeeping::Rows PXmlPostFinanceHandler::takeRows()
 {
@@ -12,30 +64,51 @@ Bookkeeping::Rows PXmlPostFinanceHandler::takeRows()
     return rows;
 }
 
+bool PXmlPostFinanceHandler::startElement(const QString &, const QString &, const QString &qName,
+                                          const PXmlAttributes &attributes)
+{
+    element(qName);
+    for (const PXmlAttribute &a : attributes)
+        attribute(a.qName, a.value);
+    return true;
+}
+
+bool PXmlPostFinanceHandler::characters(const QString &t)
+{
+    text(t);
+    return true;
+}
+
+bool PXmlPostFinanceHandler::endElement(const QString &, const QString &, const QString &qName)
+{
+    elementEnd(qName);
+    return true;
+}
+
 void PXmlPostFinanceHandler::resetRows()
 {
     m_rows.clear();
     m_path.clear();
+    m_element = Other;
     m_date.clear();
     m_amount.clear();
 }
 
-QString PXmlPostFinanceHandler::attributeValue(const PXmlAttributes &attributes,
-                                               const QString &name)
+QString PXmlPostFinanceHandler::attributeText(QStringView value)
 {
-    for (const PXmlAttribute &a : attributes) {
-        if (a.qName == name)
-            return cleanXmlText(a.value);
-    }
-    return QString();
+    QString v = value.toString();
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return v.trimmed();
 }
 
-void PXmlPostFinanceHandler::takeAmountAndDate(const QString &text)
+void PXmlPostFinanceHandler::takeAmountAndDate(QStringView text)
 {
-    if (m_path.endsWith(QLatin1String("D_5004_")))
-        m_amount = text;
-    if (m_path.endsWith(QLatin1String("D_2380_")))
-        m_date = text;
+    if (pathEndsWith(QLatin1String("D_5004_")))
+        m_amount = text.toString();
+    if (pathEndsWith(QLatin1String("D_2380_")))
+        m_date = text.toString();
 }
 
 PXmlAuszugHandler::PXmlAuszugHandler()
@@ -52,38 +125,37 @@ void PXmlAuszugHandler::reset()
     m_credit = false;
 }
 
-bool PXmlAuszugHandler::startElement(const QString &, const QString &, const QString &qName,
-                                     const PXmlAttributes &attributes)
+void PXmlAuszugHandler::attribute(QStringView qName, QStringView value)
 {
-    enterElement(qName);
-    if (qName == QLatin1String("D_5025")
-        && attributeValue(attributes, QStringLiteral("Value")) == QLatin1String("210"))
+    // Amount type 210: the booking is a credit.
+    if (m_element == AmountType && qName == QLatin1String("Value")
+        && attributeText(value) == QLatin1String("210"))
         m_credit = true;
-    return true;
 }
 
-bool PXmlAuszugHandler::characters(const QString &text)
+void PXmlAuszugHandler::text(QStringView text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
-        return true;
+        return;
     takeAmountAndDate(t);
-    if (m_path.endsWith(QLatin1String("D_4440_")))
-        m_text += t + QLatin1Char('\n');
-    else
+    if (pathEndsWith(QLatin1String("D_4440_"))) {
+        m_text.append(t.data(), int(t.size()));
+        m_text += QLatin1Char('\n');
+    } else {
         m_text.clear();
-    if (m_path.endsWith(QLatin1String("PF:D_4754_")))
-        m_identifier = t;
+    }
+    if (pathEndsWith(QLatin1String("PF:D_4754_")))
+        m_identifier = t.toString();
     m_path.clear();
-    return true;
 }
 
-bool PXmlAuszugHandler::endElement(const QString &, const QString &, const QString &qName)
+void PXmlAuszugHandler::elementEnd(QStringView qName)
 {
     if (qName != QLatin1String("SG6"))
-        return true;
+        return;
     if (m_amount.isEmpty() || m_date.isEmpty() || m_text.isEmpty())
-        return true;
+        return;
     m_rows.append({Bookkeeping::dateFromYmd(m_date), m_text, QString(),
                    m_credit ? m_amount : QString(), m_credit ? QString() : m_amount, QString(),
                    m_identifier, QString(), QString(), QStringLiteral("Auszug"), QString(),
@@ -94,7 +166,6 @@ bool PXmlAuszugHandler::endElement(const QString &, const QString &, const QStri
     m_amount.clear();
     m_identifier.clear();
     m_path.clear();
-    return true;
 }
 
 PXmlAvisHandler::PXmlAvisHandler()
@@ -110,47 +181,44 @@ void PXmlAvisHandler::reset()
     m_nextIsIdentifier = false;
 }
 
-bool PXmlAvisHandler::startElement(const QString &, const QString &, const QString &qName,
-                                   const PXmlAttributes &attributes)
+void PXmlAvisHandler::attribute(QStringView qName, QStringView value)
 {
-    enterElement(qName);
-    if (qName == QLatin1String("D_1154")
-        && attributeValue(attributes, QStringLiteral("Desc"))
-               .contains(QLatin1String("Sammelauftrag")))
+    // The text of a reference described as collective order is the order's identifier.
+    if (m_element == Reference && qName == QLatin1String("Desc")
+        && attributeText(value).contains(QLatin1String("Sammelauftrag")))
         m_nextIsIdentifier = true;
-    return true;
 }
 
-bool PXmlAvisHandler::characters(const QString &text)
+void PXmlAvisHandler::text(QStringView text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
-        return true;
+        return;
     takeAmountAndDate(t);
-    if (m_path.endsWith(QLatin1String("D_3124_")) || m_path.endsWith(QLatin1String("D_4440_"))
-        || m_path.endsWith(QLatin1String("D_3164_")) || m_path.endsWith(QLatin1String("D_3251_")))
-        m_text += t + QLatin1Char('\n');
-    else if (m_path != QLatin1String("C080_D_3036_"))
+    if (pathEndsWith(QLatin1String("D_3124_")) || pathEndsWith(QLatin1String("D_4440_"))
+        || pathEndsWith(QLatin1String("D_3164_")) || pathEndsWith(QLatin1String("D_3251_"))) {
+        m_text.append(t.data(), int(t.size()));
+        m_text += QLatin1Char('\n');
+    } else if (m_path != QLatin1String("C080_D_3036_")) {
         m_text.clear();
+    }
     if (m_nextIsIdentifier) {
-        m_identifier = t;
+        m_identifier = t.toString();
         m_nextIsIdentifier = false;
     }
     m_path.clear();
-    return true;
 }
 
-bool PXmlAvisHandler::endElement(const QString &, const QString &, const QString &qName)
+void PXmlAvisHandler::elementEnd(QStringView qName)
 {
     if (qName != QLatin1String("SG6") || m_amount.isEmpty())
-        return true;
+        return;
     m_rows.append({Bookkeeping::dateFromYmd(m_date), m_text, m_amount + QStringLiteral(" -"),
                    QString(), QString(), QString(), m_identifier, QString(), QString(),
                    QStringLiteral("Avis")});
     m_text.clear();
     m_amount.clear();
     m_path.clear();
-    return true;
 }
 
 namespace Bookkeeping {
@@ -175,17 +243,19 @@ XmlRowsResult postFinanceXmlRows(const QByteArray &bytes, PostFinanceKind kind,
     if (kind == PostFinanceKind::Statement) {
         PXmlAuszugHandler handler;
         handler.setFileName(fileNameCell);
-        parsed = parseXml(bytes, handler);
+        parsed = postFinanceStream(bytes, handler);
         result.rows = handler.takeRows();
     } else {
         PXmlAvisHandler handler;
-        parsed = parseXml(bytes, handler);
+        parsed = postFinanceStream(bytes, handler);
         result.rows = handler.takeRows();
     }
     result.complete = parsed.ok;
     if (!parsed.ok)
-        result.error
-            = QStringLiteral("XML-Fehler in Zeile %1: %2").arg(parsed.line).arg(parsed.message);
+        result.error = parsed.line > 0 ? QStringLiteral("XML-Fehler in Zeile %1: %2")
+                                             .arg(parsed.line)
+                                             .arg(parsed.message)
+                                       : parsed.message;
     return result;
 }
 

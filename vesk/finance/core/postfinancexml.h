@@ -5,30 +5,54 @@
 #include "bookkeepingrow.h"
 #include "xmlsax.h"
 
+#include <QStringView>
+
 // What both readers share: the rows read, and the path of the element names started since the
 // last non-empty text, each followed by "_" (a D_5004 right after an empty D_5025 gives a path
 // ending in "D_5025_D_5004_"). One handler serves one file: reset(), parse, takeRows() once.
+// The SAX callbacks hand on to element(), attribute(), text() and elementEnd(), which the fast
+// reading of postFinanceXmlRows calls directly.
 class PXmlPostFinanceHandler : public PXmlHandler
 {
 public:
     // The rows read; the handler holds none afterwards.
     Bookkeeping::Rows takeRows();
+
+    bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
+                      const PXmlAttributes &attributes) override;
+    bool characters(const QString &text) override;
+    bool endElement(const QString &namespaceUri, const QString &localName,
+                    const QString &qName) override;
     QString errorString() const override { return QString(); }
+
+    // An element starts (its qualified name); then each of its attributes follows.
+    void element(QStringView qName)
+    {
+        m_path.append(qName.data(), int(qName.size()));
+        m_path += QLatin1Char('_');
+        m_element = qName == QLatin1String("D_5025")   ? AmountType
+                    : qName == QLatin1String("D_1154") ? Reference
+                                                       : Other;
+    }
+    virtual void attribute(QStringView qName, QStringView value) = 0;
+    // Character data; white space alone does nothing.
+    virtual void text(QStringView text) = 0;
+    virtual void elementEnd(QStringView qName) = 0;
 
 protected:
     void resetRows();
-    void enterElement(const QString &qName)
-    {
-        m_path += qName;
-        m_path += QLatin1Char('_');
-    }
-    // The value of the attribute (white space cleaned), "" when the element has none of that name.
-    static QString attributeValue(const PXmlAttributes &attributes, const QString &name);
+    // An attribute value with line breaks and TABs as blanks, trimmed.
+    static QString attributeText(QStringView value);
     // The amount (D_5004) and date (D_2380) a non-empty text stands for.
-    void takeAmountAndDate(const QString &text);
+    void takeAmountAndDate(QStringView text);
+    bool pathEndsWith(QLatin1String name) const { return m_path.endsWith(name); }
+
+    // The element whose attributes follow: only two of them carry one that counts.
+    enum Element { Other, AmountType, Reference };
 
     Bookkeeping::Rows m_rows;
     QString m_path, m_date, m_amount;
+    Element m_element = Other;
 };
 
 // Turns a statement ("Auszug") into rows of 13 cells: date, text, credit or debit amount, the
@@ -41,11 +65,9 @@ public:
     // The text for the "Dateiname" cell of the rows that follow (the file's name without folder).
     void setFileName(const QString &name) { m_fileName = name; }
 
-    bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
-                      const PXmlAttributes &attributes) override;
-    bool characters(const QString &text) override;
-    bool endElement(const QString &namespaceUri, const QString &localName,
-                    const QString &qName) override;
+    void attribute(QStringView qName, QStringView value) override;
+    void text(QStringView text) override;
+    void elementEnd(QStringView qName) override;
 
 private:
     QString m_text, m_identifier, m_fileName;
@@ -61,11 +83,9 @@ public:
     PXmlAvisHandler();
     void reset();
 
-    bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
-                      const PXmlAttributes &attributes) override;
-    bool characters(const QString &text) override;
-    bool endElement(const QString &namespaceUri, const QString &localName,
-                    const QString &qName) override;
+    void attribute(QStringView qName, QStringView value) override;
+    void text(QStringView text) override;
+    void elementEnd(QStringView qName) override;
 
 private:
     QString m_text, m_identifier;
@@ -88,7 +108,8 @@ enum class PostFinanceKind { Statement, Advice };
 // Reads one statement or advice file; fileNameCell goes into the statements' "Dateiname" cell.
 XmlRowsResult readPostFinanceXml(const QString &path, PostFinanceKind kind,
                                  const QString &fileNameCell = QString());
-// The same from the file's bytes.
+// The same from the file's bytes. The document is held to the limits of every XML the program
+// reads from outside (xmllimits.h) and then read by a QXmlStreamReader straight into the handler.
 XmlRowsResult postFinanceXmlRows(const QByteArray &bytes, PostFinanceKind kind,
                                  const QString &fileNameCell = QString());
 

@@ -2,6 +2,7 @@
 #include "htmlstatement.h"
 #include "postfinancexml.h"
 
+#include "hostilexml.h"
 #include "testregistry.h"
 
 #include <QtTest>
@@ -96,6 +97,23 @@ private slots:
         QVERIFY(!r.complete);
         QVERIFY(r.error.startsWith("XML-Fehler in Zeile"));
         QCOMPARE(r.rows.size(), 1);
+    }
+
+    // Documents beyond the limits of outside XML are refused before a row is read.
+    void hostileDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("billion laughs") << HostileXml::billionLaughs("KONAUS", "KONAUS");
+        QTest::newRow("deeply nested") << HostileXml::deeplyNested("KONAUS", "KONAUS", 5000);
+    }
+    void hostileDocuments()
+    {
+        QFETCH(QByteArray, document);
+        const Bookkeeping::XmlRowsResult r
+            = Bookkeeping::postFinanceXmlRows(document, Bookkeeping::PostFinanceKind::Statement);
+        QVERIFY(!r.complete);
+        QVERIFY(r.rows.isEmpty());
+        QVERIFY(!r.error.isEmpty());
     }
 
     void adviceRows()
