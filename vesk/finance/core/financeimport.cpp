@@ -98,10 +98,12 @@ QString importRappenText(qint64 rappen, bool zeroFrancs = false, const char *suf
             francs /= 10;
         } while (francs > 0 && p > buffer);
     }
-    QString t = QString::fromLatin1(p, int(end - p));
-    if (*suffix)
-        t += QLatin1String(suffix);
-    return t;
+    // The suffix goes behind the digits in the same buffer: one string, made once.
+    const int digits = int(end - p);
+    const int extra = int(qstrlen(suffix));
+    memmove(buffer, p, size_t(digits));
+    memcpy(buffer + digits, suffix, size_t(extra));
+    return QString::fromLatin1(buffer, digits + extra);
 }
 
 } // namespace
@@ -324,16 +326,22 @@ struct FolderImport
                     = QStringView(rec.reference).mid(qMax(0, rec.reference.size() - 9), 7);
                 while (digits.startsWith(QLatin1Char('0')))
                     digits = digits.mid(1);
-                const QString number = digits.toString();
-                const QString label = labelsAndTotals && !settings.categories.isEmpty()
-                                          ? categoryLabel(settings.categories, number.toLongLong(),
-                                                          ymdFromDate(dateText(rec.creditDate)))
-                                          : QString();
+                const QString label
+                    = labelsAndTotals && !settings.categories.isEmpty()
+                          ? categoryLabel(settings.categories, digits.toString().toLongLong(),
+                                          ymdFromDate(dateText(rec.creditDate)))
+                          : QString();
                 sum += rec.amountRappen;
-                esr.append({dateText(rec.creditDate),
-                            label + QStringLiteral("Rechnung Nr. ") + number
-                                + QStringLiteral(" (EZ Verarbeitung: ")
-                                + dateText(rec.processingDate) + QLatin1Char(')'),
+                const QString processed = dateText(rec.processingDate);
+                QString text;
+                text.reserve(label.size() + int(digits.size()) + processed.size() + 33);
+                text += label;
+                text += QLatin1String("Rechnung Nr. ");
+                text.append(digits.data(), int(digits.size()));
+                text += QLatin1String(" (EZ Verarbeitung: ");
+                text += processed;
+                text += QLatin1Char(')');
+                esr.append({dateText(rec.creditDate), text,
                             importRappenText(rec.amountRappen, false, " +"), QString(), QString(),
                             QString(), rec.reference, QString(), QString(), QStringLiteral("ESR"),
                             feeText(rec.feeRappen), dateText(rec.paymentDate), name});

@@ -121,12 +121,12 @@ int main(int argc, char **argv)
     benchFolder(dir);
 
     int rows = 0;
-    const double import = benchBestMs(5, [&] {
+    const double import = benchBestMs(11, [&] {
         Bookkeeping::ImportReport report;
         rows = Bookkeeping::importFolder(dir, Bookkeeping::ImportSettings(), {}, &report).size();
     });
     int tokens = 0;
-    const double bare = benchBestMs(5, [&] { tokens = benchBare(dir); });
+    const double bare = benchBestMs(11, [&] { tokens = benchBare(dir); });
 
     QTextStream out(stdout);
     out << "folder import: " << rows << " rows in " << QString::number(import, 'f', 1)
