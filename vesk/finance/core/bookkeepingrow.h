@@ -31,7 +31,7 @@ using Rows = QList<QStringList>;
 // "Datum", "Text", ... "Dateiname": the 13 titles of the list.
 QStringList columnTitles();
 
-// "yyyyMMdd" as "dd.MM.yyyy", built from its pieces (an empty text gives "..").
+// "yyyyMMdd" as "dd.MM.yyyy", built from its characters (an empty text gives "..").
 QString dateFromYmd(const QString &ymd);
 
 // The date as "dd.MM.yyyy" ("" for an invalid date), without QLocale: imports format thousands.

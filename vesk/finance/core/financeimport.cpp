@@ -81,7 +81,7 @@ QByteArray importFileBytes(const QString &path, bool *ok)
 
 // Francs without leading zeros: 50 Rappen read ".50", as the bank's files have always shown;
 // with zeroFrancs "0.50" (the fee).
-// suffix (" +") is appended; the text is made in one piece, as thousands of rows need it.
+// suffix (" +") is appended; the text is made at once, as thousands of rows need it.
 QString importRappenText(qint64 rappen, bool zeroFrancs = false, const char *suffix = "")
 {
     char buffer[48];
@@ -549,8 +549,8 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         SortKey k;
         k.index = i;
         int n = 0;
-        for (QStringView part : {d.right(4), d.mid(3, 2), d.left(2)}) {
-            for (QChar ch : part)
+        for (QStringView span : {d.right(4), d.mid(3, 2), d.left(2)}) {
+            for (QChar ch : span)
                 k.c[n++] = ch.unicode();
         }
         order.append(k);

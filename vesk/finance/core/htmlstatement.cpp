@@ -6,10 +6,10 @@
 
 namespace {
 
-// c3, c4 or c5 of a row: the part after the first ">", empty when it holds only "&nbsp;".
-QString htmlAmountCell(const QString &piece, bool *isEmpty)
+// c3, c4 or c5 of a row: the text after the first ">", empty when it holds only "&nbsp;".
+QString htmlAmountCell(const QString &cell, bool *isEmpty)
 {
-    QString s = piece.simplified();
+    QString s = cell.simplified();
     const int gt = s.indexOf(QLatin1Char('>'));
     s = s.mid(gt + 1);
     *isEmpty = s.contains(QLatin1String("nbsp"));
@@ -33,36 +33,36 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
         return rows;
     // The 8 characters in front of "</tbody>" close the last row ("</tr>" and its line break).
     const QString body = page.mid(start, qMax(0, close - 8 - start));
-    QStringList pieces = body.split(QLatin1String("</td>"), Qt::SkipEmptyParts);
-    for (QString &p : pieces)
+    QStringList cells = body.split(QLatin1String("</td>"), Qt::SkipEmptyParts);
+    for (QString &p : cells)
         p = p.trimmed();
-    const int n = pieces.size();
+    const int n = cells.size();
     const bool dateLink = layout == HtmlLayout::DateLink;
     for (int first = n - (dateLink ? 7 : 8); first >= 0; first -= 7) {
-        const QString linkCell = pieces.at(first + (dateLink ? 1 : 0));
+        const QString linkCell = cells.at(first + (dateLink ? 1 : 0));
         QString identifier;
         if (linkCell.contains(QLatin1String("JavaScript:getEinzel"))) {
-            const QStringList parts = linkCell.split(QLatin1String("','"), Qt::SkipEmptyParts);
-            identifier = parts.value(4);
+            const QStringList fields = linkCell.split(QLatin1String("','"), Qt::SkipEmptyParts);
+            identifier = fields.value(4);
         }
-        QString date = pieces.at(first + 1).simplified();
+        QString date = cells.at(first + 1).simplified();
         const int a = date.indexOf(QLatin1String("</a>"));
         if (a >= 0)
             date.truncate(a);
         date = date.right(10);
 
-        QString textCell = pieces.at(first + 2);
+        QString textCell = cells.at(first + 2);
         textCell.remove(QLatin1String("<td>"));
         const QString text = textCell.simplified()
                                  .split(QLatin1String("<br/>"), Qt::SkipEmptyParts)
                                  .join(QLatin1Char('\n'));
 
         bool empty = false;
-        QString credit = htmlAmountCell(pieces.at(first + 3), &empty);
+        QString credit = htmlAmountCell(cells.at(first + 3), &empty);
         QString debit;
         if (empty) {
             credit.clear();
-            debit = htmlAmountCell(pieces.at(first + 4), &empty);
+            debit = htmlAmountCell(cells.at(first + 4), &empty);
             if (empty)
                 debit.clear();
         }
@@ -72,7 +72,7 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
         if (dateLink) {
             row.append(fileName);
         } else {
-            QString balance = htmlAmountCell(pieces.at(first + 5), &empty);
+            QString balance = htmlAmountCell(cells.at(first + 5), &empty);
             if (empty)
                 balance.clear();
             if (balance.contains(QLatin1Char('+'))) {

@@ -8,7 +8,8 @@ namespace Bookkeeping {
 
 enum class HtmlLayout {
     DateLink,     // the date cell links the booking; rows of 13 cells with the file name
-    SeparateLink, // a link cell of its own and one piece after the last row; 12 cells with "Saldo"
+    SeparateLink, // a link cell of its own and one cell text after the last row; 12 cells with
+                  // "Saldo"
 };
 
 // The rows of the page's table, the last table row first. A page without "<tbody>" ... "</tbody>"

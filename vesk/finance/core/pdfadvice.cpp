@@ -35,14 +35,14 @@ PdfAdvice pdfAdviceFromText(const QString &text, const QString &fileName)
     start += header.size();
     const int end = text.indexOf(QLatin1String("Total"), start);
     const QString table = text.mid(start, end < 0 ? -1 : end - start);
-    for (const QString &piece : table.split(QStringLiteral("CHF "), Qt::SkipEmptyParts)) {
-        if (piece.count(QLatin1Char('\n')) > 25)
+    for (const QString &section : table.split(QStringLiteral("CHF "), Qt::SkipEmptyParts)) {
+        if (section.count(QLatin1Char('\n')) > 25)
             continue;
-        const int point = piece.indexOf(QLatin1Char('.'));
-        const QString amount = point < 0 ? QString() : piece.left(point + 3).simplified();
+        const int point = section.indexOf(QLatin1Char('.'));
+        const QString amount = point < 0 ? QString() : section.left(point + 3).simplified();
         const QString marker = QStringLiteral("Zusatzinformationen\n");
-        const int info = piece.indexOf(marker);
-        const QString paymentText = info < 0 ? QString() : piece.mid(info + marker.size());
+        const int info = section.indexOf(marker);
+        const QString paymentText = info < 0 ? QString() : section.mid(info + marker.size());
         advice.payments.append({advice.executionDate, paymentText, amount, QString(), QString(),
                                 QString(), advice.orderId, QString(), QString(),
                                 QStringLiteral("Avis"), advice.fees, QString(), fileName});

@@ -1,5 +1,5 @@
 // The text of a PostFinance PDF advice of a collective order: execution date, order ID, fees and
-// one payment per piece of the payments table.
+// one payment per "CHF " section of the payments table.
 #pragma once
 
 #include "bookkeepingrow.h"

@@ -10,11 +10,12 @@ namespace Bookkeeping {
 // top to bottom) with the PDF receipts in name order and renames each receipt to its settlement's
 // receipt name. A receipt whose text can be read must show the settlement's total: when it does
 // not, the pairing is out of step and nothing further is renamed. Files that are no PDF take no
-// part. Returns the report as rich text (lines ending "<br>"); both folders must be given.
+// share in the pairing. Returns the report as rich text (lines ending "<br>"); both folders must be
+// given.
 QString renameReceipts(const QString &settlementFolder, const QString &receiptFolder,
                        const PdfTextFunction &pdfText);
 
-// The receipts that take part, in the order they are paired.
+// The receipts that are paired, in the order they are paired.
 QStringList receiptFiles(const QString &receiptFolder);
 
 } // namespace Bookkeeping
