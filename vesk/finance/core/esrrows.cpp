@@ -74,8 +74,14 @@ QVector<EsrRecord> esrRecordsOfBytes(const QByteArray &bytes, const EsrPositions
                        : QStringView();
         };
         EsrRecord r;
-        r.code = field(p.transactionType.start, p.transactionType.length).toString();
-        r.participant = field(3, 9).toString();
+        // Code and participant are the same in most records of a file: their texts are shared.
+        const QStringView code = field(p.transactionType.start, p.transactionType.length);
+        const QStringView participant = field(3, 9);
+        r.code = !records.isEmpty() && records.constLast().code == code ? records.constLast().code
+                                                                        : code.toString();
+        r.participant = !records.isEmpty() && records.constLast().participant == participant
+                            ? records.constLast().participant
+                            : participant.toString();
         r.reference = field(p.reference.start, p.reference.length).toString();
         r.amountRappen = esrNumber(field(p.amount.start, p.amount.length).trimmed());
         const int d = p.creditDate.start, n = p.creditDate.length;

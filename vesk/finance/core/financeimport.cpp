@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -54,6 +57,10 @@ public:
     Rows flattened() const
     {
         Rows all;
+        int count = m_unmatched.size();
+        for (const Entry &e : m_rows)
+            count += e.details.size() + 1;
+        all.reserve(count);
         for (const Entry &e : m_rows) {
             all += e.details;
             all.append(e.row);
@@ -185,7 +192,27 @@ struct FolderImport
     ImportRows rows;
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
-    QSet<QPair<QString, QPair<qint64, qint64>>> seenPayments;
+    // A payment: reference, amount, credit day (the same payment in two files is one).
+    struct Payment
+    {
+        QString reference;
+        qint64 rappen;
+        qint64 day;
+        bool operator==(const Payment &o) const
+        {
+            return rappen == o.rappen && day == o.day && reference == o.reference;
+        }
+    };
+    struct PaymentHash
+    {
+        size_t operator()(const Payment &p) const
+        {
+            const std::u16string_view ref(reinterpret_cast<const char16_t *>(p.reference.utf16()),
+                                          size_t(p.reference.size()));
+            return std::hash<std::u16string_view>()(ref) ^ size_t(p.rappen * 1000003 + p.day);
+        }
+    };
+    std::unordered_set<Payment, PaymentHash> seenPayments;
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<qint64, QString> dateTexts;
@@ -223,8 +250,9 @@ struct FolderImport
         *bytes = importFileBytes(path, &ok);
         if (!ok)
             return false;
-        const QString key
-            = QString::number(bytes->size()) + QLatin1Char(':') + QString::number(qHash(*bytes));
+        const QString key = QString::number(bytes->size()) + QLatin1Char(':')
+                            + QString::number(quint64(std::hash<std::string_view>()(
+                                std::string_view(bytes->constData(), size_t(bytes->size())))));
         for (auto it = seenFiles.constFind(key); it != seenFiles.constEnd() && it.key() == key;
              ++it) {
             bool same = false;
@@ -265,7 +293,8 @@ struct FolderImport
     {
         for (int i = 0; i < rows.size(); ++i) {
             keys.append(importStatementKey(rows.statement(i).at(Identifier)));
-            dates.append(rows.statement(i).at(Text).toLower().contains(QLatin1String("transaktion"))
+            dates.append(rows.statement(i).at(Text).contains(QLatin1String("transaktion"),
+                                                             Qt::CaseInsensitive)
                              ? rows.statement(i).at(Datum)
                              : QStringLiteral("xxxxxxxx"));
         }
@@ -296,10 +325,10 @@ struct FolderImport
     {
         QStringList orange;
         for (int i = 0; i < rows.size(); ++i)
-            orange.append(
-                rows.statement(i).at(Text).toLower().contains(QLatin1String("orange einzahlung"))
-                    ? rows.statement(i).at(Datum)
-                    : QStringLiteral("xxxxxxxx"));
+            orange.append(rows.statement(i).at(Text).contains(QLatin1String("orange einzahlung"),
+                                                              Qt::CaseInsensitive)
+                              ? rows.statement(i).at(Datum)
+                              : QStringLiteral("xxxxxxxx"));
         for (const QString &path : listFiles(folder, QString())) {
             QByteArray bytes;
             if (!readOnce(path, &bytes))
@@ -315,13 +344,12 @@ struct FolderImport
             int twice = 0;
             for (const EsrRecord &rec : records) {
                 // The same payment: reference, amount and credit day.
-                const QPair<QString, QPair<qint64, qint64>> key{
-                    rec.reference, {rec.amountRappen, rec.creditDate.toJulianDay()}};
-                if (seenPayments.contains(key)) {
+                if (!seenPayments
+                         .insert({rec.reference, rec.amountRappen, rec.creditDate.toJulianDay()})
+                         .second) {
                     ++twice;
                     continue;
                 }
-                seenPayments.insert(key);
                 QStringView digits
                     = QStringView(rec.reference).mid(qMax(0, rec.reference.size() - 9), 7);
                 while (digits.startsWith(QLatin1Char('0')))
