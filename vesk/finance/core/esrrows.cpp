@@ -12,10 +12,10 @@ QDate esrDate(QStringView yymmdd)
         return QDate();
     int v[3];
     for (int i = 0; i < 3; ++i) {
-        const QChar a = yymmdd.at(2 * i), b = yymmdd.at(2 * i + 1);
-        if (!a.isDigit() || !b.isDigit())
+        const int a = yymmdd.at(2 * i).unicode() - '0', b = yymmdd.at(2 * i + 1).unicode() - '0';
+        if (a < 0 || a > 9 || b < 0 || b > 9)
             return QDate();
-        v[i] = a.digitValue() * 10 + b.digitValue();
+        v[i] = a * 10 + b;
     }
     return QDate(2000 + v[0], v[1], v[2]);
 }
@@ -25,9 +25,10 @@ qint64 esrNumber(QStringView digits)
 {
     qint64 v = 0;
     for (QChar c : digits) {
-        if (!c.isDigit())
+        const int d = c.unicode() - '0';
+        if (d < 0 || d > 9)
             return 0;
-        v = v * 10 + c.digitValue();
+        v = v * 10 + d;
     }
     return v;
 }

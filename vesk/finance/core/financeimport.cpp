@@ -588,7 +588,8 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
     Rows sorted;
     sorted.reserve(all.size());
     for (const SortKey &o : order) {
-        if (all.at(o.index).at(Text).contains(QLatin1String("<br>"))) {
+        const QString &text = all.at(o.index).at(Text);
+        if (text.contains(QLatin1Char('<')) && text.contains(QLatin1String("<br>"))) {
             Row row = all.at(o.index);
             row[Text].replace(QStringLiteral("<br>"), QStringLiteral(" "));
             sorted.append(row);
