@@ -45,13 +45,11 @@ PXmlParseResult postFinanceStream(const QByteArray &bytes, PXmlPostFinanceHandle
             break;
         }
     }
-    if (reader.hasError()) {
-        result.message = reader.errorString();
-        result.line = int(reader.lineNumber());
-        result.column = int(reader.columnNumber());
-        return result;
-    }
-    result.ok = true;
+    // The rows before an error stay with the handler; the caller learns where it stopped.
+    result.ok = !reader.hasError();
+    result.message = reader.errorString();
+    result.line = result.ok ? 0 : int(reader.lineNumber());
+    result.column = result.ok ? 0 : int(reader.columnNumber());
     return result;
 }
 
