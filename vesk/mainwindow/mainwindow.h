@@ -108,6 +108,18 @@ public slots:
     void updateTarifeList();
     void startFuncWorkspaceButtons(int button);
     void financePlanImport();
+    // Bookkeeping (mainwindow_finance.cpp): the PostFinance window, each slot only with
+    // VESK_FINANCE.
+    void financePostDataImport();
+    void financePostXmlImport();
+    void financePostHtmImport();
+    void financePostHtmShow();
+    void financePostShowKonaus();
+    void financePostShowAvis();
+    void financePostShowPdfAvis();
+    void financePostXmlShowTree();
+    void financePostXmlShowText();
+    void financeFilesRename();
     // The catalogue browser "Metatarif erstellen" (mainwindow_catalogue.cpp).
     void metatarifeList();
     // The service window of a patient case (mainwindow_services.cpp).

@@ -1,0 +1,138 @@
+// Benchmark of the bookkeeping's folder import over a year's folder: 12 monthly statements of 40
+// bookings (about 21 of them "orange Einzahlung" credits) and 250 ESR payment files of 20 payments
+// each, 5,000 payments in all. Beside it the bare reading of the same files: QXmlStreamReader
+// through each statement, each ESR file read and split into lines. Prints
+// "folder import / bare reading = R (goal: at most 3)".
+#include "financeimport.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <functional>
+
+namespace {
+
+double benchBestMs(int rounds, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = qMin(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void benchWrite(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+}
+
+QByteArray benchEsrRecord(int file, int payment, const QDate &credit)
+{
+    const QByteArray date = credit.toString(QStringLiteral("yyMMdd")).toLatin1();
+    QByteArray ref
+        = QByteArray::number(qint64(file) * 1000 + payment).rightJustified(25, '0') + "00";
+    QByteArray r = "002010062182" + ref
+                   + QByteArray::number(1000 + payment * 37).rightJustified(10, '0') + "0000000000"
+                   + date + date + date + "000000000000000000000000000000000000000000000000000";
+    return r.leftJustified(128, ' ') + "\r\n";
+}
+
+// 12 statements; 250 credit days spread over the year, one ESR file per day.
+void benchFolder(const QString &dir)
+{
+    QDir().mkpath(dir + "/konaus");
+    QDir().mkpath(dir + "/esr");
+    QList<QDate> days;
+    for (int i = 0; i < 250; ++i)
+        days.append(QDate(2023, 1, 2).addDays(i * 363 / 250));
+    for (int month = 1; month <= 12; ++month) {
+        QByteArray xml
+            = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KONAUS xmlns:PF=\"urn:pf\">\n";
+        int booking = 0;
+        auto add = [&](const QDate &d, bool credit, const QByteArray &text) {
+            xml += "<SG6><MOA><C516><D_5025 Value=\"" + QByteArray(credit ? "210" : "211")
+                   + "\"/><D_5004>123.45</D_5004></C516></MOA><DTM><D_2380>"
+                   + d.toString(QStringLiteral("yyyyMMdd")).toLatin1()
+                   + "</D_2380></DTM><RFF><PF:D_4754>PF."
+                   + QByteArray::number(month * 100 + booking++) + "</PF:D_4754></RFF><FTX><D_4440>"
+                   + text + "</D_4440><D_4440>Zeile zwei</D_4440></FTX></SG6>\n";
+        };
+        for (const QDate &d : days) {
+            if (d.month() == month)
+                add(d, true, "GUTSCHRIFT ORANGE EINZAHLUNG");
+        }
+        while (booking < 40)
+            add(QDate(2023, month, 1 + booking % 28), booking % 2, "Lastschrift Lieferant");
+        xml += "</KONAUS>\n";
+        benchWrite(QStringLiteral("%1/konaus/%2.xml").arg(dir).arg(month, 2, 10, QLatin1Char('0')),
+                   xml);
+    }
+    for (int f = 0; f < days.size(); ++f) {
+        QByteArray esr;
+        for (int p = 0; p < 20; ++p)
+            esr += benchEsrRecord(f, p, days.at(f));
+        benchWrite(QStringLiteral("%1/esr/esr%2.v11").arg(dir).arg(f, 3, 10, QLatin1Char('0')),
+                   esr);
+    }
+}
+
+int benchBare(const QString &dir)
+{
+    int tokens = 0;
+    for (const QFileInfo &fi :
+         QDir(dir + "/konaus").entryInfoList({"*.xml"}, QDir::Files, QDir::Name)) {
+        QFile f(fi.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QXmlStreamReader reader(&f);
+        while (!reader.atEnd()) {
+            reader.readNext();
+            ++tokens;
+        }
+    }
+    for (const QFileInfo &fi : QDir(dir + "/esr").entryInfoList(QDir::Files, QDir::Name)) {
+        QFile f(fi.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly))
+            tokens += QString::fromLocal8Bit(f.readAll())
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                          .size();
+    }
+    return tokens;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath("2023");
+    benchFolder(dir);
+
+    int rows = 0;
+    const double import = benchBestMs(11, [&] {
+        Bookkeeping::ImportReport report;
+        rows = Bookkeeping::importFolder(dir, Bookkeeping::ImportSettings(), {}, &report).size();
+    });
+    int tokens = 0;
+    const double bare = benchBestMs(11, [&] { tokens = benchBare(dir); });
+
+    QTextStream out(stdout);
+    out << "folder import: " << rows << " rows in " << QString::number(import, 'f', 1)
+        << " ms; bare reading: " << tokens << " tokens and lines in "
+        << QString::number(bare, 'f', 1) << " ms\n";
+    out << "folder import / bare reading = " << QString::number(import / bare, 'f', 2)
+        << " (goal: at most 3)\n";
+    return 0;
+}

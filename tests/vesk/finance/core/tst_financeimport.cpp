@@ -1,0 +1,252 @@
+// The folder import: statements, advices, ESR payment files and settlements in one list.
+#include "financeimport.h"
+#include "pdfadvice.h"
+
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+void importWrite(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray importGroup(const QByteArray &amount, const QByteArray &date, const QByteArray &text,
+                       bool credit, const QByteArray &id)
+{
+    return "<SG6><D_5025 Value=\"" + QByteArray(credit ? "210" : "211") + "\"/><D_5004>" + amount
+           + "</D_5004><D_2380>" + date + "</D_2380><PF:D_4754>" + id + "</PF:D_4754><D_4440>"
+           + text + "</D_4440></SG6>";
+}
+
+QByteArray importStatement(const QByteArray &groups)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KONAUS xmlns:PF=\"urn:pf\">" + groups
+           + "</KONAUS>";
+}
+
+// Statement lines: an "orange einzahlung" credit on the ESR sample's credit date, a collective
+// order ("Transaktion") on 02.10.2017 and a payment of "Kasse" with a settlement's total.
+void writeImportFolder(const QString &dir)
+{
+    importWrite(
+        dir + "/konaus/2017-10.xml",
+        importStatement(
+            importGroup("4656.20", "20171009", "GUTSCHRIFT ORANGE EINZAHLUNG", true, "PF.1")
+            + importGroup("300.00", "20171002", "Transaktion Sammelauftrag", false, "SA.77.1")
+            + importGroup("250.00", "20171005", "Gutschrift Kasse 250.00", true, "PF.3")));
+    importWrite(dir + "/konaus/2017-10b.htm",
+                "<html><tbody>\n<tr><td>0</td><td><a>03.10.2017</a></td><td>Bareinzahlung</td><td "
+                "class=\"r\">40.00</td>"
+                "<td class=\"r\">&nbsp;</td><td>-</td><td>-</td></tr>\n</tbody></html>");
+    importWrite(
+        dir + "/avis/a1.xml",
+        "<AVIS><SG4><D_1154 Desc=\"Sammelauftrag\">SA771</D_1154></SG4>"
+        "<SG6><D_2380>20171002</D_2380><D_5004>100.00</D_5004><D_3124>Lieferant A</D_3124></SG6>"
+        "<SG6><D_5004>200.00</D_5004><D_3124>Lieferant B</D_3124></SG6></AVIS>");
+    importWrite(dir + "/abrech/kasse.txt",
+                "Kasse\t05.10.2017\t250.00\r\n123\t200.00\r\n124\t50.00\r\n\r\n");
+}
+
+} // namespace
+
+class TestFinanceImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void folderImport()
+    {
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        QVERIFY(QFile::copy(TestSupport::sharedDir() + "/samples/esr/Testfile1_0.v11",
+                            dir.filePath("esr/Testfile1_0.v11"))
+                || (QDir().mkpath(dir.filePath("esr"))
+                    && QFile::copy(TestSupport::sharedDir() + "/samples/esr/Testfile1_0.v11",
+                                   dir.filePath("esr/Testfile1_0.v11"))));
+        Bookkeeping::ImportSettings settings;
+        settings.categories = {{319, QString(), "Praxis: "}, {20000, QString(), "Tagesklinik: "}};
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), settings, {}, &report);
+        QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join('\n')));
+
+        QStringList kinds;
+        for (const Bookkeeping::Row &r : rows) {
+            QCOMPARE(r.size(), 13);
+            kinds.append(r.at(Bookkeeping::Datum) + ' ' + r.at(Bookkeeping::Bemerkung));
+        }
+        QStringList expected{"02.10.2017 Avis",
+                             "02.10.2017 Avis",
+                             "02.10.2017 Avis Total",
+                             "02.10.2017 Auszug",
+                             "03.10.2017 Auszug",
+                             "Abr",
+                             "Abr",
+                             "Abr",
+                             "05.10.2017 Auszug"};
+        expected[5] = "05.10.2017 Abr.beleg";
+        expected[6] = "05.10.2017 Abr.beleg";
+        expected[7] = "05.10.2017 Abr.beleg Total";
+        for (int i = 0; i < 19; ++i)
+            expected.append("09.10.2017 ESR");
+        expected << "09.10.2017 ESR Total"
+                 << "09.10.2017 Auszug";
+        QCOMPARE(kinds, expected);
+
+        const Bookkeeping::Row esrTotal = rows.at(rows.size() - 2);
+        QCOMPARE(esrTotal.at(Bookkeeping::Text), QString("Total (von 19 Einzahlungen)"));
+        QCOMPARE(esrTotal.at(Bookkeeping::BetragAvis), QString("4656.20 +"));
+        const Bookkeeping::Row firstEsr = rows.at(9);
+        QCOMPARE(firstEsr.at(Bookkeeping::Text),
+                 QString("Rechnung Nr. 8502158 (EZ Verarbeitung: 09.10.2017)"));
+        QCOMPARE(firstEsr.at(Bookkeeping::BetragAvis), QString("219.00 +"));
+        QCOMPARE(firstEsr.at(Bookkeeping::Identifier), QString("970599013600000001850215856"));
+        QCOMPARE(firstEsr.at(Bookkeeping::EinzBearb), QString("06.10.2017"));
+        QCOMPARE(firstEsr.at(Bookkeeping::Dateiname), QString("Testfile1_0.v11"));
+
+        QCOMPARE(rows.at(2).at(Bookkeeping::BetragAvis), QString("300.00 -"));
+        QCOMPARE(rows.at(2).at(Bookkeeping::Dateiname), QString("a1.xml"));
+        QCOMPARE(rows.at(5).at(Bookkeeping::Text), QString("Praxis: Rechnung Nr. 123"));
+        QCOMPARE(rows.at(5).at(Bookkeeping::Dateiname), QString("kasse20171005_250.00.pdf"));
+        QCOMPARE(rows.at(7).at(Bookkeeping::BetragAvis), QString("250.00 +"));
+        QCOMPARE(rows.at(4).at(Bookkeeping::Gutschrift), QString("40.00"));
+    }
+
+    // The same ESR file twice (renamed) and a statement that stops half-way: the payments are
+    // listed once, the broken statement is left out, and the report says both.
+    void duplicatesAndBrokenFiles()
+    {
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        const QString sample = TestSupport::sharedDir() + "/samples/esr/Testfile1_0.v11";
+        QDir().mkpath(dir.filePath("esr"));
+        QVERIFY(QFile::copy(sample, dir.filePath("esr/a.v11")));
+        QFile in(sample);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray records = in.readAll();
+        // Same payments, another file (a first line of another record type in front).
+        importWrite(dir.filePath("esr/b.v11"), QByteArray(128, ' ') + "\r\n" + records);
+        importWrite(dir.filePath("konaus/zz.xml"),
+                    importStatement(importGroup("1.00", "20171001", "x", true, "Z")).left(120));
+        importWrite(
+            dir.filePath("konaus/zz-copy.xml"),
+            importStatement(
+                importGroup("4656.20", "20171009", "GUTSCHRIFT ORANGE EINZAHLUNG", true, "PF.1")
+                + importGroup("300.00", "20171002", "Transaktion Sammelauftrag", false, "SA.77.1")
+                + importGroup("250.00", "20171005", "Gutschrift Kasse 250.00", true, "PF.3")));
+
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), {}, {}, &report);
+        int esr = 0;
+        for (const Bookkeeping::Row &r : rows)
+            esr += r.at(Bookkeeping::Bemerkung) == "ESR";
+        QCOMPARE(esr, 19);
+        const QString notes = report.notes.join('\n');
+        QVERIFY2(notes.contains("19 Zahlungen der Datei b.v11 waren schon eingelesen"),
+                 qPrintable(notes));
+        QVERIFY2(notes.contains("Die Datei zz-copy.xml ist gleich wie 2017-10.xml"),
+                 qPrintable(notes));
+        QVERIFY2(notes.contains("Die Datei zz.xml konnte nicht vollständig gelesen werden"),
+                 qPrintable(notes));
+    }
+
+    void unmatchedRowsAreKept()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("avis/x.xml"),
+                    "<AVIS><SG6><D_2380>20240301</D_2380><D_5004>9.00</D_5004></SG6></AVIS>");
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), {}, {}, &report);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().at(Bookkeeping::BetragAvis), QString("9.00 -"));
+        QVERIFY(report.notes.join('\n').contains("x.xml: 01.03.2024 9.00 -"));
+    }
+
+    void settlementCodesAndBadAmounts()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(
+                        importGroup("30.00", "20240105", "Gutschrift Kasse 30.00", true, "K1")));
+        importWrite(dir.filePath("abrech/a.txt"),
+                    "Kasse\t05.01.2024\t30.00\ntk_12\t1'030.00\n5\tzehn\n");
+        Bookkeeping::ImportSettings settings;
+        settings.categories = {{20000, QString(), "Praxis: "}};
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), settings, {}, &report);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0).at(Bookkeeping::Text), QString("Rechnung Nr. tk_12"));
+        QCOMPARE(rows.at(0).at(Bookkeeping::BetragAvis), QString("1030.00 +"));
+        QCOMPARE(rows.at(1).at(Bookkeeping::Text), QString("Praxis: Rechnung Nr. 5"));
+        QCOMPARE(rows.at(2).at(Bookkeeping::BetragAvis), QString("1030.00 +"));
+        QCOMPARE(
+            report.notes,
+            QStringList{"Der Betrag \"zehn\" in a.txt ist keine Zahl und zählt im Total nicht."});
+    }
+
+    void categoryLabels_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("below first limit") << qint64(318) << "20100101"
+                                           << "A: ";
+        QTest::newRow("date rule after its date") << qint64(650) << "20110502"
+                                                  << "A: ";
+        QTest::newRow("date rule on its date") << qint64(650) << "20110501"
+                                               << "T: ";
+        QTest::newRow("no rule") << qint64(110000) << "20200101"
+                                 << "";
+    }
+    void categoryLabels()
+    {
+        QFETCH(qint64, number);
+        QFETCH(QString, date);
+        QFETCH(QString, label);
+        const QList<Bookkeeping::CategoryRule> rules{
+            {319, "", "A: "}, {700, "20110501", "A: "}, {20000, "", "T: "}};
+        QCOMPARE(Bookkeeping::categoryLabel(rules, number, date), label);
+    }
+
+    void settlementBlocks()
+    {
+        const QList<Bookkeeping::Settlement> lf
+            = Bookkeeping::settlementsOfText("kasse\t05.03.2013\t250.00\n1\t250.00\n\nsolo\n\n"
+                                             "Helsana\t\t01.02.2014\t12.5\n7\t12.5\n");
+        QCOMPARE(lf.size(), 2);
+        QCOMPARE(Bookkeeping::receiptName(lf.at(0).head), QString("kasse20130305_250.00.pdf"));
+        QCOMPARE(Bookkeeping::receiptName(lf.at(1).head), QString("helsana20140201_12.5.pdf"));
+        const QList<Bookkeeping::Settlement> crlf = Bookkeeping::settlementsOfText(
+            "kasse\t05.03.2013\t250.00\r\n1\t250.00\r\n\r\nB\t01.01.2020\t1.00\r\n2\t1.00\r\n");
+        QCOMPARE(crlf.size(), 2);
+        QCOMPARE(crlf.at(0).head.value(2), QString("250.00"));
+    }
+
+    void pdfAdviceText()
+    {
+        QString text = "PostFinance\nAusführungsdatum: 03.04.2024\nSammelauftrags-ID: 4711 \nTotal "
+                       "Gebühren CHF 1.20\n"
+                       "Betrag\nWäh-\nrung\nWäh-\nrung\n"
+                       "CHF 120.50\nHans Muster\nZusatzinformationen\nRechnung 5\n"
+                       "CHF 80.00\nFirma\nZusatzinformationen\nMiete\n";
+        text += "CHF 1.00\n" + QString("x\n").repeated(26);
+        text += "Total 200.50\n";
+        const Bookkeeping::PdfAdvice a = Bookkeeping::pdfAdviceFromText(text, "avis.pdf");
+        QCOMPARE(a.executionDate, QString("03.04.2024"));
+        QCOMPARE(a.orderId, QString("4711"));
+        QCOMPARE(a.fees, QString("1.20"));
+        QCOMPARE(a.payments.size(), 2);
+        QCOMPARE(a.payments.at(0), (QStringList{"03.04.2024", "Rechnung 5\n", "120.50", "", "", "",
+                                                "4711", "", "", "Avis", "1.20", "", "avis.pdf"}));
+        QCOMPARE(a.payments.at(1).at(2), QString("80.00"));
+    }
+};
+
+VESK_TEST(TestFinanceImport)
+#include "tst_financeimport.moc"

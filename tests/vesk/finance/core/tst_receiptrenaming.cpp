@@ -1,0 +1,81 @@
+// Renaming scanned settlement receipts.
+#include "receiptrenaming.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+void receiptWrite(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QStringList receiptNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestReceiptRenaming : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void renamesInSettlementOrder()
+    {
+        QTemporaryDir dir;
+        const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
+        // Files from the last name to the first: b.txt (CR LF, two settlements), then a.txt.
+        receiptWrite(abrech + "/a.txt", "Helsana\t01.02.2014\t12.50\n7\t12.50\n");
+        receiptWrite(abrech + "/b.txt", "Kasse\t05.03.2013\t250.00\r\n1\t250.00\r\n\r\nSolo\r\n\r\n"
+                                        "CSS\t06.03.2013\t1'000.00\r\n2\t1000.00\r\n");
+        receiptWrite(belege + "/Scan10.pdf", "%PDF-1.4 a");
+        receiptWrite(belege + "/scan02.pdf", "%PDF-1.4 b");
+        receiptWrite(belege + "/scan03.pdf", "%PDF-1.4 c");
+        receiptWrite(belege + "/scan01.jpg", "JFIF");
+        QHash<QString, QString> texts{
+            {"Scan10.pdf", "Total CHF 250,00"}, {"scan02.pdf", ""}, {"scan03.pdf", "12.50"}};
+        const QString report
+            = Bookkeeping::renameReceipts(abrech, belege, [&](const QString &path) {
+                  return texts.value(QFileInfo(path).fileName());
+              });
+        QCOMPARE(receiptNames(belege),
+                 (QStringList{"css20130306_1'000.00.pdf", "helsana20140201_12.50.pdf",
+                              "kasse20130305_250.00.pdf", "scan01.jpg"}));
+        QVERIFY(report.contains("Keine PDF-Datei, nicht umbenannt: " + belege + "/scan01.jpg"));
+        QCOMPARE(report.count("ERFOLGREICH umbenannt"), 3);
+    }
+
+    void wrongOrderStops()
+    {
+        QTemporaryDir dir;
+        const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
+        receiptWrite(abrech + "/a.txt",
+                     "Kasse\t05.03.2013\t250.00\n1\t250.00\n\nCSS\t06.03.2013\t80.00\n2\t80.00\n");
+        receiptWrite(belege + "/s1.pdf", "%PDF-1.4");
+        receiptWrite(belege + "/s2.pdf", "%PDF-1.4");
+        // The first receipt shows the second settlement's amount: the scans are out of step.
+        const QString report = Bookkeeping::renameReceipts(abrech, belege, [](const QString &path) {
+            return path.endsWith("s1.pdf") ? QString("CHF 80.00") : QString("CHF 250.00");
+        });
+        QCOMPARE(receiptNames(belege), (QStringList{"s1.pdf", "s2.pdf"}));
+        QVERIFY(report.contains("NICHT umbenannt: der Beleg zeigt den Betrag 250.00 nicht."));
+    }
+
+    void noFolderRenamesNothing()
+    {
+        QTemporaryDir dir;
+        receiptWrite(dir.filePath("abrech/a.txt"), "Kasse\t05.03.2013\t250.00\n1\t250.00\n");
+        const QString report = Bookkeeping::renameReceipts(dir.filePath("abrech"), QString(), {});
+        QVERIFY(report.contains("Kein Verzeichnis gewählt"));
+    }
+};
+
+VESK_TEST(TestReceiptRenaming)
+#include "tst_receiptrenaming.moc"

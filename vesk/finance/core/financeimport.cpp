@@ -1,0 +1,641 @@
+// The folder import of the bookkeeping.
+#include "financeimport.h"
+
+#include "files.h"
+#include "htmlstatement.h"
+#include "pdfadvice.h"
+#include "pinifile.h"
+#include "postfinancexml.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+using Bookkeeping::Row;
+using Bookkeeping::Rows;
+
+Bookkeeping::EsrField importEsrField(PIniFile &ini, const QString &key,
+                                     Bookkeeping::EsrField fallback)
+{
+    const QString v = ini.readEntry(key, QString());
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+)\\s*\\(\\s*(\\d+)\\s*\\)"));
+    const QRegularExpressionMatch m = form.match(v);
+    if (!m.hasMatch() || m.captured(1).toInt() < 1)
+        return fallback;
+    return {m.captured(1).toInt() - 1, m.captured(2).toInt()};
+}
+
+QString importStatementKey(const QString &identifier)
+{
+    QString k = identifier.simplified();
+    k.remove(QLatin1Char('.'));
+    return k.left(23);
+}
+
+// The rows R with the statement lines as anchors: detail rows are gathered per anchor and put in
+// front of it when the list is built, in the order they came.
+class ImportRows
+{
+public:
+    void appendStatement(const Row &row) { m_rows.append({Bookkeeping::padded(row), {}}); }
+    int size() const { return m_rows.size(); }
+    const Row &statement(int i) const { return m_rows.at(i).row; }
+    void placeAbove(int i, const Row &row) { m_rows[i].details.append(Bookkeeping::padded(row)); }
+    void keepUnmatched(const Row &row) { m_unmatched.append(Bookkeeping::padded(row)); }
+    // Statement rows and their details in list order, as the text matching of settlements sees
+    // them: the index of the first whose text fits, as (anchor, -1) for a statement line.
+    Rows flattened() const
+    {
+        Rows all;
+        int count = m_unmatched.size();
+        for (const Entry &e : m_rows)
+            count += e.details.size() + 1;
+        all.reserve(count);
+        for (const Entry &e : m_rows) {
+            all += e.details;
+            all.append(e.row);
+        }
+        all += m_unmatched;
+        return all;
+    }
+
+private:
+    struct Entry
+    {
+        Row row;
+        Rows details;
+    };
+    QList<Entry> m_rows;
+    Rows m_unmatched;
+};
+
+QByteArray importFileBytes(const QString &path, bool *ok)
+{
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly);
+    return *ok ? f.readAll() : QByteArray();
+}
+
+// Francs without leading zeros: 50 Rappen read ".50", as the bank's files have always shown;
+// with zeroFrancs "0.50" (the fee).
+// suffix (" +") is appended; the text is made at once, as thousands of rows need it.
+QString importRappenText(qint64 rappen, bool zeroFrancs = false, const char *suffix = "")
+{
+    char buffer[48];
+    char *end = buffer + sizeof buffer;
+    char *p = end;
+    const int cents = int(rappen % 100);
+    *--p = char('0' + cents % 10);
+    *--p = char('0' + cents / 10);
+    *--p = '.';
+    qint64 francs = rappen / 100;
+    if (francs > 0 || zeroFrancs) {
+        do {
+            *--p = char('0' + francs % 10);
+            francs /= 10;
+        } while (francs > 0 && p > buffer);
+    }
+    // The suffix goes behind the digits in the same buffer: one string, made once.
+    const int digits = int(end - p);
+    const int extra = int(qstrlen(suffix));
+    memmove(buffer, p, size_t(digits));
+    memcpy(buffer + digits, suffix, size_t(extra));
+    return QString::fromLatin1(buffer, digits + extra);
+}
+
+} // namespace
+
+namespace Bookkeeping {
+
+ImportSettings importSettings(const QString &iniPath)
+{
+    ImportSettings s;
+    PIniFile ini(iniPath);
+    if (!ini.isLoaded())
+        return s;
+    ini.setGroup(QStringLiteral("ESR-Dateien"));
+    s.esr.transactionType
+        = importEsrField(ini, QStringLiteral("Transaktionsart"), s.esr.transactionType);
+    s.esr.reference = importEsrField(ini, QStringLiteral("Referenznummer"), s.esr.reference);
+    s.esr.amount = importEsrField(ini, QStringLiteral("Betrag"), s.esr.amount);
+    s.esr.creditDate = importEsrField(ini, QStringLiteral("Gutschriftdatum"), s.esr.creditDate);
+    const QString code = ini.readEntry(QStringLiteral("Code-Gutschrift"), QString()).trimmed();
+    if (!code.isEmpty())
+        s.esr.creditCode = code;
+    ini.setGroup(QStringLiteral("Buchhaltung-Kategorien"));
+    for (int i = 1;; ++i) {
+        const QString v = ini.readEntry(QString::number(i), QString());
+        if (v.isEmpty())
+            break;
+        const QStringList f = v.split(QLatin1Char(';'));
+        s.categories.append({f.value(0).trimmed().toLongLong(), f.value(1).trimmed(),
+                             f.mid(2).join(QLatin1Char(';'))});
+    }
+    return s;
+}
+
+QString categoryLabel(const QList<CategoryRule> &rules, qint64 invoiceNumber, const QString &ymd)
+{
+    for (const CategoryRule &r : rules) {
+        if (invoiceNumber < r.below && (r.after.isEmpty() || ymd > r.after))
+            return r.label;
+    }
+    return QString();
+}
+
+QList<Settlement> settlementsOfText(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QList<Settlement> result;
+    for (const QString &block : t.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        const QStringList lines = block.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() < 2)
+            continue;
+        Settlement s;
+        s.head = lines.first().split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        for (QString &f : s.head)
+            f = f.trimmed();
+        for (int i = 1; i < lines.size(); ++i) {
+            QStringList e = lines.at(i).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+            for (QString &f : e)
+                f = f.trimmed();
+            s.entries.append(e);
+        }
+        result.append(s);
+    }
+    return result;
+}
+
+QString receiptName(const QStringList &head)
+{
+    const QString date = head.value(1);
+    return head.value(0).toLower() + date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2)
+           + QLatin1Char('_') + head.value(2) + QStringLiteral(".pdf");
+}
+
+namespace {
+
+// What one import run keeps while it reads its files.
+struct FolderImport
+{
+    ImportRows rows;
+    ImportReport *report = nullptr;
+    QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
+    // A payment: reference, amount, credit day (the same payment in two files is one).
+    struct Payment
+    {
+        QString reference;
+        qint64 rappen;
+        qint64 day;
+        bool operator==(const Payment &o) const
+        {
+            return rappen == o.rappen && day == o.day && reference == o.reference;
+        }
+    };
+    struct PaymentHash
+    {
+        size_t operator()(const Payment &p) const
+        {
+            const std::u16string_view ref(reinterpret_cast<const char16_t *>(p.reference.utf16()),
+                                          size_t(p.reference.size()));
+            return std::hash<std::u16string_view>()(ref) ^ size_t(p.rappen * 1000003 + p.day);
+        }
+    };
+    std::unordered_set<Payment, PaymentHash> seenPayments;
+    QStringList unmatched;
+    QStringList keys, dates; // statement keys K and "transaktion" dates T
+    QHash<qint64, QString> dateTexts;
+    QHash<int, QString> feeTexts;
+
+    // The fee as "0.00", each made once: most payments have the same fee.
+    QString feeText(int rappen)
+    {
+        auto it = feeTexts.find(rappen);
+        if (it == feeTexts.end())
+            it = feeTexts.insert(rappen, importRappenText(rappen, true));
+        return it.value();
+    }
+
+    // dottedDate, each date made once: the payments of a file share a few dates.
+    QString dateText(const QDate &date)
+    {
+        auto it = dateTexts.find(date.toJulianDay());
+        if (it == dateTexts.end())
+            it = dateTexts.insert(date.toJulianDay(), dottedDate(date));
+        return it.value();
+    }
+
+    // A file met a second time (the same download in two places) is read once.
+    bool isDuplicate(const QString &path)
+    {
+        QByteArray bytes;
+        return !readOnce(path, &bytes);
+    }
+    // The file's bytes when it can be read and no file of the same content was met before; files
+    // are told apart by size and a quick hash, and files that agree in both by their bytes.
+    bool readOnce(const QString &path, QByteArray *bytes)
+    {
+        bool ok = false;
+        *bytes = importFileBytes(path, &ok);
+        if (!ok)
+            return false;
+        const QString key = QString::number(bytes->size()) + QLatin1Char(':')
+                            + QString::number(quint64(std::hash<std::string_view>()(
+                                std::string_view(bytes->constData(), size_t(bytes->size())))));
+        for (auto it = seenFiles.constFind(key); it != seenFiles.constEnd() && it.key() == key;
+             ++it) {
+            bool same = false;
+            if (importFileBytes(it.value(), &same) == *bytes && same) {
+                report->notes.append(
+                    QStringLiteral(
+                        "Die Datei %1 ist gleich wie %2 und wurde nicht noch einmal eingelesen.")
+                        .arg(QFileInfo(path).fileName(), QFileInfo(it.value()).fileName()));
+                return false;
+            }
+        }
+        seenFiles.insert(key, path);
+        return true;
+    }
+
+    // The rows of an XML file read to its end; a file that stops at an error is named and left out.
+    // The rows of an XML file read to its end; false for a file met before, and for one that
+    // stops at an error (named in the report and left out).
+    bool readXml(const QString &path, PostFinanceKind kind, const QString &fileNameCell, Rows *out)
+    {
+        QByteArray bytes;
+        if (!readOnce(path, &bytes))
+            return false;
+        const QString name = QFileInfo(path).fileName();
+        const XmlRowsResult r = postFinanceXmlRows(bytes, kind, fileNameCell);
+        if (!r.complete) {
+            report->notes.append(
+                QStringLiteral("Die Datei %1 konnte nicht vollständig gelesen werden (%2); "
+                               "sie wurde nicht eingelesen.")
+                    .arg(name, r.error));
+            return false;
+        }
+        *out = r.rows;
+        return true;
+    }
+
+    void buildKeys()
+    {
+        for (int i = 0; i < rows.size(); ++i) {
+            keys.append(importStatementKey(rows.statement(i).at(Identifier)));
+            dates.append(rows.statement(i).at(Text).contains(QLatin1String("transaktion"),
+                                                             Qt::CaseInsensitive)
+                             ? rows.statement(i).at(Datum)
+                             : QStringLiteral("xxxxxxxx"));
+        }
+    }
+
+    // Advice rows above the statement line of their identifier, else of their date; a row placed
+    // by its date gets suffix appended (the finance folder's import names the file only then).
+    void mergeAdvice(const Rows &advice, const QStringList &dateSuffix = {})
+    {
+        for (const Row &row : advice) {
+            const int k = keys.indexOf(importStatementKey(row.value(Identifier)));
+            const int t = k < 0 ? dates.indexOf(row.value(Datum)) : -1;
+            if (k >= 0) {
+                rows.placeAbove(k, row);
+            } else if (t >= 0) {
+                rows.placeAbove(t, row + dateSuffix);
+            } else {
+                rows.keepUnmatched(row + dateSuffix);
+                unmatched.append(row.value(Dateiname, dateSuffix.value(2)) + QStringLiteral(": ")
+                                 + row.value(Datum) + QLatin1Char(' ') + row.value(BetragAvis));
+            }
+        }
+    }
+
+    // ESR payments above the "orange einzahlung" line of their file's first credit date; with
+    // labels and totals as the folder import shows them.
+    void addEsrFolder(const QString &folder, const ImportSettings &settings, bool labelsAndTotals)
+    {
+        QStringList orange;
+        for (int i = 0; i < rows.size(); ++i)
+            orange.append(rows.statement(i).at(Text).contains(QLatin1String("orange einzahlung"),
+                                                              Qt::CaseInsensitive)
+                              ? rows.statement(i).at(Datum)
+                              : QStringLiteral("xxxxxxxx"));
+        for (const QString &path : listFiles(folder, QString())) {
+            QByteArray bytes;
+            if (!readOnce(path, &bytes))
+                continue;
+            const QString name = QFileInfo(path).fileName();
+            const QVector<EsrRecord> records = esrRecordsOfBytes(bytes, settings.esr);
+            if (records.isEmpty())
+                continue;
+            const QString fileDate = dottedDate(records.first().creditDate);
+            const int anchor = orange.indexOf(fileDate);
+            Rows esr;
+            qint64 sum = 0;
+            int twice = 0;
+            for (const EsrRecord &rec : records) {
+                // The same payment: reference, amount and credit day.
+                if (!seenPayments
+                         .insert({rec.reference, rec.amountRappen, rec.creditDate.toJulianDay()})
+                         .second) {
+                    ++twice;
+                    continue;
+                }
+                QStringView digits
+                    = QStringView(rec.reference).mid(qMax(0, rec.reference.size() - 9), 7);
+                while (digits.startsWith(QLatin1Char('0')))
+                    digits = digits.mid(1);
+                const QString label
+                    = labelsAndTotals && !settings.categories.isEmpty()
+                          ? categoryLabel(settings.categories, digits.toString().toLongLong(),
+                                          ymdFromDate(dateText(rec.creditDate)))
+                          : QString();
+                sum += rec.amountRappen;
+                const QString processed = dateText(rec.processingDate);
+                QString text;
+                text.reserve(label.size() + int(digits.size()) + processed.size() + 33);
+                text += label;
+                text += QLatin1String("Rechnung Nr. ");
+                text.append(digits.data(), int(digits.size()));
+                text += QLatin1String(" (EZ Verarbeitung: ");
+                text += processed;
+                text += QLatin1Char(')');
+                esr.append({dateText(rec.creditDate), text,
+                            importRappenText(rec.amountRappen, false, " +"), QString(), QString(),
+                            QString(), rec.reference, QString(), QString(), QStringLiteral("ESR"),
+                            feeText(rec.feeRappen), dateText(rec.paymentDate), name});
+            }
+            if (twice > 0)
+                report->notes.append(
+                    QStringLiteral(
+                        "%1 Zahlungen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
+                        .arg(twice)
+                        .arg(name));
+            if (labelsAndTotals && esr.size() > 1)
+                esr.append({fileDate, QStringLiteral("Total (von %1 Einzahlungen)").arg(esr.size()),
+                            importRappenText(sum) + QStringLiteral(" +"), QString(), QString(),
+                            QString(), QString(), QString(), QString(), QStringLiteral("ESR Total"),
+                            QString(), QString(), name});
+            for (const Row &row : esr) {
+                if (anchor >= 0)
+                    rows.placeAbove(anchor, row);
+                else
+                    rows.keepUnmatched(row);
+            }
+            if (anchor < 0 && !esr.isEmpty())
+                unmatched.append(name + QStringLiteral(": ") + fileDate);
+        }
+    }
+
+    // An amount of a file; one that is no number counts 0 in the total and is named in the report.
+    double amountOf(const QString &text, const QString &fileName)
+    {
+        double v = 0;
+        if (!parseAmount(text, &v))
+            report->notes.append(
+                QStringLiteral("Der Betrag \"%1\" in %2 ist keine Zahl und zählt im Total nicht.")
+                    .arg(text, fileName));
+        return v;
+    }
+
+    void noteUnmatched()
+    {
+        if (!unmatched.isEmpty())
+            report->notes.append(
+                QStringLiteral(
+                    "Ohne passende Zeile im Kontoauszug, nach ihrem Datum eingeordnet:<br>")
+                + unmatched.join(QStringLiteral("<br>")));
+    }
+};
+
+} // namespace
+
+Rows importFolder(const QString &dirName, const ImportSettings &settings,
+                  const PdfTextFunction &pdfText, ImportReport *report)
+{
+    FolderImport run;
+    run.report = report;
+    ImportRows &rows = run.rows;
+    // XML statements: the anchors of advices (by identifier, or by date of a "transaktion" line).
+    for (const QString &path :
+         listFiles(dirName + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
+        Rows statements;
+        if (!run.readXml(path, PostFinanceKind::Statement, QFileInfo(path).fileName(), &statements))
+            continue;
+        for (const Row &row : statements)
+            rows.appendStatement(row);
+    }
+    run.buildKeys();
+
+    for (const QString &path :
+         listFiles(dirName + QStringLiteral("/konaus"), QStringLiteral(".htm"))) {
+        QByteArray bytes;
+        if (!run.readOnce(path, &bytes))
+            continue;
+        for (const Row &row : htmlStatementRows(QString::fromUtf8(bytes), HtmlLayout::DateLink,
+                                                QFileInfo(path).fileName()))
+            rows.appendStatement(row);
+    }
+
+    // PDF advices.
+    for (const QString &path :
+         listFiles(dirName + QStringLiteral("/avis"), QStringLiteral(".pdf"))) {
+        if (run.isDuplicate(path))
+            continue;
+        const QString name = QFileInfo(path).fileName();
+        const QString text = pdfText ? pdfText(path) : QString();
+        if (text.isEmpty())
+            continue;
+        const PdfAdvice advice = pdfAdviceFromText(text, name);
+        Rows a;
+        double sum = 0;
+        for (Row row : advice.payments) {
+            QString amount = row.at(BetragAvis);
+            amount.remove(QLatin1Char(' '));
+            sum += run.amountOf(amount, name);
+            row[BetragAvis] = amount + QStringLiteral(" -");
+            a.append(row);
+        }
+        if (a.size() > 1)
+            a.append({advice.executionDate,
+                      QStringLiteral("Total (von %1 Transaktionen)").arg(a.size()),
+                      amountText(sum) + QStringLiteral(" -"), QString(), QString(), QString(),
+                      advice.orderId, QString(), QString(), QStringLiteral("Avis Total"), QString(),
+                      QString(), name});
+        run.mergeAdvice(a);
+    }
+
+    // XML advices.
+    for (const QString &path :
+         listFiles(dirName + QStringLiteral("/avis"), QStringLiteral(".xml"))) {
+        const QString name = QFileInfo(path).fileName();
+        Rows a;
+        if (!run.readXml(path, PostFinanceKind::Advice, QString(), &a))
+            continue;
+        if (a.size() > 1) {
+            double sum = 0;
+            for (const Row &row : a) {
+                QString amount = row.at(BetragAvis);
+                amount.remove(QLatin1Char(' '));
+                amount.remove(QLatin1Char('-'));
+                amount.remove(QLatin1Char('+'));
+                sum += run.amountOf(amount, name);
+            }
+            a.append({a.first().at(Datum),
+                      QStringLiteral("Total (von %1 Transaktionen)").arg(a.size()),
+                      amountText(sum) + QStringLiteral(" -"), QString(), QString(), QString(),
+                      a.first().at(Identifier).simplified(), QString(), QString(),
+                      QStringLiteral("Avis Total"), QString(), QString(), name});
+        }
+        for (Row &row : a) {
+            if (row.size() < ColumnCount)
+                row << QString() << QString() << name;
+        }
+        run.mergeAdvice(a);
+    }
+
+    run.addEsrFolder(dirName + QStringLiteral("/esr"), settings, true);
+
+    // Settlements above the statement line that names the payer and the total.
+    for (const QString &path : listFiles(dirName + QStringLiteral("/abrech"), QString())) {
+        QByteArray bytes;
+        if (!run.readOnce(path, &bytes))
+            continue;
+        for (const Settlement &s : settlementsOfText(QString::fromLocal8Bit(bytes))) {
+            const QString payer = s.head.value(0).toLower();
+            const QString total = s.head.value(2);
+            QString bare = total.simplified();
+            bare.remove(QLatin1Char('-'));
+            bare.remove(QLatin1Char('.'));
+            int anchor = -1;
+            for (int i = 0; i < rows.size() && anchor < 0; ++i) {
+                QString text = rows.statement(i).at(Text).toLower();
+                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (!payer.isEmpty() && text.contains(payer)
+                    && (text.contains(total.toLower()) || (!bare.isEmpty() && text.contains(bare))))
+                    anchor = i;
+            }
+            if (anchor < 0) {
+                run.unmatched.append(QFileInfo(path).fileName() + QStringLiteral(": ")
+                                     + s.head.join(QLatin1Char(' ')));
+                continue;
+            }
+            const Row &statement = rows.statement(anchor);
+            const QString blockDate = s.head.value(1);
+            const QString ymd = ymdFromDate(blockDate);
+            const QString receipt = receiptName(s.head);
+            double sum = 0;
+            for (const QStringList &e : s.entries) {
+                const QString number = e.value(0);
+                const double v = run.amountOf(e.value(1), QFileInfo(path).fileName());
+                sum += v;
+                // An invoice number with a code in front ("tk_12") is shown as written and gets
+                // no label: the number ranges of the labels are plain numbers.
+                bool plain = false;
+                const qint64 n = number.toLongLong(&plain);
+                rows.placeAbove(anchor,
+                                {statement.at(Datum),
+                                 (plain ? categoryLabel(settings.categories, n, ymd) : QString())
+                                     + QStringLiteral("Rechnung Nr. ") + number,
+                                 amountText(v) + QStringLiteral(" +"), QString(), QString(),
+                                 QString(), total, QString(), QString(),
+                                 QStringLiteral("Abr.beleg"), QString(), blockDate, receipt});
+            }
+            if (s.entries.size() > 1)
+                rows.placeAbove(anchor,
+                                {statement.at(Datum),
+                                 QStringLiteral("Total (von %1 Rechnungen)").arg(s.entries.size()),
+                                 amountText(sum) + QStringLiteral(" +"), QString(), QString(),
+                                 QString(), total, QString(), QString(),
+                                 QStringLiteral("Abr.beleg Total"), QString(), QString(), receipt});
+        }
+    }
+    run.noteUnmatched();
+
+    // Date order (the full year), rows of one date in the order they were placed.
+    Rows all = rows.flattened();
+    // The key of a "dd.MM.yyyy" date is yyyyMMdd, compared as text: right(4) + mid(3, 2) + left(2),
+    // held as 8 characters without a string of its own.
+    struct SortKey
+    {
+        std::array<ushort, 8> c{};
+        int index = 0;
+    };
+    QVector<SortKey> order;
+    order.reserve(all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        const QStringView d(all.at(i).at(Datum));
+        SortKey k;
+        k.index = i;
+        int n = 0;
+        for (QStringView span : {d.right(4), d.mid(3, 2), d.left(2)}) {
+            for (QChar ch : span)
+                k.c[n++] = ch.unicode();
+        }
+        order.append(k);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const SortKey &a, const SortKey &b) { return a.c < b.c; });
+    Rows sorted;
+    sorted.reserve(all.size());
+    for (const SortKey &o : order) {
+        const QString &text = all.at(o.index).at(Text);
+        if (text.contains(QLatin1Char('<')) && text.contains(QLatin1String("<br>"))) {
+            Row row = all.at(o.index);
+            row[Text].replace(QStringLiteral("<br>"), QStringLiteral(" "));
+            sorted.append(row);
+        } else {
+            sorted.append(all.at(o.index));
+        }
+    }
+    return sorted;
+}
+
+Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements,
+                         const ImportSettings &settings, ImportReport *report)
+{
+    FolderImport run;
+    run.report = report;
+    if (statements == FinanceStatements::Xml) {
+        for (const QString &path :
+             listFiles(financeDir + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
+            Rows r;
+            if (run.readXml(path, PostFinanceKind::Statement, QString(), &r)) {
+                for (const Row &row : r)
+                    run.rows.appendStatement(row);
+            }
+        }
+    } else {
+        for (const QString &path :
+             listFiles(financeDir + QStringLiteral("/html"), QStringLiteral(".htm"))) {
+            Rows r;
+            QByteArray bytes;
+            if (run.readOnce(path, &bytes)) {
+                for (const Row &row :
+                     htmlStatementRows(QString::fromLocal8Bit(bytes), HtmlLayout::SeparateLink))
+                    run.rows.appendStatement(row);
+            }
+        }
+    }
+    run.buildKeys();
+    for (const QString &path :
+         listFiles(financeDir + QStringLiteral("/avis"), QStringLiteral(".xml"))) {
+        Rows a;
+        if (run.readXml(path, PostFinanceKind::Advice, QString(), &a))
+            run.mergeAdvice(a, {QString(), QString(), QFileInfo(path).fileName()});
+    }
+    run.addEsrFolder(financeDir + QStringLiteral("/esr"), settings, false);
+    run.noteUnmatched();
+    return run.rows.flattened();
+}
+
+} // namespace Bookkeeping

@@ -1,0 +1,72 @@
+// The imports of the bookkeeping: the files of an import folder (statements, advices, ESR payment
+// files, settlements) into the rows of the bookkeeping list, detail rows placed directly above the
+// statement line they belong to.
+#pragma once
+
+#include "bookkeepingrow.h"
+#include "esrrows.h"
+
+#include <functional>
+
+namespace Bookkeeping {
+
+// A label put in front of "Rechnung Nr. " of ESR and settlement rows: it applies to invoice
+// numbers below `below` (and, when `after` is set, to payments after that date yyyyMMdd).
+struct CategoryRule
+{
+    qint64 below = 0;
+    QString after; // yyyyMMdd or empty
+    QString label;
+};
+
+struct ImportSettings
+{
+    EsrPositions esr;
+    // Tested in order, the first that applies gives the label; empty: no labels.
+    QList<CategoryRule> categories;
+};
+
+// ESR-Dateien (field positions, credit code) and the category table of vesk.ini: group
+// "Buchhaltung-Kategorien", keys "1", "2", ... each "limit;yyyyMMdd;label" (the date may be empty).
+ImportSettings importSettings(const QString &iniPath);
+
+// The label of an invoice number paid on a date (yyyyMMdd), "" when no rule applies.
+QString categoryLabel(const QList<CategoryRule> &rules, qint64 invoiceNumber, const QString &ymd);
+
+// What the user should know about an import: files that stopped at an XML error, files or
+// payments met twice and left out, detail rows without a statement line. German lines.
+struct ImportReport
+{
+    QStringList notes;
+};
+
+// The text of a PDF file's pages; "" when it is no readable PDF.
+using PdfTextFunction = std::function<QString(const QString &path)>;
+
+// The rows of an import folder with the sub-folders konaus (*.xml, *.htm statements), avis
+// (*.pdf, *.xml advices), esr (ESR payment files) and abrech (settlement files), sorted by date.
+// Detail rows that match no statement line are kept at their own date and named in the report.
+Rows importFolder(const QString &dirName, const ImportSettings &settings,
+                  const PdfTextFunction &pdfText, ImportReport *report);
+
+enum class FinanceStatements { Xml, Html };
+
+// The simpler import of the program's finance folder: statements from konaus (*.xml) or from
+// html (*.htm, with their balance), XML advices of avis and ESR payment files of esr, in reading
+// order, without labels, totals or sorting. An advice placed by its date names its file.
+Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements,
+                         const ImportSettings &settings, ImportReport *report);
+
+// The settlements of a settlement file's text (blocks separated by an empty line, LF or CR LF):
+// head fields (payer, date dd.MM.yyyy, total) and the entry lines (invoice number, amount).
+struct Settlement
+{
+    QStringList head;
+    QList<QStringList> entries;
+};
+QList<Settlement> settlementsOfText(const QString &text);
+
+// The receipt name of a settlement: payer in lower case, yyyyMMdd, "_", total, ".pdf".
+QString receiptName(const QStringList &head);
+
+} // namespace Bookkeeping

@@ -1,0 +1,23 @@
+// PostFinance account statements saved from the e-banking as HTML pages: the booking lines stand
+// in one table of seven cells per row, read by scanning the literal tags, not by parsing HTML.
+#pragma once
+
+#include "bookkeepingrow.h"
+
+namespace Bookkeeping {
+
+enum class HtmlLayout {
+    DateLink,     // the date cell links the booking; rows of 13 cells with the file name
+    SeparateLink, // a link cell of its own and one cell text after the last row; 12 cells with
+                  // "Saldo"
+};
+
+// The rows of the page's table, the last table row first. A page without "<tbody>" ... "</tbody>"
+// gives no rows. fileName is written into "Dateiname" of the date-link layout.
+Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fileName = QString());
+
+// Reads the file (UTF-8 for the date-link layout, the local 8-bit encoding for the other) and
+// gives its rows; false when it cannot be opened.
+bool readHtmlStatement(const QString &path, HtmlLayout layout, Rows *rows);
+
+} // namespace Bookkeeping

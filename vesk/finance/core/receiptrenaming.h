@@ -1,0 +1,21 @@
+// Renaming scanned settlement receipts after the settlement they belong to, so that the
+// bookkeeping finds them: <payer><yyyyMMdd>_<total>.pdf in the receipts' folder.
+#pragma once
+
+#include "financeimport.h"
+
+namespace Bookkeeping {
+
+// Pairs the settlements of the settlement files (files from the last name to the first, blocks
+// top to bottom) with the PDF receipts in name order and renames each receipt to its settlement's
+// receipt name. A receipt whose text can be read must show the settlement's total: when it does
+// not, the pairing is out of step and nothing further is renamed. Files that are no PDF take no
+// share in the pairing. Returns the report as rich text (lines ending "<br>"); both folders must be
+// given.
+QString renameReceipts(const QString &settlementFolder, const QString &receiptFolder,
+                       const PdfTextFunction &pdfText);
+
+// The receipts that are paired, in the order they are paired.
+QStringList receiptFiles(const QString &receiptFolder);
+
+} // namespace Bookkeeping

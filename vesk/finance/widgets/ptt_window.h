@@ -1,0 +1,111 @@
+// The bookkeeping window: the statement lines of the practice's PostFinance account in one
+// editable list, with the accounts assigned by the user, the list files, the filters and the
+// transfer into the bookkeeping database.
+#pragma once
+
+#include "bookkeepingrow.h"
+#include "pworkbox.h"
+
+#include <QPointer>
+
+class PButton;
+class PListEdit;
+class PPdfViewer;
+class QPoint;
+class XmlFileView;
+
+// A workspace window; it owns its list and the row buffer of the context menu. The account
+// report it opens is a window of its own that the user closes.
+class PTT_Window : public PWorkBox
+{
+    Q_OBJECT
+public:
+    PTT_Window(QWidget *parent = nullptr, const char *name = nullptr, Qt::WindowFlags flags = {});
+    ~PTT_Window() override;
+
+    PListEdit *list() const { return m_list; }
+    // Every row's cell texts, hidden rows included, in list order.
+    Bookkeeping::Rows listRows() const;
+    // Replaces the list's rows (the import's result, a loaded list file).
+    void setRows(const Bookkeeping::Rows &rows);
+    // Loads a list file into the list; false (list unchanged) when it cannot be read or holds no
+    // line feed.
+    bool loadListFile(const QString &fileName);
+    // The list file save() writes to: the one last loaded or saved, else
+    // <program folder>finance/temp_kontoauszug_000.txt.
+    QString listFileName() const;
+    // Whether the current row has its document (advice, creditor receipt, statement receipt);
+    // with show it is loaded into its viewer window. Document names come from the row's cells:
+    // a name that would lead out of its folder counts as no document.
+    bool loadAvis(bool show);
+    bool loadKreditor(bool show);
+    bool loadAbrechBeleg(bool show);
+    QWidget *avisWindow() const { return m_avisWindow; }
+    QWidget *kreditorWindow() const { return m_kreditorWindow; }
+    QWidget *abrechWindow() const { return m_abrechWindow; }
+    PButton *avisButton() const { return m_avisButton; }
+    PButton *kreditorButton() const { return m_kreditorButton; }
+    PButton *abrechButton() const { return m_abrechButton; }
+    // The account report opened by the last "Nein, weiter ..." of extractKonten (null before).
+    PListEdit *reportList() const { return m_report; }
+
+public slots:
+    void dataImport();
+    void dataImport(QString dirName);
+    void dataImport(QString dirName, PListEdit *dList);
+    void extractBuchungen();
+    void extractKonten();
+    void open();
+    void saveTxt();
+    bool saveTxt(QString fileName);
+    void save();
+    bool save(QString fileName);
+    void saveAs();
+    void datefilter();
+    // Hides the rows outside the period (yyyyMMdd bounds); false and a message when no row lies
+    // within it.
+    bool dateFilter(const QString &from, const QString &to);
+    void search();
+    // Hides the rows that hold the text nowhere (case ignored); false and a message when none does.
+    bool searchText(const QString &text);
+    void showAll();
+    void listPopup(int row, int col, const QPoint &pos);
+    void hideCurrentCol();
+    void showAllCols();
+    void showAllLines();
+    void copyToEnd();
+    void copyToNext();
+    void copyRow_Selected();
+    void cutRow_Selected();
+    void insertRow_BeforeSelected();
+    void insertEmptyRow_BeforeSelected();
+    void deleteSelectedRows();
+    void showAvis();
+    void showKreditor();
+    void showAbrechBeleg();
+    void actualizeShow();
+
+private:
+    void buildSearchRow(QWidget *row);
+    QStringList rowTexts(int row) const;
+    void refit();
+    QString documentPath(const QString &folder, const QString &name) const;
+    QString kreditorPath() const;
+    void showViewer(QWidget *window, PPdfViewer *viewer, int width, int height);
+
+    PListEdit *m_list = nullptr;
+    QPointer<PListEdit> m_report; // deletes itself when the user closes it
+    QStringList m_rowBuffer;
+    QString m_listFile;
+    PButton *m_avisButton = nullptr;
+    PButton *m_kreditorButton = nullptr;
+    PButton *m_abrechButton = nullptr;
+    // The viewer windows: top-level, hidden until a document is shown, closed with this window.
+    QWidget *m_avisWindow = nullptr;
+    QWidget *m_kreditorWindow = nullptr;
+    QWidget *m_abrechWindow = nullptr;
+    PPdfViewer *m_avisPdf = nullptr;
+    XmlFileView *m_avisXml = nullptr;
+    PPdfViewer *m_kreditorPdf = nullptr;
+    PPdfViewer *m_abrechPdf = nullptr;
+};
