@@ -358,8 +358,7 @@ public:
         int fd = -1;
         for (int i = 0; fd < 0 && i < 1000; ++i) {
             temp = folder + "/.vesk-restore-" + QByteArray::number(i) + ".part";
-            fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+            fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST)
                 break;
         }

@@ -51,7 +51,7 @@ QByteArray readFile(const QString &path)
 }
 
 // Relative path -> content ("<dir>" for folders) of everything below a folder, hidden files too.
-QMap<QString, QByteArray> snapshot(const QString &folder)
+QMap<QString, QByteArray> treeContents(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -358,10 +358,10 @@ private slots:
         r.compressed = compress;
         r.sourcePathStored = storePath;
         QCOMPARE(unpackFolder(crypt, back, r), QString());
-        QMap<QString, QByteArray> want = snapshot(src);
+        QMap<QString, QByteArray> want = treeContents(src);
         want.remove(QStringLiteral("big/loop"));
         want.remove(QStringLiteral("big/link"));
-        QCOMPARE(snapshot(back), want);
+        QCOMPARE(treeContents(back), want);
         QCOMPARE(QFileInfo(back + QStringLiteral("/b184")).permissions() & QFileDevice::ReadOther,
                  QFileDevice::Permissions());
     }
@@ -412,9 +412,9 @@ private slots:
         r.compressed = true;
         r.sourcePathStored = true;
         QCOMPARE(unpackFolder(crypt, back, r), QString());
-        QMap<QString, QByteArray> want = snapshot(root);
+        QMap<QString, QByteArray> want = treeContents(root);
         want.remove(QStringLiteral("other"));
-        QCOMPARE(snapshot(back), want);
+        QCOMPARE(treeContents(back), want);
     }
 
     void hostileContainersAreRefused_data()
@@ -465,7 +465,7 @@ private slots:
         const QString error = unpackFolder(crypt, target);
         QVERIFY2(error == textUnexpectedStructure() || error == textDamaged(), qPrintable(error));
         // Nothing escaped, nothing made stays, what was there is untouched.
-        QCOMPARE(snapshot(dir.path()).keys(),
+        QCOMPARE(treeContents(dir.path()).keys(),
                  QStringList({QStringLiteral("hostile"), QStringLiteral("ziel"),
                               QStringLiteral("ziel/restored"),
                               QStringLiteral("ziel/restored/keep.txt")}));
@@ -524,7 +524,7 @@ private slots:
              dir.filePath(QStringLiteral("py")), QStringLiteral("--stored-path"),
              QStringLiteral("--compressed")});
         QVERIFY2(run.exitCode == 0, run.err.constData());
-        QCOMPARE(snapshot(dir.filePath(QStringLiteral("py"))), snapshot(src));
+        QCOMPARE(treeContents(dir.filePath(QStringLiteral("py"))), treeContents(src));
 
         QCOMPARE(encryptFile(src + QStringLiteral("/praxis.db"), dir.filePath(QStringLiteral("f"))),
                  QString());
@@ -557,13 +557,13 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("live"));
         QVERIFY(writeFile(target + QStringLiteral("/praxis.db"), "live data"));
         QVERIFY(writeFile(target + QStringLiteral("/neu/own"), "own"));
-        const QMap<QString, QByteArray> before = snapshot(target);
+        const QMap<QString, QByteArray> before = treeContents(target);
         AES aes;
         CancelAfter progress(aes, 700000);
         QCOMPARE(decryptFolderContainer(Job{aes, &progress}, containerKey, 32, crypt, target, {}),
                  QString());
         QVERIFY(aes.isCancelled());
-        QMap<QString, QByteArray> after = snapshot(target);
+        QMap<QString, QByteArray> after = treeContents(target);
         QCOMPARE(after, before);
     }
 };
