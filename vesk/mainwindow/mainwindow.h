@@ -22,6 +22,7 @@ class AddressWindows;
 class PatientFileActions;
 class MediDataSending;
 class ListDownloadHost;
+class BackupActions;
 class PFtp;
 class PProgressBars;
 class QTextEdit;
@@ -304,7 +305,32 @@ public slots:
 private:
     QPointer<QWidget> m_tarifeList; // the own-tariffs list built last
 public:
+    // ---- encryption menu, backups, backup log and restore (mainwindow_backup.cpp) ----
+public slots:
+    void encryptFile();
+    void decryptFile();
+    void encryptDir();
+    void decryptDir();
+    void setBackupOptions();
+    void backupDatOpt();
+    void backup0000();
+    void backupOwn();
+    void setBackupAuto();
+    void backupAuto();
+    void backupExec();
+    void backupShowLog();
+    void deleteProtocol();
+    void restore();
+    void backupVESK0000();
 
+public:
+    // The backup actions behind these slots; made at first use.
+    BackupActions *backupActions();
+
+private:
+    BackupActions *m_backupActions = nullptr;
+
+public:
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,0 +1,315 @@
+// The backup actions driven through their dialogs: manual backups into two targets, the restore
+// with a wrong and a right password, a cancelled restore into the live program folder, and the
+// automatic backup's timer.
+#include "backupactions.h"
+#include "backuprules.h"
+#include "dialogcontrolpassword.h"
+#include "dialogonlypassword.h"
+#include "foldercontainer.h"
+#include "messagewindow.h"
+#include "pinifile.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "progressbar.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Answers the modal dialogs one after the other as they come up.
+class ModalAnswers : public QObject
+{
+public:
+    using Answer = std::function<bool(QWidget *)>; // true when it handled the widget
+    ModalAnswers()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || m_answers.empty()
+                || (modal == m_lastHandled && modal->windowTitle() == m_lastTitle))
+                return;
+            if (m_answers.front()(modal)) {
+                m_answers.pop_front();
+                m_lastHandled = modal;
+                m_lastTitle = modal->windowTitle();
+                ++handled;
+            } else if (m_reported != modal) {
+                m_reported = modal;
+                qWarning("unanswered dialog: %s \"%s\"", modal->metaObject()->className(),
+                         qPrintable(modal->windowTitle()));
+            }
+        });
+        m_timer.start(20);
+    }
+    void add(const Answer &a) { m_answers.push_back(a); }
+    bool allUsed() const { return m_answers.empty(); }
+    int handled = 0;
+
+    static Answer file(const QString &path)
+    {
+        return [path](QWidget *w) {
+            auto *d = qobject_cast<QFileDialog *>(w);
+            if (!d)
+                return false;
+            QTimer::singleShot(0, d, [d, path] {
+                d->setDirectory(QFileInfo(path).absolutePath());
+                if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QFileInfo(path).fileName());
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            return true;
+        };
+    }
+    static Answer folder(const QString &path)
+    {
+        return [path](QWidget *w) {
+            auto *d = qobject_cast<QFileDialog *>(w);
+            if (!d)
+                return false;
+            QTimer::singleShot(0, d, [d, path] {
+                d->setDirectory(path);
+                d->selectFile(path);
+                static_cast<QDialog *>(d)->done(QDialog::Accepted);
+            });
+            return true;
+        };
+    }
+    static Answer newPassword(const QString &text)
+    {
+        return [text](QWidget *w) {
+            auto *d = qobject_cast<dialogControlPassword *>(w);
+            if (!d)
+                return false;
+            d->passwordEdit()->setText(text);
+            d->repeatEdit()->setText(text);
+            QTimer::singleShot(0, d->okButton(), &QPushButton::click);
+            return true;
+        };
+    }
+    static Answer password(const QString &text, const QString &expectedCaption,
+                           QString *seenCaption = nullptr)
+    {
+        return [=](QWidget *w) {
+            auto *d = qobject_cast<dialogOnlyPassword *>(w);
+            if (!d || (!expectedCaption.isEmpty() && d->windowTitle() != expectedCaption))
+                return false;
+            if (seenCaption)
+                *seenCaption = d->windowTitle();
+            d->passwordEdit()->setText(text);
+            QTimer::singleShot(0, d->okButton(), &QPushButton::click);
+            return true;
+        };
+    }
+
+private:
+    QTimer m_timer;
+    std::deque<Answer> m_answers;
+    QWidget *m_lastHandled = nullptr;
+    QWidget *m_reported = nullptr;
+    QString m_lastTitle;
+};
+
+bool putFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray getFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path),
+                     it.fileInfo().isDir() ? QByteArray("<dir>") : getFile(path));
+    }
+    return files;
+}
+
+QByteArray noise(int n)
+{
+    QByteArray d(n, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        d[i] = char(x >> 24);
+    }
+    return d;
+}
+
+void iniEntry(const QString &group, const QString &key, const QString &value)
+{
+    PIniFile ini(veskIniPath());
+    ini.setGroup(group);
+    ini.writeEntry(key, value);
+    ini.save();
+}
+
+} // namespace
+
+class TestBackupActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void manualBackupIntoTwoTargetsThenRestore()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(putFile(pf.file(QStringLiteral("praxis.db")), noise(200000)));
+        QVERIFY(putFile(pf.file(QStringLiteral(".hidden")), "h"));
+        QVERIFY(putFile(pf.file(QStringLiteral("config_1/geo_kd.cf")), "geo"));
+        QTemporaryDir targets;
+        const QString one = targets.path() + QStringLiteral("/eins"),
+                      two = targets.path() + QStringLiteral("/zwei");
+        QDir().mkpath(one);
+        QDir().mkpath(two);
+        putFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), one);
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("3. Zielordner"), two);
+        const QMap<QString, QByteArray> original = folderContents(pf.path());
+
+        QWidget window;
+        QStringList busy;
+        BackupActions actions(&window, [&busy](const QString &t) { busy << t; });
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QCOMPARE(files.size(), 2);
+        QVERIFY(files.at(0).startsWith(one + QStringLiteral("/backup_vesk0000_")));
+        QCOMPARE(QFileInfo(files.at(1)).fileName(), QFileInfo(files.at(0)).fileName());
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.shown.first().text.contains(QStringLiteral("2 Mal mit Verschlüsselung")));
+        QCOMPARE(getFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 2);
+        QVERIFY(busy.contains(QStringLiteral("Das Backup läuft ...")));
+
+        // Restore: the file, a wrong password (asked again with the reason), the right one.
+        QString secondCaption;
+        answers.add(ModalAnswers::file(files.at(1)));
+        answers.add(ModalAnswers::password(QStringLiteral("Falsch-2026"), QString()));
+        answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"),
+                                           QStringLiteral("Falsches Passwort"), &secondCaption));
+        actions.restore();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(secondCaption, QStringLiteral("Falsches Passwort"));
+        const QString target = pf.path().chopped(1) + QStringLiteral(".restored");
+        QMap<QString, QByteArray> restored = folderContents(target);
+        // The second target's backup was written after the first one's log line.
+        QCOMPARE(restored.take(QStringLiteral("backup.log")).count("  Backup: "), 1);
+        QCOMPARE(restored.keys(), original.keys());
+        QCOMPARE(restored, original);
+        QCOMPARE(notices.shown.size(), 2);
+        QVERIFY(notices.shown.last().text.contains(target));
+        QVERIFY(getFile(pf.file(QStringLiteral("backup.log")))
+                    .contains("  Restore: " + QFile::encodeName(files.at(1)) + " to "));
+        QDir(target).removeRecursively();
+    }
+
+    void cancelledRestoreIntoTheLiveFolderKeepsIt()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(putFile(pf.file(QStringLiteral("a_gone.txt")), "only in the backup"));
+        QVERIFY(putFile(pf.file(QStringLiteral("praxis.db")), "live"));
+        QVERIFY(putFile(pf.file(QStringLiteral("z_big.db")), noise(30 * 1000 * 1000)));
+        QTemporaryDir targets;
+        putFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        iniEntry(QStringLiteral("Restore"), QStringLiteral("Verzeichniswahl"), QStringLiteral("1"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QFile::remove(pf.file(QStringLiteral("a_gone.txt"))));
+        QVERIFY(putFile(pf.file(QStringLiteral("new.txt")), "made after the backup"));
+        const QMap<QString, QByteArray> live = folderContents(pf.path());
+
+        // The user confirms the live program folder as target and stops the restore midway.
+        answers.add(ModalAnswers::file(files.first()));
+        answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"), QString()));
+        answers.add(ModalAnswers::folder(pf.path().chopped(1)));
+        QTimer stopper;
+        connect(&stopper, &QTimer::timeout, this, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<progressBar *>(w))
+                    if (p->isVisible() && p->progress() > 5)
+                        p->cancelButton()->click();
+        });
+        stopper.start(5);
+        actions.restore();
+        stopper.stop();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(notices.shown.size(), 1); // the backup's notice only: no success after a cancel
+        QCOMPARE(folderContents(pf.path()), live);
+        QVERIFY(!QFileInfo::exists(pf.path().chopped(1) + QStringLiteral(".restored")));
+    }
+
+    void automaticBackupArmsOneTimerAndWrites()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        loginPassword = QStringLiteral("Login-2026");
+        QVERIFY(putFile(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        QTemporaryDir targets;
+        putFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupAuto();
+        QCOMPARE(actions.armedInterval(), -1); // no backauto: off
+        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
+        Backup::writeAutoSettings(pf.file(QStringLiteral("backauto")), loginPassword,
+                                  Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
+        actions.backupAuto();
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        QCOMPARE(actions.findChildren<QTimer *>().size(), 1);
+        Backup::writeAutoSettings(
+            pf.file(QStringLiteral("backauto")), loginPassword,
+            Backup::AutoSettings{false, at, QStringLiteral("Auto-Sicherung")});
+        actions.backupAuto();
+        QCOMPARE(actions.armedInterval(), -1); // switching off withdraws the armed backup
+
+        Backup::writeAutoSettings(pf.file(QStringLiteral("backauto")), loginPassword,
+                                  Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
+        actions.backupAuto();
+        MessageWindow::Recorder notices;
+        actions.backupExec();
+        const QStringList written = QDir(targets.path()).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.first().startsWith(QStringLiteral("backup_vesk0000_")));
+        QCOMPARE(Container::readTrailer(targets.path() + QLatin1Char('/') + written.first()),
+                 QByteArray());
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(actions.armedInterval() > 0);
+        QCOMPARE(getFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+    }
+};
+
+VESK_TEST(TestBackupActions)
+#include "tst_backupactions.moc"
