@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cstring>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -56,6 +57,79 @@ const unsigned char *u(const char *p)
 {
     return reinterpret_cast<const unsigned char *>(p);
 }
+
+// The chained blocks of a payload: AES-CBC over whole blocks, the chaining value carried from
+// call to call. Through the processor's AES instructions when the job has its raw key, else
+// through the AES object's own block cipher.
+class CbcRun
+{
+public:
+    CbcRun(const Job &job, const unsigned char *iv, bool encrypt)
+        : m_ctx(job.aes.context()), m_encrypt(encrypt)
+    {
+        std::memcpy(m_prev, iv, 16);
+        if (job.key.isEmpty())
+            return;
+        const EVP_CIPHER *cipher = job.key.size() == 32   ? EVP_aes_256_cbc()
+                                   : job.key.size() == 24 ? EVP_aes_192_cbc()
+                                                          : EVP_aes_128_cbc();
+        m_evp = EVP_CIPHER_CTX_new();
+        const auto *key = reinterpret_cast<const unsigned char *>(job.key.constData());
+        const int ok = encrypt ? EVP_EncryptInit_ex(m_evp, cipher, nullptr, key, iv)
+                               : EVP_DecryptInit_ex(m_evp, cipher, nullptr, key, iv);
+        if (ok != 1) {
+            EVP_CIPHER_CTX_free(m_evp);
+            m_evp = nullptr;
+            return;
+        }
+        EVP_CIPHER_CTX_set_padding(m_evp, 0);
+    }
+    ~CbcRun()
+    {
+        if (m_evp)
+            EVP_CIPHER_CTX_free(m_evp);
+    }
+    CbcRun(const CbcRun &) = delete;
+    CbcRun &operator=(const CbcRun &) = delete;
+
+    // n bytes (a multiple of 16) in place; afterwards prev() is the last ciphertext block.
+    void run(unsigned char *data, qint64 n)
+    {
+        unsigned char lastCipher[16];
+        if (!m_encrypt && n >= 16)
+            std::memcpy(lastCipher, data + n - 16, 16);
+        if (m_evp) {
+            int outLength = 0;
+            if (m_encrypt)
+                EVP_EncryptUpdate(m_evp, data, &outLength, data, int(n));
+            else
+                EVP_DecryptUpdate(m_evp, data, &outLength, data, int(n));
+        } else {
+            unsigned char cipher[16];
+            for (qint64 i = 0; i < n; i += 16) {
+                if (m_encrypt) {
+                    xorInto16(data + i, m_prev);
+                    aesEncryptBlock(data + i, data + i, m_ctx);
+                    std::memcpy(m_prev, data + i, 16);
+                } else {
+                    std::memcpy(cipher, data + i, 16);
+                    aesDecryptBlock(data + i, data + i, m_ctx);
+                    xorInto16(data + i, m_prev);
+                    std::memcpy(m_prev, cipher, 16);
+                }
+            }
+        }
+        if (n >= 16)
+            std::memcpy(m_prev, m_encrypt ? data + n - 16 : lastCipher, 16);
+    }
+    const unsigned char *prev() const { return m_prev; }
+
+private:
+    const AesContext *m_ctx;
+    bool m_encrypt;
+    EVP_CIPHER_CTX *m_evp = nullptr;
+    unsigned char m_prev[16];
+};
 
 } // namespace
 
@@ -200,13 +274,15 @@ void Job::advance(qint64 bytes) const
         progress->advance(bytes);
 }
 
-bool expandKey(AES &aes, const QByteArray &keyText, int keyLength, bool encrypt)
+bool expandKey(const Job &job, const QByteArray &keyText, int keyLength, bool encrypt)
 {
     if (!AES::checkKeyLength(keyLength) || keyText.size() < keyLength)
         return false;
     const auto *key = u(keyText.constData());
-    return encrypt ? aesExpandEncryptKey(key, keyLength, aes.context())
-                   : aesExpandDecryptKey(key, keyLength, aes.context());
+    const bool expanded = encrypt ? aesExpandEncryptKey(key, keyLength, job.aes.context())
+                                  : aesExpandDecryptKey(key, keyLength, job.aes.context());
+    job.key = expanded ? keyText.left(keyLength) : QByteArray();
+    return expanded;
 }
 
 bool encryptPayload(const Job &job, QIODevice &in, qint64 size, QIODevice &out)
@@ -228,8 +304,7 @@ bool encryptPayload(const Job &job, QIODevice &in, qint64 size, QIODevice &out)
     }
     if (!writeAll(out, reinterpret_cast<const char *>(iv), 16))
         return false;
-    unsigned char prev[16];
-    std::memcpy(prev, iv, 16);
+    CbcRun cbc(job, iv, true);
     const qint64 full = size / 16 * 16;
     const int tail = int(size % 16);
     std::vector<char> buffer(static_cast<size_t>(PayloadChunk));
@@ -238,12 +313,7 @@ bool encryptPayload(const Job &job, QIODevice &in, qint64 size, QIODevice &out)
         const qint64 n = qMin(PayloadChunk, full - done);
         if (!readExactly(in, buffer.data(), n))
             return false;
-        unsigned char *b = reinterpret_cast<unsigned char *>(buffer.data());
-        for (qint64 i = 0; i < n; i += 16) {
-            xorInto16(b + i, prev);
-            aesEncryptBlock(b + i, b + i, ctx);
-            std::memcpy(prev, b + i, 16);
-        }
+        cbc.run(reinterpret_cast<unsigned char *>(buffer.data()), n);
         done += n;
         // With a partial last block the last full ciphertext block is stolen: held back here.
         const qint64 give = (done == full && tail > 0) ? n - 16 : n;
@@ -254,6 +324,8 @@ bool encryptPayload(const Job &job, QIODevice &in, qint64 size, QIODevice &out)
             return false;
     }
     if (tail > 0) {
+        unsigned char prev[16];
+        std::memcpy(prev, cbc.prev(), 16);
         unsigned char block[16] = {};
         if (!readExactly(in, reinterpret_cast<char *>(block), tail))
             return false;
@@ -291,26 +363,20 @@ bool decryptPayload(const Job &job, QIODevice &in, qint64 length, QIODevice &out
         job.advance(length);
         return writeAll(out, reinterpret_cast<const char *>(x), length - 16);
     }
-    unsigned char prev[16];
-    if (!readExactly(in, reinterpret_cast<char *>(prev), 16))
+    unsigned char iv[16];
+    if (!readExactly(in, reinterpret_cast<char *>(iv), 16))
         return false;
+    CbcRun cbc(job, iv, false);
     const qint64 rest = length - 16;
     const int tail = int(rest % 16);
     const qint64 plainRun = tail > 0 ? rest - 16 - tail : rest;
     std::vector<char> buffer(static_cast<size_t>(PayloadChunk));
-    unsigned char cipher[16];
     qint64 done = 0;
     while (done < plainRun) {
         const qint64 n = qMin(PayloadChunk, plainRun - done);
         if (!readExactly(in, buffer.data(), n))
             return false;
-        unsigned char *b = reinterpret_cast<unsigned char *>(buffer.data());
-        for (qint64 i = 0; i < n; i += 16) {
-            std::memcpy(cipher, b + i, 16);
-            aesDecryptBlock(b + i, b + i, ctx);
-            xorInto16(b + i, prev);
-            std::memcpy(prev, cipher, 16);
-        }
+        cbc.run(reinterpret_cast<unsigned char *>(buffer.data()), n);
         if (!writeAll(out, buffer.data(), n))
             return false;
         done += n;
@@ -318,6 +384,8 @@ bool decryptPayload(const Job &job, QIODevice &in, qint64 length, QIODevice &out
         if (job.cancelled())
             return false;
     }
+    unsigned char prev[16];
+    std::memcpy(prev, cbc.prev(), 16);
     if (tail > 0) {
         // The stolen block B, then the first `tail` bytes D of the real last full block.
         unsigned char last[32];

@@ -93,8 +93,13 @@ private:
 // progress observer, which may be null.
 struct Job
 {
+    Job(AES &a, Progress *p = nullptr) : aes(a), progress(p) {}
+
     AES &aes;
     Progress *progress = nullptr;
+    // The raw key that expandKey() put into the AES object; the payloads run through the
+    // processor's AES instructions with it. Empty: the AES object's own block cipher.
+    mutable QByteArray key;
 
     bool cancelled() const;
     void advance(qint64 bytes) const;
@@ -112,9 +117,10 @@ bool encryptPayload(const Job &job, const QByteArray &plain, QIODevice &out);
 // source, a refusing target or a cancel.
 bool decryptPayload(const Job &job, QIODevice &in, qint64 length, QIODevice &out);
 
-// Expands the first `keyLength` bytes of the key text; false (and nothing expanded) for a key
-// text that is shorter or a length other than 16, 24 or 32.
-bool expandKey(AES &aes, const QByteArray &keyText, int keyLength, bool encrypt);
+// Expands the first `keyLength` bytes of the key text into the job's AES object and keeps them
+// as the job's key; false (and nothing expanded) for a key text that is shorter or a length
+// other than 16, 24 or 32.
+bool expandKey(const Job &job, const QByteArray &keyText, int keyLength, bool encrypt);
 
 // Opens the container at `path` for reading and checks its marker and password check value,
 // leaving the reader after the check value. "" when both fit; otherwise, in this order,

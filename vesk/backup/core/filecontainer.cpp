@@ -31,7 +31,7 @@ QString encryptFileContainer(const Job &job, const QByteArray &keyText, int keyL
     if (QFileInfo(target).exists()
         && info.canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return textCannotWrite(target);
-    if (!expandKey(job.aes, keyText, keyLength, true))
+    if (!expandKey(job, keyText, keyLength, true))
         return textWrongKeyLength();
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -88,7 +88,7 @@ QString decryptFileContainer(const Job &job, const QByteArray &keyText, int keyL
     if (QFileInfo(target).exists()
         && QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return textCannotWrite(target);
-    expandKey(job.aes, keyText, keyLength, false);
+    expandKey(job, keyText, keyLength, false);
     const QByteArray name = r.readCountedText(FileNameLimit);
     qint64 length = r.readInt();
     if (length == -1)

@@ -252,7 +252,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                        const QString &root, const QStringList *files, const QString &target,
                        const FolderWriteOptions &options)
 {
-    if (!expandKey(job.aes, keyText, keyLength, true))
+    if (!expandKey(job, keyText, keyLength, true))
         return textWrongKeyLength();
     QString sourcePath = root;
     while (sourcePath.size() > 1 && sourcePath.endsWith(QLatin1Char('/')))
@@ -549,7 +549,7 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
         = openContainer(in, r, source, FolderMarker, folderMarkerMismatch(), keyText, true);
     if (!error.isEmpty())
         return error;
-    expandKey(job.aes, keyText, keyLength, false);
+    expandKey(job, keyText, keyLength, false);
     if (options.sourcePathStored) {
         const QByteArray stored = r.readCountedText(MaxPathBytes);
         if (!r.ok())
