@@ -79,9 +79,10 @@ public:
             if (!d)
                 return false;
             QTimer::singleShot(0, d, [d, path] {
-                d->setDirectory(path);
-                d->selectFile(path);
-                static_cast<QDialog *>(d)->done(QDialog::Accepted);
+                d->setDirectory(QFileInfo(path).absolutePath());
+                if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QFileInfo(path).fileName());
+                QMetaObject::invokeMethod(d, "accept");
             });
             return true;
         };
@@ -110,6 +111,21 @@ public:
             d->passwordEdit()->setText(text);
             QTimer::singleShot(0, d->okButton(), &QPushButton::click);
             return true;
+        };
+    }
+
+    static Answer button(const QString &text)
+    {
+        return [text](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == text) {
+                    QTimer::singleShot(0, b, &QAbstractButton::click);
+                    return true;
+                }
+            return false;
         };
     }
 
@@ -254,19 +270,83 @@ private slots:
         answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"), QString()));
         answers.add(ModalAnswers::folder(pf.path().chopped(1)));
         QTimer stopper;
-        connect(&stopper, &QTimer::timeout, this, [] {
+        bool restoredIntoLive = false;
+        connect(&stopper, &QTimer::timeout, this, [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *p = qobject_cast<progressBar *>(w))
-                    if (p->isVisible() && p->progress() > 5)
+                    if (p->isVisible() && p->progress() > 5) {
+                        restoredIntoLive = QFileInfo::exists(pf.file(QStringLiteral("a_gone.txt")));
                         p->cancelButton()->click();
+                    }
         });
         stopper.start(5);
         actions.restore();
         stopper.stop();
         QVERIFY(answers.allUsed());
+        QVERIFY(restoredIntoLive);
         QCOMPARE(notices.shown.size(), 1); // the backup's notice only: no success after a cancel
         QCOMPARE(folderContents(pf.path()), live);
         QVERIFY(!QFileInfo::exists(pf.path().chopped(1) + QStringLiteral(".restored")));
+    }
+
+    void encryptionMenu()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir dir;
+        const QString brief = dir.path() + QStringLiteral("/brief.doc");
+        QVERIFY(putFile(brief, noise(40000)));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::file(brief));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Brief-Geheim")));
+        actions.encryptFile();
+        QVERIFY(QFileInfo::exists(brief + QStringLiteral(".file.crypt")));
+        // The name is taken: "NEIN" numbers the new container.
+        answers.add(ModalAnswers::file(brief));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Brief-Geheim")));
+        answers.add(ModalAnswers::button(QStringLiteral("NEIN, neu benennen mit Hochzählen")));
+        actions.encryptFile();
+        const QString second = dir.path() + QStringLiteral("/brief.doc.1.file.crypt");
+        QVERIFY(QFileInfo::exists(second));
+        QVERIFY(answers.allUsed());
+
+        // Decrypting asks again after a wrong password, with the reason as caption.
+        answers.add(ModalAnswers::file(second));
+        answers.add(ModalAnswers::password(QStringLiteral("Falsch-Falsch"), QString()));
+        answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"),
+                                           QStringLiteral("Falsches Passwort")));
+        actions.decryptFile();
+        QVERIFY(answers.allUsed());
+        QVERIFY(getFile(dir.path() + QStringLiteral("/brief.doc.1.file.decrypt"))
+                == getFile(brief));
+
+        // A container without the usual ending is never its own target.
+        const QString odd = dir.path() + QStringLiteral("/container.bin");
+        QVERIFY(QFile::copy(second, odd));
+        answers.add(ModalAnswers::file(odd));
+        answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"), QString()));
+        actions.decryptFile();
+        QVERIFY(answers.allUsed());
+        QVERIFY(getFile(odd) == getFile(second));
+        QVERIFY(getFile(odd + QStringLiteral(".file.decrypt")) == getFile(brief));
+
+        // A folder and back.
+        const QString folder = dir.path() + QStringLiteral("/daten");
+        QVERIFY(putFile(folder + QStringLiteral("/a/b.txt"), "b"));
+        QVERIFY(putFile(folder + QStringLiteral("/.c"), noise(1000)));
+        answers.add(ModalAnswers::folder(folder));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Ordner-Geheim")));
+        actions.encryptDir();
+        QVERIFY(answers.allUsed());
+        answers.add(ModalAnswers::file(folder + QStringLiteral(".dir.crypt")));
+        answers.add(ModalAnswers::password(QStringLiteral("Ordner-Geheim"), QString()));
+        actions.decryptDir();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(folderContents(folder + QStringLiteral(".dir.decrypt")), folderContents(folder));
+        QCOMPARE(notices.shown.size(), 6);
     }
 
     void automaticBackupArmsOneTimerAndWrites()
