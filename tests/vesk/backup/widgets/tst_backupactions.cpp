@@ -4,10 +4,13 @@
 #include "backupactions.h"
 #include "backuprules.h"
 #include "dialogcontrolpassword.h"
+#include "dialoginput.h"
 #include "dialogonlypassword.h"
 #include "foldercontainer.h"
 #include "messagewindow.h"
+#include "pbutton.h"
 #include "pinifile.h"
+#include "pinputlines.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "progressbar.h"
@@ -15,10 +18,12 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -132,8 +137,8 @@ public:
 private:
     QTimer m_timer;
     std::deque<Answer> m_answers;
-    QWidget *m_lastHandled = nullptr;
-    QWidget *m_reported = nullptr;
+    QPointer<QWidget> m_lastHandled;
+    QPointer<QWidget> m_reported;
     QString m_lastTitle;
 };
 
@@ -347,6 +352,64 @@ private slots:
         QVERIFY(answers.allUsed());
         QCOMPARE(folderContents(folder + QStringLiteral(".dir.decrypt")), folderContents(folder));
         QCOMPARE(notices.shown.size(), 6);
+    }
+
+    void settingsDialog()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        putFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
+                 QStringLiteral("/mnt/zwei"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        ModalAnswers answers;
+        // Unchanged: an unset Ablage is shown as the first folder and written as "1".
+        QString shownPlace, shownSecond;
+        answers.add([&](QWidget *w) {
+            auto *d = qobject_cast<dialogInput *>(w);
+            if (!d)
+                return false;
+            shownPlace = d->inputLines->text(QStringLiteral("Ablage"));
+            shownSecond = d->inputLines->text(QStringLiteral("Zweiter"));
+            QTimer::singleShot(0, d->buttonOk, &QPushButton::click);
+            return true;
+        });
+        actions.setBackupOptions();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(shownPlace, QStringLiteral("In 1. Zielordner"));
+        QCOMPARE(shownSecond, QStringLiteral("/mnt/zwei"));
+        {
+            PIniFile ini(veskIniPath());
+            ini.setGroup(QStringLiteral("Backup"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Ablage")), QStringLiteral("1"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Ueberschreiben")), QStringLiteral("0"));
+            ini.setGroup(QStringLiteral("Restore"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Verzeichniswahl")), QStringLiteral("0"));
+        }
+        // All targets, overwriting, choosing the restore folder.
+        answers.add([&](QWidget *w) {
+            auto *d = qobject_cast<dialogInput *>(w);
+            if (!d)
+                return false;
+            const QList<QComboBox *> boxes = d->findChildren<QComboBox *>();
+            for (QComboBox *box : boxes) {
+                if (box->findText(QStringLiteral("In alle Zielordner")) >= 0)
+                    box->setCurrentIndex(box->findText(QStringLiteral("In alle Zielordner")));
+                if (box->findText(QStringLiteral("Überschreiben")) >= 0)
+                    box->setCurrentIndex(box->findText(QStringLiteral("Überschreiben")));
+                if (box->findText(QStringLiteral("Selbst auswählen mit Vorschlag")) >= 0)
+                    box->setCurrentIndex(
+                        box->findText(QStringLiteral("Selbst auswählen mit Vorschlag")));
+            }
+            QTimer::singleShot(0, d->buttonOk, &QPushButton::click);
+            return true;
+        });
+        actions.setBackupOptions();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(Backup::targetFolders(veskIniPath()), QStringList{QStringLiteral("/mnt/zwei")});
+        QVERIFY(Backup::overwriteEnabled(veskIniPath()));
+        QVERIFY(Backup::restoreChooseFolder(veskIniPath()));
     }
 
     void automaticBackupArmsOneTimerAndWrites()
