@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,17 @@ public:
     HandMade &leave()
     {
         m_w.writeZeroText("1");
+        return *this;
+    }
+    // A file record whose size comes in the long form (-1, then 64 bits), as files of 2 GiB
+    // and more are written.
+    HandMade &longFile(const QByteArray &name, const QByteArray &content)
+    {
+        m_w.writeZeroText("0");
+        m_w.writeCountedText(name);
+        m_w.writeInt(-1);
+        m_w.writeInt64(content.size() + 16);
+        encryptPayload(Job{m_aes}, content, m_buffer);
         return *this;
     }
     HandMade &file(const QByteArray &name, const QByteArray &content)
@@ -470,6 +482,35 @@ private slots:
                               QStringLiteral("ziel/restored"),
                               QStringLiteral("ziel/restored/keep.txt")}));
         QCOMPARE(readFile(target + QStringLiteral("/keep.txt")), QByteArray("keep"));
+    }
+
+    void namesAreTheFileSystemsBytesAndSizesMayBeLong()
+    {
+        QTemporaryDir dir;
+        const QByteArray src = QFile::encodeName(dir.filePath(QStringLiteral("src")));
+        QVERIFY(::mkdir(src.constData(), 0700) == 0);
+        // A Latin-1 name that is no UTF-8: kept byte for byte.
+        const QByteArray latin1Name("\xe4rger \xfc.txt");
+        const QByteArray path = src + '/' + latin1Name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "inhalt", 6), ssize_t(6));
+        ::close(fd);
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        QCOMPARE(packFolder(QFile::decodeName(src), crypt), QString());
+        const QByteArray back = QFile::encodeName(dir.filePath(QStringLiteral("back")));
+        QCOMPARE(unpackFolder(crypt, QFile::decodeName(back)), QString());
+        QFile restored;
+        const int rfd = ::open(QByteArray(back + '/' + latin1Name).constData(), O_RDONLY);
+        QVERIFY(rfd >= 0);
+        QVERIFY(restored.open(rfd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(restored.readAll(), QByteArray("inhalt"));
+
+        HandMade longForm;
+        longForm.enter("root").longFile("gross", "lang gezählt").leave();
+        QVERIFY(longForm.save(dir.filePath(QStringLiteral("long"))));
+        QCOMPARE(unpackFolder(dir.filePath(QStringLiteral("long")), dir.filePath(QStringLiteral("longback"))), QString());
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("longback/gross"))), QByteArray("lang gezählt"));
     }
 
     void cutFolderContainerIsRefusedAndTakenBack()

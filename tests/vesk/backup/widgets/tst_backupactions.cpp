@@ -248,6 +248,38 @@ private slots:
         QDir(target).removeRecursively();
     }
 
+    void aMissingTargetIsReportedAndNotLogged()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(putFile(pf.file(QStringLiteral("praxis.db")), noise(1000)));
+        QTemporaryDir targets;
+        putFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"), targets.path() + QStringLiteral("/fehlt"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        QString warning;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        answers.add([&warning](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            warning = box->windowTitle() + QLatin1Char('|') + box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        });
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QVERIFY(answers.allUsed());
+        QCOMPARE(files.size(), 1);
+        QVERIFY(warning.startsWith(QStringLiteral("Backup: Fehler|")));
+        QVERIFY(warning.contains(targets.path() + QStringLiteral("/fehlt")));
+        QCOMPARE(getFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+    }
+
     void cancelledRestoreIntoTheLiveFolderKeepsIt()
     {
         TestSupport::TempProgramFolder pf;
