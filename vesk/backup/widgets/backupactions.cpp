@@ -169,187 +169,142 @@ QString BackupActions::chooseFile(const QString &caption, const QString &filter,
 
 // ---- encryption menu ----------------------------------------------------------------------------
 
-void BackupActions::encryptFile()
+bool BackupActions::runContainerOperation(const QString &busyText, const QString &failCaption,
+                                          const std::function<QString(const Container::Job &)> &operation)
 {
-    const QString source = slashes(
-        chooseFile(QStringLiteral("Datei verschlüsseln"), QStringLiteral("Alle Dateien (*)"),
-                   QStringLiteral("Verschlüsseln"), QDir::currentPath()));
-    if (source.isEmpty() || !askNewPassword(m_window, QString()))
-        return;
-    const QByteArray key = cryptKeyText(confirmedPassword);
-    QString target = source + QStringLiteral(".file.crypt");
-    if (QFileInfo::exists(target)) {
-        const int answer = askCollision(
-            m_window,
-            QStringLiteral("Die Datei\n\n") + target
-                + QStringLiteral("\n\nexistiert bereits!\n\nSoll sie überschrieben werden?"),
-            QStringLiteral("JA, Datei wird gelöscht"));
-        if (answer == 1)
-            target = renumbered(target, QStringLiteral(".file.crypt"));
-        else if (answer != 0)
-            return;
-    }
-    busy(QStringLiteral("Die Datei wird verschlüsselt, bitte warten ..."));
+    busy(busyText);
     AES aes;
     ContainerProgressWindow progress(aes, m_window);
-    const QString error = Container::encryptFileContainer(Container::Job{aes, &progress}, key,
-                                                          BackupKeyLength, source, target);
+    const QString error = operation(Container::Job{aes, &progress});
     progress.end();
     busy(QStringLiteral("Bereit"));
     if (aes.isCancelled())
-        return;
+        return false;
     if (!error.isEmpty()) {
-        QMessageBox::warning(m_window, QStringLiteral("Verschlüsselung fehlgeschlagen"), error);
-        return;
+        QMessageBox::warning(m_window, failCaption, error);
+        return false;
     }
+    return true;
+}
+
+QString BackupActions::settleCollision(const QString &target, const QString &ending, const QString &text,
+                                       const QString &yes)
+{
+    if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+        return target;
+    const int answer = askCollision(m_window, text, yes);
+    if (answer == 1)
+        return renumbered(target, ending);
+    return answer == 0 ? target : QString();
+}
+
+void BackupActions::encryptFile()
+{
+    const QString source = slashes(chooseFile(QStringLiteral("Datei verschlüsseln"), QStringLiteral("Alle Dateien (*)"),
+                                              QStringLiteral("Verschlüsseln"), QDir::currentPath()));
+    if (source.isEmpty() || !askNewPassword(m_window, QString()))
+        return;
+    const QByteArray key = cryptKeyText(confirmedPassword);
+    const QString target = settleCollision(
+        source + QStringLiteral(".file.crypt"), QStringLiteral(".file.crypt"),
+        QStringLiteral("Die Datei\n\n") + source + QStringLiteral(".file.crypt\n\nexistiert bereits!\n\nSoll sie überschrieben werden?"),
+        QStringLiteral("JA, Datei wird gelöscht"));
+    if (target.isEmpty()
+        || !runContainerOperation(QStringLiteral("Die Datei wird verschlüsselt, bitte warten ..."), QStringLiteral("Verschlüsselung fehlgeschlagen"),
+                                  [&](const Container::Job &job) {
+                                      return Container::encryptFileContainer(job, key, BackupKeyLength, source, target);
+                                  }))
+        return;
     backupNotice(QStringLiteral("Verschlüsselung fertiggestellt"),
-                 QStringLiteral("\nDie Quelldatei:\n\n") + source
-                     + QStringLiteral("\n\nwurde in der Zieldatei (Pfad/Name):\n\n ") + target
+                 QStringLiteral("\nDie Quelldatei:\n\n") + source + QStringLiteral("\n\nwurde in der Zieldatei (Pfad/Name):\n\n ") + target
                      + QStringLiteral(" \n\nverschlüsselt!\n"),
                  20000);
 }
 
 void BackupActions::decryptFile()
 {
-    const QString source = chooseFile(QStringLiteral("Datei entschlüsseln"),
-                                      QStringLiteral("Verschlüsselte Dateien (*.file.crypt)"),
+    const QString source = chooseFile(QStringLiteral("Datei entschlüsseln"), QStringLiteral("Verschlüsselte Dateien (*.file.crypt)"),
                                       QStringLiteral("Entschlüsseln"), QDir::currentPath());
     QByteArray key;
     if (source.isEmpty()
-        || !askContainerPassword(
-            m_window, QStringLiteral("Passworteingabe"),
-            [&](const QByteArray &k) { return Container::checkFileContainerPassword(k, source); },
-            &key))
+        || !askContainerPassword(m_window, QStringLiteral("Passworteingabe"),
+                                 [&](const QByteArray &k) { return Container::checkFileContainerPassword(k, source); }, &key))
         return;
-    QString target
-        = decryptTarget(source, QStringLiteral(".file.crypt"), QStringLiteral(".file.decrypt"));
-    if (QFileInfo::exists(target)) {
-        const int answer = askCollision(
-            m_window,
-            QStringLiteral("Eine Datei mit dem Namen\n\n") + target
-                + QStringLiteral("\n\nexistiert bereits!\n\nSoll er überschrieben werden?"),
-            QStringLiteral("JA, Datei wird gelöscht"));
-        if (answer == 1)
-            target = renumbered(target, QStringLiteral(".file.decrypt"));
-        else if (answer != 0 || QFileInfo(target).isDir())
-            return;
-        // "JA": the decrypted file replaces the old one only once it is whole.
-    }
-    busy(QStringLiteral("Die Datei ") + source
-         + QStringLiteral(" wird entschlüsselt, bitte warten ..."));
-    AES aes;
-    ContainerProgressWindow progress(aes, m_window);
-    const QString error = Container::decryptFileContainer(Container::Job{aes, &progress}, key,
-                                                          BackupKeyLength, source, target);
-    progress.end();
-    busy(QStringLiteral("Bereit"));
-    if (aes.isCancelled())
+    const QString derived = decryptTarget(source, QStringLiteral(".file.crypt"), QStringLiteral(".file.decrypt"));
+    // "JA": the decrypted file replaces the old one only once it is whole; a folder is never replaced.
+    const QString target = settleCollision(
+        derived, QStringLiteral(".file.decrypt"),
+        QStringLiteral("Eine Datei mit dem Namen\n\n") + derived + QStringLiteral("\n\nexistiert bereits!\n\nSoll er überschrieben werden?"),
+        QStringLiteral("JA, Datei wird gelöscht"));
+    if (target.isEmpty() || (target == derived && QFileInfo(target).isDir())
+        || !runContainerOperation(QStringLiteral("Die Datei ") + source + QStringLiteral(" wird entschlüsselt, bitte warten ..."),
+                                  QStringLiteral("Entschlüsselung fehlgeschlagen"), [&](const Container::Job &job) {
+                                      return Container::decryptFileContainer(job, key, BackupKeyLength, source, target);
+                                  }))
         return;
-    if (!error.isEmpty()) {
-        QMessageBox::warning(m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"), error);
-        return;
-    }
     backupNotice(QStringLiteral("Entschlüsselung fertiggestellt"),
-                 QStringLiteral("\nAus der Quelldatei \n\n") + source
-                     + QStringLiteral("wurde die Zieldatei:\n\nunter dem Pfad / Namen:\n\n ")
+                 QStringLiteral("\nAus der Quelldatei \n\n") + source + QStringLiteral("wurde die Zieldatei:\n\nunter dem Pfad / Namen:\n\n ")
                      + target + QStringLiteral(" \n\nentschlüsselt!\n"),
                  20000);
 }
 
 void BackupActions::encryptDir()
 {
-    const QString folder = withoutSlash(slashes(QFileDialog::getExistingDirectory(
-        m_window, QStringLiteral("Wählen Sie den zu verschlüsselnden Ordner aus:"))));
+    const QString folder = withoutSlash(
+        slashes(QFileDialog::getExistingDirectory(m_window, QStringLiteral("Wählen Sie den zu verschlüsselnden Ordner aus:"))));
     if (folder.isEmpty() || !askNewPassword(m_window, QString()))
         return;
     const QByteArray key = cryptKeyText(confirmedPassword);
-    QString target = folder + QStringLiteral(".dir.crypt");
-    if (QFileInfo::exists(target)) {
-        const int answer = askCollision(
-            m_window,
-            QStringLiteral("Die Datei\n\n") + target
-                + QStringLiteral("\n\nexistiert bereits!\n\nSoll sie überschrieben werden?"),
-            QStringLiteral("JA, Datei wird gelöscht"));
-        if (answer == 1)
-            target = renumbered(target, QStringLiteral(".dir.crypt"));
-        else if (answer != 0)
-            return;
-    }
-    busy(QStringLiteral("Der Ordner wird verschlüsselt, bitte warten ..."));
-    AES aes;
-    ContainerProgressWindow progress(aes, m_window);
-    const QString error = Container::encryptFolderContainer(Container::Job{aes, &progress}, key,
-                                                            BackupKeyLength, folder, target, {});
-    progress.end();
-    busy(QStringLiteral("Bereit"));
-    if (aes.isCancelled())
+    const QString target = settleCollision(
+        folder + QStringLiteral(".dir.crypt"), QStringLiteral(".dir.crypt"),
+        QStringLiteral("Die Datei\n\n") + folder + QStringLiteral(".dir.crypt\n\nexistiert bereits!\n\nSoll sie überschrieben werden?"),
+        QStringLiteral("JA, Datei wird gelöscht"));
+    if (target.isEmpty()
+        || !runContainerOperation(QStringLiteral("Der Ordner wird verschlüsselt, bitte warten ..."), QStringLiteral("Verschlüsselung fehlgeschlagen"),
+                                  [&](const Container::Job &job) {
+                                      return Container::encryptFolderContainer(job, key, BackupKeyLength, folder, target, {});
+                                  }))
         return;
-    if (!error.isEmpty()) {
-        QMessageBox::warning(m_window, QStringLiteral("Verschlüsselung fehlgeschlagen"), error);
-        return;
-    }
     backupNotice(QStringLiteral("Verschlüsselung fertiggestellt"),
-                 QStringLiteral("\nDer Ordner:\n\n") + folder
-                     + QStringLiteral("\n\nsamt Inhalt wurde in der Datei (Pfad/Name):\n\n ")
-                     + target + QStringLiteral(" \n\nverschlüsselt!\n"),
+                 QStringLiteral("\nDer Ordner:\n\n") + folder + QStringLiteral("\n\nsamt Inhalt wurde in der Datei (Pfad/Name):\n\n ") + target
+                     + QStringLiteral(" \n\nverschlüsselt!\n"),
                  20000);
 }
 
 void BackupActions::decryptDir()
 {
-    const QString source = chooseFile(QStringLiteral("Ordner aus Datei entschlüsseln"),
-                                      QStringLiteral("Verschlüsselte Dateien (*.dir.crypt)"),
+    const QString source = chooseFile(QStringLiteral("Ordner aus Datei entschlüsseln"), QStringLiteral("Verschlüsselte Dateien (*.dir.crypt)"),
                                       QStringLiteral("Entschlüsseln"), QDir::currentPath());
     QByteArray key;
     if (source.isEmpty()
-        || !askContainerPassword(
-            m_window, QStringLiteral("Passworteingabe"),
-            [&](const QByteArray &k) { return Container::checkFolderContainerPassword(k, source); },
-            &key))
+        || !askContainerPassword(m_window, QStringLiteral("Passworteingabe"),
+                                 [&](const QByteArray &k) { return Container::checkFolderContainerPassword(k, source); }, &key))
         return;
-    QString target
-        = decryptTarget(source, QStringLiteral(".dir.crypt"), QStringLiteral(".dir.decrypt"));
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-        const int answer = askCollision(
-            m_window,
-            QStringLiteral("Ein Ordner mit dem Namen\n\n") + target
-                + QStringLiteral("\n\nexistiert bereits!\n\nSoll er überschrieben werden?"),
-            QStringLiteral("JA, Ordner wird gelöscht"));
-        if (answer == 1) {
-            target = renumbered(target, QStringLiteral(".dir.decrypt"));
-        } else if (answer == 0) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const bool removed = QFileInfo(target).isDir() && !QFileInfo(target).isSymLink()
-                                     ? Container::removeFolderTree(target)
-                                     : QFile::remove(target);
-            QApplication::restoreOverrideCursor();
-            if (!removed) {
-                QMessageBox::warning(
-                    m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
-                    QStringLiteral("Der Ordner\n\n%1\n\nkonnte nicht gelöscht werden!")
-                        .arg(target));
-                return;
-            }
-        } else {
+    const QString derived = decryptTarget(source, QStringLiteral(".dir.crypt"), QStringLiteral(".dir.decrypt"));
+    const QString target = settleCollision(
+        derived, QStringLiteral(".dir.decrypt"),
+        QStringLiteral("Ein Ordner mit dem Namen\n\n") + derived + QStringLiteral("\n\nexistiert bereits!\n\nSoll er überschrieben werden?"),
+        QStringLiteral("JA, Ordner wird gelöscht"));
+    if (target.isEmpty())
+        return;
+    if (target == derived && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool removed = QFileInfo(target).isDir() && !QFileInfo(target).isSymLink() ? Container::removeFolderTree(target)
+                                                                                        : QFile::remove(target);
+        QApplication::restoreOverrideCursor();
+        if (!removed) {
+            QMessageBox::warning(m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                                 QStringLiteral("Der Ordner\n\n%1\n\nkonnte nicht gelöscht werden!").arg(target));
             return;
         }
     }
-    busy(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."));
-    AES aes;
-    ContainerProgressWindow progress(aes, m_window);
-    const QString error = Container::decryptFolderContainer(Container::Job{aes, &progress}, key,
-                                                            BackupKeyLength, source, target, {});
-    progress.end();
-    busy(QStringLiteral("Bereit"));
-    if (aes.isCancelled())
+    if (!runContainerOperation(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."), QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                               [&](const Container::Job &job) {
+                                   return Container::decryptFolderContainer(job, key, BackupKeyLength, source, target, {});
+                               }))
         return;
-    if (!error.isEmpty()) {
-        QMessageBox::warning(m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"), error);
-        return;
-    }
     backupNotice(QStringLiteral("Entschlüsselung fertiggestellt"),
-                 QStringLiteral("\nDer Ordner wurde aus der Datei:\n\n") + source
-                     + QStringLiteral("\n\nunter dem Pfad / Namen:\n\n ") + target
+                 QStringLiteral("\nDer Ordner wurde aus der Datei:\n\n") + source + QStringLiteral("\n\nunter dem Pfad / Namen:\n\n ") + target
                      + QStringLiteral(" \n\nentschlüsselt!\n"),
                  20000);
 }

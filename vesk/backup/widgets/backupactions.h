@@ -9,6 +9,9 @@
 
 #include <functional>
 
+namespace Container {
+struct Job;
+}
 class QTextEdit;
 class QTimer;
 class QWidget;
@@ -59,6 +62,12 @@ public:
 
 private:
     QString iniFile() const;
+    // Runs one container operation under its progress window and busy text. True when it
+    // finished; false after a cancel or a failure, whose message was shown under failCaption.
+    bool runContainerOperation(const QString &busyText, const QString &failCaption,
+                               const std::function<QString(const Container::Job &)> &operation);
+    // The target when free; else asks: "JA" keeps it, "NEIN" numbers it, "Abbrechen" gives "".
+    QString settleCollision(const QString &target, const QString &ending, const QString &text, const QString &yes);
     void busy(const QString &text);
     QString chooseFile(const QString &caption, const QString &filter, const QString &acceptText,
                        const QString &startFolder);

@@ -7,6 +7,7 @@
 #include "pinifile.h"
 #include "testregistry.h"
 #include "testsupport.h"
+#include "../backuptestfiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,38 +18,12 @@
 #include <sys/stat.h>
 
 using namespace Backup;
+using BackupTestFiles::put;
+using BackupTestFiles::get;
 
 namespace {
 
 const QByteArray backupKey = cryptKeyText(QStringLiteral("Sicherung-2026"));
-
-bool put(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray get(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QByteArray value = it.fileInfo().isDir() ? QByteArray("<dir>") : get(path);
-        if (it.fileInfo().isExecutable() && !it.fileInfo().isDir())
-            value += "<x>";
-        files.insert(QDir(folder).relativeFilePath(path), value);
-    }
-    return files;
-}
 
 void setIni(const QString &ini, const QString &group, const QString &key, const QString &value)
 {
@@ -139,8 +114,8 @@ private slots:
         const QString target = numberedTarget(restoreTarget(plan, pf.path()));
         AES back;
         QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan, target), QString());
-        QCOMPARE(snapshot(target).keys(), snapshot(folder).keys());
-        QCOMPARE(snapshot(target), snapshot(folder));
+        QCOMPARE(BackupTestFiles::tree(target).keys(), BackupTestFiles::tree(folder).keys());
+        QCOMPARE(BackupTestFiles::tree(target), BackupTestFiles::tree(folder));
         // A second and third restore of the same file are numbered.
         QCOMPARE(numberedTarget(restoreTarget(plan, pf.path())),
                  folder + QStringLiteral(".restored.1"));
@@ -225,7 +200,7 @@ private slots:
         QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan,
                                targets.path() + QStringLiteral("/r")),
                  QString());
-        QCOMPARE(snapshot(targets.path() + QStringLiteral("/r")), snapshot(pf.path()));
+        QCOMPARE(BackupTestFiles::tree(targets.path() + QStringLiteral("/r")), BackupTestFiles::tree(pf.path()));
     }
 
     void rotationDeletesOnlyAfterSuccessAndOnlyItsKind()

@@ -6,6 +6,7 @@
 #include "foldercontainer.h"
 #include "testregistry.h"
 #include "testsupport.h"
+#include "../backuptestfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,6 +21,10 @@
 #include <unistd.h>
 
 using namespace Container;
+
+using BackupTestFiles::put;
+using BackupTestFiles::get;
+using BackupTestFiles::tree;
 
 namespace {
 
@@ -36,33 +41,6 @@ QByteArray randomBytes(qint64 n, quint32 seed)
     for (qint64 i = n / 4 * 4; i < n; ++i)
         data[int(i)] = char(g.generate());
     return data;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Relative path -> content ("<dir>" for folders) of everything below a folder, hidden files too.
-QMap<QString, QByteArray> treeContents(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(folder).relativeFilePath(path);
-        files.insert(rel, it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path));
-    }
-    return files;
 }
 
 // Calls cancel() on the job's AES object once `after` bytes went by.
@@ -158,7 +136,7 @@ public:
         encryptPayload(Job{m_aes}, content, m_buffer);
         return *this;
     }
-    bool save(const QString &path) { return writeFile(path, m_buffer.data()); }
+    bool save(const QString &path) { return put(path, m_buffer.data()); }
 
 private:
     QBuffer m_buffer;
@@ -219,10 +197,10 @@ private slots:
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("Brief ä.doc"));
         const QByteArray plain = randomBytes(size, 42);
-        QVERIFY(writeFile(source, plain));
+        QVERIFY(put(source, plain));
         const QString crypt = source + QStringLiteral(".file.crypt");
         QCOMPARE(encryptFile(source, crypt), QString());
-        const QByteArray container = readFile(crypt);
+        const QByteArray container = get(crypt);
         const QByteArray name = QFile::encodeName(QStringLiteral("Brief ä.doc"));
         // Marker, check value, name, size + 16, payload.
         QVERIFY(container.startsWith(QByteArray("\0\0\0\x11_FILE_ENCRYPTED_\0", 21)));
@@ -244,14 +222,14 @@ private slots:
 
         const QString back = dir.filePath(QStringLiteral("back"));
         QCOMPARE(decryptFile(crypt, back), QString());
-        QVERIFY(readFile(back) == plain);
+        QVERIFY(get(back) == plain);
     }
 
     void fileContainerRefusals()
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("a.txt"));
-        QVERIFY(writeFile(source, randomBytes(1000, 1)));
+        QVERIFY(put(source, randomBytes(1000, 1)));
         const QString crypt = dir.filePath(QStringLiteral("a.txt.file.crypt"));
         QCOMPARE(encryptFile(source, crypt), QString());
         const QString target = dir.filePath(QStringLiteral("out"));
@@ -277,9 +255,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
 
         // A container never decrypts over itself, and encrypting never overwrites its source.
-        const QByteArray before = readFile(crypt);
+        const QByteArray before = get(crypt);
         QVERIFY(!decryptFile(crypt, crypt).isEmpty());
-        QCOMPARE(readFile(crypt), before);
+        QCOMPARE(get(crypt), before);
         QVERIFY(!encryptFile(source, source).isEmpty());
     }
 
@@ -287,18 +265,18 @@ private slots:
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("a.bin"));
-        QVERIFY(writeFile(source, randomBytes(70000, 2)));
+        QVERIFY(put(source, randomBytes(70000, 2)));
         const QString crypt = dir.filePath(QStringLiteral("a.crypt"));
         QCOMPARE(encryptFile(source, crypt), QString());
-        const QByteArray whole = readFile(crypt);
+        const QByteArray whole = get(crypt);
         const QString target = dir.filePath(QStringLiteral("out"));
         for (int cut : {30, 50, 60, 1000, whole.size() - 1}) {
-            QVERIFY(writeFile(dir.filePath(QStringLiteral("cut")), whole.left(cut)));
+            QVERIFY(put(dir.filePath(QStringLiteral("cut")), whole.left(cut)));
             QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
             QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
         }
         // Bytes appended to a container make it no container of this writer either.
-        QVERIFY(writeFile(dir.filePath(QStringLiteral("cut")), whole + "x"));
+        QVERIFY(put(dir.filePath(QStringLiteral("cut")), whole + "x"));
         QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
         QVERIFY(!QFileInfo::exists(target));
     }
@@ -307,7 +285,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("a.bin"));
-        QVERIFY(writeFile(source, randomBytes(1 << 20, 3)));
+        QVERIFY(put(source, randomBytes(1 << 20, 3)));
         const QString crypt = dir.filePath(QStringLiteral("a.crypt"));
         AES aes;
         CancelAfter progress(aes, 200000);
@@ -333,17 +311,17 @@ private slots:
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("daten"));
         const QString longName = QString(250, QLatin1Char('n')) + QStringLiteral(".txt");
-        QVERIFY(writeFile(src + QStringLiteral("/.hidden"), "secret"));
-        QVERIFY(writeFile(src + QStringLiteral("/.config/x.ini"), "[a]\nb=1\n"));
-        QVERIFY(writeFile(src + QStringLiteral("/Über Grösse/Zürich €.txt"), randomBytes(3000, 4)));
-        QVERIFY(writeFile(src + QStringLiteral("/") + longName, "long"));
-        QVERIFY(writeFile(src + QStringLiteral("/empty"), QByteArray()));
-        QVERIFY(writeFile(src + QStringLiteral("/b184"), QByteArray(184, 'a')));
-        QVERIFY(writeFile(src + QStringLiteral("/b185"), QByteArray(185, 'a')));
-        QVERIFY(writeFile(src + QStringLiteral("/big/p524288"), randomBytes(524288, 5)));
-        QVERIFY(writeFile(src + QStringLiteral("/big/p524280"), randomBytes(524280, 6)));
-        QVERIFY(writeFile(src + QStringLiteral("/big/p1048576"), QByteArray(1048576, 'z')));
-        QVERIFY(writeFile(src + QStringLiteral("/big/p1048577"), randomBytes(1048577, 7)));
+        QVERIFY(put(src + QStringLiteral("/.hidden"), "secret"));
+        QVERIFY(put(src + QStringLiteral("/.config/x.ini"), "[a]\nb=1\n"));
+        QVERIFY(put(src + QStringLiteral("/Über Grösse/Zürich €.txt"), randomBytes(3000, 4)));
+        QVERIFY(put(src + QStringLiteral("/") + longName, "long"));
+        QVERIFY(put(src + QStringLiteral("/empty"), QByteArray()));
+        QVERIFY(put(src + QStringLiteral("/b184"), QByteArray(184, 'a')));
+        QVERIFY(put(src + QStringLiteral("/b185"), QByteArray(185, 'a')));
+        QVERIFY(put(src + QStringLiteral("/big/p524288"), randomBytes(524288, 5)));
+        QVERIFY(put(src + QStringLiteral("/big/p524280"), randomBytes(524280, 6)));
+        QVERIFY(put(src + QStringLiteral("/big/p1048576"), QByteArray(1048576, 'z')));
+        QVERIFY(put(src + QStringLiteral("/big/p1048577"), randomBytes(1048577, 7)));
         QVERIFY(QDir().mkpath(src + QStringLiteral("/leer/tiefer")));
         // A link to the parent would pack the tree without end; links are left out.
         QCOMPARE(::symlink("..", QFile::encodeName(src + QStringLiteral("/big/loop")).constData()),
@@ -370,10 +348,10 @@ private slots:
         r.compressed = compress;
         r.sourcePathStored = storePath;
         QCOMPARE(unpackFolder(crypt, back, r), QString());
-        QMap<QString, QByteArray> want = treeContents(src);
+        QMap<QString, QByteArray> want = tree(src);
         want.remove(QStringLiteral("big/loop"));
         want.remove(QStringLiteral("big/link"));
-        QCOMPARE(treeContents(back), want);
+        QCOMPARE(tree(back), want);
         QCOMPARE(QFileInfo(back + QStringLiteral("/b184")).permissions() & QFileDevice::ReadOther,
                  QFileDevice::Permissions());
     }
@@ -383,32 +361,32 @@ private slots:
         // S <= 200 is one plain payload, anything above is compressed pieces of 524288 bytes.
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("r"));
-        QVERIFY(writeFile(src + QStringLiteral("/a"), QByteArray(184, 'a')));
+        QVERIFY(put(src + QStringLiteral("/a"), QByteArray(184, 'a')));
         const QString plain = dir.filePath(QStringLiteral("plain"));
         FolderWriteOptions w;
         w.compress = true;
         QCOMPARE(packFolder(src, plain, w), QString());
-        const qint64 headerAndRecords = readFile(plain).size() - 200;
-        QVERIFY(writeFile(src + QStringLiteral("/a"), QByteArray(185, 'a')));
+        const qint64 headerAndRecords = get(plain).size() - 200;
+        QVERIFY(put(src + QStringLiteral("/a"), QByteArray(185, 'a')));
         QCOMPARE(packFolder(src, plain, w), QString());
         // 185 equal bytes shrink: the file is one compressed piece, far below 201 bytes.
-        QVERIFY(readFile(plain).size() - headerAndRecords < 100);
+        QVERIFY(get(plain).size() - headerAndRecords < 100);
         const QString back = dir.filePath(QStringLiteral("back"));
         FolderReadOptions r;
         r.compressed = true;
         QCOMPARE(unpackFolder(plain, back, r), QString());
-        QCOMPARE(readFile(back + QStringLiteral("/a")), QByteArray(185, 'a'));
+        QCOMPARE(get(back + QStringLiteral("/a")), QByteArray(185, 'a'));
     }
 
     void fileListContainer()
     {
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("vesk0000"));
-        QVERIFY(writeFile(root + QStringLiteral("/vesk.ini"), "[Backup]\n"));
-        QVERIFY(writeFile(root + QStringLiteral("/config_1/geo_kd.cf"), randomBytes(500, 8)));
-        QVERIFY(writeFile(root + QStringLiteral("/config_1/geo_ga.cf"), "x"));
-        QVERIFY(writeFile(root + QStringLiteral("/ocrb/ocrb.pfb"), randomBytes(300, 9)));
-        QVERIFY(writeFile(root + QStringLiteral("/other"), "not listed"));
+        QVERIFY(put(root + QStringLiteral("/vesk.ini"), "[Backup]\n"));
+        QVERIFY(put(root + QStringLiteral("/config_1/geo_kd.cf"), randomBytes(500, 8)));
+        QVERIFY(put(root + QStringLiteral("/config_1/geo_ga.cf"), "x"));
+        QVERIFY(put(root + QStringLiteral("/ocrb/ocrb.pfb"), randomBytes(300, 9)));
+        QVERIFY(put(root + QStringLiteral("/other"), "not listed"));
         const QStringList files = {
             root + QStringLiteral("/vesk.ini"), root + QStringLiteral("/config_1/geo_kd.cf"),
             root + QStringLiteral("/config_1/geo_ga.cf"), root + QStringLiteral("/ocrb/ocrb.pfb")};
@@ -424,9 +402,9 @@ private slots:
         r.compressed = true;
         r.sourcePathStored = true;
         QCOMPARE(unpackFolder(crypt, back, r), QString());
-        QMap<QString, QByteArray> want = treeContents(root);
+        QMap<QString, QByteArray> want = tree(root);
         want.remove(QStringLiteral("other"));
-        QCOMPARE(treeContents(back), want);
+        QCOMPARE(tree(back), want);
     }
 
     void hostileContainersAreRefused_data()
@@ -445,7 +423,7 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("ziel/restored"));
         QVERIFY(QDir().mkpath(target));
-        QVERIFY(writeFile(target + QStringLiteral("/keep.txt"), "keep"));
+        QVERIFY(put(target + QStringLiteral("/keep.txt"), "keep"));
         HandMade c;
         switch (kind) {
         case 0:
@@ -477,11 +455,11 @@ private slots:
         const QString error = unpackFolder(crypt, target);
         QVERIFY2(error == textUnexpectedStructure() || error == textDamaged(), qPrintable(error));
         // Nothing escaped, nothing made stays, what was there is untouched.
-        QCOMPARE(treeContents(dir.path()).keys(),
+        QCOMPARE(tree(dir.path()).keys(),
                  QStringList({QStringLiteral("hostile"), QStringLiteral("ziel"),
                               QStringLiteral("ziel/restored"),
                               QStringLiteral("ziel/restored/keep.txt")}));
-        QCOMPARE(readFile(target + QStringLiteral("/keep.txt")), QByteArray("keep"));
+        QCOMPARE(get(target + QStringLiteral("/keep.txt")), QByteArray("keep"));
     }
 
     void namesAreTheFileSystemsBytesAndSizesMayBeLong()
@@ -510,27 +488,27 @@ private slots:
         longForm.enter("root").longFile("gross", "lang gezählt").leave();
         QVERIFY(longForm.save(dir.filePath(QStringLiteral("long"))));
         QCOMPARE(unpackFolder(dir.filePath(QStringLiteral("long")), dir.filePath(QStringLiteral("longback"))), QString());
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("longback/gross"))), QByteArray("lang gezählt"));
+        QCOMPARE(get(dir.filePath(QStringLiteral("longback/gross"))), QByteArray("lang gezählt"));
     }
 
     void cutFolderContainerIsRefusedAndTakenBack()
     {
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(5000, 10)));
-        QVERIFY(writeFile(src + QStringLiteral("/sub/b"), randomBytes(700000, 11)));
-        QVERIFY(writeFile(src + QStringLiteral("/z"), "last"));
+        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(5000, 10)));
+        QVERIFY(put(src + QStringLiteral("/sub/b"), randomBytes(700000, 11)));
+        QVERIFY(put(src + QStringLiteral("/z"), "last"));
         const QString crypt = dir.filePath(QStringLiteral("c"));
         FolderWriteOptions w;
         w.compress = true;
         w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
         QCOMPARE(packFolder(src, crypt, w), QString());
-        const QByteArray whole = readFile(crypt);
+        const QByteArray whole = get(crypt);
         FolderReadOptions r;
         r.compressed = true;
         for (int cut : {70, 200, 3000, 6000, 300000, whole.size() - 70, whole.size() - 1}) {
             const QString cutFile = dir.filePath(QStringLiteral("cut"));
-            QVERIFY(writeFile(cutFile, whole.left(cut)));
+            QVERIFY(put(cutFile, whole.left(cut)));
             const QString target = dir.filePath(QStringLiteral("new"));
             QCOMPARE(unpackFolder(cutFile, target, r), textDamaged());
             QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
@@ -546,10 +524,10 @@ private slots:
         // package) gets back every byte.
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(writeFile(src + QStringLiteral("/praxis.db"), randomBytes(1200000, 20)));
-        QVERIFY(writeFile(src + QStringLiteral("/.versteckt"), randomBytes(17, 21)));
-        QVERIFY(writeFile(src + QStringLiteral("/ä ö/klein"), randomBytes(15, 22)));
-        QVERIFY(writeFile(src + QStringLiteral("/ä ö/x.txt"), QByteArray(5000, 'x')));
+        QVERIFY(put(src + QStringLiteral("/praxis.db"), randomBytes(1200000, 20)));
+        QVERIFY(put(src + QStringLiteral("/.versteckt"), randomBytes(17, 21)));
+        QVERIFY(put(src + QStringLiteral("/ä ö/klein"), randomBytes(15, 22)));
+        QVERIFY(put(src + QStringLiteral("/ä ö/x.txt"), QByteArray(5000, 'x')));
         const QString script = TestSupport::sourceDir()
                                + QStringLiteral("/tests/vesk/backup/core/container_reader.py");
         const QString padding = QString::fromLatin1(keyPaddingConstant);
@@ -565,7 +543,7 @@ private slots:
              dir.filePath(QStringLiteral("py")), QStringLiteral("--stored-path"),
              QStringLiteral("--compressed")});
         QVERIFY2(run.exitCode == 0, run.err.constData());
-        QCOMPARE(treeContents(dir.filePath(QStringLiteral("py"))), treeContents(src));
+        QCOMPARE(tree(dir.filePath(QStringLiteral("py"))), tree(src));
 
         QCOMPARE(encryptFile(src + QStringLiteral("/praxis.db"), dir.filePath(QStringLiteral("f"))),
                  QString());
@@ -574,8 +552,8 @@ private slots:
             {script, QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
              QStringLiteral("Praxis-2026"), padding, dir.filePath(QStringLiteral("f.out"))});
         QVERIFY2(run.exitCode == 0, run.err.constData());
-        QVERIFY(readFile(dir.filePath(QStringLiteral("f.out")))
-                == readFile(src + QStringLiteral("/praxis.db")));
+        QVERIFY(get(dir.filePath(QStringLiteral("f.out")))
+                == get(src + QStringLiteral("/praxis.db")));
         // And it refuses the wrong password as the program does.
         run = TestSupport::runProgram(
             QStringLiteral("python3"),
@@ -588,23 +566,23 @@ private slots:
     {
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(300000, 12)));
-        QVERIFY(writeFile(src + QStringLiteral("/keep.txt"), "from the backup"));
-        QVERIFY(writeFile(src + QStringLiteral("/neu/b"), randomBytes(300000, 13)));
-        QVERIFY(writeFile(src + QStringLiteral("/z"), randomBytes(300000, 14)));
+        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(300000, 12)));
+        QVERIFY(put(src + QStringLiteral("/keep.txt"), "from the backup"));
+        QVERIFY(put(src + QStringLiteral("/neu/b"), randomBytes(300000, 13)));
+        QVERIFY(put(src + QStringLiteral("/z"), randomBytes(300000, 14)));
         const QString crypt = dir.filePath(QStringLiteral("c"));
         QCOMPARE(packFolder(src, crypt), QString());
         // The user chose an existing folder with files of its own.
         const QString target = dir.filePath(QStringLiteral("live"));
-        QVERIFY(writeFile(target + QStringLiteral("/praxis.db"), "live data"));
-        QVERIFY(writeFile(target + QStringLiteral("/neu/own"), "own"));
-        const QMap<QString, QByteArray> before = treeContents(target);
+        QVERIFY(put(target + QStringLiteral("/praxis.db"), "live data"));
+        QVERIFY(put(target + QStringLiteral("/neu/own"), "own"));
+        const QMap<QString, QByteArray> before = tree(target);
         AES aes;
         CancelAfter progress(aes, 700000);
         QCOMPARE(decryptFolderContainer(Job{aes, &progress}, containerKey, 32, crypt, target, {}),
                  QString());
         QVERIFY(aes.isCancelled());
-        QMap<QString, QByteArray> after = treeContents(target);
+        QMap<QString, QByteArray> after = tree(target);
         QCOMPARE(after, before);
     }
 };

@@ -16,6 +16,7 @@
 #include "progressbar.h"
 #include "testregistry.h"
 #include "testsupport.h"
+#include "../backuptestfiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,21 +78,8 @@ public:
             return true;
         };
     }
-    static Answer folder(const QString &path)
-    {
-        return [path](QWidget *w) {
-            auto *d = qobject_cast<QFileDialog *>(w);
-            if (!d)
-                return false;
-            QTimer::singleShot(0, d, [d, path] {
-                d->setDirectory(QFileInfo(path).absolutePath());
-                if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    edit->setText(QFileInfo(path).fileName());
-                QMetaObject::invokeMethod(d, "accept");
-            });
-            return true;
-        };
-    }
+    // Folder dialogs take their answer the same way.
+    static Answer folder(const QString &path) { return file(path); }
     static Answer newPassword(const QString &text)
     {
         return [text](QWidget *w) {
@@ -142,32 +130,6 @@ private:
     QString m_lastTitle;
 };
 
-bool putFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray getFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QMap<QString, QByteArray> folderContents(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path),
-                     it.fileInfo().isDir() ? QByteArray("<dir>") : getFile(path));
-    }
-    return files;
-}
-
 QByteArray noise(int n)
 {
     QByteArray d(n, Qt::Uninitialized);
@@ -197,19 +159,19 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(putFile(pf.file(QStringLiteral("praxis.db")), noise(200000)));
-        QVERIFY(putFile(pf.file(QStringLiteral(".hidden")), "h"));
-        QVERIFY(putFile(pf.file(QStringLiteral("config_1/geo_kd.cf")), "geo"));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(200000)));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral(".hidden")), "h"));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("config_1/geo_kd.cf")), "geo"));
         QTemporaryDir targets;
         const QString one = targets.path() + QStringLiteral("/eins"),
                       two = targets.path() + QStringLiteral("/zwei");
         QDir().mkpath(one);
         QDir().mkpath(two);
-        putFile(veskIniPath(), QByteArray());
+        BackupTestFiles::put(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), one);
         iniEntry(QStringLiteral("Backup"), QStringLiteral("3. Zielordner"), two);
-        const QMap<QString, QByteArray> original = folderContents(pf.path());
+        const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
 
         QWidget window;
         QStringList busy;
@@ -223,7 +185,7 @@ private slots:
         QCOMPARE(QFileInfo(files.at(1)).fileName(), QFileInfo(files.at(0)).fileName());
         QCOMPARE(notices.shown.size(), 1);
         QVERIFY(notices.shown.first().text.contains(QStringLiteral("2 Mal mit Verschlüsselung")));
-        QCOMPARE(getFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 2);
+        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 2);
         QVERIFY(busy.contains(QStringLiteral("Das Backup läuft ...")));
 
         // Restore: the file, a wrong password (asked again with the reason), the right one.
@@ -236,14 +198,14 @@ private slots:
         QVERIFY(answers.allUsed());
         QCOMPARE(secondCaption, QStringLiteral("Falsches Passwort"));
         const QString target = pf.path().chopped(1) + QStringLiteral(".restored");
-        QMap<QString, QByteArray> restored = folderContents(target);
+        QMap<QString, QByteArray> restored = BackupTestFiles::tree(target);
         // The second target's backup was written after the first one's log line.
         QCOMPARE(restored.take(QStringLiteral("backup.log")).count("  Backup: "), 1);
         QCOMPARE(restored.keys(), original.keys());
         QCOMPARE(restored, original);
         QCOMPARE(notices.shown.size(), 2);
         QVERIFY(notices.shown.last().text.contains(target));
-        QVERIFY(getFile(pf.file(QStringLiteral("backup.log")))
+        QVERIFY(BackupTestFiles::get(pf.file(QStringLiteral("backup.log")))
                     .contains("  Restore: " + QFile::encodeName(files.at(1)) + " to "));
         QDir(target).removeRecursively();
     }
@@ -252,9 +214,9 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(putFile(pf.file(QStringLiteral("praxis.db")), noise(1000)));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(1000)));
         QTemporaryDir targets;
-        putFile(veskIniPath(), QByteArray());
+        BackupTestFiles::put(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"), targets.path() + QStringLiteral("/fehlt"));
@@ -277,18 +239,18 @@ private slots:
         QCOMPARE(files.size(), 1);
         QVERIFY(warning.startsWith(QStringLiteral("Backup: Fehler|")));
         QVERIFY(warning.contains(targets.path() + QStringLiteral("/fehlt")));
-        QCOMPARE(getFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
     }
 
     void cancelledRestoreIntoTheLiveFolderKeepsIt()
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(putFile(pf.file(QStringLiteral("a_gone.txt")), "only in the backup"));
-        QVERIFY(putFile(pf.file(QStringLiteral("praxis.db")), "live"));
-        QVERIFY(putFile(pf.file(QStringLiteral("z_big.db")), noise(30 * 1000 * 1000)));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("a_gone.txt")), "only in the backup"));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), "live"));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("z_big.db")), noise(30 * 1000 * 1000)));
         QTemporaryDir targets;
-        putFile(veskIniPath(), QByteArray());
+        BackupTestFiles::put(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         iniEntry(QStringLiteral("Restore"), QStringLiteral("Verzeichniswahl"), QStringLiteral("1"));
         QWidget window;
@@ -299,8 +261,8 @@ private slots:
         const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
         QCOMPARE(files.size(), 1);
         QVERIFY(QFile::remove(pf.file(QStringLiteral("a_gone.txt"))));
-        QVERIFY(putFile(pf.file(QStringLiteral("new.txt")), "made after the backup"));
-        const QMap<QString, QByteArray> live = folderContents(pf.path());
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("new.txt")), "made after the backup"));
+        const QMap<QString, QByteArray> live = BackupTestFiles::tree(pf.path());
 
         // The user confirms the live program folder as target and stops the restore midway.
         answers.add(ModalAnswers::file(files.first()));
@@ -322,7 +284,7 @@ private slots:
         QVERIFY(answers.allUsed());
         QVERIFY(restoredIntoLive);
         QCOMPARE(notices.shown.size(), 1); // the backup's notice only: no success after a cancel
-        QCOMPARE(folderContents(pf.path()), live);
+        QCOMPARE(BackupTestFiles::tree(pf.path()), live);
         QVERIFY(!QFileInfo::exists(pf.path().chopped(1) + QStringLiteral(".restored")));
     }
 
@@ -332,7 +294,7 @@ private slots:
         setProgramFolder(pf.path());
         QTemporaryDir dir;
         const QString brief = dir.path() + QStringLiteral("/brief.doc");
-        QVERIFY(putFile(brief, noise(40000)));
+        QVERIFY(BackupTestFiles::put(brief, noise(40000)));
         QWidget window;
         BackupActions actions(&window, {});
         MessageWindow::Recorder notices;
@@ -357,8 +319,8 @@ private slots:
                                            QStringLiteral("Falsches Passwort")));
         actions.decryptFile();
         QVERIFY(answers.allUsed());
-        QVERIFY(getFile(dir.path() + QStringLiteral("/brief.doc.1.file.decrypt"))
-                == getFile(brief));
+        QVERIFY(BackupTestFiles::get(dir.path() + QStringLiteral("/brief.doc.1.file.decrypt"))
+                == BackupTestFiles::get(brief));
 
         // A container without the usual ending is never its own target.
         const QString odd = dir.path() + QStringLiteral("/container.bin");
@@ -367,13 +329,13 @@ private slots:
         answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"), QString()));
         actions.decryptFile();
         QVERIFY(answers.allUsed());
-        QVERIFY(getFile(odd) == getFile(second));
-        QVERIFY(getFile(odd + QStringLiteral(".file.decrypt")) == getFile(brief));
+        QVERIFY(BackupTestFiles::get(odd) == BackupTestFiles::get(second));
+        QVERIFY(BackupTestFiles::get(odd + QStringLiteral(".file.decrypt")) == BackupTestFiles::get(brief));
 
         // A folder and back.
         const QString folder = dir.path() + QStringLiteral("/daten");
-        QVERIFY(putFile(folder + QStringLiteral("/a/b.txt"), "b"));
-        QVERIFY(putFile(folder + QStringLiteral("/.c"), noise(1000)));
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/a/b.txt"), "b"));
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/.c"), noise(1000)));
         answers.add(ModalAnswers::folder(folder));
         answers.add(ModalAnswers::newPassword(QStringLiteral("Ordner-Geheim")));
         actions.encryptDir();
@@ -382,7 +344,7 @@ private slots:
         answers.add(ModalAnswers::password(QStringLiteral("Ordner-Geheim"), QString()));
         actions.decryptDir();
         QVERIFY(answers.allUsed());
-        QCOMPARE(folderContents(folder + QStringLiteral(".dir.decrypt")), folderContents(folder));
+        QCOMPARE(BackupTestFiles::tree(folder + QStringLiteral(".dir.decrypt")), BackupTestFiles::tree(folder));
         QCOMPARE(notices.shown.size(), 6);
     }
 
@@ -390,7 +352,7 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        putFile(veskIniPath(), QByteArray());
+        BackupTestFiles::put(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
                  QStringLiteral("/mnt/zwei"));
         QWidget window;
@@ -449,9 +411,9 @@ private slots:
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
         loginPassword = QStringLiteral("Login-2026");
-        QVERIFY(putFile(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(5000)));
         QTemporaryDir targets;
-        putFile(veskIniPath(), QByteArray());
+        BackupTestFiles::put(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         QWidget window;
         BackupActions actions(&window, {});
@@ -482,7 +444,7 @@ private slots:
                  QByteArray());
         QCOMPARE(notices.shown.size(), 1);
         QVERIFY(actions.armedInterval() > 0);
-        QCOMPARE(getFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
     }
 };
 
