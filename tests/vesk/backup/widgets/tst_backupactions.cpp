@@ -19,6 +19,8 @@
 #include "../backuptestfiles.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QTextEdit>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -404,6 +406,53 @@ private slots:
         QCOMPARE(Backup::targetFolders(veskIniPath()), QStringList{QStringLiteral("/mnt/zwei")});
         QVERIFY(Backup::overwriteEnabled(veskIniPath()));
         QVERIFY(Backup::restoreChooseFolder(veskIniPath()));
+    }
+
+    void logWindow()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QWidget window;
+        BackupActions actions(&window, {});
+        auto logWindowShown = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        };
+        // Restore lines only: the text as it is, without colour marks.
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")), "\nMon Dec 14 2026  10:00:00  Restore: /a to /b"));
+        actions.backupShowLog();
+        QWidget *shown = logWindowShown();
+        QVERIFY(shown);
+        QTextEdit *view = shown->findChild<QTextEdit *>();
+        QVERIFY(!view->toHtml().contains(QLatin1String("#008800")));
+        QCOMPARE(shown->height(), 200);
+        shown->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QByteArray log;
+        for (int i = 0; i < 100; ++i)
+            log += "\nMon Dec 14 2026  10:00:00  Backup: /p/vesk0000 to /mnt/b";
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")), log));
+        actions.backupShowLog();
+        shown = logWindowShown();
+        QVERIFY(shown);
+        view = shown->findChild<QTextEdit *>();
+        QVERIFY(view->toHtml().contains(QLatin1String("#aa0000")));
+        QCOMPARE(shown->height(), qMin(1200, QApplication::primaryScreen()->availableGeometry().height()));
+
+        // "Ganze Protokoll löschen" asks first; "Ja" empties the view and deletes the file.
+        ModalAnswers answers;
+        answers.add(ModalAnswers::button(QStringLiteral("Ja")));
+        for (auto *b : shown->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("Ganze Protokoll löschen"))
+                b->click();
+        }
+        QVERIFY(answers.allUsed());
+        QVERIFY(!QFileInfo::exists(pf.file(QStringLiteral("backup.log"))));
+        QVERIFY(view->toPlainText().isEmpty());
+        shown->close();
     }
 
     void automaticBackupArmsOneTimerAndWrites()
