@@ -359,8 +359,9 @@ RestorePlan planRestore(const QString &backupFile)
 
 QString restoreTarget(const RestorePlan &plan, const QString &programFolder)
 {
-    const QString source
-        = plan.sourcePathStored ? plan.storedSource : withoutTrailingSlashes(programFolder);
+    // A stored path that is empty or relative would put the folder wherever the process stands.
+    const bool usable = plan.sourcePathStored && QDir::isAbsolutePath(plan.storedSource);
+    const QString source = usable ? plan.storedSource : withoutTrailingSlashes(programFolder);
     return withoutTrailingSlashes(source) + QStringLiteral(".restored");
 }
 

@@ -75,8 +75,8 @@ struct RestorePlan
 // Chooses the reading by the file's name and trailer. Files without a trailer and without a
 // stored source path are automatic backups: read plain, without stored path.
 RestorePlan planRestore(const QString &backupFile);
-// The target: the stored source path + ".restored", for automatic backups the program folder
-// (without its "/") + ".restored".
+// The target: the stored source path + ".restored"; for automatic backups, and for a stored path
+// that is empty or not absolute, the program folder (without its "/") + ".restored".
 QString restoreTarget(const RestorePlan &plan, const QString &programFolder);
 // The target itself when free, else the target + ".1", ".2" ...
 QString numberedTarget(const QString &target);

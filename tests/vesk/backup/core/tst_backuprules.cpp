@@ -196,6 +196,10 @@ private slots:
         QVERIFY(plan.readable && !plan.compressed && !plan.sourcePathStored);
         QCOMPARE(restoreTarget(plan, QStringLiteral("/praxis/vesk0000/")),
                  QStringLiteral("/praxis/vesk0000.restored"));
+        RestorePlan relative;
+        relative.sourcePathStored = true;
+        relative.storedSource = QStringLiteral("daten");
+        QCOMPARE(restoreTarget(relative, QStringLiteral("/praxis/vesk0000/")), QStringLiteral("/praxis/vesk0000.restored"));
         AES back;
         QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan,
                                targets.path() + QStringLiteral("/r")),
