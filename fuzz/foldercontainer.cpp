@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QDirIterator>
 
+#include <dirent.h>
+
 namespace {
 namespace foldercontainer {
 
@@ -34,7 +36,7 @@ void run(const QByteArray &data)
     const QString container
         = Fuzz::writeScratchFile(QStringLiteral("container"), header() + data.mid(1));
     const QString parent = Fuzz::scratchFolder() + QStringLiteral("/ziel");
-    QDir(parent).removeRecursively();
+    Container::removeFolderTree(parent);
     QDir().mkpath(parent);
     const QString target = parent + QStringLiteral("/restored");
     Container::FolderReadOptions read;
@@ -43,8 +45,14 @@ void run(const QByteArray &data)
     AES aes;
     const QString error = Container::decryptFolderContainer(
         Container::Job(aes), cryptKeyText(password), 32, container, target, read);
-    const QStringList made = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                    | QDir::NoDotAndDotDot);
+    // Listed by the names' bytes: a name that is no UTF-8 counts too.
+    QStringList made;
+    if (DIR *dir = ::opendir(QFile::encodeName(parent).constData())) {
+        while (dirent *e = ::readdir(dir))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                made << QString::fromLatin1(e->d_name);
+        ::closedir(dir);
+    }
     if (!error.isEmpty())
         Fuzz::check(made.isEmpty(), "a refused container leaves nothing behind");
     else

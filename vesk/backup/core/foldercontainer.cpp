@@ -449,6 +449,30 @@ private:
     QString m_error;
 };
 
+// Removes a tree by the names' bytes (names that are no text in the locale's encoding too);
+// links are removed, never followed.
+bool removeTreeBytes(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.constData()) == 0;
+    bool ok = true;
+    if (DIR *dir = ::opendir(path.constData())) {
+        QByteArrayList names;
+        while (dirent *e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+        for (const QByteArray &name : names)
+            ok = removeTreeBytes(path + '/' + name) && ok;
+    }
+    return ::rmdir(path.constData()) == 0 && ok;
+}
+
 } // namespace
 
 FolderRecordWalker::FolderRecordWalker(ElementReader &reader) : m_reader(reader) {}
@@ -676,10 +700,7 @@ qint64 folderDataSize(const QString &folder)
 
 bool removeFolderTree(const QString &folder)
 {
-    QFileInfo info(folder);
-    if (info.isSymLink())
-        return QFile::remove(folder);
-    return QDir(folder).removeRecursively();
+    return removeTreeBytes(QFile::encodeName(folder));
 }
 
 } // namespace Container

@@ -483,6 +483,13 @@ private slots:
         QVERIFY(rfd >= 0);
         QVERIFY(restored.open(rfd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
         QCOMPARE(restored.readAll(), QByteArray("inhalt"));
+        restored.close();
+        // Removing such a tree takes those names too and never follows a link out of it.
+        QVERIFY(put(dir.filePath(QStringLiteral("outside/keep")), "keep"));
+        QCOMPARE(::symlink(QFile::encodeName(dir.filePath(QStringLiteral("outside"))).constData(), QByteArray(back + "/link").constData()), 0);
+        QVERIFY(removeFolderTree(QFile::decodeName(back)));
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(back)));
+        QCOMPARE(get(dir.filePath(QStringLiteral("outside/keep"))), QByteArray("keep"));
 
         HandMade longForm;
         longForm.enter("root").longFile("gross", "lang gezählt").leave();
