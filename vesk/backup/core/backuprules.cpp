@@ -236,7 +236,7 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
     QStringList names;
     for (const char *f : fixed)
         names << QString::fromLatin1(f);
-    // The database file is stored relative to the program folder; a name with a folder part
+    // The database file is stored relative to the program folder; a name with a folder in it
     // stays below it only when it has no "..".
     if (!databaseFile.isEmpty() && !databaseFile.contains(QLatin1String("..")))
         names << QLatin1Char('/') + QFileInfo(databaseFile).fileName();

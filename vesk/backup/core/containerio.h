@@ -1,4 +1,4 @@
-// The pieces every encrypted container shares: key text and password check value, the element
+// The chunks every encrypted container shares: key text and password check value, the element
 // encoding (big-endian integers, zero-terminated and counted texts), the encrypted payload
 // streamed between devices, and the progress and cancel hooks of a container operation.
 #pragma once

@@ -23,13 +23,13 @@ const char FolderMarker[] = "_DIRECTORY_ENCRYPTED_";
 
 namespace {
 
-constexpr qint64 PieceSize = 524288;
+constexpr qint64 ChunkSize = 524288;
 // Files with S up to this value are never compressed.
 constexpr qint64 PlainLimit = 200;
 constexpr int FolderNameLimit = 255;
 constexpr int MaxPathBytes = 4096;
-// A compressed piece of 524288 bytes can grow a little: zlib's bound plus qCompress's header.
-constexpr qint64 MaxPiecePayload = PieceSize + PieceSize / 1000 + 1024 + 16;
+// A compressed chunk of 524288 bytes can grow a little: zlib's bound plus qCompress's header.
+constexpr qint64 MaxChunkPayload = ChunkSize + ChunkSize / 1000 + 1024 + 16;
 
 QString folderMarkerMismatch()
 {
@@ -176,14 +176,14 @@ public:
         if (!m_compress || size + 16 <= PlainLimit) {
             ok = encryptPayload(m_job, in, size, m_out);
         } else {
-            for (qint64 done = 0; ok && done < size; done += PieceSize) {
-                const qint64 n = qMin(PieceSize, size - done);
-                const QByteArray piece = in.read(n);
-                if (piece.size() != n) {
+            for (qint64 done = 0; ok && done < size; done += ChunkSize) {
+                const qint64 n = qMin(ChunkSize, size - done);
+                const QByteArray chunk = in.read(n);
+                if (chunk.size() != n) {
                     ok = false;
                     break;
                 }
-                const QByteArray packed = qCompress(piece);
+                const QByteArray packed = qCompress(chunk);
                 m_job.advance(n - packed.size());
                 m_w.writeInt(qint32(packed.size() + 16));
                 ok = m_w.ok() && encryptPayload(m_job, packed, m_out);
@@ -357,7 +357,7 @@ public:
         QByteArray temp;
         int fd = -1;
         for (int i = 0; fd < 0 && i < 1000; ++i) {
-            temp = folder + "/.vesk-restore-" + QByteArray::number(i) + ".part";
+            temp = folder + "/.vesk-restore-" + QByteArray::number(i) + ".new";
             fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST)
                 break;
@@ -372,10 +372,10 @@ public:
         if (!m_compressed || s <= PlainLimit) {
             ok = decryptPayload(m_job, m_r.device(), s, out);
         } else {
-            for (qint64 done = 0; ok && done < size; done += PieceSize) {
-                const qint64 n = qMin(PieceSize, size - done);
+            for (qint64 done = 0; ok && done < size; done += ChunkSize) {
+                const qint64 n = qMin(ChunkSize, size - done);
                 const qint32 k = m_r.readInt();
-                if (!m_r.ok() || k < 16 + 4 || k > MaxPiecePayload)
+                if (!m_r.ok() || k < 16 + 4 || k > MaxChunkPayload)
                     return fail(textDamaged());
                 QBuffer packed;
                 packed.open(QIODevice::WriteOnly);
@@ -387,10 +387,10 @@ public:
                       | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
                 if (announced != quint32(n))
                     return fail(textDamaged());
-                const QByteArray piece = qUncompress(bytes);
-                if (piece.size() != n)
+                const QByteArray chunk = qUncompress(bytes);
+                if (chunk.size() != n)
                     return fail(textDamaged());
-                if (out.write(piece) != n)
+                if (out.write(chunk) != n)
                     return fail(textCannotWrite(QFile::decodeName(path)));
             }
         }

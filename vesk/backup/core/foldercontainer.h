@@ -9,8 +9,8 @@
 //   "1"                back to the parent folder
 //   "0" counted name, integer S = size + 16 (-1 and a 64-bit S for files of 2 GiB or more),
 //       then the file data: the payload of the content; in compressed containers files with
-//       S > 200 as pieces of 524288 bytes, each an integer (compressed length + 16) and the
-//       payload of the piece in the layout of qCompress.
+//       S > 200 as chunks of 524288 bytes, each an integer (compressed length + 16) and the
+//       payload of the chunk in the layout of qCompress.
 // Names are the file system's bytes.
 #pragma once
 

@@ -736,9 +736,9 @@ void BackupActions::restore()
     const QString parent = QFileInfo(target).absolutePath();
     if (!QFileInfo(parent).isDir()) {
         QString walk;
-        const QStringList parts = parent.split(QLatin1Char('/'));
-        for (int i = 0; i < parts.size(); ++i) {
-            walk += (i ? QStringLiteral("/") : QString()) + parts.at(i);
+        const QStringList components = parent.split(QLatin1Char('/'));
+        for (int i = 0; i < components.size(); ++i) {
+            walk += (i ? QStringLiteral("/") : QString()) + components.at(i);
             if (walk.isEmpty() || QFileInfo(walk).isDir())
                 continue;
             if (QFileInfo::exists(walk)) {

@@ -15,7 +15,7 @@ import zlib
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
-PIECE = 524288
+CHUNK = 524288
 
 
 class Reader:
@@ -141,18 +141,18 @@ def read_folder(path, password, padding, target, stored, compressed):
             s = r.size()
             size = s - 16
             if compressed and s > 200:
-                parts = []
+                chunks_read = []
                 left = size
                 while left > 0:
                     k = r.int32()
                     packed = payload(key, r.raw(k))
                     want = struct.unpack(">I", packed[:4])[0]
-                    piece = zlib.decompress(packed[4:])
-                    if len(piece) != want or want != min(PIECE, left):
-                        raise ValueError("bad piece")
-                    parts.append(piece)
+                    chunk = zlib.decompress(packed[4:])
+                    if len(chunk) != want or want != min(CHUNK, left):
+                        raise ValueError("bad chunk")
+                    chunks_read.append(chunk)
                     left -= want
-                content = b"".join(parts)
+                content = b"".join(chunks_read)
             else:
                 content = payload(key, r.raw(s))
             with open(os.path.join(stack[-1], name), "wb") as f:

@@ -358,7 +358,7 @@ private slots:
 
     void compressedPiecesAreCountedFromTheSize()
     {
-        // S <= 200 is one plain payload, anything above is compressed pieces of 524288 bytes.
+        // S <= 200 is one plain payload, anything above is compressed chunks of 524288 bytes.
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("r"));
         QVERIFY(put(src + QStringLiteral("/a"), QByteArray(184, 'a')));
@@ -369,7 +369,7 @@ private slots:
         const qint64 headerAndRecords = get(plain).size() - 200;
         QVERIFY(put(src + QStringLiteral("/a"), QByteArray(185, 'a')));
         QCOMPARE(packFolder(src, plain, w), QString());
-        // 185 equal bytes shrink: the file is one compressed piece, far below 201 bytes.
+        // 185 equal bytes shrink: the file is one compressed chunk, far below 201 bytes.
         QVERIFY(get(plain).size() - headerAndRecords < 100);
         const QString back = dir.filePath(QStringLiteral("back"));
         FolderReadOptions r;
