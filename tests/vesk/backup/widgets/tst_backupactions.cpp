@@ -2,6 +2,7 @@
 // with a wrong and a right password, a cancelled restore into the live program folder, and the
 // automatic backup's timer.
 #include "backupactions.h"
+#include "containerprogress.h"
 #include "backuprules.h"
 #include "dialogcontrolpassword.h"
 #include "dialoginput.h"
@@ -406,6 +407,25 @@ private slots:
         QCOMPARE(Backup::targetFolders(veskIniPath()), QStringList{QStringLiteral("/mnt/zwei")});
         QVERIFY(Backup::overwriteEnabled(veskIniPath()));
         QVERIFY(Backup::restoreChooseFolder(veskIniPath()));
+    }
+
+    void progressSteps_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("empty") << qint64(0) << 1;
+        QTest::newRow("5 bytes") << qint64(5) << 5;
+        QTest::newRow("999") << qint64(999) << 999;
+        QTest::newRow("1000") << qint64(1000) << 100;
+        QTest::newRow("123456") << qint64(123456) << 123;
+        QTest::newRow("100 MB") << qint64(100000000) << 100;
+    }
+    void progressSteps()
+    {
+        // Three significant digits of the total, at most 999 steps, at least one.
+        QFETCH(qint64, total);
+        QFETCH(int, steps);
+        QCOMPARE(ContainerProgressWindow::stepsFor(total), steps);
     }
 
     void logWindow()
