@@ -15,7 +15,7 @@ PACKAGES=(
   clang libclang-rt-dev
   libxml2-dev
   libfontconfig-dev
-  libssl-dev openssl
+  libssl-dev openssl python3-cryptography
 )
 
 missing=()

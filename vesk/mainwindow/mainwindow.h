@@ -26,6 +26,7 @@ class PatientFileActions;
 class MediDataSending;
 class ListDownloadHost;
 class UpdateWindows;
+class BackupActions;
 class PFtp;
 class PProgressBars;
 class QTextEdit;
@@ -380,6 +381,23 @@ public slots:
 private:
     QPointer<QWidget> m_tarifeList; // the own-tariffs list built last
 public:
+    // ---- encryption menu, backups, backup log and restore (mainwindow_backup.cpp) ----
+public slots:
+    void encryptFile();
+    void decryptFile();
+    void encryptDir();
+    void decryptDir();
+    void setBackupOptions();
+    void backupDatOpt();
+    void backup0000();
+    void backupOwn();
+    void setBackupAuto();
+    void backupAuto();
+    void backupExec();
+    void backupShowLog();
+    void deleteProtocol();
+    void restore();
+    void backupVESK0000();
 
     // ---- master data: insurers, therapists, roles, files (mainwindow_masterdata.cpp) ----
 public slots:
@@ -434,6 +452,13 @@ public:
 
 private:
     QString m_tarifNrSelected; // the own-tariff position of the last context menu
+public:
+    // The backup actions behind these slots; made at first use.
+    BackupActions *backupActions();
+
+private:
+    BackupActions *m_backupActions = nullptr;
+
 public:
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

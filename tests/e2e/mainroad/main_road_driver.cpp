@@ -4,6 +4,7 @@
 // steps file; exit code 0 only when every step it knows succeeded.
 //
 // e2e_main_road_driver <program folder> <steps file>
+#include "backup_step.h"
 #include "billingsettings.h"
 #include "casestate.h"
 #include "lewindow.h"
@@ -424,6 +425,12 @@ int main(int argc, char **argv)
     if (!payError.isEmpty())
         return fail(paid, payError);
     stepLines << QStringLiteral("ok ") + paid;
+    // A full backup of the program folder, restored beside it.
+    const QString backup = QStringLiteral("full backup into OUT/backup restored into OUT/restored");
+    const QString backupError = runBackupStep(folder, QFileInfo(stepsFile).absolutePath());
+    if (!backupError.isEmpty())
+        return fail(backup, backupError);
+    stepLines << QStringLiteral("ok ") + backup;
     writeSteps();
     return 0;
 }

@@ -1,0 +1,15 @@
+// The copy of a folder tree with its progress window.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace Platform {
+
+// copyFolderTreeWith under a progress dialog with the title and a cancel button, owned by
+// `owner`. 0 on success, non-zero otherwise (see copyFolderTreeWith).
+int copyFolderTree(const QString &source, const QString &targetFolder, const QString &title,
+                   QWidget *owner);
+
+} // namespace Platform

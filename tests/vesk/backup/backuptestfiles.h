@@ -1,0 +1,44 @@
+// Files and folder trees of the container and backup tests.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QString>
+
+namespace BackupTestFiles {
+
+// Writes the file, making its folders.
+inline bool put(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+inline QByteArray get(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Relative path -> content of everything below a folder, hidden files too: "<dir>" for folders,
+// "<x>" appended for executable files.
+inline QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QByteArray value = it.fileInfo().isDir() ? QByteArray("<dir>") : get(path);
+        if (!it.fileInfo().isDir() && it.fileInfo().isExecutable())
+            value += "<x>";
+        files.insert(QDir(folder).relativeFilePath(path), value);
+    }
+    return files;
+}
+
+} // namespace BackupTestFiles

@@ -1,0 +1,307 @@
+// The backups without windows: settings, backup files and their rotation, the restore, the log
+// and backauto, in temporary program folders.
+#include "aes.h"
+#include "backuprules.h"
+#include "cryptfile.h"
+#include "foldercontainer.h"
+#include "pinifile.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "../backuptestfiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace Backup;
+using BackupTestFiles::put;
+using BackupTestFiles::get;
+
+namespace {
+
+const QByteArray backupKey = cryptKeyText(QStringLiteral("Sicherung-2026"));
+
+void setIni(const QString &ini, const QString &group, const QString &key, const QString &value)
+{
+    PIniFile f(ini);
+    f.setGroup(group);
+    f.writeEntry(key, value);
+    f.save();
+}
+
+// A small program folder: settings, a database, a program, hidden and nested files.
+void fillProgramFolder(const QString &folder)
+{
+    QByteArray db(300000, '\0');
+    for (int i = 0; i < db.size(); ++i)
+        db[i] = char((i * 7919) >> 3);
+    put(folder + QStringLiteral("praxis.db"), db);
+    put(folder + QStringLiteral("vesk.ini"), "[Backup]\r\n");
+    put(folder + QStringLiteral("pwd"), "01234567890123456789");
+    put(folder + QStringLiteral(".hidden"), "hidden");
+    put(folder + QStringLiteral("config_1/geo_kd.cf"), "geo");
+    put(folder + QStringLiteral("config_1/patienten_1_vesk001.ini"), "[table]\r\n");
+    put(folder + QStringLiteral("ocrb/ocrb.pfb"), QByteArray(4000, 'o'));
+    put(folder + QStringLiteral("tariffs/tariffs.db"), QByteArray(100000, 't'));
+    put(folder + QStringLiteral("vesk"), QByteArray("\x7f"
+                                                    "ELF",
+                                                    4)
+                                             + QByteArray(5000, 'p'));
+    QFile::setPermissions(folder + QStringLiteral("vesk"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    put(folder + QStringLiteral("Überweisung ä.txt"), "umlaut");
+}
+
+} // namespace
+
+class TestBackupRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void settings()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QString ini = pf.file(QStringLiteral("vesk.ini"));
+        put(ini, QByteArray());
+        QCOMPARE(targetFolders(ini), QStringList());
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
+               QStringLiteral("  /mnt/zwei "));
+        QCOMPARE(targetFolders(ini), QStringList{QStringLiteral("/mnt/zwei")});
+        QVERIFY(storeTargetFolder(ini, QStringLiteral("d:\\sicherung")));
+        QCOMPARE(targetFolders(ini),
+                 (QStringList{QStringLiteral("d:/sicherung"), QStringLiteral("/mnt/zwei")}));
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("2"));
+        QCOMPARE(targetFolders(ini), QStringList{QStringLiteral("/mnt/zwei")});
+
+        put(pf.file(QStringLiteral("test.db")), "x");
+        put(pf.file(QStringLiteral("hallo.txt")), "x");
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"),
+               QStringLiteral(" test.db ;;hallo.txt;fehlt.txt;"));
+        QCOMPARE(extraFiles(ini, pf.path()),
+                 (QStringList{QStringLiteral("test.db"), QStringLiteral("hallo.txt")}));
+        QVERIFY(!overwriteEnabled(ini));
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("Ueberschreiben"),
+               QStringLiteral("1"));
+        QVERIFY(overwriteEnabled(ini));
+        QVERIFY(!restoreChooseFolder(ini));
+    }
+
+    void fullBackupRestoresTheProgramFolder()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        QTemporaryDir targets;
+        AES aes;
+        const QString stamp = stampOf(QDateTime(QDate(2026, 12, 12), QTime(14, 30, 0)));
+        QCOMPARE(stamp, QStringLiteral("_20261212_143000"));
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Full, pf.path(), {},
+                                     targets.path(), stamp, false);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.file, targets.path() + QStringLiteral("/backup_vesk0000_20261212_143000"));
+        QCOMPARE(Container::readTrailer(r.file),
+                 QByteArray("_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000"));
+
+        const RestorePlan plan = planRestore(r.file);
+        QVERIFY(plan.readable && plan.compressed && plan.sourcePathStored);
+        const QString folder = pf.path().chopped(1);
+        QCOMPARE(restoreTarget(plan, QStringLiteral("/anders/")),
+                 folder + QStringLiteral(".restored"));
+        const QString target = numberedTarget(restoreTarget(plan, pf.path()));
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan, target), QString());
+        QCOMPARE(BackupTestFiles::tree(target).keys(), BackupTestFiles::tree(folder).keys());
+        QCOMPARE(BackupTestFiles::tree(target), BackupTestFiles::tree(folder));
+        // A second and third restore of the same file are numbered.
+        QCOMPARE(numberedTarget(restoreTarget(plan, pf.path())),
+                 folder + QStringLiteral(".restored.1"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral(".restored.1")));
+        QCOMPARE(numberedTarget(restoreTarget(plan, pf.path())),
+                 folder + QStringLiteral(".restored.2"));
+        AES wrong;
+        QCOMPARE(restoreBackup(Container::Job{wrong}, cryptKeyText(QStringLiteral("Falsch-2026")),
+                               r.file, plan, folder + QStringLiteral(".restored.2")),
+                 QStringLiteral("Falsches Passwort"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".restored.2")));
+        QDir(folder + QStringLiteral(".restored")).removeRecursively();
+        QDir(folder + QStringLiteral(".restored.1")).removeRecursively();
+
+        // The independent reader gets the database back byte for byte.
+        const TestSupport::RunResult py = TestSupport::runProgram(
+            QStringLiteral("python3"),
+            {TestSupport::sourceDir()
+                 + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
+             QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
+             QString::fromLatin1(keyPaddingConstant), targets.path() + QStringLiteral("/py"),
+             QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
+        QVERIFY2(py.exitCode == 0, py.err.constData());
+        QVERIFY(get(targets.path() + QStringLiteral("/py/praxis.db"))
+                == get(pf.file(QStringLiteral("praxis.db"))));
+    }
+
+    void minimalBackupRestoresItsFiles()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QStringList files = minimalBackupFiles(
+            pf.path(), QStringLiteral("praxis.db"),
+            {QStringLiteral("vesk.ini"), QStringLiteral("tariffs/tariffs.db")});
+        const QString root = pf.path().chopped(1);
+        QCOMPARE(files,
+                 (QStringList{root + QStringLiteral("/vesk.ini"),
+                              root + QStringLiteral("/config_1/geo_kd.cf"),
+                              root + QStringLiteral("/config_1/patienten_1_vesk001.ini"),
+                              root + QStringLiteral("/ocrb/ocrb.pfb"),
+                              root + QStringLiteral("/pwd"), root + QStringLiteral("/praxis.db"),
+                              root + QStringLiteral("/tariffs/tariffs.db")}));
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
+                                     targets.path(), QStringLiteral("_20261212_143000"), false);
+        QCOMPARE(r.error, QString());
+        QVERIFY(r.file.endsWith(QStringLiteral("/backup_dat_vesk_20261212_143000")));
+        const RestorePlan plan = planRestore(r.file);
+        QVERIFY(plan.readable && plan.compressed);
+        const QString target = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan, target), QString());
+        QCOMPARE(get(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
+        QCOMPARE(get(target + QStringLiteral("/ocrb/ocrb.pfb")), QByteArray(4000, 'o'));
+        QCOMPARE(get(target + QStringLiteral("/tariffs/tariffs.db")), QByteArray(100000, 't'));
+        QCOMPARE(get(target + QStringLiteral("/praxis.db")),
+                 get(pf.file(QStringLiteral("praxis.db"))));
+
+        // A file named like a minimal backup without its trailer is not read.
+        QVERIFY(QFile::copy(r.file, targets.path() + QStringLiteral("/backup_dat_vesk_x")));
+        QFile f(targets.path() + QStringLiteral("/backup_dat_vesk_x"));
+        QVERIFY(f.resize(f.size() - 70));
+        QVERIFY(!planRestore(f.fileName()).readable);
+    }
+
+    void automaticBackupsRestoreIntoTheProgramFolderName()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, pf.path(), {},
+                                     targets.path(), QStringLiteral("_20261212_233000"), false);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(Container::readTrailer(r.file), QByteArray());
+        const RestorePlan plan = planRestore(r.file);
+        QVERIFY(plan.readable && !plan.compressed && !plan.sourcePathStored);
+        QCOMPARE(restoreTarget(plan, QStringLiteral("/praxis/vesk0000/")),
+                 QStringLiteral("/praxis/vesk0000.restored"));
+        RestorePlan relative;
+        relative.sourcePathStored = true;
+        relative.storedSource = QStringLiteral("daten");
+        QCOMPARE(restoreTarget(relative, QStringLiteral("/praxis/vesk0000/")), QStringLiteral("/praxis/vesk0000.restored"));
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan,
+                               targets.path() + QStringLiteral("/r")),
+                 QString());
+        QCOMPARE(BackupTestFiles::tree(targets.path() + QStringLiteral("/r")), BackupTestFiles::tree(pf.path()));
+    }
+
+    void rotationDeletesOnlyAfterSuccessAndOnlyItsKind()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        QTemporaryDir targets;
+        const QString t = targets.path();
+        auto make = [&](Kind kind, const QString &stamp) {
+            AES aes;
+            return writeBackup(Container::Job{aes}, backupKey, kind, pf.path(),
+                               minimalBackupFiles(pf.path(), QString(), {}), t, stamp, false)
+                .file;
+        };
+        const QString full1 = make(Kind::Full, QStringLiteral("_20260101_100000"));
+        const QString full2 = make(Kind::Full, QStringLiteral("_20261201_090000"));
+        const QString minimal = make(Kind::Minimal, QStringLiteral("_20261205_090000"));
+        const QString automatic = make(Kind::Automatic, QStringLiteral("_20261210_233000"));
+        put(t + QStringLiteral("/backup_vesk0000_20261211_notes"), "mine");
+        QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), full2);
+        QCOMPARE(newestEarlierBackup(t, Kind::Automatic, QString()), automatic);
+        QCOMPARE(newestEarlierBackup(t, Kind::Minimal, QString()), minimal);
+
+        // A failing backup deletes nothing.
+        AES failing;
+        const Result bad = writeBackup(Container::Job{failing}, backupKey, Kind::Full,
+                                       pf.path() + QStringLiteral("fehlt"), {}, t,
+                                       QStringLiteral("_20261212_143000"), true);
+        QVERIFY(!bad.error.isEmpty());
+        QVERIFY(QFileInfo::exists(full2));
+        QVERIFY(!QFileInfo::exists(t + QStringLiteral("/backup_vesk0000_20261212_143000")));
+
+        AES aes;
+        const Result good = writeBackup(Container::Job{aes}, backupKey, Kind::Full, pf.path(), {},
+                                        t, QStringLiteral("_20261212_143000"), true);
+        QCOMPARE(good.error, QString());
+        QVERIFY(QFileInfo::exists(good.file));
+        QVERIFY(!QFileInfo::exists(full2));
+        for (const QString &kept : QStringList{
+                 full1, minimal, automatic, t + QStringLiteral("/backup_vesk0000_20261211_notes")})
+            QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+    }
+
+    void logAndAutoSettings()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QDateTime when(QDate(2026, 12, 12), QTime(14, 30, 5));
+        const QString line
+            = logLine(false, QStringLiteral("/p/vesk0000"), QStringLiteral("/mnt/b"), when);
+        QCOMPARE(line, QLatin1Char('\n') + when.date().toString(Qt::TextDate)
+                           + QStringLiteral("  14:30:05  Backup: /p/vesk0000 to /mnt/b"));
+        QVERIFY(appendLog(pf.path(), line));
+        QVERIFY(appendLog(pf.path(),
+                          logLine(true, QStringLiteral("/mnt/b/x"), QStringLiteral("/p/r"), when)));
+        QCOMPARE(get(pf.file(QStringLiteral("backup.log"))).count('\n'), 2);
+        QVERIFY(get(pf.file(QStringLiteral("backup.log"))).endsWith("  Restore: /mnt/b/x to /p/r"));
+
+        const QString file = pf.file(QStringLiteral("backauto"));
+        QCOMPARE(readAutoSettings(file, QStringLiteral("login-pass")).on, false);
+        writeAutoSettings(
+            file, QStringLiteral("login-pass"),
+            AutoSettings{true, QStringLiteral("23:30:00"), QStringLiteral("Sicherung-2026")});
+        const AutoSettings s = readAutoSettings(file, QStringLiteral("login-pass"));
+        QVERIFY(s.on);
+        QCOMPARE(s.time, QStringLiteral("23:30:00"));
+        QCOMPARE(s.password, QStringLiteral("Sicherung-2026"));
+        QCOMPARE(readCryptFile(file, QStringLiteral("login-pass")),
+                 QStringLiteral("1\n23:30:00\nSicherung-2026"));
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    void nextBackupTime_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("later today")
+            << QTime(23, 15) << QStringLiteral("23:30:00") << qint64(15 * 60 * 1000);
+        QTest::newRow("passed: tomorrow")
+            << QTime(23, 45) << QStringLiteral("23:30:00") << qint64((24 * 60 - 15) * 60 * 1000);
+        QTest::newRow("the very second: tomorrow")
+            << QTime(23, 30, 0, 400) << QStringLiteral("23:30:00")
+            << qint64(24 * 3600 * 1000 - 400);
+        QTest::newRow("no time") << QTime(8, 0) << QString() << qint64(-1);
+    }
+    void nextBackupTime()
+    {
+        QFETCH(QTime, now);
+        QFETCH(QString, at);
+        QFETCH(qint64, ms);
+        QCOMPARE(msUntilNextBackup(QDateTime(QDate(2026, 6, 10), now), at), ms);
+    }
+};
+
+VESK_TEST(TestBackupRules)
+#include "tst_backuprules.moc"

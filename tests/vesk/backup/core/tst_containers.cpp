@@ -1,0 +1,598 @@
+// The encrypted file and folder containers: round trips, refusals, hostile and cut files, cancel.
+#include "aes.h"
+#include "aespayload.h"
+#include "cryptfile.h"
+#include "filecontainer.h"
+#include "foldercontainer.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "../backuptestfiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Container;
+
+using BackupTestFiles::put;
+using BackupTestFiles::get;
+using BackupTestFiles::tree;
+
+namespace {
+
+const QByteArray containerKey = cryptKeyText(QStringLiteral("Praxis-2026"));
+
+QByteArray randomBytes(qint64 n, quint32 seed)
+{
+    QByteArray data(int(n), Qt::Uninitialized);
+    QRandomGenerator g(seed);
+    for (qint64 i = 0; i + 4 <= n; i += 4) {
+        const quint32 v = g.generate();
+        memcpy(data.data() + i, &v, 4);
+    }
+    for (qint64 i = n / 4 * 4; i < n; ++i)
+        data[int(i)] = char(g.generate());
+    return data;
+}
+
+// Calls cancel() on the job's AES object once `after` bytes went by.
+class CancelAfter : public Progress
+{
+public:
+    CancelAfter(AES &aes, qint64 after) : m_aes(aes), m_after(after) {}
+    void begin(const QString &, qint64 total) override { totalSeen = total; }
+    void setText(const QString &) override {}
+    void advance(qint64 bytes) override
+    {
+        m_done += bytes;
+        if (m_done >= m_after)
+            m_aes.cancel();
+    }
+    void end() override { ended = true; }
+    qint64 totalSeen = -1;
+    bool ended = false;
+
+private:
+    AES &m_aes;
+    qint64 m_after;
+    qint64 m_done = 0;
+};
+
+QString encryptFile(const QString &source, const QString &target,
+                    const QByteArray &key = containerKey)
+{
+    AES aes;
+    return encryptFileContainer(Job{aes}, key, 32, source, target);
+}
+
+QString decryptFile(const QString &source, const QString &target,
+                    const QByteArray &key = containerKey)
+{
+    AES aes;
+    return decryptFileContainer(Job{aes}, key, 32, source, target);
+}
+
+QString packFolder(const QString &folder, const QString &target,
+                   const FolderWriteOptions &options = {})
+{
+    AES aes;
+    return encryptFolderContainer(Job{aes}, containerKey, 32, folder, target, options);
+}
+
+QString unpackFolder(const QString &source, const QString &target,
+                     const FolderReadOptions &options = {})
+{
+    AES aes;
+    return decryptFolderContainer(Job{aes}, containerKey, 32, source, target, options);
+}
+
+// A folder container written element by element, for files a writer never makes.
+class HandMade
+{
+public:
+    HandMade() : m_w(m_buffer)
+    {
+        m_buffer.open(QIODevice::WriteOnly);
+        m_w.writeZeroText(FolderMarker);
+        m_w.writeZeroText(checkValue(containerKey));
+        aesExpandEncryptKey(reinterpret_cast<const unsigned char *>(containerKey.constData()), 32,
+                            m_aes.context());
+    }
+    HandMade &enter(const QByteArray &name)
+    {
+        m_w.writeZeroText("2");
+        m_w.writeCountedText(name);
+        return *this;
+    }
+    HandMade &leave()
+    {
+        m_w.writeZeroText("1");
+        return *this;
+    }
+    // A file record whose size comes in the long form (-1, then 64 bits), as files of 2 GiB
+    // and more are written.
+    HandMade &longFile(const QByteArray &name, const QByteArray &content)
+    {
+        m_w.writeZeroText("0");
+        m_w.writeCountedText(name);
+        m_w.writeInt(-1);
+        m_w.writeInt64(content.size() + 16);
+        encryptPayload(Job{m_aes}, content, m_buffer);
+        return *this;
+    }
+    HandMade &file(const QByteArray &name, const QByteArray &content)
+    {
+        m_w.writeZeroText("0");
+        m_w.writeCountedText(name);
+        m_w.writeInt(content.size() + 16);
+        encryptPayload(Job{m_aes}, content, m_buffer);
+        return *this;
+    }
+    bool save(const QString &path) { return put(path, m_buffer.data()); }
+
+private:
+    QBuffer m_buffer;
+    ElementWriter m_w;
+    AES m_aes;
+};
+
+} // namespace
+
+class TestContainers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void payloadStreamsMatchTheInMemoryPayload_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {0, 1, 15, 16, 17, 31, 32, 33, 48, 65535, 65536, 65537, 65551, 200000})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    void payloadStreamsMatchTheInMemoryPayload()
+    {
+        // The streamed cipher and the base library's in-memory payload read each other's output.
+        QFETCH(int, size);
+        const QByteArray plain = randomBytes(size, quint32(size) + 7);
+        AES enc, dec;
+        aesExpandEncryptKey(reinterpret_cast<const unsigned char *>(containerKey.constData()), 32,
+                            enc.context());
+        aesExpandDecryptKey(reinterpret_cast<const unsigned char *>(containerKey.constData()), 32,
+                            dec.context());
+        QBuffer streamed;
+        streamed.open(QIODevice::WriteOnly);
+        QVERIFY(encryptPayload(Job{enc}, plain, streamed));
+        QCOMPARE(streamed.data().size(), size + 16);
+        bool ok = false;
+        QCOMPARE(aesDecryptPayload(streamed.data(), *dec.context(), &ok), plain);
+        QVERIFY(ok);
+
+        const QByteArray memory = aesEncryptPayload(plain, *enc.context());
+        QBuffer in;
+        in.setData(memory);
+        in.open(QIODevice::ReadOnly);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(decryptPayload(Job{dec}, in, memory.size(), out));
+        QCOMPARE(out.data(), plain);
+    }
+
+    void fileContainerRoundTrips_data()
+    {
+        QTest::addColumn<qint64>("size");
+        for (qint64 size : {0, 1, 15, 16, 17, 100000})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+        QTest::newRow("100 MB") << qint64(100) * 1000 * 1000;
+    }
+    void fileContainerRoundTrips()
+    {
+        QFETCH(qint64, size);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Brief ä.doc"));
+        const QByteArray plain = randomBytes(size, 42);
+        QVERIFY(put(source, plain));
+        const QString crypt = source + QStringLiteral(".file.crypt");
+        QCOMPARE(encryptFile(source, crypt), QString());
+        const QByteArray container = get(crypt);
+        const QByteArray name = QFile::encodeName(QStringLiteral("Brief ä.doc"));
+        // Marker, check value, name, size + 16, payload.
+        QVERIFY(container.startsWith(QByteArray("\0\0\0\x11_FILE_ENCRYPTED_\0", 21)));
+        const QByteArray check = checkValue(containerKey);
+        const int nameAt = 21 + 4 + check.size() + 1;
+        QCOMPARE(container.mid(21 + 4, check.size()), check);
+        QCOMPARE(container.mid(nameAt + 4, name.size()), name);
+        QBuffer b;
+        b.setData(container.mid(nameAt + 4 + name.size(), 4));
+        b.open(QIODevice::ReadOnly);
+        ElementReader r(b);
+        QCOMPARE(qint64(r.readInt()), size + 16);
+        QCOMPARE(qint64(container.size()), nameAt + 4 + name.size() + 4 + size + 16);
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(crypt).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+
+        const QString back = dir.filePath(QStringLiteral("back"));
+        QCOMPARE(decryptFile(crypt, back), QString());
+        QVERIFY(get(back) == plain);
+    }
+
+    void fileContainerRefusals()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("a.txt"));
+        QVERIFY(put(source, randomBytes(1000, 1)));
+        const QString crypt = dir.filePath(QStringLiteral("a.txt.file.crypt"));
+        QCOMPARE(encryptFile(source, crypt), QString());
+        const QString target = dir.filePath(QStringLiteral("out"));
+
+        QCOMPARE(decryptFile(crypt, target, cryptKeyText(QStringLiteral("Falsch-2026"))),
+                 QStringLiteral("Falsches Passwort"));
+        QCOMPARE(checkFileContainerPassword(cryptKeyText(QStringLiteral("Falsch-2026")), crypt),
+                 QStringLiteral("Falsches Passwort"));
+        QCOMPARE(checkFileContainerPassword(containerKey, crypt), QString());
+        QCOMPARE(decryptFile(source, target), QStringLiteral("Die Datei ist nicht verschlüsselt!"));
+        QCOMPARE(decryptFile(dir.filePath(QStringLiteral("none")), target),
+                 QStringLiteral("Es ist keine Datei!"));
+        QCOMPARE(decryptFile(dir.path(), target), QStringLiteral("Es ist keine Datei!"));
+        AES aes;
+        QCOMPARE(decryptFileContainer(Job{aes}, containerKey, 20, crypt, target),
+                 QStringLiteral("Die Schlüssellänge ist nicht korrekt"));
+        // A folder container is no file container.
+        QCOMPARE(packFolder(dir.path(), dir.filePath(QStringLiteral("../k62-dir.crypt"))),
+                 QString());
+        QCOMPARE(decryptFile(dir.filePath(QStringLiteral("../k62-dir.crypt")), target),
+                 QStringLiteral("Die Datei ist nicht verschlüsselt!"));
+        QFile::remove(dir.filePath(QStringLiteral("../k62-dir.crypt")));
+        QVERIFY(!QFileInfo::exists(target));
+
+        // A container never decrypts over itself, and encrypting never overwrites its source.
+        const QByteArray before = get(crypt);
+        QVERIFY(!decryptFile(crypt, crypt).isEmpty());
+        QCOMPARE(get(crypt), before);
+        QVERIFY(!encryptFile(source, source).isEmpty());
+    }
+
+    void cutFileContainerIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("a.bin"));
+        QVERIFY(put(source, randomBytes(70000, 2)));
+        const QString crypt = dir.filePath(QStringLiteral("a.crypt"));
+        QCOMPARE(encryptFile(source, crypt), QString());
+        const QByteArray whole = get(crypt);
+        const QString target = dir.filePath(QStringLiteral("out"));
+        for (int cut : {30, 50, 60, 1000, whole.size() - 1}) {
+            QVERIFY(put(dir.filePath(QStringLiteral("cut")), whole.left(cut)));
+            QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
+            QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
+        }
+        // Bytes appended to a container make it no container of this writer either.
+        QVERIFY(put(dir.filePath(QStringLiteral("cut")), whole + "x"));
+        QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void cancelLeavesNoContainer()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("a.bin"));
+        QVERIFY(put(source, randomBytes(1 << 20, 3)));
+        const QString crypt = dir.filePath(QStringLiteral("a.crypt"));
+        AES aes;
+        CancelAfter progress(aes, 200000);
+        QCOMPARE(encryptFileContainer(Job{aes, &progress}, containerKey, 32, source, crypt),
+                 QString());
+        QVERIFY(aes.isCancelled());
+        QVERIFY(progress.ended);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.bin")});
+    }
+
+    void folderContainerRoundTrips_data()
+    {
+        QTest::addColumn<bool>("compress");
+        QTest::addColumn<bool>("storePath");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("compressed, stored path") << true << true;
+    }
+    void folderContainerRoundTrips()
+    {
+        QFETCH(bool, compress);
+        QFETCH(bool, storePath);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("daten"));
+        const QString longName = QString(250, QLatin1Char('n')) + QStringLiteral(".txt");
+        QVERIFY(put(src + QStringLiteral("/.hidden"), "secret"));
+        QVERIFY(put(src + QStringLiteral("/.config/x.ini"), "[a]\nb=1\n"));
+        QVERIFY(put(src + QStringLiteral("/Über Grösse/Zürich €.txt"), randomBytes(3000, 4)));
+        QVERIFY(put(src + QStringLiteral("/") + longName, "long"));
+        QVERIFY(put(src + QStringLiteral("/empty"), QByteArray()));
+        QVERIFY(put(src + QStringLiteral("/b184"), QByteArray(184, 'a')));
+        QVERIFY(put(src + QStringLiteral("/b185"), QByteArray(185, 'a')));
+        QVERIFY(put(src + QStringLiteral("/big/p524288"), randomBytes(524288, 5)));
+        QVERIFY(put(src + QStringLiteral("/big/p524280"), randomBytes(524280, 6)));
+        QVERIFY(put(src + QStringLiteral("/big/p1048576"), QByteArray(1048576, 'z')));
+        QVERIFY(put(src + QStringLiteral("/big/p1048577"), randomBytes(1048577, 7)));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/leer/tiefer")));
+        // A link to the parent would pack the tree without end; links are left out.
+        QCOMPARE(::symlink("..", QFile::encodeName(src + QStringLiteral("/big/loop")).constData()),
+                 0);
+        QCOMPARE(
+            ::symlink("../empty", QFile::encodeName(src + QStringLiteral("/big/link")).constData()),
+            0);
+
+        const QString crypt = dir.filePath(QStringLiteral("daten.dir.crypt"));
+        FolderWriteOptions w;
+        w.compress = compress;
+        w.storeSourcePath = storePath;
+        w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
+        QCOMPARE(packFolder(src, crypt, w), QString());
+        QCOMPARE(readTrailer(crypt), w.trailer);
+        if (storePath)
+            QCOMPARE(readStoredSourcePath(crypt), src);
+        QCOMPARE(checkFolderContainerPassword(containerKey, crypt), QString());
+        QCOMPARE(checkFolderContainerPassword(cryptKeyText(QStringLiteral("Falsch-2026")), crypt),
+                 QStringLiteral("Falsches Passwort"));
+
+        const QString back = dir.filePath(QStringLiteral("back"));
+        FolderReadOptions r;
+        r.compressed = compress;
+        r.sourcePathStored = storePath;
+        QCOMPARE(unpackFolder(crypt, back, r), QString());
+        QMap<QString, QByteArray> want = tree(src);
+        want.remove(QStringLiteral("big/loop"));
+        want.remove(QStringLiteral("big/link"));
+        QCOMPARE(tree(back), want);
+        QCOMPARE(QFileInfo(back + QStringLiteral("/b184")).permissions() & QFileDevice::ReadOther,
+                 QFileDevice::Permissions());
+    }
+
+    void compressedPiecesAreCountedFromTheSize()
+    {
+        // S <= 200 is one plain payload, anything above is compressed chunks of 524288 bytes.
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("r"));
+        QVERIFY(put(src + QStringLiteral("/a"), QByteArray(184, 'a')));
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        FolderWriteOptions w;
+        w.compress = true;
+        QCOMPARE(packFolder(src, plain, w), QString());
+        const qint64 headerAndRecords = get(plain).size() - 200;
+        QVERIFY(put(src + QStringLiteral("/a"), QByteArray(185, 'a')));
+        QCOMPARE(packFolder(src, plain, w), QString());
+        // 185 equal bytes shrink: the file is one compressed chunk, far below 201 bytes.
+        QVERIFY(get(plain).size() - headerAndRecords < 100);
+        const QString back = dir.filePath(QStringLiteral("back"));
+        FolderReadOptions r;
+        r.compressed = true;
+        QCOMPARE(unpackFolder(plain, back, r), QString());
+        QCOMPARE(get(back + QStringLiteral("/a")), QByteArray(185, 'a'));
+    }
+
+    void fileListContainer()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("vesk0000"));
+        QVERIFY(put(root + QStringLiteral("/vesk.ini"), "[Backup]\n"));
+        QVERIFY(put(root + QStringLiteral("/config_1/geo_kd.cf"), randomBytes(500, 8)));
+        QVERIFY(put(root + QStringLiteral("/config_1/geo_ga.cf"), "x"));
+        QVERIFY(put(root + QStringLiteral("/ocrb/ocrb.pfb"), randomBytes(300, 9)));
+        QVERIFY(put(root + QStringLiteral("/other"), "not listed"));
+        const QStringList files = {
+            root + QStringLiteral("/vesk.ini"), root + QStringLiteral("/config_1/geo_kd.cf"),
+            root + QStringLiteral("/config_1/geo_ga.cf"), root + QStringLiteral("/ocrb/ocrb.pfb")};
+        const QString crypt = dir.filePath(QStringLiteral("list"));
+        AES aes;
+        FolderWriteOptions w;
+        w.storeSourcePath = true;
+        w.trailer = "_VESK_DAT_OPT_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
+        QCOMPARE(encryptFileListContainer(Job{aes}, containerKey, 32, root, files, crypt, w),
+                 QString());
+        const QString back = dir.filePath(QStringLiteral("back"));
+        FolderReadOptions r;
+        r.compressed = true;
+        r.sourcePathStored = true;
+        QCOMPARE(unpackFolder(crypt, back, r), QString());
+        QMap<QString, QByteArray> want = tree(root);
+        want.remove(QStringLiteral("other"));
+        QCOMPARE(tree(back), want);
+    }
+
+    void hostileContainersAreRefused_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("parent name") << 0;
+        QTest::newRow("slash in a file name") << 1;
+        QTest::newRow("parent folder") << 2;
+        QTest::newRow("one leave too many") << 3;
+        QTest::newRow("first record no folder") << 4;
+        QTest::newRow("absolute folder") << 5;
+    }
+    void hostileContainersAreRefused()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("ziel/restored"));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(put(target + QStringLiteral("/keep.txt"), "keep"));
+        HandMade c;
+        switch (kind) {
+        case 0:
+            c.enter("root").file("ok", "fine").file("..", "evil").leave();
+            break;
+        case 1:
+            c.enter("root").file("ok", "fine").file("../../escaped", "evil").leave();
+            break;
+        case 2:
+            c.enter("root").file("ok", "fine").enter("..").file("escaped", "evil").leave().leave();
+            break;
+        case 3:
+            c.enter("root").file("ok", "fine").leave().leave().file("escaped", "evil");
+            break;
+        case 4:
+            c.leave().file("escaped", "evil");
+            break;
+        case 5:
+            c.enter("root")
+                .file("ok", "fine")
+                .enter("/tmp")
+                .file("escaped", "evil")
+                .leave()
+                .leave();
+            break;
+        }
+        const QString crypt = dir.filePath(QStringLiteral("hostile"));
+        QVERIFY(c.save(crypt));
+        const QString error = unpackFolder(crypt, target);
+        QVERIFY2(error == textUnexpectedStructure() || error == textDamaged(), qPrintable(error));
+        // Nothing escaped, nothing made stays, what was there is untouched.
+        QCOMPARE(tree(dir.path()).keys(),
+                 QStringList({QStringLiteral("hostile"), QStringLiteral("ziel"),
+                              QStringLiteral("ziel/restored"),
+                              QStringLiteral("ziel/restored/keep.txt")}));
+        QCOMPARE(get(target + QStringLiteral("/keep.txt")), QByteArray("keep"));
+    }
+
+    void namesAreTheFileSystemsBytesAndSizesMayBeLong()
+    {
+        QTemporaryDir dir;
+        const QByteArray src = QFile::encodeName(dir.filePath(QStringLiteral("src")));
+        QVERIFY(::mkdir(src.constData(), 0700) == 0);
+        // A Latin-1 name that is no UTF-8: kept byte for byte.
+        const QByteArray latin1Name("\xe4rger \xfc.txt");
+        const QByteArray path = src + '/' + latin1Name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "inhalt", 6), ssize_t(6));
+        ::close(fd);
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        QCOMPARE(packFolder(QFile::decodeName(src), crypt), QString());
+        const QByteArray back = QFile::encodeName(dir.filePath(QStringLiteral("back")));
+        QCOMPARE(unpackFolder(crypt, QFile::decodeName(back)), QString());
+        QFile restored;
+        const int rfd = ::open(QByteArray(back + '/' + latin1Name).constData(), O_RDONLY);
+        QVERIFY(rfd >= 0);
+        QVERIFY(restored.open(rfd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(restored.readAll(), QByteArray("inhalt"));
+        restored.close();
+        // Removing such a tree takes those names too and never follows a link out of it.
+        QVERIFY(put(dir.filePath(QStringLiteral("outside/keep")), "keep"));
+        QCOMPARE(::symlink(QFile::encodeName(dir.filePath(QStringLiteral("outside"))).constData(), QByteArray(back + "/link").constData()), 0);
+        QVERIFY(removeFolderTree(QFile::decodeName(back)));
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(back)));
+        QCOMPARE(get(dir.filePath(QStringLiteral("outside/keep"))), QByteArray("keep"));
+
+        HandMade longForm;
+        longForm.enter("root").longFile("gross", "lang gezählt").leave();
+        QVERIFY(longForm.save(dir.filePath(QStringLiteral("long"))));
+        QCOMPARE(unpackFolder(dir.filePath(QStringLiteral("long")), dir.filePath(QStringLiteral("longback"))), QString());
+        QCOMPARE(get(dir.filePath(QStringLiteral("longback/gross"))), QByteArray("lang gezählt"));
+    }
+
+    void cutFolderContainerIsRefusedAndTakenBack()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(5000, 10)));
+        QVERIFY(put(src + QStringLiteral("/sub/b"), randomBytes(700000, 11)));
+        QVERIFY(put(src + QStringLiteral("/z"), "last"));
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        FolderWriteOptions w;
+        w.compress = true;
+        w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
+        QCOMPARE(packFolder(src, crypt, w), QString());
+        const QByteArray whole = get(crypt);
+        FolderReadOptions r;
+        r.compressed = true;
+        for (int cut : {70, 200, 3000, 6000, 300000, whole.size() - 70, whole.size() - 1}) {
+            const QString cutFile = dir.filePath(QStringLiteral("cut"));
+            QVERIFY(put(cutFile, whole.left(cut)));
+            const QString target = dir.filePath(QStringLiteral("new"));
+            QCOMPARE(unpackFolder(cutFile, target, r), textDamaged());
+            QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
+        }
+        // Read with the wrong options the records do not fit either.
+        QVERIFY(!unpackFolder(crypt, dir.filePath(QStringLiteral("new"))).isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+    }
+
+    void anIndependentReaderReadsTheContainers()
+    {
+        // A reader written from the layout alone (Python, the standard AES of the cryptography
+        // package) gets back every byte.
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(put(src + QStringLiteral("/praxis.db"), randomBytes(1200000, 20)));
+        QVERIFY(put(src + QStringLiteral("/.versteckt"), randomBytes(17, 21)));
+        QVERIFY(put(src + QStringLiteral("/ä ö/klein"), randomBytes(15, 22)));
+        QVERIFY(put(src + QStringLiteral("/ä ö/x.txt"), QByteArray(5000, 'x')));
+        const QString script = TestSupport::sourceDir()
+                               + QStringLiteral("/tests/vesk/backup/core/container_reader.py");
+        const QString padding = QString::fromLatin1(keyPaddingConstant);
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        FolderWriteOptions w;
+        w.compress = true;
+        w.storeSourcePath = true;
+        w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
+        QCOMPARE(packFolder(src, crypt, w), QString());
+        TestSupport::RunResult run = TestSupport::runProgram(
+            QStringLiteral("python3"),
+            {script, QStringLiteral("folder"), crypt, QStringLiteral("Praxis-2026"), padding,
+             dir.filePath(QStringLiteral("py")), QStringLiteral("--stored-path"),
+             QStringLiteral("--compressed")});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(tree(dir.filePath(QStringLiteral("py"))), tree(src));
+
+        QCOMPARE(encryptFile(src + QStringLiteral("/praxis.db"), dir.filePath(QStringLiteral("f"))),
+                 QString());
+        run = TestSupport::runProgram(
+            QStringLiteral("python3"),
+            {script, QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
+             QStringLiteral("Praxis-2026"), padding, dir.filePath(QStringLiteral("f.out"))});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY(get(dir.filePath(QStringLiteral("f.out")))
+                == get(src + QStringLiteral("/praxis.db")));
+        // And it refuses the wrong password as the program does.
+        run = TestSupport::runProgram(
+            QStringLiteral("python3"),
+            {script, QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
+             QStringLiteral("Falsch-2026"), padding, dir.filePath(QStringLiteral("g"))});
+        QCOMPARE(run.exitCode, 1);
+    }
+
+    void cancelledRestoreRemovesOnlyWhatItMade()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(300000, 12)));
+        QVERIFY(put(src + QStringLiteral("/keep.txt"), "from the backup"));
+        QVERIFY(put(src + QStringLiteral("/neu/b"), randomBytes(300000, 13)));
+        QVERIFY(put(src + QStringLiteral("/z"), randomBytes(300000, 14)));
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        QCOMPARE(packFolder(src, crypt), QString());
+        // The user chose an existing folder with files of its own.
+        const QString target = dir.filePath(QStringLiteral("live"));
+        QVERIFY(put(target + QStringLiteral("/praxis.db"), "live data"));
+        QVERIFY(put(target + QStringLiteral("/neu/own"), "own"));
+        const QMap<QString, QByteArray> before = tree(target);
+        AES aes;
+        CancelAfter progress(aes, 700000);
+        QCOMPARE(decryptFolderContainer(Job{aes, &progress}, containerKey, 32, crypt, target, {}),
+                 QString());
+        QVERIFY(aes.isCancelled());
+        QMap<QString, QByteArray> after = tree(target);
+        QCOMPARE(after, before);
+    }
+};
+
+VESK_TEST(TestContainers)
+#include "tst_containers.moc"

@@ -1,0 +1,521 @@
+// The backup actions driven through their dialogs: manual backups into two targets, the restore
+// with a wrong and a right password, a cancelled restore into the live program folder, and the
+// automatic backup's timer.
+#include "backupactions.h"
+#include "containerprogress.h"
+#include "backuprules.h"
+#include "dialogcontrolpassword.h"
+#include "dialoginput.h"
+#include "dialogonlypassword.h"
+#include "foldercontainer.h"
+#include "messagewindow.h"
+#include "pbutton.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "progressbar.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "../backuptestfiles.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTextEdit>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Answers the modal dialogs one after the other as they come up.
+class ModalAnswers : public QObject
+{
+public:
+    using Answer = std::function<bool(QWidget *)>; // true when it handled the widget
+    ModalAnswers()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || m_answers.empty()
+                || (modal == m_lastHandled && modal->windowTitle() == m_lastTitle))
+                return;
+            if (m_answers.front()(modal)) {
+                m_answers.pop_front();
+                m_lastHandled = modal;
+                m_lastTitle = modal->windowTitle();
+                ++handled;
+            } else if (m_reported != modal) {
+                m_reported = modal;
+                qWarning("unanswered dialog: %s \"%s\"", modal->metaObject()->className(),
+                         qPrintable(modal->windowTitle()));
+            }
+        });
+        m_timer.start(20);
+    }
+    void add(const Answer &a) { m_answers.push_back(a); }
+    bool allUsed() const { return m_answers.empty(); }
+    int handled = 0;
+
+    static Answer file(const QString &path)
+    {
+        return [path](QWidget *w) {
+            auto *d = qobject_cast<QFileDialog *>(w);
+            if (!d)
+                return false;
+            QTimer::singleShot(0, d, [d, path] {
+                d->setDirectory(QFileInfo(path).absolutePath());
+                if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QFileInfo(path).fileName());
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            return true;
+        };
+    }
+    // Folder dialogs take their answer the same way.
+    static Answer folder(const QString &path) { return file(path); }
+    static Answer newPassword(const QString &text)
+    {
+        return [text](QWidget *w) {
+            auto *d = qobject_cast<dialogControlPassword *>(w);
+            if (!d)
+                return false;
+            d->passwordEdit()->setText(text);
+            d->repeatEdit()->setText(text);
+            QTimer::singleShot(0, d->okButton(), &QPushButton::click);
+            return true;
+        };
+    }
+    static Answer password(const QString &text, const QString &expectedCaption,
+                           QString *seenCaption = nullptr)
+    {
+        return [=](QWidget *w) {
+            auto *d = qobject_cast<dialogOnlyPassword *>(w);
+            if (!d || (!expectedCaption.isEmpty() && d->windowTitle() != expectedCaption))
+                return false;
+            if (seenCaption)
+                *seenCaption = d->windowTitle();
+            d->passwordEdit()->setText(text);
+            QTimer::singleShot(0, d->okButton(), &QPushButton::click);
+            return true;
+        };
+    }
+
+    static Answer button(const QString &text)
+    {
+        return [text](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == text) {
+                    QTimer::singleShot(0, b, &QAbstractButton::click);
+                    return true;
+                }
+            return false;
+        };
+    }
+
+private:
+    QTimer m_timer;
+    std::deque<Answer> m_answers;
+    QPointer<QWidget> m_lastHandled;
+    QPointer<QWidget> m_reported;
+    QString m_lastTitle;
+};
+
+QByteArray noise(int n)
+{
+    QByteArray d(n, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        d[i] = char(x >> 24);
+    }
+    return d;
+}
+
+void iniEntry(const QString &group, const QString &key, const QString &value)
+{
+    PIniFile ini(veskIniPath());
+    ini.setGroup(group);
+    ini.writeEntry(key, value);
+    ini.save();
+}
+
+} // namespace
+
+class TestBackupActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void manualBackupIntoTwoTargetsThenRestore()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(200000)));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral(".hidden")), "h"));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("config_1/geo_kd.cf")), "geo"));
+        QTemporaryDir targets;
+        const QString one = targets.path() + QStringLiteral("/eins"),
+                      two = targets.path() + QStringLiteral("/zwei");
+        QDir().mkpath(one);
+        QDir().mkpath(two);
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), one);
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("3. Zielordner"), two);
+        const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
+
+        QWidget window;
+        QStringList busy;
+        BackupActions actions(&window, [&busy](const QString &t) { busy << t; });
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QCOMPARE(files.size(), 2);
+        QVERIFY(files.at(0).startsWith(one + QStringLiteral("/backup_vesk0000_")));
+        QCOMPARE(QFileInfo(files.at(1)).fileName(), QFileInfo(files.at(0)).fileName());
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.shown.first().text.contains(QStringLiteral("2 Mal mit Verschlüsselung")));
+        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 2);
+        QVERIFY(busy.contains(QStringLiteral("Das Backup läuft ...")));
+
+        // Restore: the file, a wrong password (asked again with the reason), the right one.
+        QString secondCaption;
+        answers.add(ModalAnswers::file(files.at(1)));
+        answers.add(ModalAnswers::password(QStringLiteral("Falsch-2026"), QString()));
+        answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"),
+                                           QStringLiteral("Falsches Passwort"), &secondCaption));
+        actions.restore();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(secondCaption, QStringLiteral("Falsches Passwort"));
+        const QString target = pf.path().chopped(1) + QStringLiteral(".restored");
+        QMap<QString, QByteArray> restored = BackupTestFiles::tree(target);
+        // The second target's backup was written after the first one's log line.
+        QCOMPARE(restored.take(QStringLiteral("backup.log")).count("  Backup: "), 1);
+        QCOMPARE(restored.keys(), original.keys());
+        QCOMPARE(restored, original);
+        QCOMPARE(notices.shown.size(), 2);
+        QVERIFY(notices.shown.last().text.contains(target));
+        QVERIFY(BackupTestFiles::get(pf.file(QStringLiteral("backup.log")))
+                    .contains("  Restore: " + QFile::encodeName(files.at(1)) + " to "));
+        QDir(target).removeRecursively();
+    }
+
+    void aMissingTargetIsReportedAndNotLogged()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(1000)));
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"), targets.path() + QStringLiteral("/fehlt"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        QString warning;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        answers.add([&warning](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            warning = box->windowTitle() + QLatin1Char('|') + box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        });
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QVERIFY(answers.allUsed());
+        QCOMPARE(files.size(), 1);
+        QVERIFY(warning.startsWith(QStringLiteral("Backup: Fehler|")));
+        QVERIFY(warning.contains(targets.path() + QStringLiteral("/fehlt")));
+        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+    }
+
+    void cancelledRestoreIntoTheLiveFolderKeepsIt()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("a_gone.txt")), "only in the backup"));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), "live"));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("z_big.db")), noise(30 * 1000 * 1000)));
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        iniEntry(QStringLiteral("Restore"), QStringLiteral("Verzeichniswahl"), QStringLiteral("1"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QFile::remove(pf.file(QStringLiteral("a_gone.txt"))));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("new.txt")), "made after the backup"));
+        const QMap<QString, QByteArray> live = BackupTestFiles::tree(pf.path());
+
+        // The user confirms the live program folder as target and stops the restore midway.
+        answers.add(ModalAnswers::file(files.first()));
+        answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"), QString()));
+        answers.add(ModalAnswers::folder(pf.path().chopped(1)));
+        QTimer stopper;
+        bool restoredIntoLive = false;
+        connect(&stopper, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<progressBar *>(w))
+                    if (p->isVisible() && p->progress() > 5) {
+                        restoredIntoLive = QFileInfo::exists(pf.file(QStringLiteral("a_gone.txt")));
+                        p->cancelButton()->click();
+                    }
+        });
+        stopper.start(5);
+        actions.restore();
+        stopper.stop();
+        QVERIFY(answers.allUsed());
+        QVERIFY(restoredIntoLive);
+        QCOMPARE(notices.shown.size(), 1); // the backup's notice only: no success after a cancel
+        QCOMPARE(BackupTestFiles::tree(pf.path()), live);
+        QVERIFY(!QFileInfo::exists(pf.path().chopped(1) + QStringLiteral(".restored")));
+    }
+
+    void encryptionMenu()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir dir;
+        const QString brief = dir.path() + QStringLiteral("/brief.doc");
+        QVERIFY(BackupTestFiles::put(brief, noise(40000)));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::file(brief));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Brief-Geheim")));
+        actions.encryptFile();
+        QVERIFY(QFileInfo::exists(brief + QStringLiteral(".file.crypt")));
+        // The name is taken: "NEIN" numbers the new container.
+        answers.add(ModalAnswers::file(brief));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Brief-Geheim")));
+        answers.add(ModalAnswers::button(QStringLiteral("NEIN, neu benennen mit Hochzählen")));
+        actions.encryptFile();
+        const QString second = dir.path() + QStringLiteral("/brief.doc.1.file.crypt");
+        QVERIFY(QFileInfo::exists(second));
+        QVERIFY(answers.allUsed());
+
+        // Decrypting asks again after a wrong password, with the reason as caption.
+        answers.add(ModalAnswers::file(second));
+        answers.add(ModalAnswers::password(QStringLiteral("Falsch-Falsch"), QString()));
+        answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"),
+                                           QStringLiteral("Falsches Passwort")));
+        actions.decryptFile();
+        QVERIFY(answers.allUsed());
+        QVERIFY(BackupTestFiles::get(dir.path() + QStringLiteral("/brief.doc.1.file.decrypt"))
+                == BackupTestFiles::get(brief));
+
+        // A container without the usual ending is never its own target.
+        const QString odd = dir.path() + QStringLiteral("/container.bin");
+        QVERIFY(QFile::copy(second, odd));
+        answers.add(ModalAnswers::file(odd));
+        answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"), QString()));
+        actions.decryptFile();
+        QVERIFY(answers.allUsed());
+        QVERIFY(BackupTestFiles::get(odd) == BackupTestFiles::get(second));
+        QVERIFY(BackupTestFiles::get(odd + QStringLiteral(".file.decrypt")) == BackupTestFiles::get(brief));
+
+        // A folder and back.
+        const QString folder = dir.path() + QStringLiteral("/daten");
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/a/b.txt"), "b"));
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/.c"), noise(1000)));
+        answers.add(ModalAnswers::folder(folder));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Ordner-Geheim")));
+        actions.encryptDir();
+        QVERIFY(answers.allUsed());
+        answers.add(ModalAnswers::file(folder + QStringLiteral(".dir.crypt")));
+        answers.add(ModalAnswers::password(QStringLiteral("Ordner-Geheim"), QString()));
+        actions.decryptDir();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(BackupTestFiles::tree(folder + QStringLiteral(".dir.decrypt")), BackupTestFiles::tree(folder));
+        QCOMPARE(notices.shown.size(), 6);
+    }
+
+    void settingsDialog()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
+                 QStringLiteral("/mnt/zwei"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        ModalAnswers answers;
+        // Unchanged: an unset Ablage is shown as the first folder and written as "1".
+        QString shownPlace, shownSecond;
+        answers.add([&](QWidget *w) {
+            auto *d = qobject_cast<dialogInput *>(w);
+            if (!d)
+                return false;
+            shownPlace = d->inputLines->text(QStringLiteral("Ablage"));
+            shownSecond = d->inputLines->text(QStringLiteral("Zweiter"));
+            QTimer::singleShot(0, d->buttonOk, &QPushButton::click);
+            return true;
+        });
+        actions.setBackupOptions();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(shownPlace, QStringLiteral("In 1. Zielordner"));
+        QCOMPARE(shownSecond, QStringLiteral("/mnt/zwei"));
+        {
+            PIniFile ini(veskIniPath());
+            ini.setGroup(QStringLiteral("Backup"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Ablage")), QStringLiteral("1"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Ueberschreiben")), QStringLiteral("0"));
+            ini.setGroup(QStringLiteral("Restore"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Verzeichniswahl")), QStringLiteral("0"));
+        }
+        // All targets, overwriting, choosing the restore folder.
+        answers.add([&](QWidget *w) {
+            auto *d = qobject_cast<dialogInput *>(w);
+            if (!d)
+                return false;
+            const QList<QComboBox *> boxes = d->findChildren<QComboBox *>();
+            for (QComboBox *box : boxes) {
+                if (box->findText(QStringLiteral("In alle Zielordner")) >= 0)
+                    box->setCurrentIndex(box->findText(QStringLiteral("In alle Zielordner")));
+                if (box->findText(QStringLiteral("Überschreiben")) >= 0)
+                    box->setCurrentIndex(box->findText(QStringLiteral("Überschreiben")));
+                if (box->findText(QStringLiteral("Selbst auswählen mit Vorschlag")) >= 0)
+                    box->setCurrentIndex(
+                        box->findText(QStringLiteral("Selbst auswählen mit Vorschlag")));
+            }
+            QTimer::singleShot(0, d->buttonOk, &QPushButton::click);
+            return true;
+        });
+        actions.setBackupOptions();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(Backup::targetFolders(veskIniPath()), QStringList{QStringLiteral("/mnt/zwei")});
+        QVERIFY(Backup::overwriteEnabled(veskIniPath()));
+        QVERIFY(Backup::restoreChooseFolder(veskIniPath()));
+    }
+
+    void progressSteps_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("empty") << qint64(0) << 1;
+        QTest::newRow("5 bytes") << qint64(5) << 5;
+        QTest::newRow("999") << qint64(999) << 999;
+        QTest::newRow("1000") << qint64(1000) << 100;
+        QTest::newRow("123456") << qint64(123456) << 123;
+        QTest::newRow("100 MB") << qint64(100000000) << 100;
+    }
+    void progressSteps()
+    {
+        // Three significant digits of the total, at most 999 steps, at least one.
+        QFETCH(qint64, total);
+        QFETCH(int, steps);
+        QCOMPARE(ContainerProgressWindow::stepsFor(total), steps);
+    }
+
+    void logWindow()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QWidget window;
+        BackupActions actions(&window, {});
+        auto logWindowShown = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        };
+        // Restore lines only: the text as it is, without colour marks.
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")), "\nMon Dec 14 2026  10:00:00  Restore: /a to /b"));
+        actions.backupShowLog();
+        QWidget *shown = logWindowShown();
+        QVERIFY(shown);
+        QTextEdit *view = shown->findChild<QTextEdit *>();
+        QVERIFY(!view->toHtml().contains(QLatin1String("#008800")));
+        QCOMPARE(shown->height(), 200);
+        shown->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QByteArray log;
+        for (int i = 0; i < 100; ++i)
+            log += "\nMon Dec 14 2026  10:00:00  Backup: /p/vesk0000 to /mnt/b";
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")), log));
+        actions.backupShowLog();
+        shown = logWindowShown();
+        QVERIFY(shown);
+        view = shown->findChild<QTextEdit *>();
+        QVERIFY(view->toHtml().contains(QLatin1String("#aa0000")));
+        QCOMPARE(shown->height(), qMin(1200, QApplication::primaryScreen()->availableGeometry().height()));
+
+        // "Ganze Protokoll löschen" asks first; "Ja" empties the view and deletes the file.
+        ModalAnswers answers;
+        answers.add(ModalAnswers::button(QStringLiteral("Ja")));
+        for (auto *b : shown->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("Ganze Protokoll löschen"))
+                b->click();
+        }
+        QVERIFY(answers.allUsed());
+        QVERIFY(!QFileInfo::exists(pf.file(QStringLiteral("backup.log"))));
+        QVERIFY(view->toPlainText().isEmpty());
+        shown->close();
+    }
+
+    void automaticBackupArmsOneTimerAndWrites()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        loginPassword = QStringLiteral("Login-2026");
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupAuto();
+        QCOMPARE(actions.armedInterval(), -1); // no backauto: off
+        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
+        Backup::writeAutoSettings(pf.file(QStringLiteral("backauto")), loginPassword,
+                                  Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
+        actions.backupAuto();
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        QCOMPARE(actions.findChildren<QTimer *>().size(), 1);
+        Backup::writeAutoSettings(
+            pf.file(QStringLiteral("backauto")), loginPassword,
+            Backup::AutoSettings{false, at, QStringLiteral("Auto-Sicherung")});
+        actions.backupAuto();
+        QCOMPARE(actions.armedInterval(), -1); // switching off withdraws the armed backup
+
+        Backup::writeAutoSettings(pf.file(QStringLiteral("backauto")), loginPassword,
+                                  Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
+        actions.backupAuto();
+        MessageWindow::Recorder notices;
+        actions.backupExec();
+        const QStringList written = QDir(targets.path()).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.first().startsWith(QStringLiteral("backup_vesk0000_")));
+        QCOMPARE(Container::readTrailer(targets.path() + QLatin1Char('/') + written.first()),
+                 QByteArray());
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(actions.armedInterval() > 0);
+        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+    }
+};
+
+VESK_TEST(TestBackupActions)
+#include "tst_backupactions.moc"

@@ -1,0 +1,422 @@
+// Backup settings, backup files, rotation, backup.log, restore plans and backauto.
+#include "backuprules.h"
+
+#include "aes.h"
+#include "cryptfile.h"
+#include "files.h"
+#include "foldercontainer.h"
+#include "pinifile.h"
+#include "savefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace Backup {
+
+namespace {
+
+const char MinimalTrailer[] = "_VESK_DAT_OPT_BACKUP_ENCRYPTED_COMPRESSED_V001";
+const char FullTrailer[] = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001";
+
+QString withoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    return path;
+}
+
+QString readBackupKey(const QString &iniFile, const QString &group, const QString &key)
+{
+    PIniFile ini(iniFile);
+    if (!ini.isLoaded())
+        return QString();
+    ini.setGroup(group);
+    return ini.readEntry(key);
+}
+
+// The kind a backup file in a target folder is of, by its name and trailer; false for others.
+bool backupKindOf(const QString &path, Kind *kind)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^(backup_dat_vesk|backup_vesk0000)_\\d{8}_\\d{6}$"));
+    const QRegularExpressionMatch m = name.match(QFileInfo(path).fileName());
+    if (!m.hasMatch())
+        return false;
+    const QByteArray trailer = Container::readTrailer(path);
+    if (m.captured(1) == QLatin1String("backup_dat_vesk")) {
+        *kind = Kind::Minimal;
+        return trailer.startsWith(MinimalTrailer);
+    }
+    if (trailer.startsWith(FullTrailer)) {
+        *kind = Kind::Full;
+        return true;
+    }
+    if (!trailer.isEmpty() && trailer.startsWith("_VESK_"))
+        return false;
+    *kind = Kind::Automatic;
+    return true;
+}
+
+// Whether the folder container's source-path element is present: without it the root record
+// (the integer 2, "2", a zero byte) follows the check value at once.
+bool hasStoredSourcePath(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    Container::ElementReader r(in);
+    if (r.readZeroText(64) != Container::FolderMarker)
+        return false;
+    r.readZeroText(64);
+    const qint32 n = r.readInt();
+    if (!r.ok())
+        return false;
+    if (n != 2)
+        return true;
+    char tag[2];
+    return !(r.readRaw(tag, 2) && tag[0] == '2' && tag[1] == '\0');
+}
+
+} // namespace
+
+QStringList targetFolders(const QString &iniFile)
+{
+    PIniFile ini(iniFile);
+    if (!ini.isLoaded())
+        return {};
+    ini.setGroup(QStringLiteral("Backup"));
+    const QString choice = ini.readEntry(QStringLiteral("Ablage"), QStringLiteral("1"));
+    QStringList keys;
+    if (choice == QLatin1String("alle"))
+        keys = QStringList{QStringLiteral("1. Zielordner"), QStringLiteral("2. Zielordner"),
+                           QStringLiteral("3. Zielordner")};
+    else if (choice == QLatin1String("2") || choice == QLatin1String("3"))
+        keys = QStringList{choice + QStringLiteral(". Zielordner")};
+    else
+        keys = QStringList{QStringLiteral("1. Zielordner")};
+    QStringList folders;
+    for (const QString &key : keys) {
+        const QString folder = ini.readEntry(key).trimmed();
+        if (!folder.isEmpty())
+            folders << folder;
+    }
+    return folders;
+}
+
+bool overwriteEnabled(const QString &iniFile)
+{
+    PIniFile ini(iniFile);
+    ini.setGroup(QStringLiteral("Backup"));
+    return ini.isLoaded() && ini.readBoolEntry(QStringLiteral("Ueberschreiben"), false);
+}
+
+QStringList extraFiles(const QString &iniFile, const QString &programFolder)
+{
+    QStringList files;
+    const QStringList items
+        = readBackupKey(iniFile, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"))
+              .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &item : items) {
+        const QString name = item.trimmed();
+        if (!name.isEmpty() && QFileInfo(QDir(programFolder).filePath(name)).isFile())
+            files << name;
+    }
+    return files;
+}
+
+QString ownSourceFolder(const QString &iniFile)
+{
+    return readBackupKey(iniFile, QStringLiteral("Backup"), QStringLiteral("Eigener Quellordner"));
+}
+
+bool restoreChooseFolder(const QString &iniFile)
+{
+    PIniFile ini(iniFile);
+    ini.setGroup(QStringLiteral("Restore"));
+    return ini.isLoaded() && ini.readBoolEntry(QStringLiteral("Verzeichniswahl"), false);
+}
+
+bool storeTargetFolder(const QString &iniFile, const QString &folder)
+{
+    PIniFile ini(iniFile);
+    if (!ini.isLoaded())
+        return false;
+    ini.setGroup(QStringLiteral("Backup"));
+    const QString choice = ini.readEntry(QStringLiteral("Ablage"), QStringLiteral("1"));
+    const QString key = (choice == QLatin1String("2") || choice == QLatin1String("3"))
+                            ? choice
+                            : QStringLiteral("1");
+    ini.writeEntry(key + QStringLiteral(". Zielordner"),
+                   QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return ini.save();
+}
+
+bool storeOwnSourceFolder(const QString &iniFile, const QString &folder)
+{
+    PIniFile ini(iniFile);
+    if (!ini.isLoaded())
+        return false;
+    ini.setGroup(QStringLiteral("Backup"));
+    ini.writeEntry(QStringLiteral("Eigener Quellordner"),
+                   QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return ini.save();
+}
+
+QString stampOf(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("_yyyyMMdd_hhmmss"));
+}
+
+QString backupFileName(const QString &targetFolder, Kind kind, const QString &stamp)
+{
+    QString name = targetFolder;
+    if (!name.endsWith(QLatin1Char('/')) && !name.endsWith(QLatin1Char('\\')))
+        name += QLatin1Char('/');
+    return name
+           + (kind == Kind::Minimal ? QStringLiteral("backup_dat_vesk")
+                                    : QStringLiteral("backup_vesk0000"))
+           + stamp;
+}
+
+QByteArray trailerText(Kind kind, const QString &stamp)
+{
+    switch (kind) {
+    case Kind::Minimal:
+        return MinimalTrailer + stamp.toLatin1();
+    case Kind::Full:
+        return FullTrailer + stamp.toLatin1();
+    case Kind::Automatic:
+        break;
+    }
+    return QByteArray();
+}
+
+QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
+                               const QStringList &extra)
+{
+    static const char *const fixed[] = {"/backauto",
+                                        "/backup.log",
+                                        "/billopt",
+                                        "/vesk.ini",
+                                        "/db_con",
+                                        "/esr",
+                                        "/font",
+                                        "/config_1/hideL_kd.cf",
+                                        "/config_1/hideL_ga.cf",
+                                        "/config_1/hideL_th.cf",
+                                        "/config_1/geo_kd.cf",
+                                        "/config_1/geo_ga.cf",
+                                        "/config_1/geo_th.cf",
+                                        "/config_1/patienten_1_vesk001.txt",
+                                        "/config_1/patienten_1_vesk001.ini",
+                                        "/config_1/patienten_1_vesk002.ini",
+                                        "/config_1/patienten_1_vesk003.ini",
+                                        "/config_1/therapeuten_1_vesk001.txt",
+                                        "/config_1/therapeuten_1_vesk001.ini",
+                                        "/config_1/therapeuten_1_vesk002.ini",
+                                        "/config_1/zahler_1_vesk001.txt",
+                                        "/config_1/zahler_1_vesk001.ini",
+                                        "/config_1/zahler_1_vesk002.ini",
+                                        "/config_1/zahler_2_vesk001.txt",
+                                        "/config_1/zahler_2_vesk001.ini",
+                                        "/config_1/zahler_2_vesk002.ini",
+                                        "/ocrb/ocrb.pfb",
+                                        "/ocrb/ocrb.pfm",
+                                        "/pkonto",
+                                        "/pmargins",
+                                        "/pwd",
+                                        "/rgb_input",
+                                        "/rgb_list",
+                                        "/rtitle",
+                                        "/rwerte",
+                                        "/wordexcel"};
+    const QString root = withoutTrailingSlashes(programFolder);
+    QStringList names;
+    for (const char *f : fixed)
+        names << QString::fromLatin1(f);
+    // The database file is stored relative to the program folder; a name with a folder in it
+    // stays below it only when it has no "..".
+    if (!databaseFile.isEmpty() && !databaseFile.contains(QLatin1String("..")))
+        names << QLatin1Char('/') + QFileInfo(databaseFile).fileName();
+    for (const QString &e : extra) {
+        const QString name = QLatin1Char('/') + e;
+        if (!names.contains(name) && !e.contains(QLatin1String("..")))
+            names << name;
+    }
+    QStringList files;
+    for (const QString &name : names) {
+        const QString path = root + name;
+        if (QFileInfo(path).isFile() && !files.contains(path))
+            files << path;
+    }
+    return files;
+}
+
+QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QString &except)
+{
+    QString best;
+    QString bestStamp = QStringLiteral("00000000000000");
+    for (const QString &path : listFiles(targetFolder, QString())) {
+        Kind found = Kind::Automatic;
+        if (path == except || QFileInfo(path) == QFileInfo(except) || !backupKindOf(path, &found)
+            || found != kind)
+            continue;
+        const QString stamp = QFileInfo(path).fileName().right(15).remove(QLatin1Char('_'));
+        if (stamp > bestStamp) {
+            bestStamp = stamp;
+            best = path;
+        }
+    }
+    return best;
+}
+
+Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
+                   const QString &source, const QStringList &files, const QString &targetFolder,
+                   const QString &stamp, bool rotate, const QString &progressText)
+{
+    Result result;
+    const QString file = backupFileName(targetFolder, kind, stamp);
+    if (!QFileInfo(targetFolder).isDir()) {
+        result.error
+            = QStringLiteral("Das Zielverzeichnis\n\n%1\n\nexistiert nicht!").arg(targetFolder);
+        return result;
+    }
+    if (QFileInfo::exists(file)) {
+        result.error = QStringLiteral("Die Backup-Datei\n\n%1\n\nexistiert bereits!").arg(file);
+        return result;
+    }
+    const QString root
+        = withoutTrailingSlashes(QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    Container::FolderWriteOptions options;
+    options.text = progressText;
+    options.trailer = trailerText(kind, stamp);
+    options.storeSourcePath = kind != Kind::Automatic;
+    options.compress = kind != Kind::Automatic;
+    result.error
+        = kind == Kind::Minimal
+              ? Container::encryptFileListContainer(job, keyText, 32, root, files, file, options)
+              : Container::encryptFolderContainer(job, keyText, 32, root, file, options);
+    if (job.cancelled()) {
+        result.cancelled = true;
+        QFile::remove(file);
+        return result;
+    }
+    if (!result.error.isEmpty())
+        return result;
+    result.file = file;
+    if (rotate) {
+        const QString earlier = newestEarlierBackup(targetFolder, kind, file);
+        if (!earlier.isEmpty())
+            QFile::remove(earlier);
+    }
+    return result;
+}
+
+QString logLine(bool restore, const QString &from, const QString &to, const QDateTime &when)
+{
+    return QLatin1Char('\n') + when.date().toString(Qt::TextDate) + QStringLiteral("  ")
+           + when.time().toString(QStringLiteral("hh:mm:ss"))
+           + (restore ? QStringLiteral("  Restore: ") : QStringLiteral("  Backup: ")) + from
+           + QStringLiteral(" to ") + to;
+}
+
+bool appendLog(const QString &programFolder, const QString &line)
+{
+    const QString path = QDir(programFolder).filePath(QStringLiteral("backup.log"));
+    QByteArray text;
+    QFile f(path);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        text = f.readAll();
+        f.close();
+    }
+    return writeWholeFile(path, text + line.toLatin1());
+}
+
+RestorePlan planRestore(const QString &backupFile)
+{
+    RestorePlan plan;
+    const QByteArray trailer = Container::readTrailer(backupFile);
+    if (backupFile.contains(QLatin1String("backup_dat_vesk"))) {
+        if (!trailer.contains(MinimalTrailer))
+            return plan;
+        plan.compressed = true;
+        plan.sourcePathStored = true;
+    } else if (trailer.contains(FullTrailer)) {
+        plan.compressed = true;
+        plan.sourcePathStored = true;
+    } else {
+        plan.sourcePathStored = hasStoredSourcePath(backupFile);
+    }
+    plan.readable = true;
+    if (plan.sourcePathStored)
+        plan.storedSource = Container::readStoredSourcePath(backupFile);
+    return plan;
+}
+
+QString restoreTarget(const RestorePlan &plan, const QString &programFolder)
+{
+    // A stored path that is empty or relative would put the folder wherever the process stands.
+    const bool usable = plan.sourcePathStored && QDir::isAbsolutePath(plan.storedSource);
+    const QString source = usable ? plan.storedSource : withoutTrailingSlashes(programFolder);
+    return withoutTrailingSlashes(source) + QStringLiteral(".restored");
+}
+
+QString numberedTarget(const QString &target)
+{
+    if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+        return target;
+    const QString base = withoutTrailingSlashes(target);
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QLatin1Char('.') + QString::number(n);
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
+                      const QString &backupFile, const RestorePlan &plan,
+                      const QString &targetFolder, const QString &progressText)
+{
+    if (!plan.readable)
+        return QStringLiteral("Die Datei ist keine Backup-Datei!");
+    Container::FolderReadOptions options;
+    options.text = progressText;
+    options.compressed = plan.compressed;
+    options.sourcePathStored = plan.sourcePathStored;
+    return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);
+}
+
+AutoSettings readAutoSettings(const QString &file, const QString &loginPassword)
+{
+    const QStringList lines = readCryptFile(file, loginPassword).split(QLatin1Char('\n'));
+    AutoSettings s;
+    s.on = lines.value(0) == QLatin1String("1");
+    s.time = lines.value(1);
+    s.password = lines.value(2);
+    return s;
+}
+
+void writeAutoSettings(const QString &file, const QString &loginPassword,
+                       const AutoSettings &settings)
+{
+    writeCryptFile((settings.on ? QStringLiteral("1") : QStringLiteral("0")) + QLatin1Char('\n')
+                       + settings.time + QLatin1Char('\n') + settings.password,
+                   file, loginPassword);
+}
+
+qint64 msUntilNextBackup(const QDateTime &now, const QString &time)
+{
+    const QTime at = QTime::fromString(time, QStringLiteral("hh:mm:ss"));
+    if (!at.isValid())
+        return -1;
+    QDateTime due(now.date(), at);
+    if (!(now.time() < at))
+        due = QDateTime(now.date().addDays(1), at);
+    return qMax<qint64>(0, now.msecsTo(due));
+}
+
+} // namespace Backup

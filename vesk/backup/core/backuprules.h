@@ -1,0 +1,104 @@
+// The backups of the practice program without windows: the settings of [Backup] and [Restore]
+// in vesk.ini, the backup files and their names, the rotation of earlier backups, backup.log,
+// the restore's kinds and targets, and backauto.
+#pragma once
+
+#include "containerio.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace Backup {
+
+// ---- settings (vesk.ini of the program folder, read anew at each call) ------------------------
+// The target folders that [Backup] Ablage names ("1", "2", "3" or "alle"), stripped, empty ones
+// left out; empty when vesk.ini cannot be read.
+QStringList targetFolders(const QString &iniFile);
+bool overwriteEnabled(const QString &iniFile);
+// The items of Zusatzdateien that exist as files in the program folder.
+QStringList extraFiles(const QString &iniFile, const QString &programFolder);
+QString ownSourceFolder(const QString &iniFile);
+bool restoreChooseFolder(const QString &iniFile);
+// Writes a chosen folder as the target that Ablage names ("alle": the first); false when the
+// file cannot be written.
+bool storeTargetFolder(const QString &iniFile, const QString &folder);
+bool storeOwnSourceFolder(const QString &iniFile, const QString &folder);
+
+// ---- backup files ------------------------------------------------------------------------------
+enum class Kind { Minimal, Full, Automatic };
+
+QString stampOf(const QDateTime &when); // "_yyyyMMdd_hhmmss"
+// target folder + "/" (unless it ends in "/" or "\") + "backup_dat_vesk" or "backup_vesk0000"
+// + stamp.
+QString backupFileName(const QString &targetFolder, Kind kind, const QString &stamp);
+// The trailer of the kind + stamp; automatic backups have none.
+QByteArray trailerText(Kind kind, const QString &stamp);
+// The files of the minimal backup that exist, absolute, in their fixed order, then the database
+// file and the extra files not yet listed.
+QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
+                               const QStringList &extra);
+
+struct Result
+{
+    QString file;  // the backup written, empty when none
+    QString error; // the message when it failed
+    bool cancelled = false;
+};
+
+// Writes one backup of `source` (for Minimal: the program folder, with `files`) into
+// targetFolder. The file appears only when written whole. With `rotate`, the newest earlier
+// backup of the same kind in that folder is deleted afterwards, and only after success; manual
+// full backups, minimal backups and automatic backups are told apart by their trailer.
+Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
+                   const QString &source, const QStringList &files, const QString &targetFolder,
+                   const QString &stamp, bool rotate, const QString &progressText = QString());
+
+// The backup of the same kind with the greatest stamp in the folder, other than `except`; "".
+QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QString &except);
+
+// ---- backup.log
+// ----------------------------------------------------------------------------------
+// "\n" + date + "  " + time + "  Backup: " (or "  Restore: ") + from + " to " + to.
+QString logLine(bool restore, const QString &from, const QString &to, const QDateTime &when);
+// Appends the line to programFolder + "backup.log" (whole-file write); false when not written.
+bool appendLog(const QString &programFolder, const QString &line);
+
+// ---- restore ------------------------------------------------------------------------------------
+struct RestorePlan
+{
+    bool readable = false; // false: a minimal backup whose trailer is not one
+    bool sourcePathStored = false;
+    bool compressed = false;
+    QString storedSource; // the stored source path, "" for automatic backups
+};
+// Chooses the reading by the file's name and trailer. Files without a trailer and without a
+// stored source path are automatic backups: read plain, without stored path.
+RestorePlan planRestore(const QString &backupFile);
+// The target: the stored source path + ".restored"; for automatic backups, and for a stored path
+// that is empty or not absolute, the program folder (without its "/") + ".restored".
+QString restoreTarget(const RestorePlan &plan, const QString &programFolder);
+// The target itself when free, else the target + ".1", ".2" ...
+QString numberedTarget(const QString &target);
+
+// Reads the backup into targetFolder with the plan's options. "" on success and after a cancel.
+QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
+                      const QString &backupFile, const RestorePlan &plan,
+                      const QString &targetFolder, const QString &progressText = QString());
+
+// ---- backauto
+// -------------------------------------------------------------------------------------
+struct AutoSettings
+{
+    bool on = false;
+    QString time; // "hh:mm:ss"
+    QString password;
+};
+AutoSettings readAutoSettings(const QString &file, const QString &loginPassword);
+void writeAutoSettings(const QString &file, const QString &loginPassword,
+                       const AutoSettings &settings);
+// Milliseconds from now to the next backup at the time of day: today when still ahead, else
+// tomorrow; -1 for an invalid time.
+qint64 msUntilNextBackup(const QDateTime &now, const QString &time);
+
+} // namespace Backup

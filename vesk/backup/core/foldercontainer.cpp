@@ -1,0 +1,706 @@
+// The folder container: record walker, packing of folders and file lists, and the reader that
+// rebuilds a tree and takes back what it made when it cannot finish.
+#include "foldercontainer.h"
+
+#include "aes.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Container {
+
+const char FolderMarker[] = "_DIRECTORY_ENCRYPTED_";
+
+namespace {
+
+constexpr qint64 ChunkSize = 524288;
+// Files with S up to this value are never compressed.
+constexpr qint64 PlainLimit = 200;
+constexpr int FolderNameLimit = 255;
+constexpr int MaxPathBytes = 4096;
+// A compressed chunk of 524288 bytes can grow a little: zlib's bound plus qCompress's header.
+constexpr qint64 MaxChunkPayload = ChunkSize + ChunkSize / 1000 + 1024 + 16;
+
+QString folderMarkerMismatch()
+{
+    return QStringLiteral("Die Datei ist kein verschlüsselter Ordner!");
+}
+
+QString &storedSourcePath()
+{
+    static QString path;
+    return path;
+}
+
+QByteArray lastComponent(const QByteArray &path)
+{
+    QByteArray p = path;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    return p.mid(p.lastIndexOf('/') + 1);
+}
+
+struct PackEntry
+{
+    QByteArray name;
+    bool folder = false;
+};
+
+// The entries of a folder: folders first, then files, each sorted by their bytes; "." and "..",
+// symbolic links and special files are left out. False when the folder cannot be listed.
+bool listFolderEntries(const QByteArray &path, QList<PackEntry> &entries)
+{
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return false;
+    QByteArrayList folders, files;
+    while (dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st
+        {
+        };
+        if (::lstat(QByteArray(path + '/' + name).constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            folders << name;
+        else if (S_ISREG(st.st_mode))
+            files << name;
+    }
+    ::closedir(dir);
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
+    for (const QByteArray &f : folders)
+        entries << PackEntry{f, true};
+    for (const QByteArray &f : files)
+        entries << PackEntry{f, false};
+    return true;
+}
+
+qint64 treeSize(const QByteArray &path)
+{
+    QList<PackEntry> entries;
+    if (!listFolderEntries(path, entries))
+        return 0;
+    qint64 total = 0;
+    for (const PackEntry &e : entries) {
+        const QByteArray full = path + '/' + e.name;
+        if (e.folder) {
+            total += treeSize(full);
+        } else {
+            struct stat st
+            {
+            };
+            if (::stat(full.constData(), &st) == 0)
+                total += st.st_size;
+        }
+    }
+    return total;
+}
+
+// Writing one container: the stream, the options and the file not to pack (the container).
+class Packer
+{
+public:
+    Packer(const Job &job, ElementWriter &writer, QIODevice &out, bool compress, dev_t skipDev,
+           ino_t skipIno)
+        : m_job(job), m_w(writer), m_out(out), m_compress(compress), m_skipDev(skipDev),
+          m_skipIno(skipIno)
+    {
+    }
+
+    bool packFolder(const QByteArray &path)
+    {
+        QList<PackEntry> entries;
+        if (!listFolderEntries(path, entries))
+            return fail(QStringLiteral("Der Ordner\n\n%1\n\nlässt sich nicht lesen!")
+                            .arg(QFile::decodeName(path)));
+        m_w.writeZeroText("2");
+        m_w.writeCountedText(lastComponent(path));
+        for (const PackEntry &e : entries) {
+            if (m_job.cancelled())
+                return false;
+            const QByteArray full = path + '/' + e.name;
+            if (e.folder ? !packFolder(full) : !packFile(full))
+                return false;
+        }
+        m_w.writeZeroText("1");
+        return m_w.ok() || fail(QString());
+    }
+
+    bool packFile(const QByteArray &path)
+    {
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return fail(QStringLiteral("Die Datei\n\n%1\n\nlässt sich nicht lesen!")
+                            .arg(QFile::decodeName(path)));
+        QFile in;
+        in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        struct stat st
+        {
+        };
+        ::fstat(fd, &st);
+        if (st.st_dev == m_skipDev && st.st_ino == m_skipIno)
+            return true;
+        if (!S_ISREG(st.st_mode))
+            return true;
+        const qint64 size = st.st_size;
+        const QString name = QFile::decodeName(lastComponent(path));
+        if (m_job.progress)
+            m_job.progress->setText(QStringLiteral("Die Datei ") + name
+                                    + (m_compress && size + 16 > PlainLimit
+                                           ? QStringLiteral(" wird komprimiert+verschlüsselt ...")
+                                           : QStringLiteral(" wird verschlüsselt ...")));
+        m_w.writeZeroText("0");
+        m_w.writeCountedText(lastComponent(path));
+        if (size + 16 > 0x7fffffff) {
+            m_w.writeInt(-1);
+            m_w.writeInt64(size + 16);
+        } else {
+            m_w.writeInt(qint32(size + 16));
+        }
+        if (!m_w.ok())
+            return fail(QString());
+        bool ok = true;
+        if (!m_compress || size + 16 <= PlainLimit) {
+            ok = encryptPayload(m_job, in, size, m_out);
+        } else {
+            for (qint64 done = 0; ok && done < size; done += ChunkSize) {
+                const qint64 n = qMin(ChunkSize, size - done);
+                const QByteArray chunk = in.read(n);
+                if (chunk.size() != n) {
+                    ok = false;
+                    break;
+                }
+                const QByteArray packed = qCompress(chunk);
+                m_job.advance(n - packed.size());
+                m_w.writeInt(qint32(packed.size() + 16));
+                ok = m_w.ok() && encryptPayload(m_job, packed, m_out);
+                if (m_job.cancelled())
+                    return false;
+            }
+        }
+        if (m_job.cancelled())
+            return false;
+        if (!ok) {
+            // A short read: the file shrank while it was packed.
+            if (in.atEnd() || in.error() != QFile::NoError)
+                return fail(QStringLiteral("Die Datei\n\n%1\n\nlässt sich nicht lesen!")
+                                .arg(QFile::decodeName(path)));
+            return fail(QString());
+        }
+        return true;
+    }
+
+    bool packFileList(const QByteArray &root, const QByteArrayList &files)
+    {
+        if (files.isEmpty())
+            return true;
+        m_w.writeZeroText("2");
+        m_w.writeCountedText(lastComponent(root));
+        for (const QByteArray &file : files) {
+            if (m_job.cancelled())
+                return false;
+            QByteArray folder = file.left(file.lastIndexOf('/'));
+            while (folder.endsWith('/'))
+                folder.chop(1);
+            const bool inSub = folder.size() != root.size();
+            if (inSub) {
+                m_w.writeZeroText("2");
+                m_w.writeCountedText(lastComponent(folder));
+            }
+            if (!packFile(file))
+                return false;
+            if (inSub)
+                m_w.writeZeroText("1");
+        }
+        m_w.writeZeroText("1");
+        return m_w.ok() || fail(QString());
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    bool fail(const QString &why)
+    {
+        if (m_error.isEmpty())
+            m_error = why;
+        return false;
+    }
+
+    const Job &m_job;
+    ElementWriter &m_w;
+    QIODevice &m_out;
+    bool m_compress;
+    dev_t m_skipDev;
+    ino_t m_skipIno;
+    QString m_error;
+};
+
+QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
+                       const QString &root, const QStringList *files, const QString &target,
+                       const FolderWriteOptions &options)
+{
+    if (!expandKey(job, keyText, keyLength, true))
+        return textWrongKeyLength();
+    QString sourcePath = root;
+    while (sourcePath.size() > 1 && sourcePath.endsWith(QLatin1Char('/')))
+        sourcePath.chop(1);
+    const QByteArray rootBytes = QFile::encodeName(sourcePath);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return textCannotWrite(target);
+    ::fchmod(out.handle(), 0600);
+    struct stat self
+    {
+    };
+    ::fstat(out.handle(), &self);
+    ElementWriter w(out);
+    w.writeZeroText(FolderMarker);
+    w.writeZeroText(checkValue(keyText));
+    if (options.storeSourcePath)
+        w.writeCountedText(rootBytes);
+    QByteArrayList fileBytes;
+    qint64 total = 0;
+    if (files) {
+        for (const QString &f : *files) {
+            fileBytes << QFile::encodeName(f);
+            total += QFileInfo(f).size();
+        }
+    } else {
+        total = treeSize(rootBytes);
+    }
+    if (job.progress)
+        job.progress->begin(!options.text.isEmpty() ? options.text
+                            : files ? QStringLiteral("Die Dateien werden verschlüsselt ...")
+                                    : QStringLiteral("Der Ordner wird verschlüsselt ..."),
+                            total);
+    Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino);
+    const bool packed
+        = files ? packer.packFileList(rootBytes, fileBytes) : packer.packFolder(rootBytes);
+    if (job.progress)
+        job.progress->end();
+    if (job.cancelled()) {
+        out.cancelWriting();
+        return QString();
+    }
+    if (!packed || !w.ok()) {
+        out.cancelWriting();
+        return packer.error().isEmpty() ? textCannotWrite(target) : packer.error();
+    }
+    if (!options.trailer.trimmed().isEmpty()) {
+        w.writeInt(77);
+        w.writeRaw(options.trailer);
+        w.writeInt(options.trailer.size());
+    }
+    if (!w.ok() || !out.commit())
+        return textCannotWrite(target);
+    return QString();
+}
+
+// Rebuilding a tree: what was made, so that a failed or cancelled run can take it back.
+class Unpacker
+{
+public:
+    Unpacker(const Job &job, ElementReader &reader, const QByteArray &target, bool compressed)
+        : m_job(job), m_r(reader), m_target(target), m_compressed(compressed)
+    {
+    }
+
+    ~Unpacker()
+    {
+        if (!m_done)
+            rollBack();
+    }
+
+    // Creates the target folder when missing (its parent must exist).
+    bool makeFolder(const QByteArray &path)
+    {
+        struct stat st
+        {
+        };
+        if (::lstat(path.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                return true;
+            return fail(QStringLiteral("Der Ordner\n\n%1\n\nkann nicht angelegt werden!")
+                            .arg(QFile::decodeName(path)));
+        }
+        if (::mkdir(path.constData(), 0700) != 0)
+            return fail(QStringLiteral("Der Ordner\n\n%1\n\nkann nicht angelegt werden!")
+                            .arg(QFile::decodeName(path)));
+        m_createdFolders << path;
+        return true;
+    }
+
+    bool writeFile(const QByteArray &folder, const QByteArray &name, qint64 s)
+    {
+        const QByteArray path = folder + '/' + name;
+        if (s < 16)
+            return fail(textDamaged());
+        struct stat st
+        {
+        };
+        const bool existed = ::lstat(path.constData(), &st) == 0;
+        if (existed && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return fail(textCannotWrite(QFile::decodeName(path)));
+        QByteArray temp;
+        int fd = -1;
+        for (int i = 0; fd < 0 && i < 1000; ++i) {
+            temp = folder + "/.vesk-restore-" + QByteArray::number(i) + ".new";
+            fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            return fail(textCannotWrite(QFile::decodeName(path)));
+        m_temp = temp;
+        QFile out;
+        out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        const qint64 size = s - 16;
+        bool ok = true;
+        if (!m_compressed || s <= PlainLimit) {
+            ok = decryptPayload(m_job, m_r.device(), s, out);
+        } else {
+            for (qint64 done = 0; ok && done < size; done += ChunkSize) {
+                const qint64 n = qMin(ChunkSize, size - done);
+                const qint32 k = m_r.readInt();
+                if (!m_r.ok() || k < 16 + 4 || k > MaxChunkPayload)
+                    return fail(textDamaged());
+                QBuffer packed;
+                packed.open(QIODevice::WriteOnly);
+                if (!decryptPayload(m_job, m_r.device(), k, packed))
+                    return m_job.cancelled() ? false : fail(textDamaged());
+                const QByteArray &bytes = packed.data();
+                const quint32 announced
+                    = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16
+                      | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
+                if (announced != quint32(n))
+                    return fail(textDamaged());
+                const QByteArray chunk = qUncompress(bytes);
+                if (chunk.size() != n)
+                    return fail(textDamaged());
+                if (out.write(chunk) != n)
+                    return fail(textCannotWrite(QFile::decodeName(path)));
+            }
+        }
+        if (m_job.cancelled())
+            return false;
+        if (!ok)
+            return fail(m_r.device().atEnd() ? textDamaged()
+                                             : textCannotWrite(QFile::decodeName(path)));
+        if (!out.flush())
+            return fail(textCannotWrite(QFile::decodeName(path)));
+        char head[4] = {};
+        if (::pread(fd, head, 4, 0) >= 2
+            && (QByteArray(head, 2) == "#!"
+                || QByteArray(head, 4)
+                       == QByteArray("\x7f"
+                                     "ELF",
+                                     4)))
+            ::fchmod(fd, 0700);
+        out.close();
+        if (::rename(temp.constData(), path.constData()) != 0)
+            return fail(textCannotWrite(QFile::decodeName(path)));
+        m_temp.clear();
+        if (!existed)
+            m_createdFiles << path;
+        return true;
+    }
+
+    void finish() { m_done = true; }
+    QString error() const { return m_error; }
+    bool fail(const QString &why)
+    {
+        if (m_error.isEmpty())
+            m_error = why;
+        return false;
+    }
+
+private:
+    void rollBack()
+    {
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+        for (int i = m_createdFiles.size() - 1; i >= 0; --i)
+            ::unlink(m_createdFiles.at(i).constData());
+        for (int i = m_createdFolders.size() - 1; i >= 0; --i)
+            ::rmdir(m_createdFolders.at(i).constData());
+    }
+
+    const Job &m_job;
+    ElementReader &m_r;
+    QByteArray m_target;
+    bool m_compressed;
+    bool m_done = false;
+    QByteArray m_temp;
+    QByteArrayList m_createdFiles;
+    QByteArrayList m_createdFolders;
+    QString m_error;
+};
+
+// Removes a tree by the names' bytes (names that are no text in the locale's encoding too);
+// links are removed, never followed.
+bool removeTreeBytes(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.constData()) == 0;
+    bool ok = true;
+    if (DIR *dir = ::opendir(path.constData())) {
+        QByteArrayList names;
+        while (dirent *e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+        for (const QByteArray &name : names)
+            ok = removeTreeBytes(path + '/' + name) && ok;
+    }
+    return ::rmdir(path.constData()) == 0 && ok;
+}
+
+} // namespace
+
+FolderRecordWalker::FolderRecordWalker(ElementReader &reader) : m_reader(reader) {}
+
+bool FolderRecordWalker::isSafeName(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
+           && !name.contains('\0');
+}
+
+FolderRecordWalker::Record FolderRecordWalker::failed(const QString &why)
+{
+    m_error = why;
+    m_reader.fail();
+    return Record{};
+}
+
+FolderRecordWalker::Record FolderRecordWalker::next()
+{
+    Record rec;
+    if (!m_error.isEmpty())
+        return Record{};
+    if (m_started && m_path.isEmpty()) {
+        rec.kind = Kind::End;
+        return rec;
+    }
+    for (;;) {
+        if (m_endOfDataEnds && m_started && m_reader.device().atEnd()) {
+            rec.kind = Kind::End;
+            return rec;
+        }
+        const QByteArray tag = m_reader.readZeroText(2);
+        if (!m_reader.ok())
+            return failed(textDamaged());
+        if (!m_started && tag != "2")
+            return failed(textUnexpectedStructure());
+        if (tag == "2") {
+            rec.kind = Kind::Enter;
+            rec.name = m_reader.readCountedText(FolderNameLimit);
+            if (!m_reader.ok())
+                return failed(textDamaged());
+            // The root's own name is never used; it only has to be readable.
+            if (m_started && !isSafeName(rec.name))
+                return failed(textUnexpectedStructure());
+            m_started = true;
+            m_path << rec.name;
+            return rec;
+        }
+        if (tag == "1") {
+            m_path.removeLast();
+            rec.kind = m_path.isEmpty() ? Kind::End : Kind::Leave;
+            return rec;
+        }
+        if (tag == "0") {
+            rec.kind = Kind::File;
+            rec.name = m_reader.readCountedText(FolderNameLimit);
+            qint64 s = m_reader.readInt();
+            if (s == -1)
+                s = m_reader.readInt64();
+            if (!m_reader.ok() || s < 0)
+                return failed(textDamaged());
+            if (!isSafeName(rec.name))
+                return failed(textUnexpectedStructure());
+            rec.size = s;
+            return rec;
+        }
+        if (!m_skipUnknown)
+            return failed(textUnexpectedStructure());
+    }
+}
+
+QString encryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
+                               const QString &folder, const QString &target,
+                               const FolderWriteOptions &options)
+{
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("Der Ordner\n\n%1\n\nexistiert nicht!").arg(folder);
+    return writeContainer(job, keyText, keyLength, folder, nullptr, target, options);
+}
+
+QString encryptFileListContainer(const Job &job, const QByteArray &keyText, int keyLength,
+                                 const QString &root, const QStringList &files,
+                                 const QString &target, FolderWriteOptions options)
+{
+    options.compress = true;
+    return writeContainer(job, keyText, keyLength, root, &files, target, options);
+}
+
+QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
+                               const QString &source, const QString &targetFolder,
+                               const FolderReadOptions &options)
+{
+    if (!AES::checkKeyLength(keyLength))
+        return textWrongKeyLength();
+    QFile in;
+    ElementReader r(in);
+    const QString error
+        = openContainer(in, r, source, FolderMarker, folderMarkerMismatch(), keyText, true);
+    if (!error.isEmpty())
+        return error;
+    expandKey(job, keyText, keyLength, false);
+    if (options.sourcePathStored) {
+        const QByteArray stored = r.readCountedText(MaxPathBytes);
+        if (!r.ok())
+            return textDamaged();
+        storedSourcePath() = QFile::decodeName(stored);
+    }
+    FolderRecordWalker walker(r);
+    const FolderRecordWalker::Record root = walker.next();
+    if (root.kind != FolderRecordWalker::Kind::Enter)
+        return walker.error().isEmpty() ? textUnexpectedStructure() : walker.error();
+    QByteArray target = QFile::encodeName(targetFolder);
+    while (target.size() > 1 && target.endsWith('/'))
+        target.chop(1);
+    Unpacker unpacker(job, r, target, options.compressed);
+    if (!unpacker.makeFolder(target))
+        return unpacker.error();
+    if (job.progress)
+        job.progress->begin(options.text.isEmpty()
+                                ? QStringLiteral("Der Ordner wird entschlüsselt ...")
+                                : options.text,
+                            in.size());
+    struct ProgressEnd
+    {
+        Progress *p;
+        ~ProgressEnd()
+        {
+            if (p)
+                p->end();
+        }
+    } progressEnd{job.progress};
+    for (;;) {
+        if (job.cancelled())
+            return QString();
+        QByteArray folder = target;
+        if (walker.depth() > 1)
+            folder += '/' + walker.currentFolders().join('/');
+        const FolderRecordWalker::Record rec = walker.next();
+        switch (rec.kind) {
+        case FolderRecordWalker::Kind::Error:
+            return walker.error();
+        case FolderRecordWalker::Kind::Enter:
+            if (!unpacker.makeFolder(folder + '/' + rec.name))
+                return unpacker.error();
+            break;
+        case FolderRecordWalker::Kind::Leave:
+            break;
+        case FolderRecordWalker::Kind::File:
+            if (job.progress)
+                job.progress->setText(QStringLiteral("Die Datei ") + QFile::decodeName(rec.name)
+                                      + QStringLiteral(" wird wieder hergestellt ..."));
+            if (!unpacker.writeFile(folder, rec.name, rec.size))
+                return job.cancelled() ? QString() : unpacker.error();
+            break;
+        case FolderRecordWalker::Kind::End: {
+            // Nothing, or exactly the trailer: 77, the text, its length.
+            const qint64 rest = in.size() - in.pos();
+            if (rest != 0) {
+                const qint32 mark = r.readInt();
+                const qint64 textLength = rest - 8;
+                QByteArray text(int(qMax<qint64>(0, qMin<qint64>(textLength, 4096))),
+                                Qt::Uninitialized);
+                if (!r.ok() || mark != 77 || textLength < 0 || textLength > 4096
+                    || !r.readRaw(text.data(), textLength) || r.readInt() != textLength || !r.ok())
+                    return textDamaged();
+            }
+            unpacker.finish();
+            return QString();
+        }
+        }
+    }
+}
+
+QString checkFolderContainerPassword(const QByteArray &keyText, const QString &path)
+{
+    QFile in;
+    ElementReader r(in);
+    return openContainer(in, r, path, FolderMarker, folderMarkerMismatch(), keyText, false);
+}
+
+QString readStoredSourcePath(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return QString();
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    ElementReader r(in);
+    if (r.readZeroText(64) != FolderMarker)
+        return QString();
+    r.readZeroText(64);
+    const QByteArray stored = r.readCountedText(MaxPathBytes);
+    if (!r.ok())
+        return QString();
+    storedSourcePath() = QFile::decodeName(stored);
+    return storedSourcePath();
+}
+
+QString lastStoredSourcePath()
+{
+    return storedSourcePath();
+}
+
+QByteArray readTrailer(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.size() < 4)
+        return QByteArray();
+    in.seek(in.size() - 4);
+    ElementReader r(in);
+    const qint32 length = r.readInt();
+    if (!r.ok() || length < 0 || length > in.size() - 4 || length > 4096)
+        return QByteArray();
+    in.seek(in.size() - 4 - length);
+    QByteArray text(length, Qt::Uninitialized);
+    if (!r.readRaw(text.data(), length))
+        return QByteArray();
+    return text;
+}
+
+qint64 folderDataSize(const QString &folder)
+{
+    return treeSize(QFile::encodeName(folder));
+}
+
+bool removeFolderTree(const QString &folder)
+{
+    return removeTreeBytes(QFile::encodeName(folder));
+}
+
+} // namespace Container

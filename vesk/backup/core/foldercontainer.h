@@ -1,0 +1,127 @@
+// The folder container "_DIRECTORY_ENCRYPTED_": a folder tree, or a list of files below a root
+// folder, in one file, every file an encrypted payload and, on request, compressed.
+//
+// Layout (big-endian): zero-terminated marker, zero-terminated password check value, the
+// counted source path (only when the writer stored it), the records, and for backups the
+// trailer: the integer 77, the trailer text, its length as integer.
+// Records are a tag (zero-terminated text of one character) and its data:
+//   "2" counted name   enter a new folder inside the current one (the first record: the root)
+//   "1"                back to the parent folder
+//   "0" counted name, integer S = size + 16 (-1 and a 64-bit S for files of 2 GiB or more),
+//       then the file data: the payload of the content; in compressed containers files with
+//       S > 200 as chunks of 524288 bytes, each an integer (compressed length + 16) and the
+//       payload of the chunk in the layout of qCompress.
+// Names are the file system's bytes.
+#pragma once
+
+#include "containerio.h"
+
+#include <QByteArrayList>
+#include <QString>
+#include <QStringList>
+
+namespace Container {
+
+extern const char FolderMarker[]; // "_DIRECTORY_ENCRYPTED_"
+
+// Walks the records of a folder container (or of a package that uses the same records) from a
+// reader placed after the header. Checks what a hostile file could use: every name must be a
+// single path component (not empty, no "/", no zero byte, not "." or ".."), the first record
+// must enter the root, and no "1" may leave the root. The walk ends when the root is left; the
+// bytes after that are the caller's. A "0" record's data is read by the caller before next().
+class FolderRecordWalker
+{
+public:
+    enum class Kind { Enter, Leave, File, End, Error };
+    struct Record
+    {
+        Kind kind = Kind::Error;
+        QByteArray name; // Enter, File
+        qint64 size
+            = 0; // File: the integer S as stored (content size + 16 in encrypted containers)
+    };
+
+    explicit FolderRecordWalker(ElementReader &reader);
+
+    // Packages of the program update skip unknown tags; containers refuse them.
+    void setSkipUnknownTags(bool skip) { m_skipUnknown = skip; }
+    // Packages may simply stop after any record: a clean end of the data then reads as End.
+    void setEndOfDataEnds(bool ends) { m_endOfDataEnds = ends; }
+
+    Record next();
+    // Folders entered and not left, the root included: 1 inside the root.
+    int depth() const { return m_path.size(); }
+    // The names of the folders entered below the root, outermost first.
+    QByteArrayList currentFolders() const { return m_path.mid(1); }
+    // Textual reason of an Error: textDamaged() for a cut or malformed file,
+    // textUnexpectedStructure() for a forbidden name or record order.
+    QString error() const { return m_error; }
+
+    static bool isSafeName(const QByteArray &name);
+
+private:
+    Record failed(const QString &why);
+
+    ElementReader &m_reader;
+    QByteArrayList m_path;
+    QString m_error;
+    bool m_started = false;
+    bool m_skipUnknown = false;
+    bool m_endOfDataEnds = false;
+};
+
+struct FolderWriteOptions
+{
+    QString text; // progress text; "" for the default
+    bool storeSourcePath = false;
+    bool compress = false;
+    QByteArray trailer; // written when not blank
+};
+
+// Packs the folder tree (hidden files included, symbolic links and special files left out, the
+// container itself never) into `target`, which appears only when written whole, mode 0600.
+// "" on success and after a cancel (nothing left behind then); else a German message.
+QString encryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
+                               const QString &folder, const QString &target,
+                               const FolderWriteOptions &options);
+// The same for a list of files (absolute paths below root), always compressed: a file in a
+// sub-folder of the root is written inside its own "2" ... "1" pair of that folder's name.
+QString encryptFileListContainer(const Job &job, const QByteArray &keyText, int keyLength,
+                                 const QString &root, const QStringList &files,
+                                 const QString &target, FolderWriteOptions options);
+
+struct FolderReadOptions
+{
+    QString text; // progress text; "" for the default
+    bool sourcePathStored = false;
+    bool compressed = false;
+};
+
+// Rebuilds the tree of the container below `targetFolder` (the root's contents go straight into
+// it; its parent must exist). "" on success. On a wrong password, a damaged or hostile file or a
+// file that cannot be written the message is returned, and after that or a cancel everything
+// the call created is removed again (files it replaced keep their restored content; nothing else
+// in the target is touched). Restored files are readable by their owner only; files that are
+// programs (ELF or "#!") get their execute bit.
+QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
+                               const QString &source, const QString &targetFolder,
+                               const FolderReadOptions &options);
+
+// "" when `path` is a folder container for this key text, else the message.
+QString checkFolderContainerPassword(const QByteArray &keyText, const QString &path);
+
+// The source path stored in the container (the last one read is also kept); "" when the file is
+// no folder container or cannot be read. The password is not tested.
+QString readStoredSourcePath(const QString &path);
+QString lastStoredSourcePath();
+
+// The trailer text at the end of a backup file; empty when there is none.
+QByteArray readTrailer(const QString &path);
+
+// The sum of the sizes of the files that encryptFolderContainer packs.
+qint64 folderDataSize(const QString &folder);
+
+// Deletes the folder with everything in it; symbolic links are removed, never followed.
+bool removeFolderTree(const QString &folder);
+
+} // namespace Container

@@ -1,0 +1,834 @@
+// The backup and encryption actions: dialogs and messages around the containers and backups.
+#include "backupactions.h"
+
+#include "aes.h"
+#include "backuprules.h"
+#include "containerprogress.h"
+#include "cryptfile.h"
+#include "dialogbackup.h"
+#include "dialogcontrolpassword.h"
+#include "dialoginput.h"
+#include "dialogonlypassword.h"
+#include "filecontainer.h"
+#include "foldercontainer.h"
+#include "foldercopydialog.h"
+#include "messagewindow.h"
+#include "pbutton.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int BackupKeyLength = 32;
+
+QString withoutSlash(QString path)
+{
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    return path;
+}
+
+QString slashes(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+// QMessageBox::warning with German buttons; the index of the button chosen.
+int askBackupQuestion(QWidget *parent, const QString &caption, const QString &text,
+                      const QStringList &buttons)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton *> made;
+    for (const QString &b : buttons)
+        made << box.addButton(b,
+                              made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    box.setEscapeButton(made.last());
+    box.exec();
+    return int(made.indexOf(box.clickedButton()));
+}
+
+void backupNotice(const QString &caption, const QString &text, int ms)
+{
+    auto *w = new MessageWindow(text);
+    w->setCaption(caption);
+    w->showCentered(ms);
+}
+
+// The password dialog of the encrypting actions and backups: twice, 8 to 32 characters.
+bool askNewPassword(QWidget *parent, const QString &caption)
+{
+    dialogControlPassword dialog(parent);
+    dialog.extensionArea()->setFixedHeight(0);
+    if (!caption.isEmpty())
+        dialog.setWindowTitle(caption);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Asks for the password of an existing container until `check` accepts it; false when the user
+// gives up. The key text of the accepted password in *key.
+bool askContainerPassword(QWidget *parent, const QString &caption,
+                          const std::function<QString(const QByteArray &)> &check, QByteArray *key)
+{
+    dialogOnlyPassword dialog(parent);
+    dialog.setWindowTitle(caption);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        *key = cryptKeyText(acceptedPassword);
+        const QString error = check(*key);
+        if (error.isEmpty())
+            return true;
+        dialog.setWindowTitle(error);
+    }
+}
+
+// The target with "." + N inserted before its ending, for the smallest free N.
+QString renumbered(const QString &target, const QString &ending)
+{
+    const QString base = target.left(target.size() - ending.size());
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QLatin1Char('.') + QString::number(n) + ending;
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+// A name beside the source when the container lacks its usual ending: never the container.
+QString decryptTarget(const QString &source, const QString &cryptEnding, const QString &plainEnding)
+{
+    if (source.endsWith(cryptEnding))
+        return source.left(source.size() - cryptEnding.size()) + plainEnding;
+    return source + plainEnding;
+}
+
+// The question when the target exists: 0 overwrite, 1 renumber, 2 cancel.
+int askCollision(QWidget *parent, const QString &text, const QString &yes)
+{
+    return askBackupQuestion(
+        parent, QStringLiteral("ACHTUNG!"), text,
+        {yes, QStringLiteral("NEIN, neu benennen mit Hochzählen"), QStringLiteral("Abbrechen")});
+}
+
+} // namespace
+
+BackupActions::BackupActions(QWidget *window, std::function<void(const QString &)> busy)
+    : QObject(window), m_window(window), m_busy(std::move(busy)), m_autoTimer(new QTimer(this))
+{
+    m_autoTimer->setSingleShot(true);
+    connect(m_autoTimer, &QTimer::timeout, this, &BackupActions::backupExec);
+}
+
+BackupActions::~BackupActions() = default;
+
+QString BackupActions::iniFile() const
+{
+    return veskIniPath();
+}
+
+void BackupActions::busy(const QString &text)
+{
+    if (m_busy)
+        m_busy(text);
+    QCoreApplication::processEvents();
+}
+
+QString BackupActions::chooseFile(const QString &caption, const QString &filter,
+                                  const QString &acceptText, const QString &startFolder)
+{
+    QFileDialog dialog(m_window, caption, startFolder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({filter, QStringLiteral("Alle Dateien (*)")});
+    dialog.selectNameFilter(filter);
+    dialog.setLabelText(QFileDialog::Accept, acceptText);
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        b->setCursor(Qt::PointingHandCursor);
+    const int execResult = dialog.exec();
+    if (execResult != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString file = withoutSlash(dialog.selectedFiles().first());
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
+// ---- encryption menu ----------------------------------------------------------------------------
+
+bool BackupActions::runContainerOperation(const QString &busyText, const QString &failCaption,
+                                          const std::function<QString(const Container::Job &)> &operation)
+{
+    busy(busyText);
+    AES aes;
+    ContainerProgressWindow progress(aes, m_window);
+    const QString error = operation(Container::Job{aes, &progress});
+    progress.end();
+    busy(QStringLiteral("Bereit"));
+    if (aes.isCancelled())
+        return false;
+    if (!error.isEmpty()) {
+        QMessageBox::warning(m_window, failCaption, error);
+        return false;
+    }
+    return true;
+}
+
+QString BackupActions::settleCollision(const QString &target, const QString &ending, const QString &text,
+                                       const QString &yes)
+{
+    if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+        return target;
+    const int answer = askCollision(m_window, text, yes);
+    if (answer == 1)
+        return renumbered(target, ending);
+    return answer == 0 ? target : QString();
+}
+
+void BackupActions::encryptFile()
+{
+    const QString source = slashes(chooseFile(QStringLiteral("Datei verschlüsseln"), QStringLiteral("Alle Dateien (*)"),
+                                              QStringLiteral("Verschlüsseln"), QDir::currentPath()));
+    if (source.isEmpty() || !askNewPassword(m_window, QString()))
+        return;
+    const QByteArray key = cryptKeyText(confirmedPassword);
+    const QString target = settleCollision(
+        source + QStringLiteral(".file.crypt"), QStringLiteral(".file.crypt"),
+        QStringLiteral("Die Datei\n\n") + source + QStringLiteral(".file.crypt\n\nexistiert bereits!\n\nSoll sie überschrieben werden?"),
+        QStringLiteral("JA, Datei wird gelöscht"));
+    if (target.isEmpty()
+        || !runContainerOperation(QStringLiteral("Die Datei wird verschlüsselt, bitte warten ..."), QStringLiteral("Verschlüsselung fehlgeschlagen"),
+                                  [&](const Container::Job &job) {
+                                      return Container::encryptFileContainer(job, key, BackupKeyLength, source, target);
+                                  }))
+        return;
+    backupNotice(QStringLiteral("Verschlüsselung fertiggestellt"),
+                 QStringLiteral("\nDie Quelldatei:\n\n") + source + QStringLiteral("\n\nwurde in der Zieldatei (Pfad/Name):\n\n ") + target
+                     + QStringLiteral(" \n\nverschlüsselt!\n"),
+                 20000);
+}
+
+void BackupActions::decryptFile()
+{
+    const QString source = chooseFile(QStringLiteral("Datei entschlüsseln"), QStringLiteral("Verschlüsselte Dateien (*.file.crypt)"),
+                                      QStringLiteral("Entschlüsseln"), QDir::currentPath());
+    QByteArray key;
+    if (source.isEmpty()
+        || !askContainerPassword(m_window, QStringLiteral("Passworteingabe"),
+                                 [&](const QByteArray &k) { return Container::checkFileContainerPassword(k, source); }, &key))
+        return;
+    const QString derived = decryptTarget(source, QStringLiteral(".file.crypt"), QStringLiteral(".file.decrypt"));
+    // "JA": the decrypted file replaces the old one only once it is whole; a folder is never replaced.
+    const QString target = settleCollision(
+        derived, QStringLiteral(".file.decrypt"),
+        QStringLiteral("Eine Datei mit dem Namen\n\n") + derived + QStringLiteral("\n\nexistiert bereits!\n\nSoll er überschrieben werden?"),
+        QStringLiteral("JA, Datei wird gelöscht"));
+    if (target.isEmpty() || (target == derived && QFileInfo(target).isDir())
+        || !runContainerOperation(QStringLiteral("Die Datei ") + source + QStringLiteral(" wird entschlüsselt, bitte warten ..."),
+                                  QStringLiteral("Entschlüsselung fehlgeschlagen"), [&](const Container::Job &job) {
+                                      return Container::decryptFileContainer(job, key, BackupKeyLength, source, target);
+                                  }))
+        return;
+    backupNotice(QStringLiteral("Entschlüsselung fertiggestellt"),
+                 QStringLiteral("\nAus der Quelldatei \n\n") + source + QStringLiteral("wurde die Zieldatei:\n\nunter dem Pfad / Namen:\n\n ")
+                     + target + QStringLiteral(" \n\nentschlüsselt!\n"),
+                 20000);
+}
+
+void BackupActions::encryptDir()
+{
+    const QString folder = withoutSlash(
+        slashes(QFileDialog::getExistingDirectory(m_window, QStringLiteral("Wählen Sie den zu verschlüsselnden Ordner aus:"))));
+    if (folder.isEmpty() || !askNewPassword(m_window, QString()))
+        return;
+    const QByteArray key = cryptKeyText(confirmedPassword);
+    const QString target = settleCollision(
+        folder + QStringLiteral(".dir.crypt"), QStringLiteral(".dir.crypt"),
+        QStringLiteral("Die Datei\n\n") + folder + QStringLiteral(".dir.crypt\n\nexistiert bereits!\n\nSoll sie überschrieben werden?"),
+        QStringLiteral("JA, Datei wird gelöscht"));
+    if (target.isEmpty()
+        || !runContainerOperation(QStringLiteral("Der Ordner wird verschlüsselt, bitte warten ..."), QStringLiteral("Verschlüsselung fehlgeschlagen"),
+                                  [&](const Container::Job &job) {
+                                      return Container::encryptFolderContainer(job, key, BackupKeyLength, folder, target, {});
+                                  }))
+        return;
+    backupNotice(QStringLiteral("Verschlüsselung fertiggestellt"),
+                 QStringLiteral("\nDer Ordner:\n\n") + folder + QStringLiteral("\n\nsamt Inhalt wurde in der Datei (Pfad/Name):\n\n ") + target
+                     + QStringLiteral(" \n\nverschlüsselt!\n"),
+                 20000);
+}
+
+void BackupActions::decryptDir()
+{
+    const QString source = chooseFile(QStringLiteral("Ordner aus Datei entschlüsseln"), QStringLiteral("Verschlüsselte Dateien (*.dir.crypt)"),
+                                      QStringLiteral("Entschlüsseln"), QDir::currentPath());
+    QByteArray key;
+    if (source.isEmpty()
+        || !askContainerPassword(m_window, QStringLiteral("Passworteingabe"),
+                                 [&](const QByteArray &k) { return Container::checkFolderContainerPassword(k, source); }, &key))
+        return;
+    const QString derived = decryptTarget(source, QStringLiteral(".dir.crypt"), QStringLiteral(".dir.decrypt"));
+    const QString target = settleCollision(
+        derived, QStringLiteral(".dir.decrypt"),
+        QStringLiteral("Ein Ordner mit dem Namen\n\n") + derived + QStringLiteral("\n\nexistiert bereits!\n\nSoll er überschrieben werden?"),
+        QStringLiteral("JA, Ordner wird gelöscht"));
+    if (target.isEmpty())
+        return;
+    if (target == derived && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool removed = QFileInfo(target).isDir() && !QFileInfo(target).isSymLink() ? Container::removeFolderTree(target)
+                                                                                        : QFile::remove(target);
+        QApplication::restoreOverrideCursor();
+        if (!removed) {
+            QMessageBox::warning(m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                                 QStringLiteral("Der Ordner\n\n%1\n\nkonnte nicht gelöscht werden!").arg(target));
+            return;
+        }
+    }
+    if (!runContainerOperation(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."), QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                               [&](const Container::Job &job) {
+                                   return Container::decryptFolderContainer(job, key, BackupKeyLength, source, target, {});
+                               }))
+        return;
+    backupNotice(QStringLiteral("Entschlüsselung fertiggestellt"),
+                 QStringLiteral("\nDer Ordner wurde aus der Datei:\n\n") + source + QStringLiteral("\n\nunter dem Pfad / Namen:\n\n ") + target
+                     + QStringLiteral(" \n\nentschlüsselt!\n"),
+                 20000);
+}
+
+// ---- backup settings
+// -------------------------------------------------------------------------------
+
+QString BackupActions::chooseTargetFolder()
+{
+    const QStringList targets = Backup::targetFolders(iniFile());
+    const QString start = targets.isEmpty()
+                              ? QFileInfo(withoutSlash(programFolder())).absolutePath()
+                              : targets.first();
+    const QString folder = slashes(QFileDialog::getExistingDirectory(
+        m_window, QStringLiteral("Wählen Sie das Zielverzeichnis für das Backup aus:"), start));
+    if (folder.isEmpty())
+        return QString();
+    Backup::storeTargetFolder(iniFile(), folder);
+    return folder;
+}
+
+QString BackupActions::chooseOwnSourceFolder()
+{
+    const QString folder = slashes(QFileDialog::getExistingDirectory(
+        m_window, QStringLiteral("Wählen Sie das Quellverzeichnis für das Backup aus:"),
+        withoutSlash(programFolder())));
+    if (folder.isEmpty())
+        return QString();
+    Backup::storeOwnSourceFolder(iniFile(), folder);
+    return folder;
+}
+
+void BackupActions::setBackupOptions()
+{
+    QString first, second, third, ablage, extra;
+    bool overwrite = false, choose = false;
+    {
+        PIniFile ini(iniFile());
+        ini.setGroup(QStringLiteral("Backup"));
+        first = ini.readEntry(QStringLiteral("1. Zielordner"));
+        second = ini.readEntry(QStringLiteral("2. Zielordner"));
+        third = ini.readEntry(QStringLiteral("3. Zielordner"));
+        overwrite = ini.readBoolEntry(QStringLiteral("Ueberschreiben"), false);
+        ablage = ini.readEntry(QStringLiteral("Ablage"), QStringLiteral("0"));
+        extra = ini.readEntry(QStringLiteral("Zusatzdateien"));
+        ini.setGroup(QStringLiteral("Restore"));
+        choose = ini.readBoolEntry(QStringLiteral("Verzeichniswahl"), false);
+    }
+    dialogInput dialog(m_window, "backupOptions");
+    dialog.setWindowTitle(QStringLiteral("Einstellungen für Backup"));
+    dialog.buttonOk->setText(QStringLiteral("OK"));
+    PInputLines *lines = dialog.inputLines;
+    lines->setForbidCopyPaste(true);
+    lines->addTitle(QStringLiteral("Zielordner für Backup"));
+    lines->addDirLine(QStringLiteral("1. Ordner"), first);
+    lines->setLineKey(QStringLiteral("Erster"));
+    lines->addDirLine(QStringLiteral("2. Ordner"), second);
+    lines->setLineKey(QStringLiteral("Zweiter"));
+    lines->addDirLine(QStringLiteral("3. Ordner"), third);
+    lines->setLineKey(QStringLiteral("Dritter"));
+    lines->addTitle(QStringLiteral("Ausführung vom Backup"));
+    lines->addComboLine(QStringLiteral("Vorherige Backupdatei"),
+                        {QStringLiteral("Nicht überschreiben"), QStringLiteral("Überschreiben")},
+                        overwrite ? 1 : 0);
+    lines->setLineKey(QStringLiteral("Ueberschreiben"));
+    const int place = ablage == QLatin1String("2")      ? 1
+                      : ablage == QLatin1String("3")    ? 2
+                      : ablage == QLatin1String("alle") ? 3
+                                                        : 0;
+    lines->addComboLine(QStringLiteral("Backup ablegen"),
+                        {QStringLiteral("In 1. Zielordner"), QStringLiteral("In 2. Zielordner"),
+                         QStringLiteral("In 3. Zielordner"), QStringLiteral("In alle Zielordner")},
+                        place);
+    lines->setLineKey(QStringLiteral("Ablage"));
+    lines->addTitle(QStringLiteral("Zusätzliche Dateien für Minimal-Backup"));
+    lines->addLine(QStringLiteral("Dateinamen"), extra);
+    lines->setLineKey(QStringLiteral("Dateien"));
+    lines->addTitle(QStringLiteral("Daten-Wiederherstellung"));
+    lines->addComboLine(
+        QStringLiteral("Verzeichnis für Restore"),
+        {QStringLiteral("Automatisch erstellen"), QStringLiteral("Selbst auswählen mit Vorschlag")},
+        choose ? 1 : 0);
+    lines->setLineKey(QStringLiteral("VerzeichniswahlRestore"));
+
+    auto *help = new QTextBrowser;
+    QPalette palette = help->palette();
+    palette.setColor(QPalette::Base, QColor(245, 240, 255));
+    help->setPalette(palette);
+    help->setHtml(QStringLiteral(
+        "<hr><b>Hilfe:</b><br><br>"
+        "Mit diesem Dialog können Sie die Einstellungen für die Sicherung(Backup) und "
+        "Wiederherstellung(Restore) der Daten festlegen.<br><br>"
+        "<br><br><hr><font color=#005555>Zielordner für Backup:</font><br><br>"
+        "Sie können bis drei Verzeichnisse auswählen, in denen eine Sicherheitskopie Ihrer Daten "
+        "angelegt werden soll.<br><br>"
+        "<br><br><hr><font color=#005555>Ausführung vom Backup:</font><br><br>"
+        "Beim Ausführen vom Backup kann die letzte Backup-Datei gelöscht werden oder nicht. Wenn "
+        "Sie 'Überschreiben' auswählen, so löscht "
+        "das Programm die zuletzt ausgeführte Backup-Datei. Wählen Sie zudem bei 'Backup ablegen' "
+        "aus, in welchen der oben festgelegten "
+        "Zielverzeichnissen das Backup tatsächlich erfolgen soll.<br><br>"
+        "<br><br><hr><font color=#005555>Zusätzliche Dateien für Minimal-Backup:</font><br><br>"
+        "Beim Backup wird eine Sicherungskopie von Dateien ausgeführt, die sich im "
+        "vesk0000-Verzeichnis befinden, auf das VESK aktuell "
+        "zugreift. Beim 'Minimal-Backup' sind es nur solche Dateien, die Ihre individuellen Daten "
+        "und Einstellungen enthalten. Sollten Sie "
+        "bestimmte Dateien zusätzlich sichern lassen wollen, so können Sie hier deren Namen "
+        "eintragen mit einem Semikolon getrennt, z.B.: "
+        "<font color=#005500>test.db;hallo.txt;sonstwas.doc</font> Diese drei Dateien würden dann "
+        "mitgesichert, falls sie sich im aktuellen "
+        "vesk0000-Verzeichnis befinden. Den Pfad des letzteren Verzeichnisses kann mit dem Menu "
+        "'<font color=#005500>Hilfe</font>'->'<font "
+        "color=#005500>Release Notizen'</font> angezeigt werden.<br><br>"
+        "<br><br><hr><font color=#005555>Daten-Wiederherstellung (Restore):</font><br><br>"
+        "Hier können Sie auswählen, ob Sie das Zielverzeichnis für eine Wiederherstellung der "
+        "Dateien selbst bestimmen wollen oder nicht. "
+        "Nach der Wiederherstellung erscheint ein Dialogfenster mit Angabe des Verzeichnisses, wo "
+        "sich die wiederhergestellten Dateien "
+        "befinden. Sie müssen diese Dateien dann manuell in den vesk0000-Ordner legen, worauf VESK "
+        "zugreift. <font color=#550000>Zuvor "
+        "empfehlen wir manuell eine Kopie vom vesk0000-Ordner anzulegen !!</font><br><br>"));
+    dialog.addExtension(help);
+    dialog.buttonMore->setText(QStringLiteral("Hilfe >>>"));
+    dialog.moreText = QStringLiteral("Hilfe >>>");
+    const QFontMetrics fm(dialog.font());
+    int width = 0;
+    for (const QString &f : {first, second, third})
+        width = qMax(width, fm.horizontalAdvance(f));
+    dialog.resize(qMax(460, width + 230), 400);
+    if (dialog.exec() != 1)
+        return;
+
+    const QString overwriteText = lines->text(QStringLiteral("Ueberschreiben")).toLower();
+    const QString placeText = lines->text(QStringLiteral("Ablage")).toLower();
+    QString newAblage = ablage;
+    for (const QString &candidate :
+         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("alle")})
+        if (placeText.contains(candidate))
+            newAblage = candidate;
+    PIniFile ini(iniFile());
+    ini.setGroup(QStringLiteral("Backup"));
+    ini.writeEntry(QStringLiteral("1. Zielordner"), slashes(lines->text(QStringLiteral("Erster"))));
+    ini.writeEntry(QStringLiteral("2. Zielordner"),
+                   slashes(lines->text(QStringLiteral("Zweiter"))));
+    ini.writeEntry(QStringLiteral("3. Zielordner"),
+                   slashes(lines->text(QStringLiteral("Dritter"))));
+    ini.writeEntry(QStringLiteral("Ueberschreiben"),
+                   !overwriteText.contains(QLatin1String("nicht")));
+    ini.writeEntry(QStringLiteral("Ablage"), newAblage);
+    ini.writeEntry(QStringLiteral("Zusatzdateien"), lines->text(QStringLiteral("Dateien")));
+    ini.setGroup(QStringLiteral("Restore"));
+    ini.writeEntry(QStringLiteral("Verzeichniswahl"),
+                   lines->text(QStringLiteral("VerzeichniswahlRestore"))
+                       .toLower()
+                       .contains(QLatin1String("selbst")));
+    if (!ini.save())
+        QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"),
+                             QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."));
+}
+
+// ---- manual backups
+// ------------------------------------------------------------------------------
+
+void BackupActions::backupDatOpt()
+{
+    runManualBackup(withoutSlash(programFolder()), true);
+}
+
+void BackupActions::backup0000()
+{
+    runManualBackup(withoutSlash(programFolder()), false);
+}
+
+void BackupActions::backupOwn()
+{
+    QString source = Backup::ownSourceFolder(iniFile());
+    if (source.isEmpty())
+        source = chooseOwnSourceFolder();
+    runManualBackup(source, false);
+}
+
+QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool minimal)
+{
+    QStringList written;
+    QStringList targets = Backup::targetFolders(iniFile());
+    if (sourceFolder.isEmpty() || !QFileInfo(sourceFolder).isDir())
+        return written;
+    if (targets.isEmpty() || !QFileInfo(targets.first()).isDir()) {
+        if (askBackupQuestion(m_window, QStringLiteral("Backup: Fehler"),
+                              QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
+                                             "Wollen Sie es neu setzen und fortfahren?"),
+                              {QStringLiteral("Ja"), QStringLiteral("Nein")})
+            != 0)
+            return written;
+        const QString chosen = chooseTargetFolder();
+        if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+            return written;
+        if (targets.isEmpty())
+            targets << chosen;
+        else
+            targets[0] = chosen;
+    }
+    const QString stamp = Backup::stampOf(QDateTime::currentDateTime());
+    if (!askNewPassword(m_window, QStringLiteral("Passworteingabe für Backup")))
+        return written;
+    const QByteArray key = cryptKeyText(confirmedPassword);
+    const bool rotate = Backup::overwriteEnabled(iniFile());
+    const QString source = withoutSlash(slashes(minimal ? programFolder() : sourceFolder));
+    const QStringList files
+        = minimal ? Backup::minimalBackupFiles(source, connectionSettings.databaseFile,
+                                               Backup::extraFiles(iniFile(), programFolder()))
+                  : QStringList();
+    QStringList failures;
+    for (const QString &target : targets) {
+        busy(QStringLiteral("Das Backup läuft ..."));
+        const QString text = targets.size() > 1
+                                 ? QStringLiteral("Das ") + QString::number(written.size() + 1)
+                                       + QStringLiteral(". Backup läuft ...")
+                                 : QStringLiteral("Das Backup läuft ...");
+        AES aes;
+        ContainerProgressWindow progress(aes, m_window);
+        const Backup::Result r
+            = Backup::writeBackup(Container::Job{aes, &progress}, key,
+                                  minimal ? Backup::Kind::Minimal : Backup::Kind::Full, source,
+                                  files, target, stamp, rotate, text);
+        progress.end();
+        busy(QStringLiteral("Bereit"));
+        if (r.cancelled)
+            continue;
+        if (!r.error.isEmpty()) {
+            failures << target + QStringLiteral(":\n") + r.error;
+            continue;
+        }
+        written << r.file;
+        if (!Backup::appendLog(programFolder(), Backup::logLine(false, sourceFolder, target,
+                                                                QDateTime::currentDateTime())))
+            failures << QStringLiteral("Das Protokoll backup.log konnte nicht geschrieben werden.");
+    }
+    if (written.size() == 1) {
+        backupNotice(QStringLiteral("Backup fertiggestellt"),
+                     QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + written.first()
+                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n"),
+                     60000);
+    } else if (written.size() > 1) {
+        QString text = QStringLiteral("\n Das Backup wurde ") + QString::number(written.size())
+                       + QStringLiteral(
+                           " Mal mit Verschlüsselung ausgeführt.\n \n Es sind die Dateien:\n\n ");
+        for (const QString &f : written)
+            text += QStringLiteral(" ") + f + QStringLiteral("\n ");
+        backupNotice(QStringLiteral("Backup fertiggestellt"), text, 60000);
+    }
+    if (!failures.isEmpty())
+        QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"),
+                             QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n")
+                                 + failures.join(QStringLiteral("\n\n")));
+    return written;
+}
+
+// ---- automatic backup
+// ----------------------------------------------------------------------------
+
+void BackupActions::setBackupAuto()
+{
+    const QString file = programFolder() + QStringLiteral("backauto");
+    const Backup::AutoSettings current = Backup::readAutoSettings(file, loginPassword);
+    dialogBackup dialog(m_window);
+    dialog.setAutoBackup(current.on);
+    if (!current.time.isEmpty())
+        dialog.setBackupTime(QTime::fromString(current.time, QStringLiteral("hh:mm:ss")));
+    dialog.setPassword(current.password);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Backup::writeAutoSettings(file, loginPassword,
+                              Backup::AutoSettings{backupSwitch,
+                                                   backupTime.toString(QStringLiteral("hh:mm:ss")),
+                                                   confirmedPassword});
+    backupAuto();
+}
+
+void BackupActions::backupAuto()
+{
+    // One timer: arming again replaces the earlier time.
+    m_autoTimer->stop();
+    m_autoPassword.clear();
+    const Backup::AutoSettings s
+        = Backup::readAutoSettings(programFolder() + QStringLiteral("backauto"), loginPassword);
+    if (!s.on || s.time.isEmpty())
+        return;
+    const qint64 ms = Backup::msUntilNextBackup(QDateTime::currentDateTime(), s.time);
+    if (ms < 0)
+        return;
+    m_autoPassword = s.password;
+    m_autoTimer->start(int(ms));
+}
+
+int BackupActions::armedInterval() const
+{
+    return m_autoTimer->isActive() ? m_autoTimer->interval() : -1;
+}
+
+void BackupActions::backupExec()
+{
+    const QString source = withoutSlash(slashes(programFolder()));
+    QString target = Backup::targetFolders(iniFile()).value(0);
+    if (!QFileInfo(source).isDir())
+        return;
+    if (!QFileInfo(target).isDir()) {
+        if (askBackupQuestion(m_window, QStringLiteral("Automatisches Backup: Fehler"),
+                              QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
+                                             "Wollen Sie es neu setzen und fortfahren?"),
+                              {QStringLiteral("Ja"), QStringLiteral("Nein")})
+            != 0)
+            return;
+        target = chooseTargetFolder();
+        if (target.isEmpty() || !QFileInfo(target).isDir())
+            return;
+    }
+    const QByteArray key = cryptKeyText(m_autoPassword);
+    busy(QStringLiteral("Das Backup läuft ..."));
+    AES aes;
+    ContainerProgressWindow progress(aes, m_window);
+    const Backup::Result r = Backup::writeBackup(
+        Container::Job{aes, &progress}, key, Backup::Kind::Automatic, source, {}, target,
+        Backup::stampOf(QDateTime::currentDateTime()), Backup::overwriteEnabled(iniFile()),
+        QStringLiteral("Das Backup läuft ..."));
+    progress.end();
+    busy(QStringLiteral("Bereit"));
+    if (!r.cancelled && !r.error.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: Fehler"),
+                             QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n")
+                                 + r.error);
+    } else if (!r.cancelled) {
+        backupNotice(QStringLiteral("Backup fertiggestellt"),
+                     QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + r.file
+                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n"),
+                     60000);
+        Backup::appendLog(programFolder(),
+                          Backup::logLine(false, source, target, QDateTime::currentDateTime()));
+    }
+    backupAuto();
+}
+
+// ---- backup log
+// ------------------------------------------------------------------------------------
+
+void BackupActions::backupShowLog()
+{
+    QFile f(programFolder() + QStringLiteral("backup.log"));
+    QString text = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    const int lines = int(text.count(QLatin1Char('\n')));
+    if (text.isEmpty())
+        text = QStringLiteral("<center><h3><br><br>... bisher keine Backups ausgeführt "
+                              "...<br><br>... oder Protokoll gelöscht worden ...</h3></center>");
+    if (text.contains(QLatin1String("Backup:"))) {
+        text.replace(QStringLiteral("Backup:"),
+                     QStringLiteral("<font color=#aa0000>Backup:</font>"));
+        text.replace(QStringLiteral(" to "),
+                     QStringLiteral("&nbsp;&nbsp;<font color=#aa0000>to:</font>&nbsp;&nbsp;"));
+        text.replace(QStringLiteral("\n"), QStringLiteral("<br>"));
+        text.replace(QStringLiteral("Restore:"),
+                     QStringLiteral("&nbsp;&nbsp;<font color=#008800>Restore:</font>&nbsp;&nbsp;"));
+    }
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("VESK Backup Protokollierung"));
+    window->setWindowIcon(QApplication::windowIcon());
+    auto *layout = new QVBoxLayout(window);
+    auto *view = new QTextEdit(window);
+    view->setReadOnly(true);
+    view->setHtml(text);
+    layout->addWidget(view);
+    auto *row = new QHBoxLayout;
+    auto *close = new PButton(QStringLiteral("Schliessen"), window);
+    auto *erase = new PButton(QStringLiteral("Ganze Protokoll löschen"), window);
+    row->addWidget(close);
+    row->addWidget(erase);
+    layout->addLayout(row);
+    connect(close, &QPushButton::clicked, window, &QWidget::close);
+    connect(erase, &QPushButton::clicked, this, &BackupActions::deleteProtocol);
+    m_logView = view;
+    const QRect screen = QApplication::primaryScreen()
+                             ? QApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
+    const int height = qMax(200, qMin(12 * lines, screen.height()));
+    window->resize(560, height);
+    window->move(screen.center() - QPoint(280, height / 2));
+    window->show();
+}
+
+void BackupActions::deleteProtocol()
+{
+    if (!m_logView)
+        return;
+    if (askBackupQuestion(m_logView->window(), QStringLiteral("ACHTUNG !"),
+                          QStringLiteral("Wollen Sie wirklich das gesamte Protokoll löschen?"),
+                          {QStringLiteral("Ja"), QStringLiteral("Nein")})
+        != 0)
+        return;
+    m_logView->clear();
+    QFile::remove(programFolder() + QStringLiteral("backup.log"));
+}
+
+// ---- restore
+// --------------------------------------------------------------------------------------------
+
+void BackupActions::restore()
+{
+    QString start;
+    for (const QString &t : Backup::targetFolders(iniFile())) {
+        if (QFileInfo(t).isDir()) {
+            start = t;
+            break;
+        }
+    }
+    const QString file = chooseFile(QStringLiteral("Backup-Datei für Wiederherstellung auswählen"),
+                                    QStringLiteral("Dateien (backup_vesk0000*;backup_dat_vesk*)"),
+                                    QStringLiteral("Auswählen"), start);
+    if (file.isEmpty())
+        return;
+    const Backup::RestorePlan plan = Backup::planRestore(file);
+    if (!plan.readable) {
+        QMessageBox::warning(m_window, QStringLiteral("Wiederherstellung"),
+                             QStringLiteral("Die Datei ist keine Backup-Datei!"));
+        return;
+    }
+    QString target = Backup::restoreTarget(plan, programFolder());
+    bool automatic = true;
+    // Missing parent folders are made; a file in the way lets the user choose another place.
+    const QString parent = QFileInfo(target).absolutePath();
+    if (!QFileInfo(parent).isDir()) {
+        QString walk;
+        const QStringList components = parent.split(QLatin1Char('/'));
+        for (int i = 0; i < components.size(); ++i) {
+            walk += (i ? QStringLiteral("/") : QString()) + components.at(i);
+            if (walk.isEmpty() || QFileInfo(walk).isDir())
+                continue;
+            if (QFileInfo::exists(walk)) {
+                const QString chosen = slashes(QFileDialog::getExistingDirectory(
+                    m_window, QStringLiteral("Wählen Sie das Zielverzeichnis für den Restore aus:"),
+                    QFileInfo(walk).absolutePath()));
+                if (chosen.isEmpty())
+                    return;
+                target = withoutSlash(chosen) + QLatin1Char('/')
+                         + QFileInfo(withoutSlash(programFolder())).fileName()
+                         + QStringLiteral(".restored");
+                automatic = false;
+                break;
+            }
+            if (!QDir().mkdir(walk)) {
+                QMessageBox::warning(
+                    m_window, QStringLiteral("Wiederherstellung"),
+                    QStringLiteral("Der Ordner\n\n%1\n\nkann nicht angelegt werden!").arg(walk));
+                return;
+            }
+        }
+    }
+    QByteArray key;
+    if (!askContainerPassword(
+            m_window, QStringLiteral("Passwort der Backup-Datei eingeben:"),
+            [&](const QByteArray &k) { return Container::checkFolderContainerPassword(k, file); },
+            &key))
+        return;
+    target = Backup::numberedTarget(target);
+    if (Backup::restoreChooseFolder(iniFile()) && automatic) {
+        const bool made = QDir().mkdir(target);
+        const QString chosen = withoutSlash(slashes(QFileDialog::getExistingDirectory(
+            m_window, QStringLiteral("Zielverzeichnis für den Restore bestätigen:"), target)));
+        if (made && chosen != target)
+            QDir().rmdir(target);
+        if (chosen.isEmpty())
+            return;
+        target = chosen;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy(QStringLiteral("Wiederherstellung der Daten, bitte warten ..."));
+    AES aes;
+    ContainerProgressWindow progress(aes, m_window);
+    const QString error
+        = Backup::restoreBackup(Container::Job{aes, &progress}, key, file, plan, target,
+                                QStringLiteral("Wiederherstellung der Daten"));
+    progress.end();
+    QApplication::restoreOverrideCursor();
+    busy(QStringLiteral("Bereit"));
+    if (aes.isCancelled())
+        return;
+    if (!error.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Wiederherstellung fehlgeschlagen"),
+                             QStringLiteral("Die Daten konnten nicht wiederhergestellt werden:\n\n")
+                                 + error);
+        return;
+    }
+    backupNotice(QStringLiteral("Wiederherstellung abgeschlosssen"),
+                 QStringLiteral("\n Die Wiederherstellung der Daten ist erfolgt. \n\n Die "
+                                "wiederhergestellten Daten sind im Verzeichnis: \n\n")
+                     + target + QStringLiteral(" \n\n"),
+                 60000);
+    Backup::appendLog(programFolder(),
+                      Backup::logLine(true, file, target, QDateTime::currentDateTime()));
+}
+
+// ---- copy of the program folder
+// ----------------------------------------------------------------------
+
+void BackupActions::backupVESK0000()
+{
+    const QString source = withoutSlash(slashes(programFolder()));
+    if (!QFileInfo(source).isDir())
+        return;
+    const QString chosen = slashes(QFileDialog::getExistingDirectory(
+        m_window, QStringLiteral("Wählen Sie das Zielverzeichnis für die Daten aus:"), source));
+    if (chosen.isEmpty())
+        return;
+    const QString copyFolder
+        = withoutSlash(chosen) + QStringLiteral("/vesk_backup")
+          + QDateTime::currentDateTime().toString(QStringLiteral("_yyyy_MM_dd_hh_mm_ss"));
+    QDir().mkpath(copyFolder);
+    const int code = Platform::copyFolderTree(
+        source, copyFolder, QStringLiteral("Backup von 'vesk0000' wird gesichert ..."), m_window);
+    if (code != 0) {
+        qDebug("ok: %d", code);
+        QMessageBox::warning(m_window, QStringLiteral("Backup Fehler"),
+                             QStringLiteral("Ein Backup konnte nicht korrekt erstellt "
+                                            "werden.\nStellen Sie es bitte manuell her."));
+    }
+}
+
+#include "moc_backupactions.cpp"
