@@ -13,6 +13,7 @@
 #include "paymentswindow.h"
 #include "pbutton.h"
 #include "pinputlines.h"
+#include "plistedit.h"
 #include "pnoteedit.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
