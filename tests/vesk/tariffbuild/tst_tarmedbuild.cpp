@@ -1,6 +1,7 @@
 // The TARMED database built from table exports, and the TARMED list files written from it.
 #include "psqlitedatabase.h"
 #include "sqliterows.h"
+#include "tariffbuildfiles.h"
 #include "tarmeddatabase.h"
 #include "tarmedlists.h"
 #include "testregistry.h"
@@ -8,20 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-bool writeLatin1(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toLatin1()) == text.toLatin1().size();
-}
-
-QString readLatin1(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll())
-                                          : QStringLiteral("<fehlt>");
-}
 
 // A small catalogue: chapters 00 (with 00.01), 01 without title, 02 and an expired 03; a slave
 // without text (00.0099); a service with factor 0.5; Windows line ends in one file.
