@@ -1,0 +1,432 @@
+// The runs of the developer menu's tariff tools.
+#include "tarifftools.h"
+
+#include "buildfiles.h"
+#include "codelistbuilder.h"
+#include "developertexts.h"
+#include "medicamentbuilder.h"
+#include "medidatabuilder.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "tariffbuilddialogs.h"
+#include "tarmeddatabase.h"
+#include "tarmedlists.h"
+#include "updatestamp.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFile>
+#include <QMessageBox>
+
+namespace {
+
+using TariffBuildDialogs::showMessage;
+
+// Wait cursor for the lifetime of the object.
+class TariffWaitCursor
+{
+public:
+    TariffWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TariffWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TariffWaitCursor(const TariffWaitCursor &) = delete;
+    TariffWaitCursor &operator=(const TariffWaitCursor &) = delete;
+};
+
+QString tariffsDbPath()
+{
+    return programFolder() + QStringLiteral("tariffs/tariffs.db");
+}
+
+// Opens an existing database file; a missing one is not created.
+bool openExisting(PSQLiteDatabase &db, const QString &path)
+{
+    db.setDatabaseName(path);
+    return QFile::exists(path) && db.open();
+}
+
+void buildMedidataList(MedidataListKind kind)
+{
+    const QString name = medidataListDisplayName(kind);
+    const QString path = programFolder() + QStringLiteral("medidata/") + medidataListFileName(kind);
+    QFile file(path);
+    if (!file.exists()) {
+        qDebug().noquote() << QStringLiteral("Datei '%1' fehlt.").arg(name);
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << QStringLiteral("Datei '%1' lässt sich nicht öffnen.").arg(name);
+        return;
+    }
+    const QString text = QString::fromLatin1(file.readAll());
+    if (text.trimmed().isEmpty()) {
+        qDebug().noquote() << QStringLiteral("Datei '%1' hat keinen Inhalt.").arg(name);
+        return;
+    }
+    QString error;
+    TariffWaitCursor wait;
+    if (!buildMedidataDatabase(kind, text, programFolder() + QStringLiteral("medidata/medidata.db"),
+                               updateStampText(), &error)) {
+        qDebug().noquote() << error;
+        showMessage(QLatin1Char(' ') + error + QLatin1Char(' '), 20000);
+    }
+}
+
+} // namespace
+
+namespace TariffTools {
+
+bool developerToolsOff()
+{
+    return getVESK_Type(QStringLiteral("VESK_DEFAULT")) == QLatin1String("VESK_DEFAULT");
+}
+
+void createTarmedDatabase()
+{
+    if (developerToolsOff())
+        return;
+    const QString path = programFolder() + QStringLiteral("tarmed_mdb/tarmed.db");
+    if (QFile::exists(path)
+        && !TariffBuildDialogs::confirm(QStringLiteral("Datenbankdatei"),
+                                        QStringLiteral("Soll die Datei ") + path
+                                            + QStringLiteral(" gelöscht werden?\n Eine neue wird "
+                                                             "dann erstellt.")))
+        return;
+    QString error;
+    bool ok = false;
+    {
+        TariffWaitCursor wait;
+        ok = buildTarmedDatabase(programFolder() + QStringLiteral("tarmed_mdb"), path, &error);
+    }
+    if (!ok)
+        showMessage(QStringLiteral("SQL-Abfrage FEHLER:\n\nDie Datenbank konnte nicht erstellt "
+                                   "werden; die bisherige Datei bleibt unverändert.\n\n")
+                        + error,
+                    60000);
+}
+
+void createTarmedDatabaseFiles(QWidget *parent)
+{
+    if (developerToolsOff())
+        return;
+    const QString path = programFolder() + QStringLiteral("tarmed_mdb/tarmed.db");
+    PSQLiteDatabase db;
+    if (!QFile::exists(path)) {
+        showMessage(QStringLiteral("Datei fehlt:\n\n") + path, 20000);
+        return;
+    }
+    if (!openExisting(db, path)) {
+        showMessage(QStringLiteral("Datenbank konnte nicht geöffnet werden:\n\n") + path, 20000);
+        return;
+    }
+    const QList<TarmedVersion> versions = tarmedVersions(db);
+    if (versions.isEmpty()) {
+        db.close();
+        showMessage(QStringLiteral(" Die Tabelle VERSION nennt keine Version, für die Listen "
+                                   "erstellt werden können. "),
+                    20000);
+        return;
+    }
+    QStringList labels;
+    for (const TarmedVersion &v : versions)
+        labels.append(v.label());
+    const int chosen
+        = TariffBuildDialogs::chooseItem(QStringLiteral("Tarmed-Listen Datum auswählen"), labels);
+    if (chosen < 0) {
+        db.close();
+        return;
+    }
+    const QString keyDate = versions.at(chosen).validFrom;
+    qDebug().noquote() << QStringLiteral("Stichdatum gewählt: ") + keyDate;
+
+    const QString folder = TariffBuildDialogs::chooseFolder(
+        parent, QStringLiteral("Ordner als Speicherort für Listen auswählen"));
+    const int language = folder.isEmpty() ? -1 : TariffBuildDialogs::chooseLanguage();
+    if (language < 0) {
+        db.close();
+        return;
+    }
+    const TarmedListLanguage lang = tarmedListLanguage(language);
+    const QString out = tarmedListFolder(folder, lang, keyDate);
+    QStringList failures;
+    bool ok = false;
+    {
+        TariffWaitCursor wait;
+        ok = writeTarmedLists(db, lang, keyDate, out, &failures);
+    }
+    db.close();
+    if (!ok)
+        showMessage(QStringLiteral(" Der Ordner %1 kann nicht angelegt werden. ").arg(out), 20000);
+    else if (!failures.isEmpty())
+        showMessage(failures.join(QLatin1Char('\n')), 20000);
+    else
+        qDebug().noquote() << QStringLiteral("Verzeichnis erstellt: ") + out;
+}
+
+void createUnicodeFiles(QWidget *parent)
+{
+    const QString folder
+        = TariffBuildDialogs::chooseFolder(parent, QStringLiteral("Ordner auswählen"));
+    if (folder.isEmpty())
+        return;
+    qDebug().noquote() << QStringLiteral("dirP: ") + folder + QLatin1Char('/');
+    const Utf8ConversionResult result = convertFolderToUtf8(folder + QLatin1Char('/'));
+    if (!result.failed.isEmpty())
+        showMessage(result.failed.join(QLatin1Char('\n')), 20000);
+}
+
+void createPostcodeList()
+{
+    if (developerToolsOff())
+        return;
+    QString text;
+    QString error;
+    if (!readLatin1File(driveCPath(QStringLiteral("plz_kt.txt")), &text, &error)) {
+        showMessage(QLatin1Char(' ') + error + QLatin1Char(' '), 10000);
+        return;
+    }
+    if (!writeLatin1File(driveCPath(QStringLiteral("plz_kt_NEU.txt")), filterPostcodeLines(text),
+                         &error)) {
+        showMessage(QLatin1Char(' ') + error + QLatin1Char(' '), 10000);
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("c:/plz_kt_NEU.txt erstellt");
+}
+
+void createTariffsUpdateStamp()
+{
+    PSQLiteDatabase db;
+    if (!openExisting(db, tariffsDbPath()))
+        return;
+    const QString stamp = updateStampText();
+    qDebug().noquote() << QString(58, QLatin1Char('-'));
+    qDebug().noquote() << QStringLiteral(
+        "Update-Versionsdatum in der aktuellen Datenbank speichern:");
+    qDebug().noquote() << QStringLiteral("Datum: ") + stamp;
+    qDebug().noquote() << QString(58, QLatin1Char('-'));
+    db.exec(QStringLiteral("BEGIN;"));
+    if (writeUpdateStamp(db, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp))
+        db.exec(QStringLiteral("COMMIT;"));
+    else
+        db.exec(QStringLiteral("ROLLBACK;"));
+    db.close();
+}
+
+void createMedidataPartnerList()
+{
+    buildMedidataList(MedidataListKind::PartnerList);
+}
+
+void createMedidataInsurerList()
+{
+    buildMedidataList(MedidataListKind::OlderInsurerList);
+}
+
+void createAllCodes()
+{
+    PSQLiteDatabase tariffs;
+    PSQLiteDatabase tarmed;
+    if (!openExisting(tariffs, tariffsDbPath())) {
+        qDebug().noquote() << QStringLiteral("FEHLER: tariffs/tariffs.db nicht gefunden !!!");
+        return;
+    }
+    if (!openExisting(tarmed, programFolder() + QStringLiteral("tariffs/tarmed.db"))) {
+        tariffs.close();
+        qDebug().noquote() << QStringLiteral("FEHLER: tariffs/tarmed.db nicht gefunden !!!");
+        return;
+    }
+    QString error;
+    {
+        TariffWaitCursor wait;
+        tariffs.exec(QStringLiteral("BEGIN;"));
+        if (buildCodeLists(tariffs, tarmed, &error))
+            tariffs.exec(QStringLiteral("COMMIT;"));
+        else
+            tariffs.exec(QStringLiteral("ROLLBACK;"));
+    }
+    tariffs.close();
+    tarmed.close();
+    if (!error.isEmpty()) {
+        showMessage(QStringLiteral(" Die Code-Liste konnte nicht erstellt werden: ") + error,
+                    20000);
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("-----");
+    qDebug().noquote() << QStringLiteral(" FERTIG Datenbank geschlossen ------");
+}
+
+void createMedicaments()
+{
+    if (developerToolsOff())
+        return;
+    const QString prep = programFolder() + QStringLiteral("medi_list/medi.db");
+    QString error;
+    if (TariffBuildDialogs::confirm(QStringLiteral("Datenbankdatei"),
+                                    QStringLiteral("1. Schritt: soll die Vorbereitungs-Datei ")
+                                        + prep
+                                        + QStringLiteral(" gelöscht werden?\n Eine neue wird "
+                                                         "dann erstellt."))) {
+        bool ok = false;
+        {
+            TariffWaitCursor wait;
+            ok = buildMedicamentPreparation(programFolder() + QStringLiteral("medi_list"), prep,
+                                            &error);
+        }
+        if (!ok)
+            showMessage(QStringLiteral(" SQL-Abfrage FEHLER:\n\n Die Vorbereitungs-Datei wurde "
+                                       "nicht ersetzt! ")
+                            + error,
+                        60000);
+        return;
+    }
+    if (!TariffBuildDialogs::confirm(
+            QStringLiteral("Datenbankdatei"),
+            QStringLiteral("2. Schritt: soll aus medi.db die Tabelle MEDIKAMENTE in "
+                           "tariffs/tariffs.db erstellt werden?\n Die eigenen Medikamente und die "
+                           "Homöopathie in tariffs.db gehen dabei verloren.\n")))
+        return;
+    bool ok = false;
+    {
+        TariffWaitCursor wait;
+        ok = buildMedicamentTable(prep, tariffsDbPath(), updateStampText(), &error);
+    }
+    if (!ok) {
+        showMessage(QLatin1Char(' ') + error + QLatin1Char(' '), 60000);
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("Tabelle MEDIKAMENTE in ") + tariffsDbPath()
+                              + QStringLiteral(" erstellt");
+}
+
+void fillSwissmedicNumbers()
+{
+    PSQLiteDatabase db;
+    if (!openExisting(db, tariffsDbPath()))
+        return;
+    db.exec(QStringLiteral("UPDATE MEDIKAMENTE SET SM_NR = substr('00000000' || SM_NR, -8, 8) "
+                           "WHERE LENGTH(SM_NR)<8 AND LENGTH(SM_NR)>0 AND SM_NR!='' AND "
+                           "SM_NR!='0';"));
+    const QString error = db.lastError();
+    db.close();
+    showMessage(error.isEmpty() ? QStringLiteral(" Die SwissMedic-Nummern wurden links mit "
+                                                 "Nummern aufgefüllt! ")
+                                : QStringLiteral(" FEHLER: ") + error,
+                3500);
+}
+
+void setNewestMonthOpen()
+{
+    PSQLiteDatabase db;
+    if (!openExisting(db, tariffsDbPath()))
+        return;
+    const QStringList row = db.firstRow(
+        QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE SUBSTR(GRUPPE,1,3) != '70.';"));
+    const QString latest = row.value(0);
+    qDebug().noquote() << QStringLiteral("Folgendes Datum wird auf 99991231 hoch gesetzt "
+                                         "(datStr): ")
+                              + latest;
+    if (latest.isEmpty()) {
+        showMessage(QStringLiteral(" FEHLER: höchste Datum konnte nicht gefunden werden."), 15000);
+    } else if (latest == QLatin1String("99991231")) {
+        showMessage(QStringLiteral(" Höchste Datum wurde bereits gesetzt."), 12000);
+    } else {
+        db.exec(QStringLiteral("UPDATE MEDIKAMENTE SET DAT_BIS = '99991231' WHERE DAT_BIS = ? "
+                               "AND SUBSTR(GRUPPE,1,3) != '70.';"),
+                {latest});
+        if (!db.lastError().isEmpty())
+            showMessage(QStringLiteral(" FEHLER: ") + db.lastError(), 30000);
+        else
+            showMessage(QStringLiteral(" Der letzte Monat ") + latest
+                            + QStringLiteral(" wurde auf unendlich gesetzt: 99991231 "),
+                        12000);
+    }
+    db.close();
+}
+
+void sortMedicamentTable()
+{
+    if (developerToolsOff())
+        return;
+    qDebug().noquote() << QStringLiteral("Medikamente werden sortiert und in die Datenbank neu "
+                                         "gespeichert ...");
+    PSQLiteDatabase db;
+    if (!openExisting(db, tariffsDbPath())) {
+        qDebug().noquote() << QStringLiteral("Fehler: Datenbankdatei tariffs.db liess sich nicht "
+                                             "öffnen!");
+        return;
+    }
+    QString error;
+    int rows = 0;
+    bool ok = false;
+    {
+        TariffWaitCursor wait;
+        ok = sortMedicaments(db, &error, &rows);
+    }
+    db.close();
+    if (!ok) {
+        qDebug().noquote() << QStringLiteral("Fehler: ") + error;
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("Neue sortierte Liste: %1 Medikamente").arg(rows);
+}
+
+void exportHomeopathy(QWidget *parent)
+{
+    const QString path = TariffBuildDialogs::chooseFile(parent, QStringLiteral("Dateiname"));
+    if (path.isEmpty())
+        return;
+    if (QFile::exists(path)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Achtung!"),
+                        QStringLiteral("Die Datei\n\n") + path
+                            + QStringLiteral("\n\nexistiert bereits!\n\nSoll sie trotzdem "
+                                             "überschrieben werden?"),
+                        QMessageBox::NoButton, parent);
+        QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("Nein, abbrechen"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        if (box.clickedButton() != yes)
+            return;
+    }
+    PSQLiteDatabase db;
+    if (!openExisting(db, tariffsDbPath()))
+        return;
+    QString text;
+    QString error;
+    const bool ok
+        = homeopathyTransferText(db, &text, &error) && writeLatin1File(path, text, &error);
+    db.close();
+    showMessage(ok ? QStringLiteral(" Die Homöopathie wurde erfolgreich exportiert! ")
+                   : QStringLiteral(" Die Homöopathie konnte nicht exportiert werden: ") + error
+                         + QLatin1Char(' '),
+                3500);
+}
+
+void importHomeopathy(QWidget *parent)
+{
+    const QString path = TariffBuildDialogs::chooseFile(parent, QStringLiteral("Dateiname"));
+    QString text;
+    if (path.isEmpty() || !readLatin1File(path, &text))
+        return;
+    PSQLiteDatabase db;
+    if (!openExisting(db, tariffsDbPath()))
+        return;
+    QString error;
+    const bool ok = ::importHomeopathy(db, text, &error);
+    db.close();
+    showMessage(ok ? QStringLiteral(" Die Homöopathie wurde importiert! ")
+                   : QStringLiteral(" Die Homöopathie wurde nicht importiert: ") + error
+                         + QLatin1Char(' '),
+                3500);
+}
+
+void createMedicamentIndex()
+{
+    PSQLiteDatabase db;
+    if (!openExisting(db, tariffsDbPath()))
+        return;
+    db.exec(QStringLiteral("CREATE INDEX MEDIKAMENTE_GRUPPE ON MEDIKAMENTE(GRUPPE ASC);"));
+    db.close();
+    showMessage(QStringLiteral(" Index erstellt! "), 3500);
+}
+
+} // namespace TariffTools

@@ -1,0 +1,38 @@
+// The runs of the developer menu's tariff tools, one function per menu entry; the main window's
+// slots call them. They work below programFolder() and report through the dialogs, message
+// windows and debug lines of TariffBuildDialogs.
+#pragma once
+
+class QWidget;
+
+namespace TariffTools {
+
+// "1. Tarmed-SQLite-Datei ...": tarmed_mdb/tarmed.db from the exports in tarmed_mdb.
+void createTarmedDatabase();
+// "2. Tarmed-Dateien ...": the TARMED list files of a chosen version and language.
+void createTarmedDatabaseFiles(QWidget *parent);
+// "Inhalt aller txt-Dateien eines Ordners in Unicode-Codierung umwandeln".
+void createUnicodeFiles(QWidget *parent);
+// "Doppelte Daten aus PLZ-Liste filtern": c:/plz_kt.txt into c:/plz_kt_NEU.txt.
+void createPostcodeList();
+// "Update Datum von Heute in tariffs.db setzen".
+void createTariffsUpdateStamp();
+// The partner list (menu entry) and the older insurer list (no entry) into medidata.db.
+void createMedidataPartnerList();
+void createMedidataInsurerList();
+// "Code-Liste für alle ... erstellen": CODE_LISTS of tariffs.db.
+void createAllCodes();
+// The medicament table: the two steps, the Swissmedic numbers, the open end of the newest
+// month, the sort order, the homeopathy export and import, the index.
+void createMedicaments();
+void fillSwissmedicNumbers();
+void setNewestMonthOpen();
+void sortMedicamentTable();
+void exportHomeopathy(QWidget *parent);
+void importHomeopathy(QWidget *parent);
+void createMedicamentIndex();
+
+// Whether the developer tools are off: VESK_DEFAULT is "ON" (or missing).
+bool developerToolsOff();
+
+} // namespace TariffTools
