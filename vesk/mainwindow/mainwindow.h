@@ -324,6 +324,13 @@ public slots:
     void create_index_tariffs();
     void test2();
     void test3();
+    void create_migel();
+    void create_labor();
+    void create_physio();
+    void create_labor_tpwerte();
+    void create_physio_tpwerte();
+    void create_tpwerte();
+    void test();
 
 public:
 protected:

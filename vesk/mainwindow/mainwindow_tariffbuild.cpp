@@ -84,3 +84,38 @@ void mainWindow::create_medi_old() {}
 void mainWindow::test2() {}
 
 void mainWindow::test3() {}
+
+void mainWindow::create_migel()
+{
+    TariffTools::createMigel();
+}
+
+void mainWindow::create_labor()
+{
+    TariffTools::createLabor();
+}
+
+void mainWindow::create_physio()
+{
+    TariffTools::createPhysio();
+}
+
+void mainWindow::create_labor_tpwerte()
+{
+    TariffTools::createLaborTaxPoints();
+}
+
+void mainWindow::create_physio_tpwerte()
+{
+    TariffTools::createPhysioTaxPoints();
+}
+
+void mainWindow::create_tpwerte()
+{
+    TariffTools::createTarmedTaxPoints();
+}
+
+void mainWindow::test()
+{
+    TariffTools::showListEditTest();
+}

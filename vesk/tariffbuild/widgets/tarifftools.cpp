@@ -3,9 +3,11 @@
 
 #include "buildfiles.h"
 #include "codelistbuilder.h"
+#include "componenttariffs.h"
 #include "developertexts.h"
 #include "medicamentbuilder.h"
 #include "medidatabuilder.h"
+#include "plistedit.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "tariffbuilddialogs.h"
@@ -17,6 +19,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QMessageBox>
+#include <QTextBrowser>
 
 namespace {
 
@@ -71,9 +74,114 @@ void buildMedidataList(MedidataListKind kind)
     }
 }
 
+// One of the component catalogues into tariffs.db.
+void buildComponentTable(bool (*build)(PSQLiteDatabase &, QString *))
+{
+    PSQLiteDatabase db;
+    if (!openExisting(db, tariffsDbPath())) {
+        showMessage(QStringLiteral(" Die Datei ") + tariffsDbPath()
+                        + QStringLiteral(" lässt sich nicht öffnen. "),
+                    10000);
+        return;
+    }
+    QString error;
+    bool ok = false;
+    {
+        TariffWaitCursor wait;
+        ok = build(db, &error);
+    }
+    db.close();
+    if (!ok)
+        showMessage(error, 10000);
+}
+
+void writeComponentTaxPoints(TaxPointSource source)
+{
+    if (TariffTools::developerToolsOff())
+        return;
+    QString error;
+    QString documentation;
+    bool ok = false;
+    {
+        TariffWaitCursor wait;
+        ok = writeTaxPointList(source, &error, &documentation);
+    }
+    if (!documentation.isEmpty()) {
+        auto *browser = new QTextBrowser;
+        browser->setAttribute(Qt::WA_DeleteOnClose);
+        browser->setObjectName(QStringLiteral("componentDocumentation"));
+        browser->setHtml(documentation);
+        browser->resize(600, 500);
+        browser->show();
+    }
+    if (!ok)
+        showMessage(error, 10000);
+}
+
 } // namespace
 
 namespace TariffTools {
+
+void createMigel()
+{
+    buildComponentTable(&buildMigelTable);
+}
+
+void createLabor()
+{
+    if (!developerToolsOff())
+        buildComponentTable(&buildLaborTable);
+}
+
+void createPhysio()
+{
+    if (!developerToolsOff())
+        buildComponentTable(&buildPhysioTable);
+}
+
+void createLaborTaxPoints()
+{
+    writeComponentTaxPoints(TaxPointSource::Labor);
+}
+
+void createPhysioTaxPoints()
+{
+    writeComponentTaxPoints(TaxPointSource::Physio);
+}
+
+void createTarmedTaxPoints()
+{
+    writeComponentTaxPoints(TaxPointSource::Tarmed);
+}
+
+void showListEditTest()
+{
+    if (developerToolsOff())
+        return;
+    auto *list = new PListEdit;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->setObjectName(QStringLiteral("listEditTest"));
+    list->setColumnTitles({QStringLiteral("Zahl"), QStringLiteral("Datum"),
+                           QStringLiteral("Geboren"), QStringLiteral("Text Umbruch"),
+                           QStringLiteral("Text"), QStringLiteral("Combo"), QStringLiteral("Preis"),
+                           QStringLiteral("Check")});
+    list->setAddLineOnDoubleClick(true);
+    list->setColComboItems(
+        5, {QStringLiteral("text1"), QStringLiteral("text2"), QStringLiteral("text3")});
+    list->setColDecimals(6, 2);
+    list->setCheckCol(7, false);
+    list->setChecked(3, 7, true);
+    list->setColMaxLength(0, 6);
+    list->setColMaxLength(3, 60);
+    list->setColMaxLength(4, 10);
+    list->breakText(3, true);
+    list->setAutoAdjustCols();
+    list->setColSortNumber(0);
+    list->setColSortDate(1);
+    list->setColSortBirthday(2);
+    list->setColSortText(3);
+    list->show();
+}
 
 bool developerToolsOff()
 {

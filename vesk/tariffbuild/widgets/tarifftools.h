@@ -31,6 +31,17 @@ void sortMedicamentTable();
 void exportHomeopathy(QWidget *parent);
 void importHomeopathy(QWidget *parent);
 void createMedicamentIndex();
+// MIGEL, LABOR and PHYSIO from the Sumex components, with their lists on drive C:.
+void createMigel();
+void createLabor();
+void createPhysio();
+// The tax-point value lists of the laboratory, physiotherapy and TarmedTPV components; the last
+// also shows the component's description in a window of its own.
+void createLaborTaxPoints();
+void createPhysioTaxPoints();
+void createTarmedTaxPoints();
+// "Debug-TEST 1": an empty editable list with a column of each kind, free-standing.
+void showListEditTest();
 
 // Whether the developer tools are off: VESK_DEFAULT is "ON" (or missing).
 bool developerToolsOff();

@@ -94,6 +94,7 @@ private slots:
     void tarmedListsForTheChosenVersion();
     void medicamentStepTwoNamesWhatIsLost();
     void homeopathyExportAsksBeforeOverwriting();
+    void componentToolsNameAMissingComponent();
 
 private:
     QScopedPointer<TestSupport::TempProgramFolder> m_folder;
@@ -253,6 +254,24 @@ void TstTariffTools::homeopathyExportAsksBeforeOverwriting()
     TariffTools::exportHomeopathy(nullptr);
     QVERIFY(readTestFile(file).endsWith("\nArnica\t\t\t\t\t\t\t\t70.01.\t\t\t\t\t\t\t\n"));
     QCOMPARE(recorder.texts(), QStringList{" Die Homöopathie wurde erfolgreich exportiert! "});
+}
+
+void TstTariffTools::componentToolsNameAMissingComponent()
+{
+    qputenv("VESK_COMPONENTS", m_folder->file(QStringLiteral("keine_komponenten/")).toUtf8());
+    QVERIFY(QDir().mkpath(m_folder->file(QStringLiteral("tariffs"))));
+    const QString tariffs = m_folder->file(QStringLiteral("tariffs/tariffs.db"));
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, tariffs));
+    MessageWindow::Recorder recorder;
+    TariffTools::createMigel();
+    TariffTools::createPhysio();
+    TariffTools::createTarmedTaxPoints();
+    qunsetenv("VESK_COMPONENTS");
+    QCOMPARE(recorder.texts(),
+             QStringList({" Die Sumex-Komponente 'MiGeL' ist nicht installiert! ",
+                          " Die Sumex-Komponente 'Physio' ist nicht installiert! ",
+                          " Die Sumex-Komponente 'TarmedTPV' ist nicht installiert! "}));
+    QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("c/tpwList.txt"))));
 }
 
 VESK_TEST(TstTariffTools)
