@@ -331,6 +331,14 @@ public slots:
     void create_physio_tpwerte();
     void create_tpwerte();
     void test();
+    void createTarmedLists();
+    void cancelCreatingTarmedLists();
+    void create_tarcode_kptarmed();
+    void test7();
+    void create_tarmed_files();
+    void create_tarmed();
+    void test4();
+    void test5();
 
 public:
 protected:

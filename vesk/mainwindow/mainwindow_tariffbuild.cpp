@@ -119,3 +119,43 @@ void mainWindow::test()
 {
     TariffTools::showListEditTest();
 }
+
+void mainWindow::createTarmedLists()
+{
+    TariffTools::createTarmedLists(this);
+}
+
+void mainWindow::cancelCreatingTarmedLists()
+{
+    TariffTools::tarmedListsCancelled() = true;
+}
+
+void mainWindow::create_tarcode_kptarmed()
+{
+    TariffTools::createTarmedCodeLists(this);
+}
+
+void mainWindow::test7()
+{
+    TariffTools::createTarmedCumulationList(this);
+}
+
+void mainWindow::create_tarmed_files()
+{
+    TariffTools::createTarmedFiles(this);
+}
+
+void mainWindow::create_tarmed()
+{
+    TariffTools::createTarmedChapter02Listing();
+}
+
+void mainWindow::test4()
+{
+    TariffTools::createTarmedTestChapterFiles();
+}
+
+void mainWindow::test5()
+{
+    TariffTools::createTarmedPositionListing();
+}

@@ -9,14 +9,17 @@
 #include "medidatabuilder.h"
 #include "plistedit.h"
 #include "programfolder.h"
+#include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "tariffbuilddialogs.h"
+#include "tarmedcomponentlists.h"
 #include "tarmeddatabase.h"
 #include "tarmedlists.h"
 #include "updatestamp.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTextBrowser>
@@ -95,6 +98,18 @@ void buildComponentTable(bool (*build)(PSQLiteDatabase &, QString *))
         showMessage(error, 10000);
 }
 
+void showComponentDocumentation(const QString &documentation)
+{
+    if (documentation.isEmpty())
+        return;
+    auto *browser = new QTextBrowser;
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->setObjectName(QStringLiteral("componentDocumentation"));
+    browser->setHtml(documentation);
+    browser->resize(600, 500);
+    browser->show();
+}
+
 void writeComponentTaxPoints(TaxPointSource source)
 {
     if (TariffTools::developerToolsOff())
@@ -106,21 +121,184 @@ void writeComponentTaxPoints(TaxPointSource source)
         TariffWaitCursor wait;
         ok = writeTaxPointList(source, &error, &documentation);
     }
-    if (!documentation.isEmpty()) {
-        auto *browser = new QTextBrowser;
-        browser->setAttribute(Qt::WA_DeleteOnClose);
-        browser->setObjectName(QStringLiteral("componentDocumentation"));
-        browser->setHtml(documentation);
-        browser->resize(600, 500);
-        browser->show();
-    }
+    showComponentDocumentation(documentation);
     if (!ok)
         showMessage(error, 10000);
+}
+
+QString tarmedSupportMessage(const QString &first)
+{
+    return first + QStringLiteral("\n Bitte wenden Sie sich an: support@vesk.ch ");
+}
+
+// KPtarmed.txt of the program folder; "" with the message shown when it is missing or unreadable.
+bool readProgramFolderIndex(QString *text)
+{
+    const QString path = programFolder() + QStringLiteral("KPtarmed.txt");
+    if (!QFile::exists(path)) {
+        showMessage(
+            tarmedSupportMessage(QStringLiteral(" Es fehlt eine Datei im vesk0000 Ordner. ")),
+            5000);
+        return false;
+    }
+    if (!readLatin1File(path, text)) {
+        showMessage(tarmedSupportMessage(QStringLiteral(
+                        " Es kann eine Datei im vesk0000 Ordner nicht geöffnet werden. ")),
+                    5000);
+        return false;
+    }
+    return true;
+}
+
+// What the four TARMED list runs share: the flag, the folder and language choice, the
+// component check, the progress window and the cancel.
+void runTarmedComponentTool(
+    QWidget *parent, bool guarded, bool readsIndex, const QString &progressText,
+    const std::function<TarmedRunResult(const QString &folder, int language, const QString &index,
+                                        const TarmedRunHooks &hooks, QString *error)> &run)
+{
+    if (guarded && TariffTools::developerToolsOff())
+        return;
+    bool &cancelled = TariffTools::tarmedListsCancelled();
+    if (cancelled)
+        return;
+    const QString folder = TariffBuildDialogs::chooseFolder(
+        parent, QStringLiteral("Ordner als Speicherort für Listen auswählen"));
+    if (folder.isEmpty())
+        return;
+    bool installed = false;
+    {
+        TariffWaitCursor wait;
+        installed = tarmedComponentInstalled();
+    }
+    if (!installed) {
+        showMessage(tarmedComponentMissingText(), 5000);
+        return;
+    }
+    const int language = TariffBuildDialogs::chooseLanguage();
+    if (language < 0)
+        return;
+    QString index;
+    if (readsIndex && !readProgramFolderIndex(&index))
+        return;
+
+    auto *progress = new progressBar(parent);
+    progress->setText(progressText);
+    progress->hideIcon();
+    QObject::connect(progress, &progressBar::clickedCancel, [&cancelled] { cancelled = true; });
+    progress->show();
+    progress->setTotalSteps(6103);
+    progress->setProgress(100);
+    cancelled = false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+
+    TarmedRunHooks hooks;
+    hooks.step = [progress](const QString &code) {
+        progress->setProgress(progress->progress() + 1);
+        progress->setText(QStringLiteral("Die Tarmed-Listen werden erstellt ... ") + code);
+    };
+    hooks.cancelled = [&cancelled] { return cancelled; };
+    QString error;
+    const TarmedRunResult result = run(folder, language, index, hooks, &error);
+    if (result == TarmedRunResult::Cancelled)
+        cancelled = false;
+    progress->reset();
+    progress->hide();
+    progress->close();
+    delete progress;
+    if (result == TarmedRunResult::Failed)
+        showMessage(error, 5000);
 }
 
 } // namespace
 
 namespace TariffTools {
+
+bool &tarmedListsCancelled()
+{
+    static bool cancelled = false;
+    return cancelled;
+}
+
+void createTarmedLists(QWidget *parent)
+{
+    runTarmedComponentTool(
+        parent, false, true, QStringLiteral("Die Tarmed-Listen werden erstellt ..."),
+        [](const QString &folder, int language, const QString &index, const TarmedRunHooks &hooks,
+           QString *error) {
+            return writeTarmedChapterTree(folder + QLatin1Char('/'), language, index, hooks, error);
+        });
+}
+
+void createTarmedCodeLists(QWidget *parent)
+{
+    runTarmedComponentTool(
+        parent, true, false, QStringLiteral("Die Tarmed-Listen werden erstellt ..."),
+        [](const QString &folder, int language, const QString &, const TarmedRunHooks &hooks,
+           QString *error) {
+            return writeTarmedCodeLists(folder + QLatin1Char('/'), language, hooks, error);
+        });
+}
+
+void createTarmedCumulationList(QWidget *parent)
+{
+    runTarmedComponentTool(
+        parent, true, true, QStringLiteral("Die Tarmed-Listen werden erstellt ..."),
+        [](const QString &folder, int language, const QString &index, const TarmedRunHooks &hooks,
+           QString *error) {
+            return writeTarmedCumulationProbes(folder + QLatin1Char('/'), language, index,
+                                               programFolder() + QStringLiteral("test_listen.txt"),
+                                               hooks, error);
+        });
+}
+
+void createTarmedFiles(QWidget *parent)
+{
+    runTarmedComponentTool(
+        parent, true, false, QStringLiteral("Die Tarmed-Dateien werden erstellt ..."),
+        [](const QString &folder, int language, const QString &, const TarmedRunHooks &hooks,
+           QString *error) {
+            return writeTarmedComponentFiles(
+                folder, language, programFolder() + QStringLiteral("tarmed_mdb/tarmed.db"), hooks,
+                error);
+        });
+}
+
+void createTarmedChapter02Listing()
+{
+    QString error;
+    QString documentation;
+    const bool ok = writeTarmedChapter02Listing(driveCPath(QStringLiteral("tarmedTEST.xls")),
+                                                &error, &documentation);
+    showComponentDocumentation(documentation);
+    if (!ok)
+        showMessage(error, 5000);
+}
+
+void createTarmedTestChapterFiles()
+{
+    if (developerToolsOff())
+        return;
+    QString index;
+    if (!readLatin1File(programFolder() + QStringLiteral("KPtarmed.txt"), &index))
+        return;
+    QString error;
+    if (!writeTarmedTestChapterFiles(programFolder(), index, &error))
+        showMessage(error, 5000);
+}
+
+void createTarmedPositionListing()
+{
+    if (developerToolsOff())
+        return;
+    QString error;
+    QString documentation;
+    const bool ok = writeTarmedPositionListing(programFolder() + QStringLiteral("tarmedTEST.txt"),
+                                               &error, &documentation);
+    showComponentDocumentation(documentation);
+    if (!ok)
+        showMessage(error, 5000);
+}
 
 void createMigel()
 {

@@ -42,6 +42,21 @@ void createPhysioTaxPoints();
 void createTarmedTaxPoints();
 // "Debug-TEST 1": an empty editable list with a column of each kind, free-standing.
 void showListEditTest();
+// The TARMED lists from the TARMED component, each with a progress window whose "Abbrechen"
+// sets the cancel flag: the chapter trees ("Tarmed-Listen aus Sumex erstellen"), the code lists
+// with the chapter index ("Tarmed_code-Liste ..."), the cumulation probes ("Liste
+// Tarmed_Kumulationen") and the full set of list files ("Tarmed-Dateien für VESK aus Sumex
+// erstellen"). A tool started while the flag is set does nothing.
+void createTarmedLists(QWidget *parent);
+void createTarmedCodeLists(QWidget *parent);
+void createTarmedCumulationList(QWidget *parent);
+void createTarmedFiles(QWidget *parent);
+// The cancel flag of those runs.
+bool &tarmedListsCancelled();
+// The developer's test listings of the TARMED component.
+void createTarmedChapter02Listing();
+void createTarmedTestChapterFiles();
+void createTarmedPositionListing();
 
 // Whether the developer tools are off: VESK_DEFAULT is "ON" (or missing).
 bool developerToolsOff();

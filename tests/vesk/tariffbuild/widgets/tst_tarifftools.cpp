@@ -95,6 +95,7 @@ private slots:
     void medicamentStepTwoNamesWhatIsLost();
     void homeopathyExportAsksBeforeOverwriting();
     void componentToolsNameAMissingComponent();
+    void tarmedChapterListsFromTheComponent();
 
 private:
     QScopedPointer<TestSupport::TempProgramFolder> m_folder;
@@ -272,6 +273,45 @@ void TstTariffTools::componentToolsNameAMissingComponent()
                           " Die Sumex-Komponente 'Physio' ist nicht installiert! ",
                           " Die Sumex-Komponente 'TarmedTPV' ist nicht installiert! "}));
     QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("c/tpwList.txt"))));
+}
+
+void TstTariffTools::tarmedChapterListsFromTheComponent()
+{
+    QVERIFY(
+        m_folder->write(QStringLiteral("components/sumex_tarmed/component.ini"), "[Properties]\n"));
+    QVERIFY(
+        m_folder->write(QStringLiteral("components/sumex_tarmed/services.tsv"),
+                        "Language\tCode\tChapter\tName255\tTP_MT\tTP_TT\tInternalFactor_MT\t"
+                        "InternalFactor_TT\n\t00.0010\t00.01\tKonsultation\t9.57\t8.19\t1\t1\n"));
+    qputenv("VESK_COMPONENTS", m_folder->file(QStringLiteral("components/")).toUtf8());
+    QTemporaryDir target;
+    TariffBuildDialogs::setFolderChooser([&target](const QString &) { return target.path(); });
+    MessageWindow::Recorder recorder;
+
+    // Without KPtarmed.txt in the program folder: the message, no file.
+    clickToolDialog("ok");
+    TariffTools::createTarmedLists(nullptr);
+    QCOMPARE(recorder.texts(),
+             QStringList{" Es fehlt eine Datei im vesk0000 Ordner. \n Bitte wenden Sie "
+                         "sich an: support@vesk.ch "});
+    QVERIFY(m_folder->write(QStringLiteral("KPtarmed.txt"),
+                            "00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n"));
+
+    // While the cancel flag is set nothing starts.
+    TariffTools::tarmedListsCancelled() = true;
+    TariffTools::createTarmedLists(nullptr);
+    QVERIFY(!QFile::exists(target.path() + QStringLiteral("/00.txt")));
+    TariffTools::tarmedListsCancelled() = false;
+
+    clickToolDialog("ok");
+    TariffTools::createTarmedLists(nullptr);
+    qunsetenv("VESK_COMPONENTS");
+    const QByteArray list = "00\tGrundleistungen\n\t00.01\tKonsultation\n"
+                            "\t\t00.0010\tKonsultation\t9.57\t8.19\t\t\t\n";
+    QCOMPARE(readTestFile(target.path() + QStringLiteral("/00.txt")), list);
+    QCOMPARE(readTestFile(target.path() + QStringLiteral("/00_99.txt")), list);
+    QCOMPARE(recorder.shown.size(), 1);
+    QVERIFY(!TariffTools::tarmedListsCancelled());
 }
 
 VESK_TEST(TstTariffTools)
