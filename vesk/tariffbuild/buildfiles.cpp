@@ -3,6 +3,7 @@
 
 #include "platformconfig.h"
 #include "programfolder.h"
+#include "psqlitedatabase.h"
 #include "textcoding.h"
 
 #include <QFile>
@@ -73,4 +74,39 @@ bool replaceByBuiltFile(const QString &path, QString *error)
     }
     QFile::remove(path + QStringLiteral(".old"));
     return true;
+}
+
+BuildStatements::BuildStatements(PSQLiteDatabase &db) : m_db(db) {}
+
+bool BuildStatements::run(const QString &sql, const QVariantList &params)
+{
+    if (!ok())
+        return false;
+    m_db.exec(sql, params);
+    if (m_db.lastError().isEmpty())
+        return true;
+    m_failure = m_db.lastError();
+    return false;
+}
+
+bool BuildStatements::runValues(const QString &sql, const QStringList &values)
+{
+    QVariantList params;
+    for (const QString &v : values)
+        params.append(v);
+    return run(sql, params);
+}
+
+void BuildStatements::fail(const QString &text)
+{
+    if (ok())
+        m_failure = text;
+}
+
+bool BuildStatements::finish()
+{
+    run(QStringLiteral("COMMIT;"));
+    if (!ok())
+        m_db.exec(QStringLiteral("ROLLBACK;"));
+    return ok();
 }

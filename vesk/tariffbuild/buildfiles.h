@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+class PSQLiteDatabase;
 
 // The text in the 8-bit code page (Latin-1), written through a temporary file that replaces the
 // file only when all was written. False with a German reason in *error; the file then unchanged.
@@ -24,3 +27,23 @@ QString buildingName(const QString &path);
 // Puts the file built under buildingName(path) in the place of path (the old file, with its
 // journal, removed only then). False with a German reason; the old file then stays.
 bool replaceByBuiltFile(const QString &path, QString *error = nullptr);
+
+// The statements of one rebuild, run until one fails (the first failure is kept); finish()
+// commits when all went well and rolls back otherwise.
+class BuildStatements
+{
+public:
+    explicit BuildStatements(PSQLiteDatabase &db);
+    bool run(const QString &sql, const QVariantList &params = {});
+    // The same with text values, bound in order.
+    bool runValues(const QString &sql, const QStringList &values);
+    // Marks the rebuild as failed for a reason of the caller's.
+    void fail(const QString &text);
+    bool ok() const { return m_failure.isEmpty(); }
+    QString failure() const { return m_failure; }
+    bool finish();
+
+private:
+    PSQLiteDatabase &m_db;
+    QString m_failure;
+};

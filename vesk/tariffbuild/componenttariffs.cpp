@@ -54,42 +54,6 @@ QString componentOneLine(const QString &text)
     return t.simplified();
 }
 
-// Runs statements until one fails.
-class ComponentStatements
-{
-public:
-    explicit ComponentStatements(PSQLiteDatabase &db) : m_db(db) {}
-    void run(const QString &sql, const QStringList &values = {})
-    {
-        if (!m_failure.isEmpty())
-            return;
-        QVariantList params;
-        for (const QString &v : values)
-            params.append(v);
-        m_db.exec(sql, params);
-        if (!m_db.lastError().isEmpty())
-            m_failure = m_db.lastError();
-    }
-    void fail(const QString &text)
-    {
-        if (m_failure.isEmpty())
-            m_failure = text;
-    }
-    bool ok() const { return m_failure.isEmpty(); }
-    QString failure() const { return m_failure; }
-    bool finish()
-    {
-        run(QStringLiteral("COMMIT;"));
-        if (!ok())
-            m_db.exec(QStringLiteral("ROLLBACK;"));
-        return ok();
-    }
-
-private:
-    PSQLiteDatabase &m_db;
-    QString m_failure;
-};
-
 QString notInstalled(const QString &name)
 {
     return QStringLiteral(" Die Sumex-Komponente '%1' ist nicht installiert! ").arg(name);
@@ -110,7 +74,7 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     if (!component.setControl(QLatin1String(labor ? laborClassId : physioClassId)))
         return componentFail(error, notInstalled(name));
 
-    ComponentStatements sql(db);
+    BuildStatements sql(db);
     sql.run(QStringLiteral("BEGIN;"));
     const bool exists = db.tableExists(table);
     if (labor) {
@@ -241,7 +205,7 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
     if (!component.setControl(QLatin1String(migelClassId)))
         return componentFail(error, notInstalled(QStringLiteral("MiGeL")));
 
-    ComponentStatements sql(db);
+    BuildStatements sql(db);
     sql.run(QStringLiteral("BEGIN;"));
     if (db.tableExists(QStringLiteral("MIGEL")))
         sql.run(QStringLiteral("DROP TABLE MIGEL;"));
@@ -291,11 +255,12 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                 const int tabs = line.count(QLatin1Char('\t'));
                 if (lastPass && fields.size() >= 2 && tabs <= 2) {
                     const QString code = fields.at(0);
-                    sql.run(insert, {tabs == 1 ? QStringLiteral("0") : QStringLiteral("1"),
-                                     tabs == 1 ? code : code.left(2), tabs == 1 ? QString() : code,
-                                     QString(), fields.at(1), QString(), QString(), QString(),
-                                     QString(), QString(), QString(), QStringLiteral("20000101"),
-                                     QStringLiteral("99991231"), letter});
+                    sql.runValues(insert,
+                                  {tabs == 1 ? QStringLiteral("0") : QStringLiteral("1"),
+                                   tabs == 1 ? code : code.left(2), tabs == 1 ? QString() : code,
+                                   QString(), fields.at(1), QString(), QString(), QString(),
+                                   QString(), QString(), QString(), QStringLiteral("20000101"),
+                                   QStringLiteral("99991231"), letter});
                 }
                 if (!line.startsWith(QLatin1Char('\t'))) {
                     text += line + QLatin1Char('\n');
@@ -336,9 +301,9 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                             componentOneLine(componentText(search, "OldCode")),
                             componentDate(componentText(search, "ValidFrom")),
                             componentDate(to)};
-                        sql.run(insert, QStringList{QStringLiteral("2"), pattern.left(2),
-                                                    pattern.chopped(1)}
-                                            + values + QStringList{letter});
+                        sql.runValues(insert, QStringList{QStringLiteral("2"), pattern.left(2),
+                                                          pattern.chopped(1)}
+                                                  + values + QStringList{letter});
                         text += QString(code.size() > 8 ? 2 : 1, QLatin1Char('\t'))
                                 + values.join(QLatin1Char('\t')) + QLatin1Char('\n');
                     }

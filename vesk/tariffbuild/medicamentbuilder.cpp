@@ -27,42 +27,6 @@ QString medicamentPlaceholders(int n)
     return marks.join(QLatin1Char(','));
 }
 
-// Runs statements until one fails; the first failure is kept.
-class MedicamentStatements
-{
-public:
-    explicit MedicamentStatements(PSQLiteDatabase &db) : m_db(db) {}
-    bool run(const QString &sql, const QVariantList &params = {})
-    {
-        if (!m_failure.isEmpty())
-            return false;
-        m_db.exec(sql, params);
-        if (m_db.lastError().isEmpty())
-            return true;
-        m_failure = m_db.lastError();
-        return false;
-    }
-    bool ok() const { return m_failure.isEmpty(); }
-    void failWith(const QString &text)
-    {
-        if (m_failure.isEmpty())
-            m_failure = text;
-    }
-    QString failure() const { return m_failure; }
-    // COMMIT when all went well, else ROLLBACK.
-    bool finish()
-    {
-        run(QStringLiteral("COMMIT;"));
-        if (!ok())
-            m_db.exec(QStringLiteral("ROLLBACK;"));
-        return ok();
-    }
-
-private:
-    PSQLiteDatabase &m_db;
-    QString m_failure;
-};
-
 bool medicamentFail(QString *error, const QString &text)
 {
     if (error)
@@ -187,7 +151,7 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
         if (!db.open())
             return medicamentFail(
                 error, QStringLiteral("Die Datenbank %1 kann nicht erstellt werden.").arg(built));
-        MedicamentStatements sql(db);
+        BuildStatements sql(db);
         sql.run(QStringLiteral("BEGIN;"));
         sql.run(tariffTableSql(TariffDatabaseKind::MedicamentPreparation,
                                QStringLiteral("MEDIKAMENTE")));
@@ -281,7 +245,7 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
         return medicamentFail(error, prepError);
     qDebug().noquote() << QStringLiteral("data Zeilen: %1").arg(combinations.size());
 
-    MedicamentStatements sql(tariffs);
+    BuildStatements sql(tariffs);
     sql.run(QStringLiteral("BEGIN;"));
     if (tariffs.tableExists(QStringLiteral("MEDIKAMENTE")))
         sql.run(QStringLiteral("DROP TABLE MEDIKAMENTE;"));
@@ -309,7 +273,7 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     QString stampError;
     if (sql.ok()
         && !writeUpdateStamp(tariffs, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp, &stampError))
-        sql.failWith(stampError);
+        sql.fail(stampError);
     const bool ok = sql.finish();
     tariffs.close();
     if (!ok)
@@ -369,7 +333,7 @@ bool sortMedicaments(PSQLiteDatabase &db, QString *error, int *rows)
     for (int i = 0; i < all.size(); ++i)
         order.insert(medicamentSortKey(all.at(i).value(0), i, all.size()), i);
 
-    MedicamentStatements sql(db);
+    BuildStatements sql(db);
     sql.run(QStringLiteral("BEGIN;"));
     sql.run(QStringLiteral("DROP TABLE MEDIKAMENTE;"));
     sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, QStringLiteral("MEDIKAMENTE")));
@@ -432,7 +396,7 @@ bool importHomeopathy(PSQLiteDatabase &db, const QString &text, QString *error, 
         *rows = remedies.size();
     if (remedies.isEmpty())
         return true;
-    MedicamentStatements sql(db);
+    BuildStatements sql(db);
     sql.run(QStringLiteral("BEGIN;"));
     sql.run(QStringLiteral("DELETE FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';"));
     const QString insert = QStringLiteral("INSERT INTO MEDIKAMENTE (")

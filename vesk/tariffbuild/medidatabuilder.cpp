@@ -158,36 +158,24 @@ bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const
                            + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES(")
                            + marks.join(QLatin1Char(',')) + QStringLiteral(");");
 
-    QString failure;
-    auto run = [&](const QString &sql, const QVariantList &params = {}) {
-        if (!failure.isEmpty())
-            return;
-        db.exec(sql, params);
-        if (!db.lastError().isEmpty())
-            failure = db.lastError();
-    };
-    run(QStringLiteral("BEGIN;"));
+    BuildStatements sql(db);
+    sql.run(QStringLiteral("BEGIN;"));
     if (db.tableExists(QStringLiteral("zahler_2_vesk")))
-        run(QStringLiteral("DROP TABLE zahler_2_vesk;"));
-    run(createTableSql(QStringLiteral("zahler_2_vesk")));
+        sql.run(QStringLiteral("DROP TABLE zahler_2_vesk;"));
+    sql.run(createTableSql(QStringLiteral("zahler_2_vesk")));
     const int first = kind == MedidataListKind::PartnerList ? 1 : 0;
-    for (int i = first; i < lines.size() && failure.isEmpty(); ++i) {
+    for (int i = first; i < lines.size() && sql.ok(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        QVariantList params;
-        for (const QString &value : medidataRowValues(kind, line, i))
-            params.append(value);
-        run(insert, params);
+        sql.runValues(insert, medidataRowValues(kind, line, i));
     }
-    if (failure.isEmpty() && kind == MedidataListKind::PartnerList) {
-        QString stampError;
-        if (!writeUpdateStamp(db, QStringLiteral("UPDATE_MEDIDATA_VESK"), stamp, &stampError))
-            failure = stampError;
-    }
-    run(QStringLiteral("COMMIT;"));
-    if (!failure.isEmpty())
-        db.exec(QStringLiteral("ROLLBACK;"));
+    QString stampError;
+    if (sql.ok() && kind == MedidataListKind::PartnerList
+        && !writeUpdateStamp(db, QStringLiteral("UPDATE_MEDIDATA_VESK"), stamp, &stampError))
+        sql.fail(stampError);
+    sql.finish();
+    const QString failure = sql.failure();
     db.close();
     if (!failure.isEmpty())
         return fail(QStringLiteral("Die Partnerliste konnte nicht gespeichert werden: ") + failure);
