@@ -423,6 +423,10 @@ void createTarmedDatabaseFiles(QWidget *parent)
     }
     const QString keyDate = versions.at(chosen).validFrom;
     qDebug().noquote() << QStringLiteral("Stichdatum gewählt: ") + keyDate;
+    if (tarmedListsCancelled()) {
+        db.close();
+        return;
+    }
 
     const QString folder = TariffBuildDialogs::chooseFolder(
         parent, QStringLiteral("Ordner als Speicherort für Listen auswählen"));

@@ -96,6 +96,7 @@ private slots:
     void homeopathyExportAsksBeforeOverwriting();
     void componentToolsNameAMissingComponent();
     void tarmedChapterListsFromTheComponent();
+    void swissmedicNumbersAndNewestMonth();
 
 private:
     QScopedPointer<TestSupport::TempProgramFolder> m_folder;
@@ -312,6 +313,39 @@ void TstTariffTools::tarmedChapterListsFromTheComponent()
     QCOMPARE(readTestFile(target.path() + QStringLiteral("/00_99.txt")), list);
     QCOMPARE(recorder.shown.size(), 1);
     QVERIFY(!TariffTools::tarmedListsCancelled());
+}
+
+void TstTariffTools::swissmedicNumbersAndNewestMonth()
+{
+    QVERIFY(QDir().mkpath(m_folder->file(QStringLiteral("tariffs"))));
+    const QString tariffs = m_folder->file(QStringLiteral("tariffs/tariffs.db"));
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, tariffs));
+    {
+        PSQLiteDatabase db(tariffs);
+        QVERIFY(db.open());
+        const char *rows[][3] = {{"123", "20180131", "01."},
+                                 {"0", "20180228", "01."},
+                                 {"123456789", "20180228", "02."},
+                                 {"", "20190331", "70.01."}};
+        for (const auto &r : rows)
+            db.exec(
+                QStringLiteral("INSERT INTO MEDIKAMENTE (SM_NR,DAT_BIS,GRUPPE) VALUES (?,?,?);"),
+                {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2])});
+        db.close();
+    }
+    MessageWindow::Recorder recorder;
+    TariffTools::fillSwissmedicNumbers();
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE ORDER BY rowid;")),
+             (QList<QStringList>{{"00000123"}, {"0"}, {"123456789"}, {""}}));
+    // The newest month of the lists (the remedies left out) becomes open-ended, once.
+    TariffTools::setNewestMonthOpen();
+    TariffTools::setNewestMonthOpen();
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT DAT_BIS FROM MEDIKAMENTE ORDER BY rowid;")),
+             (QList<QStringList>{{"20180131"}, {"99991231"}, {"99991231"}, {"20190331"}}));
+    QCOMPARE(recorder.texts(),
+             QStringList({" Die SwissMedic-Nummern wurden links mit Nummern aufgefüllt! ",
+                          " Der letzte Monat 20180228 wurde auf unendlich gesetzt: 99991231 ",
+                          " Höchste Datum wurde bereits gesetzt."}));
 }
 
 VESK_TEST(TstTariffTools)
