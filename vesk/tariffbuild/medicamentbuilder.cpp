@@ -49,7 +49,7 @@ QVector<int> medicamentTargetColumns(const QStringList &header)
     QVector<int> targets(MedicamentTargetCount, -1);
     for (int i = 0; i < header.size(); ++i) {
         const QString h = header.at(i).toLower();
-        auto has = [&h](const char *piece) { return h.contains(QLatin1String(piece)); };
+        auto has = [&h](const char *word) { return h.contains(QLatin1String(word)); };
         if (has("hersteller"))
             targets[MediHersteller] = i;
         if (has("pharmacode"))

@@ -259,7 +259,7 @@ void TstMedicamentBuild::homeopathyTransfer()
     QCOMPARE(sqliteRows(tariffs, QStringLiteral(
                                      "SELECT COUNT(*) FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';")),
              (QList<QStringList>{{"2"}}));
-    // Windows line ends: the CR does not become part of BEZ_I.
+    // Windows line ends: the CR does not end up in BEZ_I.
     QVERIFY(importHomeopathy(
         db, header + QStringLiteral("Nux' D12\t\t2.00\t\t\t\t\t\t70.03.\t\t\t\t\t\t\tNoce\r\n"),
         &error, &rows));
