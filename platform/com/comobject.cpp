@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 #include "platformconfig.h"
+#include "sumextariffs.h"
 #include "sumextarmed.h"
 #include "tarmedtpv.h"
 #include "trustx.h"
@@ -41,6 +42,21 @@ const QList<Factory> &factories()
         {SumexTarmed::classId(), SumexTarmed::folderName(),
          [](const ComIniFile &data, const QString &dataFolder) {
              return SumexTarmed::create(data, dataFolder);
+         }},
+        {SumexTariffCatalogue::classId(SumexTariffCatalogue::Migel),
+         SumexTariffCatalogue::folderName(SumexTariffCatalogue::Migel),
+         [](const ComIniFile &data, const QString &dataFolder) {
+             return SumexTariffCatalogue::create(SumexTariffCatalogue::Migel, data, dataFolder);
+         }},
+        {SumexTariffCatalogue::classId(SumexTariffCatalogue::Labor),
+         SumexTariffCatalogue::folderName(SumexTariffCatalogue::Labor),
+         [](const ComIniFile &data, const QString &dataFolder) {
+             return SumexTariffCatalogue::create(SumexTariffCatalogue::Labor, data, dataFolder);
+         }},
+        {SumexTariffCatalogue::classId(SumexTariffCatalogue::Physio),
+         SumexTariffCatalogue::folderName(SumexTariffCatalogue::Physio),
+         [](const ComIniFile &data, const QString &dataFolder) {
+             return SumexTariffCatalogue::create(SumexTariffCatalogue::Physio, data, dataFolder);
          }},
     };
     return list;

@@ -459,6 +459,42 @@ public:
 private:
     BackupActions *m_backupActions = nullptr;
 
+    // ---- tariff database tools of the developer menu (mainwindow_tariffbuild.cpp) -------------
+public slots:
+    void create_tarmed_DB();
+    void create_tarmed_DB_files();
+    void create_Unicode_files();
+    void create_plz();
+    void create_update_tariffs();
+    void create_medidata_superliste();
+    void create_medidata_liste();
+    void create_allCodes();
+    void create_medi();
+    void create_medi_fillSMNR();
+    void create_medi_setDateToMax();
+    void create_medi_sort();
+    void create_medi_old();
+    void export_homeopathie();
+    void import_homeopathie();
+    void create_index_tariffs();
+    void test2();
+    void test3();
+    void create_migel();
+    void create_labor();
+    void create_physio();
+    void create_labor_tpwerte();
+    void create_physio_tpwerte();
+    void create_tpwerte();
+    void test();
+    void createTarmedLists();
+    void cancelCreatingTarmedLists();
+    void create_tarcode_kptarmed();
+    void test7();
+    void create_tarmed_files();
+    void create_tarmed();
+    void test4();
+    void test5();
+
 public:
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

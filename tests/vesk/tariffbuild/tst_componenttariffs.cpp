@@ -1,0 +1,359 @@
+// MIGEL, LABOR and PHYSIO copied out of the Sumex tariff components' stand-ins, their text lists,
+// and the tax-point value lists. The stand-ins' data come from the sample lists of
+// ../shared/samples/tariffs/, turned into their tables here.
+#include "comobject.h"
+#include "componenttariffs.h"
+#include "psqlitedatabase.h"
+#include "sqliterows.h"
+#include "tariffbuildfiles.h"
+#include "tariffschema.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+// The records of a CSV text: fields separated by sep, quoted fields may hold separators and
+// line feeds, "" inside quotes is one quote.
+QList<QStringList> parseSampleCsv(const QString &text, QChar sep)
+{
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size()
+                && text.at(i + 1) == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == sep) {
+            fields.append(field);
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            fields.append(field);
+            field.clear();
+            records.append(fields);
+            fields.clear();
+        } else if (c != QLatin1Char('\r')) {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !fields.isEmpty())
+        records.append(fields + QStringList{field});
+    return records;
+}
+
+QString escapeSampleValue(QString v)
+{
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    v.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    v.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return v;
+}
+
+QList<QStringList> sampleRecords(const QString &file, QChar sep)
+{
+    const QList<QStringList> all = parseSampleCsv(
+        readLatin1(TestSupport::sharedDir() + QStringLiteral("/samples/tariffs/") + file), sep);
+    return all.mid(1); // without the header
+}
+
+QString oneLine(QString v)
+{
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v.simplified();
+}
+
+} // namespace
+
+struct ComponentFixture
+{
+    QTemporaryDir dir;
+    QString components() const { return dir.path() + QStringLiteral("/components/"); }
+    QString driveC() const { return dir.path() + QStringLiteral("/c/"); }
+    void install(const QString &folder, const QString &table, const QString &text) const
+    {
+        writeTestBytes(components() + folder + QStringLiteral("/component.ini"), "[Properties]\n");
+        writeTestBytes(components() + folder + QLatin1Char('/') + table, text.toUtf8());
+    }
+};
+
+class TstComponentTariffs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void taxPointRule();
+    void migelFromTheSampleList();
+    void missingComponentLeavesTheTable();
+    void laborTwiceKeepsThePreviousList();
+    void physioFromTheSampleList();
+    void taxPointLists();
+
+private:
+    QScopedPointer<ComponentFixture> m_fixture;
+};
+
+void TstComponentTariffs::init()
+{
+    m_fixture.reset(new ComponentFixture);
+    qputenv("VESK_COMPONENTS", m_fixture->components().toUtf8());
+    qputenv("VESK_DRIVE_C", m_fixture->driveC().toUtf8());
+    QDir().mkpath(m_fixture->driveC());
+}
+
+void TstComponentTariffs::cleanup()
+{
+    qunsetenv("VESK_COMPONENTS");
+    qunsetenv("VESK_DRIVE_C");
+    m_fixture.reset();
+}
+
+void TstComponentTariffs::taxPointRule()
+{
+    QCOMPARE(tariffTaxPoints(QStringLiteral("12")), QStringLiteral("12.00"));
+    QCOMPARE(tariffTaxPoints(QStringLiteral("12,5")), QStringLiteral("12.50"));
+    QCOMPARE(tariffTaxPoints(QStringLiteral("12.")), QStringLiteral("12.00"));
+    QCOMPARE(tariffTaxPoints(QStringLiteral("12.345")), QStringLiteral("12.345"));
+}
+
+void TstComponentTariffs::migelFromTheSampleList()
+{
+    const QList<QStringList> sample
+        = sampleRecords(QStringLiteral("MiGel_2022v2.csv"), QLatin1Char(','));
+    QVERIFY(sample.size() > 5);
+    QString tsv
+        = QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\tInterpretation\tLimitation\t"
+                         "OldCode\tValidFrom\tValidTo\n");
+    for (const QStringList &r : sample)
+        tsv += QStringLiteral("D\t") + r.value(0) + QLatin1Char('\t')
+               + escapeSampleValue(r.value(1)) + QStringLiteral("\t\t")
+               + escapeSampleValue(r.value(2)) + QLatin1Char('\t') + r.value(3)
+               + QStringLiteral("\t\t\t\t2014-01-01\t\n");
+    // One code at two dates (the newest data win), one found only at the oldest date, one with a
+    // multi-line interpretation and limitation, and one of another language.
+    tsv += QStringLiteral(
+        "D\t01.01.99.00.1\tAlt\t\t\t1\t\t\t\t2014-01-01\t2017-12-31\n"
+        "D\t01.01.99.00.1\tNeu\t\t\t2\t\t\t\t2018-01-01\t\n"
+        "D\t01.02.99.00.1\tNur "
+        "früher\t1\tStk\t3,5\tA\\r\\nB\\tC\tL1\\nL2\\r\\n\tX1\t2014-01-01\t2014-12-31\n"
+        "F\t01.01.01.00.1\tTire-lait\t\t\t47\t\t\t\t2014-01-01\t\n");
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"), tsv);
+    QVERIFY(writeLatin1(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
+                        QStringLiteral("01\tMilchpumpen und Absaugung\n\t01.01\tMilchpumpen\n\n"
+                                       "\t01.02\tAbsauggeräte\n\t01.03\tAbsaugsystem\n")));
+
+    QTemporaryDir dbDir;
+    const QString path = dbDir.path() + QStringLiteral("/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildMigelTable(db, &error), qPrintable(error));
+    db.close();
+
+    // The text list: the titles in each of the ten passes, each followed by the items first
+    // found at that pass's date.
+    auto itemLine = [](const QStringList &r) -> QString {
+        return QStringLiteral("\t\t") + r.value(0) + QLatin1Char('\t') + oneLine(r.value(1))
+               + QStringLiteral("\t\t") + oneLine(r.value(2)) + QLatin1Char('\t')
+               + QString::number(r.value(3).toDouble(), 'f', 2)
+               + QStringLiteral("\t\t\t\t20140101\t99991231\n");
+    };
+    QString first01;
+    QString first02;
+    QString first03;
+    for (const QStringList &r : sample) {
+        const QString prefix = r.value(0).left(5);
+        (prefix == QLatin1String("01.01")   ? first01
+         : prefix == QLatin1String("01.02") ? first02
+                                            : first03)
+            += itemLine(r);
+    }
+    first01 += QStringLiteral("\t\t01.01.99.00.1\tNeu\t\t\t2.00\t\t\t\t20180101\t99991231\n");
+    const QString top = QStringLiteral("01\tMilchpumpen und Absaugung\n");
+    const QString sub1 = QStringLiteral("\t01.01\tMilchpumpen\n");
+    const QString sub2 = QStringLiteral("\t01.02\tAbsauggeräte\n");
+    const QString sub3 = QStringLiteral("\t01.03\tAbsaugsystem\n");
+    QString expected = top + sub1 + first01 + sub2 + first02 + sub3 + first03;
+    for (int pass = 1; pass < 9; ++pass)
+        expected += top + sub1 + sub2 + sub3;
+    expected += top + sub1 + sub2
+                + QStringLiteral(
+                    "\t\t01.02.99.00.1\tNur früher\t1\tStk\t3.50\tA<br>B C\tL1*L2<br>*\tX1\t"
+                    "20140101\t20141231\n")
+                + sub3;
+    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("migel_D.txt")), expected);
+    // No title file for French: no rows, the debug line names it; an empty list.
+    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("migel_F.txt")), QString());
+
+    QCOMPARE(sqliteRows(path, QStringLiteral(
+                                  "SELECT DEPTH,CODE_TITEL_0,CODE_TITEL_1,NAME,VALID_FROM,VALID_TO "
+                                  "FROM MIGEL WHERE DEPTH != '2' ORDER BY rowid;")),
+             (QList<QStringList>{
+                 {"0", "01", "", "Milchpumpen und Absaugung", "20000101", "99991231"},
+                 {"1", "01", "01.01", "Milchpumpen", "20000101", "99991231"},
+                 {"1", "01", "01.02", QStringLiteral("Absauggeräte"), "20000101", "99991231"},
+                 {"1", "01", "01.03", "Absaugsystem", "20000101", "99991231"}}));
+    QCOMPARE(sqliteRows(path,
+                        QStringLiteral(
+                            "SELECT COUNT(*), COUNT(DISTINCT CODE) FROM MIGEL WHERE DEPTH = '2';")),
+             (QList<QStringList>{
+                 {QString::number(sample.size() + 2), QString::number(sample.size() + 2)}}));
+    QCOMPARE(
+        sqliteRows(path, QStringLiteral("SELECT NAME,TP FROM MIGEL WHERE CODE = '01.01.99.00.1';")),
+        (QList<QStringList>{{"Neu", "2.00"}}));
+    // Line feeds of the sample's names do not reach the table.
+    QCOMPARE(
+        sqliteRows(path, QStringLiteral(
+                             "SELECT COUNT(*) FROM MIGEL WHERE NAME LIKE '%' || char(10) || '%';")),
+        (QList<QStringList>{{"0"}}));
+    QCOMPARE(
+        sqliteRows(path, QStringLiteral(
+                             "SELECT CODE_TITEL_0,CODE_TITEL_1,INTERPRETATION,LIMITATION,OLDCODE "
+                             "FROM MIGEL WHERE CODE = '01.02.99.00.1';")),
+        (QList<QStringList>{{"01", "01.02", "A<br>B C", "L1*L2<br>*", "X1"}}));
+}
+
+void TstComponentTariffs::missingComponentLeavesTheTable()
+{
+    QTemporaryDir dbDir;
+    const QString path = dbDir.path() + QStringLiteral("/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    db.exec(QStringLiteral("INSERT INTO MIGEL (CODE) VALUES ('bleibt');"));
+    db.exec(QStringLiteral("INSERT INTO PHYSIO (CODE) VALUES ('bleibt');"));
+    QString error;
+    QVERIFY(!buildMigelTable(db, &error));
+    QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'MiGeL' ist nicht installiert! "));
+    QVERIFY(!buildPhysioTable(db, &error));
+    QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'Physio' ist nicht installiert! "));
+    QVERIFY(!buildLaborTable(db, &error));
+    QVERIFY(!writeTaxPointList(TaxPointSource::Tarmed, &error));
+    QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'TarmedTPV' ist nicht installiert! "));
+    db.close();
+    QCOMPARE(sqliteRows(
+                 path, QStringLiteral("SELECT CODE FROM MIGEL UNION ALL SELECT CODE FROM PHYSIO;")),
+             (QList<QStringList>{{"bleibt"}, {"bleibt"}}));
+    QVERIFY(!QFile::exists(m_fixture->driveC() + QStringLiteral("tpwList.txt")));
+}
+
+void TstComponentTariffs::laborTwiceKeepsThePreviousList()
+{
+    const QString header = QStringLiteral(
+        "Language\tCode\tName\tTP\tAnonymousCode\tLimitation\tValidFrom\tValidTo\n");
+    m_fixture->install(
+        QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+        header
+            + QStringLiteral(
+                "D\t1000.00\tBlutbild Limitation: nur Praxis\t1,5\t1000A\t\t2018-01-01\t\n"
+                "D\t1001.00\tAlt.. Wert\t12\t\tnur  einmal\t2010-01-01\t2017-12-31\n"
+                "F\t1000.00\tFormule sanguine\t1,5\t1000A\t\t2018-01-01\t\n"));
+    QTemporaryDir dbDir;
+    const QString path = dbDir.path() + QStringLiteral("/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    const QString list = QStringLiteral(
+        "1000.00\tBlutbild. Limitation: nur Praxis\t1.50\t1000A\t\t20180101\t99991231\n"
+        "1001.00\tAlt. Wert\t12.00\t\tnur einmal\t20100101\t20171231\n");
+    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
+    QVERIFY(buildLaborTable(db, &error));
+    db.close();
+    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list + list);
+    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("labList_I.txt")), QString());
+    // Open-ended rows replaced, the ended one kept from the first run and inserted again; the
+    // table keeps the texts unchanged.
+    QCOMPARE(
+        sqliteRows(path, QStringLiteral(
+                             "SELECT CODE,NAME,TP,VALID_TO,LANGUAGE FROM LABOR ORDER BY rowid;")),
+        (QList<QStringList>{{"1001.00", "Alt.. Wert", "12.00", "20171231", "D"},
+                            {"1000.00", "Blutbild Limitation: nur Praxis", "1.50", "99991231", "D"},
+                            {"1001.00", "Alt.. Wert", "12.00", "20171231", "D"},
+                            {"1000.00", "Formule sanguine", "1.50", "99991231", "F"}}));
+}
+
+void TstComponentTariffs::physioFromTheSampleList()
+{
+    const QList<QStringList> sample
+        = sampleRecords(QStringLiteral("physiotarif2025_07_01.csv"), QLatin1Char(';'));
+    QVERIFY(sample.size() > 5);
+    QString tsv = QStringLiteral(
+        "Language\tCode\tName\tTP\tLimitation\tInterpretation\tValidFrom\tValidTo\n");
+    QString expected;
+    for (const QStringList &r : sample) {
+        tsv += QStringLiteral("D\t") + r.value(0) + QLatin1Char('\t')
+               + escapeSampleValue(r.value(1)) + QLatin1Char('\t') + r.value(2)
+               + QStringLiteral("\t\t\t2025-07-01\t\n");
+        expected += r.value(0).simplified() + QLatin1Char('\t') + oneLine(r.value(1))
+                    + QLatin1Char('\t') + tariffTaxPoints(r.value(2).simplified())
+                    + QStringLiteral("\t\t\t20250701\t99991231\n");
+    }
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"), tsv);
+    QTemporaryDir dbDir;
+    const QString path = dbDir.path() + QStringLiteral("/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    db.exec(QStringLiteral("INSERT INTO PHYSIO (CODE) VALUES ('alt');"));
+    QString error;
+    QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
+    db.close();
+    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("physioList_D.txt")), expected);
+    QCOMPARE(
+        sqliteRows(
+            path,
+            QStringLiteral(
+                "SELECT COUNT(*) FROM PHYSIO WHERE LANGUAGE = 'D' AND VALID_TO = '99991231';")),
+        (QList<QStringList>{{QString::number(sample.size())}}));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT COUNT(*) FROM PHYSIO WHERE CODE = 'alt';")),
+             (QList<QStringList>{{"0"}}));
+}
+
+void TstComponentTariffs::taxPointLists()
+{
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("tpvalues.tsv"),
+                       QStringLiteral("Law\tCanton\tSettlement\tValue\tFrom\tTo\n"
+                                      "UVG\tAG\tPaper\t1.1\t01.01.2018\t31.12.2018\n"
+                                      "KVG\tZH\tPaper\t1\t01.01.2018\t\n"
+                                      "KVG\tZH\tElectronic\t0.9\t01.01.2018\t\n"
+                                      "KVG\tZH\tPaper\t0.95\t01.01.2017\t31.12.2017\n"));
+    m_fixture->install(
+        QStringLiteral("tarmed_tpv"), QStringLiteral("tpv.tsv"),
+        QStringLiteral("Law\tCanton\tValue1\tValue2\tText\tValidFrom\tValidTo\n"
+                       "KVG\tCantonUndefined\t0.89\t1\tx\t01.01.2018\t31.12.2018\n"));
+    QString error;
+    QVERIFY2(writeTaxPointList(TaxPointSource::Labor, &error), qPrintable(error));
+    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt")),
+             QStringLiteral("KVG\tZH\t1\t01.01.2018\t\nKVG\tZH\t0.95\t01.01.2017\t31.12.2017\n"
+                            "UVG\tAG\t1.1\t01.01.2018\t31.12.2018\n"));
+    Platform::ComRegistry::clearTrace();
+    QString documentation;
+    QVERIFY2(writeTaxPointList(TaxPointSource::Tarmed, &error, &documentation), qPrintable(error));
+    QVERIFY(documentation.contains(QStringLiteral("SearchTPVPhysician")));
+    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList.txt")),
+             QStringLiteral("KVG\tCantonUndefined\t0.89\t1\t01.01.2018\t31.12.2018\n"));
+    int searches = 0;
+    for (const QString &line : Platform::ComRegistry::trace())
+        searches += line.contains(QStringLiteral("searchtpvphysician")) ? 1 : 0;
+    QCOMPARE(searches, 155);
+}
+
+VESK_TEST(TstComponentTariffs)
+#include "tst_componenttariffs.moc"

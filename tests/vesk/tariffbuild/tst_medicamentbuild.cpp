@@ -1,0 +1,275 @@
+// The medicament table of tariffs.db: the monthly lists through the preparation database, the
+// sort order and the homeopathy transfer.
+#include "medicamentbuilder.h"
+#include "psqlitedatabase.h"
+#include "sqliterows.h"
+#include "tariffbuildfiles.h"
+#include "tariffschema.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+const char *const mediHeader = "Hersteller\tPharmacode\tSwissmedic-Nr.\tDatum\tBezeichnung\t"
+                               "Preis PUB\tLimitation\tLim-Punkte\tGruppe\tSubstanz\tGenerika\t"
+                               "Selbstbehalt\n";
+
+QString mediLine(const QString &name, const QString &price, const QString &date = "01.02.2017",
+                 const QString &group = "010200")
+{
+    return QStringLiteral("Firma\t123\t456\t") + date + QLatin1Char('\t') + name + QLatin1Char('\t')
+           + price + QStringLiteral("\t\t\t") + group + QStringLiteral("\tStoff\tG\t10%\n");
+}
+
+// A MEDIKAMENTE table of tariffs.db with the given names (GRUPPE "01.").
+void fillMedicaments(const QString &path, const QStringList &names, const QStringList &groups = {})
+{
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    db.exec(QStringLiteral("BEGIN;"));
+    for (int i = 0; i < names.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (BEZ_D,GRUPPE,PREIS) VALUES (?,?,'1.00');"),
+                {names.at(i), groups.value(i, QStringLiteral("01."))});
+    db.exec(QStringLiteral("COMMIT;"));
+    db.close();
+}
+
+} // namespace
+
+class TstMedicamentBuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineValues();
+    void groupsAndPrices_data();
+    void groupsAndPrices();
+    void monthlyListsIntoTheTable();
+    void failuresLeaveTheOldFiles();
+    void sortKeys();
+    void sortRewritesInKeyOrder();
+    void homeopathyTransfer();
+};
+
+void TstMedicamentBuild::lineValues()
+{
+    const QVector<int> targets = medicamentTargetColumns(
+        QString::fromLatin1(mediHeader).trimmed().split(QLatin1Char('\t'))
+        + QStringList{QStringLiteral("Preis"), QStringLiteral("Swissmedic")});
+    QCOMPARE(targets.value(MediSmNr), 2);  // "Swissmedic" alone feeds nothing
+    QCOMPARE(targets.value(MediPreis), 5); // "Preis" without "pub" neither
+    QCOMPARE(targets.value(MediLimitation), 6);
+    QCOMPARE(targets.value(MediLimitP), 7); // "lim" and "kte"
+    QCOMPARE(medicamentLineValues(targets, QStringLiteral(" A \r\tP\t1\t31.12.2016\tX'y\t12,5\n")),
+             (QStringList{"A", "P", "1", "20161231", "X'y", "12.50", "", "", "", "", "", ""}));
+}
+
+void TstMedicamentBuild::groupsAndPrices_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("five digits") << "10203"
+                                 << "01.02.03."
+                                 << "12.00";
+    QTest::newRow("six digits") << "010203"
+                                << "01.02.03."
+                                << "12.00";
+    QTest::newRow("last level zero") << "010200"
+                                     << "01.02."
+                                     << "12.00";
+    QTest::newRow("two levels zero") << "010000"
+                                     << "01."
+                                     << "12.00";
+    QTest::newRow("dotted") << "07.10.00."
+                            << "07.10."
+                            << "12.00";
+    QTest::newRow("other") << "1234"
+                           << "1234"
+                           << "12.00";
+}
+
+void TstMedicamentBuild::groupsAndPrices()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, group);
+    QCOMPARE(medicamentGroup(input), group);
+    QCOMPARE(medicamentPrice(QStringLiteral("12")), QStringLiteral("12.00"));
+    QCOMPARE(medicamentPrice(QStringLiteral("12.")), QStringLiteral("12.00"));
+    QCOMPARE(medicamentPrice(QStringLiteral("12,5")), QStringLiteral("12.50"));
+    QCOMPARE(medicamentPrice(QStringLiteral("12.55")), QStringLiteral("12.55"));
+    QCOMPARE(medicamentPrice(QStringLiteral(".5")), QStringLiteral(".5"));
+}
+
+void TstMedicamentBuild::monthlyListsIntoTheTable()
+{
+    QTemporaryDir dir;
+    const QString lists = dir.path() + QStringLiteral("/medi_list/");
+    const QString header = QString::fromLatin1(mediHeader);
+    // Aspirin: same price in January and March 2016 (not February) -> one row to 31.03.
+    // Beta: price change in February 2016 -> two rows. Gamma: only the leap-year February.
+    QVERIFY(writeLatin1(lists + QStringLiteral("201601.txt"),
+                        header + mediLine("Aspirin", "5") + mediLine("Beta", "7,5")));
+    QVERIFY(writeLatin1(lists + QStringLiteral("201602.txt"),
+                        header + mediLine("Beta", "8") + mediLine("Gamma", "9", "bad")));
+    QVERIFY(writeLatin1(lists + QStringLiteral("201603.txt"),
+                        header + mediLine("Aspirin", "5") + mediLine("Beta", "8")));
+    QVERIFY(writeLatin1(lists + QStringLiteral("201604.TXT"), header + mediLine("Delta", "1")));
+
+    const QString prep = lists + QStringLiteral("medi.db");
+    QString error;
+    QVERIFY2(buildMedicamentPreparation(lists, prep, &error), qPrintable(error));
+    QCOMPARE(sqliteRows(prep, QStringLiteral(
+                                  "SELECT COUNT(*), MIN(DAT_JM), MAX(DAT_JM) FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"6", "20160101", "20160301"}}));
+
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, tariffs));
+    int rows = 0;
+    QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error, &rows),
+             qPrintable(error));
+    QCOMPARE(rows, 4);
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT * FROM MEDIKAMENTE ORDER BY rowid;")),
+             (QList<QStringList>{{"Aspirin", "Stoff", "5.00", "123", "10%", "G", "", "", "01.02.",
+                                  "456", "20170201", "Firma", "20160101", "20160331", "", "", ""},
+                                 {"Beta", "Stoff", "7.50", "123", "10%", "G", "", "", "01.02.",
+                                  "456", "20170201", "Firma", "20160101", "20160131", "", "", ""},
+                                 {"Beta", "Stoff", "8.00", "123", "10%", "G", "", "", "01.02.",
+                                  "456", "20170201", "Firma", "20160201", "20160331", "", "", ""},
+                                 {"Gamma", "Stoff", "9.00", "123", "10%", "G", "", "", "01.02.",
+                                  "456", "", "Firma", "20160201", "20160229", "", "", ""}}));
+    QCOMPARE(
+        sqliteRows(tariffs, QStringLiteral("SELECT update_datetime FROM UPDATE_TARIFFS_VESK;")),
+        (QList<QStringList>{{"20260101120000"}}));
+}
+
+void TstMedicamentBuild::failuresLeaveTheOldFiles()
+{
+    QTemporaryDir dir;
+    const QString lists = dir.path() + QStringLiteral("/medi_list/");
+    const QString header = QString::fromLatin1(mediHeader);
+    QVERIFY(writeLatin1(lists + QStringLiteral("201601.txt"), header + mediLine("Alt", "5")));
+    const QString prep = lists + QStringLiteral("medi.db");
+    QString error;
+    QVERIFY(buildMedicamentPreparation(lists, prep, &error));
+
+    // Step 1 builds the preparation file anew; a folder named like a list is no list.
+    QVERIFY(QDir().mkpath(lists + QStringLiteral("201602.txt")));
+    QVERIFY(writeLatin1(lists + QStringLiteral("201603.txt"), header + mediLine("Neu", "5")));
+    QFile::remove(lists + QStringLiteral("201601.txt"));
+    QVERIFY(buildMedicamentPreparation(lists, prep, &error));
+    QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"Neu"}}));
+
+    // Step 2 on a tariffs.db whose stamp table cannot be rebuilt: the old medicaments stay.
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
+    fillMedicaments(tariffs, {QStringLiteral("Eigenes Mittel")}, {QStringLiteral("Eigene")});
+    {
+        PSQLiteDatabase db(tariffs);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DROP TABLE UPDATE_TARIFFS_VESK;"));
+        db.exec(
+            QStringLiteral("CREATE VIEW UPDATE_TARIFFS_VESK AS SELECT '1' AS update_datetime;"));
+        db.close();
+    }
+    QVERIFY(!buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error));
+    QVERIFY(
+        error.startsWith(QStringLiteral("Die Tabelle MEDIKAMENTE konnte nicht erstellt werden")));
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"Eigenes Mittel"}}));
+    QCOMPARE(
+        sqliteRows(tariffs, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index';")),
+        (QList<QStringList>{{"MEDIKAMENTE_GRUPPE"}}));
+}
+
+void TstMedicamentBuild::sortKeys()
+{
+    auto key = [](const char *name) { return medicamentSortKey(QString::fromUtf8(name), 0, 1); };
+    QVERIFY(key("Aspirin 20") < key("Aspirin 100"));
+    QVERIFY(key("Aspirin 100") < key("Aspirin 020"));
+    QVERIFY(key("Äpfel") < key("B"));
+    QVERIFY(key("z") < key("é"));
+    QCOMPARE(key("Vitamin-C (Brause)"), key("Vitamin C Brause"));
+    QCOMPARE(medicamentSortKey(QStringLiteral("A"), 7, 1200).size(), 404);
+    QVERIFY(medicamentSortKey(QStringLiteral("A"), 7, 1200).endsWith(QStringLiteral("   7")));
+}
+
+void TstMedicamentBuild::sortRewritesInKeyOrder()
+{
+    QTemporaryDir dir;
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
+    QStringList names;
+    for (int i = 0; i < 4997; ++i)
+        names.append(QStringLiteral("Mittel %1").arg(4997 - i));
+    names << QStringLiteral("Vitamin-C (Brause)") << QStringLiteral("Vitamin C Brause")
+          << QStringLiteral("Älter");
+    fillMedicaments(tariffs, names.mid(1));
+
+    PSQLiteDatabase db(tariffs);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY(!sortMedicaments(db, &error)); // 4999 rows: left alone
+    QCOMPARE(sqliteRows(tariffs,
+                        QStringLiteral("SELECT COUNT(*) FROM MEDIKAMENTE WHERE SORT_ID IS NULL;")),
+             (QList<QStringList>{{"4999"}}));
+    db.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (BEZ_D) VALUES (?);"), {names.first()});
+    int rows = 0;
+    QVERIFY2(sortMedicaments(db, &error, &rows), qPrintable(error));
+    db.close();
+    QCOMPARE(rows, 5000);
+    const QList<QStringList> sorted = sqliteRows(
+        tariffs, QStringLiteral("SELECT BEZ_D, SORT_ID FROM MEDIKAMENTE ORDER BY rowid;"));
+    QCOMPARE(sorted.size(), 5000);
+    QCOMPARE(sorted.at(0), (QStringList{"Älter", "0"}));
+    QCOMPARE(sorted.at(1), (QStringList{"Mittel 1", "1"}));
+    QCOMPARE(sorted.at(9), (QStringList{"Mittel 9", "9"}));
+    QCOMPARE(sorted.at(10), (QStringList{"Mittel 10", "10"}));
+    // Same name text: the read order (ORDER BY BEZ_D) decides.
+    QCOMPARE(sorted.at(4998).value(0), QStringLiteral("Vitamin C Brause"));
+    QCOMPARE(sorted.at(4999), (QStringList{"Vitamin-C (Brause)", "4999"}));
+}
+
+void TstMedicamentBuild::homeopathyTransfer()
+{
+    QTemporaryDir dir;
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
+    fillMedicaments(
+        tariffs,
+        {QStringLiteral("Arnica D6 "), QStringLiteral("Aspirin"), QStringLiteral("Belladonna")},
+        {QStringLiteral("70.01."), QStringLiteral("01."), QStringLiteral("70.02.")});
+    PSQLiteDatabase db(tariffs);
+    QVERIFY(db.open());
+    QString text;
+    QString error;
+    QVERIFY(homeopathyTransferText(db, &text, &error));
+    const QString header = QStringLiteral(
+        "BEZ_D\tSUBSTANZ\tPREIS\tPHARMACODE\tSELBST\tGENER\tLIMITATION\tLIMIT_P\tGRUPPE\tSM_NR\t"
+        "E_DATUM\tHERSTELLER\tDAT_VON\tDAT_BIS\tBEZ_F\tBEZ_I\t\n");
+    QCOMPARE(text, header
+                       + QStringLiteral("Arnica D6\t\t1.00\t\t\t\t\t\t70.01.\t\t\t\t\t\t\t\n"
+                                        "Belladonna\t\t1.00\t\t\t\t\t\t70.02.\t\t\t\t\t\t\t\n"));
+
+    // A line of fifteen values refuses the import; nothing changes.
+    int rows = -1;
+    QVERIFY(!importHomeopathy(db, header + QStringLiteral("Neu\t\t\t\t\t\t\t\t70.\t\t\t\t\t\t\n"),
+                              &error));
+    QVERIFY(error.contains(QStringLiteral("Zeile 2")));
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral(
+                                     "SELECT COUNT(*) FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';")),
+             (QList<QStringList>{{"2"}}));
+    // Windows line ends: the CR does not end up in BEZ_I.
+    QVERIFY(importHomeopathy(
+        db, header + QStringLiteral("Nux' D12\t\t2.00\t\t\t\t\t\t70.03.\t\t\t\t\t\t\tNoce\r\n"),
+        &error, &rows));
+    QCOMPARE(rows, 1);
+    db.close();
+    QCOMPARE(
+        sqliteRows(tariffs,
+                   QStringLiteral("SELECT BEZ_D, BEZ_I FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';")),
+        (QList<QStringList>{{"Nux' D12", "Noce"}}));
+}
+
+VESK_TEST(TstMedicamentBuild)
+#include "tst_medicamentbuild.moc"

@@ -1,0 +1,206 @@
+// The MediData partner database, the UTF-8 conversion of a folder and the postcode filter.
+#include "developertexts.h"
+#include "medidatabuilder.h"
+#include "psqlitedatabase.h"
+#include "sqliterows.h"
+#include "tariffbuildfiles.h"
+#include "testregistry.h"
+#include "updatestamp.h"
+
+#include <QtTest>
+
+namespace {
+
+} // namespace
+
+class TstPartnerAndTextBuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void partnerList();
+    void olderInsurerList();
+    void failedListLeavesTheTable();
+    void utf8Conversion();
+    void postcodeFilter();
+};
+
+void TstPartnerAndTextBuild::partnerList()
+{
+    QTemporaryDir dir;
+    const QString db = dir.path() + QStringLiteral("/medidata.db");
+    const QString list = QStringLiteral(
+        "Kopf\n"
+        // KVG with indicator J, XML receipt, the intermediate as receiver.
+        "x\t\"L'Assurance\"\tAbt.  A\tStrasse 1\tPostfach\t8000\tZürich\t044\tx\tinfo@a.ch\t"
+        "7601000000001\t2099999999998\tx\tKVG\txml\tJ\n"
+        // VVG: tiers garant; paper receipt; its own receiver.
+        "x\tVersicherung B\t\t\t\t3000\tBern\t\tx\t\t7601000000002\t7601000000009\tx\tVVG\t"
+        "paper\tN\n"
+        // An unknown law keeps its text; fields missing at the end count as empty.
+        "x\tC'); DROP TABLE zahler_2_vesk; --\t\t\t\t\t\t\tx\t\t7601000000003\t\tx\t\"Sonder\"\n");
+    QString error;
+    QVERIFY2(buildMedidataDatabase(MedidataListKind::PartnerList, list, db,
+                                   QStringLiteral("20260102030405"), &error),
+             qPrintable(error));
+    QCOMPARE(
+        sqliteRows(db, QStringLiteral("SELECT nr,firma_bez,firma_abt,strasse,postf,plz,ort,tel,"
+                                      "email,gesetz,TGTP,MP,PR,TP,TG,ean,ean_r,typ,valid_from,"
+                                      "valid_to FROM zahler_2_vesk ORDER BY nr;")),
+        (QList<QStringList>{{"33000",
+                             "L'Assurance",
+                             "Abt. A",
+                             "Strasse 1",
+                             "Postfach",
+                             "8000",
+                             QStringLiteral("Zürich"),
+                             "044",
+                             "info@a.ch",
+                             "0",
+                             "1",
+                             "1",
+                             "1",
+                             "1",
+                             "1",
+                             "7601000000001",
+                             "2099999999998",
+                             "2",
+                             "20080101",
+                             "99991231"},
+                            {"33001",
+                             "Versicherung B",
+                             "",
+                             "",
+                             "",
+                             "3000",
+                             "Bern",
+                             "",
+                             "",
+                             "4",
+                             "0",
+                             "0",
+                             "0",
+                             "0",
+                             "1",
+                             "7601000000002",
+                             "7601000000009",
+                             "2",
+                             "20080101",
+                             "99991231"},
+                            {"33002",    "C'); DROP TABLE zahler_2_vesk; --",
+                             "",         "",
+                             "",         "",
+                             "",         "",
+                             "",         "\"Sonder\"",
+                             "",         "0",
+                             "0",        "0",
+                             "1",        "7601000000003",
+                             "",         "2",
+                             "20080101", "99991231"}}));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
+             (QList<QStringList>{{"20260102030405"}}));
+
+    // A list of its header alone leaves an empty table and a new stamp.
+    QVERIFY(buildMedidataDatabase(MedidataListKind::PartnerList, QStringLiteral("Kopf\n"), db,
+                                  QStringLiteral("20260202030405"), &error));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT COUNT(*) FROM zahler_2_vesk;")),
+             (QList<QStringList>{{"0"}}));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
+             (QList<QStringList>{{"20260202030405"}}));
+}
+
+void TstPartnerAndTextBuild::olderInsurerList()
+{
+    QTemporaryDir dir;
+    const QString db = dir.path() + QStringLiteral("/medidata.db");
+    QString error;
+    QVERIFY(buildMedidataDatabase(MedidataListKind::PartnerList, QStringLiteral("Kopf\n"), db,
+                                  QStringLiteral("20260102030405"), &error));
+    const QString list
+        = QStringLiteral("Kasse A;Weg 2;;6000;Luzern;x;KVG;XML;x;X;7601;2099999999998\n"
+                         "Kasse B;;;;;x;UVG;;x;N;7602;7609\n");
+    QVERIFY2(buildMedidataDatabase(MedidataListKind::OlderInsurerList, list, db, QString(), &error),
+             qPrintable(error));
+    QCOMPARE(
+        sqliteRows(db, QStringLiteral("SELECT nr,firma_bez,strasse,plz,ort,gesetz,TGTP,MP,PR,TP,"
+                                      "TG,ean,ean_r,typ FROM zahler_2_vesk ORDER BY nr;")),
+        (QList<QStringList>{{"33000", "Kasse A", "Weg 2", "6000", "Luzern", "KVG", "X", "J", "J",
+                             "J", "J", "7601", "2099999999998", "MDP"},
+                            {"33001", "Kasse B", "", "", "", "UVG", "N", "N", "N", "J", "N", "7602",
+                             "7609", "MDP"}}));
+    // No stamp of its own: the partner list's stays.
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
+             (QList<QStringList>{{"20260102030405"}}));
+}
+
+void TstPartnerAndTextBuild::failedListLeavesTheTable()
+{
+    QTemporaryDir dir;
+    const QString db = dir.path() + QStringLiteral("/medidata.db");
+    QString error;
+    QVERIFY(buildMedidataDatabase(MedidataListKind::PartnerList, QStringLiteral("Kopf\nx\tAlt\n"),
+                                  db, QStringLiteral("20260102030405"), &error));
+    // The stamp table cannot be rebuilt (a view holds its name), after every row is written:
+    // the rebuild is rolled back as a whole.
+    {
+        PSQLiteDatabase d(db);
+        QVERIFY(d.open());
+        d.exec(QStringLiteral("DROP TABLE UPDATE_MEDIDATA_VESK;"));
+        d.exec(QStringLiteral("CREATE VIEW UPDATE_MEDIDATA_VESK AS SELECT '20260102030405' AS "
+                              "update_datetime;"));
+        d.close();
+    }
+    QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList, QStringLiteral("Kopf\nx\tNeu\n"),
+                                   db, QStringLiteral("20270102030405"), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT firma_bez FROM zahler_2_vesk;")),
+             (QList<QStringList>{{"Alt"}}));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
+             (QList<QStringList>{{"20260102030405"}}));
+}
+
+void TstPartnerAndTextBuild::utf8Conversion()
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + QLatin1Char('/');
+    QDir().mkpath(f + QStringLiteral("unter"));
+    QVERIFY(writeTestBytes(f + QStringLiteral("a.txt"), "K\xe4se \xf6l \xfc\n"));
+    QVERIFY(writeTestBytes(f + QStringLiteral("b.txt"), "plain ascii\n"));
+    QVERIFY(writeTestBytes(f + QStringLiteral("c.txt"), "schon K\xc3\xa4se\n"));
+    QVERIFY(writeTestBytes(f + QStringLiteral("d.TXT"), "K\xe4se\n"));
+    QVERIFY(writeTestBytes(f + QStringLiteral("unter/e.txt"), "K\xe4se\n"));
+    QVERIFY(writeTestBytes(f + QStringLiteral("f.txt"), "K\xe4se\n"));
+    QFile::setPermissions(f + QStringLiteral("f.txt"), QFileDevice::WriteOwner);
+
+    const Utf8ConversionResult result = convertFolderToUtf8(f);
+    QFile::setPermissions(f + QStringLiteral("f.txt"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QCOMPARE(readTestBytes(f + QStringLiteral("a.txt")),
+             QByteArray("K\xc3\xa4se \xc3\xb6l \xc3\xbc\n"));
+    QCOMPARE(readTestBytes(f + QStringLiteral("b.txt")), QByteArray("plain ascii\n"));
+    // Already UTF-8: not encoded a second time.
+    QCOMPARE(readTestBytes(f + QStringLiteral("c.txt")), QByteArray("schon K\xc3\xa4se\n"));
+    QCOMPARE(readTestBytes(f + QStringLiteral("d.TXT")), QByteArray("K\xe4se\n"));
+    QCOMPARE(readTestBytes(f + QStringLiteral("unter/e.txt")), QByteArray("K\xe4se\n"));
+    QCOMPARE(result.alreadyUtf8, QStringList{f + QStringLiteral("c.txt")});
+    // A file that cannot be read is not emptied. (Root reads it anyway and converts it.)
+    if (!result.failed.isEmpty()) {
+        QCOMPARE(result.failed.size(), 1);
+        QCOMPARE(readTestBytes(f + QStringLiteral("f.txt")), QByteArray("K\xe4se\n"));
+    }
+}
+
+void TstPartnerAndTextBuild::postcodeFilter()
+{
+    QCOMPARE(filterPostcodeLines(QStringLiteral("8000 ZH Zürich\n8000 ZH Zürich Mülligen\n"
+                                                "8001 ZH Zürich\n\n3000 BE Bern\n8000 ZH Z\n")),
+             QStringLiteral("8000 ZH Zürich\n8001 ZH Zürich\n3000 BE Bern\n8000 ZH Z\n"));
+    QCOMPARE(filterPostcodeLines(QStringLiteral("8000 ZH a\r\n8000 ZH b\r\n8001 ZH c\r\n")),
+             QStringLiteral("8000 ZH a\r\n8001 ZH c\r\n"));
+    QCOMPARE(updateStampText(QDateTime(QDate(2026, 3, 4), QTime(7, 8, 9))),
+             QStringLiteral("20260304070809"));
+}
+
+VESK_TEST(TstPartnerAndTextBuild)
+#include "tst_partnerandtextbuild.moc"

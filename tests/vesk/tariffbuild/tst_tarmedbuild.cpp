@@ -1,0 +1,237 @@
+// The TARMED database built from table exports, and the TARMED list files written from it.
+#include "psqlitedatabase.h"
+#include "sqliterows.h"
+#include "tariffbuildfiles.h"
+#include "tarmeddatabase.h"
+#include "tarmedlists.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+// A small catalogue: chapters 00 (with 00.01), 01 without title, 02 and an expired 03; a slave
+// without text (00.0099); a service with factor 0.5; Windows line ends in one file.
+void writeCatalogueExports(const QString &folder)
+{
+    const QString open = QStringLiteral("\t01.01.2001\t31.12.9999\n");
+    writeLatin1(folder + QStringLiteral("VERSION.txt"),
+                QStringLiteral("GUELTIG_VON\tGUELTIG_BIS\tVERSIONS_NR\tVERSIONS_NAMEN\n"
+                               "01.01.2010\t01.01.2010\t5\talt\n"
+                               "01.01.2018 00:00:00\t31.12.2018\t9\t1.09\n"));
+    writeLatin1(folder + QStringLiteral("KAPITEL_TEXT.txt"),
+                QStringLiteral("KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\n")
+                    + QStringLiteral("00\tD\tGrundleistungen für alle") + open
+                    + QStringLiteral("00.01\tD\tKonsultation") + open
+                    + QStringLiteral("00\tF\tPrestations de base") + open
+                    + QStringLiteral("01\tD\t") + open + QStringLiteral("02\tD\tPsychiatrie") + open
+                    + QStringLiteral("03\tD\tAlt\t01.01.2001\t31.12.2010\n"));
+    writeLatin1(
+        folder + QStringLiteral("LEISTUNG.txt"),
+        QStringLiteral("LNR\tKNR\tSEITE\tF_AL\tF_TL\tBEHANDLUNGSART\tTP_AL\tTP_TL\t"
+                       "GUELTIG_VON\tGUELTIG_BIS\r\n"
+                       "00.0010\t00.01\t0\t1\t1\tA\t9.57\t8.19\t01.01.2001\t31.12.9999\r\n"
+                       "00.0015\t00.01\t0\t1\t0\tA\t10.88\t0\t01.01.2001\t31.12.9999\r\n"
+                       "00.0020\t00.01\t0\t0.5\t1\tA\t9.57\t8.19\t01.01.2001\t31.12.9999\r\n"
+                       "02.0010\t02\t0\t1\t1\tA\t20.00\t5.10\t01.01.2001\t31.12.9999\r\n"));
+    writeLatin1(folder + QStringLiteral("LEISTUNG_TEXT.txt"),
+                QStringLiteral("LNR\tSPRACHE\tBEZ_255\tMED_INTERPRET\tTECH_INTERPRET\t"
+                               "GUELTIG_VON\tGUELTIG_BIS\n"
+                               "00.0010\tD\t\"Konsultation, erste 5 Min.\"\tNur\n  einmal\t\t"
+                               "01.01.2001\t31.12.9999\n")
+                    + QStringLiteral("00.0015\tD\tZuschlag\t\t") + open
+                    + QStringLiteral("00.0020\tD\tWeitere\t\t") + open
+                    + QStringLiteral("02.0010\tD\tPsychotherapie\t\t") + open);
+    writeLatin1(folder + QStringLiteral("LEISTUNG_HIERARCHIE.txt"),
+                QStringLiteral("LNR_MASTER\tLNR_SLAVE\tGUELTIG_VON\tGUELTIG_BIS\n")
+                    + QStringLiteral("00.0010\t00.0015") + open + QStringLiteral("00.0010\t00.0099")
+                    + open);
+}
+
+} // namespace
+
+class TstTarmedBuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exportRecordsAndValues();
+    void databaseFromExports();
+    void failureLeavesTheOldDatabase_data();
+    void failureLeavesTheOldDatabase();
+    void listFiles();
+};
+
+void TstTarmedBuild::exportRecordsAndValues()
+{
+    const QList<QStringList> records
+        = tarmedExportRecords(QStringLiteral("A\tB\tC\r\n1\t\"x\r\ny\"\t3\r\n\n4\t5\r\n"));
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.at(0), QStringList({"A", "B", "C"}));
+    QCOMPARE(records.at(1), QStringList({"1", "\"x\ny\"", "3"}));
+    // The last record reaches the end of the text with too few fields and stays so.
+    QCOMPARE(records.at(2), QStringList({"4", "5"}));
+
+    QCOMPARE(tarmedExportValue(QStringLiteral("01.02.2018 12:30:00"), true),
+             QStringLiteral("20180201"));
+    QCOMPARE(tarmedExportValue(QString(), true), QString());
+    QCOMPARE(tarmedExportValue(QStringLiteral("\"L'ami \"\"x\"\"\""), false),
+             QStringLiteral("L'ami \"\"x\"\""));
+    QCOMPARE(tarmedExportValue(QStringLiteral(" a \n  b "), false), QStringLiteral("a b"));
+}
+
+void TstTarmedBuild::databaseFromExports()
+{
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    writeLatin1(exports + QStringLiteral("a.b.txt"),
+                QStringLiteral("X\tGUELTIG_VON \n1\t02.03.2004\n"));
+    writeLatin1(exports + QStringLiteral("leer.txt"), QString());
+    writeLatin1(exports + QStringLiteral("ignoriert.csv"), QStringLiteral("Y\n1\n"));
+    const QString db = exports + QStringLiteral("tarmed.db");
+
+    QString error;
+    QVERIFY2(buildTarmedDatabase(exports, db, &error), qPrintable(error));
+    QVERIFY(!QFile::exists(db + QStringLiteral(".building")));
+
+    QCOMPARE(
+        sqliteRows(
+            db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")),
+        (QList<QStringList>{{"KAPITEL_TEXT"},
+                            {"LEISTUNG"},
+                            {"LEISTUNG_HIERARCHIE"},
+                            {"LEISTUNG_TEXT"},
+                            {"VERSION"},
+                            {"a"}}));
+    // Column types by name; the header's blank keeps a name from being a date column.
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT type FROM pragma_table_info('LEISTUNG');")),
+             (QList<QStringList>{{"CHAR(255)"},
+                                 {"CHAR(255)"},
+                                 {"CHAR(255)"},
+                                 {"FLOAT"},
+                                 {"FLOAT"},
+                                 {"CHAR(255)"},
+                                 {"FLOAT"},
+                                 {"FLOAT"},
+                                 {"INTEGER"},
+                                 {"INTEGER"}}));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT * FROM a;")),
+             (QList<QStringList>{{"1", "02.03.2004"}}));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT GUELTIG_VON, VERSIONS_NAMEN FROM VERSION;")),
+             (QList<QStringList>{{"20100101", "alt"}, {"20180101", "1.09"}}));
+    // A record across lines is one row; quotes around a value go, the CR of Windows lines too.
+    QCOMPARE(sqliteRows(
+                 db, QStringLiteral(
+                         "SELECT BEZ_255, MED_INTERPRET FROM LEISTUNG_TEXT WHERE LNR='00.0010';")),
+             (QList<QStringList>{{"Konsultation, erste 5 Min.", "Nur einmal"}}));
+    QCOMPARE(
+        sqliteRows(db, QStringLiteral("SELECT GUELTIG_BIS FROM LEISTUNG WHERE LNR='02.0010';")),
+        (QList<QStringList>{{"99991231"}}));
+    QCOMPARE(
+        sqliteRows(
+            db, QStringLiteral("SELECT BEZ_255 FROM KAPITEL_TEXT WHERE KNR='00' AND SPRACHE='D';")),
+        (QList<QStringList>{{QStringLiteral("Grundleistungen für alle")}}));
+}
+
+void TstTarmedBuild::failureLeavesTheOldDatabase_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("content");
+    QTest::newRow("record with too few fields") << "ZZ_KURZ.txt"
+                                                << "A\tB\tC\n1\t2\n";
+    QTest::newRow("statement in a header") << "ZZ_KOPF.txt"
+                                           << "A\tB INTEGER); DROP TABLE ALT; --\n1\t2\n";
+    QTest::newRow("statement in a file name") << "ZZ;DROP TABLE ALT.txt"
+                                              << "A\n1\n";
+    QTest::newRow("two files of one table") << "LEISTUNG.TXT"
+                                            << "LNR\n1\n";
+}
+
+void TstTarmedBuild::failureLeavesTheOldDatabase()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, content);
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    writeLatin1(exports + file, content);
+    const QString db = exports + QStringLiteral("tarmed.db");
+    {
+        PSQLiteDatabase old(db);
+        QVERIFY(old.open());
+        old.exec(QStringLiteral("CREATE TABLE ALT (X CHAR(9));"));
+        old.exec(QStringLiteral("INSERT INTO ALT VALUES ('bleibt');"));
+        old.close();
+    }
+    QString error;
+    QVERIFY(!buildTarmedDatabase(exports, db, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table';")),
+             (QList<QStringList>{{"ALT"}}));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT X FROM ALT;")),
+             (QList<QStringList>{{"bleibt"}}));
+    QVERIFY(!QFile::exists(db + QStringLiteral(".building")));
+}
+
+void TstTarmedBuild::listFiles()
+{
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    const QString dbPath = exports + QStringLiteral("tarmed.db");
+    QString error;
+    QVERIFY2(buildTarmedDatabase(exports, dbPath, &error), qPrintable(error));
+
+    PSQLiteDatabase db(dbPath);
+    QVERIFY(db.open());
+    const QList<TarmedVersion> versions = tarmedVersions(db);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(versions.first().label(), QStringLiteral("01.01.2018 Version: 1.09"));
+
+    const TarmedListLanguage german = tarmedListLanguage(0);
+    const QString out = tarmedListFolder(dir.path() + QStringLiteral("/ziel"), german,
+                                         versions.first().validFrom);
+    QCOMPARE(out, dir.path() + QStringLiteral("/ziel/tariffs/tar_list/deutsch/20180101/"));
+    QStringList failures;
+    QVERIFY(writeTarmedLists(db, german, versions.first().validFrom, out, &failures));
+    db.close();
+    QVERIFY(failures.isEmpty());
+
+    QCOMPARE(readLatin1(out + QStringLiteral("mast_sl.txt")),
+             QStringLiteral("00.0015\t00.0010\n00.0099\t00.0010\n"));
+    QCOMPARE(readLatin1(out + QStringLiteral("KPtarmed.txt")),
+             QStringLiteral("00\tD\tGrundleistungen für alle\n00.01\tD\tKonsultation\n01\tD\t\n"
+                            "02\tD\tPsychiatrie\n"));
+    QCOMPARE(readLatin1(out + QStringLiteral("chapter.txt")),
+             QStringLiteral("00.0010\t00.01\t0\t1\t1\tA\n00.0015\t00.01\t0\t1\t0\tA\n"
+                            "00.0020\t00.01\t0\t0.5\t1\tA\n02.0010\t02\t0\t1\t1\tA\n"));
+    // Chapter 01 has no title and is passed over; the slave 00.0099 has no text and is too;
+    // 00.0015, written as slave of 00.0010, is not written again at chapter level.
+    const QString list00
+        = QStringLiteral("00\tGrundleistungen für alle\n"
+                         "\t00.01\tKonsultation\n"
+                         "\t\t00.0010\tKonsultation, erste 5 Min.\t9.57\t8.19\tNur einmal\t\t\n"
+                         "\t\t\t00.0015\tZuschlag\t10.88\t0.00\t\t\t\n"
+                         "\t\t00.0020\tWeitere\t50.00%\t100.00%\t\t\t\n");
+    const QString list02
+        = QStringLiteral("02\tPsychiatrie\n\t02.0010\tPsychotherapie\t20.00\t5.10\t\t\t\n");
+    QCOMPARE(readLatin1(out + QStringLiteral("lists/00.txt")), list00);
+    QCOMPARE(readLatin1(out + QStringLiteral("tarmedG.txt")), list00);
+    QCOMPARE(readLatin1(out + QStringLiteral("lists/02.txt")), list02);
+    QCOMPARE(readLatin1(out + QStringLiteral("tarmedAll.txt")), list00 + list02);
+    // The walk ends in chapter 02: its list goes to lists/ and tarmedAll.txt only.
+    QVERIFY(!QFile::exists(out + QStringLiteral("tarmedPsy.txt")));
+    QCOMPARE(readLatin1(out + QStringLiteral("tar_code")),
+             QStringLiteral("00.0010\tKonsultation, erste 5 Min.\t9.57\t8.19\t\n"
+                            "00.0015\tZuschlag\t10.88\t0.00\t\n"
+                            "00.0020\tWeitere\t50.00%\t100.00%\t\n"
+                            "02.0010\tPsychotherapie\t20.00\t5.10\t\n"));
+    // Latin-1 on disk.
+    QFile f(out + QStringLiteral("lists/00.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("f\xfcr"));
+}
+
+VESK_TEST(TstTarmedBuild)
+#include "tst_tarmedbuild.moc"

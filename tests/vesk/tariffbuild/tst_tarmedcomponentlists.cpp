@@ -1,0 +1,255 @@
+// The TARMED list files written from the Sumex TARMED component's stand-in: chapter trees, flat
+// code lists with the chapter index, cumulation probes, the full set of list files, the test
+// listings, and the cancel.
+#include "psqlitedatabase.h"
+#include "tariffbuildfiles.h"
+#include "tarmedcomponentlists.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+const char *const componentIndex = "00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n00\tF\tBase\n"
+                                   "02\tD\tPsychiatrie\n";
+// The tree of chapter 00: 00.0015 comes as slave of 00.0010 and is not written again;
+// 00.0020 has a factor of 0.5; 00.0030 has no tax points.
+const char *const tree00 = "00\tGrundleistungen\n"
+                           "\t00.01\tKonsultation\n"
+                           "\t\t00.0010\tKonsultation\t9.57\t8.19\tNur einmal\t\t\n"
+                           "\t\t\t00.0015\tZuschlag\t10.88\t0.00\t\t\t\n"
+                           "\t\t00.0020\tWeitere\t50.00%\t100.00%\t\t\t\n"
+                           "\t\t00.0030\tM\tT\t\n";
+const char *const tree02 = "02\tPsychiatrie\n\t02.0010\tPsychotherapie\t20.00\t5.10\t\t\t\n";
+const char *const flat00 = "00.0010\tKonsultation\t9.57\t8.19\t\n00.0015\tZuschlag\t10.88\t0.00\t\n"
+                           "00.0020\tWeitere\t50.00%\t100.00%\t\n\n";
+const char *const flat02 = "02.0010\tPsychotherapie\t20.00\t5.10\t\n";
+
+} // namespace
+
+// components/sumex_tarmed/ with the small catalogue above.
+struct TarmedComponentFixture
+{
+    QTemporaryDir dir;
+    TarmedComponentFixture()
+    {
+        const QString f = dir.path() + QStringLiteral("/components/sumex_tarmed/");
+        writeTestBytes(f + QStringLiteral("component.ini"), "[Properties]\nDBVersion = 1.09\n");
+        writeTestBytes(
+            f + QStringLiteral("services.tsv"),
+            "Language\tCode\tChapter\tName255\tTP_MT\tTP_TT\tInternalFactor_MT\t"
+            "InternalFactor_TT\tMedicalInfo\tTechnicalInfo\tSideRequired\tTreatmentType\n"
+            "D\t00.0010\t00.01\tKonsultation\t9.57\t8.19\t1\t1\t Nur  einmal \t\t0\tA\n"
+            "D\t00.0015\t00.01\tZuschlag\t10.88\t0\t1\t0\t\t\t0\tA\n"
+            "D\t00.0020\t00.01\tWeitere\t9.57\t8.19\t0.5\t1\t\t\t1\tA\n"
+            "D\t00.0030\t00.01\tOhne Punkte\t\t\t1\t1\tM\tT\t0\tA\n"
+            "D\t02.0010\t02\tPsychotherapie\t20.00\t5.10\t1\t1\t\t\t0\tA\n"
+            "F\t00.0010\t00.01\tConsultation\t9.57\t8.19\t1\t1\t\t\t0\tA\n");
+        writeTestBytes(f + QStringLiteral("chapters.tsv"),
+                       "Language\tNumber\tText\nD\t00\tGrundleistungen\nD\t00\tGrundleistungen\n"
+                       "D\t00.01\tKonsultation\nD\t02\tPsychiatrie\n");
+        writeTestBytes(f + QStringLiteral("slaves.tsv"), "Master\tSlave\n00.0010\t00.0015\n");
+        writeTestBytes(f + QStringLiteral("rules.tsv"),
+                       "Kind\tCode\tRelatedCode\tText1\tText2\n"
+                       "combination\t00.0010\t00.0020\tnicht mit\tx\n"
+                       "inclusion\t00.0015\t00.0010\tenthalten\t\n");
+        qputenv("VESK_COMPONENTS", (dir.path() + QStringLiteral("/components/")).toUtf8());
+    }
+    ~TarmedComponentFixture() { qunsetenv("VESK_COMPONENTS"); }
+    QString out(const QString &name = QString()) const
+    {
+        return dir.path() + QStringLiteral("/out/") + name;
+    }
+};
+
+class TstTarmedComponentLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chapterTree();
+    void cancelKeepsFinishedChapters();
+    void codeListsWithTheIndex();
+    void cumulationProbesAppend();
+    void allListFiles();
+    void testListings();
+    void missingComponent();
+};
+
+void TstTarmedComponentLists::chapterTree()
+{
+    TarmedComponentFixture fx;
+    QDir().mkpath(fx.out());
+    writeTestBytes(fx.out(QStringLiteral("00_99.txt")), "alt");
+    QStringList steps;
+    TarmedRunHooks hooks;
+    hooks.step = [&steps](const QString &code) { steps.append(code); };
+    QString error;
+    QCOMPARE(
+        writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), hooks, &error),
+        TarmedRunResult::Done);
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(tree00));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(tree02));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(tree00) + tree02);
+    QVERIFY(!QFile::exists(fx.out(QStringLiteral("00_99.copy.txt"))));
+    // One step per position and slave position visited, the skipped duplicate included.
+    QCOMPARE(steps,
+             QStringList({"00.0010", "00.0015", "00.0015", "00.0020", "00.0030", "02.0010"}));
+
+    // An index of another language only: no chapter file, and the old 00_99.txt goes.
+    QTemporaryDir other;
+    writeTestBytes(other.path() + QStringLiteral("/00_99.txt"), "alt");
+    QCOMPARE(
+        writeTarmedChapterTree(other.path(), 2, QString::fromLatin1(componentIndex), {}, &error),
+        TarmedRunResult::Done);
+    QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList());
+}
+
+void TstTarmedComponentLists::cancelKeepsFinishedChapters()
+{
+    TarmedComponentFixture fx;
+    QDir().mkpath(fx.out());
+    bool stop = false;
+    TarmedRunHooks hooks;
+    hooks.step = [&stop](const QString &code) { stop = stop || code == QLatin1String("00.0020"); };
+    hooks.cancelled = [&stop]() { return stop; };
+    QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), hooks),
+             TarmedRunResult::Cancelled);
+    // The chapter in progress is not written; nothing was finished before it.
+    QCOMPARE(QDir(fx.out()).entryList(QDir::Files), QStringList());
+
+    stop = false;
+    hooks.step = [&stop](const QString &code) { stop = stop || code == QLatin1String("00.0030"); };
+    QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), hooks),
+             TarmedRunResult::Cancelled);
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(tree00));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.copy.txt"))), QString::fromLatin1(tree00));
+    QVERIFY(!QFile::exists(fx.out(QStringLiteral("02.txt"))));
+    QVERIFY(!QFile::exists(fx.out(QStringLiteral("00_99.txt"))));
+}
+
+void TstTarmedComponentLists::codeListsWithTheIndex()
+{
+    TarmedComponentFixture fx;
+    QDir().mkpath(fx.out());
+    QCOMPARE(writeTarmedCodeLists(fx.out(), 0, {}), TarmedRunResult::Done);
+    // The chapter handed out by GetFirstChapter is not in the index.
+    QCOMPARE(
+        readLatin1(fx.out(QStringLiteral("KPtarmed.txt"))),
+        QStringLiteral("00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n02\tD\tPsychiatrie\n"));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(flat00));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(flat02));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
+}
+
+void TstTarmedComponentLists::cumulationProbesAppend()
+{
+    TarmedComponentFixture fx;
+    QDir().mkpath(fx.out());
+    const QString probes = fx.out(QStringLiteral("test_listen.txt"));
+    const QString lines
+        = QStringLiteral("Combination: 00.0010: -- txxx1: nicht mit txxx2: x code: 00.0020\n"
+                         "Descendant: 00.0010: -- tDxx1: nicht mit tDxx2: x code: 00.0020\n"
+                         "Inclusion: 00.0015: -- tIxx: enthalten code: 00.0010\n"
+                         // The master record 00.0015, then passed over, is probed as well.
+                         "Inclusion: 00.0015: -- tIxx: enthalten code: 00.0010\n");
+    for (int run = 1; run <= 2; ++run) {
+        QCOMPARE(writeTarmedCumulationProbes(fx.out(), 0, QString::fromLatin1(componentIndex),
+                                             probes, {}),
+                 TarmedRunResult::Done);
+        QCOMPARE(readLatin1(probes), run == 1 ? lines : lines + lines);
+    }
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
+}
+
+void TstTarmedComponentLists::allListFiles()
+{
+    TarmedComponentFixture fx;
+    const QString db = fx.dir.path() + QStringLiteral("/tarmed.db");
+    {
+        PSQLiteDatabase d(db);
+        QVERIFY(d.open());
+        d.exec(QStringLiteral(
+            "CREATE TABLE LEISTUNG_HIERARCHIE (LNR_MASTER CHAR(255), LNR_SLAVE CHAR(255), "
+            "GUELTIG_VON INTEGER, GUELTIG_BIS INTEGER);"));
+        d.exec(QStringLiteral(
+            "INSERT INTO LEISTUNG_HIERARCHIE VALUES ('00.0010','00.0015','20010101','20011231');"));
+        d.close();
+    }
+    QString error;
+    QCOMPARE(writeTarmedComponentFiles(fx.out(), 0, db, {}, &error), TarmedRunResult::Done);
+    const QString g = fx.out(QStringLiteral("german/"));
+    QCOMPARE(readLatin1(g + QStringLiteral("mast_sl.txt")), QStringLiteral("00.0015\t00.0010\n"));
+    QCOMPARE(
+        readLatin1(g + QStringLiteral("KPtarmed.txt")),
+        QStringLiteral("00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n02\tD\tPsychiatrie\n"));
+    QCOMPARE(readLatin1(g + QStringLiteral("chapter.txt")),
+             QStringLiteral("00.0010\t00.01\t0\t1\t1\tA\n00.0015\t00.01\t0\t1\t0\tA\n"
+                            "00.0020\t00.01\t1\t0.5\t1\tA\n00.0030\t00.01\t0\t1\t1\tA\n"
+                            "02.0010\t02\t0\t1\t1\tA\n"));
+    QCOMPARE(readLatin1(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
+    QCOMPARE(readLatin1(g + QStringLiteral("tarmedG.txt")), QString::fromLatin1(tree00));
+    QCOMPARE(readLatin1(g + QStringLiteral("tar_list/02.txt")), QString::fromLatin1(tree02));
+    QCOMPARE(readLatin1(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
+    QVERIFY(!QFile::exists(g + QStringLiteral("tarmedPsy.txt")));
+    QCOMPARE(
+        readLatin1(g + QStringLiteral("tar_code")),
+        QStringLiteral("00.0010\tKonsultation\t9.57\t8.19\t\n00.0015\tZuschlag\t10.88\t0.00\t\n"
+                       "00.0020\tWeitere\t50.00%\t100.00%\t\n00.0030\t\n"
+                       "02.0010\tPsychotherapie\t20.00\t5.10\t\n"));
+
+    // Cancelled in chapter 02: the finished lists stay, tarmedAll.txt and tar_code are not made.
+    const QString base = fx.dir.path() + QStringLiteral("/abbruch");
+    TarmedRunHooks hooks;
+    bool stop = false;
+    hooks.step = [&stop](const QString &code) { stop = stop || code == QLatin1String("00.0030"); };
+    hooks.cancelled = [&stop]() { return stop; };
+    QCOMPARE(writeTarmedComponentFiles(base, 0, db, hooks), TarmedRunResult::Cancelled);
+    QVERIFY(QFile::exists(base + QStringLiteral("/german/tar_list/00.txt")));
+    QVERIFY(QFile::exists(base + QStringLiteral("/german/chapter.txt")));
+    QVERIFY(!QFile::exists(base + QStringLiteral("/german/tarmedAll.txt")));
+    QVERIFY(!QFile::exists(base + QStringLiteral("/german/tar_code")));
+}
+
+void TstTarmedComponentLists::testListings()
+{
+    TarmedComponentFixture fx;
+    QDir().mkpath(fx.out());
+    QString error;
+    QString documentation;
+    QVERIFY(writeTarmedChapter02Listing(fx.out(QStringLiteral("tarmedTEST.xls")), &error,
+                                        &documentation));
+    QVERIFY(documentation.contains(QStringLiteral("CreateSearch")) || !documentation.isEmpty());
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("tarmedTEST.xls"))),
+             QStringLiteral("02\t02.0010\tPsychotherapie\t20.00\t5.10\t\t\n"));
+    QVERIFY(writeTarmedPositionListing(fx.out(QStringLiteral("tarmedTEST.txt")), &error));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("tarmedTEST.txt"))),
+             QStringLiteral("00.0010\t00.01\t0\t1\t1\tA\n00.0015\t00.01\t0\t1\t0\tA\n"
+                            "00.0020\t00.01\t1\t0.5\t1\tA\n00.0030\t00.01\t0\t1\t1\tA\n"
+                            "02.0010\t02\t0\t1\t1\tA\n"));
+    QVERIFY(writeTarmedTestChapterFiles(fx.out(), QString::fromLatin1(componentIndex), &error));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00.txt"))),
+             QStringLiteral("00\tGrundleistungen\n\t00.01\tKonsultation\n"
+                            "\t\t00.0010\tKonsultation\t9.57\t8.19\tNur einmal\t\t\n"
+                            "\t\t\t00.0015\tZuschlag\t10.88\t0\t\t\t\n"
+                            "\t\t00.0020\tWeitere\t9.57\t8.19\t\t\t\n"
+                            "\t\t00.0030\tOhne Punkte\t\t\tM\tT\t\n"));
+}
+
+void TstTarmedComponentLists::missingComponent()
+{
+    QTemporaryDir empty;
+    qputenv("VESK_COMPONENTS", empty.path().toUtf8());
+    QString error;
+    QCOMPARE(
+        writeTarmedChapterTree(empty.path(), 0, QString::fromLatin1(componentIndex), {}, &error),
+        TarmedRunResult::Failed);
+    QCOMPARE(error, QStringLiteral(" Der TarmedValidator 'Sumex' ist nicht installiert! "));
+    QVERIFY(!tarmedComponentInstalled());
+    QVERIFY(!writeTarmedPositionListing(empty.path() + QStringLiteral("/x.txt"), &error));
+    qunsetenv("VESK_COMPONENTS");
+    QCOMPARE(QDir(empty.path()).entryList(QDir::Files), QStringList());
+}
+
+VESK_TEST(TstTarmedComponentLists)
+#include "tst_tarmedcomponentlists.moc"

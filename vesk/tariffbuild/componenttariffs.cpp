@@ -1,0 +1,480 @@
+// The tables and lists copied out of the Sumex tariff components.
+#include "componenttariffs.h"
+
+#include "buildfiles.h"
+#include "comobject.h"
+#include "psqlitedatabase.h"
+#include "tariffschema.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QSet>
+
+namespace {
+
+const char *const migelClassId = "{8E8CD8D9-54D2-11D5-B1A5-006097170BBA}";
+const char *const laborClassId = "{BB668C47-5BDF-11D5-B1AB-006097170BBA}";
+const char *const physioClassId = "{BB668C49-5BDF-11D5-B1AB-006097170BBA}";
+const char *const tarmedTpvClassId = "{381C8921-A81E-4696-89B5-26A8C9FC57F6}";
+
+struct ComponentLanguage
+{
+    const char *letter;
+    const char *open;
+};
+const ComponentLanguage componentLanguages[]
+    = {{"D", "enGerman"}, {"F", "enFrench"}, {"I", "enItalian"}};
+
+bool componentFail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString componentText(Platform::ComObject *object, const char *property)
+{
+    return object->property(property).toString();
+}
+
+// "yyyyMMdd" from the text form of a date property, which begins "yyyy-MM-dd".
+QString componentDate(const QString &text)
+{
+    return text.mid(0, 4) + text.mid(5, 2) + text.mid(8, 2);
+}
+
+// A value on one line: CR, LF and TAB as blanks, white space simplified.
+QString componentOneLine(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return t.simplified();
+}
+
+QString notInstalled(const QString &name)
+{
+    return QStringLiteral(" Die Sumex-Komponente '%1' ist nicht installiert! ").arg(name);
+}
+
+QString noSearch(const QString &name)
+{
+    return QStringLiteral(" Die Sumex-Komponente '%1' liefert kein Suchobjekt. ").arg(name);
+}
+
+// The catalogue of the laboratory or physiotherapy component into its table.
+bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
+{
+    const QString name = labor ? QStringLiteral("Labor") : QStringLiteral("Physio");
+    const QString table = labor ? QStringLiteral("LABOR") : QStringLiteral("PHYSIO");
+    Platform::ComObject component;
+    component.setObjectName(name);
+    if (!component.setControl(QLatin1String(labor ? laborClassId : physioClassId)))
+        return componentFail(error, notInstalled(name));
+
+    BuildStatements sql(db);
+    sql.run(QStringLiteral("BEGIN;"));
+    const bool exists = db.tableExists(table);
+    if (labor) {
+        if (exists)
+            sql.run(QStringLiteral("DELETE FROM LABOR WHERE VALID_TO = '99991231';"));
+    } else if (exists) {
+        sql.run(QStringLiteral("DROP TABLE PHYSIO;"));
+    }
+    if (!labor || !exists)
+        sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, table));
+    const QString insert
+        = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?,?,?,?,?,?,?,?);");
+    if (labor) {
+        QVariantList args{QStringLiteral("enPlacePractice")};
+        component.dynamicCall(QStringLiteral("SetPlaceType(PlaceType)"), args);
+    }
+    QStringList lists;
+    for (const ComponentLanguage &language : componentLanguages) {
+        if (!sql.ok())
+            break;
+        QVariantList open{QLatin1String(language.open)};
+        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        Platform::ComObject *search = component.querySubObject(QStringLiteral("CreateSearch"));
+        if (!search) {
+            sql.fail(noSearch(name));
+            break;
+        }
+        QVariantList pattern{QStringLiteral("*")};
+        if (labor) {
+            search->dynamicCall(QStringLiteral("SearchCode(const QString&)"), pattern);
+        } else {
+            pattern.append(QStringLiteral("enYes"));
+            search->dynamicCall(QStringLiteral("SearchCode(const QString&,YesNoType)"), pattern);
+        }
+        bool current = search->dynamicCall(QStringLiteral("MoveFirst()")).toBool();
+        qDebug().noquote() << QStringLiteral("res: %1").arg(current ? 1 : 0);
+        QString text;
+        while (current && sql.ok()) {
+            const QString code = componentText(search, "Code").simplified();
+            const QString title = componentText(search, "Name").simplified();
+            const QString points = tariffTaxPoints(componentText(search, "TP").simplified());
+            const QString third
+                = componentText(search, labor ? "AnonymousCode" : "Limitation").simplified();
+            const QString fourth
+                = componentText(search, labor ? "Limitation" : "Interpretation").simplified();
+            const QString from = componentDate(componentText(search, "ValidFrom"));
+            QString toText = componentText(search, "ValidTo").trimmed();
+            if (toText.isEmpty())
+                toText = QStringLiteral("9999-12-31");
+            const QString to = componentDate(toText);
+            sql.run(insert,
+                    {code, title, points, third, fourth, from, to, QLatin1String(language.letter)});
+            text
+                += QStringList{code, title, points, third, fourth, from, to}.join(QLatin1Char('\t'))
+                   + QLatin1Char('\n');
+            current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+        }
+        if (labor) {
+            text.replace(QStringLiteral(" Limitation:"), QStringLiteral(". Limitation:"));
+            text.replace(QStringLiteral(".."), QStringLiteral("."));
+        }
+        lists.append(text);
+        component.dynamicCall(QStringLiteral("close()"));
+        delete search;
+    }
+    if (!sql.finish())
+        return componentFail(
+            error,
+            QStringLiteral("Die Tabelle %1 wurde nicht geändert: %2").arg(table, sql.failure()));
+
+    // The table is written: now the lists, the laboratory's newest first before the older ones.
+    QStringList failures;
+    for (int i = 0; i < lists.size(); ++i) {
+        const QString letter = QLatin1String(componentLanguages[i].letter);
+        const QString path
+            = driveCPath((labor ? QStringLiteral("labList_") : QStringLiteral("physioList_"))
+                         + letter + QStringLiteral(".txt"));
+        QString text = lists.at(i);
+        QString old;
+        if (labor && readLatin1File(path, &old) && !old.trimmed().isEmpty()) {
+            if (!text.endsWith(QLatin1Char('\n')))
+                text += QLatin1Char('\n');
+            text += old;
+        }
+        QString writeError;
+        if (writeLatin1File(path, text, &writeError))
+            qDebug().noquote() << (labor ? QStringLiteral("laborliste erstellt in c:/labList_")
+                                         : QStringLiteral("physioliste erstellt in c:/physioList_"))
+                                      + letter + QStringLiteral(".txt");
+        else
+            failures.append(writeError);
+    }
+    if (!failures.isEmpty())
+        return componentFail(error, failures.join(QLatin1Char('\n')));
+    return true;
+}
+
+} // namespace
+
+QString tariffTaxPoints(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char(','), QLatin1Char('.'));
+    const int dot = v.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return v + QStringLiteral(".00");
+    const int tail = v.size() - dot;
+    if (tail == 1)
+        return v + QStringLiteral("00");
+    if (tail == 2)
+        return v + QLatin1Char('0');
+    return v;
+}
+
+QStringList migelReferenceDates()
+{
+    return {QStringLiteral("2018-12-30"), QStringLiteral("2018-10-10"),
+            QStringLiteral("2018-01-10"), QStringLiteral("2017-07-10"),
+            QStringLiteral("2017-01-10"), QStringLiteral("2016-08-10"),
+            QStringLiteral("2016-01-10"), QStringLiteral("2015-07-20"),
+            QStringLiteral("2015-01-10"), QStringLiteral("2014-07-10")};
+}
+
+bool buildMigelTable(PSQLiteDatabase &db, QString *error)
+{
+    Platform::ComObject component;
+    component.setObjectName(QStringLiteral("MiGeL"));
+    if (!component.setControl(QLatin1String(migelClassId)))
+        return componentFail(error, notInstalled(QStringLiteral("MiGeL")));
+
+    BuildStatements sql(db);
+    sql.run(QStringLiteral("BEGIN;"));
+    if (db.tableExists(QStringLiteral("MIGEL")))
+        sql.run(QStringLiteral("DROP TABLE MIGEL;"));
+    sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, QStringLiteral("MIGEL")));
+    const QString insert
+        = QStringLiteral("INSERT INTO MIGEL VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+    const QStringList dates = migelReferenceDates();
+    QStringList lists;
+    for (const ComponentLanguage &language : componentLanguages) {
+        if (!sql.ok())
+            break;
+        const QString letter = QLatin1String(language.letter);
+        QVariantList open{QLatin1String(language.open)};
+        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+
+        const QString titlePath
+            = driveCPath(QStringLiteral("migel_titel_") + letter + QStringLiteral(".txt"));
+        QString titleText;
+        if (!QFile::exists(titlePath))
+            qDebug().noquote() << QStringLiteral("c:/migel_titel_") + letter
+                                      + QStringLiteral(
+                                          ".txt fehlt!! Bitte erstellen aus migel100.chm");
+        else
+            readLatin1File(titlePath, &titleText);
+        QStringList titles = nonEmptyLines(titleText);
+        for (QString &line : titles) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+        }
+
+        QString text;
+        QSet<QString> stored;
+        for (int pass = 0; pass < dates.size() && sql.ok(); ++pass) {
+            QVariantList date{
+                QDateTime(QDate::fromString(dates.at(pass), Qt::ISODate), QTime(0, 0))};
+            component.dynamicCall(QStringLiteral("SetDate(const QDateTime&)"), date);
+            Platform::ComObject *search = component.querySubObject(QStringLiteral("CreateSearch"));
+            if (!search) {
+                sql.fail(noSearch(QStringLiteral("MiGeL")));
+                break;
+            }
+            const bool lastPass = pass == dates.size() - 1;
+            for (const QString &line : titles) {
+                if (!sql.ok())
+                    break;
+                const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+                const int tabs = line.count(QLatin1Char('\t'));
+                if (lastPass && fields.size() >= 2 && tabs <= 2) {
+                    const QString code = fields.at(0);
+                    sql.runValues(insert,
+                                  {tabs == 1 ? QStringLiteral("0") : QStringLiteral("1"),
+                                   tabs == 1 ? code : code.left(2), tabs == 1 ? QString() : code,
+                                   QString(), fields.at(1), QString(), QString(), QString(),
+                                   QString(), QString(), QString(), QStringLiteral("20000101"),
+                                   QStringLiteral("99991231"), letter});
+                }
+                if (!line.startsWith(QLatin1Char('\t'))) {
+                    text += line + QLatin1Char('\n');
+                    continue;
+                }
+                const QString stripped = line.trimmed();
+                text += QLatin1Char('\t') + stripped + QLatin1Char('\n');
+                const QString pattern
+                    = stripped.section(QLatin1Char('\t'), 0, 0).trimmed() + QLatin1Char('*');
+                qDebug().noquote() << QStringLiteral("search Number: ") + pattern;
+                QVariantList searchArgs{pattern};
+                search->dynamicCall(QStringLiteral("SearchCode(const QString&)"), searchArgs);
+                bool current = search->dynamicCall(QStringLiteral("MoveFirst()")).toBool();
+                qDebug().noquote() << QStringLiteral("res: %1").arg(current ? 1 : 0);
+                while (current && sql.ok()) {
+                    const QString code = componentOneLine(componentText(search, "Code"));
+                    if (!stored.contains(code)) {
+                        stored.insert(code);
+                        QString interpretation = componentText(search, "Interpretation");
+                        interpretation.replace(QLatin1Char('\t'), QLatin1Char(' '));
+                        interpretation.remove(QLatin1Char('\n'));
+                        interpretation.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+                        QString limitation = componentText(search, "Limitation");
+                        limitation.replace(QLatin1Char('\t'), QLatin1Char('*'));
+                        limitation.replace(QLatin1Char('\n'), QLatin1Char('*'));
+                        limitation.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+                        QString to = componentText(search, "ValidTo").trimmed();
+                        if (to.isEmpty())
+                            to = QStringLiteral("9999-12-31");
+                        const QStringList values{
+                            code,
+                            componentOneLine(componentText(search, "Name")),
+                            componentOneLine(componentText(search, "Quantity")),
+                            componentOneLine(componentText(search, "Unit")),
+                            tariffTaxPoints(componentOneLine(componentText(search, "TP"))),
+                            interpretation,
+                            limitation,
+                            componentOneLine(componentText(search, "OldCode")),
+                            componentDate(componentText(search, "ValidFrom")),
+                            componentDate(to)};
+                        sql.runValues(insert, QStringList{QStringLiteral("2"), pattern.left(2),
+                                                          pattern.chopped(1)}
+                                                  + values + QStringList{letter});
+                        text += QString(code.size() > 8 ? 2 : 1, QLatin1Char('\t'))
+                                + values.join(QLatin1Char('\t')) + QLatin1Char('\n');
+                    }
+                    current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+                }
+            }
+            delete search;
+        }
+        lists.append(text);
+        component.dynamicCall(QStringLiteral("close()"));
+    }
+    if (!sql.finish())
+        return componentFail(error, QStringLiteral("Die Tabelle MIGEL wurde nicht geändert: ")
+                                        + sql.failure());
+    QStringList failures;
+    for (int i = 0; i < lists.size(); ++i) {
+        const QString letter = QLatin1String(componentLanguages[i].letter);
+        QString writeError;
+        if (writeLatin1File(driveCPath(QStringLiteral("migel_") + letter + QStringLiteral(".txt")),
+                            lists.at(i), &writeError))
+            qDebug().noquote() << QStringLiteral("migelliste erstellt in c:/migel_") + letter
+                                      + QStringLiteral(".txt");
+        else
+            failures.append(writeError);
+    }
+    qDebug().noquote() << QStringLiteral(
+        "Datenbank gechlossen. Daten in tariffs/tariffs.db transferiert.");
+    if (!failures.isEmpty())
+        return componentFail(error, failures.join(QLatin1Char('\n')));
+    return true;
+}
+
+bool buildLaborTable(PSQLiteDatabase &db, QString *error)
+{
+    return buildComponentCatalogue(db, true, error);
+}
+
+bool buildPhysioTable(PSQLiteDatabase &db, QString *error)
+{
+    return buildComponentCatalogue(db, false, error);
+}
+
+QStringList taxPointCantons()
+{
+    QStringList cantons;
+    for (const QString &c :
+         QStringLiteral("CantonUndefined AG AI AR BE BL BS FR GE GL GR JU LU NE NW OW SG SH SO SZ "
+                        "TG TI UR VD VS ZG ZH Liechtenstein Germany Italy France")
+             .split(QLatin1Char(' ')))
+        cantons.append(QStringLiteral("en") + c);
+    return cantons;
+}
+
+QStringList taxPointLaws()
+{
+    return {QStringLiteral("enKVG"), QStringLiteral("enUVG"), QStringLiteral("enMVG"),
+            QStringLiteral("enIVG"), QStringLiteral("enVVG")};
+}
+
+bool writeTaxPointList(TaxPointSource source, QString *error, QString *documentation)
+{
+    const bool tarmed = source == TaxPointSource::Tarmed;
+    const QString name = source == TaxPointSource::Labor    ? QStringLiteral("Labor")
+                         : source == TaxPointSource::Physio ? QStringLiteral("Physio")
+                                                            : QStringLiteral("TarmedTPV");
+    Platform::ComObject component;
+    component.setObjectName(name);
+    const char *classId = source == TaxPointSource::Labor    ? laborClassId
+                          : source == TaxPointSource::Physio ? physioClassId
+                                                             : tarmedTpvClassId;
+    if (!component.setControl(QLatin1String(classId)))
+        return componentFail(error, notInstalled(name));
+    auto number = [](const QVariant &v) { return QString::number(v.toDouble(), 'g', 15); };
+    auto day
+        = [](const QVariant &v) { return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy")); };
+
+    QString text;
+    if (tarmed) {
+        if (documentation)
+            *documentation = component.generateDocumentation();
+        if (!component.dynamicCall(QStringLiteral("Open()")).toBool())
+            return componentFail(
+                error,
+                QStringLiteral(" Die Sumex-Komponente 'TarmedTPV' lässt sich nicht öffnen. "));
+    } else {
+        QVariantList open{QStringLiteral("enGerman")};
+        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        if (source == TaxPointSource::Physio) {
+            QVariantList role{QStringLiteral("enRolePhysiotherapist ")};
+            component.dynamicCall(QStringLiteral("SetRoleType(RoleType)"), role);
+        }
+        QVariantList place{QStringLiteral("enPlacePractice")};
+        component.dynamicCall(QStringLiteral("SetPlaceType(PlaceType)"), place);
+    }
+    const QString settlement = source == TaxPointSource::Labor
+                                   ? QStringLiteral("enSettlementPaper")
+                                   : QStringLiteral("enSettlementElectronic");
+    for (const QString &law : taxPointLaws()) {
+        for (const QString &canton : taxPointCantons()) {
+            const QString line = law.mid(2) + QLatin1Char('\t') + canton.mid(2);
+            const QDateTime now = QDateTime::currentDateTime();
+            if (tarmed) {
+                QVariantList search{QString(), law, canton, 2.0, 100000.0, 0};
+                if (!component
+                         .dynamicCall(
+                             QStringLiteral("SearchTPVPhysician(const "
+                                            "QString&,LawType,CantonType,double,double,int&)"),
+                             search)
+                         .toBool())
+                    continue;
+                QVariantList values{0.0, 0.0, QString(), now, now};
+                bool more
+                    = component
+                          .dynamicCall(
+                              QStringLiteral(
+                                  "GetFirstTPV(double&,double&,QString&,QDateTime&,QDateTime&)"),
+                              values)
+                          .toBool();
+                while (more) {
+                    text += line + QLatin1Char('\t') + number(values.at(0)) + QLatin1Char('\t')
+                            + number(values.at(1)) + QLatin1Char('\t') + day(values.at(3))
+                            + QLatin1Char('\t') + day(values.at(4)) + QLatin1Char('\n');
+                    more
+                        = component
+                              .dynamicCall(
+                                  QStringLiteral(
+                                      "GetNextTPV(double&,double&,QString&,QDateTime&,QDateTime&)"),
+                                  values)
+                              .toBool();
+                }
+                continue;
+            }
+            QVariantList treatment{canton, law, settlement};
+            if (!component
+                     .dynamicCall(QStringLiteral("SetTreatment(CantonType,LawType,SettlementType)"),
+                                  treatment)
+                     .toBool())
+                continue;
+            QVariantList values{0.0, now, now};
+            bool more
+                = component
+                      .dynamicCall(QStringLiteral("GetFirstTPValue(double&,QDateTime&,QDateTime&)"),
+                                   values)
+                      .toBool();
+            while (more) {
+                text += line + QLatin1Char('\t') + number(values.at(0)) + QLatin1Char('\t')
+                        + day(values.at(1)) + QLatin1Char('\t') + day(values.at(2))
+                        + QLatin1Char('\n');
+                more = component
+                           .dynamicCall(
+                               QStringLiteral("GetNextTPValue(double&,QDateTime&,QDateTime&)"),
+                               values)
+                           .toBool();
+            }
+        }
+    }
+    component.dynamicCall(QStringLiteral("Close()"));
+    const QString file = source == TaxPointSource::Labor    ? QStringLiteral("tpwList_labor.txt")
+                         : source == TaxPointSource::Physio ? QStringLiteral("tpwList_physio.txt")
+                                                            : QStringLiteral("tpwList.txt");
+    QString writeError;
+    const bool written = writeLatin1File(driveCPath(file), text, &writeError);
+    qDebug().noquote() << QStringLiteral("--------------------------------------");
+    qDebug().noquote() << (source == TaxPointSource::Labor ? QStringLiteral(
+                               "TPW-Liste für Labor ist erstellt: c:/tpwList_labor.txt")
+                           : source == TaxPointSource::Physio
+                               ? QStringLiteral(
+                                   "TPW-Liste für Physio ist erstellt: c:/tpwList_physio.txt")
+                               : QStringLiteral("TPW-Liste ist erstellt: c:/tpwList.txt"));
+    qDebug().noquote() << QStringLiteral("--------------------------------------");
+    if (!written)
+        return componentFail(error, writeError);
+    return true;
+}

@@ -1,0 +1,42 @@
+// The tables and lists copied out of the Sumex tariff components: MIGEL (with the chapter title
+// files), LABOR and PHYSIO of tariffs/tariffs.db with their text lists, and the tax-point value
+// lists of every law and canton. The lists named "c:/..." are written below driveCPath().
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+// Tax points with "." as decimal point and at least two decimals: "12" -> "12.00",
+// "1,5" -> "1.50", "12." -> "12.00"; longer decimals stay.
+QString tariffTaxPoints(const QString &value);
+
+// The first ten reference dates of the MiGeL builder, newest first ("yyyy-MM-dd").
+QStringList migelReferenceDates();
+
+// MIGEL rebuilt from the MiGeL component and the chapter title files
+// driveCPath("migel_titel_" + L + ".txt") for L = D, F, I, in one transaction; the text lists
+// driveCPath("migel_" + L + ".txt") are written after it. Names, codes and units are put on one
+// line. False with a German reason (component missing, no search object, a failed statement):
+// the table then stays as it was.
+bool buildMigelTable(PSQLiteDatabase &db, QString *error = nullptr);
+
+// LABOR (open-ended rows replaced, ended rows kept) or PHYSIO (rebuilt) from the laboratory or
+// physiotherapy component, three languages, in one transaction; then the text lists
+// driveCPath("labList_" + L + ".txt") (new list before the previous one) or
+// driveCPath("physioList_" + L + ".txt"). False with a German reason; the table then unchanged.
+bool buildLaborTable(PSQLiteDatabase &db, QString *error = nullptr);
+bool buildPhysioTable(PSQLiteDatabase &db, QString *error = nullptr);
+
+// The tax-point values of the 5 laws x 31 cantons from the laboratory, physiotherapy or
+// TarmedTPV component into driveCPath("tpwList_labor.txt"), ("tpwList_physio.txt") or
+// ("tpwList.txt"). *documentation gets the TarmedTPV component's description. False with a
+// German reason when the component is missing, does not open or the list cannot be written.
+enum class TaxPointSource { Labor, Physio, Tarmed };
+bool writeTaxPointList(TaxPointSource source, QString *error = nullptr,
+                       QString *documentation = nullptr);
+
+// The cantons and laws in the order they are asked ("enCantonUndefined", "enAG", ...).
+QStringList taxPointCantons();
+QStringList taxPointLaws();

@@ -1,0 +1,73 @@
+// Small developer tools over text files.
+#include "developertexts.h"
+
+#include "buildfiles.h"
+#include "files.h"
+#include "textcoding.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QTextCodec>
+
+namespace {
+
+bool isUtf8WithoutAscii(const QByteArray &bytes)
+{
+    bool nonAscii = false;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            nonAscii = true;
+            break;
+        }
+    }
+    if (!nonAscii)
+        return false;
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+} // namespace
+
+Utf8ConversionResult convertFolderToUtf8(const QString &folder)
+{
+    Utf8ConversionResult result;
+    for (const QString &path : listFiles(folder, QString())) {
+        if (!path.endsWith(QLatin1String(".txt")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.failed.append(QStringLiteral("Die Datei %1 lässt sich nicht lesen.").arg(path));
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (isUtf8WithoutAscii(bytes)) {
+            result.alreadyUtf8.append(path);
+            continue;
+        }
+        QString reason;
+        if (!TextCoding::writeAtomically(path, QString::fromLatin1(bytes).toUtf8(), &reason)) {
+            result.failed.append(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                                     .arg(path, reason));
+            continue;
+        }
+        qDebug().noquote() << path + QStringLiteral(" umgewandelt");
+        result.converted.append(path);
+    }
+    return result;
+}
+
+QString filterPostcodeLines(const QString &text)
+{
+    QString out;
+    QString previous;
+    bool first = true;
+    for (const QString &line : nonEmptyLines(text)) {
+        if (first || line.left(4) != previous.left(4))
+            out += line + QLatin1Char('\n');
+        first = false;
+        previous = line;
+    }
+    return out;
+}

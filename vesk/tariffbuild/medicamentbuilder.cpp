@@ -1,0 +1,410 @@
+// The medicament table of tariffs.db and its preparation database.
+#include "medicamentbuilder.h"
+
+#include "buildfiles.h"
+#include "files.h"
+#include "psqlitedatabase.h"
+#include "tariffschema.h"
+#include "updatestamp.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+namespace {
+
+const char *const medicamentColumnList
+    = "BEZ_D,SUBSTANZ,PREIS,PHARMACODE,SELBST,GENER,LIMITATION,LIMIT_P,GRUPPE,SM_NR,E_DATUM,"
+      "HERSTELLER,DAT_VON,DAT_BIS,BEZ_F,BEZ_I";
+
+QString medicamentPlaceholders(int n)
+{
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QLatin1Char(','));
+}
+
+bool medicamentFail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QVariantList medicamentParams(const QStringList &values)
+{
+    QVariantList params;
+    for (const QString &v : values)
+        params.append(v);
+    return params;
+}
+
+} // namespace
+
+QVector<int> medicamentTargetColumns(const QStringList &header)
+{
+    QVector<int> targets(MedicamentTargetCount, -1);
+    for (int i = 0; i < header.size(); ++i) {
+        const QString h = header.at(i).toLower();
+        auto has = [&h](const char *word) { return h.contains(QLatin1String(word)); };
+        if (has("hersteller"))
+            targets[MediHersteller] = i;
+        if (has("pharmacode"))
+            targets[MediPharmacode] = i;
+        if (has("swissmedic") && has("nr"))
+            targets[MediSmNr] = i;
+        if (has("datum"))
+            targets[MediEDatum] = i;
+        if (has("bezeichnung"))
+            targets[MediBez] = i;
+        if (has("preis") && has("pub"))
+            targets[MediPreis] = i;
+        if (has("limitation"))
+            targets[MediLimitation] = i;
+        if (has("lim") && has("kte"))
+            targets[MediLimitP] = i;
+        if (has("grupp"))
+            targets[MediGruppe] = i;
+        if (has("substanz"))
+            targets[MediSubstanz] = i;
+        if (has("generi"))
+            targets[MediGener] = i;
+        if (has("selbst"))
+            targets[MediSelbst] = i;
+    }
+    return targets;
+}
+
+QString medicamentPrice(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char(','), QLatin1Char('.'));
+    const int dot = v.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return v + QStringLiteral(".00");
+    if (v.count(QLatin1Char('.')) == 1 && dot > 0) {
+        const int after = v.size() - dot - 1;
+        if (after == 1)
+            return v + QLatin1Char('0');
+        if (after == 0)
+            return v + QStringLiteral("00");
+    }
+    return v;
+}
+
+QString medicamentGroup(const QString &code)
+{
+    QString g = code;
+    if (!g.contains(QLatin1Char('.'))) {
+        if (g.size() == 5)
+            g = QLatin1Char('0') + g.left(1) + QLatin1Char('.') + g.mid(1, 2) + QLatin1Char('.')
+                + g.mid(3, 2) + QLatin1Char('.');
+        else if (g.size() == 6)
+            g = g.left(2) + QLatin1Char('.') + g.mid(2, 2) + QLatin1Char('.') + g.mid(4, 2)
+                + QLatin1Char('.');
+    }
+    if (g.endsWith(QLatin1String("00."))) {
+        g = g.left(6);
+        if (g.endsWith(QLatin1String("00.")))
+            g = g.left(3);
+    }
+    return g;
+}
+
+QStringList medicamentLineValues(const QVector<int> &targets, const QString &line)
+{
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    QStringList values;
+    for (int t = 0; t < MedicamentTargetCount; ++t) {
+        const int column = targets.value(t, -1);
+        if (column < 0) {
+            values.append(QString());
+            continue;
+        }
+        QString v = fields.value(column);
+        v.remove(QLatin1Char('\n'));
+        v.remove(QLatin1Char('\r'));
+        v = v.trimmed();
+        if (t == MediEDatum) {
+            v.remove(QLatin1Char('.'));
+            v = v.mid(4, 4) + v.mid(2, 2) + v.mid(0, 2);
+        } else if (t == MediPreis) {
+            v = medicamentPrice(v);
+        }
+        values.append(v);
+    }
+    return values;
+}
+
+bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPath, QString *error,
+                                const std::function<void(const QString &)> &progress)
+{
+    const QString built = buildingName(prepPath);
+    QFile::remove(built);
+    QFile::remove(built + QStringLiteral("-journal"));
+    QString failure;
+    {
+        PSQLiteDatabase db(built);
+        if (!db.open())
+            return medicamentFail(
+                error, QStringLiteral("Die Datenbank %1 kann nicht erstellt werden.").arg(built));
+        BuildStatements sql(db);
+        sql.run(QStringLiteral("BEGIN;"));
+        sql.run(tariffTableSql(TariffDatabaseKind::MedicamentPreparation,
+                               QStringLiteral("MEDIKAMENTE")));
+        const QString insert = QStringLiteral("INSERT INTO MEDIKAMENTE VALUES (")
+                               + medicamentPlaceholders(MedicamentTargetCount + 2)
+                               + QStringLiteral(");");
+        for (const QString &path : listFiles(listFolder, QStringLiteral(".txt"))) {
+            if (!sql.ok())
+                break;
+            const QString base = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+            qDebug().noquote()
+                << QStringLiteral("--------------- Datei: %1 ------------------").arg(base);
+            if (progress)
+                progress(base);
+            QString text;
+            if (!readLatin1File(path, &text, &failure))
+                break;
+            const QStringList lines = nonEmptyLines(text);
+            if (lines.isEmpty())
+                continue;
+            const QVector<int> targets
+                = medicamentTargetColumns(lines.first().split(QLatin1Char('\t')));
+            for (int i = 1; i < lines.size() && sql.ok(); ++i) {
+                QStringList values = medicamentLineValues(targets, lines.at(i));
+                values << base + QStringLiteral("01") << QString();
+                if (!sql.run(insert, medicamentParams(values)))
+                    failure = QStringLiteral("Datei %1, Zeile %2: %3")
+                                  .arg(base)
+                                  .arg(i + 1)
+                                  .arg(sql.failure());
+            }
+        }
+        if (failure.isEmpty() && !sql.finish())
+            failure = sql.failure();
+        db.close();
+    }
+    if (!failure.isEmpty()) {
+        QFile::remove(built);
+        return medicamentFail(error, failure);
+    }
+    if (!replaceByBuiltFile(prepPath, error)) {
+        QFile::remove(built);
+        return false;
+    }
+    qDebug().noquote() << QStringLiteral("Datenbank Verbindung geschlossen. ---- ENDE ----");
+    return true;
+}
+
+bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, const QString &stamp,
+                          QString *error, int *rows)
+{
+    if (!QFile::exists(prepPath))
+        return medicamentFail(error, QStringLiteral("Die Datei %1 fehlt.").arg(prepPath));
+    PSQLiteDatabase prep(prepPath);
+    PSQLiteDatabase tariffs(tariffsPath);
+    if (!prep.open() || !tariffs.open())
+        return medicamentFail(error, QStringLiteral("Die Datenbanken lassen sich nicht öffnen."));
+
+    // One ordered pass: the rows of one name, price, pharmacode and Swissmedic number follow
+    // each other, oldest month first.
+    struct Combination
+    {
+        QStringList first;
+        QString eDate;
+        QString lastMonth;
+    };
+    QList<Combination> combinations;
+    prep.forEachRow(
+        QStringLiteral("SELECT BEZ,SUBSTANZ,PREIS,PHARMACODE,SELBST,GENER,LIMITATION,LIMIT_P,"
+                       "GRUPPE,SM_NR,E_DATUM,HERSTELLER,DAT_JM FROM MEDIKAMENTE WHERE BEZ != '' "
+                       "ORDER BY BEZ,PREIS,PHARMACODE,SM_NR,DAT_JM,rowid;"),
+        {}, [&](const PSQLiteDatabase::Row &row) {
+            QStringList values;
+            for (int c = 0; c < 13; ++c)
+                values.append(row.value(c));
+            const bool same = !combinations.isEmpty()
+                              && combinations.last().first.value(0) == values.value(0)
+                              && combinations.last().first.value(2) == values.value(2)
+                              && combinations.last().first.value(3) == values.value(3)
+                              && combinations.last().first.value(9) == values.value(9);
+            if (!same)
+                combinations.append({values, QString(), QString()});
+            Combination &c = combinations.last();
+            if (c.eDate.isEmpty() && values.value(10).size() == 8)
+                c.eDate = values.value(10);
+            c.lastMonth = values.value(12);
+        });
+    const QString prepError = prep.lastError();
+    prep.close();
+    if (!prepError.isEmpty())
+        return medicamentFail(error, prepError);
+    qDebug().noquote() << QStringLiteral("data Zeilen: %1").arg(combinations.size());
+
+    BuildStatements sql(tariffs);
+    sql.run(QStringLiteral("BEGIN;"));
+    if (tariffs.tableExists(QStringLiteral("MEDIKAMENTE")))
+        sql.run(QStringLiteral("DROP TABLE MEDIKAMENTE;"));
+    sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, QStringLiteral("MEDIKAMENTE")));
+    const QString insert = QStringLiteral("INSERT INTO MEDIKAMENTE VALUES (")
+                           + medicamentPlaceholders(17) + QStringLiteral(");");
+    for (const Combination &c : combinations) {
+        if (!sql.ok())
+            break;
+        QStringList values = c.first.mid(0, 12);
+        values[8] = medicamentGroup(values.at(8));
+        if (c.eDate.isEmpty())
+            qDebug().noquote() << QStringLiteral("Falsches Datum '%1' in der Liste. Ein leeres "
+                                                 "Datum wird eingesetzt.")
+                                      .arg(c.first.value(10));
+        values[10] = c.eDate;
+        const QDate month = QDate::fromString(c.lastMonth.left(6) + QStringLiteral("01"),
+                                              QStringLiteral("yyyyMMdd"));
+        const QString until = month.isValid()
+                                  ? c.lastMonth.left(6) + QString::number(month.daysInMonth())
+                                  : c.lastMonth;
+        values << c.first.value(12) << until << QString() << QString() << QString();
+        sql.run(insert, medicamentParams(values));
+    }
+    QString stampError;
+    if (sql.ok()
+        && !writeUpdateStamp(tariffs, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp, &stampError))
+        sql.fail(stampError);
+    const bool ok = sql.finish();
+    tariffs.close();
+    if (!ok)
+        return medicamentFail(
+            error, QStringLiteral("Die Tabelle MEDIKAMENTE konnte nicht erstellt werden: ")
+                       + sql.failure());
+    if (rows)
+        *rows = combinations.size();
+    return true;
+}
+
+QString medicamentSortKey(const QString &name, int row, int rowCount)
+{
+    QString t = name.left(400).toLower();
+    static const QString blanks = QStringLiteral(",;.:-()/\\'\"+?![]{}");
+    for (QChar &c : t) {
+        if (blanks.contains(c))
+            c = QLatin1Char(' ');
+    }
+    QString joined;
+    for (QString word : t.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = word.toInt(&ok);
+        if (ok && n > 0 && word.at(0) >= QLatin1Char('1') && word.at(0) <= QLatin1Char('9'))
+            word = word.rightJustified(40, QLatin1Char('0'));
+        joined += word + QLatin1Char(' ');
+    }
+    joined.replace(QChar(0xe4), QLatin1Char('a'));
+    joined.replace(QChar(0xf6), QLatin1Char('o'));
+    joined.replace(QChar(0xfc), QLatin1Char('u'));
+    joined.replace(QChar(0xdf), QLatin1Char('s'));
+    joined = joined.left(400).leftJustified(400, QLatin1Char(' '));
+    return joined
+           + QString::number(row).rightJustified(QString::number(rowCount).size(),
+                                                 QLatin1Char(' '));
+}
+
+bool sortMedicaments(PSQLiteDatabase &db, QString *error, int *rows)
+{
+    QList<QStringList> all;
+    db.forEachRow(QStringLiteral("SELECT ") + QLatin1String(medicamentColumnList)
+                      + QStringLiteral(" FROM MEDIKAMENTE ORDER BY BEZ_D;"),
+                  {}, [&all](const PSQLiteDatabase::Row &row) {
+                      QStringList values;
+                      for (int c = 0; c < 16; ++c)
+                          values.append(row.value(c));
+                      all.append(values);
+                  });
+    if (!db.lastError().isEmpty())
+        return medicamentFail(error, db.lastError());
+    qDebug().noquote() << QStringLiteral("%1 Medikamente werden sortiert ...").arg(all.size());
+    if (all.size() < 5000)
+        return medicamentFail(
+            error, QStringLiteral("Die Medikamentenliste ist nicht vollständig (unter 5000)."));
+
+    QMap<QString, int> order;
+    for (int i = 0; i < all.size(); ++i)
+        order.insert(medicamentSortKey(all.at(i).value(0), i, all.size()), i);
+
+    BuildStatements sql(db);
+    sql.run(QStringLiteral("BEGIN;"));
+    sql.run(QStringLiteral("DROP TABLE MEDIKAMENTE;"));
+    sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, QStringLiteral("MEDIKAMENTE")));
+    const QString insert = QStringLiteral("INSERT INTO MEDIKAMENTE (")
+                           + QLatin1String(medicamentColumnList)
+                           + QStringLiteral(",SORT_ID) VALUES (") + medicamentPlaceholders(17)
+                           + QStringLiteral(");");
+    int position = 0;
+    for (const int index : order) {
+        if (!sql.ok())
+            break;
+        QVariantList params = medicamentParams(all.at(index));
+        params.append(QString::number(position++));
+        sql.run(insert, params);
+    }
+    if (!sql.finish())
+        return medicamentFail(error, sql.failure());
+    if (rows)
+        *rows = position;
+    return true;
+}
+
+bool homeopathyTransferText(PSQLiteDatabase &db, QString *text, QString *error)
+{
+    db.exec(QStringLiteral("SELECT ") + QLatin1String(medicamentColumnList)
+            + QStringLiteral(" FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';"));
+    if (!db.lastError().isEmpty())
+        return medicamentFail(error, db.lastError());
+    QString out;
+    for (const QString &name : db.columnNames())
+        out += name + QLatin1Char('\t');
+    out += QLatin1Char('\n');
+    for (const QStringList &row : db.rows()) {
+        QStringList values;
+        for (const QString &v : row)
+            values.append(v.trimmed());
+        out += values.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    *text = out;
+    return true;
+}
+
+bool importHomeopathy(PSQLiteDatabase &db, const QString &text, QString *error, int *rows)
+{
+    const QStringList lines = nonEmptyLines(text);
+    QList<QStringList> remedies;
+    for (int i = 1; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList values = line.split(QLatin1Char('\t'));
+        if (values.size() != 16)
+            return medicamentFail(error, QStringLiteral("Zeile %1 der Datei hat %2 statt 16 Werte; "
+                                                        "es wurde nichts importiert.")
+                                             .arg(i + 1)
+                                             .arg(values.size()));
+        remedies.append(values);
+    }
+    if (rows)
+        *rows = remedies.size();
+    if (remedies.isEmpty())
+        return true;
+    BuildStatements sql(db);
+    sql.run(QStringLiteral("BEGIN;"));
+    sql.run(QStringLiteral("DELETE FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';"));
+    const QString insert = QStringLiteral("INSERT INTO MEDIKAMENTE (")
+                           + QLatin1String(medicamentColumnList) + QStringLiteral(") VALUES (")
+                           + medicamentPlaceholders(16) + QStringLiteral(");");
+    for (const QStringList &values : remedies)
+        sql.run(insert, medicamentParams(values));
+    if (!sql.finish())
+        return medicamentFail(error, sql.failure());
+    return true;
+}

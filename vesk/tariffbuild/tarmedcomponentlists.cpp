@@ -1,0 +1,651 @@
+// The TARMED list files written from the Sumex TARMED component.
+#include "tarmedcomponentlists.h"
+
+#include "buildfiles.h"
+#include "comobject.h"
+#include "psqlitedatabase.h"
+#include "tarmedlists.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QScopedPointer>
+
+namespace {
+
+const char *const tarmedComponentClassId = "{BB668C4B-5BDF-11D5-B1AB-006097170BBA}";
+
+const char *const tarmedOpenArguments[] = {"enGerman", "enFrench", "enItalian"};
+
+bool tarmedRunFail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString tarmedProperty(Platform::ComObject *search, const char *name)
+{
+    return search->property(name).toString();
+}
+
+// The component of one run with its searches; closed when the run ends, on every way out.
+class TarmedComponentRun
+{
+public:
+    ~TarmedComponentRun()
+    {
+        if (m_open)
+            m_component.dynamicCall(QStringLiteral("close()"));
+    }
+    // Binds and opens the component in the language and makes `searches` search objects.
+    bool start(int language, int searches, QString *error)
+    {
+        m_component.setObjectName(QStringLiteral("Tarmed"));
+        if (!m_component.setControl(QLatin1String(tarmedComponentClassId)))
+            return tarmedRunFail(error, tarmedComponentMissingText());
+        QVariantList open{QLatin1String(tarmedOpenArguments[qBound(0, language, 2)])};
+        m_component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        m_open = true;
+        for (int i = 0; i < searches; ++i) {
+            Platform::ComObject *search
+                = m_component.querySubObject(QStringLiteral("CreateSearch"));
+            if (!search)
+                return tarmedRunFail(error, QStringLiteral(" Der TarmedValidator 'Sumex' liefert "
+                                                           "kein Suchobjekt. "));
+            m_searches.append(search);
+        }
+        return true;
+    }
+    Platform::ComObject &component() { return m_component; }
+    Platform::ComObject *search(int i) const { return m_searches.value(i); }
+
+private:
+    Platform::ComObject m_component;
+    QList<Platform::ComObject *> m_searches;
+    bool m_open = false;
+};
+
+// The two values and the texts of the current record, cleaned for one line.
+struct TarmedRecordFields
+{
+    QString code;
+    bool hasPoints = false;
+    QString name;
+    QStringList values;
+    QString medical;
+    QString technical;
+};
+
+TarmedRecordFields tarmedRecordFields(Platform::ComObject *search)
+{
+    TarmedRecordFields f;
+    f.code = tarmedProperty(search, "Code");
+    const QString tpMedical = tarmedProperty(search, "TP_MT");
+    const QString tpTechnical = tarmedProperty(search, "TP_TT");
+    f.hasPoints = !tpMedical.isEmpty() || !tpTechnical.isEmpty();
+    f.name = tarmedListText(tarmedProperty(search, "Name255"));
+    f.values
+        = tarmedServiceValues(tpMedical, tpTechnical, tarmedProperty(search, "InternalFactor_MT"),
+                              tarmedProperty(search, "InternalFactor_TT"));
+    f.medical = tarmedListText(tarmedProperty(search, "MedicalInfo"));
+    f.technical = tarmedListText(tarmedProperty(search, "TechnicalInfo"));
+    return f;
+}
+
+// Tree line fields: code TAB [name TAB A TAB B TAB] medical TAB technical TAB.
+QString tarmedTreeFields(const TarmedRecordFields &f)
+{
+    QString line = f.code + QLatin1Char('\t');
+    if (f.hasPoints)
+        line += f.name + QLatin1Char('\t') + f.values.value(0) + QLatin1Char('\t')
+                + f.values.value(1) + QLatin1Char('\t');
+    return line + f.medical + QLatin1Char('\t') + f.technical + QLatin1Char('\t');
+}
+
+// Flat line fields: code TAB name TAB A TAB B TAB, or nothing without tax points.
+QString tarmedFlatFields(const TarmedRecordFields &f)
+{
+    if (!f.hasPoints)
+        return QString();
+    return f.code + QLatin1Char('\t') + f.name + QLatin1Char('\t') + f.values.value(0)
+           + QLatin1Char('\t') + f.values.value(1) + QLatin1Char('\t');
+}
+
+// The index lines of the language: code, letter and title (lines with fewer fields cannot make
+// an entry and are passed over).
+QList<QStringList> tarmedIndexEntries(const QString &indexText, const QString &letter)
+{
+    QList<QStringList> entries;
+    for (QString line : nonEmptyLines(indexText)) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (fields.size() >= 3 && fields.at(1) == letter)
+            entries.append(fields);
+    }
+    return entries;
+}
+
+bool appendToFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return file.write(text.toLatin1()) >= 0;
+}
+
+// The probes of 35.106 on the three rule searches, appended to the probe file.
+void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const QString &probeFile)
+{
+    struct Probe
+    {
+        int search;
+        bool inclusion;
+        const char *label;
+        const char *first;
+        const char *second;
+    };
+    static const Probe probes[] = {{2, false, "Combination: ", ": -- txxx1: ", " txxx2: "},
+                                   {4, false, "Descendant: ", ": -- tDxx1: ", " tDxx2: "},
+                                   {3, true, "Inclusion: ", ": -- tIxx: ", nullptr}};
+    for (const Probe &p : probes) {
+        Platform::ComObject *search = run.search(p.search);
+        QVariantList args = p.inclusion ? QVariantList{code, QString()}
+                                        : QVariantList{code, QString(), QString(), 0};
+        const bool hit
+            = search
+                  ->dynamicCall(p.inclusion
+                                    ? QStringLiteral("FindInclusion(const QString&,QString&)")
+                                    : QStringLiteral(
+                                        "FindCombination(const QString&,QString&,QString&,int&)"),
+                                args)
+                  .toBool();
+        if (!hit)
+            continue;
+        QString line
+            = QLatin1String(p.label) + code + QLatin1String(p.first) + args.value(1).toString();
+        if (p.second)
+            line += QLatin1String(p.second) + args.value(2).toString();
+        line += QStringLiteral(" code: ") + tarmedProperty(search, "Code");
+        qDebug().noquote() << line;
+        appendToFile(probeFile, line + QLatin1Char('\n'));
+    }
+}
+
+enum class TarmedWalkForm { Tree, Flat };
+
+// The walk of 35.104 over the index entries, writing one file per top-level chapter and
+// appending it to 00_99.copy.txt; 00_99.txt made at the end.
+TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString &folder,
+                                   const QList<QStringList> &entries, TarmedWalkForm form,
+                                   const QString &probeFile, const TarmedRunHooks &hooks)
+{
+    Platform::ComObject *master = run.search(0);
+    Platform::ComObject *slave = run.search(1);
+    const QString copy = folder + QStringLiteral("00_99.copy.txt");
+    QFile::remove(copy);
+    // Text gathered before the first top-level chapter has no file of its own.
+    auto writeChapter = [&](const QString &top, const QString &text) {
+        if (top.isEmpty() || writeLatin1File(folder + top + QStringLiteral(".txt"), text))
+            appendToFile(copy, text);
+    };
+    auto cancelled = [&hooks]() { return hooks.cancelled && hooks.cancelled(); };
+    auto visit = [&](const QString &code) {
+        if (!probeFile.isEmpty())
+            runTarmedProbes(run, code, probeFile);
+        if (hooks.step)
+            hooks.step(code);
+    };
+
+    QString text;
+    QString top;
+    for (const QStringList &entry : entries) {
+        const QString code = entry.at(0);
+        QVariantList chapterArgs{code, QStringLiteral("enYes")};
+        bool current = master
+                           ->dynamicCall(QStringLiteral("SearchChapter(const QString&,YesNoType)"),
+                                         chapterArgs)
+                           .toBool();
+        if (code.size() <= 2) {
+            if (!text.isEmpty())
+                writeChapter(top, text);
+            text.clear();
+            top = code;
+        }
+        const int depth = tarmedChapterDepth(code);
+        if (form == TarmedWalkForm::Tree)
+            text += QString(depth, QLatin1Char('\t')) + code + QLatin1Char('\t') + entry.at(2)
+                    + QLatin1Char('\n');
+        QString lastSlave;
+        while (current) {
+            if (cancelled())
+                return TarmedRunResult::Cancelled;
+            const QString positionCode = tarmedProperty(master, "Code");
+            visit(positionCode);
+            if (positionCode == lastSlave) {
+                current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+                continue;
+            }
+            const TarmedRecordFields f = tarmedRecordFields(master);
+            text += form == TarmedWalkForm::Tree
+                        ? QString(depth + 1, QLatin1Char('\t')) + tarmedTreeFields(f)
+                        : tarmedFlatFields(f);
+            QVariantList slaveArgs{positionCode, QStringLiteral("enNo")};
+            bool slaveCurrent
+                = slave
+                      ->dynamicCall(QStringLiteral("SearchSlave(const QString&,YesNoType)"),
+                                    slaveArgs)
+                      .toBool();
+            const bool hadSlaves = slaveCurrent;
+            if (hadSlaves)
+                text += QLatin1Char('\n');
+            while (slaveCurrent) {
+                if (cancelled())
+                    return TarmedRunResult::Cancelled;
+                const QString slaveCode = tarmedProperty(slave, "Code");
+                visit(slaveCode);
+                const TarmedRecordFields s = tarmedRecordFields(slave);
+                text += form == TarmedWalkForm::Tree
+                            ? QString(depth + 2, QLatin1Char('\t')) + tarmedTreeFields(s)
+                            : tarmedFlatFields(s);
+                slaveCurrent = slave->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+                text += QLatin1Char('\n');
+                lastSlave = slaveCode;
+            }
+            current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+            if (!hadSlaves)
+                text += QLatin1Char('\n');
+        }
+    }
+    if (!text.isEmpty())
+        writeChapter(top, text);
+    QFile::remove(folder + QStringLiteral("00_99.txt"));
+    QFile::rename(copy, folder + QStringLiteral("00_99.txt"));
+    return TarmedRunResult::Done;
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+QString tarmedComponentMissingText()
+{
+    return QStringLiteral(" Der TarmedValidator 'Sumex' ist nicht installiert! ");
+}
+
+bool tarmedComponentInstalled()
+{
+    Platform::ComObject component;
+    return component.setControl(QLatin1String(tarmedComponentClassId));
+}
+
+QString tarmedComponentLetter(int language)
+{
+    return language == 1   ? QStringLiteral("F")
+           : language == 2 ? QStringLiteral("I")
+                           : QStringLiteral("D");
+}
+
+TarmedRunResult writeTarmedChapterTree(const QString &folder, int language,
+                                       const QString &indexText, const TarmedRunHooks &hooks,
+                                       QString *error)
+{
+    TarmedComponentRun run;
+    if (!run.start(language, 2, error))
+        return TarmedRunResult::Failed;
+    return walkTarmedChapters(run, withSlash(folder),
+                              tarmedIndexEntries(indexText, tarmedComponentLetter(language)),
+                              TarmedWalkForm::Tree, QString(), hooks);
+}
+
+TarmedRunResult writeTarmedCodeLists(const QString &folder, int language,
+                                     const TarmedRunHooks &hooks, QString *error)
+{
+    TarmedComponentRun run;
+    if (!run.start(language, 2, error))
+        return TarmedRunResult::Failed;
+    Platform::ComObject *catalog = run.component().querySubObject(QStringLiteral("CreateCatalog"));
+    if (!catalog) {
+        tarmedRunFail(error,
+                      QStringLiteral(" Der TarmedValidator 'Sumex' liefert keinen Katalog. "));
+        return TarmedRunResult::Failed;
+    }
+    const QString letter = tarmedComponentLetter(language);
+    QVariantList first{QStringLiteral("*"), QString(), QString()};
+    catalog->dynamicCall(QStringLiteral("GetFirstChapter(const QString&,QString&,QString&)"),
+                         first);
+    QString index;
+    QList<QStringList> entries;
+    for (;;) {
+        QVariantList next{QString(), QString()};
+        if (!catalog->dynamicCall(QStringLiteral("GetNextChapter(QString&,QString&)"), next)
+                 .toBool())
+            break;
+        const QStringList entry{next.at(0).toString(), letter, next.at(1).toString()};
+        index += entry.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        if (!entry.at(0).isEmpty() && !entry.at(2).isEmpty())
+            entries.append(entry);
+    }
+    writeLatin1File(withSlash(folder) + QStringLiteral("KPtarmed.txt"), index);
+    return walkTarmedChapters(run, withSlash(folder), entries, TarmedWalkForm::Flat, QString(),
+                              hooks);
+}
+
+TarmedRunResult writeTarmedCumulationProbes(const QString &folder, int language,
+                                            const QString &indexText, const QString &probeFile,
+                                            const TarmedRunHooks &hooks, QString *error)
+{
+    TarmedComponentRun run;
+    if (!run.start(language, 5, error))
+        return TarmedRunResult::Failed;
+    return walkTarmedChapters(run, withSlash(folder),
+                              tarmedIndexEntries(indexText, tarmedComponentLetter(language)),
+                              TarmedWalkForm::Flat, probeFile, hooks);
+}
+
+TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
+                                          const QString &tarmedDb, const TarmedRunHooks &hooks,
+                                          QString *error)
+{
+    static const char *const folders[] = {"german/", "french/", "italian/"};
+    const QString out = withSlash(base) + QLatin1String(folders[qBound(0, language, 2)]);
+    const QString letter = tarmedComponentLetter(language);
+    TarmedComponentRun run;
+    if (!run.start(language, 2, error))
+        return TarmedRunResult::Failed;
+    if (!QDir().mkpath(out + QStringLiteral("tar_list"))) {
+        tarmedRunFail(error,
+                      QStringLiteral(" Der Ordner %1 kann nicht angelegt werden. ").arg(out));
+        return TarmedRunResult::Failed;
+    }
+    qDebug().noquote() << QStringLiteral("Verzeichnis erstellt: ") + out;
+    QVariantList date{QDateTime(QDate(2010, 1, 1), QTime(0, 0))};
+    run.component().dynamicCall(QStringLiteral("SetDate(const QDateTime&)"), date);
+    Platform::ComObject *master = run.search(0);
+    Platform::ComObject *slave = run.search(1);
+    auto cancelled = [&hooks]() { return hooks.cancelled && hooks.cancelled(); };
+    auto step = [&hooks](const QString &code) {
+        if (hooks.step)
+            hooks.step(code);
+    };
+
+    // The hierarchy from the TARMED database, without a date condition.
+    if (QFile::exists(tarmedDb)) {
+        PSQLiteDatabase db(tarmedDb);
+        if (db.open()) {
+            QString text;
+            db.exec(QStringLiteral("SELECT LNR_SLAVE,LNR_MASTER FROM LEISTUNG_HIERARCHIE;"));
+            for (const QStringList &row : db.rows())
+                text += row.value(0) + QLatin1Char('\t') + row.value(1) + QLatin1Char('\n');
+            db.close();
+            writeLatin1File(out + QStringLiteral("mast_sl.txt"), text);
+        }
+    }
+
+    // The chapter index from the catalogue.
+    Platform::ComObject *catalog = run.component().querySubObject(QStringLiteral("CreateCatalog"));
+    if (!catalog) {
+        tarmedRunFail(error,
+                      QStringLiteral(" Der TarmedValidator 'Sumex' liefert keinen Katalog. "));
+        return TarmedRunResult::Failed;
+    }
+    QVariantList first{QStringLiteral("*"), QString(), QString()};
+    catalog->dynamicCall(QStringLiteral("GetFirstChapter(const QString&,QString&,QString&)"),
+                         first);
+    QString index;
+    QString lastTop;
+    for (;;) {
+        QVariantList next{QString(), QString()};
+        if (!catalog->dynamicCall(QStringLiteral("GetNextChapter(QString&,QString&)"), next)
+                 .toBool())
+            break;
+        index += next.at(0).toString() + QLatin1Char('\t') + letter + QLatin1Char('\t')
+                 + next.at(1).toString() + QLatin1Char('\n');
+        lastTop = next.at(0).toString().left(2);
+    }
+    writeLatin1File(out + QStringLiteral("KPtarmed.txt"), index);
+    qDebug().noquote() << QStringLiteral("Letzte Kapitel-Nummer: ") + lastTop;
+
+    // The service list, chapter pattern by chapter pattern.
+    QString services;
+    const int lastNumber = lastTop.toInt();
+    for (int i = 0; i <= lastNumber; ++i) {
+        QVariantList pattern{QStringLiteral("%1*").arg(i, 2, 10, QLatin1Char('0')),
+                             QStringLiteral("enYes")};
+        master->dynamicCall(QStringLiteral("SearchChapter(const QString&,YesNoType)"), pattern);
+        bool current = master->dynamicCall(QStringLiteral("MoveFirst()")).toBool();
+        while (current) {
+            QStringList fields;
+            for (const char *p : {"Code", "Chapter", "SideRequired", "InternalFactor_MT",
+                                  "InternalFactor_TT", "TreatmentType"})
+                fields.append(tarmedListText(tarmedProperty(master, p)));
+            services += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+        }
+    }
+    writeLatin1File(out + QStringLiteral("chapter.txt"), services);
+
+    // The chapter walk.
+    QString listText;
+    QString allLists;
+    QString codeList;
+    QString top;
+    auto finishList = [&]() {
+        if (!top.isEmpty())
+            writeLatin1File(out + QStringLiteral("tar_list/") + top + QStringLiteral(".txt"),
+                            listText);
+        if (top == QLatin1String("00"))
+            writeLatin1File(out + QStringLiteral("tarmedG.txt"), listText);
+        if (top == QLatin1String("02"))
+            writeLatin1File(out + QStringLiteral("tarmedPsy.txt"), listText);
+        allLists += listText;
+        listText.clear();
+    };
+    auto codeLine = [](const TarmedRecordFields &f) -> QString {
+        if (!f.hasPoints)
+            return f.code + QLatin1Char('\t');
+        return f.code + QLatin1Char('\t') + f.name + QLatin1Char('\t') + f.values.value(0)
+               + QLatin1Char('\t') + f.values.value(1) + QLatin1Char('\t');
+    };
+    for (const QStringList &entry : tarmedIndexEntries(index, letter)) {
+        const QString number = entry.at(0);
+        QVariantList chapterArgs{number, QStringLiteral("enYes")};
+        bool current = master
+                           ->dynamicCall(QStringLiteral("SearchChapter(const QString&,YesNoType)"),
+                                         chapterArgs)
+                           .toBool();
+        if (number.size() <= 2) {
+            if (!listText.isEmpty())
+                finishList();
+            top = number;
+        }
+        const int depth = tarmedChapterDepth(number);
+        listText += QString(depth, QLatin1Char('\t')) + number + QLatin1Char('\t') + entry.at(2)
+                    + QLatin1Char('\n');
+        QString lastSlave;
+        while (current) {
+            if (cancelled())
+                return TarmedRunResult::Cancelled;
+            const QString code = tarmedProperty(master, "Code");
+            step(code);
+            if (code == lastSlave) {
+                current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+                continue;
+            }
+            const TarmedRecordFields f = tarmedRecordFields(master);
+            listText
+                += QString(depth + 1, QLatin1Char('\t')) + tarmedTreeFields(f) + QLatin1Char('\n');
+            codeList += codeLine(f) + QLatin1Char('\n');
+            QVariantList slaveArgs{code, QStringLiteral("enNo")};
+            bool slaveCurrent
+                = slave
+                      ->dynamicCall(QStringLiteral("SearchSlave(const QString&,YesNoType)"),
+                                    slaveArgs)
+                      .toBool();
+            while (slaveCurrent) {
+                if (cancelled())
+                    return TarmedRunResult::Cancelled;
+                const QString slaveCode = tarmedProperty(slave, "Code");
+                step(slaveCode);
+                const TarmedRecordFields s = tarmedRecordFields(slave);
+                listText += QString(depth + 2, QLatin1Char('\t')) + tarmedTreeFields(s)
+                            + QLatin1Char('\n');
+                codeList += codeLine(s) + QLatin1Char('\n');
+                lastSlave = slaveCode;
+                slaveCurrent = slave->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+            }
+            current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+        }
+    }
+    if (!codeList.isEmpty()) {
+        writeLatin1File(out + QStringLiteral("tar_list/") + top + QStringLiteral(".txt"), listText);
+        allLists += listText;
+        writeLatin1File(out + QStringLiteral("tarmedAll.txt"), allLists);
+    }
+    writeLatin1File(out + QStringLiteral("tar_code"), codeList);
+    qDebug().noquote() << QStringLiteral("******************** ENDE ************************");
+    qDebug().noquote() << QStringLiteral("Datenbank geschlossen. Alle Dateien sind erstellt.");
+    return TarmedRunResult::Done;
+}
+
+bool writeTarmedChapter02Listing(const QString &path, QString *error, QString *documentation)
+{
+    TarmedComponentRun run;
+    if (!run.start(0, 1, error))
+        return false;
+    if (documentation)
+        *documentation = run.component().generateDocumentation();
+    Platform::ComObject *search = run.search(0);
+    QVariantList pattern{QStringLiteral("02*"), QStringLiteral("enYes")};
+    search->dynamicCall(QStringLiteral("SearchChapter(const QString&,YesNoType)"), pattern);
+    bool current = search->dynamicCall(QStringLiteral("MoveFirst()")).toBool();
+    qDebug().noquote() << QStringLiteral("res: %1").arg(current ? 1 : 0);
+    QString text;
+    while (current) {
+        QStringList fields;
+        for (const char *p :
+             {"Chapter", "Code", "Name255", "TP_MT", "TP_TT", "MedicalInfo", "TechnicalInfo"})
+            fields.append(tarmedListText(tarmedProperty(search, p)));
+        text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+    }
+    if (!writeLatin1File(path, text, error))
+        return false;
+    qDebug().noquote() << QStringLiteral("tarmedliste erstellt in c:/tarmedTEST.xls");
+    return true;
+}
+
+bool writeTarmedTestChapterFiles(const QString &folder, const QString &indexText, QString *error)
+{
+    TarmedComponentRun run;
+    if (!run.start(0, 2, error))
+        return false;
+    Platform::ComObject *positions = run.search(0);
+    Platform::ComObject *dependents = run.search(1);
+    auto six = [](Platform::ComObject *s) -> QString {
+        QString line;
+        for (const char *p : {"Code", "Name255", "TP_MT", "TP_TT", "MedicalInfo", "TechnicalInfo"})
+            line += tarmedListText(tarmedProperty(s, p)) + QLatin1Char('\t');
+        return line;
+    };
+    QString text;
+    QString top;
+    QStringList failures;
+    auto close = [&]() {
+        if (text.isEmpty())
+            return;
+        qDebug().noquote() << QStringLiteral("Liste fertig: ") + top;
+        QString writeError;
+        if (!writeLatin1File(withSlash(folder) + top + QStringLiteral(".txt"), text, &writeError))
+            failures.append(writeError);
+        text.clear();
+    };
+    for (const QStringList &entry : tarmedIndexEntries(indexText, QStringLiteral("D"))) {
+        const QString number = entry.at(0);
+        const int depth = tarmedChapterDepth(number);
+        if (depth == 0) {
+            close();
+            top = number;
+        }
+        text += QString(depth, QLatin1Char('\t')) + number + QLatin1Char('\t') + entry.at(2)
+                + QLatin1Char('\n');
+        QVariantList chapterArgs{number, QStringLiteral("enYes")};
+        bool current = positions
+                           ->dynamicCall(QStringLiteral("SearchChapter(const QString&,YesNoType)"),
+                                         chapterArgs)
+                           .toBool();
+        qDebug().noquote() << QStringLiteral("res: %1").arg(current ? 1 : 0);
+        QString lastDependent;
+        while (current) {
+            const QString code = tarmedProperty(positions, "Code");
+            if (code == lastDependent) {
+                current = positions->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+                continue;
+            }
+            text += QString(depth + 1, QLatin1Char('\t')) + six(positions);
+            QVariantList slaveArgs{code, QStringLiteral("enNo")};
+            bool dependent
+                = dependents
+                      ->dynamicCall(QStringLiteral("SearchSlave(const QString&,YesNoType)"),
+                                    slaveArgs)
+                      .toBool();
+            const bool any = dependent;
+            if (any) {
+                text += QLatin1Char('\n');
+                qDebug().noquote() << QStringLiteral("--res2CreateSearchSlave");
+            }
+            while (dependent) {
+                text += QString(depth + 2, QLatin1Char('\t')) + six(dependents) + QLatin1Char('\n');
+                lastDependent = tarmedProperty(dependents, "Code");
+                dependent = dependents->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+            }
+            current = positions->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+            if (!any)
+                text += QLatin1Char('\n');
+        }
+    }
+    close();
+    if (!failures.isEmpty())
+        return tarmedRunFail(error, failures.join(QLatin1Char('\n')));
+    return true;
+}
+
+bool writeTarmedPositionListing(const QString &path, QString *error, QString *documentation)
+{
+    TarmedComponentRun run;
+    if (!run.start(0, 1, error))
+        return false;
+    if (documentation)
+        *documentation = run.component().generateDocumentation();
+    Platform::ComObject *search = run.search(0);
+    QString text;
+    int count = 0;
+    for (int i = 0; i <= 38; ++i) {
+        const QString pattern = QStringLiteral("%1*").arg(i, 2, 10, QLatin1Char('0'));
+        QVariantList args{pattern, QStringLiteral("enYes")};
+        search->dynamicCall(QStringLiteral("SearchChapter(const QString&,YesNoType)"), args);
+        bool current = search->dynamicCall(QStringLiteral("MoveFirst()")).toBool();
+        qDebug().noquote() << pattern + QStringLiteral(": ")
+                                  + (current ? QLatin1Char('1') : QLatin1Char('0'));
+        while (current) {
+            QStringList fields;
+            for (const char *p : {"Code", "Chapter", "SideRequired", "InternalFactor_MT",
+                                  "InternalFactor_TT", "TreatmentType"})
+                fields.append(tarmedListText(tarmedProperty(search, p)));
+            text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            ++count;
+            current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+        }
+    }
+    qDebug().noquote() << QStringLiteral("Anzahl Zeilen: %1").arg(count);
+    if (!writeLatin1File(path, text, error))
+        return false;
+    qDebug().noquote() << QStringLiteral("tarmedTEST.txt im Ordner vesk0000 erstellt: in "
+                                         "'chapter.txt' umbenennen.");
+    return true;
+}

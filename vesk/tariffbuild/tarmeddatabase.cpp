@@ -1,0 +1,239 @@
+// The TARMED database built from the table exports.
+#include "tarmeddatabase.h"
+
+#include "buildfiles.h"
+#include "files.h"
+#include "tariffschema.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace {
+
+// One SQLite connection of the builder, with one prepared INSERT reused for a table's rows.
+class TarmedBuildConnection
+{
+public:
+    ~TarmedBuildConnection()
+    {
+        finishInsert();
+        if (m_db)
+            sqlite3_close(m_db);
+    }
+    bool open(const QString &path)
+    {
+        return sqlite3_open(QFile::encodeName(path).constData(), &m_db) == SQLITE_OK;
+    }
+    bool exec(const QString &sql)
+    {
+        char *message = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
+            return true;
+        m_error = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+        sqlite3_free(message);
+        return false;
+    }
+    bool prepareInsert(const QString &sql)
+    {
+        finishInsert();
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &m_insert, nullptr) == SQLITE_OK)
+            return true;
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    bool insert(const QStringList &values)
+    {
+        if (values.size() != sqlite3_bind_parameter_count(m_insert)) {
+            m_error = QStringLiteral("%1 Werte für %2 Spalten")
+                          .arg(values.size())
+                          .arg(sqlite3_bind_parameter_count(m_insert));
+            return false;
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray bytes = values.at(i).toUtf8();
+            sqlite3_bind_text(m_insert, i + 1, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+        }
+        const int rc = sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        if (rc == SQLITE_DONE)
+            return true;
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    void finishInsert()
+    {
+        if (m_insert)
+            sqlite3_finalize(m_insert);
+        m_insert = nullptr;
+    }
+    QString error() const { return m_error; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+    QString m_error;
+};
+
+// A name that may stand in a statement unquoted; blanks at its end are allowed (the export
+// header is used as it stands, and SQLite takes them as white space).
+bool isTarmedIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]* *$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+QList<QStringList> tarmedExportRecords(const QString &text)
+{
+    QStringList lines = nonEmptyLines(text);
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    QList<QStringList> records;
+    if (lines.isEmpty())
+        return records;
+    const int columnCount = lines.first().split(QLatin1Char('\t')).size();
+    records.append(lines.first().split(QLatin1Char('\t')));
+    for (int i = 1; i < lines.size(); ++i) {
+        QString record = lines.at(i);
+        QStringList fields = record.split(QLatin1Char('\t'));
+        while (fields.size() < columnCount && i + 1 < lines.size()) {
+            record += QLatin1Char('\n') + lines.at(++i);
+            fields = record.split(QLatin1Char('\t'));
+        }
+        records.append(fields);
+    }
+    return records;
+}
+
+bool isTarmedDateColumn(const QString &column)
+{
+    return tarmedColumnType(column) == QLatin1String("INTEGER");
+}
+
+QString tarmedExportValue(const QString &value, bool dateColumn)
+{
+    QString v = value;
+    if (dateColumn) {
+        v.remove(QLatin1Char('.'));
+        v = v.mid(4, 4) + v.mid(2, 2) + v.mid(0, 2);
+    }
+    if (v.startsWith(QLatin1Char('"')))
+        v.remove(0, 1);
+    if (v.endsWith(QLatin1Char('"')))
+        v.chop(1);
+    return v.simplified();
+}
+
+bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QString *error,
+                         const std::function<void(const QString &)> &progress)
+{
+    const QString built = buildingName(dbPath);
+    QFile::remove(built);
+    QFile::remove(built + QStringLiteral("-journal"));
+    QDir().mkpath(QFileInfo(dbPath).absolutePath());
+
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+
+    QStringList files;
+    for (const QString &path : listFiles(exportFolder, QString())) {
+        if (QFileInfo(path).fileName().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+            files.append(path);
+    }
+
+    bool ok = true;
+    {
+        TarmedBuildConnection db;
+        if (!db.open(built))
+            return fail(QStringLiteral("Die Datenbank %1 kann nicht erstellt werden.").arg(built));
+        db.exec(QStringLiteral("PRAGMA journal_mode=OFF;"));
+        db.exec(QStringLiteral("PRAGMA synchronous=OFF;"));
+
+        for (const QString &path : files) {
+            const QString fileName = QFileInfo(path).fileName();
+            const QString table = fileName.section(QLatin1Char('.'), 0, 0);
+            qDebug().noquote()
+                << QStringLiteral("--------------- Datei: %1 ------------------").arg(table);
+            if (progress)
+                progress(table);
+
+            QString text;
+            QString readError;
+            if (!readLatin1File(path, &text, &readError)) {
+                ok = fail(readError);
+                break;
+            }
+            const QList<QStringList> records = tarmedExportRecords(text);
+            if (records.isEmpty()) {
+                qDebug().noquote() << QStringLiteral("Datei ohne Kopfzeile übergangen: ") + path;
+                continue;
+            }
+            if (!isTarmedIdentifier(table)) {
+                ok = fail(QStringLiteral("Der Dateiname %1 ergibt keinen gültigen Tabellennamen.")
+                              .arg(fileName));
+                break;
+            }
+            const QStringList columns = records.first();
+            QList<bool> dateColumns;
+            bool namesOk = true;
+            for (const QString &column : columns) {
+                namesOk = namesOk && isTarmedIdentifier(column);
+                dateColumns.append(isTarmedDateColumn(column));
+            }
+            if (!namesOk) {
+                ok = fail(QStringLiteral("Die Kopfzeile der Datei %1 enthält einen ungültigen "
+                                         "Spaltennamen.")
+                              .arg(fileName));
+                break;
+            }
+
+            QStringList marks;
+            for (int c = 0; c < columns.size(); ++c)
+                marks.append(QStringLiteral("?"));
+            if (!db.exec(QStringLiteral("BEGIN;")) || !db.exec(tarmedTableSql(table, columns))
+                || !db.prepareInsert(QStringLiteral("INSERT INTO ") + table
+                                     + QStringLiteral(" VALUES (") + marks.join(QLatin1Char(','))
+                                     + QStringLiteral(");"))) {
+                ok = fail(QStringLiteral("Tabelle %1: %2").arg(table, db.error()));
+                break;
+            }
+            for (int r = 1; r < records.size() && ok; ++r) {
+                QStringList values = records.at(r);
+                for (int c = 0; c < values.size(); ++c)
+                    values[c] = tarmedExportValue(values.at(c), dateColumns.value(c));
+                if (!db.insert(values))
+                    ok = fail(QStringLiteral("Tabelle %1, Datensatz %2: %3")
+                                  .arg(table)
+                                  .arg(r)
+                                  .arg(db.error()));
+            }
+            db.finishInsert();
+            if (!ok || !db.exec(QStringLiteral("COMMIT;"))) {
+                if (ok)
+                    ok = fail(QStringLiteral("Tabelle %1: %2").arg(table, db.error()));
+                break;
+            }
+        }
+    }
+    if (!ok) {
+        QFile::remove(built);
+        return false;
+    }
+    if (!replaceByBuiltFile(dbPath, error)) {
+        QFile::remove(built);
+        return false;
+    }
+    qDebug().noquote() << QStringLiteral("--------Fertig gestellt: ") + dbPath;
+    return true;
+}

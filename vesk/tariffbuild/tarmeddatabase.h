@@ -1,0 +1,29 @@
+// The TARMED database tarmed_mdb/tarmed.db built from the TAB-separated table exports of the
+// federal TARMED database: one table per export file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The records of one export text: the header first, then one record per data line. Fields are
+// separated by TAB (empty ones counted); while a record has fewer fields than the header and
+// lines follow, the next line is joined to it with an LF. A CR before a line end is dropped.
+QList<QStringList> tarmedExportRecords(const QString &text);
+
+// A value of a data record as it is stored: in a date column "dd.MM.yyyy[ time]" becomes
+// "yyyyMMdd"; then one double quote at each end is removed, white space simplified.
+QString tarmedExportValue(const QString &value, bool dateColumn);
+
+// Whether a column's declared type makes it a date column (its values converted).
+bool isTarmedDateColumn(const QString &column);
+
+// Builds the database at dbPath from every file of exportFolder whose name ends in ".txt" (any
+// case), in name order; table name = file name up to its first ".". The file is built under a
+// temporary name, one transaction per table, and takes the place of the old one only when all
+// tables were written: on any failure the old database stays as it was. A file without a line
+// is passed over. progress (may be empty) gets each file's base name. False with a German
+// reason in *error.
+bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QString *error,
+                         const std::function<void(const QString &)> &progress = {});

@@ -1,0 +1,251 @@
+// The TARMED list files written from the TARMED database.
+#include "tarmedlists.h"
+
+#include "buildfiles.h"
+#include "psqlitedatabase.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QHash>
+
+namespace {
+
+// One service of LEISTUNG with its text in the language, valid at the key date.
+struct TarmedListService
+{
+    QString number;
+    QString chapter;
+    QString name;
+    QStringList values;
+    QString medical;
+    QString technical;
+};
+
+QString tarmedServiceLine(const TarmedListService &s)
+{
+    return s.number + QLatin1Char('\t') + s.name + QLatin1Char('\t') + s.values.value(0)
+           + QLatin1Char('\t') + s.values.value(1) + QLatin1Char('\t') + s.medical
+           + QLatin1Char('\t') + s.technical + QLatin1Char('\t');
+}
+
+QString tarmedCodeLine(const TarmedListService &s)
+{
+    return s.number + QLatin1Char('\t') + s.name + QLatin1Char('\t') + s.values.value(0)
+           + QLatin1Char('\t') + s.values.value(1) + QLatin1Char('\t') + QLatin1Char('\n');
+}
+
+double tarmedNumber(const QString &text)
+{
+    return text.trimmed().toDouble();
+}
+
+} // namespace
+
+QString TarmedVersion::label() const
+{
+    const QDate date = QDate::fromString(validFrom, QStringLiteral("yyyyMMdd"));
+    return (date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : validFrom)
+           + QStringLiteral(" Version: ") + name;
+}
+
+QList<TarmedVersion> tarmedVersions(PSQLiteDatabase &db)
+{
+    QList<TarmedVersion> versions;
+    db.exec(QStringLiteral("SELECT GUELTIG_VON,VERSIONS_NAMEN FROM VERSION WHERE GUELTIG_BIS != "
+                           "GUELTIG_VON AND VERSIONS_NR > 7;"));
+    for (const QStringList &row : db.rows())
+        versions.append({row.value(0), row.value(1)});
+    return versions;
+}
+
+TarmedListLanguage tarmedListLanguage(int choice)
+{
+    switch (choice) {
+    case 1:
+        return {QStringLiteral("F"), QStringLiteral("français")};
+    case 2:
+        return {QStringLiteral("I"), QStringLiteral("italiano")};
+    default:
+        return {QStringLiteral("D"), QStringLiteral("deutsch")};
+    }
+}
+
+int tarmedChapterDepth(const QString &chapter)
+{
+    const int n = chapter.size();
+    if (n <= 2)
+        return 0;
+    if (n <= 5)
+        return 1;
+    if (n <= 8)
+        return 2;
+    return 3;
+}
+
+QStringList tarmedServiceValues(const QString &tpMedical, const QString &tpTechnical,
+                                const QString &factorMedical, const QString &factorTechnical)
+{
+    const double fm = tarmedNumber(factorMedical);
+    const double ft = tarmedNumber(factorTechnical);
+    auto isPlain = [](double f) { return f == 0.0 || f == 1.0; };
+    if (!isPlain(fm) || !isPlain(ft))
+        return {QString::number(fm * 100.0, 'f', 2) + QLatin1Char('%'),
+                QString::number(ft * 100.0, 'f', 2) + QLatin1Char('%')};
+    // Stored amounts come back without their trailing zeros; the lists show two decimals.
+    auto points = [](const QString &tp) {
+        bool ok = false;
+        const double v = tp.trimmed().toDouble(&ok);
+        return ok ? QString::number(v, 'f', 2) : tp;
+    };
+    return {points(tpMedical), points(tpTechnical)};
+}
+
+QString tarmedListText(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('\t'));
+    t.remove(QLatin1Char('\n'));
+    t.remove(QLatin1Char('\r'));
+    return t.simplified();
+}
+
+QString tarmedListFolder(const QString &base, const TarmedListLanguage &language,
+                         const QString &keyDate)
+{
+    return base + QStringLiteral("/tariffs/tar_list/") + language.folder + QLatin1Char('/')
+           + keyDate + QLatin1Char('/');
+}
+
+bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
+                      const QString &keyDate, const QString &outputFolder, QStringList *failures)
+{
+    if (!QDir().mkpath(outputFolder + QStringLiteral("lists")))
+        return false;
+    auto write = [&](const QString &name, const QString &text) {
+        QString error;
+        if (writeLatin1File(outputFolder + name, text, &error)) {
+            qDebug().noquote() << QString(52, QLatin1Char('*'));
+            qDebug().noquote() << name + QStringLiteral(" erstellt");
+        } else if (failures) {
+            failures->append(error);
+        }
+    };
+    const QVariantList dateParams{keyDate, keyDate};
+
+    // Hierarchy valid at the key date.
+    QString text;
+    QHash<QString, QStringList> slavesOf;
+    db.exec(QStringLiteral("SELECT LNR_SLAVE,LNR_MASTER FROM LEISTUNG_HIERARCHIE WHERE "
+                           "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
+            dateParams);
+    for (const QStringList &row : db.rows()) {
+        text += row.value(0) + QLatin1Char('\t') + row.value(1) + QLatin1Char('\n');
+        slavesOf[row.value(1)].append(row.value(0));
+    }
+    write(QStringLiteral("mast_sl.txt"), text);
+
+    // Chapter index.
+    text.clear();
+    QList<QStringList> chapters;
+    db.exec(QStringLiteral("SELECT KNR,SPRACHE,BEZ_255 FROM KAPITEL_TEXT WHERE SPRACHE = ? AND "
+                           "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
+            QVariantList{language.code, keyDate, keyDate});
+    for (const QStringList &row : db.rows()) {
+        text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        chapters.append(row);
+    }
+    write(QStringLiteral("KPtarmed.txt"), text);
+
+    // Service list.
+    text.clear();
+    db.exec(QStringLiteral("SELECT LNR,KNR,SEITE,F_AL,F_TL,BEHANDLUNGSART FROM LEISTUNG WHERE "
+                           "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
+            dateParams);
+    for (const QStringList &row : db.rows())
+        text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    write(QStringLiteral("chapter.txt"), text);
+
+    // Every service with its text, read once in table order: by chapter for the walk, and the
+    // first row of each number for the slave lines.
+    QHash<QString, QList<TarmedListService>> servicesOf;
+    QHash<QString, TarmedListService> firstByNumber;
+    db.exec(QStringLiteral(
+                "SELECT a.LNR,a.KNR,a.TP_AL,a.TP_TL,a.F_AL,a.F_TL,b.BEZ_255,b.MED_INTERPRET,"
+                "b.TECH_INTERPRET FROM LEISTUNG a, LEISTUNG_TEXT b WHERE a.LNR = b.LNR AND "
+                "b.SPRACHE = ? AND a.GUELTIG_BIS >= ? AND a.GUELTIG_VON <= ? AND b.GUELTIG_BIS "
+                ">= ? AND b.GUELTIG_VON <= ? ORDER BY a.rowid, b.rowid;"),
+            QVariantList{language.code, keyDate, keyDate, keyDate, keyDate});
+    for (const QStringList &row : db.rows()) {
+        TarmedListService s;
+        s.number = row.value(0);
+        s.chapter = row.value(1);
+        s.values = tarmedServiceValues(row.value(2), row.value(3), row.value(4), row.value(5));
+        s.name = tarmedListText(row.value(6));
+        s.medical = tarmedListText(row.value(7));
+        s.technical = tarmedListText(row.value(8));
+        servicesOf[s.chapter].append(s);
+        if (!firstByNumber.contains(s.number))
+            firstByNumber.insert(s.number, s);
+    }
+
+    // The walk over the chapter index.
+    QString listText;
+    QString allLists;
+    QString codeList;
+    QString topLevel;
+    auto finishList = [&]() {
+        if (topLevel.size() == 2)
+            write(QStringLiteral("lists/") + topLevel + QStringLiteral(".txt"), listText);
+        if (topLevel == QLatin1String("00"))
+            write(QStringLiteral("tarmedG.txt"), listText);
+        if (topLevel == QLatin1String("02"))
+            write(QStringLiteral("tarmedPsy.txt"), listText);
+        allLists += listText;
+        listText.clear();
+    };
+    for (const QStringList &chapter : chapters) {
+        const QString number = chapter.value(0).trimmed();
+        const QString title = chapter.value(2);
+        // An entry without number or title cannot make a heading.
+        if (number.isEmpty() || title.trimmed().isEmpty()
+            || chapter.value(1).trimmed() != language.code)
+            continue;
+        if (number.size() <= 2) {
+            if (!listText.isEmpty())
+                finishList();
+            topLevel = number;
+        }
+        const int depth = tarmedChapterDepth(number);
+        listText += QString(depth, QLatin1Char('\t')) + number + QLatin1Char('\t') + title
+                    + QLatin1Char('\n');
+
+        QString lastSlave;
+        QStringList slaveList;
+        for (const TarmedListService &s : servicesOf.value(number)) {
+            if (s.number == lastSlave || slaveList.contains(s.number))
+                continue;
+            listText
+                += QString(depth + 1, QLatin1Char('\t')) + tarmedServiceLine(s) + QLatin1Char('\n');
+            codeList += tarmedCodeLine(s);
+            slaveList = slavesOf.value(s.number);
+            for (const QString &slaveNumber : slaveList) {
+                const auto found = firstByNumber.constFind(slaveNumber);
+                if (found == firstByNumber.constEnd())
+                    continue; // no text in the language or not valid at the key date
+                listText += QString(depth + 2, QLatin1Char('\t')) + tarmedServiceLine(*found)
+                            + QLatin1Char('\n');
+                codeList += tarmedCodeLine(*found);
+                lastSlave = slaveNumber;
+            }
+        }
+    }
+    if (topLevel.size() == 2) {
+        write(QStringLiteral("lists/") + topLevel + QStringLiteral(".txt"), listText);
+        allLists += listText;
+    }
+    write(QStringLiteral("tarmedAll.txt"), allLists);
+    write(QStringLiteral("tar_code"), codeList);
+    qDebug().noquote() << QStringLiteral("FERTIG");
+    return true;
+}
