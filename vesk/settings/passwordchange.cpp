@@ -1,0 +1,114 @@
+// The password change over pwd, db_con and backauto.
+#include "passwordchange.h"
+
+#include "cryptfile.h"
+#include "mainsettings.h"
+#include "practiceglobals.h"
+#include "savefile.h"
+#include "settingsfiles.h"
+
+#include <QFile>
+#include <QList>
+
+#include <cstdio>
+
+namespace {
+
+struct ReencryptedFile
+{
+    QString path;
+    QString temporary;
+    QByteArray original;
+    bool replaced = false;
+};
+
+bool renameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void removeTemporaries(const QList<ReencryptedFile> &files)
+{
+    for (const ReencryptedFile &f : files)
+        QFile::remove(f.temporary);
+}
+
+} // namespace
+
+namespace PasswordChange {
+
+bool commit(const QString &password, const QString &pwdFile)
+{
+    if (password.isEmpty())
+        return false;
+
+    QList<ReencryptedFile> files;
+    ConnectionSettings connection = connectionSettings;
+    for (const char *name : {"backauto", "db_con"}) {
+        ReencryptedFile f;
+        f.path = SettingsFiles::inFolder(QString::fromLatin1(name));
+        if (!QFile::exists(f.path))
+            continue;
+        QFile in(f.path);
+        if (!in.open(QIODevice::ReadOnly) || !mayReplaceFile(f.path)) {
+            removeTemporaries(files);
+            return false;
+        }
+        f.original = in.readAll();
+        in.close();
+        QString text = readCryptFile(f.path, loginPassword);
+        if (f.path.endsWith(QLatin1String("db_con"))) {
+            // An empty result means nothing could be read: the settings in use are what db_con
+            // receives, instead of six empty lines.
+            if (text.isEmpty()) {
+                text = MainSettings::connectionFileText();
+            } else {
+                const QStringList l = text.split(QLatin1Char('\n'));
+                connection.driver = SettingsFiles::lineAt(l, 0);
+                connection.host = SettingsFiles::lineAt(l, 1);
+                connection.databaseFile = SettingsFiles::lineAt(l, 2);
+                connection.user = SettingsFiles::lineAt(l, 3);
+                connection.password = SettingsFiles::lineAt(l, 4);
+                connection.port = SettingsFiles::lineAt(l, 5).trimmed().toInt();
+            }
+        }
+        f.temporary = f.path + QStringLiteral(".neu");
+        files << f;
+        writeCryptFile(text, f.temporary, password);
+        if (readCryptFile(f.temporary, password) != text) {
+            removeTemporaries(files);
+            return false;
+        }
+    }
+
+    QFile oldPwd(pwdFile);
+    const bool hadPwd = oldPwd.open(QIODevice::ReadOnly);
+    const QByteArray pwdOriginal = hadPwd ? oldPwd.readAll() : QByteArray();
+    oldPwd.close();
+    writePasswordHashFile(password, pwdFile);
+    if (!checkPasswordHashFile(password, pwdFile)) {
+        removeTemporaries(files);
+        return false;
+    }
+
+    for (ReencryptedFile &f : files) {
+        f.replaced = renameOver(f.temporary, f.path);
+        if (f.replaced)
+            continue;
+        // Back to the state before: the old files under the old password.
+        for (const ReencryptedFile &done : files) {
+            if (done.replaced)
+                writeSecretFile(done.path, done.original);
+        }
+        if (hadPwd)
+            writeSecretFile(pwdFile, pwdOriginal);
+        removeTemporaries(files);
+        return false;
+    }
+
+    loginPassword = password;
+    connectionSettings = connection;
+    return true;
+}
+
+} // namespace PasswordChange
