@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class PWorkspace;
 class MainMenus;
@@ -25,6 +26,8 @@ class ListDownloadHost;
 class PFtp;
 class PProgressBars;
 class QTextEdit;
+class PDataList;
+class QLineEdit;
 
 // The frame through which every module of vesk is reached. The constructor reads the settings
 // files of the program folder into the process-wide values (see mainsettings.h), builds status
@@ -304,6 +307,28 @@ public slots:
 private:
     QPointer<QWidget> m_tarifeList; // the own-tariffs list built last
 public:
+    // ---- settings menu: connection, password, SQL console, evaluations, options
+    // (mainwindow_settings.cpp)
+public slots:
+    void optionConnectDB();
+    void optionAlterPassword();
+    void sqlToList();
+    void sqlHelp();
+    void setColSearch(int column);
+    void optionMWSt();
+    void option_validator();
+
+public:
+    // The caption: version, database and the current service provider; also at construction.
+    void rebuildCaption();
+
+private:
+    QStringList m_queryHistory; // the SQL console's statements, oldest first; read at first use
+    QPointer<PDataList> m_sqlList;
+    QPointer<QLineEdit> m_sqlSearch;
+
+public:
+    // ---- end of settings menu ----
 
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.

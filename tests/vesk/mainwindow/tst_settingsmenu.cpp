@@ -1,0 +1,86 @@
+// The settings menu's slots on a main window: the SQL console and its result window, and the
+// validator entry's check mark.
+#include "dialogsql.h"
+#include "mainwindowfixture.h"
+#include "menubuilder.h"
+#include "modaldriver.h"
+#include "pdatalist.h"
+#include "psqlitedatabase.h"
+#include "pworkbox.h"
+#include "testregistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+void runConsole(mainWindow *window, const QString &statement)
+{
+    SettingsTest::onNextModal<dialogSQL>([statement](dialogSQL *d) {
+        d->statementBox()->lineEdit()->setText(statement);
+        QTest::keyClick(d->statementBox()->lineEdit(), Qt::Key_Return);
+    });
+    QVERIFY(QMetaObject::invokeMethod(window, "sqlToList"));
+}
+
+} // namespace
+
+class SettingsMenuTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // An UPDATE typed into the console changes the data once, although the console runs it and
+    // the result window shows it; the next query replaces the result window.
+    void consoleStatementRunsOnce()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE zaehler (n INTEGER);"));
+            db.exec(QStringLiteral("INSERT INTO zaehler VALUES (0);"));
+            db.close();
+        }
+        runConsole(f.window.get(), QStringLiteral("UPDATE zaehler SET n = n + 1;"));
+        runConsole(f.window.get(), QStringLiteral("SELECT n AS wert FROM zaehler;"));
+
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        QCOMPARE(db.firstRow(QStringLiteral("SELECT n FROM zaehler;")),
+                 QStringList{QStringLiteral("1")});
+        db.close();
+
+        QCOMPARE(f.folder.read(QStringLiteral("sqlqueries.txt")),
+                 QByteArray("\nSELECT n AS wert FROM zaehler;\nUPDATE zaehler SET n = n + 1;"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<PWorkBox *> boxes
+            = f.window->findChildren<PWorkBox *>(QStringLiteral("childSQLliste"));
+        QCOMPARE(boxes.size(), 1);
+        auto *list = boxes.first()->findChild<PDataList *>();
+        QVERIFY(list);
+        QCOMPARE(list->numRows(), 1);
+        QCOMPARE(list->cellValue(0, 0), QStringLiteral("1"));
+        QCOMPARE(boxes.first()->windowTitle(),
+                 QStringLiteral("Liste gemäss SQL-Abfrage 'SELECT n AS wert FROM zaehler;'"));
+    }
+
+    void validatorEntryFollowsTheStoredValue()
+    {
+        MainWindowFixture f("[Validatoren]\r\nVESK=EIN\r\n");
+        QAction *entry = f.window->menus()->action(MenuData::Mark::Validator);
+        QVERIFY(entry && entry->isChecked());
+        SettingsTest::onNextModal<QInputDialog>([](QInputDialog *d) {
+            d->setTextValue(QStringLiteral("Ausschalten"));
+            d->accept();
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "option_validator"));
+        QVERIFY(!entry->isChecked());
+    }
+};
+
+VESK_TEST(SettingsMenuTest)
+#include "tst_settingsmenu.moc"

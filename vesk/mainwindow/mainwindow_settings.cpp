@@ -1,0 +1,214 @@
+// The settings menu's slots: database connection and password, the SQL console with its result
+// window and help, the billing values and the validator switch.
+#include "mainwindow.h"
+
+#include "billingvaluesdialog.h"
+#include "connectiondialog.h"
+#include "dialogsql.h"
+#include "listfont.h"
+#include "menubuilder.h"
+#include "messagewindow.h"
+#include "patientscontroller.h"
+#include "pbutton.h"
+#include "pbuttonsunken.h"
+#include "pdatalist.h"
+#include "programfolder.h"
+#include "pworkbox.h"
+#include "pworkspace.h"
+#include "queryhistory.h"
+#include "windowgrey.h"
+#include "windowupgradefeedback.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QLabel *settingsFixedLabel(QWidget *parent, const QString &rich, const QString &plain, int extra)
+{
+    auto *label = new QLabel(rich, parent);
+    label->setFixedWidth(label->fontMetrics().horizontalAdvance(plain) + extra);
+    return label;
+}
+
+QWidget *settingsBar(QWidget *parent, int spacing)
+{
+    auto *bar = new QWidget(parent);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(4, 4, 4, 4);
+    return bar;
+}
+
+} // namespace
+
+void mainWindow::optionConnectDB()
+{
+    ConnectionDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    WindowUpgradeFeedback feedback(this);
+    switch (ConnectionSetup::apply(dialog.entered(), this, &feedback)) {
+    case ConnectionSetup::Outcome::Declined:
+        rebuildCaption();
+        QTimer::singleShot(0, this, &mainWindow::optionConnectDB);
+        return;
+    case ConnectionSetup::Outcome::Failed:
+        QTimer::singleShot(1500, this, &mainWindow::optionConnectDB);
+        break;
+    case ConnectionSetup::Outcome::NotStored:
+        return;
+    case ConnectionSetup::Outcome::Connected:
+    case ConnectionSetup::Outcome::Created:
+        break;
+    }
+    rebuildCaption();
+}
+
+void mainWindow::optionAlterPassword()
+{
+    runPasswordChange(this);
+}
+
+void mainWindow::sqlToList()
+{
+    if (m_queryHistory.isEmpty())
+        m_queryHistory = QueryHistory::read();
+    QString statement;
+    dialogSQL dialog(this, &m_queryHistory, &statement);
+    dialog.setWindowTitle(QStringLiteral("Datenbank mit SQL abfragen"));
+    if (dialog.exec() != QDialog::Accepted || statement.trimmed().isEmpty())
+        return;
+    QueryHistory::write(m_queryHistory);
+
+    // Earlier results give way to the new one.
+    for (PWorkBox *old : findChildren<PWorkBox *>(QStringLiteral("childSQLliste"))) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(old->parentWidget()))
+            sub->close();
+        else
+            old->close();
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto *box = new PWorkBox(nullptr, "childSQLliste");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setFrameStyle(QFrame::Box | QFrame::Raised);
+    box->setSpacing(0);
+    box->setMargin(0);
+    box->setWindowIcon(windowIcon());
+    box->setBackgroundColor(WindowGrey::kColour);
+    const QString caption
+        = QStringLiteral("Liste gemäss SQL-Abfrage '") + statement + QLatin1Char('\'');
+    box->setCaption(caption);
+
+    QWidget *top = settingsBar(box, 4);
+    box->boxLayout()->addWidget(top);
+    auto *list = new PDataList(box, true, "sqlList");
+    list->setFont(listFont());
+    list->setCaption(caption);
+    list->setColumnMovingEnabled(true);
+    list->setDropEnabled(true);
+    // The console ran the statement; its result is shown, not run a second time.
+    list->setColumnTitles(dialog.columnNames());
+    for (const QStringList &row : dialog.rows())
+        list->addLine(row);
+
+    top->layout()->addWidget(settingsFixedLabel(
+        top, QStringLiteral("<nobr><b><font color=#500000>Suche in Spalte:&nbsp;</font></b>"),
+        QStringLiteral("Suche in Spalte: "), 15));
+    auto *columns = new QComboBox(top);
+    columns->addItems(dialog.columnNames());
+    top->layout()->addWidget(columns);
+    top->layout()->addWidget(settingsFixedLabel(
+        top,
+        QStringLiteral("<nobr><b><font color=#500000>&nbsp;&nbsp;Gesuchter Text:&nbsp;</font></b>"),
+        QStringLiteral("  Gesuchter Text: "), 15));
+    m_sqlSearch = list->setSearchEd(top, 0, false, true);
+    top->layout()->addWidget(m_sqlSearch);
+    auto *gap = new QLabel(top);
+    gap->setFixedWidth(10);
+    top->layout()->addWidget(gap);
+    QWidget *adjust = list->setButtonAdjustCols(top);
+    adjust->setFixedHeight(adjust->sizeHint().height() - 3);
+    top->layout()->addWidget(adjust);
+    connect(columns, QOverload<int>::of(&QComboBox::activated), this, &mainWindow::setColSearch);
+    box->boxLayout()->addWidget(list, 1);
+    m_sqlList = list;
+
+    connect(list, &PDataList::contextMenuRequested, this, &mainWindow::exportListPopup);
+    patients()->setExportTarget(list);
+
+    QWidget *bottom = settingsBar(box, 5);
+    box->boxLayout()->addWidget(bottom);
+    auto *editor = new PButton(QStringLiteral("--> Editor"), bottom);
+    connect(editor, &QPushButton::clicked, this, &mainWindow::exportListToEditor);
+    auto *pdf = new PButton(QStringLiteral("--> PDF"), bottom);
+    connect(pdf, &QPushButton::clicked, list, &PDataList::generatePDF);
+    auto *word = new PButton(QStringLiteral("--> Word"), bottom);
+    connect(word, &QPushButton::clicked, this, &mainWindow::exportListToHtml);
+    auto *excel = new PButton(QStringLiteral("--> Excel"), bottom);
+    connect(excel, &QPushButton::clicked, this, &mainWindow::exportListToFile);
+    auto *print
+        = new PButton(QIcon::fromTheme(QStringLiteral("document-print")), QString(), bottom);
+    print->setToolTip(QStringLiteral("Drucken"));
+    connect(print, &QPushButton::clicked, this, &mainWindow::exportListPrint);
+    for (QWidget *w :
+         {static_cast<QWidget *>(editor), static_cast<QWidget *>(pdf), static_cast<QWidget *>(word),
+          static_cast<QWidget *>(excel), static_cast<QWidget *>(print)})
+        bottom->layout()->addWidget(w);
+
+    QMdiSubWindow *sub = m_workspace->addSubWindow(box);
+    sub->setWindowTitle(caption);
+    box->setInWorkspace();
+    sub->show();
+    QApplication::restoreOverrideCursor();
+}
+
+void mainWindow::setColSearch(int column)
+{
+    if (m_sqlList && m_sqlSearch)
+        m_sqlList->setColSearch(m_sqlSearch, column);
+}
+
+void mainWindow::sqlHelp()
+{
+    const QString file = programFolder() + QStringLiteral("sql_help.html");
+    if (!QFile::exists(file)) {
+        MessageWindow::notice(QStringLiteral(" Datei 'sql_help.html' im Ordner 'vesk0000' nicht "
+                                             "gefunden. "),
+                              6000, QStringLiteral("Fehler"));
+        return;
+    }
+    auto *browser = new QTextBrowser;
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->setWindowTitle(QStringLiteral("VESK Help  -  SQL Kurs für Statistik"));
+    browser->setSource(QUrl::fromLocalFile(file));
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    browser->resize(screen.width() / 2, screen.height() / 2);
+    browser->move(screen.center() - browser->rect().center());
+    browser->show();
+}
+
+void mainWindow::optionMWSt()
+{
+    BillingValuesDialog dialog(this);
+    dialog.exec();
+}
+
+void mainWindow::option_validator()
+{
+    const bool marked = runValidatorSwitch(this);
+    if (m_menus) {
+        if (QAction *entry = m_menus->action(MenuData::Mark::Validator))
+            entry->setChecked(marked);
+    }
+}
