@@ -317,6 +317,24 @@ public slots:
     void setColSearch(int column);
     void optionMWSt();
     void option_validator();
+    void optionBillPreviewSign();
+    void optionBillCopySign();
+    void optionNachforderungTL();
+    void optionBillAdress();
+    void optionBillPostfach();
+    void optionBillTitle();
+    void optionBillESR();
+    void loadIconForBill();
+    void setOffIconForBill();
+    void optionBillKalendarium();
+    void optionBillPaytime();
+    void optionStdDiagnose();
+    void optionBillPrint();
+    void switchDavUzodoFAKTOR();
+    void switchMediEAN();
+    void switchLaborSuffix();
+    void switchRFEcode();
+    void switchReporting();
 
 public:
     // The caption: version, database and the current service provider; also at construction.
@@ -326,6 +344,8 @@ private:
     QStringList m_queryHistory; // the SQL console's statements, oldest first; read at first use
     QPointer<PDataList> m_sqlList;
     QPointer<QLineEdit> m_sqlSearch;
+    // Marks the switch's sub-menu entry and names its switching entry after the new state.
+    void showBillingSwitch(int submenuMark, int switchMark, bool on);
 
 public:
     // ---- end of settings menu ----

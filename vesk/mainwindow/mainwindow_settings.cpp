@@ -2,9 +2,11 @@
 // window and help, the billing values and the validator switch.
 #include "mainwindow.h"
 
+#include "billingswitches.h"
 #include "billingvaluesdialog.h"
 #include "connectiondialog.h"
 #include "dialogsql.h"
+#include "invoiceoptions.h"
 #include "listfont.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
@@ -23,9 +25,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
@@ -210,5 +214,155 @@ void mainWindow::option_validator()
     if (m_menus) {
         if (QAction *entry = m_menus->action(MenuData::Mark::Validator))
             entry->setChecked(marked);
+    }
+}
+
+// ---- the invoice options ------------------------------------------------------------------------
+
+void mainWindow::optionBillPreviewSign()
+{
+    InvoiceOptions::askYesNo(InvoiceOptions::YesNoOption::PreviewMark);
+}
+
+void mainWindow::optionBillCopySign()
+{
+    InvoiceOptions::askYesNo(InvoiceOptions::YesNoOption::CopyWatermark);
+}
+
+void mainWindow::optionNachforderungTL()
+{
+    InvoiceOptions::askYesNo(InvoiceOptions::YesNoOption::SupplementTL);
+}
+
+void mainWindow::optionBillAdress()
+{
+    InvoiceOptions::editAddress(this);
+}
+void mainWindow::optionBillPostfach()
+{
+    InvoiceOptions::editPostBox(this);
+}
+void mainWindow::optionBillTitle()
+{
+    InvoiceOptions::editTitles(this);
+}
+void mainWindow::optionBillESR()
+{
+    InvoiceOptions::editSlipLayout(this);
+}
+void mainWindow::optionBillKalendarium()
+{
+    InvoiceOptions::editCalendar(this);
+}
+void mainWindow::optionBillPaytime()
+{
+    InvoiceOptions::editPaymentPeriod(this);
+}
+void mainWindow::optionStdDiagnose()
+{
+    InvoiceOptions::editStandardDiagnosis(this);
+}
+void mainWindow::optionBillPrint()
+{
+    InvoiceOptions::editPrintButtons(this);
+}
+
+void mainWindow::loadIconForBill()
+{
+    QFileDialog dialog(this, QStringLiteral("Logo-Grafik für Rechnung importieren"),
+                       programFolder());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(
+        {QStringLiteral("XPM-Grafikdateien (*.xpm *.XPM)"),
+         QStringLiteral("BMP-Grafikdateien (*.bmp *.BMP)"),
+         QStringLiteral("PNG-Grafikdateien (*.png *.PNG)"),
+         QStringLiteral("JPEG-Grafikdateien (*.jpg *.jpeg *.JPG *.JPEG)"),
+         QStringLiteral("GIF-Grafikdateien (*.gif *.GIF)"),
+         QStringLiteral(
+             "Alle Grafik-Dateien (*.xpm *.bmp *.png *.jpg *.jpeg *.gif *.XPM *.BMP *.PNG "
+             "*.JPG *.JPEG *.GIF)")});
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Importieren"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        b->setCursor(Qt::PointingHandCursor);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    if (InvoiceOptions::storeLogo(dialog.selectedFiles().first()))
+        setLogoOn(true);
+}
+
+void mainWindow::setOffIconForBill()
+{
+    if (InvoiceOptions::logoOff())
+        setLogoOn(false);
+}
+
+// ---- the billing switches -----------------------------------------------------------------------
+
+void mainWindow::showBillingSwitch(int submenuMark, int switchMark, bool on)
+{
+    if (!m_menus)
+        return;
+    if (QAction *entry = m_menus->action(MenuData::Mark(submenuMark))) {
+        entry->setCheckable(true);
+        entry->setChecked(on);
+    }
+    if (QAction *entry = m_menus->action(MenuData::Mark(switchMark)))
+        entry->setText(on ? QStringLiteral("Ausschalten") : QStringLiteral("Einschalten"));
+}
+
+void mainWindow::switchMediEAN()
+{
+    const bool on = BillingSwitches::toggle(BillingSwitches::Switch::MediEan);
+    MessageWindow::notice(BillingSwitches::confirmation(BillingSwitches::Switch::MediEan, on),
+                          2000);
+    showBillingSwitch(int(MenuData::Mark::MediEan), int(MenuData::Mark::MediEanSwitch), on);
+}
+
+void mainWindow::switchLaborSuffix()
+{
+    const bool on = BillingSwitches::toggle(BillingSwitches::Switch::LabSupplement);
+    MessageWindow::notice(BillingSwitches::confirmation(BillingSwitches::Switch::LabSupplement, on),
+                          2000);
+    showBillingSwitch(int(MenuData::Mark::LabSupplement), int(MenuData::Mark::LabSupplementSwitch),
+                      on);
+}
+
+void mainWindow::switchRFEcode()
+{
+    const bool on = BillingSwitches::toggle(BillingSwitches::Switch::RfeCode);
+    MessageWindow::notice(BillingSwitches::confirmation(BillingSwitches::Switch::RfeCode, on),
+                          2000);
+    showBillingSwitch(int(MenuData::Mark::Rfe), int(MenuData::Mark::RfeSwitch), on);
+}
+
+void mainWindow::switchReporting()
+{
+    const bool on = BillingSwitches::toggle(BillingSwitches::Switch::Reporting);
+    MessageWindow::notice(BillingSwitches::confirmation(BillingSwitches::Switch::Reporting, on),
+                          2000);
+    showBillingSwitch(int(MenuData::Mark::Reporting), int(MenuData::Mark::ReportingSwitch), on);
+}
+
+void mainWindow::switchDavUzodoFAKTOR()
+{
+    const BillingSwitches::ReductionChange change = BillingSwitches::toggleReductionFactor();
+    if (!change.switched)
+        return;
+    showBillingSwitch(int(MenuData::Mark::Reduction), int(MenuData::Mark::ReductionSwitch),
+                      change.on);
+    MessageWindow::notice(BillingSwitches::confirmation(change), 10000,
+                          QStringLiteral("Information"));
+    // The first service window follows the new factor with its prices.
+    for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
+        QWidget *w = sub->widget();
+        const QString title = w ? w->windowTitle() : sub->windowTitle();
+        if (!title.contains(QLatin1String("Leistungserfassung"))
+            || !(sub->isVisible() || sub->isMinimized()))
+            continue;
+        if (w && w->metaObject()->indexOfSlot("kundeRefresh()") >= 0)
+            QMetaObject::invokeMethod(w, "kundeRefresh");
+        break;
     }
 }

@@ -1,10 +1,13 @@
 // The settings menu's slots on a main window: the SQL console and its result window, and the
 // validator entry's check mark.
 #include "dialogsql.h"
+#include "mainsettings.h"
 #include "mainwindowfixture.h"
 #include "menubuilder.h"
+#include "messagewindow.h"
 #include "modaldriver.h"
 #include "pdatalist.h"
+#include "pinifile.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "testregistry.h"
@@ -79,6 +82,52 @@ private slots:
         });
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "option_validator"));
         QVERIFY(!entry->isChecked());
+    }
+
+    // on, off, on for the same provider: the EAN once in the list.
+    void reductionFactorKeepsTheProviderOnce()
+    {
+        MainWindowFixture f("[DavUzodo]\r\nReduktionsfaktor=Aus\r\n[Therapeut]\r\nchefNrLe=1\r\n");
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            QVERIFY(db.exec(QStringLiteral(
+                        "INSERT INTO therapeuten_1_vesk (nr, ean) VALUES (1, '7601000000001');"))
+                    >= 0);
+            db.close();
+        }
+        MessageWindow::Recorder notices;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QMetaObject::invokeMethod(f.window.get(), "switchDavUzodoFAKTOR"));
+        PIniFile ini(f.folder.file(QStringLiteral("vesk.ini")));
+        ini.setGroup(QStringLiteral("DavUzodo"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Reduktion_EAN_Liste")),
+                 QStringLiteral("7601000000001;"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Reduktionsfaktor")), QStringLiteral("Ein"));
+        QVERIFY(reductionFactorOn);
+        QCOMPARE(
+            notices.texts().value(1),
+            QStringLiteral(
+                " Der Reduktionsfaktor bei 'nicht FMH-Facharzt' ist ausgeschaltet und \n für den "
+                "aktuellen Leistungserbringer (EAN 7601000000001) gelöscht. "));
+        QAction *entry = f.window->menus()->action(MenuData::Mark::ReductionSwitch);
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("Ausschalten"));
+    }
+
+    void simpleSwitchStoresAndConfirms()
+    {
+        MainWindowFixture f("[Labor]\r\nZuschlag=EIN\r\n");
+        QVERIFY(labSupplementOn);
+        MessageWindow::Recorder notices;
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "switchLaborSuffix"));
+        QVERIFY(!labSupplementOn);
+        QVERIFY(
+            f.folder.read(QStringLiteral("vesk.ini")).contains("[Labor]\r\nZuschlag = Aus\r\n"));
+        QCOMPARE(notices.texts(),
+                 QStringList{QStringLiteral(" Labor Zuschlag ist ausgeschaltet. ")});
+        QCOMPARE(f.window->menus()->action(MenuData::Mark::LabSupplementSwitch)->text(),
+                 QStringLiteral("Einschalten"));
     }
 };
 
