@@ -335,6 +335,10 @@ public slots:
     void switchLaborSuffix();
     void switchRFEcode();
     void switchReporting();
+    void analyseTarifs();
+    void diagnosenToList();
+    void diagnosesStatistics(const QString &year, const QString &separators);
+    void alarmBirthdays();
 
 public:
     // The caption: version, database and the current service provider; also at construction.

@@ -2,10 +2,14 @@
 // window and help, the billing values and the validator switch.
 #include "mainwindow.h"
 
+#include "addresslists.h"
 #include "billingswitches.h"
 #include "billingvaluesdialog.h"
+#include "birthdayreminder.h"
 #include "connectiondialog.h"
+#include "dialoginput.h"
 #include "dialogsql.h"
+#include "evaluations.h"
 #include "invoiceoptions.h"
 #include "listfont.h"
 #include "menubuilder.h"
@@ -14,7 +18,11 @@
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "pdatalist.h"
+#include "pdatalistmodel.h"
+#include "pinputlines.h"
+#include "practicedatabase.h"
 #include "programfolder.h"
+#include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "pworkspace.h"
 #include "queryhistory.h"
@@ -24,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -51,6 +60,65 @@ QWidget *settingsBar(QWidget *parent, int spacing)
     layout->setSpacing(spacing);
     layout->setContentsMargins(4, 4, 4, 4);
     return bar;
+}
+
+// The frame of an evaluation list in the workspace: a box with the list, a top bar holding the
+// column-adjust button and the export bar below; the list is the current export list.
+PDataList *evaluationWindow(mainWindow *window, const char *name, const QString &caption,
+                            const QString &listCaption, const QStringList &titles)
+{
+    auto *box = new PWorkBox(nullptr, name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setFrameStyle(QFrame::Box | QFrame::Raised);
+    box->setSpacing(0);
+    box->setMargin(0);
+    box->setWindowIcon(window->windowIcon());
+    box->setBackgroundColor(WindowGrey::kColour);
+    box->setCaption(caption);
+    QWidget *top = settingsBar(box, 4);
+    box->boxLayout()->addWidget(top);
+    auto *list = new PDataList(box, true, name);
+    list->setFont(listFont());
+    list->setCaption(listCaption);
+    list->setColumnMovingEnabled(true);
+    list->setDropEnabled(true);
+    list->setColumnTitles(titles);
+    QWidget *adjust = list->setButtonAdjustCols(top);
+    adjust->setFixedHeight(adjust->sizeHint().height() - 3);
+    top->layout()->addWidget(adjust);
+    qobject_cast<QHBoxLayout *>(top->layout())->addStretch(1);
+    box->boxLayout()->addWidget(list, 1);
+    QObject::connect(list, &PDataList::contextMenuRequested, window, &mainWindow::exportListPopup);
+    window->patients()->setExportTarget(list);
+
+    QWidget *bottom = settingsBar(box, 5);
+    box->boxLayout()->addWidget(bottom);
+    auto *editor = new PButton(QStringLiteral("--> Editor"), bottom);
+    QObject::connect(editor, &QPushButton::clicked, window, &mainWindow::exportListToEditor);
+    auto *pdf = new PButton(QStringLiteral("--> PDF"), bottom);
+    QObject::connect(pdf, &QPushButton::clicked, list, &PDataList::generatePDF);
+    auto *word = new PButton(QStringLiteral("--> Word"), bottom);
+    QObject::connect(word, &QPushButton::clicked, window, &mainWindow::exportListToHtml);
+    auto *excel = new PButton(QStringLiteral("--> Excel"), bottom);
+    QObject::connect(excel, &QPushButton::clicked, window, &mainWindow::exportListToFile);
+    auto *print
+        = new PButton(QIcon::fromTheme(QStringLiteral("document-print")), QString(), bottom);
+    print->setToolTip(QStringLiteral("Drucken"));
+    QObject::connect(print, &QPushButton::clicked, window, &mainWindow::exportListPrint);
+    for (QWidget *w :
+         {static_cast<QWidget *>(editor), static_cast<QWidget *>(pdf), static_cast<QWidget *>(word),
+          static_cast<QWidget *>(excel), static_cast<QWidget *>(print)})
+        bottom->layout()->addWidget(w);
+    return list;
+}
+
+void showInWorkspace(mainWindow *window, QWidget *box)
+{
+    QMdiSubWindow *sub = window->workspace()->addSubWindow(box);
+    sub->setWindowTitle(box->windowTitle());
+    if (auto *workBox = qobject_cast<PWorkBox *>(box))
+        workBox->setInWorkspace();
+    sub->show();
 }
 
 } // namespace
@@ -365,4 +433,99 @@ void mainWindow::switchDavUzodoFAKTOR()
             QMetaObject::invokeMethod(w, "kundeRefresh");
         break;
     }
+}
+
+// ---- evaluations and the birthday reminder ------------------------------------------------------
+
+void mainWindow::analyseTarifs()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db)) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    const QList<QStringList> rows = BilledServices::rows(db);
+    db.close();
+    const QString caption = QStringLiteral("Auswertung der verrechneten Leistungen");
+    PDataList *list
+        = evaluationWindow(this, "childAnalyseTarifs", caption, caption, BilledServices::titles());
+    for (const QStringList &row : rows)
+        list->addLine(row);
+    showInWorkspace(this, list->parentWidget());
+    QApplication::restoreOverrideCursor();
+}
+
+void mainWindow::diagnosenToList()
+{
+    dialogInput dialog(nullptr);
+    dialog.setWindowTitle(QStringLiteral("Statistik erstellen"));
+    dialog.resize(380, 180);
+    QFont font(QStringLiteral("Courier"), 10);
+    font.setWeight(75);
+    dialog.setFont(font);
+    const int lastYear = QDate::currentDate().year() - 1;
+    dialog.inputLines->addTitle(QStringLiteral("Statistik Diagnosen"));
+    dialog.inputLines->addNumberLine(QStringLiteral("Jahr"), 4, QString::number(lastYear));
+    dialog.inputLines->addLine(QStringLiteral("Trennzeichen"), 10, QStringLiteral(",;"));
+    dialog.inputLines->setFocusLine(0);
+    dialog.inputLines->setForbidCopyPaste(true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString year = dialog.inputLines->text(0).trimmed();
+    if (year.toInt() > QDate::currentDate().year() - 15)
+        diagnosesStatistics(year, dialog.inputLines->text(1));
+}
+
+void mainWindow::diagnosesStatistics(const QString &year, const QString &separators)
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    auto *wait = new MessageWindow(QStringLiteral(" Erstellen der Statistik, bitte warten ... "));
+    wait->setCaption(QStringLiteral("Diagnosen Statistik"));
+    wait->removeCloseButton();
+    wait->showCentered(0);
+    QPointer<MessageWindow> waiting(wait);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<QStringList> queryRows = DiagnosisStatistics::queryRows(db, year);
+    db.close();
+    PDataList *list = evaluationWindow(
+        this, "childDiagnosenliste", QStringLiteral("Diagnosen Statistik"),
+        QStringLiteral("Erstellung der Diagnosen-Statistik"), DiagnosisStatistics::titles());
+    list->dataModel()->appendRows(DiagnosisStatistics::build(queryRows, year, separators));
+    list->adjustAllColumnWidths();
+    if (waiting)
+        waiting->close();
+    QApplication::restoreOverrideCursor();
+    showInWorkspace(this, list->parentWidget());
+    QTimer::singleShot(1000, list, &PDataList::adjustAllColumnWidths);
+}
+
+void mainWindow::alarmBirthdays()
+{
+    const int days = BirthdayReminder::daysAhead();
+    if (days < 0)
+        return;
+    const QList<QStringList> rows = BirthdayReminder::load(QDate::currentDate(), days);
+    if (rows.isEmpty())
+        return;
+    auto *box = new PWorkBox(nullptr, "childGeburtliste");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowIcon(windowIcon());
+    box->setCaption(QStringLiteral("Geburtstage!"));
+    box->setBackgroundColor(WindowGrey::kColour);
+    auto *list = new PDataList(box, true, "birthdayReminder");
+    list->setFont(QApplication::font());
+    list->setColumnTitles(AddressLists::birthdayTitles());
+    list->setColSortNumber(0);
+    list->setColSortBirthday(1);
+    list->setColSortNumber(2);
+    list->setColAlignment(0, 4, 68);
+    box->boxLayout()->addWidget(list, 1);
+    connect(list, &PDataList::pressedEscapeKey, box, &QWidget::close);
+    list->dataModel()->appendRows(rows);
+    list->sortColumn(0 + 2, true, true);
+    list->setAutoAdjustCols();
+    showInWorkspace(this, box);
 }

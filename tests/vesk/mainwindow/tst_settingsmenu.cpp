@@ -1,19 +1,23 @@
 // The settings menu's slots on a main window: the SQL console and its result window, and the
 // validator entry's check mark.
+#include "dialoginput.h"
 #include "dialogsql.h"
 #include "mainsettings.h"
 #include "mainwindowfixture.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
 #include "modaldriver.h"
+#include "pbutton.h"
 #include "pdatalist.h"
 #include "pinifile.h"
+#include "pinputlines.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "testregistry.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QtTest>
@@ -128,6 +132,41 @@ private slots:
                  QStringList{QStringLiteral(" Labor Zuschlag ist ausgeschaltet. ")});
         QCOMPARE(f.window->menus()->action(MenuData::Mark::LabSupplementSwitch)->text(),
                  QStringLiteral("Einschalten"));
+    }
+
+    // The birthday window at start and the statistics window, both in the workspace.
+    void birthdayAndStatisticsWindows()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            const QString birth
+                = QStringLiteral("1990") + QDate::currentDate().toString(QStringLiteral("MMdd"));
+            db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr, geb, name, vorname) VALUES "
+                                   "(1, ?, 'Weg', 'Max');"),
+                    {birth});
+            db.close();
+        }
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "alarmBirthdays"));
+        auto *birthdays = f.window->findChild<PWorkBox *>(QStringLiteral("childGeburtliste"));
+        QVERIFY(birthdays);
+        QCOMPARE(birthdays->windowTitle(), QStringLiteral("Geburtstage!"));
+        QCOMPARE(birthdays->findChild<PDataList *>()->numRows(), 1);
+
+        // A year 15 years back is refused without a window.
+        SettingsTest::onNextModal<dialogInput>([](dialogInput *d) {
+            QCOMPARE(d->inputLines->text(0), QString::number(QDate::currentDate().year() - 1));
+            d->inputLines->setText(0, QString::number(QDate::currentDate().year() - 15));
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "diagnosenToList"));
+        QVERIFY(!f.window->findChild<PWorkBox *>(QStringLiteral("childDiagnosenliste")));
+        MessageWindow::Recorder notices;
+        f.window->diagnosesStatistics(QStringLiteral("2012"), QStringLiteral(",;"));
+        auto *statistics = f.window->findChild<PWorkBox *>(QStringLiteral("childDiagnosenliste"));
+        QVERIFY(statistics);
+        QCOMPARE(statistics->findChild<PDataList *>()->numRows(), 8);
     }
 };
 
