@@ -339,6 +339,15 @@ public slots:
     void diagnosenToList();
     void diagnosesStatistics(const QString &year, const QString &separators);
     void alarmBirthdays();
+    void optionsServerMessages();
+    void optionMenusLanguage();
+    void optionPDFviewer();
+    void optionPathWordExcel();
+    void optionESRfiles();
+    void optionFont();
+    void optionFontStd();
+    void optionBirthdays();
+    void calendarShow();
 
 public:
     // The caption: version, database and the current service provider; also at construction.

@@ -10,6 +10,7 @@
 #include "dialoginput.h"
 #include "dialogsql.h"
 #include "evaluations.h"
+#include "generaloptions.h"
 #include "invoiceoptions.h"
 #include "listfont.h"
 #include "menubuilder.h"
@@ -17,6 +18,7 @@
 #include "patientscontroller.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
+#include "pcalendar.h"
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
 #include "pinputlines.h"
@@ -35,6 +37,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -527,5 +530,70 @@ void mainWindow::alarmBirthdays()
     list->dataModel()->appendRows(rows);
     list->sortColumn(0 + 2, true, true);
     list->setAutoAdjustCols();
+    showInWorkspace(this, box);
+}
+
+// ---- general options ----------------------------------------------------------------------------
+
+void mainWindow::optionsServerMessages()
+{
+    GeneralOptions::editServerMessages(this);
+}
+void mainWindow::optionMenusLanguage()
+{
+    GeneralOptions::editMenuLanguage(this);
+}
+void mainWindow::optionPDFviewer()
+{
+    GeneralOptions::editPdfViewer(this);
+}
+void mainWindow::optionPathWordExcel()
+{
+    GeneralOptions::editOfficePaths(this);
+}
+void mainWindow::optionESRfiles()
+{
+    GeneralOptions::editEsrFiles(this);
+}
+
+void mainWindow::optionFont()
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, listFont(), this);
+    if (ok)
+        GeneralOptions::applyListFont(font, this);
+}
+
+void mainWindow::optionFontStd()
+{
+    GeneralOptions::applyListFont(font(), this);
+}
+
+void mainWindow::optionBirthdays()
+{
+    const bool marked = GeneralOptions::editBirthdayNotice(this);
+    if (m_menus) {
+        if (QAction *entry = m_menus->action(MenuData::Mark::Birthdays)) {
+            entry->setCheckable(true);
+            entry->setChecked(marked);
+        }
+    }
+}
+
+void mainWindow::calendarShow()
+{
+    for (PWorkBox *old : findChildren<PWorkBox *>(QStringLiteral("PCalendarVBox"))) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(old->parentWidget()))
+            sub->close();
+        else
+            old->close();
+    }
+    auto *box = new PWorkBox(nullptr, "PCalendarVBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowIcon(windowIcon());
+    box->setCaption(QStringLiteral("Kalender"));
+    box->setMargin(1);
+    box->setFrameStyle(QFrame::Box | QFrame::Raised);
+    box->boxLayout()->addWidget(new PCalendar(box, QDate::currentDate()));
     showInWorkspace(this, box);
 }
