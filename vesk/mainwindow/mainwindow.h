@@ -348,6 +348,7 @@ public slots:
     void optionFontStd();
     void optionBirthdays();
     void calendarShow();
+    void setAtomTime();
 
 public:
     // The caption: version, database and the current service provider; also at construction.

@@ -6,6 +6,7 @@
 #include "billingswitches.h"
 #include "billingvaluesdialog.h"
 #include "birthdayreminder.h"
+#include "clocksetting.h"
 #include "connectiondialog.h"
 #include "dialoginput.h"
 #include "dialogsql.h"
@@ -596,4 +597,9 @@ void mainWindow::calendarShow()
     box->setFrameStyle(QFrame::Box | QFrame::Raised);
     box->boxLayout()->addWidget(new PCalendar(box, QDate::currentDate()));
     showInWorkspace(this, box);
+}
+
+void mainWindow::setAtomTime()
+{
+    ClockSetting::showResult(ClockSetting::run());
 }
