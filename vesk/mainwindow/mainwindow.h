@@ -349,6 +349,8 @@ public slots:
     void optionBirthdays();
     void calendarShow();
     void setAtomTime();
+    void optionListColors();
+    void optionInputColors();
 
 public:
     // The caption: version, database and the current service provider; also at construction.

@@ -12,7 +12,10 @@
 #include "dialogsql.h"
 #include "evaluations.h"
 #include "generaloptions.h"
+#include "inputcolors.h"
+#include "inputcolorsdialog.h"
 #include "invoiceoptions.h"
+#include "listcolors.h"
 #include "listfont.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
@@ -22,6 +25,7 @@
 #include "pcalendar.h"
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
+#include "pdatatree.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -602,4 +606,30 @@ void mainWindow::calendarShow()
 void mainWindow::setAtomTime()
 {
     ClockSetting::showResult(ClockSetting::run());
+}
+
+// ---- colours ------------------------------------------------------------------------------------
+
+void mainWindow::optionListColors()
+{
+    editListColors(standardListColors(), this);
+    copyListColorsToTrees();
+    saveListColors(listColorFileName());
+    for (PDataList *list : findChildren<PDataList *>()) {
+        if (list->isVisible())
+            list->viewport()->update();
+    }
+    for (PDataTree *tree : findChildren<PDataTree *>()) {
+        if (tree->isVisible())
+            tree->triggerUpdate();
+    }
+}
+
+void mainWindow::optionInputColors()
+{
+    if (showInputColorsDialog(InputColors::defaults(), this) != 1)
+        return;
+    saveInputColors(programFolder() + QStringLiteral("vesk.ini"));
+    for (PInputLines *lines : findChildren<PInputLines *>())
+        lines->updateColors();
 }

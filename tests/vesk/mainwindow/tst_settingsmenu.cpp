@@ -168,6 +168,20 @@ private slots:
         QVERIFY(statistics);
         QCOMPARE(statistics->findChild<PDataList *>()->numRows(), 8);
     }
+
+    // The list colours are stored whatever the dialog's end; cancelled input colours are not.
+    void colourDialogs()
+    {
+        MainWindowFixture f;
+        SettingsTest::onNextModal<QDialog>([](QDialog *d) { d->reject(); });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionListColors"));
+        QCOMPARE(f.folder.read(QStringLiteral("rgb_list")).trimmed(),
+                 QByteArray("#fafadc,#cdc8c8,#000000,#ff0000,#afaaaa,#b90000,#b4b4b4"));
+        const QByteArray ini = f.folder.read(QStringLiteral("vesk.ini"));
+        SettingsTest::onNextModal<QDialog>([](QDialog *d) { d->reject(); });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionInputColors"));
+        QCOMPARE(f.folder.read(QStringLiteral("vesk.ini")), ini);
+    }
 };
 
 VESK_TEST(SettingsMenuTest)
