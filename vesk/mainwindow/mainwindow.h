@@ -351,6 +351,8 @@ public slots:
     void setAtomTime();
     void optionListColors();
     void optionInputColors();
+    void setRFEcodelist();
+    void setReportingList();
 
 public:
     // The caption: version, database and the current service provider; also at construction.

@@ -7,6 +7,7 @@
 #include "billingvaluesdialog.h"
 #include "birthdayreminder.h"
 #include "clocksetting.h"
+#include "codelisteditors.h"
 #include "connectiondialog.h"
 #include "dialoginput.h"
 #include "dialogsql.h"
@@ -632,4 +633,13 @@ void mainWindow::optionInputColors()
     saveInputColors(programFolder() + QStringLiteral("vesk.ini"));
     for (PInputLines *lines : findChildren<PInputLines *>())
         lines->updateColors();
+}
+
+void mainWindow::setRFEcodelist()
+{
+    CodeListEditors::editRfeCodes(this);
+}
+void mainWindow::setReportingList()
+{
+    CodeListEditors::editReportingList(this);
 }
