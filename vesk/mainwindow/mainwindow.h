@@ -353,6 +353,7 @@ public slots:
     void optionInputColors();
     void setRFEcodelist();
     void setReportingList();
+    void optionDataKunde();
 
 public:
     // The caption: version, database and the current service provider; also at construction.

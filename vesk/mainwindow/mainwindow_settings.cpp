@@ -643,3 +643,8 @@ void mainWindow::setReportingList()
 {
     CodeListEditors::editReportingList(this);
 }
+
+void mainWindow::optionDataKunde()
+{
+    GeneralOptions::editPatientColumns(this);
+}

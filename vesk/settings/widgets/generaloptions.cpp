@@ -363,6 +363,84 @@ bool applyListFont(const QFont &font, QWidget *root)
     return true;
 }
 
+bool editPatientColumns(QWidget *parent)
+{
+    const QString formName = QStringLiteral("patienten_notw_1_vesk001.ini");
+    QString path, select, table;
+    const QString formFile = SettingsFiles::inFolder(QStringLiteral("config_1/") + formName);
+    if (!QFile::exists(formFile))
+        return false;
+    {
+        PIniFile form(formFile);
+        form.setGroup(QStringLiteral("table"));
+        path = form.readEntry(QStringLiteral("path")).trimmed();
+        select = form.readEntry(QStringLiteral("select_command"));
+        table = form.readEntry(QStringLiteral("db_tablename"));
+    }
+    if (path.isEmpty())
+        return false;
+    const QString stored = generalIniValue(formName, QStringLiteral("select_command"), QString());
+    if (!stored.isEmpty())
+        select = stored;
+    if (select.isEmpty() || table.isEmpty())
+        return false;
+    const QStringList lines
+        = SettingsFiles::readText(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() < 2)
+        return false;
+    QList<QStringList> columns;
+    for (int i = 1; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (!fields.value(0).trimmed().startsWith(QLatin1Char('#')))
+            columns << fields;
+    }
+    if (columns.isEmpty())
+        return false;
+
+    dialogInput d(parent);
+    PInputLines *l = d.inputLines;
+    QString previousGroup;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QStringList &c = columns.at(i);
+        const QString group = c.value(4);
+        if (!group.isEmpty() && group != previousGroup)
+            l->addTitle(group);
+        previousGroup = group;
+        const QString name = c.value(0);
+        if (i < 2 || i == columns.size() - 1) {
+            l->addLine(c.value(5), QStringLiteral("Ja"));
+        } else {
+            const bool shown = select.contains(QLatin1Char(',') + name + QLatin1Char(','))
+                               || select.contains(QLatin1Char(' ') + name + QLatin1Char(','))
+                               || select.contains(QLatin1Char(',') + name + QLatin1Char(' '));
+            l->addComboLine(c.value(5), {QStringLiteral("Ja"), QStringLiteral("Nein")},
+                            shown ? 0 : 1);
+        }
+    }
+    prepareGeneralDialog(d, QStringLiteral("Anzeige der Patientenstammdaten"));
+    d.resize(QFontMetrics(d.font()).horizontalAdvance(d.windowTitle()) + 180, 500);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    QStringList chosen;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (l->text(i) == QLatin1String("Ja"))
+            chosen << columns.at(i).value(0);
+    }
+    const QString statement = QString(QStringLiteral("SELECT ") + chosen.join(QLatin1Char(','))
+                                      + QStringLiteral(" FROM ") + table + QLatin1Char(';'))
+                                  .trimmed();
+    for (const char *group : {"patienten_notw_1_vesk001.ini", "patienten_notw_1_vesk002.ini",
+                              "patienten_notw_1_vesk003.ini"}) {
+        if (!generalIniWrite(QString::fromLatin1(group), {QStringLiteral("select_command")},
+                             {statement}))
+            return false;
+    }
+    return true;
+}
+
 bool editBirthdayNotice(QWidget *parent)
 {
     const QString current

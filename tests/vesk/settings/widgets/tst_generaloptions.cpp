@@ -170,6 +170,39 @@ private slots:
         QVERIFY(!GeneralOptions::editBirthdayNotice(nullptr));
         QCOMPARE(ini(), QByteArray("[Geburtstagsanzeige]\r\nVorwarnzeit(Tage) = -\r\n"));
     }
+
+    // A stored statement naming nr, name, vorname and plz opens those combos on "Ja"; the first
+    // two and the last column of the column file are in every new statement.
+    void patientColumns()
+    {
+        QVERIFY(m_folder->write(
+            QStringLiteral("config_1/patienten_notw_1_vesk001.ini"),
+            "[table]\r\ndb_tablename = patienten_1_vesk\r\npath = config_1/spalten.txt\r\n"
+            "select_command = SELECT * FROM patienten_1_vesk;\r\n"));
+        QVERIFY(m_folder->write(QStringLiteral("config_1/spalten.txt"),
+                                "Kopf\nnr\t\t\t\tPerson\tNummer\nf_nr\t\t\t\tPerson\tFall\n"
+                                "name\t\t\t\tPerson\tName\n#alt\t\t\t\tPerson\tAlt\n"
+                                "vorname\t\t\t\tPerson\tVorname\nplz\t\t\t\tAdresse\tPLZ\n"
+                                "ort\t\t\t\tAdresse\tOrt\nemail\t\t\t\tAdresse\tE-Mail\n"));
+        QVERIFY(m_folder->write(
+            QStringLiteral("vesk.ini"),
+            "[patienten_notw_1_vesk001.ini]\r\nselect_command = SELECT nr,name,vorname,plz FROM "
+            "patienten_1_vesk;\r\n"));
+        answerGeneralForm([](PInputLines *l) {
+            QCOMPARE(l->lineCount(), 7);
+            QCOMPARE(l->text(2), QStringLiteral("Ja"));   // name
+            QCOMPARE(l->text(3), QStringLiteral("Ja"));   // vorname
+            QCOMPARE(l->text(4), QStringLiteral("Ja"));   // plz, followed by a blank
+            QCOMPARE(l->text(5), QStringLiteral("Nein")); // ort
+            l->setText(3, QStringLiteral("Nein"));
+        });
+        QVERIFY(GeneralOptions::editPatientColumns(nullptr));
+        const QByteArray statement
+            = "select_command = SELECT nr,f_nr,name,plz,email FROM patienten_1_vesk;\r\n";
+        QCOMPARE(ini(), "[patienten_notw_1_vesk001.ini]\r\n" + statement
+                            + "\r\n[patienten_notw_1_vesk002.ini]\r\n" + statement
+                            + "\r\n[patienten_notw_1_vesk003.ini]\r\n" + statement);
+    }
 };
 
 VESK_TEST(GeneralOptionsTest)
