@@ -363,6 +363,8 @@ private:
     QStringList m_queryHistory; // the SQL console's statements, oldest first; read at first use
     QPointer<PDataList> m_sqlList;
     QPointer<QLineEdit> m_sqlSearch;
+
+public:
     // Marks the switch's sub-menu entry and names its switching entry after the new state.
     void showBillingSwitch(int submenuMark, int switchMark, bool on);
 

@@ -121,7 +121,7 @@ PDataList *evaluationWindow(mainWindow *window, const char *name, const QString 
     return list;
 }
 
-void showInWorkspace(mainWindow *window, QWidget *box)
+void showSettingsWindow(mainWindow *window, QWidget *box)
 {
     QMdiSubWindow *sub = window->workspace()->addSubWindow(box);
     sub->setWindowTitle(box->windowTitle());
@@ -389,37 +389,41 @@ void mainWindow::showBillingSwitch(int submenuMark, int switchMark, bool on)
         entry->setText(on ? QStringLiteral("Ausschalten") : QStringLiteral("Einschalten"));
 }
 
+namespace {
+
+// Toggles the switch, confirms its new state and shows it in the menu.
+void runBillingSwitch(mainWindow *window, BillingSwitches::Switch which, MenuData::Mark submenu,
+                      MenuData::Mark entry)
+{
+    const bool on = BillingSwitches::toggle(which);
+    MessageWindow::notice(BillingSwitches::confirmation(which, on), 2000);
+    window->showBillingSwitch(int(submenu), int(entry), on);
+}
+
+} // namespace
+
 void mainWindow::switchMediEAN()
 {
-    const bool on = BillingSwitches::toggle(BillingSwitches::Switch::MediEan);
-    MessageWindow::notice(BillingSwitches::confirmation(BillingSwitches::Switch::MediEan, on),
-                          2000);
-    showBillingSwitch(int(MenuData::Mark::MediEan), int(MenuData::Mark::MediEanSwitch), on);
+    runBillingSwitch(this, BillingSwitches::Switch::MediEan, MenuData::Mark::MediEan,
+                     MenuData::Mark::MediEanSwitch);
 }
 
 void mainWindow::switchLaborSuffix()
 {
-    const bool on = BillingSwitches::toggle(BillingSwitches::Switch::LabSupplement);
-    MessageWindow::notice(BillingSwitches::confirmation(BillingSwitches::Switch::LabSupplement, on),
-                          2000);
-    showBillingSwitch(int(MenuData::Mark::LabSupplement), int(MenuData::Mark::LabSupplementSwitch),
-                      on);
+    runBillingSwitch(this, BillingSwitches::Switch::LabSupplement, MenuData::Mark::LabSupplement,
+                     MenuData::Mark::LabSupplementSwitch);
 }
 
 void mainWindow::switchRFEcode()
 {
-    const bool on = BillingSwitches::toggle(BillingSwitches::Switch::RfeCode);
-    MessageWindow::notice(BillingSwitches::confirmation(BillingSwitches::Switch::RfeCode, on),
-                          2000);
-    showBillingSwitch(int(MenuData::Mark::Rfe), int(MenuData::Mark::RfeSwitch), on);
+    runBillingSwitch(this, BillingSwitches::Switch::RfeCode, MenuData::Mark::Rfe,
+                     MenuData::Mark::RfeSwitch);
 }
 
 void mainWindow::switchReporting()
 {
-    const bool on = BillingSwitches::toggle(BillingSwitches::Switch::Reporting);
-    MessageWindow::notice(BillingSwitches::confirmation(BillingSwitches::Switch::Reporting, on),
-                          2000);
-    showBillingSwitch(int(MenuData::Mark::Reporting), int(MenuData::Mark::ReportingSwitch), on);
+    runBillingSwitch(this, BillingSwitches::Switch::Reporting, MenuData::Mark::Reporting,
+                     MenuData::Mark::ReportingSwitch);
 }
 
 void mainWindow::switchDavUzodoFAKTOR()
@@ -461,7 +465,7 @@ void mainWindow::analyseTarifs()
         = evaluationWindow(this, "childAnalyseTarifs", caption, caption, BilledServices::titles());
     for (const QStringList &row : rows)
         list->addLine(row);
-    showInWorkspace(this, list->parentWidget());
+    showSettingsWindow(this, list->parentWidget());
     QApplication::restoreOverrideCursor();
 }
 
@@ -507,7 +511,7 @@ void mainWindow::diagnosesStatistics(const QString &year, const QString &separat
     if (waiting)
         waiting->close();
     QApplication::restoreOverrideCursor();
-    showInWorkspace(this, list->parentWidget());
+    showSettingsWindow(this, list->parentWidget());
     QTimer::singleShot(1000, list, &PDataList::adjustAllColumnWidths);
 }
 
@@ -536,7 +540,7 @@ void mainWindow::alarmBirthdays()
     list->dataModel()->appendRows(rows);
     list->sortColumn(0 + 2, true, true);
     list->setAutoAdjustCols();
-    showInWorkspace(this, box);
+    showSettingsWindow(this, box);
 }
 
 // ---- general options ----------------------------------------------------------------------------
@@ -601,7 +605,7 @@ void mainWindow::calendarShow()
     box->setMargin(1);
     box->setFrameStyle(QFrame::Box | QFrame::Raised);
     box->boxLayout()->addWidget(new PCalendar(box, QDate::currentDate()));
-    showInWorkspace(this, box);
+    showSettingsWindow(this, box);
 }
 
 void mainWindow::setAtomTime()

@@ -43,7 +43,7 @@ SwitchPlace switchPlace(BillingSwitches::Switch which)
             " Meldungen für Berichterstattung sind ausgeschaltet. "};
 }
 
-QString onOffWord(bool on)
+QString switchWord(bool on)
 {
     return on ? QStringLiteral("Ein") : QStringLiteral("Aus");
 }
@@ -57,14 +57,8 @@ bool toggle(Switch which)
     const SwitchPlace place = switchPlace(which);
     *place.flag = !*place.flag;
     const bool on = *place.flag;
-    {
-        PIniFile ini(SettingsFiles::inFolder(QStringLiteral("vesk.ini")));
-        if (ini.isLoaded()) {
-            ini.setGroup(QString::fromLatin1(place.group));
-            ini.writeEntry(QString::fromLatin1(place.key), onOffWord(on));
-            ini.save();
-        }
-    }
+    SettingsFiles::writeIniEntries(QString::fromLatin1(place.group),
+                                   {QString::fromLatin1(place.key)}, {switchWord(on)});
     if (on && which == Switch::RfeCode)
         readRfeCodes();
     if (on && which == Switch::Reporting)
@@ -106,7 +100,7 @@ ReductionChange toggleReductionFactor()
             list << change.ean;
         ini.writeEntry(QStringLiteral("Reduktion_EAN_Liste"), list, QLatin1Char(';'));
     }
-    ini.writeEntry(QStringLiteral("Reduktionsfaktor"), onOffWord(change.on));
+    ini.writeEntry(QStringLiteral("Reduktionsfaktor"), switchWord(change.on));
     ini.save();
     return change;
 }

@@ -1,13 +1,10 @@
 // The billing values and the validator switch.
 #include "billingvalues.h"
 
-#include "pinifile.h"
 #include "platformnames.h"
 #include "practiceglobals.h"
 #include "savefile.h"
 #include "settingsfiles.h"
-
-#include <QFile>
 
 namespace BillingValues {
 
@@ -53,22 +50,14 @@ bool isOn(const QString &value)
 
 QString read()
 {
-    const QString path = SettingsFiles::inFolder(QStringLiteral("vesk.ini"));
-    if (!QFile::exists(path))
-        return QStringLiteral("EIN");
-    PIniFile ini(path);
-    ini.setGroup(QStringLiteral("Validatoren"));
-    return ini.readEntry(QStringLiteral("VESK"), QStringLiteral("EIN"));
+    return SettingsFiles::iniEntry(QStringLiteral("Validatoren"), QStringLiteral("VESK"),
+                                   QStringLiteral("EIN"));
 }
 
 bool write(bool on)
 {
-    PIniFile ini(SettingsFiles::inFolder(QStringLiteral("vesk.ini")));
-    if (!ini.isLoaded())
-        return false;
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("EIN") : QStringLiteral("AUS"));
-    return ini.save();
+    return SettingsFiles::writeIniEntries(QStringLiteral("Validatoren"), {QStringLiteral("VESK")},
+                                          {on ? QStringLiteral("EIN") : QStringLiteral("AUS")});
 }
 
 } // namespace ValidatorSwitch

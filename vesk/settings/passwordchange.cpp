@@ -22,12 +22,12 @@ struct ReencryptedFile
     bool replaced = false;
 };
 
-bool renameOver(const QString &from, const QString &to)
+bool passwordRenameOver(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-void removeTemporaries(const QList<ReencryptedFile> &files)
+void removePasswordTemporaries(const QList<ReencryptedFile> &files)
 {
     for (const ReencryptedFile &f : files)
         QFile::remove(f.temporary);
@@ -51,7 +51,7 @@ bool commit(const QString &password, const QString &pwdFile)
             continue;
         QFile in(f.path);
         if (!in.open(QIODevice::ReadOnly) || !mayReplaceFile(f.path)) {
-            removeTemporaries(files);
+            removePasswordTemporaries(files);
             return false;
         }
         f.original = in.readAll();
@@ -76,7 +76,7 @@ bool commit(const QString &password, const QString &pwdFile)
         files << f;
         writeCryptFile(text, f.temporary, password);
         if (readCryptFile(f.temporary, password) != text) {
-            removeTemporaries(files);
+            removePasswordTemporaries(files);
             return false;
         }
     }
@@ -87,12 +87,12 @@ bool commit(const QString &password, const QString &pwdFile)
     oldPwd.close();
     writePasswordHashFile(password, pwdFile);
     if (!checkPasswordHashFile(password, pwdFile)) {
-        removeTemporaries(files);
+        removePasswordTemporaries(files);
         return false;
     }
 
     for (ReencryptedFile &f : files) {
-        f.replaced = renameOver(f.temporary, f.path);
+        f.replaced = passwordRenameOver(f.temporary, f.path);
         if (f.replaced)
             continue;
         // Back to the state before: the old files under the old password.
@@ -102,7 +102,7 @@ bool commit(const QString &password, const QString &pwdFile)
         }
         if (hadPwd)
             writeSecretFile(pwdFile, pwdOriginal);
-        removeTemporaries(files);
+        removePasswordTemporaries(files);
         return false;
     }
 

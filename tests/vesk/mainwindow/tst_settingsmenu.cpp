@@ -6,7 +6,6 @@
 #include "mainwindowfixture.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
-#include "modaldriver.h"
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pinifile.h"
@@ -16,17 +15,36 @@
 #include "testregistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
 
+// Runs action on the next modal widget of type T (polling the event loop); named apart from the
+// other tests' helpers, which share this file's translation unit.
+template <typename T, typename Action> void settingsMenuOnModal(Action action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
 void runConsole(mainWindow *window, const QString &statement)
 {
-    SettingsTest::onNextModal<dialogSQL>([statement](dialogSQL *d) {
+    settingsMenuOnModal<dialogSQL>([statement](dialogSQL *d) {
         d->statementBox()->lineEdit()->setText(statement);
         QTest::keyClick(d->statementBox()->lineEdit(), Qt::Key_Return);
     });
@@ -80,7 +98,7 @@ private slots:
         MainWindowFixture f("[Validatoren]\r\nVESK=EIN\r\n");
         QAction *entry = f.window->menus()->action(MenuData::Mark::Validator);
         QVERIFY(entry && entry->isChecked());
-        SettingsTest::onNextModal<QInputDialog>([](QInputDialog *d) {
+        settingsMenuOnModal<QInputDialog>([](QInputDialog *d) {
             d->setTextValue(QStringLiteral("Ausschalten"));
             d->accept();
         });
@@ -155,7 +173,7 @@ private slots:
         QCOMPARE(birthdays->findChild<PDataList *>()->numRows(), 1);
 
         // A year 15 years back is refused without a window.
-        SettingsTest::onNextModal<dialogInput>([](dialogInput *d) {
+        settingsMenuOnModal<dialogInput>([](dialogInput *d) {
             QCOMPARE(d->inputLines->text(0), QString::number(QDate::currentDate().year() - 1));
             d->inputLines->setText(0, QString::number(QDate::currentDate().year() - 15));
             QTest::mouseClick(d->buttonOk, Qt::LeftButton);
@@ -173,12 +191,12 @@ private slots:
     void colourDialogs()
     {
         MainWindowFixture f;
-        SettingsTest::onNextModal<QDialog>([](QDialog *d) { d->reject(); });
+        settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionListColors"));
         QCOMPARE(f.folder.read(QStringLiteral("rgb_list")).trimmed(),
                  QByteArray("#fafadc,#cdc8c8,#000000,#ff0000,#afaaaa,#b90000,#b4b4b4"));
         const QByteArray ini = f.folder.read(QStringLiteral("vesk.ini"));
-        SettingsTest::onNextModal<QDialog>([](QDialog *d) { d->reject(); });
+        settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionInputColors"));
         QCOMPARE(f.folder.read(QStringLiteral("vesk.ini")), ini);
     }

@@ -2,24 +2,20 @@
 #include "birthdayreminder.h"
 
 #include "addresslists.h"
-#include "pinifile.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "settingsfiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace BirthdayReminder {
 
 int daysAhead()
 {
-    const QString path = programFolder() + QStringLiteral("vesk.ini");
-    if (!QFile::exists(path))
-        return 0;
-    PIniFile ini(path);
-    ini.setGroup(QStringLiteral("Geburtstagsanzeige"));
-    const QString value = ini.readEntry(QStringLiteral("Vorwarnzeit(Tage)"), QStringLiteral("0"));
+    const QString value
+        = SettingsFiles::iniEntry(QStringLiteral("Geburtstagsanzeige"),
+                                  QStringLiteral("Vorwarnzeit(Tage)"), QStringLiteral("0"));
     if (value == QLatin1String("-"))
         return -1;
     return qMax(0, value.trimmed().toInt());

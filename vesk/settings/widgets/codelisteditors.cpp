@@ -9,6 +9,7 @@
 #include "plistedit.h"
 #include "savefile.h"
 #include "settingsfiles.h"
+#include "settingshelp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +32,7 @@ QList<QStringList> codeListRecords(const char *name)
     return records;
 }
 
-QList<QStringList> tableRows(PListEdit *list, int columns)
+QList<QStringList> codeTableRows(PListEdit *list, int columns)
 {
     QList<QStringList> rows;
     for (int r = 0; r < list->numRows(); ++r) {
@@ -145,7 +146,7 @@ bool editRfeCodes(QWidget *parent)
     QApplication::restoreOverrideCursor();
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    QList<QStringList> rows = tableRows(dialog.list, 4);
+    QList<QStringList> rows = codeTableRows(dialog.list, 4);
     std::stable_sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) {
         const QString ca = a.at(0).trimmed(), cb = b.at(0).trimmed();
         if (ca.isEmpty() != cb.isEmpty())
@@ -167,36 +168,37 @@ bool editReportingList(QWidget *parent)
         dialog.list->addLine(row);
     dialog.moreText = QStringLiteral("Hilfe >>>");
     dialog.buttonMore->setText(dialog.moreText);
-    auto *help = new QTextBrowser;
-    QPalette pal = help->palette();
-    pal.setColor(QPalette::Base, QColor(245, 240, 255));
-    help->setPalette(pal);
-    help->setFont(QApplication::font());
-    help->setHtml(QStringLiteral(
-        "<hr><b>Hilfe:</b><br><br>"
-        "Mit diesem Dialog können die Einstellungen der Meldungen für Berichterstattungen "
-        "festgelegt werden. Die Krankenversicherer fordern z.B. nach einer bestimmten Anzahl von "
-        "Konsultationen eine Berichterstattung an den Vertrauensarzt. VESK kann Sie daran "
-        "erinnern.  VESK zeigt eine Meldung an, wenn eine von Ihnen bestimmte Anzahl von "
-        "Tarmedpositionen für einen Patientenfall erreicht worden ist."
-        "<p><font color=#005555><b>Ein- bzw. Ausschalten der Meldungen:</b></font><br>"
-        "Im Menü \"Einstellungen\" schaltet das Untermenü \"Meldungen Berichterstattung\" die "
-        "Meldungen ein und aus."
-        "<p><font color=#005555><b>Eintrag in die Spalte 'Anzahl':</b></font><br>"
-        "Eine einzelne Zahl N: die Meldung erscheint nur, wenn die Summe der Anzahl der "
-        "eingetragenen Positionen im Patientenfall genau N beträgt (darunter oder darüber keine "
-        "Meldung). Ein Bereich A-B, z.B. <font color=#550000>45-48</font>: die Meldung erscheint "
-        "ab der A-ten bis zur B-ten Position, ab B+1 nicht mehr. Mehrere Einträge werden mit "
-        "Kommas getrennt, z.B. <font color=#550000>20,45-48,78-79,101</font>."
-        "<p><font color=#005555><b>Eintrag in die Spalte 'Tarmed Positionen':</b></font><br>"
-        "Eine Position, z.B. <font color=#550000>02.0020</font>, oder mehrere mit Kommas "
-        "getrennt, z.B. <font color=#550000>02.0010,02.0020,02.0080</font>. VESK berechnet die "
-        "Summe der Anzahl aller eingetragenen Positionen für die Meldungen."
-        "<p><font color=#005555><b>Texteingabe in die Tabelle:</b></font><br>"
-        "Mit einem Doppelklick in eine Zelle schreiben Sie in die Tabelle; ein Doppelklick in den "
-        "leeren Bereich unter der Tabelle ergibt eine neue Zeile."
-        "<p><font color=#005555><b>Speichern der Daten:</b></font><br>"
-        "Klicken Sie auf \"Speichern\", um die Daten zu speichern."));
+    QTextBrowser *help = settingsHelpBrowser(
+        QStringLiteral(
+            "<hr><b>Hilfe:</b><br><br>"
+            "Mit diesem Dialog können die Einstellungen der Meldungen für Berichterstattungen "
+            "festgelegt werden. Die Krankenversicherer fordern z.B. nach einer bestimmten Anzahl "
+            "von "
+            "Konsultationen eine Berichterstattung an den Vertrauensarzt. VESK kann Sie daran "
+            "erinnern.  VESK zeigt eine Meldung an, wenn eine von Ihnen bestimmte Anzahl von "
+            "Tarmedpositionen für einen Patientenfall erreicht worden ist."
+            "<p><font color=#005555><b>Ein- bzw. Ausschalten der Meldungen:</b></font><br>"
+            "Im Menü \"Einstellungen\" schaltet das Untermenü \"Meldungen Berichterstattung\" die "
+            "Meldungen ein und aus."
+            "<p><font color=#005555><b>Eintrag in die Spalte 'Anzahl':</b></font><br>"
+            "Eine einzelne Zahl N: die Meldung erscheint nur, wenn die Summe der Anzahl der "
+            "eingetragenen Positionen im Patientenfall genau N beträgt (darunter oder darüber "
+            "keine "
+            "Meldung). Ein Bereich A-B, z.B. <font color=#550000>45-48</font>: die Meldung "
+            "erscheint "
+            "ab der A-ten bis zur B-ten Position, ab B+1 nicht mehr. Mehrere Einträge werden mit "
+            "Kommas getrennt, z.B. <font color=#550000>20,45-48,78-79,101</font>."
+            "<p><font color=#005555><b>Eintrag in die Spalte 'Tarmed Positionen':</b></font><br>"
+            "Eine Position, z.B. <font color=#550000>02.0020</font>, oder mehrere mit Kommas "
+            "getrennt, z.B. <font color=#550000>02.0010,02.0020,02.0080</font>. VESK berechnet die "
+            "Summe der Anzahl aller eingetragenen Positionen für die Meldungen."
+            "<p><font color=#005555><b>Texteingabe in die Tabelle:</b></font><br>"
+            "Mit einem Doppelklick in eine Zelle schreiben Sie in die Tabelle; ein Doppelklick in "
+            "den "
+            "leeren Bereich unter der Tabelle ergibt eine neue Zeile."
+            "<p><font color=#005555><b>Speichern der Daten:</b></font><br>"
+            "Klicken Sie auf \"Speichern\", um die Daten zu speichern."),
+        QApplication::font());
     dialog.addExtension(help);
     finishCodeTable(dialog, 2);
     dialog.adjustToList();
@@ -205,7 +207,7 @@ bool editReportingList(QWidget *parent)
     QApplication::restoreOverrideCursor();
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const bool saved = writeCodeList("_reporting.txt", tableRows(dialog.list, 2));
+    const bool saved = writeCodeList("_reporting.txt", codeTableRows(dialog.list, 2));
     loadReportingFile();
     return saved;
 }

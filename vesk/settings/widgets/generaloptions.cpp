@@ -13,6 +13,7 @@
 #include "platformnames.h"
 #include "savefile.h"
 #include "settingsfiles.h"
+#include "settingshelp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,35 +22,11 @@
 #include <QScreen>
 #include <QTextBrowser>
 
-#include <memory>
-
 namespace {
 
 QString generalIni()
 {
     return SettingsFiles::inFolder(QStringLiteral("vesk.ini"));
-}
-
-QString generalIniValue(const QString &group, const QString &key, const QString &defaultValue)
-{
-    if (!QFile::exists(generalIni()))
-        return defaultValue;
-    PIniFile ini(generalIni());
-    if (!ini.isLoaded())
-        return defaultValue;
-    ini.setGroup(group);
-    return ini.readEntry(key, defaultValue);
-}
-
-bool generalIniWrite(const QString &group, const QStringList &keys, const QStringList &values)
-{
-    PIniFile ini(generalIni());
-    if (!ini.isLoaded())
-        return false;
-    ini.setGroup(group);
-    for (int i = 0; i < keys.size(); ++i)
-        ini.writeEntry(keys.at(i), values.value(i));
-    return ini.save();
 }
 
 void prepareGeneralDialog(dialogInput &dialog, const QString &caption)
@@ -59,7 +36,7 @@ void prepareGeneralDialog(dialogInput &dialog, const QString &caption)
     dialog.inputLines->setFocusLine(0);
 }
 
-bool isOnWord(const QString &value)
+bool pdfAutoWord(const QString &value)
 {
     const QString v = value.toLower();
     return v == QLatin1String("on") || v == QLatin1String("ein") || v == QLatin1String("yes")
@@ -106,8 +83,8 @@ namespace GeneralOptions {
 
 bool editServerMessages(QWidget *parent)
 {
-    const QString current = generalIniValue(QStringLiteral("vesk_webserver"),
-                                            QStringLiteral("Nachrichten"), QStringLiteral("5"));
+    const QString current = SettingsFiles::iniEntry(
+        QStringLiteral("vesk_webserver"), QStringLiteral("Nachrichten"), QStringLiteral("5"));
     QStringList items = {QStringLiteral("Ausschalten")};
     for (int i = 0; i <= 10; ++i)
         items << QString::number(i);
@@ -126,27 +103,28 @@ bool editServerMessages(QWidget *parent)
         QStringLiteral("Nachrichten abfragen, Intervall (in Tagen):"), items, index, false, &ok);
     if (!ok)
         return false;
-    return generalIniWrite(QStringLiteral("vesk_webserver"), {QStringLiteral("Nachrichten")},
-                           {chosen});
+    return SettingsFiles::writeIniEntries(QStringLiteral("vesk_webserver"),
+                                          {QStringLiteral("Nachrichten")}, {chosen});
 }
 
 bool editMenuLanguage(QWidget *parent)
 {
     const QStringList items
         = {QStringLiteral("deutsch"), QStringLiteral("français"), QStringLiteral("italiano")};
-    const QString current
-        = generalIniValue(QStringLiteral("Menus"), QStringLiteral("Sprache"), items.first());
+    const QString current = SettingsFiles::iniEntry(QStringLiteral("Menus"),
+                                                    QStringLiteral("Sprache"), items.first());
     bool ok = false;
     const QString chosen = QInputDialog::getItem(parent, QStringLiteral("Sprache der Menus"),
                                                  QStringLiteral("Wählen Sie eine Sprache:"), items,
                                                  qMax(0, items.indexOf(current)), false, &ok);
     if (!ok || chosen == current)
         return false;
-    if (!generalIniWrite(QStringLiteral("Menus"), {QStringLiteral("Sprache")}, {chosen}))
+    if (!SettingsFiles::writeIniEntries(QStringLiteral("Menus"), {QStringLiteral("Sprache")},
+                                        {chosen}))
         return false;
     if (chosen
-        != generalIniValue(QStringLiteral("Menus"), QStringLiteral("Sprache beim Start"),
-                           QString()))
+        != SettingsFiles::iniEntry(QStringLiteral("Menus"), QStringLiteral("Sprache beim Start"),
+                                   QString()))
         MessageWindow::notice(QStringLiteral(" VESK muss neu gestartet werden, damit der "
                                              "Sprachwechsel wirksam wird! "),
                               4000);
@@ -160,13 +138,8 @@ bool editPdfViewer(QWidget *parent)
     const QStringList keys
         = {QStringLiteral("Auto"),  QStringLiteral("x-pos"),  QStringLiteral("y-pos"),
            QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("view")};
-    std::unique_ptr<PIniFile> ini;
-    if (QFile::exists(generalIni()))
-        ini.reset(new PIniFile(generalIni()));
-    if (ini && ini->isLoaded()) {
-        ini->setGroup(QStringLiteral("PDF-Viewer"));
-        for (int i = 0; i < keys.size(); ++i)
-            v[i] = ini->readEntry(keys.at(i), v.at(i));
+    if (QFile::exists(generalIni())) {
+        v = SettingsFiles::iniEntries(QStringLiteral("PDF-Viewer"), keys, v);
         int x = v.at(1).toInt(), y = v.at(2).toInt(), w = v.at(3).toInt(), h = v.at(4).toInt();
         x = x < 5 ? 5 : x;
         y = y < 30 ? 30 : y;
@@ -188,7 +161,7 @@ bool editPdfViewer(QWidget *parent)
     l->addTitle(QStringLiteral("PDF-Anzeige"));
     l->addComboLine(QStringLiteral("Einstellen"),
                     {QStringLiteral("Automatisch"), QStringLiteral("Manuell")},
-                    isOnWord(v.at(0)) ? 0 : 1);
+                    pdfAutoWord(v.at(0)) ? 0 : 1);
     l->setLineKey(QStringLiteral("auto"));
     l->addTitle(QStringLiteral("Dokument"));
     l->addComboLine(QStringLiteral("Einpassen gemäss"),
@@ -205,7 +178,7 @@ bool editPdfViewer(QWidget *parent)
     d.resize(360, 340);
     if (d.exec() != QDialog::Accepted)
         return false;
-    return generalIniWrite(
+    return SettingsFiles::writeIniEntries(
         QStringLiteral("PDF-Viewer"), keys,
         {l->text(QStringLiteral("auto")).toLower().contains(QLatin1String("auto"))
              ? QStringLiteral("ON")
@@ -294,14 +267,7 @@ bool editEsrFiles(QWidget *parent)
                      QStringLiteral("2"),
                      QStringLiteral("5"),
                      QStringLiteral("8")};
-    {
-        PIniFile ini(generalIni());
-        if (ini.isLoaded()) {
-            ini.setGroup(QStringLiteral("ESR-Dateien"));
-            for (int i = 0; i < keys.size(); ++i)
-                v[i] = ini.readEntry(keys.at(i), v.at(i));
-        }
-    }
+    v = SettingsFiles::iniEntries(QStringLiteral("ESR-Dateien"), keys, v);
     dialogInput d(parent);
     d.buttonOk->setText(QStringLiteral("OK, speichern"));
     d.moreText = QStringLiteral("Hilfe >>>");
@@ -321,12 +287,7 @@ bool editEsrFiles(QWidget *parent)
     l->addNumberLine(QStringLiteral("Gutschrift(+)"), 1, v.at(6));
     l->addNumberLine(QStringLiteral("Storno(-)"), 1, v.at(7));
     l->addNumberLine(QStringLiteral("Korrektur(+)"), 1, v.at(8));
-    auto *help = new QTextBrowser;
-    QPalette pal = help->palette();
-    pal.setColor(QPalette::Base, QColor(245, 240, 255));
-    help->setPalette(pal);
-    help->setFont(listFont());
-    help->setHtml(QString::fromUtf8(kEsrHelp));
+    QTextBrowser *help = settingsHelpBrowser(QString::fromUtf8(kEsrHelp), listFont());
     d.addExtension(help);
     prepareGeneralDialog(d, QStringLiteral("Einstellungen ESR-Recorddateien"));
     d.resize(QFontMetrics(d.font()).horizontalAdvance(v.at(0) + QStringLiteral("Gutschriftdatum"))
@@ -337,7 +298,7 @@ bool editEsrFiles(QWidget *parent)
     QStringList values;
     for (int i = 0; i < keys.size(); ++i)
         values << l->text(i);
-    return generalIniWrite(QStringLiteral("ESR-Dateien"), keys, values);
+    return SettingsFiles::writeIniEntries(QStringLiteral("ESR-Dateien"), keys, values);
 }
 
 bool applyListFont(const QFont &font, QWidget *root)
@@ -379,7 +340,8 @@ bool editPatientColumns(QWidget *parent)
     }
     if (path.isEmpty())
         return false;
-    const QString stored = generalIniValue(formName, QStringLiteral("select_command"), QString());
+    const QString stored
+        = SettingsFiles::iniEntry(formName, QStringLiteral("select_command"), QString());
     if (!stored.isEmpty())
         select = stored;
     if (select.isEmpty() || table.isEmpty())
@@ -434,8 +396,8 @@ bool editPatientColumns(QWidget *parent)
                                   .trimmed();
     for (const char *group : {"patienten_notw_1_vesk001.ini", "patienten_notw_1_vesk002.ini",
                               "patienten_notw_1_vesk003.ini"}) {
-        if (!generalIniWrite(QString::fromLatin1(group), {QStringLiteral("select_command")},
-                             {statement}))
+        if (!SettingsFiles::writeIniEntries(QString::fromLatin1(group),
+                                            {QStringLiteral("select_command")}, {statement}))
             return false;
     }
     return true;
@@ -444,8 +406,8 @@ bool editPatientColumns(QWidget *parent)
 bool editBirthdayNotice(QWidget *parent)
 {
     const QString current
-        = generalIniValue(QStringLiteral("Geburtstagsanzeige"), QStringLiteral("Vorwarnzeit(Tage)"),
-                          QStringLiteral("0"));
+        = SettingsFiles::iniEntry(QStringLiteral("Geburtstagsanzeige"),
+                                  QStringLiteral("Vorwarnzeit(Tage)"), QStringLiteral("0"));
     const QStringList items = {QStringLiteral("(-) Keine automatische Anzeige"),
                                QStringLiteral("(0) Nur am Geburtstag selbst"),
                                QStringLiteral("(1) Ein Tag vorher"),
@@ -463,8 +425,9 @@ bool editBirthdayNotice(QWidget *parent)
         &ok);
     QString stored = current;
     if (ok
-        && generalIniWrite(QStringLiteral("Geburtstagsanzeige"),
-                           {QStringLiteral("Vorwarnzeit(Tage)")}, {chosen.mid(1, 1)}))
+        && SettingsFiles::writeIniEntries(QStringLiteral("Geburtstagsanzeige"),
+                                          {QStringLiteral("Vorwarnzeit(Tage)")},
+                                          {chosen.mid(1, 1)}))
         stored = chosen.mid(1, 1);
     return stored != QLatin1String("-");
 }

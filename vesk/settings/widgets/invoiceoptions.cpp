@@ -10,6 +10,7 @@
 #include "platformnames.h"
 #include "savefile.h"
 #include "settingsfiles.h"
+#include "settingshelp.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -28,32 +29,6 @@ QString veskIni()
     return SettingsFiles::inFolder(QStringLiteral("vesk.ini"));
 }
 
-// The values of the keys of one group, each with its default; the defaults when vesk.ini cannot
-// be read.
-QStringList invoiceIniValues(const QString &group, const QStringList &keys,
-                             const QStringList &defaults)
-{
-    PIniFile ini(veskIni());
-    if (!ini.isLoaded())
-        return defaults;
-    ini.setGroup(group);
-    QStringList values;
-    for (int i = 0; i < keys.size(); ++i)
-        values << ini.readEntry(keys.at(i), defaults.value(i));
-    return values;
-}
-
-bool invoiceIniWrite(const QString &group, const QStringList &keys, const QStringList &values)
-{
-    PIniFile ini(veskIni());
-    if (!ini.isLoaded())
-        return false;
-    ini.setGroup(group);
-    for (int i = 0; i < keys.size(); ++i)
-        ini.writeEntry(keys.at(i), values.value(i));
-    return ini.save();
-}
-
 void prepareInvoiceDialog(dialogInput &dialog, const QString &caption, int width, int height)
 {
     dialog.setWindowTitle(caption);
@@ -66,18 +41,14 @@ void addInvoiceHelp(dialogInput &dialog, const QString &html)
 {
     dialog.moreText = QStringLiteral("Hilfe >>>");
     dialog.buttonMore->setText(dialog.moreText);
-    auto *help = new QTextBrowser;
-    QPalette pal = help->palette();
-    pal.setColor(QPalette::Base, QColor(245, 240, 255));
-    help->setPalette(pal);
-    help->setFont(QApplication::font());
-    help->setHtml(QStringLiteral("<hr><b>Hilfe:</b><br><br>") + html);
+    QTextBrowser *help = settingsHelpBrowser(QStringLiteral("<hr><b>Hilfe:</b><br><br>") + html,
+                                             QApplication::font());
     dialog.addExtension(help);
 }
 
 // The lines of a settings file split at line feeds (empty ones kept), the defaults when the file
 // is missing or empty; at least count lines.
-QStringList fileLines(const char *name, int count)
+QStringList invoiceFileLines(const char *name, int count)
 {
     QString text = SettingsFiles::readText(QString::fromLatin1(name));
     if (text.isEmpty())
@@ -88,7 +59,7 @@ QStringList fileLines(const char *name, int count)
     return lines;
 }
 
-bool writeLinesFile(const char *name, const QStringList &lines)
+bool writeInvoiceLinesFile(const char *name, const QStringList &lines)
 {
     if (writeWholeFile(SettingsFiles::inFolder(QString::fromLatin1(name)),
                        Platform::toAnsi(lines.join(QLatin1Char('\n')))))
@@ -144,42 +115,34 @@ namespace InvoiceOptions {
 
 void askYesNo(YesNoOption option)
 {
-    QString caption, question, key, yes, no, confirmYes, confirmNo, confirmCaption;
-    switch (option) {
-    case YesNoOption::PreviewMark:
-        caption = QStringLiteral("Rechnungsvorschau");
-        question = QStringLiteral("Soll das Wasserzeichen \"Vorschau\"\ndiagonal auf der "
-                                  "Rechnungsvorschau erscheinen?");
-        key = QStringLiteral("Vorschauzeichen");
-        yes = QStringLiteral("YES");
-        no = QStringLiteral("NO");
-        confirmYes = QStringLiteral(" Vorschauzeichen ist eingeschaltet. ");
-        confirmNo = QStringLiteral(" Vorschauzeichen ist ausgeschaltet. ");
-        confirmCaption = QStringLiteral("Rechnungsvorschau");
-        break;
-    case YesNoOption::CopyWatermark:
-        caption = QStringLiteral("Rechnungskopie: Wasserzeichen");
-        question = QStringLiteral("Soll das Wasserzeichen \"Rechnungskopie\"\ndiagonal auf einer "
-                                  "Rechnungskopie erscheinen?");
-        key = QStringLiteral("WasserzeichenKopie");
-        yes = QStringLiteral("YES");
-        no = QStringLiteral("NO");
-        confirmYes = QStringLiteral(" Wasserzeichen ist eingeschaltet. ");
-        confirmNo = QStringLiteral(" Wasserzeichen ist ausgeschaltet. ");
-        confirmCaption = QStringLiteral("Rechnungskopie");
-        break;
-    case YesNoOption::SupplementTL:
-        caption = QStringLiteral("Rechnung:");
-        question = QStringLiteral("Soll der Text \"Bei dieser Rechnung wurde die technische "
-                                  "Leistung um 8,5% gekürzt ...\"\n auf der Rechnung erscheinen?");
-        key = QStringLiteral("NachforderungTL");
-        yes = QStringLiteral("Ja");
-        no = QStringLiteral("Nein");
-        confirmYes = QStringLiteral(" Text für Nachforderung TL wird angezeigt. ");
-        confirmNo = QStringLiteral(" Text für Nachforderung TL wird nicht angezeigt. ");
-        confirmCaption = QStringLiteral("Rechnung");
-        break;
-    }
+    struct YesNoTexts
+    {
+        const char *caption, *question, *key, *yes, *no, *confirmYes, *confirmNo, *confirmCaption;
+    };
+    static const YesNoTexts texts[] = {
+        {"Rechnungsvorschau",
+         "Soll das Wasserzeichen \"Vorschau\"\ndiagonal auf der Rechnungsvorschau erscheinen?",
+         "Vorschauzeichen", "YES", "NO", " Vorschauzeichen ist eingeschaltet. ",
+         " Vorschauzeichen ist ausgeschaltet. ", "Rechnungsvorschau"},
+        {"Rechnungskopie: Wasserzeichen",
+         "Soll das Wasserzeichen \"Rechnungskopie\"\ndiagonal auf einer Rechnungskopie erscheinen?",
+         "WasserzeichenKopie", "YES", "NO", " Wasserzeichen ist eingeschaltet. ",
+         " Wasserzeichen ist ausgeschaltet. ", "Rechnungskopie"},
+        {"Rechnung:",
+         "Soll der Text \"Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt "
+         "...\"\n auf der Rechnung erscheinen?",
+         "NachforderungTL", "Ja", "Nein", " Text für Nachforderung TL wird angezeigt. ",
+         " Text für Nachforderung TL wird nicht angezeigt. ", "Rechnung"},
+    };
+    const YesNoTexts &t = texts[int(option)];
+    const QString caption = QString::fromUtf8(t.caption);
+    const QString question = QString::fromUtf8(t.question);
+    const QString key = QString::fromUtf8(t.key);
+    const QString yes = QString::fromUtf8(t.yes);
+    const QString no = QString::fromUtf8(t.no);
+    const QString confirmYes = QString::fromUtf8(t.confirmYes);
+    const QString confirmNo = QString::fromUtf8(t.confirmNo);
+    const QString confirmCaption = QString::fromUtf8(t.confirmCaption);
     QMessageBox box(QMessageBox::NoIcon, caption, question, QMessageBox::NoButton);
     QPushButton *yesButton = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     QPushButton *noButton = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
@@ -188,7 +151,7 @@ void askYesNo(YesNoOption option)
     const bool on = box.clickedButton() == yesButton;
     if (!on && box.clickedButton() != noButton)
         return;
-    if (!invoiceIniWrite(QStringLiteral("Rechnung"), {key}, {on ? yes : no}))
+    if (!SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), {key}, {on ? yes : no}))
         return;
     MessageWindow::notice(on ? confirmYes : confirmNo, 2500, confirmCaption);
 }
@@ -199,7 +162,7 @@ bool editAddress(QWidget *parent)
         = {QStringLiteral("Xpos"),           QStringLiteral("Ypos"),    QStringLiteral("TP_Orig"),
            QStringLiteral("TP_Kopie"),       QStringLiteral("TG_Orig"), QStringLiteral("TG_Beleg"),
            QStringLiteral("Vormund_Patient")};
-    const QStringList v = invoiceIniValues(
+    const QStringList v = SettingsFiles::iniEntries(
         QStringLiteral("Rechnung"), keys,
         {QStringLiteral("107.50"), QStringLiteral("40.00"), QStringLiteral("0"),
          QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")});
@@ -225,14 +188,15 @@ bool editAddress(QWidget *parent)
     QStringList values = {l->text(0), l->text(1)};
     for (int i = 2; i <= 6; ++i)
         values << QString::number(l->comboIndex(i));
-    return invoiceIniWrite(QStringLiteral("Rechnung"), keys, values);
+    return SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), keys, values);
 }
 
 bool editPostBox(QWidget *parent)
 {
-    const QString stored = invoiceIniValues(QStringLiteral("Rechnung"),
-                                            {QStringLiteral("Postfach")}, {QStringLiteral("1")})
-                               .value(0);
+    const QString stored
+        = SettingsFiles::iniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Postfach")},
+                                    {QStringLiteral("1")})
+              .value(0);
     dialogInput d(parent);
     d.inputLines->addTitle(QStringLiteral("Postfach-Zeile der Adresse"));
     d.inputLines->addComboLine(
@@ -241,13 +205,13 @@ bool editPostBox(QWidget *parent)
     prepareInvoiceDialog(d, QStringLiteral("Postfach"), 380, 140);
     if (d.exec() != QDialog::Accepted)
         return false;
-    return invoiceIniWrite(QStringLiteral("Rechnung"), {QStringLiteral("Postfach")},
-                           {QString::number(d.inputLines->comboIndex(0))});
+    return SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Postfach")},
+                                          {QString::number(d.inputLines->comboIndex(0))});
 }
 
 bool editTitles(QWidget *parent)
 {
-    const QStringList t = fileLines("rtitle", 6);
+    const QStringList t = invoiceFileLines("rtitle", 6);
     dialogInput d(parent);
     PInputLines *l = d.inputLines;
     l->addTitle(QStringLiteral("Titel links (Tiers garant)"));
@@ -265,7 +229,7 @@ bool editTitles(QWidget *parent)
     QStringList titles;
     for (int i = 0; i < 6; ++i)
         titles << l->text(i);
-    if (!writeLinesFile("rtitle", titles))
+    if (!writeInvoiceLinesFile("rtitle", titles))
         return false;
     invoiceTitles = titles;
     return true;
@@ -273,7 +237,7 @@ bool editTitles(QWidget *parent)
 
 bool editSlipLayout(QWidget *parent)
 {
-    QStringList m = fileLines("pmargins", 8);
+    QStringList m = invoiceFileLines("pmargins", 8);
     if (m.at(7).trimmed().isEmpty())
         m[7] = QStringLiteral("2.54");
     dialogInput d(parent);
@@ -297,7 +261,7 @@ bool editSlipLayout(QWidget *parent)
     for (int i = 0; i <= 5; ++i)
         lines << l->text(i);
     lines << l->text(7) << l->text(6);
-    if (!writeLinesFile("pmargins", lines))
+    if (!writeInvoiceLinesFile("pmargins", lines))
         return false;
     MainSettings::readSlipLayout();
     return true;
@@ -315,8 +279,8 @@ bool storeLogo(const QString &imageFile)
     if (!image.save(&buffer, "JPEG", 100)
         || !writeWholeFile(SettingsFiles::inFolder(QStringLiteral("logo0000.jpg")), jpeg))
         return false;
-    if (!invoiceIniWrite(QStringLiteral("Rechnung"), {QStringLiteral("Logo")},
-                         {QStringLiteral("YES")}))
+    if (!SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Logo")},
+                                        {QStringLiteral("YES")}))
         return false;
     MessageWindow::notice(QStringLiteral(" Logo für Rechnung ist geladen und eingeschaltet. "),
                           3000);
@@ -325,8 +289,8 @@ bool storeLogo(const QString &imageFile)
 
 bool logoOff()
 {
-    if (!invoiceIniWrite(QStringLiteral("Rechnung"), {QStringLiteral("Logo")},
-                         {QStringLiteral("NO")}))
+    if (!SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Logo")},
+                                        {QStringLiteral("NO")}))
         return false;
     MessageWindow::notice(QStringLiteral(" Logo für Rechnung ist ausgeschaltet. "), 3000);
     return true;
@@ -339,7 +303,7 @@ bool editCalendar(QWidget *parent)
     const QStringList keys = {QStringLiteral("Monatsweise"), QStringLiteral("Monatsbeginn"),
                               QStringLiteral("Monatsende")};
     if (iniExists)
-        v = invoiceIniValues(QStringLiteral("Kalendarium"), keys, v);
+        v = SettingsFiles::iniEntries(QStringLiteral("Kalendarium"), keys, v);
     const bool monthly = isMonthWord(v.at(0));
     dialogInput d(parent);
     PInputLines *l = d.inputLines;
@@ -368,17 +332,19 @@ bool editCalendar(QWidget *parent)
     prepareInvoiceDialog(d, QStringLiteral("Rechnung: Kalendarium einstellen"), 440, 150);
     if (d.exec() != QDialog::Accepted || !iniExists)
         return false;
-    return invoiceIniWrite(QStringLiteral("Kalendarium"), keys,
-                           {QString(), calendarValue(l->text(0)), calendarValue(l->text(1))});
+    return SettingsFiles::writeIniEntries(
+        QStringLiteral("Kalendarium"), keys,
+        {QString(), calendarValue(l->text(0)), calendarValue(l->text(1))});
 }
 
 bool editPaymentPeriod(QWidget *parent)
 {
     int days = 30;
     if (QFile::exists(veskIni())) {
-        const QString stored = invoiceIniValues(QStringLiteral("Rechnung"),
-                                                {QStringLiteral("Zahlungsfrist")}, {QString()})
-                                   .value(0);
+        const QString stored
+            = SettingsFiles::iniEntries(QStringLiteral("Rechnung"),
+                                        {QStringLiteral("Zahlungsfrist")}, {QString()})
+                  .value(0);
         if (!stored.trimmed().isEmpty())
             days = stored.trimmed().toInt();
     }
@@ -389,8 +355,8 @@ bool editPaymentPeriod(QWidget *parent)
                                 days, 0, 90, 1, &ok);
     if (!ok)
         return false;
-    if (!invoiceIniWrite(QStringLiteral("Rechnung"), {QStringLiteral("Zahlungsfrist")},
-                         {QString::number(days)}))
+    if (!SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"),
+                                        {QStringLiteral("Zahlungsfrist")}, {QString::number(days)}))
         return false;
     MessageWindow::notice(days == 0
                               ? QStringLiteral(" Zahlungsfrist wird nicht angezeigt (0 Tage). ")
@@ -407,7 +373,8 @@ bool editStandardDiagnosis(QWidget *parent)
         = {QStringLiteral("Katalog"), QStringLiteral("Code"), QStringLiteral("Text")};
     QStringList v = {QStringLiteral("0"), QString(), QString()};
     if (iniExists) {
-        const QStringList stored = invoiceIniValues(QStringLiteral("Standarddiagnose"), keys, v);
+        const QStringList stored
+            = SettingsFiles::iniEntries(QStringLiteral("Standarddiagnose"), keys, v);
         if (!stored.at(1).trimmed().isEmpty() || !stored.at(2).trimmed().isEmpty())
             v = stored;
     }
@@ -427,10 +394,10 @@ bool editStandardDiagnosis(QWidget *parent)
     const QString code = l->text(1).trimmed();
     const QString text = l->text(2).trimmed();
     if (code.isEmpty() && text.isEmpty())
-        return invoiceIniWrite(QStringLiteral("Standarddiagnose"), keys,
-                               {QString(), QString(), QString()});
-    return invoiceIniWrite(QStringLiteral("Standarddiagnose"), keys,
-                           {QString::number(l->comboIndex(0)), code, text});
+        return SettingsFiles::writeIniEntries(QStringLiteral("Standarddiagnose"), keys,
+                                              {QString(), QString(), QString()});
+    return SettingsFiles::writeIniEntries(QStringLiteral("Standarddiagnose"), keys,
+                                          {QString::number(l->comboIndex(0)), code, text});
 }
 
 bool editPrintButtons(QWidget *parent)
@@ -439,7 +406,7 @@ bool editPrintButtons(QWidget *parent)
     for (int i = 1; i <= 6; ++i)
         keys << QStringLiteral("Button_%1").arg(i);
     const QStringList v
-        = invoiceIniValues(QStringLiteral("Rechnungsdruck"), keys, printButtonDefaults());
+        = SettingsFiles::iniEntries(QStringLiteral("Rechnungsdruck"), keys, printButtonDefaults());
     dialogInput d(parent);
     PInputLines *l = d.inputLines;
     l->addTitle(QStringLiteral("Druck-Schaltflächen"));
@@ -467,7 +434,7 @@ bool editPrintButtons(QWidget *parent)
     }
     if (allEmpty)
         values = printButtonDefaults();
-    return invoiceIniWrite(QStringLiteral("Rechnungsdruck"), keys, values);
+    return SettingsFiles::writeIniEntries(QStringLiteral("Rechnungsdruck"), keys, values);
 }
 
 } // namespace InvoiceOptions

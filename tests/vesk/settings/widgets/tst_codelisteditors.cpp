@@ -2,7 +2,7 @@
 // they write, byte for byte.
 #include "codelisteditors.h"
 #include "dialoglist.h"
-#include "modaldriver.h"
+#include "modalwatch.h"
 #include "pbutton.h"
 #include "plistedit.h"
 #include "practiceglobals.h"
@@ -18,7 +18,7 @@ namespace {
 
 void saveNextList(int *rowsShown)
 {
-    SettingsTest::onNextModal<dialogList>([rowsShown](dialogList *d) {
+    onNextModal<dialogList>([rowsShown](dialogList *d) {
         *rowsShown = d->list->numRows();
         QTest::mouseClick(d->buttonOk, Qt::LeftButton);
     });

@@ -4,12 +4,12 @@
 #include "cryptfile.h"
 #include "dialogalterpassword.h"
 #include "messagewindow.h"
-#include "modaldriver.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "settingsdialogdriver.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -30,24 +30,8 @@ const char kNewPassword[] = "Neues-Passwort";
 const char kDbCon[] = "SQLite\nlocalhost\npraxis.db\nanna\nDb-Geheim\n3050";
 const char kBackauto[] = "1\n02:30:00\nBackup-2024";
 
-void typeLine(QLineEdit *edit, const QString &text)
-{
-    edit->clear();
-    QTest::keyClicks(edit, text);
-}
-
-void answerQuestion(const QString &buttonText)
-{
-    SettingsTest::onNextModal<QMessageBox>([buttonText](QMessageBox *box) {
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == buttonText) {
-                b->click();
-                return;
-            }
-        }
-        box->reject();
-    });
-}
+using SettingsDriver::answerQuestion;
+using SettingsDriver::typeLine;
 
 } // namespace
 
@@ -62,7 +46,7 @@ class ConnectionPasswordTest : public QObject
     // Types the password change into the dialog once it is open.
     static void typePasswordChange(bool thenCancel)
     {
-        SettingsTest::onNextModal<dialogAlterPassword>([thenCancel](dialogAlterPassword *d) {
+        onNextModal<dialogAlterPassword>([thenCancel](dialogAlterPassword *d) {
             typeLine(d->oldEdit(), QString::fromLatin1(kOldPassword));
             typeLine(d->newEdit(), QString::fromLatin1(kNewPassword));
             typeLine(d->repeatEdit(), QString::fromLatin1(kNewPassword));

@@ -4,7 +4,6 @@
 #include "dialogsql.h"
 #include "mainsettings.h"
 #include "messagewindow.h"
-#include "modaldriver.h"
 #include "pbutton.h"
 #include "pinifile.h"
 #include "pinputlines.h"
@@ -12,6 +11,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "queryhistory.h"
+#include "settingsdialogdriver.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -35,8 +35,7 @@ QStringList numberedStatements(int count)
 
 void typeStatement(dialogSQL &d, const QString &text)
 {
-    d.statementBox()->lineEdit()->clear();
-    QTest::keyClicks(d.statementBox()->lineEdit(), text);
+    SettingsDriver::typeLine(d.statementBox()->lineEdit(), text);
 }
 
 } // namespace
@@ -165,8 +164,7 @@ private slots:
         BillingValuesDialog d(nullptr);
         d.show();
         if (line >= 0) {
-            d.inputLines->lineEdit(line)->clear();
-            QTest::keyClicks(d.inputLines->lineEdit(line), typed);
+            SettingsDriver::typeLine(d.inputLines->lineEdit(line), typed);
         }
         QTest::mouseClick(d.buttonOk, Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -227,11 +225,7 @@ private slots:
         if (!ini.isEmpty())
             QVERIFY(m_folder->write(QStringLiteral("vesk.ini"), ini));
         QString shown;
-        SettingsTest::onNextModal<QInputDialog>([&shown, chosen](QInputDialog *d) {
-            shown = d->textValue();
-            d->setTextValue(chosen);
-            d->accept();
-        });
+        SettingsDriver::chooseItem(chosen, &shown);
         QCOMPARE(runValidatorSwitch(nullptr), marked);
         QCOMPARE(shown, preselected);
         PIniFile read(m_folder->file(QStringLiteral("vesk.ini")));

@@ -6,11 +6,11 @@
 #include "listfont.h"
 #include "mainsettings.h"
 #include "messagewindow.h"
-#include "modaldriver.h"
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pinputlines.h"
 #include "programfolder.h"
+#include "settingsdialogdriver.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -23,23 +23,8 @@
 
 namespace {
 
-void chooseItem(const QString &item, QString *shown = nullptr)
-{
-    SettingsTest::onNextModal<QInputDialog>([item, shown](QInputDialog *d) {
-        if (shown)
-            *shown = d->textValue();
-        d->setTextValue(item);
-        d->accept();
-    });
-}
-
-void answerGeneralForm(const std::function<void(PInputLines *)> &fill)
-{
-    SettingsTest::onNextModal<dialogInput>([fill](dialogInput *d) {
-        fill(d->inputLines);
-        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
-    });
-}
+using SettingsDriver::answerForm;
+using SettingsDriver::chooseItem;
 
 } // namespace
 
@@ -88,7 +73,7 @@ private slots:
             QStringLiteral("vesk.ini"),
             "[PDF-Viewer]\r\nAuto = ON\r\nheight = 500\r\nview = FitH\r\nwidth = 200\r\n"
             "x-pos = 2\r\ny-pos = 10\r\n"));
-        answerGeneralForm([](PInputLines *l) {
+        answerForm([](PInputLines *l) {
             QCOMPARE(l->text(QStringLiteral("x-pos")), QStringLiteral("5"));
             QCOMPARE(l->text(QStringLiteral("y-pos")), QStringLiteral("30"));
             QCOMPARE(l->text(QStringLiteral("width")), QStringLiteral("400"));
@@ -111,7 +96,7 @@ private slots:
         Platform::OfficeLauncher::setInstance(&launcher);
         QVERIFY(m_folder->write(QStringLiteral("wordexcel"), "/weg/winword.exe\n/weg/excel.exe"));
         wordPath = QStringLiteral("/alt/word");
-        SettingsTest::onNextModal<dialogInput>([](dialogInput *d) {
+        onNextModal<dialogInput>([](dialogInput *d) {
             QCOMPARE(d->inputLines->text(0), Platform::OfficeLauncher::wordCandidates().value(1));
             QCOMPARE(d->inputLines->text(1), QString());
             QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
@@ -121,7 +106,7 @@ private slots:
         QCOMPARE(m_folder->read(QStringLiteral("wordexcel")),
                  QByteArray("/weg/winword.exe\n/weg/excel.exe"));
 
-        answerGeneralForm([](PInputLines *l) { l->setText(1, QStringLiteral("/neu/excel")); });
+        answerForm([](PInputLines *l) { l->setText(1, QStringLiteral("/neu/excel")); });
         QVERIFY(GeneralOptions::editOfficePaths(nullptr));
         Platform::OfficeLauncher::setInstance(nullptr);
         QCOMPARE(m_folder->read(QStringLiteral("wordexcel")),
@@ -131,7 +116,7 @@ private slots:
 
     void esrSettingsStoredAsEntered()
     {
-        answerGeneralForm([](PInputLines *l) {
+        answerForm([](PInputLines *l) {
             QCOMPARE(l->text(2), QStringLiteral("13(27)"));
             l->setText(1, QStringLiteral("Nein"));
             l->setText(3, QStringLiteral("39(10)"));
@@ -188,7 +173,7 @@ private slots:
             QStringLiteral("vesk.ini"),
             "[patienten_notw_1_vesk001.ini]\r\nselect_command = SELECT nr,name,vorname,plz FROM "
             "patienten_1_vesk;\r\n"));
-        answerGeneralForm([](PInputLines *l) {
+        answerForm([](PInputLines *l) {
             QCOMPARE(l->lineCount(), 7);
             QCOMPARE(l->text(2), QStringLiteral("Ja"));   // name
             QCOMPARE(l->text(3), QStringLiteral("Ja"));   // vorname

@@ -3,10 +3,10 @@
 #include "invoiceoptions.h"
 #include "mainsettings.h"
 #include "messagewindow.h"
-#include "modaldriver.h"
 #include "pbutton.h"
 #include "pinputlines.h"
 #include "programfolder.h"
+#include "settingsdialogdriver.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -21,22 +21,11 @@
 
 namespace {
 
-using Fill = std::function<void(PInputLines *)>;
-
-// Fills the next dialogInput and presses its OK (or its "Abbrechen").
-void answerForm(const Fill &fill, bool ok = true)
-{
-    SettingsTest::onNextModal<dialogInput>([fill, ok](dialogInput *d) {
-        if (fill)
-            fill(d->inputLines);
-        QTest::mouseClick(ok ? d->buttonOk : d->buttonCancel, Qt::LeftButton);
-    });
-}
+using SettingsDriver::answerForm;
 
 void typeText(PInputLines *lines, int line, const QString &text)
 {
-    lines->lineEdit(line)->clear();
-    QTest::keyClicks(lines->lineEdit(line), text);
+    SettingsDriver::typeLine(lines->lineEdit(line), text);
 }
 
 } // namespace
@@ -144,7 +133,7 @@ private slots:
     void paymentPeriodAndConfirmation()
     {
         MessageWindow::Recorder notices;
-        SettingsTest::onNextModal<QInputDialog>([](QInputDialog *d) {
+        onNextModal<QInputDialog>([](QInputDialog *d) {
             QCOMPARE(d->intValue(), 30);
             d->setIntValue(0);
             d->accept();
@@ -201,11 +190,7 @@ private slots:
     {
         MessageWindow::Recorder notices;
         for (const char *answer : {"Nein", "Ja", "Abbrechen"}) {
-            SettingsTest::onNextModal<QMessageBox>([answer](QMessageBox *box) {
-                for (QAbstractButton *b : box->buttons())
-                    if (b->text() == QLatin1String(answer))
-                        b->click();
-            });
+            SettingsDriver::answerQuestion(QString::fromLatin1(answer));
             InvoiceOptions::askYesNo(answer[0] == 'N' ? InvoiceOptions::YesNoOption::CopyWatermark
                                                       : InvoiceOptions::YesNoOption::SupplementTL);
         }
