@@ -10,6 +10,7 @@
 #include "pdatalist.h"
 #include "pinifile.h"
 #include "pinputlines.h"
+#include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "testregistry.h"
@@ -199,6 +200,38 @@ private slots:
         settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionInputColors"));
         QCOMPARE(f.folder.read(QStringLiteral("vesk.ini")), ini);
+    }
+
+    // The connection dialog's OK renews the caption; a connection that fails brings the dialog
+    // back after 1500 ms with the values just entered.
+    void connectionDialogRenewsTheCaption()
+    {
+        MainWindowFixture f;
+        QVERIFY(createPracticeDatabase(f.folder.file(QStringLiteral("zweite.db"))));
+        MessageWindow::Recorder notices;
+        settingsMenuOnModal<dialogInput>([](dialogInput *d) {
+            d->inputLines->setText(3, QStringLiteral("zweite.db"));
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionConnectDB"));
+        QVERIFY(
+            f.window->windowTitle().contains(QStringLiteral("Datenbankdatei: zweite.db (SQLite)")));
+        QVERIFY(notices.texts().contains(QStringLiteral(" Datenbankverbindung erfolgreich! ")));
+
+        bool reopened = false;
+        settingsMenuOnModal<dialogInput>([&reopened](dialogInput *d) {
+            d->inputLines->setText(3, QString());
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+            settingsMenuOnModal<dialogInput>([&reopened](dialogInput *again) {
+                reopened = again->inputLines->text(3).isEmpty();
+                QTest::mouseClick(again->buttonCancel, Qt::LeftButton);
+            });
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionConnectDB"));
+        QVERIFY(f.window->windowTitle().contains(QStringLiteral("Keine Datenbankverbindung.")));
+        QTRY_VERIFY_WITH_TIMEOUT(reopened, 4000);
+        QVERIFY(
+            notices.texts().contains(QStringLiteral(" Datenbankverbindung nicht hergestellt! ")));
     }
 };
 

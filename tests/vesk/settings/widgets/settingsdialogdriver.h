@@ -5,6 +5,8 @@
 #include "modalwatch.h"
 #include "pbutton.h"
 #include "pinputlines.h"
+#include "programfolder.h"
+#include "testsupport.h"
 
 #include <QAbstractButton>
 #include <QInputDialog>
@@ -57,5 +59,12 @@ inline void typeLine(QLineEdit *edit, const QString &text)
     edit->clear();
     QTest::keyClicks(edit, text);
 }
+
+// A temporary program folder made the program's folder for its lifetime.
+struct SettingsFolder : TestSupport::TempProgramFolder
+{
+    SettingsFolder() { setProgramFolder(path()); }
+    QByteArray ini() const { return read(QStringLiteral("vesk.ini")); }
+};
 
 } // namespace SettingsDriver

@@ -34,16 +34,12 @@ class InvoiceOptionsTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::TempProgramFolder> m_folder;
+    std::unique_ptr<SettingsDriver::SettingsFolder> m_folder;
 
-    QByteArray ini() const { return m_folder->read(QStringLiteral("vesk.ini")); }
+    QByteArray ini() const { return m_folder->ini(); }
 
 private slots:
-    void init()
-    {
-        m_folder.reset(new TestSupport::TempProgramFolder);
-        setProgramFolder(m_folder->path());
-    }
+    void init() { m_folder.reset(new SettingsDriver::SettingsFolder); }
 
     void cleanup() { m_folder.reset(); }
 
