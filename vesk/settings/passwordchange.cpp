@@ -111,4 +111,36 @@ bool commit(const QString &password, const QString &pwdFile)
     return true;
 }
 
+namespace {
+
+bool isConnectionText(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char('\n'));
+    bool portIsNumber = false;
+    fields.value(5).trimmed().toInt(&portIsNumber);
+    return fields.size() == 6 && portIsNumber;
+}
+
+} // namespace
+
+void completeInterrupted(const QString &pwdFile)
+{
+    const QString dbCon = SettingsFiles::inFolder(QStringLiteral("db_con"));
+    const QString backauto = SettingsFiles::inFolder(QStringLiteral("backauto"));
+    const QString dbConNew = dbCon + QStringLiteral(".neu");
+    const QString backautoNew = backauto + QStringLiteral(".neu");
+    if (!QFile::exists(dbConNew) && !QFile::exists(backautoNew))
+        return;
+    const bool passwordChanged = checkPasswordHashFile(loginPassword, pwdFile)
+                                 && isConnectionText(readCryptFile(dbConNew, loginPassword))
+                                 && !isConnectionText(readCryptFile(dbCon, loginPassword));
+    if (passwordChanged) {
+        if (QFile::exists(backautoNew))
+            passwordRenameOver(backautoNew, backauto);
+        passwordRenameOver(dbConNew, dbCon);
+    }
+    QFile::remove(backautoNew);
+    QFile::remove(dbConNew);
+}
+
 } // namespace PasswordChange

@@ -15,4 +15,11 @@ namespace PasswordChange {
 // skipped; a db_con or backauto that may not be replaced refuses the change. Shows nothing.
 bool commit(const QString &password, const QString &pwdFile);
 
+// Completes or withdraws a change that was cut off (the program ended between its steps), by the
+// temporary files it left: when the password file holds loginPassword and db_con.neu decrypts
+// under it to a connection (six lines, the port a number) while db_con does not, the temporary
+// files replace the old ones; otherwise they are removed. Run after the login, before db_con is
+// read.
+void completeInterrupted(const QString &pwdFile);
+
 } // namespace PasswordChange

@@ -3,6 +3,7 @@
 #include "connectiondialog.h"
 #include "cryptfile.h"
 #include "dialogalterpassword.h"
+#include "mainsettings.h"
 #include "messagewindow.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
@@ -257,6 +258,35 @@ private slots:
         QFile::setPermissions(file("pwd"), QFile::ReadOwner | QFile::WriteOwner);
         verifyOldPasswordStillWorks();
         QCOMPARE(notices.texts(), QStringList{QStringLiteral(" Passwort nicht geändert! ")});
+    }
+
+    // The program ended in the middle of a change: the next start completes it when the password
+    // file already holds the new password, and withdraws it otherwise.
+    void cutOffChangeIsSettledAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("pwdWritten");
+        QTest::newRow("after the password file") << true;
+        QTest::newRow("before the password file") << false;
+    }
+
+    void cutOffChangeIsSettledAtTheNextStart()
+    {
+        QFETCH(bool, pwdWritten);
+        const QString oldPassword = QString::fromLatin1(kOldPassword);
+        const QString newPassword = QString::fromLatin1(kNewPassword);
+        writePasswordHashFile(pwdWritten ? newPassword : oldPassword, file("pwd"));
+        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), oldPassword);
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), oldPassword);
+        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con.neu"), newPassword);
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto.neu"), newPassword);
+
+        loginPassword = pwdWritten ? newPassword : oldPassword;
+        QVERIFY(MainSettings::readConnectionFile());
+        QCOMPARE(connectionSettings.port, 3050);
+        QCOMPARE(readCryptFile(file("db_con"), loginPassword), QString::fromLatin1(kDbCon));
+        QCOMPARE(readCryptFile(file("backauto"), loginPassword), QString::fromLatin1(kBackauto));
+        QVERIFY(!QFile::exists(file("db_con.neu")));
+        QVERIFY(!QFile::exists(file("backauto.neu")));
     }
 };
 
