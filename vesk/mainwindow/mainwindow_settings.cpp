@@ -27,6 +27,7 @@
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
 #include "pdatatree.h"
+#include "pimagepreview.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -361,8 +362,15 @@ void mainWindow::loadIconForBill()
              "*.JPG *.JPEG *.GIF)")});
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Importieren"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
-    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+    auto *preview = new PImagePreview(&dialog);
+    preview->setMinimumWidth(100);
+    preview->installOn(&dialog);
+    for (QPushButton *b : dialog.findChildren<QPushButton *>()) {
         b->setCursor(Qt::PointingHandCursor);
+        const int wide = b->fontMetrics().horizontalAdvance(b->text()) + 10;
+        if (b->width() < wide)
+            b->setMinimumWidth(wide);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     if (InvoiceOptions::storeLogo(dialog.selectedFiles().first()))

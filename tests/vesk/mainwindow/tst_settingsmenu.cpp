@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -232,6 +234,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reopened, 4000);
         QVERIFY(
             notices.texts().contains(QStringLiteral(" Datenbankverbindung nicht hergestellt! ")));
+    }
+
+    void logoFromTheFileDialog()
+    {
+        MainWindowFixture f;
+        f.window->setLogoOn(false);
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(f.folder.file(QStringLiteral("praxislogo.png"))));
+        MessageWindow::Recorder notices;
+        const QString chosen = f.folder.file(QStringLiteral("praxislogo.png"));
+        settingsMenuOnModal<QFileDialog>([chosen](QFileDialog *d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Logo-Grafik für Rechnung importieren"));
+            d->selectFile(chosen);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "loadIconForBill"));
+        QVERIFY(f.window->logoOn());
+        QVERIFY(f.folder.read(QStringLiteral("logo0000.jpg")).startsWith("\xff\xd8"));
+        QCOMPARE(notices.texts(),
+                 QStringList{QStringLiteral(" Logo für Rechnung ist geladen und eingeschaltet. ")});
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "setOffIconForBill"));
+        QVERIFY(!f.window->logoOn());
     }
 };
 
