@@ -15,6 +15,7 @@ PACKAGES=(
   clang libclang-rt-dev
   libxml2-dev
   libfontconfig-dev
+  libssl-dev openssl
 )
 
 missing=()

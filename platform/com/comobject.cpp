@@ -2,9 +2,11 @@
 
 #include "inifile.h"
 #include "platformconfig.h"
+#include "sumextarmed.h"
 #include "tarmedtpv.h"
 #include "trustx.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,7 @@ namespace {
 struct Factory {
     QString classId;
     QString folder;
-    QSharedPointer<ComComponent> (*create)(const ComIniFile &data);
+    QSharedPointer<ComComponent> (*create)(const ComIniFile &data, const QString &dataFolder);
 };
 
 // The components this platform has a stand-in for.
@@ -29,9 +31,17 @@ const QList<Factory> &factories()
 {
     static const QList<Factory> list = {
         {TrustX::classId(), TrustX::folderName(),
-         [](const ComIniFile &data) { return QSharedPointer<ComComponent>(new TrustX(data)); }},
+         [](const ComIniFile &data, const QString &) {
+             return QSharedPointer<ComComponent>(new TrustX(data));
+         }},
         {TarmedTpv::classId(), TarmedTpv::folderName(),
-         [](const ComIniFile &data) { return QSharedPointer<ComComponent>(new TarmedTpv(data)); }},
+         [](const ComIniFile &data, const QString &) {
+             return QSharedPointer<ComComponent>(new TarmedTpv(data));
+         }},
+        {SumexTarmed::classId(), SumexTarmed::folderName(),
+         [](const ComIniFile &data, const QString &dataFolder) {
+             return SumexTarmed::create(data, dataFolder);
+         }},
     };
     return list;
 }
@@ -104,13 +114,14 @@ bool ComObject::setControl(const QString &classId)
     for (const Factory &f : factories()) {
         if (f.classId.compare(id, Qt::CaseInsensitive) != 0)
             continue;
-        const QString ini = ComRegistry::componentsFolder() + f.folder + QStringLiteral("/component.ini");
+        const QString dataFolder = ComRegistry::componentDataFolder(f.folder);
+        const QString ini = dataFolder + QStringLiteral("component.ini");
         ComIniFile data;
         if (!QFileInfo(ini).isFile() || !data.load(ini)) {
             qDebug() << "Komponente nicht installiert:" << id << "(kein" << ini << ")";
             return false;
         }
-        m_component = f.create(data);
+        m_component = f.create(data, dataFolder);
         ComRegistry::record(m_component->name(), QStringLiteral("setControl"), {id}, {id}, true);
         return true;
     }
@@ -218,6 +229,25 @@ QString componentsFolder()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+QString componentDataFolder(const QString &name)
+{
+    const QString configured
+        = setting(QStringLiteral("Components"), QStringLiteral("Folder"), "VESK_COMPONENTS");
+    QStringList candidates{componentsFolder()};
+    if (configured.isEmpty() && QCoreApplication::instance()) {
+        // A program below the program folder (vesk_transfer/) also finds the folder beside
+        // itself or in its parent folder when no platform.ini names it.
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        candidates << exeDir + QStringLiteral("/components/")
+                   << QFileInfo(exeDir).absolutePath() + QStringLiteral("/components/");
+    }
+    for (const QString &folder : candidates) {
+        if (QFileInfo(folder + name + QStringLiteral("/component.ini")).isFile())
+            return folder + name + QLatin1Char('/');
+    }
+    return candidates.first() + name + QLatin1Char('/');
 }
 
 QString normalisedSignature(const QString &signature)

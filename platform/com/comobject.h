@@ -37,6 +37,8 @@ public:
     QVariant property(const char *name) const;
     // HTML listing the methods and properties of the bound object.
     QString generateDocumentation() const;
+    // The stand-in behind the object (for stand-ins that take another object as argument).
+    QSharedPointer<ComComponent> component() const { return m_component; }
 
 private:
     explicit ComObject(QSharedPointer<ComComponent> component, QObject *parent);
@@ -68,6 +70,10 @@ void record(const QString &component, const QString &call, const QVariantList &b
 // The folder of the components' data: [Components] Folder (VESK_COMPONENTS), default the program
 // folder + "components/"; always with a final "/".
 QString componentsFolder();
+// The data folder of one component (with a final "/"): the first of the components folder, then,
+// when no folder is configured, "components/" beside the executable and in its parent folder,
+// that holds <name>/component.ini; the components folder's one when none does.
+QString componentDataFolder(const QString &name);
 // The normalised form of a signature: "Item ( const int & )" -> "item(int)".
 QString normalisedSignature(const QString &signature);
 } // namespace ComRegistry

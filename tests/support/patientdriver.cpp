@@ -18,10 +18,17 @@ QString fillAndSave(PDataInput *form, const Values &values, int keyLine)
 {
     if (!form)
         return QString();
+    for (const auto &value : values)
+        form->form()->setText(value.first, value.second);
+    return saveAndClose(form, keyLine);
+}
+
+} // namespace
+
+QString saveAndClose(PDataInput *form, int keyLine)
+{
     QPointer<PDataInput> guard = form;
     PInputLines *lines = form->form();
-    for (const auto &value : values)
-        lines->setText(value.first, value.second);
     QPushButton *save = nullptr;
     for (QPushButton *b : form->bottomBar()->findChildren<QPushButton *>()) {
         if (b->text() == QLatin1String("Speichern"))
@@ -36,8 +43,6 @@ QString fillAndSave(PDataInput *form, const Values &values, int keyLine)
     form->close();
     return number;
 }
-
-} // namespace
 
 QString createPatient(PatientsController *patients, const Values &values)
 {

@@ -7,10 +7,15 @@
 #include <QString>
 
 class PatientsController;
+class PDataInput;
 
 namespace PatientDriver {
 
 using Values = QList<QPair<QString, QString>>; // form line key and text
+
+// Presses the form's "Speichern" and closes it. Returns the text of line keyLine once the save
+// went through (the record's number), empty when the form has no such button or stayed changed.
+QString saveAndClose(PDataInput *form, int keyLine);
 
 // Opens the short new-patient form, writes the values into its lines, presses "Speichern" and
 // closes the form. Returns the new patient's number, empty when the form could not be saved.

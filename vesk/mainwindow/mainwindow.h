@@ -19,10 +19,14 @@ class QMovie;
 class QWidget;
 class QPoint;
 class PatientsController;
+class MasterDataController;
+class TherapistRoleActions;
+class MasterFileActions;
 class AddressWindows;
 class PatientFileActions;
 class MediDataSending;
 class ListDownloadHost;
+class UpdateWindows;
 class PFtp;
 class PProgressBars;
 class QTextEdit;
@@ -281,6 +285,44 @@ public slots:
     void showServiceBusy(const QString &text, bool animate);
     void clearServiceBusy();
 
+    // ---- payments received and reminders (mainwindow_payments.cpp) ----------------------------
+public slots:
+    // The window "Zahlungseingänge / Mahnungen", built anew and filled with the open invoices.
+    void ZElist();
+    // "Alle Rech. auf 'Verschickt' setzen".
+    void allBillsSended();
+    // The reminder texts of the levels 1 to 3 ("Mahnungstexte").
+    void optionRemind(int level);
+    void optionRemind_1();
+    void optionRemind_2();
+    void optionRemind_3();
+    // Series of stored invoices by period and not yet sent, printed or saved as files.
+    void printBillsDate();
+    void exportBillsDate();
+    void printBillsNotSended();
+    void exportBillsNotSended();
+    // The date and number of new invoices and the start date of the tariff lists, each with its
+    // pair of check marks in the menu.
+    void setBillDate();
+    void setBillDateAuto();
+    void setBillNumber();
+    void setBillNumberAuto();
+    void setTariffsToToday();
+    void setTariffsToOwnDate();
+    // "Kopieren aus Rechnung": the services of a stored invoice to the clipboard.
+    void copyLEfromBill();
+    // "Alte Rechnung neu erstellen": the choice of the patient whose invoice shall be changed.
+    void recreateBill();
+    // "Kontodaten": the bank and payment-slip data of "pkonto".
+    void optionKonto();
+    // Day-clinic services: a new grid for a chosen period (the flag has no effect), and the
+    // saving, file saving and file loading of the grid opened last.
+    void TK_LEnew();
+    void TK_LEnew(bool changeMode);
+    void TK_LEsave();
+    void TK_LEsaveToFile();
+    void TK_LEloadFromFile();
+
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:
     // A list download has ended (also emitted when the file did not come).
@@ -296,7 +338,29 @@ private:
     ListDownloadHost *listDownloads();
     ListDownloadHost *m_listDownloads = nullptr;
 public:
+    // ---- online updates: tariff and list downloads, own medicaments, the medicament list, server
+    //      messages and the program update (mainwindow_update.cpp) ----
+public slots:
+    void tariffsUpdate();
+    void labListUpdate();
+    void physioListUpdate();
+    void migelUpdate();
+    void mediOwnImport();
+    void mediOwnDelete();
+    void mediListUpdate();
+    void createMediTablefromXml();
+    void showServerMessages();
+    void showServerInfoMessages();
+    void showServerInfoUserMessages();
+    void showServerMediDataMessages();
+    void showServerMessagesImmediate();
+    void veskUpdateProof();
 
+private:
+    UpdateWindows *updateWindows();
+    UpdateWindows *m_updateWindows = nullptr;
+
+public:
     // ---- own tariffs and new metatariffs (mainwindow_owntariffs.cpp) ----
 public slots:
     void metatarifNew();
@@ -371,6 +435,60 @@ public:
 public:
     // ---- end of settings menu ----
 
+    // ---- master data: insurers, therapists, roles, files (mainwindow_masterdata.cpp) ----
+public slots:
+    void garantListShow();
+    void loadGarantListTyp(const QString &text);
+    void garantNew();
+    void garantOpen(int row);
+    void garantOpen(int row, int col, int button, const QPoint &pos);
+    void garantPopup(int row, int col, const QPoint &pos);
+    void garantColsAdjust();
+    void garantDelete();
+    bool garantExist();
+    void therapeutListShow();
+    void therapeutNew();
+    void therapeutOpen(int row);
+    void therapeutOpen(int row, int col, int button, const QPoint &pos);
+    void therapeutPopup(int row, int col, const QPoint &pos);
+    void therapeutColsAdjust();
+    void therapeutDelete();
+    bool therapeutExist();
+    void medidataGarantList();
+    QString chooseTherapeut(QString role);
+    void chooseTherapeutForAll();
+    void chooseTherapeutRechnung();
+    void chooseTherapeutLeistung();
+    void chooseTherapeutLeistung(QString nr);
+    void chooseTherapeutKopie();
+    void chooseTherapeutLeistungKopie();
+    void chooseTherapeutEZ();
+    void tarifeExport();
+    void tarifeImport();
+    void tarifeAddImport();
+    void metatarifeExport();
+    void metatarifeImport();
+    void metatarifeAddImport();
+    void garantenExport();
+    void garantenImport();
+    void garantenActualizeImport();
+    void garantenAddImport();
+    void therapeutenExport();
+    void therapeutenImport();
+    void tarifPopup(int row, int col, const QPoint &pos);
+    void tarifeListColsAdjust();
+    void tarifDelete();
+    void metatarifeActualize();
+
+public:
+    // The master-data windows; made at first use.
+    MasterDataController *masterData();
+    TherapistRoleActions *therapistRoles();
+    MasterFileActions *masterFiles();
+
+private:
+    QString m_tarifNrSelected; // the own-tariff position of the last context menu
+public:
 protected:
     // Emit mouseClick(); the close request also goes to quitMain() and is never accepted here.
     void mousePressEvent(QMouseEvent *event) override;

@@ -41,6 +41,9 @@ const IconKey kKeys[] = {
     {"findText", 22, 22}, {"findLine", 22, 22}, {"editCut", 22, 22}, {"editCopy", 22, 22},
     {"editPaste", 22, 22}, {"play", 22, 22}, {"image6", 22, 22}, {"dareriJustify", 22, 22},
     {"dareriLeft", 22, 22}, {"dareriCenter", 22, 22}, {"dareriRight", 22, 22},
+    {"tarvinBold", 22, 22}, {"tarvinItalic", 22, 22}, {"tarvinUnderline", 22, 22},
+    {"tarvinLeft", 22, 22}, {"tarvinCenter", 22, 22}, {"tarvinRight", 22, 22},
+    {"tarvinJustify", 22, 22},
     {"print", 20, 22}, {"createXFiles", 20, 22},
     {"valid30", 29, 15},
     {"fileSaveAll", 18, 18}, {"bottomWin", 18, 18}, {"leftWin", 18, 18}, {"rightWin", 18, 18},
@@ -394,24 +397,26 @@ void drawIcon(QPainter &p, const QString &n, int w, int h)
             drawLetters(p, int(w * 0.8), int(h * 0.8), QStringLiteral("-"), Qt::black);
         return;
     }
-    if (startsWith(n, "dareri")) {
-        if (is(n, "dareriBold"))
+    if (startsWith(n, "dareri") || startsWith(n, "tarvin")) {
+        // The text-format pictures of the editors (the data sheet's cell editor draws the
+        // "tarvin" set, the others the "dareri" set): the same recipe by the key's tail.
+        const QString kind = n.mid(6);
+        if (kind == QLatin1String("Bold"))
             return drawLetters(p, w, h, QStringLiteral("B"), Qt::black);
-        if (is(n, "dareriItalic"))
+        if (kind == QLatin1String("Italic"))
             return drawLetters(p, w, h, QStringLiteral("I"), Qt::black);
-        if (is(n, "dareriUnderline"))
+        if (kind == QLatin1String("Underline"))
             return drawLetters(p, w, h, QStringLiteral("U"), Qt::black);
         p.setPen(QPen(Qt::black, 2));
         for (int i = 0; i < 4; ++i) {
             const int lineW = (i % 2) ? w - 10 : w - 4;
             int x = 2;
-            if (is(n, "dareriRight"))
+            if (kind == QLatin1String("Right"))
                 x = w - 2 - lineW;
-            else if (is(n, "dareriCenter"))
+            else if (kind == QLatin1String("Center"))
                 x = (w - lineW) / 2;
-            else if (is(n, "dareriJustify"))
-                x = 2;
-            p.drawLine(x, 4 + i * 4, x + (is(n, "dareriJustify") ? w - 4 : lineW), 4 + i * 4);
+            p.drawLine(x, 4 + i * 4, x + (kind == QLatin1String("Justify") ? w - 4 : lineW),
+                       4 + i * 4);
         }
         return;
     }

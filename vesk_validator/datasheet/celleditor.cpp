@@ -258,8 +258,6 @@ void CellEditor::attachToWidget(Widget *w)
     connect(this, &QTextEdit::textChanged, this, &CellEditor::sendDocText);
 }
 
-void CellEditor::resetFormatToolBar(Widget *) {}
-
 // --- Value list ------------------------------------------------------------------------------
 
 void CellEditor::showValueList(const QStringList &values, const QList<QPixmap> &icons)

@@ -3,10 +3,12 @@
 // special-character panel of its context menu.
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QTextCharFormat>
 #include <QTextEdit>
+#include <functional>
 
 class QMenu;
 class QAction;
@@ -63,7 +65,20 @@ public:
     void openInputHelper(int columnType);
     // Makes this editor the second editor of w.
     void attachToWidget(Widget *w);
-    void resetFormatToolBar(Widget *w);
+
+    // --- Rich-text formatting (celleditorformat.cpp) -------------------------------------------
+    // The shared tool bars "Format" and "Schriftformat", built once under `parent` and wired to
+    // this editor and its owner's in-place editor; later calls return at once while they live.
+    void createFormatToolBar(QWidget *parent);
+    static QToolBar *formatToolBar();
+    static QToolBar *fontToolBar();
+    // Style and alignment actions back to plain left text; with w its font in the two boxes.
+    // Nothing while the tool bars do not exist.
+    static void resetFormatToolBar(Widget *w);
+    void mergeFormatOnWordOrSelection(const QTextCharFormat &format);
+    static void fontChanged(const QFont &font);
+    static void colorChanged(const QColor &color);
+    static void alignmentChanged(Qt::Alignment alignment);
 
     // --- Input helpers and special characters (widgetinputs.cpp) -------------------------------
     // The one special-character tool bar (made once; later calls return it unchanged).
@@ -88,17 +103,18 @@ public slots:
     void doNotHide() { m_noHide = true; }
     void synchronizeTextCursor();
 
-    // Formatting of rich-text cells; without a format tool bar they leave the text unchanged.
-    void textBold() {}
-    void textUnderline() {}
-    void textItalic() {}
-    void textFamily(const QString &) {}
-    void textSize(const QString &) {}
-    void textStyle(int) {}
-    void textColor() {}
-    void textAlign(QAction *) {}
-    void currentCharFormatChanged(const QTextCharFormat &) {}
-    void cursorPositionChanged() {}
+    // Formatting of rich-text cells; without an enabled format tool bar they leave the text
+    // unchanged (celleditorformat.cpp).
+    void textBold();
+    void textUnderline();
+    void textItalic();
+    void textFamily(const QString &f);
+    void textSize(const QString &p);
+    void textStyle(int styleIndex);
+    void textColor();
+    void textAlign(QAction *a);
+    void currentCharFormatChanged(const QTextCharFormat &format);
+    void cursorPositionChanged();
 
 private slots:
     void controlPrice() {}
@@ -139,12 +155,19 @@ private:
     // Input helpers (widgetinputs.cpp): back into sight with the focus after a dialog.
     void showAfterInput();
     QToolBar *newSpecialCharToolBar(QWidget *parent, const QString &title, int from, int count);
+    // Formatting: the editor the style slots act on, and the one alignment acts on.
+    CellEditor *formatTarget();
+    CellEditor *alignTarget();
+    void wireFormatSignals();
+    void connectFormatBars();
+    // Bold, italic or underline as the action's check state on the target's word or selection.
+    void styleFromAction(QAction *action, const std::function<void(QTextCharFormat &, bool)> &set);
 
     int m_row = -1;
     int m_column = -1;
     int m_level = 0;
     int m_columnType = 0;
-    Widget *m_owner = nullptr;
+    QPointer<Widget> m_owner; // a second editor may outlive its sheet
     bool m_inPlace = true;
     CellListView *m_valueList = nullptr;
     QStyleOptionComboBox comboOption;

@@ -2,6 +2,7 @@
 // scroll bars, zoom, the in-place cell editor, row trees and column commands.
 #pragma once
 
+#include "celleditor.h"
 #include "splitview.h"
 
 #include <QElapsedTimer>
@@ -253,6 +254,8 @@ public:
     SplitView *cellAt(int x, int y, int *row, int *col) const;
     // Sheet position: the column whose right border lies within 4 pixels in the title row.
     SplitView *resizeBorderAt(int x, int y, int *col) const;
+    // The cell menu while it is open (it deletes itself when closed).
+    QMenu *contextCellMenu() const { return cellMenu; }
 
 signals:
     void touchedWithMouse();
@@ -270,6 +273,9 @@ signals:
     void leftMousePressed(DATA::Widget *, DATA::View *, int, int, int);
     void leftMousePressed(DATA::Widget *, DATA::View *, int, int, int, bool);
     void checkBoxClicked(DATA::Widget *, DATA::View *, int, int, int);
+    // A context request the widget leaves to its users: on a cell while the built-in menu is
+    // off, and every keyboard request (then a mouse-reason event at the current cell's centre,
+    // valid only while the signal is being delivered).
     void contextMenu(QContextMenuEvent *, int, int, DATA::Widget *, DATA::View *);
     void textFound(DATA::Widget *, DATA::View *, int, int, QString);
     void bookMarked(bool, DATA::Widget *, DATA::View *, int);
@@ -417,6 +423,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // Context menu (widgetmenu.cpp): the bookmark menu over the marker strips, the cell menu
+    // over the cells; a keyboard request goes to the contextMenu signal only.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     struct AreaEdges
@@ -431,6 +440,8 @@ private:
     static QString paneKey(int column, int row);
     int paneRowOfKey(const QString &key) const;
     int paneColumnOfKey(const QString &key) const;
+    // The record is one of the panes of the current grid (not one kept from a larger grid).
+    bool isPaneInGrid(const SplitView *pane) const;
     int columnTypeOf(int col) const;
     void reportEdit(CellEditor *which, const QString &startText);
     void closeEditorOffItsRow();
@@ -465,6 +476,9 @@ private:
     bool typeAhead(const QString &text, bool shifted);
     void cutOrDeleteCurrentRow(bool cut);
     void insertRowByKey(bool above);
+    bool inMarkerStrips(const SplitView *pane, int sheetX) const;
+    void showBookmarkMenu(const QPoint &globalPos);
+    void showCellMenu(const QPoint &globalPos, int row);
     void insertChildRowByKey();
     void moveRowByKey(bool down);
     void moveColumnByKey(bool right);
@@ -485,7 +499,7 @@ private:
     QString editorStartText;
     CellEditor *m_editor = nullptr;
     QString secondEditorStartText;
-    CellEditor *m_secondEditor = nullptr;
+    QPointer<CellEditor> m_secondEditor; // the host's; may go first
     SplitView *editPane = nullptr;
     QFont m_font;
     bool verticalBarsVisible = true;
@@ -534,7 +548,7 @@ private:
     bool ctrlShiftHeld = false;
     bool noModifierHeld = true;
     QString lastSearchText;
-    QComboBox *m_searchBox = nullptr;
+    QPointer<QComboBox> m_searchBox; // a tool bar's, not owned; may go first
     int searchColumn = -1;
     int numericSearchColumn = -1;
     int textSearchColumn = -1;
@@ -548,7 +562,7 @@ private:
     QTimer *clipboardTimer = nullptr;
     QTimer *editTimer = nullptr;
     QTimer *secondEditorTimer = nullptr;
-    QMenu *cellMenu = nullptr;
+    QPointer<QMenu> cellMenu;
     int splitColumnLeft = -1;
     int splitColumnRight = -1;
     int splitRowTop = -1;

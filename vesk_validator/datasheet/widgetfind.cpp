@@ -6,6 +6,7 @@
 #include "celleditor.h"
 #include "columndefs.h"
 #include "sheet.h"
+#include "toolbar.h"
 #include "view.h"
 
 #include <QComboBox>
@@ -306,6 +307,7 @@ void Widget::setUnsetBookmark(int row, bool bEmit)
         if (bEmit)
             emit bookMarked(true, this, m_view, d);
     }
+    ToolBar::updateBookmarkBox(this);
     repaint();
 }
 
@@ -324,6 +326,7 @@ void Widget::deleteAllBookmarks()
     if (!m_view)
         return;
     m_view->bookmarks.clear();
+    ToolBar::updateBookmarkBox(this);
     repaint();
 }
 

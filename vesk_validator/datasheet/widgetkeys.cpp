@@ -5,6 +5,7 @@
 #include "celleditor.h"
 #include "sheet.h"
 #include "sheetscrollbar.h"
+#include "toolbar.h"
 #include "view.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ bool Widget::insertRowBeside(int row, bool above)
     if (current >= -1)
         m_view->setCurrentRow(newRow >= 0 ? newRow : (above ? current : current + 1));
     shiftBarMaximum(1);
+    ToolBar::updateBookmarkBox(this);
     repaint();
     gotoRowInPane(m_view->currentRow(), nullptr, true);
     return true;
@@ -84,6 +86,7 @@ void Widget::insertRowWithCells(int row, const QStringList &cells, bool above)
     if (current >= 0)
         m_view->setCurrentRow(newRow >= 0 ? newRow : current + 1);
     shiftBarMaximum(1);
+    ToolBar::updateBookmarkBox(this);
     repaint();
     gotoRowInPane(m_view->currentRow(), nullptr, true);
 }
@@ -113,6 +116,7 @@ bool Widget::insertChildRow(int row, int offset)
         ++current;
     m_view->setCurrentRow(current);
     shiftBarMaximum(1);
+    ToolBar::updateBookmarkBox(this);
     repaint();
     gotoRowInPane(current, nullptr, true);
     return true;
@@ -127,6 +131,7 @@ bool Widget::removeRowAt(int row)
     if (!m_view->deleteRow(row))
         return false;
     shiftBarMaximum(-1);
+    ToolBar::updateBookmarkBox(this);
     int current = m_view->currentRow();
     const int count = m_view->rowCount();
     if (current >= count)
@@ -186,6 +191,7 @@ void Widget::pasteRows(int row)
     if (current >= -1)
         m_view->setCurrentRow(current + 1);
     shiftBarMaximum(n);
+    ToolBar::updateBookmarkBox(this);
     repaint();
     gotoRowInPane(m_view->currentRow(), nullptr, true);
 }

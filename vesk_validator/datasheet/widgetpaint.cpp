@@ -79,6 +79,10 @@ void Widget::paintEvent(QPaintEvent *event)
         QPoint(int(exposed.right() / zoomFactor) + slack,
                int(exposed.bottom() / zoomFactor) + slack));
     auto paintPane = [&](SplitView *pane) {
+        // A record of a former larger grid (kept for its scroll position) is never painted: its
+        // old rectangle lies over the panes now shown.
+        if (!isPaneInGrid(pane))
+            return;
         if (!pane || pane->rect.left() >= m_paneArea.right()
             || pane->rect.top() >= m_paneArea.bottom() || !pane->rect.intersects(exposedSheet))
             return;

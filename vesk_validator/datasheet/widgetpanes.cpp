@@ -16,6 +16,17 @@ int Widget::paneColumnOfKey(const QString &key) const
     return key.section(QLatin1Char('_'), 0, 0).toInt();
 }
 
+bool Widget::isPaneInGrid(const SplitView *pane) const
+{
+    for (int i = 0; i < m_paneColumnCount; ++i) {
+        for (int j = 0; j < m_paneRowCount; ++j) {
+            if (pane && panes.value(paneKey(i, j)) == pane)
+                return true;
+        }
+    }
+    return false;
+}
+
 int Widget::paneRowOfKey(const QString &key) const
 {
     return key.section(QLatin1Char('_'), 1, 1).toInt();

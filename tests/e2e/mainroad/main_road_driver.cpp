@@ -11,9 +11,12 @@
 #include "main_road_invoice.h"
 #include "mainroad_xml40.h"
 #include "mainsettings.h"
+#include "masterdatacontroller.h"
+#include "masterdatadriver.h"
 #include "messagesink.h"
 #include "patientdriver.h"
 #include "patientscontroller.h"
+#include "payments_step.h"
 #include "pdatalist.h"
 #include "pdftext.h"
 #include "pinifile.h"
@@ -36,6 +39,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -115,6 +119,34 @@ bool nextRow(LEwindow &w)
     return w.gridWidget()->numRows() == rows + 1;
 }
 
+// Runs work on a main window and workspace of its own, with every question refused: the
+// questions that came up are returned (a step with one has failed).
+QStringList onOwnWorkspace(const std::function<void(QMainWindow &, QMdiArea *)> &work)
+{
+    QStringList questions;
+    // An unsaved-changes question is answered "Abbrechen", a box closed without an answer.
+    const auto previousUnsaved = PInputLines::setUnsavedChangesAsker([&](const QString &title) {
+        questions << QStringLiteral("unsaved changes: ") + title;
+        return 2;
+    });
+    const auto previousBoxes = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+        questions << box.title + QStringLiteral(": ") + box.text;
+        return -1;
+    });
+    {
+        QMainWindow window;
+        auto *workspace = new QMdiArea(&window);
+        window.setCentralWidget(workspace);
+        window.resize(1200, 900);
+        window.show();
+        work(window, workspace);
+        workspace->closeAllSubWindows();
+    }
+    PInputLines::setUnsavedChangesAsker(previousUnsaved);
+    ListBoxes::setAsker(previousBoxes);
+    return questions;
+}
+
 // The fixture's patient and case: the form's lines and the texts typed into them.
 const PatientDriver::Values patientForm = {
     {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"}, {"geschlecht", "weiblich"},
@@ -139,29 +171,12 @@ const QList<QPair<QString, QString>> patientRow = {
 // otherwise what failed.
 QString createPatientThroughForm(const QString &folder)
 {
-    QStringList questions;
-    // No question may come up on the way; one that does is answered "Abbrechen" and fails the step.
-    const auto previousUnsaved = PInputLines::setUnsavedChangesAsker([&](const QString &title) {
-        questions << QStringLiteral("unsaved changes: ") + title;
-        return 2;
-    });
-    const auto previousBoxes = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
-        questions << box.title + QStringLiteral(": ") + box.text;
-        return -1;
-    });
     QString number;
-    {
-        QMainWindow window;
-        auto *workspace = new QMdiArea(&window);
-        window.setCentralWidget(workspace);
-        window.resize(1200, 900);
-        window.show();
-        auto *patients = new PatientsController(&window, workspace);
-        number = PatientDriver::createPatient(patients, patientForm);
-        workspace->closeAllSubWindows();
-    }
-    PInputLines::setUnsavedChangesAsker(previousUnsaved);
-    ListBoxes::setAsker(previousBoxes);
+    const QStringList questions
+        = onOwnWorkspace([&number](QMainWindow &window, QMdiArea *workspace) {
+              number = PatientDriver::createPatient(new PatientsController(&window, workspace),
+                                                    patientForm);
+          });
     if (!questions.isEmpty())
         return QStringLiteral("asked: ") + questions.join(QStringLiteral("; "));
     if (number != QLatin1String("1"))
@@ -188,6 +203,43 @@ QString createPatientThroughForm(const QString &folder)
     }
     if (!differences.isEmpty())
         return QStringLiteral("stored patient differs: ") + differences.join(QStringLiteral("; "));
+    return QString();
+}
+
+// The fixture's therapist 1 typed into the new-therapist form on a workspace of its own; the
+// stored row is compared with what was typed. Empty when all went well.
+QString createTherapistThroughForm(const QString &folder)
+{
+    const MasterDataDriver::Values therapist
+        = {{"ean", "7601000000001"}, {"zsr", "Z123456"},  {"titel", "Dr. med."},
+           {"name", "Beispiel"},     {"vorname", "Hans"}, {"strasse", "Marktgasse 1"},
+           {"plz", "3011"},          {"ort", "Bern"},     {"kanton", "BE"}};
+    QString number;
+    const QStringList questions = onOwnWorkspace([&](QMainWindow &window, QMdiArea *workspace) {
+        number = MasterDataDriver::createRecord(new MasterDataController(&window, workspace),
+                                                MasterDataController::Therapists, therapist);
+    });
+    if (!questions.isEmpty())
+        return QStringLiteral("asked: ") + questions.join(QStringLiteral("; "));
+    if (number != QLatin1String("1"))
+        return QStringLiteral("the form was not saved as therapist 1 (number \"%1\")").arg(number);
+    QStringList columns{QStringLiteral("nr")};
+    QStringList want{QStringLiteral("1")};
+    for (const auto &v : therapist) {
+        columns << v.first;
+        want << v.second;
+    }
+    PSQLiteDatabase db(folder + connectionSettings.databaseFile);
+    if (!db.open())
+        return QStringLiteral("practice database does not open");
+    db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
+            + QStringLiteral(" FROM therapeuten_1_vesk;"));
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    if (rows != QList<QStringList>{want})
+        return QStringLiteral("stored therapists differ: %1 rows, first \"%2\"")
+            .arg(rows.size())
+            .arg(rows.value(0).join(QLatin1Char('|')));
     return QString();
 }
 
@@ -255,16 +307,13 @@ int main(int argc, char **argv)
         return fail(settings, db.lastError());
     stepLines << QStringLiteral("ok ") + settings;
 
-    // The biller as given (its form comes with a later module).
-    const QString given = QStringLiteral("therapist written into the database as given");
-    const bool stored = insert(db, QStringLiteral("therapeuten_1_vesk"),
-                           {{"nr", "1"}, {"ean", "7601000000001"}, {"zsr", "Z123456"}, {"titel", "Dr. med."},
-                            {"name", "Beispiel"}, {"vorname", "Hans"}, {"strasse", "Marktgasse 1"}, {"plz", "3011"},
-                            {"ort", "Bern"}, {"kanton", "BE"}});
     db.close();
-    if (!stored)
-        return fail(given, QStringLiteral("insert failed"));
-    stepLines << QStringLiteral("ok ") + given;
+    // The biller typed into the new-therapist form of the master data and saved.
+    const QString typed = QStringLiteral("therapist 1 typed into the therapist form");
+    const QString therapistError = createTherapistThroughForm(folder);
+    if (!therapistError.isEmpty())
+        return fail(typed, therapistError);
+    stepLines << QStringLiteral("ok ") + typed;
 
     // The patient and her case typed into the short new-patient form and saved; the payer's
     // lines are filled with the insurer of the sample partner list.
@@ -366,6 +415,15 @@ int main(int argc, char **argv)
     if (!xmlError.isEmpty())
         return fail(xml440, xmlError);
     stepLines << QStringLiteral("ok ") + xml440;
+
+    // The invoice paid through the payments window, each payment file imported twice.
+    const QString paid
+        = QStringLiteral("invoice paid through the ESR import of the payments window");
+    const QString payError = runPaymentsStep(
+        folder, QFileInfo(stepsFile).absolutePath() + QLatin1Char('/'), QStringLiteral("1"));
+    if (!payError.isEmpty())
+        return fail(paid, payError);
+    stepLines << QStringLiteral("ok ") + paid;
     writeSteps();
     return 0;
 }

@@ -16,8 +16,8 @@ private slots:
     void table()
     {
         const QStringList keys = P5::iconKeys();
-        QCOMPARE(keys.size(), 167);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 167);
+        QCOMPARE(keys.size(), 174);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 174);
         for (const QString &key : keys)
             QVERIFY2(!P5::iconPixmap(key).isNull(), qPrintable(key));
     }
@@ -36,6 +36,8 @@ private slots:
         QTest::newRow("valid15") << "valid15" << QSize(15, 12);
         QTest::newRow("invalid15") << "invalid15" << QSize(15, 15);
         QTest::newRow("serverDb") << "serverDb" << QSize(8, 16);
+        QTest::newRow("tarvinBold") << "tarvinBold" << QSize(22, 22);
+        QTest::newRow("tarvinJustify") << "tarvinJustify" << QSize(22, 22);
     }
 
     void sizes()
@@ -53,6 +55,12 @@ private slots:
         QCOMPARE(P5::iconPixmap(QStringLiteral("pxAdjColumns")).toImage(),
                  P5::iconPixmap(QStringLiteral("pxAdjColumns32")).toImage());
         QVERIFY(P5::iconPixmap(QStringLiteral("tree_close")).toImage() != P5::iconPixmap(QStringLiteral("tree_open")).toImage());
+        // The four alignment pictures of the cell editor differ from one another.
+        const QStringList aligns{"tarvinLeft", "tarvinCenter", "tarvinRight", "tarvinJustify"};
+        for (int a = 0; a < aligns.size(); ++a)
+            for (int b = a + 1; b < aligns.size(); ++b)
+                QVERIFY(P5::iconPixmap(aligns.at(a)).toImage()
+                        != P5::iconPixmap(aligns.at(b)).toImage());
         // The tick is green, the ball red.
         auto dominant = [](const QImage &image) {
             int red = 0, green = 0;

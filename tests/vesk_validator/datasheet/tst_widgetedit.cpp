@@ -441,6 +441,36 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), "9");
         QCOMPARE(f.view.cellValue(2, 1, false), QStringLiteral("28"));
     }
+
+    // The second editor belongs to the host: either of the two may go first.
+    void sheetAndSecondEditorOutliveEachOther()
+    {
+        QWidget host;
+        auto *second = new CellEditor(&host, nullptr);
+        {
+            WidgetFixture f(3);
+            second->attachToWidget(f.widget);
+            QCOMPARE(f.widget->secondEditor(), second);
+            host.show();
+            QVERIFY(f.showActive());
+            f.widget->edit(1, 1);
+            QTest::keyClicks(f.widget->editor(), QStringLiteral("a"));
+            QCOMPARE(second->toPlainText(), QStringLiteral("1a"));
+        }
+        QVERIFY(!second->owner());
+        QTest::keyClicks(second, QStringLiteral("b")); // writes into no sheet
+
+        WidgetFixture g(3);
+        second->attachToWidget(g.widget);
+        QVERIFY(g.showActive());
+        delete second;
+        QVERIFY(!g.widget->secondEditor());
+        g.widget->edit(1, 1);
+        QTest::keyClicks(g.widget->editor(), QStringLiteral("c"));
+        QCOMPARE(g.view.cellValue(1, 1, false), QStringLiteral("1c"));
+        g.widget->showHideSecondEditor();
+        g.widget->setCurrentTextToSecondEditor();
+    }
 };
 
 VESK_TEST(TestWidgetEdit)

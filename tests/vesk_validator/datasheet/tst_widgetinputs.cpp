@@ -1,6 +1,7 @@
 // DATA::CellEditor input dialogs (date, relative file and folder, colour) driven through their
 // keys, the special characters from the context menu and the tool bars, and the date texts.
 #include "calendar.h"
+#include "hbox.h"
 #include "testregistry.h"
 #include "widgetfixture.h"
 #include "widgetinputs.h"
@@ -34,7 +35,8 @@ void answerModal(std::function<void(QWidget *)> answer, int triesLeft = 500)
     });
 }
 
-// Types the path into a file dialog's name field and confirms it with Return.
+// Puts the path into a file dialog's name field and confirms the dialog. Typed keys would race
+// the dialog's completer and folder model, which fill in and navigate while the keys arrive.
 void answerFileDialog(const QString &path)
 {
     answerModal([path](QWidget *modal) {
@@ -42,11 +44,8 @@ void answerFileDialog(const QString &path)
         QVERIFY(dialog);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
-        name->clear();
-        QTest::keyClicks(name, path);
-        QTest::keyClick(name, Qt::Key_Return);
-        if (dialog->isVisible()) // a folder typed in: the first Return may only enter it
-            QTest::keyClick(name, Qt::Key_Return);
+        name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
     });
 }
 

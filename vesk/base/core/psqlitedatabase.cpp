@@ -598,6 +598,68 @@ int PSQLiteDatabase::forEachRow(const QString &sql, const QVariantList &params,
     return count;
 }
 
+int PSQLiteDatabase::execEach(const QString &sql, const QList<QStringList> &rows,
+                              const std::function<void(int, const QString &)> &failFn)
+{
+    sqlite3_stmt *stmt = prepareBound(sql, nullptr);
+    if (!stmt)
+        return 0;
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    QByteArray buffer;
+    QVector<int> ends;
+    int done = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList &row = rows.at(i);
+        QString error;
+        if (row.size() != expected) {
+            error = QStringLiteral("Der Befehl erwartet %1 Werte, übergeben wurden %2.")
+                        .arg(expected)
+                        .arg(row.size());
+        } else {
+            // The row's texts in UTF-8 one after the other in one buffer, bound without a copy.
+            int length = 0;
+            for (const QString &t : row)
+                length += t.size();
+            buffer.resize(length * 3);
+            ends.resize(expected);
+            char *out = buffer.data();
+            for (int c = 0; c < expected; ++c) {
+                const QString &t = row.at(c);
+                const QChar *in = t.constData();
+                const int n = t.size();
+                int k = 0;
+                while (k < n && in[k].unicode() < 0x80)
+                    *out++ = char(in[k++].unicode());
+                if (k < n) {
+                    const QByteArray rest = QString::fromRawData(in + k, n - k).toUtf8();
+                    memcpy(out, rest.constData(), size_t(rest.size()));
+                    out += rest.size();
+                }
+                ends[c] = int(out - buffer.constData());
+            }
+            for (int c = 0; c < expected; ++c) {
+                const int begin = c == 0 ? 0 : ends.at(c - 1);
+                sqlite3_bind_text(stmt, c + 1, buffer.constData() + begin, ends.at(c) - begin,
+                                  SQLITE_STATIC);
+            }
+            if (sqlite3_step(stmt) == SQLITE_DONE)
+                ++done;
+            else
+                error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_reset(stmt);
+        }
+        if (!error.isEmpty()) {
+            fail(sql, error);
+            if (failFn)
+                failFn(i, error);
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (done == rows.size())
+        m_lastError.clear();
+    return done;
+}
+
 int PSQLiteDatabase::query(const QString &sql)
 {
     exec(sql);

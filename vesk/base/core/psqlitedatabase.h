@@ -67,6 +67,13 @@ public:
     // one above it in the same column (same kind, same bytes) gives that value's text again
     // without a new one being made. Returns the number of rows handed over (0 on error).
     int forEachRow(const QString &sql, const QVariantList &params, const std::function<void(const Row &)> &rowFn);
+    // Runs one statement without result rows (an INSERT or UPDATE) once per entry of rows, the
+    // statement prepared once and each entry's texts bound to its "?" in order (a null text as
+    // ""), for many rows read from a file. A row the database refuses is handed to failFn with
+    // its index and SQLite's message and the next row runs. Returns the number of rows that ran;
+    // 0 when the statement could not be prepared (lastError() says why).
+    int execEach(const QString &sql, const QList<QStringList> &rows,
+                 const std::function<void(int index, const QString &error)> &failFn);
     // Like exec, every value white-space simplified.
     int execSimplified(const QString &sql, bool byColumns = false);
     // Like exec, but row 0 always exists: when no row came back (also after an error) one row of

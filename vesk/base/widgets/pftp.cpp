@@ -66,6 +66,14 @@ void PFtp::abort()
     Platform::FtpClient::abort();
 }
 
+void PFtp::stop()
+{
+    disconnect(this, nullptr, nullptr, nullptr);
+    clearPendingCommands();
+    abort();
+    close();
+}
+
 QString PFtp::logPrefix() const
 {
     return QStringLiteral("<font color=#007700>") + m_hostName;

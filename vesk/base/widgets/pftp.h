@@ -44,6 +44,9 @@ public:
     int connectToHost(const QString &host, quint16 port = 21);
     int close();
     void abort();
+    // A cancelled update: every receiver of this object's signals is disconnected, the queued
+    // commands are dropped, the running one is broken off and the connection is closed.
+    void stop();
 
     // "<font color=#007700>" + host name: the start of every line this connection and its
     // downloads write.

@@ -1,6 +1,8 @@
 // PProgressBars: layout and the default cancel wiring.
 #include "pprogressbars.h"
 
+#include "pworkbox.h"
+
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
@@ -57,6 +59,20 @@ void PProgressBars::setLabels(const QString &totalText, const QString &fileText)
 void PProgressBars::disconnectCancel()
 {
     QObject::disconnect(cancelButton, &QPushButton::clicked, nullptr, nullptr);
+}
+
+void offerWindowClose(QWidget *window, PProgressBars *bars)
+{
+    if (auto *box = qobject_cast<PWorkBox *>(window)) {
+        QObject::disconnect(box, SIGNAL(closed()), nullptr, nullptr);
+        box->allowClose();
+    }
+    if (!bars)
+        return;
+    bars->disconnectCancel();
+    if (window)
+        QObject::connect(bars->cancelButton, &QPushButton::clicked, window, &QWidget::close);
+    bars->cancelButton->setText(QStringLiteral("Schliessen"));
 }
 
 #include "moc_pprogressbars.cpp"

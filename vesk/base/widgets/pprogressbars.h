@@ -33,3 +33,8 @@ public:
 
     static constexpr int kCloseDelayMs = 10000;
 };
+
+// The end of a download in its window: a PWorkBox window forgets the receivers of its closed()
+// and may be closed again, and the row's button (when there is a row) closes the window and
+// reads "Schliessen".
+void offerWindowClose(QWidget *window, PProgressBars *bars);

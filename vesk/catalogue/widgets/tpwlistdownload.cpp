@@ -38,12 +38,25 @@ TpwListDownload::TpwListDownload(QTextEdit *log, PFtp *ftp, PProgressBars *bars,
 {
 }
 
+namespace {
+
+// The list arrives here first; the list in use is replaced only by a whole new one.
+QString tpwStagingFolder(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral(".update_download_tpw"));
+}
+
+} // namespace
+
 void TpwListDownload::start()
 {
-    if (!TaxPointUpdate::keepOldList(m_folder, &m_kept)) {
+    const QString staging = tpwStagingFolder(m_folder);
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(staging)) {
         if (m_log)
-            m_log->append(QStringLiteral("<font color=#ff0000>Die bisherige Taxpunktwerte-Liste konnte nicht "
-                                         "umbenannt werden.</font>"));
+            m_log->append(QStringLiteral(
+                "<font color=#ff0000>Der Ordner für den Download kann nicht angelegt "
+                "werden.</font>"));
         end(false);
         return;
     }
@@ -51,21 +64,40 @@ void TpwListDownload::start()
         m_log->append(QStringLiteral("<br><br><hr><font color=#ff0000>Die Taxpunktwerte-Liste wird jetzt "
                                      "heruntergeladen ...</font><hr>"));
     const UpdateServer server = UpdateServer::fromSettings();
-    m_copy = new CopyFtpToLocal({server.host, QString::number(server.port), server.user, server.password},
-                                QStringLiteral("/"), {TaxPointUpdate::listFileName()}, m_folder, m_log, m_bars);
+    m_copy = new CopyFtpToLocal(
+        {server.host, QString::number(server.port), server.user, server.password},
+        QStringLiteral("/"), {TaxPointUpdate::listFileName()}, staging, m_log, m_bars);
     m_copy->setOverwriteAll();
     if (m_bars)
         m_copy->setProgressBar(m_bars);
     connect(m_copy, &CopyFtpToLocal::downloadFinished, this, &TpwListDownload::onCopyFinished);
     m_copy->setFtp(m_ftp);
-    if (m_log && !m_kept.isEmpty())
-        m_log->append(QStringLiteral("<font color=#ff0000>Ihre vorherige Liste ist noch zu finden unter: ") + m_kept
-                      + QStringLiteral("</font>"));
 }
 
 void TpwListDownload::onCopyFinished()
 {
-    end(QFile::exists(QDir(m_folder).filePath(TaxPointUpdate::listFileName())));
+    const QString staging = tpwStagingFolder(m_folder);
+    const QString staged = QDir(staging).filePath(TaxPointUpdate::listFileName());
+    const QString list = QDir(m_folder).filePath(TaxPointUpdate::listFileName());
+    bool ok = QFile::exists(staged);
+    if (ok) {
+        ok = TaxPointUpdate::keepOldList(m_folder, &m_kept);
+        if (ok && !QFile::rename(staged, list)) {
+            TaxPointUpdate::restoreOldList(m_folder, m_kept);
+            m_kept.clear();
+            ok = false;
+        }
+        if (!ok && m_log)
+            m_log->append(QStringLiteral(
+                "<font color=#ff0000>Die neue Taxpunktwerte-Liste konnte nicht an ihren "
+                "Platz gelegt werden; die bisherige bleibt in Gebrauch.</font>"));
+        if (ok && m_log && !m_kept.isEmpty())
+            m_log->append(QStringLiteral(
+                              "<font color=#ff0000>Ihre vorherige Liste ist noch zu finden unter: ")
+                          + m_kept + QStringLiteral("</font>"));
+    }
+    QDir(staging).removeRecursively();
+    end(ok);
 }
 
 void TpwListDownload::cancel()
@@ -75,11 +107,8 @@ void TpwListDownload::cancel()
     if (m_copy)
         m_copy->cancel();
     m_ended = true;
-    if (!m_kept.isEmpty()) {
-        // What came so far is no list to read.
-        QFile::remove(QDir(m_folder).filePath(TaxPointUpdate::listFileName()));
-        TaxPointUpdate::restoreOldList(m_folder, m_kept);
-    }
+    // What came so far lies in the staging folder; the list in use was never touched.
+    QDir(tpwStagingFolder(m_folder)).removeRecursively();
     deleteLater();
 }
 
@@ -125,16 +154,7 @@ void ListDownloadHost::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBar
 
 void ListDownloadHost::offerClose()
 {
-    if (auto *box = qobject_cast<PWorkBox *>(m_window.data())) {
-        disconnect(box, SIGNAL(closed()), nullptr, nullptr);
-        box->allowClose();
-    }
-    if (m_bars) {
-        m_bars->disconnectCancel();
-        if (m_window)
-            connect(m_bars->cancelButton, &QPushButton::clicked, m_window.data(), &QWidget::close);
-        m_bars->cancelButton->setText(QStringLiteral("Schliessen"));
-    }
+    offerWindowClose(m_window.data(), m_bars);
 }
 
 void ListDownloadHost::listUpdateFinish()
@@ -147,10 +167,7 @@ void ListDownloadHost::listUpdateFinish()
 void ListDownloadHost::listUpdateCancel()
 {
     if (m_ftp) {
-        disconnect(m_ftp, nullptr, nullptr, nullptr);
-        m_ftp->clearPendingCommands();
-        m_ftp->abort();
-        m_ftp->close();
+        m_ftp->stop();
         m_ftp.clear();
     }
     if (m_download) {

@@ -24,11 +24,11 @@ struct UpdateServer
     static UpdateServer fromSettings();
 };
 
-// Keeps an existing tpwList.txt of the folder as "tpwList_old_<date>_<time>.txt" (earlier copies
-// removed), writes the announcement into the log and downloads tpwList.txt byte for byte.
-// finished(ok) when the download has ended, ok when the new list is there (a list whose transfer
-// failed is not left behind). cancel() stops it and puts the earlier list back; no finished()
-// follows then. Deletes itself at its end.
+// Downloads tpwList.txt byte for byte into the folder ".update_download_tpw" of the folder; only a
+// list that arrived replaces the one in use, which is then kept as
+// "tpwList_old_<date>_<time>.txt" (earlier copies removed). finished(ok) when the download has
+// ended, ok when the new list is there. cancel() stops it and leaves the list in use as it was;
+// no finished() follows then. Deletes itself at its end.
 class TpwListDownload : public QObject
 {
     Q_OBJECT

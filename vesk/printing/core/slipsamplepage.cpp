@@ -84,10 +84,9 @@ public:
             text(x, y0 - (k + 1) * lh, rest.at(k));
     }
 
-    void payer(int i)
+    void payer(int i, const QStringList &lines)
     {
         const double x = v(i), y0 = y(i + 1), lh = step(i + 2);
-        const QStringList lines = payerLines();
         for (int k = 0; k < lines.size(); ++k)
             fixed(x, y0 - k * lh, lines.at(k));
     }
@@ -220,7 +219,9 @@ QByteArray draw(const PaymentSlipLayout &layout, const PageData &d, bool portrai
 
     Page p(doc, layout, ocrbOn);
     const bool preview = d.kind == PageData::Preview;
-    const bool bankKind = d.kind == PageData::TestBank;
+    const bool individual = d.kind == PageData::Individual;
+    const bool bankKind = d.kind == PageData::TestBank || individual;
+    const QStringList payer = individual ? d.payerLines : payerLines();
 
     // A: receipt bank block
     if (preview ? p.set3(0) : (bankKind && !d.bankLines.value(0).isEmpty())) {
@@ -261,7 +262,7 @@ QByteArray draw(const PaymentSlipLayout &layout, const PageData &d, bool portrai
     // H: receipt payer
     if (p.set3(21)) {
         p.font(kHelvetica, p.v(23));
-        p.payer(21);
+        p.payer(21, payer);
     }
     // I: payment-part bank block
     if (p.set3(24) && (preview || bankKind)) {
@@ -295,7 +296,7 @@ QByteArray draw(const PaymentSlipLayout &layout, const PageData &d, bool portrai
     // O: layout code
     if (p.set3(42)) {
         p.ocrb(p.v(44));
-        p.fixed(p.v(42), p.y(43), layoutCode());
+        p.fixed(p.v(42), p.y(43), individual ? d.layoutCode : layoutCode());
     }
     // P: payment-part reference, spaced at the coding line's size and pitch when its size is
     // blank or 0
@@ -311,7 +312,7 @@ QByteArray draw(const PaymentSlipLayout &layout, const PageData &d, bool portrai
     // Q: payment-part payer
     if (p.set3(48)) {
         p.font(kHelvetica, p.v(50));
-        p.payer(48);
+        p.payer(48, payer);
     }
     doc.endText();
     // S: coding line

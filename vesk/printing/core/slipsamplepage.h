@@ -38,6 +38,9 @@ struct TestData
     QString reference;    // 27 digits
     QString groupedReference;
     QString codingLine;
+    // Individual slips: the payer's lines and the layout code (the sample ones otherwise).
+    QStringList payerLines;
+    QString layoutCode;
 };
 // A random amount: francs of one to four digits with a non-zero first digit, rappen a multiple
 // of ten; drawn from the C library generator seeded with seed.
@@ -52,8 +55,9 @@ QString codingLine(const QString &amountField, const QString &reference, const Q
 struct PageData
 {
     // Preview: the window's own values (bank blocks whenever their layout values are set, the
-    // fixed spaced reference); TestPost / TestBank: a test slip without or with the bank blocks.
-    enum Kind { Preview, TestPost, TestBank };
+    // fixed spaced reference); TestPost / TestBank: a test slip without or with the bank blocks;
+    // Individual: a slip for an invoice, with the bank blocks and its own payer and layout code.
+    enum Kind { Preview, TestPost, TestBank, Individual };
     Kind kind = Preview;
     QStringList bankLines; // three lines
     Payee payee;
@@ -62,6 +66,9 @@ struct PageData
     QString rappen;
     QString groupedReference;
     QString codingLine;
+    // Individual slips: the payer's lines and the layout code (the sample ones otherwise).
+    QStringList payerLines;
+    QString layoutCode;
 };
 
 // The payer lines and the layout code of every sample page.

@@ -31,14 +31,28 @@ qint64 highestInvoice()
 
 QString helpText(bool saveAsFiles)
 {
+    return QStringLiteral(
+               "<hr><b>Hilfe:</b><br><br>Mit diesem Dialog können Sie alle Rechnungen mit den von "
+               "Ihnen "
+               "bestimmten Nummern hintereinander ausdrucken lassen.<br><br>Die Nummern geben Sie "
+               "mit "
+               "folgender Syntax ein: 1-5,7,23,34-36 d.h. es werden die Rechnungen mit den Nummern "
+               "1,2,3,4,5,7,23,34,35,36 gedruckt. Sie können also einzelne Rechnungsnummern mit "
+               "Komma "
+               "getrennt eintragen und mit einem Bindestrich Nummernfolgen setzen.<br><br>Wählen "
+               "Sie dann "
+               "aus, was pro Rechnung ausgedruckt werden soll, z.B. 'Ganze Rechnung mit EZ' oder "
+               "nur Teile "
+               "davon.<br><br>")
+           + seriesHelpTail(saveAsFiles);
+}
+
+} // namespace
+
+QString seriesHelpTail(bool saveAsFiles)
+{
     QString t = QStringLiteral(
-        "<hr><b>Hilfe:</b><br><br>Mit diesem Dialog können Sie alle Rechnungen mit den von Ihnen "
-        "bestimmten Nummern hintereinander ausdrucken lassen.<br><br>Die Nummern geben Sie mit "
-        "folgender Syntax ein: 1-5,7,23,34-36 d.h. es werden die Rechnungen mit den Nummern "
-        "1,2,3,4,5,7,23,34,35,36 gedruckt. Sie können also einzelne Rechnungsnummern mit Komma "
-        "getrennt eintragen und mit einem Bindestrich Nummernfolgen setzen.<br><br>Wählen Sie dann "
-        "aus, was pro Rechnung ausgedruckt werden soll, z.B. 'Ganze Rechnung mit EZ' oder nur Teile "
-        "davon.<br><br>Wählen Sie im nächsten Feld aus, ob die Rechnung mit oder ohne Ref.nummer am "
+        "Wählen Sie im nächsten Feld aus, ob die Rechnung mit oder ohne Ref.nummer am "
         "unteren rechten Seitenrand angezeigt werden soll.<br><br>");
     if (!saveAsFiles)
         t += QStringLiteral(
@@ -50,25 +64,13 @@ QString helpText(bool saveAsFiles)
     return t;
 }
 
-} // namespace
-
-void billNumbersPrintDialog(bool saveAsFiles, const QString &numbers)
+void addSeriesChoiceLines(PInputLines *form, bool saveAsFiles)
 {
-    const QStringList presets = PrintSettings::presets();
-    dialogInput dialog;
-    dialog.setWindowTitle(saveAsFiles ? QStringLiteral("Rechnungen als PDF-Dateien ablegen")
-                                      : QStringLiteral("Rechnungen drucken"));
-    dialog.moreText = QStringLiteral("Hilfe >>>");
-    dialog.buttonOk->setText(QStringLiteral("OK, weiter"));
-    dialog.resize(380, 360);
-    PInputLines *form = dialog.inputLines;
-    form->addTitle(QStringLiteral("Nummerneingabe"));
-    form->addLine(QStringLiteral("Nummern (z.B. 2-5,7,9)"), numbers);
     form->addTitle(QStringLiteral("Welche Teile der Rechnung"));
     QStringList parts = {QStringLiteral("Ganze Rechnung mit EZ"), QStringLiteral("Ganze Rechnung ohne EZ"),
                          QStringLiteral("Nur Original"), QStringLiteral("Nur Kopie/Rückf.beleg"),
                          QStringLiteral("Nur Einzahlungsschein (EZ)")};
-    parts << presets;
+    parts << PrintSettings::presets();
     form->addComboLine(QStringLiteral("Ganz/teilweise"), parts, 0);
     form->addTitle(QStringLiteral("Referenznummer"));
     form->addComboLine(QStringLiteral("Original/Kopie/Beleg"),
@@ -80,6 +82,29 @@ void billNumbersPrintDialog(bool saveAsFiles, const QString &numbers)
                             QStringLiteral("aus separatem Druckfach beziehen")},
                            0);
     }
+}
+
+void runSeriesChoices(const PInputLines *form, int firstLine, bool saveAsFiles,
+                      const QList<qint64> &numbers)
+{
+    const QString slipChoice = saveAsFiles ? QString() : form->text(firstLine + 2).toLower();
+    chooseExportFolder(saveAsFiles, numbers, form->text(firstLine), form->text(firstLine + 1),
+                       slipChoice.contains(QLatin1String("einlegen")),
+                       slipChoice.contains(QLatin1String("druckfach")));
+}
+
+void billNumbersPrintDialog(bool saveAsFiles, const QString &numbers)
+{
+    dialogInput dialog;
+    dialog.setWindowTitle(saveAsFiles ? QStringLiteral("Rechnungen als PDF-Dateien ablegen")
+                                      : QStringLiteral("Rechnungen drucken"));
+    dialog.moreText = QStringLiteral("Hilfe >>>");
+    dialog.buttonOk->setText(QStringLiteral("OK, weiter"));
+    dialog.resize(380, 360);
+    PInputLines *form = dialog.inputLines;
+    form->addTitle(QStringLiteral("Nummerneingabe"));
+    form->addLine(QStringLiteral("Nummern (z.B. 2-5,7,9)"), numbers);
+    addSeriesChoiceLines(form, saveAsFiles);
     form->setForbidCopyPaste(true);
     if (QLineEdit *edit = form->lineEdit(0))
         edit->setValidator(new QRegularExpressionValidator(
@@ -106,14 +131,11 @@ void billNumbersPrintDialog(bool saveAsFiles, const QString &numbers)
             Messages::show(QLatin1Char(' ') + expansion.error + QLatin1Char(' '), 6000);
             continue;
         }
-        const QString slipChoice = saveAsFiles ? QString() : form->text(3).toLower();
         if (expansion.numbers.isEmpty()) {
             Messages::show(QStringLiteral("Keine Rechnungen zum Drucken."), 4000);
             return;
         }
-        chooseExportFolder(saveAsFiles, expansion.numbers, form->text(1), form->text(2),
-                           slipChoice.contains(QLatin1String("einlegen")),
-                           slipChoice.contains(QLatin1String("druckfach")));
+        runSeriesChoices(form, 1, saveAsFiles, expansion.numbers);
         return;
     }
 }

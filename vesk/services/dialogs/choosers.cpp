@@ -70,22 +70,32 @@ void showMetatariffReport(const QString &gridCaption, const QString &bundleNr, c
                                        50 * (lines.size() + 2));
 }
 
-QString chooseTherapist(QWidget *parent)
+namespace {
+
+QString runTherapistChooser(QWidget *parent, const QString &caption, bool forRole)
 {
     dialogList dialog(parent, "therapistChoice");
     {
         WaitCursor wait;
-        dialog.setWindowTitle(QStringLiteral("Therapeut/in für die Leistungserfassung auswählen"));
+        dialog.setWindowTitle(caption);
         dialog.list->setFont(listFont());
         dialog.buttonOk->setText(QStringLiteral("Auswählen"));
-        dialog.list->setColumnTitles({QStringLiteral("Nr"), QStringLiteral("EAN     "), QStringLiteral("ZSR  "),
-                                      QStringLiteral("Name   "), QStringLiteral("Vorname"), QStringLiteral("Postf."),
-                                      QStringLiteral("Strasse"), QStringLiteral("PLZ"), QStringLiteral("Ort   ")});
+        dialog.list->setColumnTitles(
+            {QStringLiteral("Nr"), QStringLiteral("EAN     "), QStringLiteral("ZSR  "),
+             forRole ? QStringLiteral("Name/Inst.   ") : QStringLiteral("Name   "),
+             forRole ? QStringLiteral("Vorname/z.Hd.") : QStringLiteral("Vorname"),
+             QStringLiteral("Postf."), QStringLiteral("Strasse"), QStringLiteral("PLZ"),
+             QStringLiteral("Ort   ")});
         dialog.list->setColSortNumber(0);
-        dialog.list->setLetterCol(2);
+        dialog.list->setLetterCol(forRole ? 3 : 2);
         // The fields search the columns their labels name.
         searchRow(dialog, {{3, QStringLiteral("<nobr>&nbsp;Name:")}, {4, QStringLiteral("<nobr>&nbsp;&nbsp;Vorname:")}});
         QObject::connect(dialog.list, SIGNAL(doubleClicked(int, int, int, const QPoint &)), &dialog, SLOT(accept()));
+        if (forRole) {
+            dialog.list->setSignalReturn(true);
+            QObject::connect(dialog.list, SIGNAL(pressedSpaceBar(int)), &dialog, SLOT(accept()));
+            QObject::connect(dialog.list, SIGNAL(signalReturn(int)), &dialog, SLOT(accept()));
+        }
         PSQLiteDatabase db;
         if (!connectDatabase(&db))
             return QString();
@@ -103,6 +113,19 @@ QString chooseTherapist(QWidget *parent)
         return QString();
     const int row = dialog.list->currentRow();
     return row >= 0 ? dialog.list->cellText(row, 0) : QString();
+}
+
+} // namespace
+
+QString chooseTherapist(QWidget *parent)
+{
+    return runTherapistChooser(
+        parent, QStringLiteral("Therapeut/in für die Leistungserfassung auswählen"), false);
+}
+
+QString chooseTherapistForRole(QWidget *parent, const QString &caption)
+{
+    return runTherapistChooser(parent, caption, true);
 }
 
 bool chooseCase(QWidget *parent, CaseChoice form, const QString &currentPatientNr, const QString &currentCaseNr,

@@ -41,6 +41,10 @@ void showMetatariffReport(const QString &gridCaption, const QString &bundleNr, c
 // The therapist chooser: the number of the chosen therapist, empty on cancel or when the
 // practice database cannot be reached.
 QString chooseTherapist(QWidget *parent);
+// The same list under another caption, for the therapists' roles on the invoice: the name
+// columns read "Name/Inst." and "Vorname/z.Hd.", and a double click, the space bar or Return on
+// a row choose it.
+QString chooseTherapistForRole(QWidget *parent, const QString &caption);
 
 // The chooser of an open invoice of the case: its number, empty on cancel. Says so and gives an
 // empty number when the case has no invoice to change.

@@ -253,6 +253,31 @@ private slots:
     // forEachRow gives the values exec keeps, also where a value repeats the one above it in its
     // column (its text is then taken again) or looks like it with another storage kind, and where
     // a column was not asked for in the rows between.
+    // One prepared statement for many rows: texts stored as given (ASCII, Latin-1 and other
+    // letters, empty and null as ""), a refused row named by its index while the others go in.
+    void execEachBindsEveryRow()
+    {
+        Db db;
+        db->exec("CREATE TABLE e (nr INTEGER PRIMARY KEY, t CHAR(20), u CHAR(20));");
+        const Rows rows{{"1", "Müller", "plain"},
+                        {"2", QString(), ""},
+                        {"1", "doppelt", "x"},
+                        {"3", "Zoë €", "a\tb"},
+                        {"4", "zu wenig"}};
+        QList<int> refused;
+        QCOMPARE(db->execEach("INSERT INTO e VALUES (?, ?, ?);", rows,
+                              [&refused](int index, const QString &) { refused << index; }),
+                 3);
+        QCOMPARE(refused, (QList<int>{2, 4}));
+        QVERIFY(!db->lastError().isEmpty());
+        db->exec("SELECT nr, t, u, t IS NULL FROM e ORDER BY nr;");
+        QCOMPARE(
+            db->rows(),
+            (Rows{{"1", "Müller", "plain", "0"}, {"2", "", "", "0"}, {"3", "Zoë €", "a\tb", "0"}}));
+        QCOMPARE(db->execEach("UPDATE e SET t = ? WHERE nr = ?;", Rows{{"neu", "3"}}, {}), 1);
+        QVERIFY(db->lastError().isEmpty());
+    }
+
     void forEachRowReadsAsExec()
     {
         Db db;

@@ -158,6 +158,26 @@ private slots:
         QVERIFY(f.notices.isEmpty());
     }
 
+    // A list the server does not have leaves the list in use where it is.
+    void missingListKeepsListInUse()
+    {
+        SampleFolder f;
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
+        FakeFtpServer server; // lists no tpwList.txt
+        server.listLines = {"03-15-11  02:30PM                  100 labList.txt"};
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("tpwList.txt"), "alt"));
+        ListDownloadHost host;
+        QSignalSpy ok(&host, &ListDownloadHost::downloadOk);
+        TPW_Window::setDownloadHost(&host);
+        TPW_Window w;
+        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
+        w.runUpdate();
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
+        QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), QByteArray("alt"));
+        QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
+    }
+
     void cancelledDownloadPutsListBack()
     {
         SampleFolder f;

@@ -14,9 +14,11 @@
 #include "samplefolder.h"
 #include "serviceexchangeui.h"
 #include "servicegrid.h"
+#include "sumexfixture.h"
 #include "tarmedchoice.h"
 #include "tarvalhelper.h"
 #include "testregistry.h"
+#include "testsupport.h"
 #include "validationreportwindow.h"
 
 #include <QClipboard>
@@ -437,18 +439,23 @@ private slots:
         QVERIFY(query(f, "SELECT i FROM rechpos_1_vesk;").isEmpty());
     }
 
-    // The validator program gets the case's data and its TARMED rows; a case of medicaments only
+    // The validator program gets the case's data and its TARMED rows and hands them to the Sumex
+    // component; its answer comes back as the client's error list. A case of medicaments only
     // starts nothing.
     void sumexValidator()
     {
         SampleFolder f;
         QVERIFY(prepare(f));
         TarmedChoice choice;
+        TestSupport::SumexFixture sumex;
+        for (const QString &kv : sumex.environment())
+            qputenv(kv.section(QLatin1Char('='), 0, 0).toLatin1(),
+                    kv.section(QLatin1Char('='), 1).toLocal8Bit());
         QVERIFY(f.exec("praxis.db", "UPDATE patienten_1_vesk SET geb = '19880302', geschlecht = '1';"));
         QVERIFY(QDir(f.path()).mkpath("vesk_transfer"));
-        QVERIFY(QFile::link(FAKE_VALIDATOR, TarVal::programPath(programFolder())));
-        const QString logFile = f.file("calls.log");
-        qputenv("FAKE_VALIDATOR_LOG", logFile.toLocal8Bit());
+        QVERIFY(QFile::link(TestSupport::programFolder()
+                                + QStringLiteral("vesk_transfer/vesk_validator"),
+                            TarVal::programPath(programFolder())));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.gridWidget()->setCellText(0, Body, "R");
         w.gridWidget()->setCellText(0, Quantity, "1.5");
@@ -457,21 +464,36 @@ private slots:
             button = b->text() == QLatin1String("Sumex-Validator") ? b : button;
         QVERIFY(button && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
-        QFile log(logFile);
-        QTRY_VERIFY(log.exists() && log.size() > 0);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QList<QByteArray> args = log.readAll().trimmed().split('\t');
-        QCOMPARE(args.size(), 5);
-        QCOMPARE(args.at(1), QByteArray("BasicData|02.03.1988|1|0|0|7601000000001|7601000000001|26|0|0|0|7601000000001||"));
-        QCOMPARE(args.at(2), QByteArray("ServiceData|00.0010||1.5|02.11.2026|1|2#ServiceData|00.0020||2|02.11.2026|1|0"));
-        QCOMPARE(args.at(4), QByteArray("G"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.sumexClient() && w.sumexClient()->hasAnswer(), 10000);
+        const QList<TarValError> errors = w.sumexClient()->getErrorList();
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].code, QStringLiteral("00.0020"));
+        QCOMPARE(errors[0].text, QStringLiteral("Dignität 0500 fehlt"));
+        QStringList calls;
+        for (const QString &line : sumex.calls()) {
+            const QString call
+                = line.section(QLatin1Char('\t'), 1, 1).section(QLatin1Char('('), 0, 0);
+            if (call == QLatin1String("open") || call == QLatin1String("setpatient")
+                || call == QLatin1String("addservice"))
+                calls << call + QLatin1Char(' ') + line.section(QLatin1Char('\t'), 2, 2);
+        }
+        QCOMPARE(
+            calls,
+            QStringList(
+                {"open [1]", "setpatient [1988-03-02T00:00:00.000, 1]",
+                 "addservice [QObject*, 00.0010, , 1.5, 1, 2026-11-02T00:00:00.000, 2, 0, 0, 0]",
+                 "addservice [QObject*, 00.0020, , 2, 1, 2026-11-02T00:00:00.000, 0, 0, 0, 1]"}));
+        if (QProcess *open = Z5::TarValHelper::runningProcess()) {
+            open->kill();
+            open->waitForFinished(5000);
+        }
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (qobject_cast<ValidationReportWindow *>(top))
                 delete top;
         }
 
         QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET liste = 'Medi';"));
-        QFile::remove(logFile);
+        sumex.clearTrace();
         w.kundeRefresh();
         for (int r = 0; r < w.gridWidget()->numRows(); ++r)
             w.gridWidget()->setCellText(r, List, "Medi");
@@ -479,8 +501,9 @@ private slots:
         w.validatorSumex();
         QVERIFY(f.noticeContains("keine Tarmed-Positionen"));
         QTest::qWait(200);
-        QVERIFY(!QFile::exists(logFile));
-        qunsetenv("FAKE_VALIDATOR_LOG");
+        QVERIFY(sumex.calls().isEmpty());
+        qunsetenv("VESK_COMPONENTS");
+        qunsetenv("VESK_COMPONENT_TRACE");
     }
 
     // A cell of a column without an editor is writable only until the next refresh; an editor

@@ -1,9 +1,11 @@
 // The validator client: the two argument texts, the parsing of both answer forms, and the start of
-// the program against a stand-in that reads its command line as the real validator program does.
+// the real validator program, which checks the case with the Sumex stand-in.
 #include "basetext.h"
 #include "serviceposition.h"
+#include "sumexfixture.h"
 #include "tarvalhelper.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -42,25 +44,33 @@ class TstTarValHelper : public QObject
     Q_OBJECT
 
     QTemporaryDir m_folder;
-    QString m_log;
+    TestSupport::SumexFixture m_sumex;
 
     QString folder() const { return m_folder.path() + QLatin1Char('/'); }
-    QByteArray log() const
-    {
-        QFile f(m_log);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("vesk_transfer")));
-        QVERIFY(QFile::link(QStringLiteral(FAKE_VALIDATOR), TarVal::programPath(folder())));
-        m_log = folder() + QStringLiteral("calls.log");
-        qputenv("FAKE_VALIDATOR_LOG", m_log.toLocal8Bit());
+        QVERIFY(QFile::link(TestSupport::programFolder()
+                                + QStringLiteral("vesk_transfer/vesk_validator"),
+                            TarVal::programPath(folder())));
+        for (const QString &kv : m_sumex.environment())
+            qputenv(kv.section(QLatin1Char('='), 0, 0).toLatin1(),
+                    kv.section(QLatin1Char('='), 1).toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    void init() { QFile::remove(m_log); }
+    void init() { m_sumex.clearTrace(); }
+
+    // A validator left open with its report is ended.
+    void cleanup()
+    {
+        if (QProcess *open = Z5::TarValHelper::runningProcess()) {
+            open->kill();
+            open->waitForFinished(5000);
+        }
+    }
 
     void argumentTexts()
     {
@@ -117,25 +127,41 @@ private slots:
         QVERIFY(odd[0].text.isEmpty());
     }
 
-    // The program receives exactly the four arguments in the program folder; no errors.
+    // The program reads the case, the language and the program folder's vesk.ini, answers "Keine
+    // Fehler!" and ends by itself.
     void startNoErrors()
     {
+        QFile ini(folder() + QStringLiteral("vesk.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Sumex]\r\nDignitaeten = 0500,\r\n");
+        ini.close();
         Z5::TarValHelper helper(folder());
         helper.setLanguage(QStringLiteral("F"));
         helper.setBasicData(basicData());
-        helper.addService(service(QStringLiteral("00.0010"), QStringLiteral("1")));
+        helper.addService(service(QStringLiteral("00.0020"), QStringLiteral("1")));
         QSignalSpy ended(&helper, &Z5::TarValHelper::ended);
         helper.start();
         QVERIFY(ended.wait(10000));
+        QFile::remove(folder() + QStringLiteral("vesk.ini"));
         QVERIFY(helper.hasAnswer());
         QVERIFY(helper.getErrorList().isEmpty());
         QVERIFY(!Z5::TarValHelper::runningProcess());
 
-        const QByteArray expected = QDir(m_folder.path()).canonicalPath().toUtf8() + '\t'
-                                    + helper.basicDataText().toUtf8() + '\t'
-                                    + helper.serviceDataText().toUtf8() + '\t' + folder().toUtf8()
-                                    + "\tF\n";
-        QCOMPARE(log(), expected);
+        QStringList calls;
+        for (const QString &line : m_sumex.calls()) {
+            const QString call = line.section(QLatin1Char('\t'), 1, 1);
+            if (call.startsWith(QLatin1String("open"))
+                || call.startsWith(QLatin1String("adddignity"))
+                || call.startsWith(QLatin1String("addservice")))
+                calls << call.section(QLatin1Char('('), 0, 0) + QLatin1Char(' ')
+                             + line.section(QLatin1Char('\t'), 2, 2);
+        }
+        QCOMPARE(calls.size(), 4);
+        QCOMPARE(calls[0], QStringLiteral("open [2]"));
+        QCOMPARE(calls[1], QStringLiteral("adddignity [%1, 0500]").arg(ean));
+        QCOMPARE(calls[2], QStringLiteral("adddignity [%1, ]").arg(ean));
+        QVERIFY(calls[3].startsWith(
+            QStringLiteral("addservice [QObject*, 00.0020, , 1, 1, 2018-03-02T00:00:00.000, 0,")));
     }
 
     // Errors come back with their decimals and with a text that held a separator.
@@ -146,23 +172,22 @@ private slots:
         helper.addService(service(QStringLiteral("99.0010"), QStringLiteral("1.5")));
         helper.addService(service(QStringLiteral("00.0010"), QStringLiteral("1")));
         helper.addService(service(QStringLiteral("99.0020"), QStringLiteral("2")));
-        QSignalSpy ended(&helper, &Z5::TarValHelper::ended);
+        QSignalSpy answered(&helper, &Z5::TarValHelper::answerReceived);
         helper.start();
-        QVERIFY(ended.wait(10000));
+        QVERIFY(answered.wait(10000));
         const auto errors = helper.getErrorList();
         QCOMPARE(errors.size(), 2);
         QCOMPARE(errors[0].code, QStringLiteral("99.0010"));
         QCOMPARE(errors[0].quantity, 1.5);
         QCOMPARE(errors[0].date, QStringLiteral("02.03.2018"));
         QCOMPARE(errors[0].session, 1);
-        QCOMPARE(errors[0].text, QStringLiteral("Position 99.0010 \u00a6 nicht im Katalog"));
+        QCOMPARE(errors[0].text, QStringLiteral("Position \u00a6 nicht \uff03 im Katalog"));
         QCOMPARE(errors[1].quantity, 2.0);
     }
 
     // A second validation ends the validator still open from the first.
     void secondStartEndsFirst()
     {
-        qputenv("FAKE_VALIDATOR_HOLD", "60000");
         auto *first = new Z5::TarValHelper(folder());
         first->setBasicData(basicData());
         first->addService(service(QStringLiteral("99.0010"), QStringLiteral("1")));
@@ -173,7 +198,6 @@ private slots:
         QVERIFY(firstProcess);
         QCOMPARE(firstProcess->state(), QProcess::Running);
 
-        qunsetenv("FAKE_VALIDATOR_HOLD");
         Z5::TarValHelper second(folder());
         second.setBasicData(basicData());
         second.addService(service(QStringLiteral("00.0010"), QStringLiteral("1")));

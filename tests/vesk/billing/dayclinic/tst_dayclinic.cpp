@@ -1,0 +1,185 @@
+// The day clinic: periods, the grid read from the services, the flat rates written back in one
+// transaction without touching other services, and the presence list file.
+#include "dayclinicperiod.h"
+#include "dayclinicservices.h"
+#include "dayclinicwindow.h"
+#include "plistedit.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "testsupport.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+// A practice database with two cases in the program folder.
+struct DayClinicFixture
+{
+    TestSupport::TempProgramFolder folder;
+    QString saved = programFolder();
+    PSQLiteDatabase db;
+    bool ok = false;
+
+    DayClinicFixture()
+    {
+        setProgramFolder(folder.path());
+        connectionSettings = ConnectionSettings();
+        connectionSettings.databaseFile = QStringLiteral("praxis.db");
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        ok = createPracticeDatabase(file);
+        db.setDatabaseName(file);
+        ok = ok && db.open();
+        run("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb) VALUES "
+            "(1,1,'Muster','Anna','19650302');");
+        run("INSERT INTO patienten_1_vesk (nr,f_nr,name,gname,vorname,geb) VALUES "
+            "(2,1,'','Heim','Beat','19700101');");
+        run("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,austritt) VALUES "
+            "(3,1,'Weg','Ida','20081201');");
+    }
+    ~DayClinicFixture()
+    {
+        db.close();
+        connectionSettings = ConnectionSettings();
+        setProgramFolder(saved);
+    }
+    void run(const char *sql, const QVariantList &params = {})
+    {
+        db.exec(QLatin1String(sql), params);
+        if (!db.lastError().isEmpty()) {
+            qWarning("%s: %s", sql, qPrintable(db.lastError()));
+            ok = false;
+        }
+    }
+    QList<QStringList> services()
+    {
+        db.exec(QStringLiteral("SELECT k_nr,datum,pos_nr,preis,total,liste FROM rechpos_1_vesk "
+                               "ORDER BY k_nr,datum,pos_nr;"));
+        return db.rows();
+    }
+};
+
+} // namespace
+
+class TestDayClinic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void periods()
+    {
+        const QDate anchor
+            = DayClinic::anchor(QStringLiteral("21"), QStringLiteral("12"), QStringLiteral("2008"));
+        const QDate reference = DayClinic::referenceDay(QDate(2009, 1, 7), anchor);
+        QCOMPARE(reference, QDate(2009, 1, 19));
+        const QList<QDate> starts = DayClinic::periodStarts(reference);
+        QCOMPARE(starts.size(), 19);
+        QCOMPARE(starts.first(), QDate(2009, 1, 5));
+        QCOMPARE(starts.last(), QDate(2008, 4, 28));
+        QVERIFY(
+            DayClinic::periodEntry(starts.first()).startsWith(QStringLiteral("05.01.2009 - 19. ")));
+        QCOMPARE(
+            DayClinic::anchor(QStringLiteral("21"), QStringLiteral("13"), QStringLiteral("2008")),
+            QDate(2008, 12, 28));
+
+        const DayClinic::Period p = DayClinic::Period::of(QDate(2009, 1, 5));
+        QCOMPARE(p.titles.size(), 28);
+        QCOMPARE(p.weekdays.size(), 10);
+        QCOMPARE(p.weekendColumns, (QList<int>{16, 27}));
+        QCOMPARE(p.firstColumns.last(), 25); // Friday of week two: 25 and 26
+        const QStringList header = p.headerRow();
+        QCOMPARE(header.at(16), QStringLiteral("Sa/So"));
+        QCOMPARE(header.at(27), QString());
+        QVERIFY(header.at(6).endsWith(QStringLiteral(" V")));
+    }
+
+    // Reading: "Arzt" from the latest billed flat rate; a stored "Ganztags" marks both half days.
+    // Saving: the marked days become flat rates, other services of those days stay, the report
+    // counts them.
+    void gridAndFlatRates()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        const DayClinic::Period p = DayClinic::Period::of(QDate(2009, 1, 5));
+        f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr) VALUES "
+              "(7,1,1,'20081201','Halbtags (+)');");
+        f.run("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,pos_nr,liste) VALUES "
+              "(1,2,1,'20090116','Ganztags','Talt');");
+        f.run("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,pos_nr,liste) VALUES "
+              "(2,2,1,'20090106','00.0010','TarM');");
+        QVERIFY(f.ok);
+        QList<DayClinic::GridRow> rows = DayClinic::loadRows(&f.db, p);
+        QCOMPARE(rows.size(), 2); // the case with an exit date is not listed
+        QCOMPARE(rows.at(0).name, QStringLiteral("Heim"));
+        QVERIFY(!rows.at(0).doctor);
+        QVERIFY(rows.at(0).halfDays.at(18) && rows.at(0).halfDays.at(19));
+        QVERIFY(!rows.at(0).halfDays.at(2)); // a TARMED service marks no half day
+        QCOMPARE(rows.at(1).name, QStringLiteral("Muster"));
+        QVERIFY(rows.at(1).doctor);
+
+        rows[1].halfDays[2] = rows[1].halfDays[3] = true; // Tuesday, both halves, with "Arzt"
+        rows[0].halfDays[18] = false;                     // Friday of week two: only "N"
+        rows[0].halfDays[9] = true;                       // Friday of week one: only "N"
+        const DayClinic::SaveResult r = DayClinic::save(&f.db, p, rows);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.positions, 3);
+        QCOMPARE(r.fullDays, 1);
+        QCOMPARE(
+            r.report(),
+            QStringLiteral(" Speichern von 3 Leistungspositionen (davon 1 x ganztags) erfolgt. "));
+        QCOMPARE(f.services(), (QList<QStringList>{
+                                   {"1", "20090106", "Ganztags (+)", "95.00", "95.00", "Talt"},
+                                   {"2", "20090106", "00.0010", "", "", "TarM"},
+                                   {"2", "20090109", "Halbtags", "58.00", "58.00", "Talt"},
+                                   {"2", "20090116", "Halbtags", "58.00", "58.00", "Talt"},
+                               }));
+
+        // A write that fails leaves every service as it was.
+        const QList<QStringList> before = f.services();
+        f.run("CREATE TRIGGER tk_full BEFORE INSERT ON rechpos_1_vesk WHEN NEW.datum = '20090116' "
+              "BEGIN SELECT "
+              "RAISE(ABORT, 'voll'); END;");
+        rows[1].halfDays[2] = false;
+        const DayClinic::SaveResult failed = DayClinic::save(&f.db, p, rows);
+        QVERIFY(!failed.ok);
+        QVERIFY(failed.report().contains(QStringLiteral("nicht gespeichert")));
+        QCOMPARE(f.services(), before);
+
+        DayClinic::SaveResult one;
+        one.ok = true;
+        one.positions = 1;
+        QCOMPARE(one.report(), QStringLiteral(" Speichern von 1 Leistungsposition erfolgt. "));
+    }
+
+    // The window: the presence list written and read back carries its marks as ticks, so that
+    // saving the loaded grid writes them.
+    void presenceList()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        PListEdit *list = w.list();
+        QCOMPARE(list->numRows(), 3);
+        list->setChecked(2, 6, true);
+        list->setChecked(2, 7, true);
+        QVERIFY(w.saveToFile());
+        QVERIFY(QFileInfo::exists(f.folder.path()
+                                  + QStringLiteral("/Praesenzlisten_TK/2009_01_05.txt")));
+        QVERIFY(w.fill());
+        QVERIFY(!list->isChecked(2, 6));
+        QVERIFY(w.loadFromFile());
+        QCOMPARE(list->numRows(), 3);
+        QVERIFY(list->isChecked(2, 6) && list->isChecked(2, 7));
+        QVERIFY(w.save().ok);
+        QCOMPARE(f.services().size(), 1);
+        QCOMPARE(f.services().first().at(2), QStringLiteral("Ganztags"));
+        w.setEmitClosed(false);
+    }
+};
+
+VESK_TEST(TestDayClinic)
+#include "tst_dayclinic.moc"

@@ -1,0 +1,242 @@
+// The ESR record and camt.054 reader: the bank's sample pair, cut files, what is not a payment.
+#include "esrfile.h"
+#include "pinifile.h"
+#include "testsupport.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray esrSample(const QString &name)
+{
+    QFile f(TestSupport::sharedDir() + QStringLiteral("/samples/esr/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList esrKeys(const EsrFile &file)
+{
+    QStringList keys;
+    for (const EsrRecord &r : file.records)
+        keys << r.reference + QLatin1Char(' ') + QString::number(r.rappen) + QLatin1Char(' ')
+                    + r.date + QLatin1Char(' ') + QString::number(r.kind);
+    keys.sort();
+    return keys;
+}
+
+// One camt.054 entry with one transaction.
+QByteArray camtEntry(const QString &entryAttrs, const QString &amount, const QString &reference,
+                     const QString &currency = QStringLiteral("CHF"))
+{
+    return QStringLiteral(
+               "<Ntry><Amt Ccy=\"%2\">%1</Amt>%3<ValDt><Dt>2024-03-05</Dt></ValDt>"
+               "<NtryDtls><TxDtls><Refs><AcctSvcrRef>B1</AcctSvcrRef></Refs><Amt "
+               "Ccy=\"%2\">%1</Amt>"
+               "<RmtInf><Strd><CdtrRefInf><Ref>%4</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>"
+               "</NtryDtls></Ntry>")
+        .arg(amount, currency, entryAttrs, reference)
+        .toUtf8();
+}
+
+QByteArray camtDocument(const QByteArray &entries)
+{
+    return "<?xml version=\"1.0\"?><Document "
+           "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\">"
+           "<BkToCstmrDbtCdtNtfctn><Ntfctn>"
+           + entries + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+}
+
+const char kEsrRef[] = "000000000000000000012340008";
+
+} // namespace
+
+class TestEsrFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The record file and its camt twin: the same 19 payments of 20171009, 4656.20 in all.
+    void samplePair()
+    {
+        const EsrFile v11 = parseEsrData(esrSample(QStringLiteral("Testfile1_0.v11")));
+        const EsrFile camt = parseEsrData(esrSample(QStringLiteral("Testfile1_1.xml")));
+        QCOMPARE(v11.format, EsrFile::RecordFile);
+        QCOMPARE(camt.format, EsrFile::Camt054);
+        for (const EsrFile *f : {&v11, &camt}) {
+            QCOMPARE(f->error, QString());
+            QCOMPARE(f->records.size(), 19);
+            QVERIFY2(f->notUnderstood.isEmpty(),
+                     qPrintable(f->notUnderstood.join(QLatin1Char('\n'))));
+            QVERIFY(f->hasTotal);
+            QCOMPARE(f->totalRappen, qint64(465620));
+            QCOMPARE(f->totalCount, 19);
+            QCOMPARE(f->totalMismatch(), QString());
+            qint64 sum = 0;
+            for (const EsrRecord &r : f->records) {
+                QCOMPARE(r.date, QStringLiteral("20171009"));
+                QCOMPARE(r.participant, QStringLiteral("010062182"));
+                sum += r.rappen;
+            }
+            QCOMPARE(sum, qint64(465620));
+        }
+        QCOMPARE(esrKeys(v11), esrKeys(camt));
+        QCOMPARE(v11.records.first().position, QStringLiteral("1"));
+        QCOMPARE(camt.records.first().bankReference, QStringLiteral("8778525"));
+        QVERIFY(v11.digest != camt.digest);
+    }
+
+    // A file that lost lines, or whose total was changed, is reported as not agreeing.
+    void cutFiles()
+    {
+        QList<QByteArray> lines = esrSample(QStringLiteral("Testfile1_0.v11")).split('\n');
+        QVERIFY(lines.size() > 19);
+        lines.removeAt(3);
+        const EsrFile cut = parseEsrData(lines.join('\n'));
+        QCOMPARE(cut.records.size(), 18);
+        QVERIFY(cut.totalMismatch().contains(QStringLiteral("4656.20")));
+
+        QByteArray camt = esrSample(QStringLiteral("Testfile1_1.xml"));
+        const int tx = camt.lastIndexOf("<TxDtls>");
+        const int end = camt.indexOf("</TxDtls>", tx) + int(qstrlen("</TxDtls>"));
+        camt.remove(tx, end - tx);
+        QVERIFY(!parseEsrData(camt).totalMismatch().isEmpty());
+    }
+
+    // Codes, amounts, dates and the configured positions of record lines.
+    void recordLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("rappen");
+        QTest::addColumn<QString>("date");
+        const QString ref = QLatin1String(kEsrRef);
+        auto line
+            = [&](const QString &code, const QString &amount, const QString &date) -> QString {
+            return code + QStringLiteral("010062182") + ref + amount + QStringLiteral("0000  0000")
+                   + date + date + date + QStringLiteral("9999999950000000000000000");
+        };
+        QTest::newRow("credit") << line("002", "0000005000", "040226") << 1
+                                << int(EsrRecord::Credit) << qint64(5000) << "20040226";
+        QTest::newRow("50 Rappen") << line("002", "0000000050", "171009") << 1
+                                   << int(EsrRecord::Credit) << qint64(50) << "20171009";
+        QTest::newRow("reversal") << line("005", "0000001000", "171009") << 1
+                                  << int(EsrRecord::Reversal) << qint64(1000) << "20171009";
+        QTest::newRow("correction") << line("008", "0000001000", "171009") << 1
+                                    << int(EsrRecord::Correction) << qint64(1000) << "20171009";
+        QTest::newRow("other code")
+            << line("003", "0000001000", "171009") << 0 << 0 << qint64(0) << "";
+        QTest::newRow("no date") << line("002", "0000001000", "171399") << 0 << 0 << qint64(0)
+                                 << "";
+        QTest::newRow("amount with blanks")
+            << line("002", "00000 1000", "171009") << 0 << 0 << qint64(0) << "";
+        QTest::newRow("short line") << QStringLiteral("00201006218") << 0 << 0 << qint64(0) << "";
+    }
+    void recordLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, records);
+        const EsrFile f = parseEsrData((line + QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(f.records.size(), records);
+        QCOMPARE(f.notUnderstood.size(), 1 - records);
+        QVERIFY(!f.hasTotal);
+        if (records) {
+            QFETCH(int, kind);
+            QFETCH(qint64, rappen);
+            QFETCH(QString, date);
+            QCOMPARE(int(f.records.first().kind), kind);
+            QCOMPARE(f.records.first().rappen, rappen);
+            QCOMPARE(f.records.first().date, date);
+            QCOMPARE(f.records.first().reference, QLatin1String(kEsrRef));
+        }
+    }
+
+    // The positions of group "ESR-Dateien": the code field's last character; bad values keep
+    // the defaults; "SearchBillNumber" is noted and removed.
+    void layoutFromIni()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("vesk.ini"));
+        {
+            PIniFile ini(path);
+            ini.setGroup(QStringLiteral("ESR-Dateien"));
+            ini.writeEntry(QStringLiteral("Transaktionsart"), QStringLiteral("1(3)"));
+            ini.writeEntry(QStringLiteral("Betrag"), QStringLiteral("40 10"));
+            ini.writeEntry(QStringLiteral("Code-Gutschrift"), QStringLiteral("22"));
+        }
+        PIniFile ini(path);
+        const EsrLayout l = EsrLayout::fromIni(ini);
+        QCOMPARE(l.codeColumn, 1);
+        QCOMPARE(l.codeLength, 3);
+        QCOMPARE(l.amountColumn, 40);
+        const QString line = QStringLiteral("002010062182") + QLatin1String(kEsrRef)
+                             + QStringLiteral("00000050000000  0000171009171009171009");
+        QVERIFY(
+            parseEsrData(line.toLatin1(), l).records.isEmpty()); // "22" never matches one character
+        EsrLayout plain;
+        const EsrFile marked = parseEsrData("SearchBillNumber" + line.toLatin1(), plain);
+        QVERIFY(marked.searchBillNumber);
+        QCOMPARE(marked.records.size(), 1);
+        QCOMPARE(marked.records.first().rappen, qint64(5000));
+    }
+
+    // camt entries: reversals are booked as such; debits, pending entries, other currencies and
+    // references that are no ESR references are reported; the value date with its zone books
+    // the day.
+    void camtEntries()
+    {
+        const QString ref = QLatin1String(kEsrRef);
+        QByteArray entries;
+        entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "100.5", ref);
+        entries += camtEntry("<CdtDbtInd>DBIT</CdtDbtInd><RvslInd>true</RvslInd><Sts>BOOK</Sts>",
+                             "40", ref);
+        entries += camtEntry("<CdtDbtInd>DBIT</CdtDbtInd><Sts>BOOK</Sts>", "7", ref);
+        entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>PDNG</Sts>", "8", ref);
+        entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "9", ref,
+                             QStringLiteral("EUR"));
+        entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "10", ref.left(26));
+        entries.replace("<Dt>2024-03-05</Dt>", "<Dt>2024-03-05+01:00</Dt>");
+        const EsrFile f = parseEsrData(camtDocument(entries));
+        QCOMPARE(f.format, EsrFile::Camt054);
+        QCOMPARE(f.records.size(), 2);
+        QCOMPARE(f.records.at(0).kind, EsrRecord::Credit);
+        QCOMPARE(f.records.at(0).rappen, qint64(10050));
+        QCOMPARE(f.records.at(0).date, QStringLiteral("20240305"));
+        QCOMPARE(f.records.at(1).kind, EsrRecord::Reversal);
+        QCOMPARE(f.records.at(1).rappen, qint64(4000));
+        QCOMPARE(f.notUnderstood.size(), 4);
+        QCOMPARE(f.totalMismatch(), QString());
+
+        QVERIFY(!parseEsrData(camtDocument("<Ntry><Amt>1</Amt")).error.isEmpty());
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("rappen");
+        QTest::newRow("whole") << "150" << true << qint64(15000);
+        QTest::newRow("one decimal") << "21.2" << true << qint64(2120);
+        QTest::newRow("no francs") << ".50" << true << qint64(50);
+        QTest::newRow("comma and apostrophe") << "1'234,05" << true << qint64(123405);
+        QTest::newRow("negative") << "-0.05" << true << qint64(-5);
+        QTest::newRow("three decimals") << "1.005" << false << qint64(0);
+        QTest::newRow("letters") << "12a" << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+    }
+    void amounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, rappen);
+        bool good = !ok;
+        QCOMPARE(EsrAmounts::parse(text, &good), rappen);
+        QCOMPARE(good, ok);
+        if (ok)
+            QCOMPARE(EsrAmounts::parse(EsrAmounts::text(rappen)), rappen);
+    }
+};
+
+VESK_TEST(TestEsrFile)
+#include "tst_esrfile.moc"

@@ -1,0 +1,133 @@
+// The individual payment slip: reference, amount, payee and payer lines, and the drawn page.
+#include "esrfile.h"
+#include "individualslip.h"
+#include "numbers.h"
+#include "paymentsliplayout.h"
+#include "pdfreadback.h"
+#include "sliplayoutfile.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+class TestIndividualSlip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void references_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("first26");
+        const QString r26 = QStringLiteral("12345678901234567890123456");
+        QTest::newRow("26 digits") << r26 << r26;
+        QTest::newRow("27 with check digit") << r26 + QStringLiteral("7") << r26;
+        QTest::newRow("28: last, then first dropped")
+            << QStringLiteral("9") + r26 + QStringLiteral("8") << r26;
+        QTest::newRow("3 digits") << QStringLiteral(" 123 ")
+                                  << QString(23, QLatin1Char('0')) + QStringLiteral("123");
+    }
+    void references()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, first26);
+        const QString full = IndividualSlip::fullReference(typed);
+        QCOMPARE(full.left(26), first26);
+        QCOMPARE(full.right(1), QString::number(esrCheckDigit(first26)));
+    }
+
+    // A new reference: customer digits, time, invoice number at 19 to 25, "0"; a second apart only
+    // the time differs.
+    void newReference()
+    {
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(1700000000);
+        const QString a
+            = IndividualSlip::newReference(QStringLiteral("12345"), t, QStringLiteral("1234"));
+        const QString b = IndividualSlip::newReference(QStringLiteral("12345"), t.addSecs(1),
+                                                       QStringLiteral("1234"));
+        QCOMPARE(a.size(), 26);
+        QCOMPARE(a.left(8), QStringLiteral("01234500"));
+        QCOMPARE(a.mid(18, 8), QStringLiteral("00012340"));
+        QCOMPARE(IndividualSlip::newReference(QString(), t, QStringLiteral("1")).left(8),
+                 QStringLiteral("00000000"));
+        QCOMPARE(a.left(8) + a.mid(18), b.left(8) + b.mid(18));
+        QVERIFY(a.mid(8, 10) != b.mid(8, 10));
+    }
+
+    // "150" is 150 francs on the slip, not 1.50; what is no amount is refused.
+    void amounts()
+    {
+        IndividualSlip::Fields f;
+        f.amount = QStringLiteral("150");
+        f.reference = QStringLiteral("123");
+        f.participant = QStringLiteral("010012341");
+        QString error;
+        const SlipSamplePage::PageData d = IndividualSlip::pageData(f, &error);
+        QCOMPARE(error, QString());
+        QCOMPARE(d.francs, QStringLiteral("150"));
+        QCOMPARE(d.rappen, QStringLiteral("00"));
+        QVERIFY(d.codingLine.startsWith(QStringLiteral("010000015000")));
+        QVERIFY(d.codingLine.endsWith(QStringLiteral("+ 010012341>")));
+        QCOMPARE(IndividualSlip::amountText(QStringLiteral("21.2")), QStringLiteral("21.20"));
+        f.amount = QStringLiteral("15o");
+        IndividualSlip::pageData(f, &error);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(IndividualSlip::amountText(QStringLiteral("-5")), QString());
+    }
+
+    void names()
+    {
+        // 8 + 1 + 14 + 1 + 19 = 43 characters: the initial; 29 characters: in full.
+        QCOMPARE(IndividualSlip::recipientName(QStringLiteral("Dr. med."),
+                                               QStringLiteral("Hans-Friedrich"),
+                                               QStringLiteral("Muster-Beispielmann")),
+                 QStringLiteral("Dr. med. H. Muster-Beispielmann"));
+        QCOMPARE(IndividualSlip::recipientName(QStringLiteral("Dr. med."), QStringLiteral("Hans"),
+                                               QStringLiteral("Muster-Beispiel")),
+                 QStringLiteral("Dr. med. Hans Muster-Beispiel"));
+        QCOMPARE(IndividualSlip::recipientName(QString(), QString(), QStringLiteral("Praxis")),
+                 QStringLiteral("Praxis"));
+        QCOMPARE(IndividualSlip::payerLines(QString(), QStringLiteral("Anna"), QString(),
+                                            QStringLiteral("Heim"), QString(), QString(),
+                                            QStringLiteral("Postfach 12"), QStringLiteral("3000"),
+                                            QStringLiteral("Bern"), true),
+                 (QStringList{"A. Heim", "Postfach 12", "3000 Bern"}));
+        QCOMPARE(IndividualSlip::payerLines(
+                     QStringLiteral("Frau"), QStringLiteral("Anna"), QStringLiteral("Muster"),
+                     QString(), QStringLiteral("c/o X"), QString(), QStringLiteral("12"),
+                     QStringLiteral("3000"), QStringLiteral("Bern"), true),
+                 (QStringList{"Frau A. Muster", "c/o X", "Postfach 12", "3000 Bern"}));
+        QCOMPARE(IndividualSlip::payerLines(QString(), QString(), QStringLiteral("Muster"),
+                                            QString(), QString(), QString(), QStringLiteral("12"),
+                                            QString(), QString(), false),
+                 (QStringList{"Muster", "12"}));
+    }
+
+    // The page carries the payer's lines, the amount and the reference.
+    void drawnPage()
+    {
+        IndividualSlip::Fields f;
+        f.amount = QStringLiteral("42.50");
+        f.reference = QStringLiteral("123");
+        f.bankLines = QStringList{QStringLiteral("Beispielbank"), QString(), QString()};
+        f.recipientName = QStringLiteral("Dr. Hans Beispiel");
+        f.payerLines
+            = QStringList{QStringLiteral("A. Muster"), QString(), QStringLiteral("3000 Bern")};
+        f.participant = QStringLiteral("010012341");
+        QString error;
+        const SlipSamplePage::PageData d = IndividualSlip::pageData(f, &error);
+        QCOMPARE(d.payerLines, (QStringList{"A. Muster", "3000 Bern"}));
+        const QStringList standard = SlipLayoutFile::standardList().split(QLatin1Char(',')).mid(2);
+        const QByteArray pdf
+            = SlipSamplePage::draw(PaymentSlipLayout::fromValues(standard), d, true, false);
+        QVERIFY(pdf.startsWith("%PDF"));
+        const PdfReadBack::Pdf read(pdf);
+        QVERIFY(read.isValid());
+        const QString text = read.text(0);
+        QVERIFY2(text.contains(QStringLiteral("A. Muster")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Beispielbank")));
+    }
+};
+
+VESK_TEST(TestIndividualSlip)
+#include "tst_individualslip.moc"

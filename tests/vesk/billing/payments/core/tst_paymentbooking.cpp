@@ -1,0 +1,505 @@
+// Booking payment files into the payments list and saving it, on a practice database whose
+// invoices the program made.
+#include "billedservicesclip.h"
+#include "billingfixture.h"
+#include "esrfile.h"
+#include "esrreference.h"
+#include "invoicemaking.h"
+#include "invoiceseries.h"
+#include "paymentbooking.h"
+#include "paymentstore.h"
+#include "testsupport.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray paymentSample(const QString &name)
+{
+    QFile f(TestSupport::sharedDir() + QStringLiteral("/samples/esr/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A v11 record line.
+QString paymentLine(const QString &code, const QString &reference, qint64 rappen,
+                    const QString &yymmdd)
+{
+    return code + QStringLiteral("010062182") + reference
+           + QString::number(rappen).rightJustified(10, QLatin1Char('0'))
+           + QStringLiteral("0000  0000") + yymmdd + yymmdd + yymmdd
+           + QStringLiteral("9999999950000000000000000");
+}
+
+QString paymentTotal(qint64 rappen, int count, const QString &code = QStringLiteral("999"))
+{
+    return code + QStringLiteral("010062182999999999999999999999999999")
+           + QString::number(rappen).rightJustified(12, QLatin1Char('0'))
+           + QString::number(count).rightJustified(12, QLatin1Char('0')) + QStringLiteral("171009");
+}
+
+} // namespace
+
+// Invoice 1 made by the program; further invoices are copies of its archive rows with their
+// own number, coding line and reference.
+class PaymentsFixture : public BillingFixture
+{
+public:
+    PaymentsFixture()
+    {
+        if (!isValid())
+            return;
+        const InvoiceMakeResult made = makeInvoice(request(QStringLiteral("1"), openCase()));
+        m_ok = made.ok;
+    }
+    bool ok() const { return m_ok; }
+    QString firstReference()
+    {
+        return PaymentStore::referenceOfCodingLine(
+            value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
+    }
+    bool addInvoice(int nr, const QString &reference, qint64 rappen)
+    {
+        const QString n = QString::number(nr);
+        const QString line = Esr::codingLine(QStringLiteral("01"), EsrAmounts::text(rappen),
+                                             reference, QStringLiteral("010062182"));
+        return exec(QStringLiteral("INSERT INTO r_vesk SELECT * FROM r_vesk WHERE nr = 1;"))
+               && exec(QStringLiteral("UPDATE r_vesk SET nr = ?, esr = ? WHERE rowid = (SELECT "
+                                      "MAX(rowid) FROM r_vesk);"),
+                       {n, line})
+               && exec(QStringLiteral(
+                   "INSERT INTO r_zahler_1_vesk SELECT * FROM r_zahler_1_vesk WHERE r_nr = 1;"))
+               && exec(QStringLiteral("UPDATE r_zahler_1_vesk SET r_nr = ? WHERE rowid = (SELECT "
+                                      "MAX(rowid) FROM r_zahler_1_vesk);"),
+                       {n})
+               && exec(QStringLiteral("INSERT INTO r_patienten_1_vesk SELECT * FROM "
+                                      "r_patienten_1_vesk WHERE r_nr = 1;"))
+               && exec(QStringLiteral("UPDATE r_patienten_1_vesk SET r_nr = ? WHERE rowid = "
+                                      "(SELECT MAX(rowid) FROM r_patienten_1_vesk);"),
+                       {n});
+    }
+    // The invoices paid by the bank's sample file, numbered from 2.
+    bool addSampleInvoices()
+    {
+        const EsrFile f = parseEsrData(paymentSample(QStringLiteral("Testfile1_0.v11")));
+        int nr = 2;
+        for (const EsrRecord &r : f.records) {
+            if (!addInvoice(nr++, r.reference, r.rappen))
+                return false;
+        }
+        return f.records.size() == 19;
+    }
+    QList<PaymentRow> paymentRows(const QList<QStringList> &list)
+    {
+        QList<PaymentRow> rows;
+        for (const QStringList &v : list)
+            rows << paymentRowFromValues(v);
+        return rows;
+    }
+    // Saves what the booking changed, as the payments window does.
+    bool saveBooked(const QList<QStringList> &list, const QList<PaymentRow> &rows,
+                    PaymentLedger *ledger, QString *error)
+    {
+        QList<PaymentEdit> edits;
+        for (int i = 0; i < rows.size(); ++i) {
+            PaymentEdit e;
+            e.number = rows.at(i).number;
+            e.before = PaymentState::fromValues(list.at(i));
+            e.after = e.before;
+            e.after.paid = rows.at(i).paid == 0 && e.before.paid.isEmpty()
+                               ? QString()
+                               : EsrAmounts::text(rows.at(i).paid);
+            e.after.paidDate = rows.at(i).paidDate;
+            e.after.ok = rows.at(i).paid >= rows.at(i).amount;
+            edits << e;
+        }
+        return PaymentStore::save(db(), edits, ledger, error);
+    }
+
+private:
+    bool m_ok = false;
+};
+
+class TestPaymentBooking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The sample file and its camt twin each book the same 19 payments; saved, a second import
+    // of either (or of the twin) books nothing more.
+    void samplePairBooksOnce()
+    {
+        for (const QString &first :
+             {QStringLiteral("Testfile1_0.v11"), QStringLiteral("Testfile1_1.xml")}) {
+            PaymentsFixture f;
+            QVERIFY(f.ok());
+            QVERIFY(f.addSampleInvoices());
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::open());
+            QCOMPARE(list.size(), 20);
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            const BookingResult r
+                = PaymentBooking::book(parseEsrData(paymentSample(first)), first, rows, ledger);
+            QCOMPARE(r.refused, QString());
+            QCOMPARE(r.applied.size(), 19);
+            QVERIFY(r.unmatched.isEmpty());
+            QString error;
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE bezahlt_ok = '1' "
+                                            "AND bezahlt_datum = '20171009';")),
+                     QStringLiteral("19"));
+            QCOMPARE(f.value(QStringLiteral(
+                         "SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
+                     QStringLiteral("465620"));
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;"))
+                         .count(QLatin1Char('.')),
+                     1);
+            // The invoices and the applied payments stay as they are; a twin file is noted as read.
+            const QString invoicesAndPayments = QStringLiteral("SELECT * FROM r_vesk ORDER BY nr;");
+            const QList<QStringList> invoices = f.rows(invoicesAndPayments);
+            const QList<QStringList> payments
+                = f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk ORDER BY rowid;"));
+            QCOMPARE(payments.size(), 19);
+
+            for (const QString &again :
+                 {QStringLiteral("Testfile1_0.v11"), QStringLiteral("Testfile1_1.xml")}) {
+                const QList<QStringList> all = PaymentStore::load(f.db(), PaymentSelection::all());
+                QList<PaymentRow> rows2 = f.paymentRows(all);
+                PaymentLedger ledger2;
+                QVERIFY(PaymentStore::loadLedger(f.db(), &ledger2));
+                const BookingResult r2 = PaymentBooking::book(parseEsrData(paymentSample(again)),
+                                                              again, rows2, ledger2);
+                QVERIFY(r2.applied.isEmpty());
+                if (again == first)
+                    QVERIFY(!r2.refused.isEmpty());
+                else
+                    QCOMPARE(r2.alreadyBooked.size(), 19);
+                QVERIFY(f.saveBooked(all, rows2, &ledger2, &error));
+                QCOMPARE(f.rows(invoicesAndPayments), invoices);
+                QCOMPARE(f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk ORDER BY rowid;")),
+                         payments);
+            }
+        }
+    }
+
+    // Partial payments on two dates, an over-payment, a reversal, a correction, two payments on
+    // one day, an unknown reference and one found by the invoice number inside its reference.
+    void bookingCases()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString base = f.firstReference();
+        QCOMPARE(base.size(), 27);
+        QCOMPARE(PaymentBooking::invoiceNumberOf(base), QStringLiteral("1"));
+        // References as the writer makes them for invoices 2 to 5: customer digits, time, number.
+        auto ref = [&](int nr) {
+            return Esr::referenceNumber(QString(), QDateTime::fromSecsSinceEpoch(1700000000 + nr),
+                                        QString::number(nr));
+        };
+        for (int nr = 2; nr <= 5; ++nr)
+            QVERIFY(f.addInvoice(nr, ref(nr), 10000));
+        // Invoice 6's reference differs from the slip the patient paid with, but for the time
+        // digits.
+        QVERIFY(f.addInvoice(6, ref(6), 10000));
+        const QString paidWith6 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1600000000), QStringLiteral("6"));
+
+        QStringList lines
+            = {paymentLine("002", ref(2), 4000, "240301"),
+               paymentLine("002", ref(3), 12000, "240301"),
+               paymentLine("002", ref(4), 10000, "240301"),
+               paymentLine("002", ref(5), 3000, "240301"),
+               paymentLine("002", ref(5), 3000, "240301"),
+               paymentLine("002", paidWith6, 10000, "240301"),
+               paymentLine("002", QStringLiteral("999999999999999999999999999"), 500, "240301")};
+        qint64 total = 4000 + 12000 + 10000 + 3000 + 3000 + 10000 + 500;
+        QString file
+            = lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + paymentTotal(total, lines.size());
+
+        QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<PaymentRow> rows = f.paymentRows(list);
+        PaymentLedger ledger;
+        BookingResult r = PaymentBooking::book(parseEsrData(file.toLatin1()),
+                                               QStringLiteral("a.v11"), rows, ledger);
+        QCOMPARE(r.refused, QString());
+        QCOMPARE(r.applied.size(), 6);
+        QCOMPARE(r.unmatched.size(), 1);
+        QCOMPARE(r.byInvoiceNumber.size(), 1);
+        QVERIFY(r.report(QStringLiteral("a.v11")).contains(QStringLiteral("Rechnung Nr. 6")));
+        auto row = [&](int nr) { return rows.at(nr - 1); };
+        QCOMPARE(row(2).paid, qint64(4000));
+        QCOMPARE(row(3).paid, qint64(12000));
+        QCOMPARE(row(5).paid, qint64(6000)); // two payments on one day both count
+        QCOMPARE(row(6).paid, qint64(10000));
+        QString error;
+        QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+
+        // Next day: the rest of invoice 2, a reversal of invoice 4, a correction on invoice 5.
+        lines = QStringList{paymentLine("002", ref(2), 6000, "240305"),
+                            paymentLine("008", ref(5), 4000, "240305")};
+        QString second = lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + paymentTotal(10000, 2)
+                         + QLatin1Char('\n') + paymentLine("005", ref(4), 10000, "240305")
+                         + QLatin1Char('\n') + paymentTotal(10000, 1, QStringLiteral("995"));
+        list = PaymentStore::load(f.db(), PaymentSelection::all());
+        rows = f.paymentRows(list);
+        r = PaymentBooking::book(parseEsrData(second.toLatin1()), QStringLiteral("b.v11"), rows,
+                                 ledger);
+        QCOMPARE(r.refused, QString());
+        QCOMPARE(r.applied.size(), 3);
+        QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        auto stored = [&](int nr) {
+            return f
+                .rows(
+                    QStringLiteral(
+                        "SELECT bezahlt_betrag,bezahlt_datum,bezahlt_ok FROM r_vesk WHERE nr = %1;")
+                        .arg(nr))
+                .value(0);
+        };
+        QCOMPARE(stored(2), (QStringList{"100.00", "20240305", "1"}));
+        QCOMPARE(stored(3), (QStringList{"120.00", "20240301", "1"}));
+        QCOMPARE(stored(4), (QStringList{"0.00", "20240305", ""}));
+        QCOMPARE(stored(5), (QStringList{"100.00", "20240305", "1"}));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
+                 QStringLiteral("9"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk;")),
+                 QStringLiteral("2"));
+        // The open list: over-paid 3 and paid 2, 5, 6 are gone; 1 and reversed 4 stay.
+        QStringList open;
+        for (const QStringList &v : PaymentStore::load(f.db(), PaymentSelection::open()))
+            open << v.at(PaymentColumns::Number) + QLatin1Char(':') + v.at(PaymentColumns::Open);
+        QCOMPARE(open.size(), 2);
+        QCOMPARE(open.at(1), QStringLiteral("4:100.00"));
+    }
+
+    // A file whose records do not reach its total books nothing.
+    void cutFileBooksNothing()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addSampleInvoices());
+        QList<QByteArray> lines = paymentSample(QStringLiteral("Testfile1_0.v11")).split('\n');
+        lines.removeAt(5);
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        const QList<PaymentRow> before = rows;
+        PaymentLedger ledger;
+        const BookingResult r = PaymentBooking::book(parseEsrData(lines.join('\n')),
+                                                     QStringLiteral("cut.v11"), rows, ledger);
+        QVERIFY(r.refused.contains(QStringLiteral("unvollständig")));
+        QVERIFY(r.applied.isEmpty());
+        QVERIFY(ledger.pendingRecords().isEmpty() && ledger.pendingFiles().isEmpty());
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i).paid, before.at(i).paid);
+    }
+
+    // Saving writes only the payment columns the user changed, the sending state by its pairs,
+    // and leaves every other column byte for byte.
+    void saveKeepsOtherColumns()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addInvoice(2, f.firstReference(), 4250));
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE r_vesk SET protect = '2', bezahlt_ok = NULL, storno = '0' WHERE nr = 2;")));
+        const QString otherColumns
+            = QStringLiteral("SELECT "
+                             "nr,esr,release,ref,datum_uhr,art,kopie,vergart,pat_nr,pat_fallnr,"
+                             "gesamt_betrag,anz_betrag,"
+                             "anz_datum,tarmed_al_betrag,tarmed_tl_betrag,mwst1,mwst2,mwst3,quote("
+                             "storno),typeof(nr) FROM r_vesk ORDER BY nr;");
+        const QList<QStringList> before = f.rows(otherColumns);
+        const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::open());
+        QCOMPARE(list.size(), 2); // bezahlt_ok NULL is open
+        const QStringList row2 = list.at(1);
+        QCOMPARE(row2.at(PaymentColumns::Amount), QStringLiteral("42.50"));
+        QCOMPARE(row2.at(PaymentColumns::Sent), QString());
+        PaymentEdit e;
+        e.number = QStringLiteral("2");
+        e.before = PaymentState::fromValues(row2);
+        e.after = e.before;
+        e.after.paid = QStringLiteral("150");
+        e.after.paidDate = QStringLiteral("20240301");
+        e.after.reminder = QStringLiteral("2");
+        e.after.sent = true;
+        PaymentLedger ledger;
+        QString error;
+        QVERIFY2(PaymentStore::save(f.db(), {e}, &ledger, &error), qPrintable(error));
+        QCOMPARE(f.rows(otherColumns), before);
+        QCOMPARE(f.rows(QStringLiteral(
+                            "SELECT bezahlt_betrag,bezahlt_datum,mahnung,protect,quote(bezahlt_ok) "
+                            "FROM r_vesk WHERE nr = 2;"))
+                     .value(0),
+                 (QStringList{"150.00", "20240301", "2", "3", "NULL"}));
+        e.before = e.after;
+        e.after.sent = false;
+        QVERIFY(PaymentStore::save(f.db(), {e}, &ledger, &error));
+        QCOMPARE(f.value(QStringLiteral("SELECT protect FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("2"));
+
+        // A failing row rolls back the whole save and says so.
+        PaymentEdit good = e;
+        good.before = e.after;
+        good.after = good.before;
+        good.after.storno = true;
+        PaymentEdit gone = good;
+        gone.number = QStringLiteral("77");
+        QVERIFY(!PaymentStore::save(f.db(), {good, gone}, &ledger, &error));
+        QVERIFY(error.contains(QStringLiteral("77")));
+        QCOMPARE(f.value(QStringLiteral("SELECT quote(storno) FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("'0'"));
+    }
+
+    // Selections: a name with a quote and the overdue bound compare as texts.
+    void selections()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addInvoice(2, f.firstReference(), 4250));
+        QVERIFY(f.exec(
+            QStringLiteral("UPDATE r_vesk SET datum_uhr = '01.02.2020 10:00:00' WHERE nr = 2;")));
+        const QDate today(2020, 3, 15);
+        QCOMPARE(PaymentStore::count(f.db(), PaymentSelection::overdue(30, today)), 1);
+        QCOMPARE(PaymentStore::count(
+                     f.db(), PaymentSelection::open().withinDates(QStringLiteral("20200101"),
+                                                                  QStringLiteral("20200201"))),
+                 1);
+        QCOMPARE(PaymentStore::count(f.db(), PaymentSelection::open().withinDates(
+                                                 QString(), QStringLiteral("20200131"))),
+                 0);
+        // An invoice the patient pays has no archived payer row; it is listed all the same.
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_zahler_1_vesk;")),
+                 QStringLiteral("2"));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM r_zahler_1_vesk WHERE r_nr = 2;")));
+        QCOMPARE(PaymentStore::load(f.db(), PaymentSelection::all()).size(), 2);
+    }
+
+    // The search binds what the user typed: a quote in a name, wildcards taken literally,
+    // numbers and amounts compared as numbers, a service range listing each invoice once.
+    void search_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("unpaid, untouched")
+            << ""
+            << "" << int(PaymentSearch::Unpaid) << QStringList{"1", "2", "10"};
+        QTest::newRow("quote in name") << "patientName"
+                                       << "O'Brien" << int(PaymentSearch::All) << QStringList{"2"};
+        QTest::newRow("percent is a letter") << "patientName"
+                                             << "%" << int(PaymentSearch::All) << QStringList{};
+        QTest::newRow("payer anywhere")
+            << "payerName"
+            << "kranken" << int(PaymentSearch::All) << QStringList{"1", "2", "10"};
+        QTest::newRow("number from 2") << "numberFrom"
+                                       << "2" << int(PaymentSearch::All) << QStringList{"2", "10"};
+        QTest::newRow("amount >= 100 as a number")
+            << "amountFrom"
+            << "100" << int(PaymentSearch::All) << QStringList{"10"};
+        QTest::newRow("amount not a number") << "amountFrom"
+                                             << "abc" << int(PaymentSearch::All) << QStringList{};
+        QTest::newRow("services once")
+            << "serviceDateFrom"
+            << "20200101" << int(PaymentSearch::All) << QStringList{"1", "2", "10"};
+        QTest::newRow("payment date up to")
+            << "paymentDateTo"
+            << "20991231" << int(PaymentSearch::All) << QStringList{"10"};
+        QTest::newRow("paid") << ""
+                              << "" << int(PaymentSearch::Paid) << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, state);
+        QFETCH(QStringList, numbers);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addInvoice(2, f.firstReference(), 4250));
+        QVERIFY(f.addInvoice(10, f.firstReference(), 15000));
+        QVERIFY(f.exec(
+            QStringLiteral("UPDATE r_patienten_1_vesk SET name = 'O''Brien' WHERE r_nr = 2;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET gesamt_betrag = '150.00', bezahlt_datum = "
+                                      "'20240301' WHERE nr = 10;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_datum = '0' WHERE nr = 2;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE r_patienten_1_vesk SET zahl_firma_bez = 'Beispiel Krankenversicherung';")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk SELECT * FROM r_rechpos_1_vesk WHERE r_nr = 1;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk SELECT * FROM r_rechpos_1_vesk WHERE r_nr = 1;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET r_nr = 2 WHERE rowid IN (SELECT "
+                                      "rowid FROM r_rechpos_1_vesk WHERE r_nr = 1 LIMIT 3);")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk SELECT * FROM r_rechpos_1_vesk WHERE r_nr = 1;")));
+        QVERIFY(
+            f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET r_nr = 10 WHERE rowid IN (SELECT "
+                                  "rowid FROM r_rechpos_1_vesk WHERE r_nr = 1 LIMIT 3);")));
+        PaymentSearch search;
+        search.state = PaymentSearch::State(state);
+        QMap<QString, QString *> fields{
+            {"patientName", &search.patientName},         {"payerName", &search.payerName},
+            {"numberFrom", &search.numberFrom},           {"amountFrom", &search.amountFrom},
+            {"serviceDateFrom", &search.serviceDateFrom}, {"paymentDateTo", &search.paymentDateTo}};
+        if (!field.isEmpty())
+            *fields.value(field) = value;
+        QString error;
+        QStringList found;
+        for (const QStringList &v : PaymentStore::load(f.db(), search.selection(&error)))
+            found << v.at(PaymentColumns::Number);
+        QCOMPARE(found, numbers);
+        QCOMPARE(error.isEmpty(), value != QLatin1String("abc"));
+    }
+
+    // The series: a period of one day takes its whole day; "Bis" 01.01.1970 takes nothing; the
+    // not-sent series takes NULL, "", "0" and "2".
+    void series()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        for (int nr = 2; nr <= 5; ++nr)
+            QVERIFY(f.addInvoice(nr, f.firstReference(), 1000));
+        const QDate day(2024, 3, 5);
+        auto at = [&](const QTime &t) { return QDateTime(day, t).toSecsSinceEpoch(); };
+        const QList<qint64> refs = {at(QTime(0, 0)) - 1, at(QTime(0, 0)), at(QTime(23, 59, 59)),
+                                    at(QTime(23, 59, 59)) + 1, 5};
+        const QStringList protect = {"1", "2", "3", "", "0"};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET ref = ?, protect = ? WHERE nr = ?;"),
+                           {refs.at(i), protect.at(i), i + 1}));
+        }
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET protect = NULL WHERE nr = 4;")));
+        QCOMPARE(InvoiceSeries::periodNumbers(f.db(), day, day), (QList<qint64>{2, 3}));
+        QCOMPARE(InvoiceSeries::periodNumbers(f.db(), QDate(1970, 1, 1), QDate(1970, 1, 1)),
+                 QList<qint64>{});
+        QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), (QList<qint64>{2, 4, 5}));
+        // Marking all as sent keeps the two pairs apart.
+        QVERIFY(PaymentStore::markAllSent(f.db()));
+        QCOMPARE(f.rows(QStringLiteral("SELECT protect FROM r_vesk ORDER BY nr;")),
+                 (QList<QStringList>{{"1"}, {"3"}, {"3"}, {"1"}, {"1"}}));
+        QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), QList<qint64>{});
+    }
+
+    // The billed services of an invoice as the service window pastes them; an unknown invoice
+    // gives nothing.
+    void servicesToClipboard()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QStringList lines
+            = BilledServicesClip::text(f.db(), QStringLiteral(" 1 ")).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 5); // titles, three services, the end of the last line
+        QCOMPARE(lines.first().split(QLatin1Char('\t')).size(), 9);
+        QVERIFY(lines.last().isEmpty());
+        const QStringList first = lines.at(1).split(QLatin1Char('\t'));
+        QCOMPARE(first.size(), 9);
+        QCOMPARE(first.at(0), QString());
+        QCOMPARE(first.at(2), QStringLiteral("02.11.2026"));
+        QCOMPARE(first.at(4), QStringLiteral("00.0010"));
+        QCOMPARE(BilledServicesClip::text(f.db(), QStringLiteral("7")), QString());
+    }
+};
+
+VESK_TEST(TestPaymentBooking)
+#include "tst_paymentbooking.moc"

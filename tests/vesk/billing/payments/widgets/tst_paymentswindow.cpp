@@ -1,0 +1,172 @@
+// The payments window over a practice database: editing "Einbezahlt", booking a file into the
+// list, saving and importing it again.
+#include "billingfixture.h"
+#include "esrreference.h"
+#include "invoicemaking.h"
+#include "paymentswindow.h"
+#include "plistedit.h"
+#include "practiceglobals.h"
+
+#include "testregistry.h"
+
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+namespace C = PaymentColumns;
+
+// The window's list edited as the user's editor does: current cell, then the edit.
+void typeIntoPaymentsCell(PListEdit *list, int row, int dc, const QString &text)
+{
+    list->setCurrentIndex(list->model()->index(row, dc + 2));
+    list->setText(text);
+}
+
+// Answers the next question box with the given button.
+void answerPaymentsQuestion(QMessageBox::StandardButton button, QString *asked)
+{
+    QTimer::singleShot(0, [button, asked] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *asked = box->text();
+        box->button(button)->click();
+    });
+}
+
+} // namespace
+
+class TestPaymentsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        connectionSettings = ConnectionSettings();
+        connectionSettings.databaseFile = QStringLiteral("praxis.db");
+    }
+    void cleanup() { connectionSettings = ConnectionSettings(); }
+
+    // "Offen" and "Ok" follow "Einbezahlt" by one rule; saving writes the amount with two
+    // decimals.
+    void paidEdits_data()
+    {
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("exactly") << "54.40"
+                                 << "0.00" << true;
+        QTest::newRow("more") << "60"
+                              << "-5.60" << true;
+        QTest::newRow("less") << "50.4"
+                              << "4.00" << false;
+    }
+    void paidEdits()
+    {
+        QFETCH(QString, paid);
+        QFETCH(QString, open);
+        QFETCH(bool, ok);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::open()));
+        PListEdit *list = w.list();
+        QCOMPARE(list->numRows(), 1);
+        const QString amount = list->cellText(0, C::Amount);
+        QCOMPARE(list->cellText(0, C::Open), amount);
+        typeIntoPaymentsCell(list, 0, C::Paid, paid);
+        QCOMPARE(list->cellText(0, C::Open), open);
+        QCOMPARE(list->isChecked(0, C::Ok), ok);
+        QVERIFY(w.hasUnsavedChanges());
+        QVERIFY(w.save());
+        QVERIFY(!w.hasUnsavedChanges());
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 EsrAmounts::text(EsrAmounts::parse(paid)));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 1;")),
+                 ok ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // A file booked into the list marks and colours the row; saved, the same file books nothing
+    // again, also after the list was filled anew.
+    void bookSaveAndImportAgain()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString esr = f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;"));
+        const QString reference = PaymentStore::referenceOfCodingLine(esr);
+        const qint64 due = PaymentStore::amountOfCodingLine(esr);
+        const QString record = QStringLiteral("002010012341") + reference
+                               + QString::number(due - 1000).rightJustified(10, QLatin1Char('0'))
+                               + QStringLiteral("0000000001240301240301240301");
+        const QString path = QFileInfo(f.file()).absolutePath() + QStringLiteral("/partial.v11");
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(record.toLatin1());
+        QVERIFY(file.commit());
+
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        const QString report = w.readFiles({path});
+        QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht")), qPrintable(report));
+        PListEdit *list = w.list();
+        QCOMPARE(list->cellText(0, C::PaidDate), QStringLiteral("01.03.2024"));
+        QCOMPARE(list->cellText(0, C::Open), QStringLiteral("10.00"));
+        QVERIFY(!list->isChecked(0, C::Ok));
+        QCOMPARE(list->changedLines(), QList<int>{0});
+        QVERIFY(w.save());
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QVERIFY(w.readFiles({path}).contains(QStringLiteral("bereits eingelesen")));
+        QVERIFY(list->changedLines().isEmpty());
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 EsrAmounts::text(due - 1000));
+        w.setEmitClosed(false);
+    }
+
+    // Refilling with unsaved edits asks: "Abbrechen" keeps the list and its edits, "Nein" drops
+    // them, "Ja" saves them first.
+    void refillAsks()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        PListEdit *list = w.list();
+        typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("10"));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Cancel, &asked);
+        QVERIFY(!w.fill(PaymentSelection::open()));
+        QVERIFY(asked.contains(QStringLiteral("noch nicht gespeichert")));
+        QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("10"));
+        QVERIFY(w.hasUnsavedChanges());
+
+        bool refused = false;
+        connect(&w, &PaymentsWindow::closeRefused, this, [&refused] { refused = true; });
+        answerPaymentsQuestion(QMessageBox::Cancel, &asked);
+        w.askClose();
+        QVERIFY(refused);
+        QVERIFY(w.hasUnsavedChanges());
+
+        answerPaymentsQuestion(QMessageBox::No, &asked);
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QCOMPARE(list->cellText(0, C::Paid), QString());
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("0"));
+
+        typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("10"));
+        answerPaymentsQuestion(QMessageBox::Yes, &asked);
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("10.00"));
+        w.setEmitClosed(false);
+    }
+};
+
+VESK_TEST(TestPaymentsWindow)
+#include "tst_paymentswindow.moc"

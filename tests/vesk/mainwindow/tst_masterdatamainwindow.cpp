@@ -1,0 +1,99 @@
+// The master-data slots of the main window that work on its own windows: deleting a position of
+// the own-tariff list through its context menu.
+#include "listboxes.h"
+#include "mainwindowfixture.h"
+#include "pdatalist.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+
+#include <QMenu>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Chooses the entry of the next popup menu.
+void chooseInNextPopup(const QString &text)
+{
+    QTimer::singleShot(50, [text] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions()) {
+            if (a->text() == text) {
+                menu->close();
+                a->trigger();
+                return;
+            }
+        }
+        menu->close();
+    });
+}
+
+QStringList tariffNumbers(PDataList *list)
+{
+    QStringList out;
+    for (int r = 0; list && r < list->numRows(); ++r)
+        out << list->cellText(r, 0).trimmed();
+    return out;
+}
+
+} // namespace
+
+class MasterDataMainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A number with a quote is found and deleted after "Ja"; the row after it becomes current;
+    // deleting the last row leaves none selected; "Nein, abbrechen" keeps the position.
+    void deleteOwnTariffs()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec("INSERT INTO tarife_vesk VALUES ('A''1', 'Eins', '1', '1.00'), ('B2', 'Zwei', "
+                    "'2', '2.00'), "
+                    "('C3', 'Drei', '3', '3.00');");
+            QVERIFY(db.lastError().isEmpty());
+            db.close();
+        }
+        QList<int> answers{0, 1, 0};
+        QStringList asked;
+        const auto previous = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return answers.isEmpty() ? 1 : answers.takeFirst();
+        });
+        f.window->tarifeListShow();
+        auto *list = f.window->findChild<PDataList *>("tariffList");
+        QVERIFY(list);
+        QCOMPARE(tariffNumbers(list), (QStringList{"A'1", "B2", "C3"}));
+
+        chooseInNextPopup(QStringLiteral("Löschen"));
+        emit list->contextMenuRequested(0, 1, list->mapToGlobal(QPoint(10, 10)));
+        QCOMPARE(asked,
+                 QStringList{"Wollen Sie die Tarifposition Nr. \n\nA'1\n\nwirklich löschen?"});
+        QCOMPARE(tariffNumbers(list), (QStringList{"B2", "C3"}));
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+
+        chooseInNextPopup(QStringLiteral("Löschen"));
+        emit list->contextMenuRequested(1, 1, list->mapToGlobal(QPoint(10, 10)));
+        QCOMPARE(tariffNumbers(list), (QStringList{"B2", "C3"}));
+        chooseInNextPopup(QStringLiteral("Löschen"));
+        emit list->contextMenuRequested(1, 1, list->mapToGlobal(QPoint(10, 10)));
+        QCOMPARE(tariffNumbers(list), QStringList{"B2"});
+        QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        db.exec("SELECT nr FROM tarife_vesk;");
+        QCOMPARE(db.rows(), QList<QStringList>{{"B2"}});
+        db.close();
+        ListBoxes::setAsker(previous);
+    }
+};
+
+VESK_TEST(MasterDataMainWindowTest)
+#include "tst_masterdatamainwindow.moc"

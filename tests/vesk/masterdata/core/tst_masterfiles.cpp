@@ -1,0 +1,315 @@
+// The master-data text files on real practice databases: export then import gives the same
+// bytes, older layouts are read, hostile files are refused or rolled back and reported.
+#include "masterfiles.h"
+#include "practicedatabase.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+#include <memory>
+
+using MasterFiles::Kind;
+using MasterFiles::Mode;
+
+namespace {
+
+// A fresh practice database in a folder of its own, open.
+struct Practice
+{
+    TestSupport::TempProgramFolder folder;
+    std::unique_ptr<PSQLiteDatabase> db;
+    Practice()
+    {
+        createPracticeDatabase(folder.file("praxis.db"));
+        db.reset(new PSQLiteDatabase(folder.file("praxis.db")));
+        db->open();
+    }
+    ~Practice() { db->close(); }
+    bool exec(const QString &sql, const QVariantList &params = {})
+    {
+        db->exec(sql, params);
+        return db->lastError().isEmpty();
+    }
+    QList<QStringList> rows(const QString &sql)
+    {
+        db->exec(sql);
+        return db->rows();
+    }
+};
+
+// Sample rows of each kind: Latin-1 letters, quotes, NULLs, blanks around values.
+const char *const kSamples[] = {
+    // tariffs
+    "INSERT INTO tarife_vesk VALUES ('A''1', ' Gespräch ', '12.50', '21.20'), ('B2', NULL, '', "
+    "'5.00');",
+    // metatariffs: one with two positions, one without, one position without title (not exported)
+    "INSERT INTO metatitel_vesk VALUES ('M1', 'Grundpaket'), ('M2', 'Ärztliche Leere');"
+    "INSERT INTO metatarife_2_vesk VALUES ('M1','1','00.0010','Konsultation, erste 5 "
+    "Min.','',NULL,'9.57','8.19',"
+    "'0.89','0.89','0','16.56','TarM'), ('M1','2','Frei','Müller''s "
+    "Salbe','X','4.70','','','','','0','9.40','Frei'),"
+    "('M9','1','00.0020','ohne Titel','','','1','1','1','1','0','1','TarM');",
+    // insurers
+    "INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, ort, valid_from, typ) VALUES "
+    "(33000, '7601003900001', '0', 'Beispiel Krankenversicherung Nord AG', 'Zürich', '20200101', "
+    "'2'), "
+    "(12, ' 7601 ', '4', 'Kasse ''Süd''', NULL, NULL, NULL);",
+    // therapists
+    "INSERT INTO therapeuten_1_vesk (nr, ean, zsr, name, vorname, spez, ortPrivat) VALUES "
+    "(1, '7601000000001', 'Z123456', 'Beispiel', 'Hans', 'Innere\tMedizin', 'Bümpliz'), (2, NULL, "
+    "'', 'Zweite', '', '', '');",
+};
+
+QString sqlOf(Kind kind)
+{
+    return QString::fromUtf8(kSamples[int(kind)]);
+}
+
+bool runScript(Practice &p, const QString &script)
+{
+    for (const QString &sql : script.split(QStringLiteral(");"), Qt::SkipEmptyParts)) {
+        if (!p.exec(sql + QStringLiteral(");")))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class MasterFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("own tariffs") << int(Kind::Tariffs) << 2;
+        QTest::newRow("metatariffs") << int(Kind::Metatariffs) << 4;
+        QTest::newRow("insurers") << int(Kind::Insurers) << 3;
+        QTest::newRow("therapists") << int(Kind::Therapists) << 3;
+    }
+
+    // Exported, written, read back and imported into another practice: the second export is the
+    // same bytes, Latin-1 with LF after every line.
+    void roundTrip()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, lines);
+        const Kind k = Kind(kind);
+        Practice from;
+        QVERIFY(runScript(from, sqlOf(k)));
+        bool lossless = false;
+        const QByteArray bytes
+            = MasterFiles::encode(MasterFiles::exportText(*from.db, k), &lossless);
+        QVERIFY(lossless);
+        QCOMPARE(bytes.count('\n'), lines);
+        QVERIFY(bytes.endsWith('\n'));
+        QVERIFY(!bytes.contains('\r'));
+        QVERIFY(bytes.contains("\xfc") || bytes.contains("\xe4")); // ü or ä in Latin-1
+        const QString path = from.folder.file("export.txt");
+        QVERIFY(MasterFiles::writeFile(path, bytes));
+        bool ok = false;
+        const QString read = MasterFiles::readFile(path, &ok);
+        QVERIFY(ok);
+
+        Practice to;
+        QVERIFY(to.exec("INSERT INTO tarife_vesk VALUES ('OLD','alt','1','1');"));
+        const MasterFiles::Result r = MasterFiles::importText(*to.db, k, Mode::Replace, read);
+        QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
+        QCOMPARE(MasterFiles::encode(MasterFiles::exportText(*to.db, k)), bytes);
+        if (k == Kind::Tariffs) {
+            QCOMPARE(to.rows("SELECT nr,text,tp,sfr FROM tarife_vesk ORDER BY nr;"),
+                     (QList<QStringList>{{"A'1", "Gespräch", "12.50", "21.20"},
+                                         {"B2", "", "", "5.00"}}));
+        }
+        if (k == Kind::Therapists)
+            QCOMPARE(to.rows("SELECT spez FROM therapeuten_1_vesk WHERE nr = 1;"),
+                     QList<QStringList>{{"Innere Medizin"}});
+    }
+
+    // Files of the older layouts: insurers of zahler_1_vesk (20 fields) and metatariffs without
+    // "bezif" (13 fields) load into the current tables and export in the current layout.
+    void olderLayouts()
+    {
+        Practice p;
+        const QString insurers = MasterFiles::olderHeader(Kind::Insurers) + "\n"
+                                 + "500\t7601\t1\tBem\tSuva\tAbt\t\t\tPf\tStr "
+                                   "1\t6000\tLuzern\tCH\tLU\t041\t\t\t\t\tx@y.ch\n";
+        QCOMPARE(MasterFiles::olderHeader(Kind::Insurers).count('\t'), 19);
+        MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Replace, insurers);
+        QVERIFY(r.committed);
+        QCOMPARE(p.rows("SELECT nr,gesetz,firma_bez,ort,email,ean_r,typ FROM zahler_2_vesk;"),
+                 (QList<QStringList>{{"500", "1", "Suva", "Luzern", "x@y.ch", "", ""}}));
+        QVERIFY(MasterFiles::exportText(*p.db, Kind::Insurers)
+                    .startsWith(MasterFiles::header(Kind::Insurers) + "\n"));
+        QCOMPARE(MasterFiles::header(Kind::Insurers).count('\t'), 28);
+
+        const QString meta
+            = MasterFiles::olderHeader(Kind::Metatariffs) + "\n"
+              + "M1\tTitel\t1\t00.0010\tText\t1.00\t9.57\t8.19\t0.89\t0.89\t0\t16.56\tTarM\n";
+        QCOMPARE(MasterFiles::olderHeader(Kind::Metatariffs).count('\t'), 12);
+        r = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Replace, meta);
+        QVERIFY(r.committed);
+        QCOMPARE(p.rows("SELECT metaNr,nr,bezif IS NULL,preis,liste FROM metatarife_2_vesk;"),
+                 (QList<QStringList>{{"M1", "00.0010", "1", "1.00", "TarM"}}));
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind::Metatariffs),
+                 MasterFiles::header(Kind::Metatariffs)
+                     + "\nM1\tTitel\t1\t00.0010\tText\t\t1.00\t9.57\t8.19\t0.89\t0.89\t0\t16."
+                       "56\tTarM\n");
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        const QString insurers = MasterFiles::header(Kind::Insurers);
+        QTest::newRow("CR LF insurers") << int(Kind::Insurers) << insurers + "\r\n1\tx\r\n";
+        QTest::newRow("CR LF therapists")
+            << int(Kind::Therapists) << MasterFiles::header(Kind::Therapists) + "\r\n";
+        QTest::newRow("CR LF metatariffs")
+            << int(Kind::Metatariffs) << MasterFiles::header(Kind::Metatariffs) + "\r\n";
+        QTest::newRow("CR LF own tariffs") << int(Kind::Tariffs) << "X1\tText\t1\t2\r\n";
+        QTest::newRow("empty insurer file") << int(Kind::Insurers) << "\n\n";
+        QTest::newRow("therapists with the insurer header")
+            << int(Kind::Therapists) << insurers + "\n";
+        QTest::newRow("header in other case") << int(Kind::Insurers) << insurers.toUpper() + "\n";
+    }
+
+    // A file of the wrong layout changes nothing.
+    void refusedFiles()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind(kind))));
+        const QString before = MasterFiles::exportText(*p.db, Kind(kind));
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind(kind), Mode::Replace, text);
+        QVERIFY(r.formatError);
+        QVERIFY(!r.committed);
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
+    }
+
+    void badLineRollsBack_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("one field too many")
+            << int(Mode::Replace) << QString("77" + QString("\tx").repeated(29))
+            << "Zeile 4: 30 Felder, erwartet sind höchstens 29";
+        QTest::newRow("number no number")
+            << int(Mode::Replace) << "abc\t7601"
+            << "Zeile 4: die Datenbank lehnt sie ab (datatype mismatch)";
+        QTest::newRow("adding, too many")
+            << int(Mode::Add) << QString("78" + QString("\tx").repeated(29))
+            << "Zeile 4: 30 Felder, erwartet sind höchstens 29";
+    }
+
+    // A bad line anywhere rolls the whole import back; the result names it.
+    void badLineRollsBack()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, line);
+        QFETCH(QString, reason);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind::Insurers)));
+        const QString before = MasterFiles::exportText(*p.db, Kind::Insurers);
+        const QString text
+            = MasterFiles::header(Kind::Insurers) + "\n700\t1\n\n" + line + "\n701\t2\n";
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Insurers, Mode(mode), text);
+        QVERIFY(!r.formatError);
+        QVERIFY(!r.committed);
+        QCOMPARE(r.refused, QStringList{reason});
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind::Insurers), before);
+    }
+
+    // Replacing keeps the insurers patients need and those of the MediData list; updating
+    // overwrites named insurers in the columns of the file only; adding skips stored numbers.
+    void insurerModes()
+    {
+        Practice p;
+        QVERIFY(p.exec(
+            "INSERT INTO zahler_2_vesk (nr, firma_bez, typ, valid_from) VALUES (1, 'Eins', NULL, "
+            "NULL), "
+            "(2, 'Zwei', NULL, '20200101'), (3, 'Drei', '2', NULL), (4, 'Vier', '1', NULL);"));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 2);"));
+        const QString older = MasterFiles::olderHeader(Kind::Insurers) + "\n";
+        const QString line2 = "2\t\t\t\tZwei neu" + QString("\t").repeated(15) + "\n";
+        const QString line9 = "9\t\t\t\tNeun" + QString("\t").repeated(15) + "\n";
+
+        MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Update, older + line2 + line9);
+        QVERIFY(r.committed);
+        QCOMPARE(r.changed, 1);
+        QCOMPARE(r.added, 1);
+        QCOMPARE(p.rows("SELECT nr,firma_bez,valid_from FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"1", "Eins", ""},
+                                     {"2", "Zwei neu", "20200101"},
+                                     {"3", "Drei", ""},
+                                     {"4", "Vier", ""},
+                                     {"9", "Neun", ""}}));
+
+        r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Add,
+                                    older + "1\t\t\t\tanders\n" + "5\t\t\t\tFünf\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(p.rows("SELECT firma_bez FROM zahler_2_vesk WHERE nr IN (1, 5) ORDER BY nr;"),
+                 (QList<QStringList>{{"Eins"}, {"Fünf"}}));
+
+        r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Replace, older + line9);
+        QVERIFY(r.committed);
+        QCOMPARE(r.kept, 2);
+        QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"2", "Zwei neu"}, {"3", "Drei"}, {"9", "Neun"}}));
+    }
+
+    // Replacing therapists keeps those of open service positions, overwritten when the file
+    // names them, and drops the others.
+    void therapistsOfServicesKept()
+    {
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO therapeuten_1_vesk (nr, name) VALUES (1, 'Eins'), (2, 'Zwei'), "
+                       "(3, 'Drei');"));
+        QVERIFY(p.exec("INSERT INTO rechpos_1_vesk (i, k_nr, th_nr) VALUES (1, 1, 2), (2, 1, 3);"));
+        const QString text = MasterFiles::header(Kind::Therapists)
+                             + "\n3\t\t\t\t\t\t\tDrei neu\n5\t\t\t\t\t\t\tFünf\n";
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.kept, 1);
+        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"2", "Zwei"}, {"3", "Drei neu"}, {"5", "Fünf"}}));
+    }
+
+    // Adding metatariffs: a position counts as present per metatariff; titles are never changed;
+    // a line of three fields makes only its title.
+    void metatariffAdding()
+    {
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
+        const QString head = MasterFiles::header(Kind::Metatariffs) + "\n";
+        const QString text = head + "M1\tNeuer Titel\t1\t00.0010\tschon da\n"
+                             + "M2\tanders\t1\t00.0010\tin M2 neu\n" + "M3\tNur Titel\t\n";
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(p.rows("SELECT nr,text FROM metatitel_vesk ORDER BY nr;"),
+                 (QList<QStringList>{
+                     {"M1", "Grundpaket"}, {"M2", "Ärztliche Leere"}, {"M3", "Nur Titel"}}));
+        QCOMPARE(
+            p.rows(
+                "SELECT metaNr,text FROM metatarife_2_vesk WHERE nr = '00.0010' ORDER BY metaNr;"),
+            (QList<QStringList>{{"M1", "Konsultation, erste 5 Min."}, {"M2", "in M2 neu"}}));
+    }
+};
+
+VESK_TEST(MasterFilesTest)
+#include "tst_masterfiles.moc"

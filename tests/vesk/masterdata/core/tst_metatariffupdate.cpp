@@ -1,0 +1,60 @@
+// The metatariff positions brought into line with the TARMED list files, on a real practice
+// database and real list files.
+#include "metatariffupdate.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+class MetatariffUpdateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Only TARMED rows change, in every metatariff; "lists/00.txt" wins being read second; a
+    // text with "%" and a number with a trailing blank change nothing; prices stay.
+    void onlyTarmedRowsChange()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(createPracticeDatabase(folder.file("praxis.db")));
+        PSQLiteDatabase db(folder.file("praxis.db"));
+        QVERIFY(db.open());
+        db.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, preis, tpal, tptl, liste) "
+                "VALUES "
+                "('M1', '1', '00.0010', 'alt', '16.56', '1', '1', 'TarM'), "
+                "('M2', '2', '00.0010', 'alt', '33.12', '1', '1', 'TarM'), "
+                "('M1', '1', '00.0010', 'eigen', '5.00', '2', '2', 'Frei'), "
+                "('M1', '1', '00.0020', 'alt', '1.00', '1', '1', 'TarM'), "
+                "('M1', '1', '00.0030', 'alt', '1.00', '1', '1', 'TarM');");
+        QVERIFY(db.lastError().isEmpty());
+        QVERIFY(folder.write("02.txt", "02\tKapitel\n\t\t00.0010\tKapiteltext\t7.00\t6.00\t\t\n"));
+        QVERIFY(folder.write("00.txt", "00\tGrundleistungen\n\t00.01\tKonsultationen\n"
+                                       "\t\t00.0010\tKonsultation, erste 5 Min. (mit Gespr\xe4"
+                                       "ch)\t9.57\t8.19\t\t\n"
+                                       "\t\t00.0020\t+ je weitere 5 Min. (50 %)\t9.57\t8.19\n"
+                                       "\t\t00.0030 \tmit Blank\t1\t1\n"));
+        const MetatariffUpdate::Result r = MetatariffUpdate::updateFromLists(
+            db, {folder.file("02.txt"), folder.file("fehlt.txt"), folder.file("00.txt")});
+        QVERIFY(r.committed);
+        QCOMPARE(r.filesRead, 2);
+        db.exec(
+            "SELECT metaNr,nr,text,preis,tpal,tptl,liste FROM metatarife_2_vesk ORDER BY rowid;");
+        QCOMPARE(db.rows(),
+                 (QList<QStringList>{{"M1", "00.0010", "Konsultation, erste 5 Min. (mit Gespräch)",
+                                      "16.56", "9.57", "8.19", "TarM"},
+                                     {"M2", "00.0010", "Konsultation, erste 5 Min. (mit Gespräch)",
+                                      "33.12", "9.57", "8.19", "TarM"},
+                                     {"M1", "00.0010", "eigen", "5.00", "2", "2", "Frei"},
+                                     {"M1", "00.0020", "alt", "1.00", "1", "1", "TarM"},
+                                     {"M1", "00.0030", "alt", "1.00", "1", "1", "TarM"}}));
+        // Without TARMED positions no file is read.
+        db.exec("UPDATE metatarife_2_vesk SET liste = 'Frei';");
+        QCOMPARE(MetatariffUpdate::updateFromLists(db, {folder.file("00.txt")}).filesRead, 0);
+        db.close();
+    }
+};
+
+VESK_TEST(MetatariffUpdateTest)
+#include "tst_metatariffupdate.moc"

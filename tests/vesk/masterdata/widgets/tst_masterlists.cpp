@@ -1,0 +1,343 @@
+// The insurer, therapist and MediData list windows, their forms and the checked deletions,
+// driven through the lists' signals and the forms' lines on a real practice database.
+#include "masterdatadriver.h"
+#include "masterdatafixture.h"
+#include "pdatainput.h"
+#include "pdatalist.h"
+#include "pinifile.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "pworkbox.h"
+#include "testregistry.h"
+
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QtTest>
+
+namespace {
+
+QStringList column(PDataList *list, int dc)
+{
+    QStringList out;
+    for (int r = 0; list && r < list->numRows(); ++r)
+        out << list->cellText(r, dc).trimmed();
+    return out;
+}
+
+bool formOpen(QMainWindow &window, const QString &name)
+{
+    for (PWorkBox *box : window.findChildren<PWorkBox *>(name)) {
+        if (box->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void chooseFromMenu(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            a->trigger();
+    }
+    delete menu;
+}
+
+// Makes row `nr` current and presses Return on the list, as the user opens a record.
+void openByReturn(PDataList *list, const QString &nr)
+{
+    const int row = list->findLine(0, nr);
+    QVERIFY(row >= 0);
+    list->setCurrentLine(row);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+bool addTherapist(MasterDataFixture &f, const QString &nr, const QString &name)
+{
+    return f.exec(
+        QStringLiteral("INSERT INTO therapeuten_1_vesk (nr, name, vorname) VALUES (?, ?, 'Eva');"),
+        {nr, name});
+}
+
+bool addInsurer(MasterDataFixture &f, const QString &nr, const QString &name, const QVariant &typ,
+                const QString &law = QString())
+{
+    return f.exec(
+        QStringLiteral(
+            "INSERT INTO zahler_2_vesk (nr, firma_bez, typ, gesetz) VALUES (?, ?, ?, ?);"),
+        {nr, name, typ, law});
+}
+
+} // namespace
+
+class MasterListsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Therapist 1 typed into the new-therapist form lands in the table and in the open list.
+    void therapistTypedIntoForm()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists));
+        QCOMPARE(f.masterData->list(MasterDataController::Therapists)->numRows(), 0);
+        const QString nr
+            = MasterDataDriver::createRecord(f.masterData, MasterDataController::Therapists,
+                                             {{"ean", "7601000000001"},
+                                              {"zsr", "Z123456"},
+                                              {"name", "Beispiel"},
+                                              {"vorname", "Hans"},
+                                              {"ort", "Bern"}});
+        QCOMPARE(nr, QStringLiteral("1"));
+        QCOMPARE(
+            f.query(QStringLiteral("SELECT nr,ean,zsr,name,vorname,ort FROM therapeuten_1_vesk;")),
+            (QList<QStringList>{{"1", "7601000000001", "Z123456", "Beispiel", "Hans", "Bern"}}));
+        PDataList *list = f.masterData->list(MasterDataController::Therapists);
+        QVERIFY(list);
+        QCOMPARE(column(list, 3), QStringList{"Beispiel"});
+    }
+
+    // Return opens the row's form; opening therapist 1 leaves the form of therapist 12 open, and
+    // opening 12 again replaces only its own form.
+    void formsOfNumbersAreTheirOwn()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapist(f, "12", "Zwölf") && addTherapist(f, "1", "Eins")
+                && addTherapist(f, "3", "Drei"));
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists));
+        PDataList *list = f.masterData->list(MasterDataController::Therapists);
+        QCOMPARE(column(list, 0), (QStringList{"1", "3", "12"}));
+        openByReturn(list, "12");
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDtherapeut_12"));
+        openByReturn(list, "1");
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDtherapeut_1"));
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDtherapeut_12"));
+        openByReturn(list, "12");
+        QTest::qWait(0);
+        QCOMPARE(f.window.findChildren<PDataInput *>("PDataInput_childsOLDtherapeut_12").size(), 1);
+        auto *form = f.window.findChild<PDataInput *>("PDataInput_childsOLDtherapeut_1");
+        QVERIFY(form);
+        QCOMPARE(form->form()->text(QStringLiteral("name")), QStringLiteral("Eins"));
+    }
+
+    void therapistDeletion_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("iniRole");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("open service")
+            << "INSERT INTO rechpos_1_vesk (i, k_nr, th_nr) VALUES (1, 1, 7);"
+            << "" << 0
+            << "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er bereits "
+               "für die Verrechnung gebraucht wurde."
+            << false;
+        QTest::newRow("patient")
+            << "ALTER TABLE patienten_1_vesk ADD COLUMN therapeut_A INT4;"
+               "INSERT INTO patienten_1_vesk (nr, f_nr, therapeut_A) VALUES (1, 1, 7);"
+            << "" << 0
+            << "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er für einen "
+               "Patienten gebraucht wurde."
+            << false;
+        QTest::newRow("role")
+            << ""
+            << "chefNrEZ" << 0
+            << "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er als "
+               "Rechnungssteller, Leistungserbringer oder Zahlungsempfänger ausgewählt ist."
+            << false;
+        QTest::newRow("no") << ""
+                            << "" << 1 << "Wollen Sie den Therapeuten (Nr 7)\nwirklich löschen?"
+                            << false;
+        QTest::newRow("yes") << ""
+                             << "" << 0 << "Wollen Sie den Therapeuten (Nr 7)\nwirklich löschen?"
+                             << true;
+    }
+
+    void therapistDeletion()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, iniRole);
+        QFETCH(int, answer);
+        QFETCH(QString, shown);
+        QFETCH(bool, deleted);
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapist(f, "7", "Sieben") && addTherapist(f, "8", "Acht"));
+        for (const QString &sql : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            QVERIFY(f.exec(sql + QLatin1Char(';')));
+        if (!iniRole.isEmpty()) {
+            PIniFile ini(f.folder.file("vesk.ini"));
+            ini.setGroup("Therapeut");
+            ini.writeEntry(iniRole, " 7");
+        }
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists));
+        PDataList *list = f.masterData->list(MasterDataController::Therapists);
+        list->setCurrentLine(list->findLine(0, "7"));
+        f.answers << answer;
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Therapists, list->findLine(0, "7")),
+            "Löschen");
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes.first().text, shown);
+        QCOMPARE(f.boxes.first().title, QStringLiteral("Achtung!"));
+        QCOMPARE(f.query("SELECT nr FROM therapeuten_1_vesk WHERE nr = 7;").isEmpty(), deleted);
+        QCOMPARE(column(f.masterData->list(MasterDataController::Therapists), 0).contains("7"),
+                 !deleted);
+        QCOMPARE(f.query("SELECT count(*) FROM therapeuten_1_vesk;").value(0).value(0),
+                 deleted ? "1" : "2");
+    }
+
+    // A record deleted meanwhile: neither opened nor deleted, the notice says why.
+    void goneMeanwhile()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapist(f, "5", "Fünf") && addInsurer(f, "40", "Kasse", QVariant()));
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists)
+                && f.masterData->showList(MasterDataController::Insurers));
+        QVERIFY(f.exec("DELETE FROM therapeuten_1_vesk;") && f.exec("DELETE FROM zahler_2_vesk;"));
+        QVERIFY(!f.masterData->openRecord(MasterDataController::Therapists, 0));
+        chooseFromMenu(f.masterData->popupMenu(MasterDataController::Insurers, 0), "Löschen");
+        QCOMPARE(f.notices.texts(), (QStringList{"Therapeut ist gelöscht worden.",
+                                                 " Kostenträger ist gelöscht worden. "}));
+        QCOMPARE(f.notices.shown.at(1).caption, QStringLiteral("  Aktion nicht möglich, Grund:"));
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    void insurerListTypes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("none stored") << "" << QStringList{"1", "4"};
+        QTest::newRow("own") << "Eigene Liste" << QStringList{"1", "4"};
+        QTest::newRow("standard, no box entry") << "Standard" << QStringList{"2"};
+        QTest::newRow("medidata") << "MediData Versicherer" << QStringList{"3"};
+        QTest::newRow("all") << "Alle Versicherer" << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("later word wins") << "alle eigene" << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("favourites once each") << "Favoriten" << QStringList{"2"};
+    }
+
+    void insurerListTypes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, numbers);
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addInsurer(f, "1", "A Kasse", QVariant()) && addInsurer(f, "2", "B Kasse", "1")
+                && addInsurer(f, "3", "C Kasse", "2") && addInsurer(f, "4", "D Kasse", "0"));
+        QVERIFY(f.exec(
+            "INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 2), (2, 1, 2);"));
+        if (!stored.isEmpty()) {
+            PIniFile ini(f.folder.file("vesk.ini"));
+            ini.setGroup("KostentraegerListe");
+            ini.writeEntry("LetzteWahl", stored);
+        }
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        QCOMPARE(column(f.masterData->list(MasterDataController::Insurers), 0), numbers);
+    }
+
+    // The law column shows names; the type box refills the list and stores the choice.
+    void insurerLawsAndTypeBox()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addInsurer(f, "1", "A", QVariant(), "") && addInsurer(f, "2", "B", QVariant(), "1")
+                && addInsurer(f, "3", "C", QVariant(), "x")
+                && addInsurer(f, "4", "D", QVariant(), "9") && addInsurer(f, "5", "E", "1", "4"));
+        QVERIFY(f.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 5);"));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
+        QCOMPARE(column(list, 2), (QStringList{"KVG", "UVG", "KVG", "9"}));
+        auto *box = f.window.findChild<QComboBox *>("insurerListType");
+        QVERIFY(box);
+        QCOMPARE(box->currentText(), QStringLiteral("Eigene Liste"));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        QCOMPARE(box->currentText(), QStringLiteral("Favoriten"));
+        QCOMPARE(column(list, 0), QStringList{"5"});
+        QCOMPARE(column(list, 2), QStringList{"VVG"});
+        PIniFile ini(f.folder.file("vesk.ini"));
+        ini.setGroup("KostentraegerListe");
+        QCOMPARE(ini.readEntry("LetzteWahl", QString()), QStringLiteral("Favoriten"));
+    }
+
+    void insurerDeletion()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addInsurer(f, "12", "Zwölf", QVariant())
+                && addInsurer(f, "123", "Hundert", QVariant()));
+        QVERIFY(f.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 123);"));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
+        // Both forms open side by side: 12 does not close 123.
+        openByReturn(list, "123");
+        openByReturn(list, "12");
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDgarant_123"));
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDgarant_12"));
+
+        list->setCurrentLine(list->findLine(0, "123"));
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Insurers, list->findLine(0, "123")),
+            "Löschen");
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes.at(0).text,
+                 QStringLiteral("Dieser Kostenträger kann nicht gelöscht werden, weil er für "
+                                "einen Patienten gebraucht wurde."));
+        list->setCurrentLine(list->findLine(0, "12"));
+        f.answers << 0;
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Insurers, list->findLine(0, "12")),
+            "Löschen");
+        QCOMPARE(f.boxes.size(), 2);
+        QCOMPARE(f.boxes.at(1).text,
+                 QStringLiteral("Wollen Sie den Kostenträger (Nr 12)\nwirklich löschen?"));
+        QCOMPARE(f.boxes.at(1).buttons, (QStringList{"Ja", "Nein, abbrechen"}));
+        QCOMPARE(f.query("SELECT nr FROM zahler_2_vesk;"), QList<QStringList>{{"123"}});
+        QCOMPARE(column(f.masterData->list(MasterDataController::Insurers), 0), QStringList{"123"});
+    }
+
+    // The partner database's insurers, all of them, with law names; its type box works without
+    // an insurer list and only stores the choice. A missing partner database shows nothing and
+    // is not created.
+    void medidataList()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(!f.masterData->showMedidataList());
+        QVERIFY(!QFile::exists(f.folder.file("medidata/medidata.db")));
+        QVERIFY(QDir(f.folder.path()).mkpath("medidata"));
+        {
+            PSQLiteDatabase db(f.folder.file("medidata/medidata.db"));
+            QVERIFY(db.open());
+            db.exec(createTableSql("zahler_2_vesk"));
+            db.exec(
+                "INSERT INTO zahler_2_vesk (nr, ean, ean_r, gesetz, firma_bez, ort, typ) VALUES "
+                "(30001, '7601', '7602', '1', 'Bern Kasse', 'Bern', '2'), "
+                "(30002, '7603', '7604', '', 'Aarau Kasse', 'Aarau', NULL);");
+            QVERIFY(db.lastError().isEmpty());
+            db.close();
+        }
+        QVERIFY(f.masterData->showMedidataList());
+        PDataList *list = f.masterData->medidataList();
+        QCOMPARE(column(list, 0), (QStringList{"30002", "30001"}));
+        QCOMPARE(column(list, 2), (QStringList{"7604", "7602"}));
+        QCOMPARE(column(list, 3), (QStringList{"KVG", "UVG"}));
+        QCOMPARE(list->caption(), QStringLiteral("Liste der Kostenträger über MediPort"));
+        auto *box = f.window.findChild<QComboBox *>("insurerListType");
+        QVERIFY(box);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(list->numRows(), 2);
+        PIniFile ini(f.folder.file("vesk.ini"));
+        ini.setGroup("KostentraegerListe");
+        QCOMPARE(ini.readEntry("LetzteWahl", QString()), QStringLiteral("MediData Versicherer"));
+    }
+};
+
+VESK_TEST(MasterListsTest)
+#include "tst_masterlists.moc"

@@ -1,0 +1,204 @@
+// The therapists' roles on the invoice: the chooser driven through its list, the keys written to
+// vesk.ini, the reduction factor that follows the service provider and the caption naming it.
+#include "billingsettings.h"
+#include "dialoglist.h"
+#include "masterdatafixture.h"
+#include "modalwatch.h"
+#include "pinifile.h"
+#include "plistedit.h"
+#include "servicestate.h"
+#include "testregistry.h"
+#include "therapistroleactions.h"
+#include "therapistroles.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QString iniValue(MasterDataFixture &f, const QString &group, const QString &key)
+{
+    PIniFile ini(f.folder.file("vesk.ini"));
+    ini.setGroup(group);
+    return ini.readEntry(key, QStringLiteral("<none>"));
+}
+
+// Picks the therapist nr in the next chooser with Return, noting the caption and the list order;
+// an empty nr cancels with Escape.
+void pickNext(const QString &nr, QString *caption = nullptr, QStringList *order = nullptr)
+{
+    onNextModal<dialogList>([=](dialogList *d) {
+        if (caption)
+            *caption = d->windowTitle();
+        if (order) {
+            for (int r = 0; r < d->list->numRows(); ++r)
+                *order << d->list->cellText(r, 0);
+        }
+        if (nr.isEmpty()) {
+            QTest::keyClick(d, Qt::Key_Escape);
+            return;
+        }
+        d->list->setCurrentLine(d->list->findLine(0, nr));
+        QTest::keyClick(d->list, Qt::Key_Return);
+    });
+}
+
+} // namespace
+
+class TherapistRolesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    bool addTherapists(MasterDataFixture &f)
+    {
+        return f.exec("INSERT INTO therapeuten_1_vesk (nr, ean, name, vorname) VALUES "
+                      "(1, '7601000000001', 'Zahn', 'Anna'), (2, '7601000000002', 'Berg', 'Beat'), "
+                      "(3, '', 'Arm', 'Carla');");
+    }
+
+private slots:
+    void init()
+    {
+        reductionFactorSwitch = false;
+        billerTherapistNr = QStringLiteral("1");
+        providerTherapistNr = QStringLiteral("1");
+    }
+
+    // The provider chosen in the dialog: stored, confirmed, named in the caption; its EAN in the
+    // reduction list switches the factor on once, choosing it again changes nothing more.
+    void providerFromDialog()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapists(f));
+        f.folder.write("vesk.ini",
+                       "[DavUzodo]\nReduktion_EAN_Liste = 7601000000009;;7601000000002\n"
+                       "Reduktionsfaktor = Aus\n");
+        f.window.setWindowTitle("vesk. Praxis");
+        TherapistRoleActions roles(&f.window);
+        QSignalSpy switched(&roles, &TherapistRoleActions::reductionSwitched);
+        QString caption;
+        QStringList order;
+        pickNext("2", &caption, &order);
+        roles.choose(TherapistRoleActions::Provider);
+        QCOMPARE(caption, QStringLiteral("Therapeut als Leistungserbringer auswählen"));
+        QCOMPARE(order, (QStringList{"3", "2", "1"}));
+        QCOMPARE(iniValue(f, "Therapeut", "chefNrLe"), QStringLiteral("2"));
+        QCOMPARE(iniValue(f, "Therapeut", "chefNr"), QStringLiteral("<none>"));
+        QCOMPARE(providerTherapistNr, QStringLiteral("2"));
+        QCOMPARE(f.notices.texts(),
+                 QStringList{" Therapeut Nr. 2 als Leistungserbringer gespeichert. "});
+        QCOMPARE(f.notices.shown.first().ms, 4000);
+        QVERIFY(reductionFactorSwitch);
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(iniValue(f, "DavUzodo", "Reduktionsfaktor"), QStringLiteral("Ein"));
+        QCOMPARE(f.window.windowTitle(), QStringLiteral("vesk -- Leistungserbringer: Beat Berg. "));
+
+        roles.makeProvider("2");
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(f.notices.shown.size(), 1);
+        // A provider outside the list switches it off; one without EAN leaves it.
+        roles.makeProvider("1");
+        QCOMPARE(switched.size(), 2);
+        QVERIFY(!reductionFactorSwitch);
+        QCOMPARE(iniValue(f, "DavUzodo", "Reduktionsfaktor"), QStringLiteral("Aus"));
+        reductionFactorSwitch = true;
+        roles.makeProvider("3");
+        QCOMPARE(switched.size(), 2);
+        QVERIFY(reductionFactorSwitch);
+        QCOMPARE(f.window.windowTitle(), QStringLiteral("vesk -- Leistungserbringer: Carla Arm. "));
+    }
+
+    void oneRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("confirmation");
+        QTest::newRow("biller") << int(TherapistRoleActions::Biller) << "chefNr"
+                                << "Therapeut als Rechnungssteller auswählen"
+                                << " Therapeut Nr. 3 als Rechnungssteller gespeichert. ";
+        QTest::newRow("biller copy")
+            << int(TherapistRoleActions::BillerCopy) << "chefNrCopy"
+            << "Therapeut als Rechnungssteller für Kopie/Beleg auswählen"
+            << " Therapeut Nr. 3 als Rechnungssteller für Kopie/Beleg gespeichert. ";
+        QTest::newRow("provider copy")
+            << int(TherapistRoleActions::ProviderCopy) << "chefNrLeCopy"
+            << "Therapeut als Leistungserbringer für Kopie/Beleg auswählen"
+            << " Therapeut Nr. 3 als Leistungserbringer für Kopie/Beleg gespeichert. ";
+        QTest::newRow("payee") << int(TherapistRoleActions::Payee) << "chefNrEZ"
+                               << "Therapeut als Zahlungsempfänger vom Einzahlungsschein auswählen"
+                               << " Therapeut Nr. 3 als Zahlungsempfänger gespeichert. ";
+    }
+
+    void oneRole()
+    {
+        QFETCH(int, role);
+        QFETCH(QString, key);
+        QFETCH(QString, caption);
+        QFETCH(QString, confirmation);
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapists(f));
+        TherapistRoleActions roles(&f.window);
+        QString shown;
+        pickNext("3", &shown);
+        roles.choose(TherapistRoleActions::Role(role));
+        QCOMPARE(shown, caption);
+        for (const QString &k : TherapistRoles::keys())
+            QCOMPARE(iniValue(f, "Therapeut", k),
+                     k == key ? QStringLiteral("3") : QStringLiteral("<none>"));
+        QCOMPARE(f.notices.texts(), QStringList{confirmation});
+        QCOMPARE(billerTherapistNr,
+                 role == TherapistRoleActions::Biller ? QStringLiteral("3") : QStringLiteral("1"));
+    }
+
+    // All roles: cancelled writes nothing at all; chosen writes the five keys and makes the
+    // provider without a second question or confirmation.
+    void allRoles()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapists(f));
+        const QByteArray before = f.folder.read("vesk.ini");
+        TherapistRoleActions roles(&f.window);
+        QString caption;
+        pickNext(QString(), &caption);
+        roles.choose(TherapistRoleActions::All);
+        QCOMPARE(caption, QStringLiteral("Therapeut für alle Funktionen auswählen"));
+        QCOMPARE(f.folder.read("vesk.ini"), before);
+        QVERIFY(f.notices.shown.isEmpty());
+
+        pickNext("2");
+        roles.choose(TherapistRoleActions::All);
+        for (const QString &k : TherapistRoles::keys())
+            QCOMPARE(iniValue(f, "Therapeut", k), QStringLiteral("2"));
+        QCOMPARE(billerTherapistNr, QStringLiteral("2"));
+        QCOMPARE(providerTherapistNr, QStringLiteral("2"));
+        QCOMPARE(f.notices.texts(),
+                 QStringList{" Therapeut Nr. 2 für alle Funktionen gespeichert. "});
+    }
+
+    void providerCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "vesk"
+                               << "vesk -- Leistungserbringer: Eva Muster. ";
+        QTest::newRow("cut at first stop") << "vesk. Praxis. Bern"
+                                           << "vesk -- Leistungserbringer: Eva Muster. ";
+        QTest::newRow("name replaced") << "vesk -- Leistungserbringer: Hans Alt. "
+                                       << "vesk -- Leistungserbringer: Eva Muster. ";
+    }
+
+    void providerCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, expected);
+        QCOMPARE(TherapistRoles::providerCaption(caption, "Eva Muster"), expected);
+    }
+};
+
+VESK_TEST(TherapistRolesTest)
+#include "tst_therapistroles.moc"

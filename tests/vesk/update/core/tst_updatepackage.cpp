@@ -1,0 +1,249 @@
+// The program update package: versions, the signature made by scripts/sign-update, the records
+// (hostile names, climbing out, cut packages) and the installation with its roll-back.
+#include "testregistry.h"
+#include "testsupport.h"
+#include "updatepackage.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using UpdatePackage::Entry;
+
+namespace {
+
+bool runSignTool(const QStringList &args)
+{
+    QProcess p;
+    p.start(TestSupport::sourceDir() + QStringLiteral("/scripts/sign-update"), args);
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Package bytes written record by record, for what the writer never makes.
+struct RawPackage
+{
+    QByteArray bytes;
+    RawPackage &raw(const QByteArray &b)
+    {
+        bytes += b;
+        return *this;
+    }
+    RawPackage &integer(qint32 v)
+    {
+        QByteArray b;
+        QDataStream(&b, QIODevice::WriteOnly) << v;
+        return raw(b);
+    }
+    RawPackage &zero(const QByteArray &t)
+    {
+        return integer(t.size() + 1).raw(t + QByteArray(1, '\0'));
+    }
+    RawPackage &counted(const QByteArray &t) { return integer(t.size()).raw(t); }
+    RawPackage &file(const QByteArray &name, const QByteArray &content)
+    {
+        return zero("0").counted(name).integer(content.size()).raw(content);
+    }
+    static RawPackage start(const QByteArray &marker = "_DIRECTORY_MELTED_")
+    {
+        RawPackage p;
+        p.zero(marker).counted("C:/build/vesk0000").zero("2").counted("vesk0000");
+        return p;
+    }
+};
+
+QStringList pathsOf(const QList<Entry> &entries)
+{
+    QStringList paths;
+    for (const Entry &e : entries)
+        paths << e.path;
+    return paths;
+}
+
+} // namespace
+
+class TstUpdatePackage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qlonglong>("number");
+        QTest::newRow("dotted") << "1.070.08" << 107008LL;
+        QTest::newRow("one below") << "1.070.07" << 107007LL;
+        QTest::newRow("blank around") << " 1.071.00\n" << 107100LL;
+        QTest::newRow("no number") << "neu" << 0LL;
+        QTest::newRow("empty") << "" << 0LL;
+    }
+    void versions()
+    {
+        QFETCH(QString, text);
+        QFETCH(qlonglong, number);
+        QCOMPARE(UpdatePackage::versionNumber(text), number);
+    }
+
+    void signatureOfTheTool()
+    {
+        QTemporaryDir dir;
+        const QString key = dir.filePath("private.pem"), pub = dir.filePath("public.pem");
+        QVERIFY(runSignTool({"--new-key", key, pub}));
+        QCOMPARE(QFile::permissions(key) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        const QString version = dir.filePath("vesk_version_win"),
+                      package = dir.filePath("vesk_medidata_update_win");
+        QVERIFY(writeBytes(version, "1.071.00"));
+        QVERIFY(writeBytes(package, UpdatePackage::write({{"vesk", "neu"}}, "C:/vesk0000")));
+        QVERIFY(runSignTool({key, version, package}));
+        const QByteArray sig = readBytes(package + ".sig");
+        QString error;
+        QVERIFY2(UpdatePackage::verify("1.071.00", package, sig, pub, &error), qPrintable(error));
+
+        // Another version text, a changed package, another key, no signature: refused.
+        QVERIFY(!UpdatePackage::verify("1.071.01", package, sig, pub, &error));
+        QVERIFY(!UpdatePackage::verify("1.071.00", package, QByteArray(), pub, &error));
+        QVERIFY(error.contains(QStringLiteral("keine gültige Signatur")));
+        const QString otherKey = dir.filePath("other.pem"), otherPub = dir.filePath("other.pub");
+        QVERIFY(runSignTool({"--new-key", otherKey, otherPub}));
+        QVERIFY(!UpdatePackage::verify("1.071.00", package, sig, otherPub, &error));
+        QVERIFY(writeBytes(package, UpdatePackage::write({{"vesk", "bös"}}, "C:/vesk0000")));
+        QVERIFY(!UpdatePackage::verify("1.071.00", package, sig, pub, &error));
+        QVERIFY(error.contains(QStringLiteral("stimmt nicht")));
+    }
+
+    void records()
+    {
+        // "2" root, "0" a, "2" x, "0" b, "1", "0" c: a and c in the root, b in x.
+        RawPackage p = RawPackage::start();
+        p.file("a", "A").zero("2").counted("x").file("b", "B").zero("1").file("c", "C").zero("1");
+        QString error;
+        QList<Entry> entries = UpdatePackage::read(p.bytes, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(pathsOf(entries), (QStringList{"a", "x/b", "c"}));
+        // The same compressed as a whole, and what the writer makes, read the same.
+        QCOMPARE(pathsOf(UpdatePackage::read(qCompress(p.bytes), &error)), pathsOf(entries));
+        const QList<Entry> written{
+            {"vesk", "1"}, {"tariffs/tariffs.db", "2"}, {"tariffs/x/y.txt", "3"}, {"z", "4"}};
+        entries = UpdatePackage::read(UpdatePackage::write(written, "src"), &error);
+        QCOMPARE(pathsOf(entries), pathsOf(written));
+        QCOMPARE(entries.at(2).content, QByteArray("3"));
+    }
+
+    void hostilePackagesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("wrong marker")
+            << RawPackage::start("_DIRECTORY_ENCRYPTED_").file("a", "A").bytes
+            << "Die Datei hat nicht das korrekte Format!";
+        RawPackage rootOne;
+        rootOne.zero("_DIRECTORY_MELTED_").counted("src").zero("1").counted("x");
+        QTest::newRow("root is 1") << rootOne.bytes << "Die Struktur ist unerwartet!";
+        QTest::newRow("dot dot") << RawPackage::start().file("../../etc/passwd", "x").bytes
+                                 << "unzulässigen Dateinamen";
+        QTest::newRow("slash") << RawPackage::start().file("/etc/passwd", "x").bytes
+                               << "unzulässigen Dateinamen";
+        QTest::newRow("backslash")
+            << RawPackage::start().file("..\\vesk.ini", "x").bytes << "unzulässigen Dateinamen";
+        QTest::newRow("folder dot dot")
+            << RawPackage::start().zero("2").counted("..").file("a", "x").bytes
+            << "unzulässigen Ordnernamen";
+        QTest::newRow("climbs above")
+            << RawPackage::start().file("a", "A").zero("1").zero("1").file("b", "B").bytes
+            << "aus dem Programmordner hinaus";
+        QByteArray cut = RawPackage::start().file("vesk", QByteArray(100, 'v')).bytes;
+        cut.chop(30);
+        QTest::newRow("cut") << cut << "unvollständig";
+        QByteArray cutTag = RawPackage::start().file("a", "A").bytes
+                            + QByteArray("\0\0\0\2"
+                                         "0",
+                                         5);
+        QTest::newRow("cut in a tag") << cutTag << "unvollständig";
+    }
+    void hostilePackagesRefused()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(QString, error);
+        QString got;
+        QVERIFY(UpdatePackage::read(package, &got).isEmpty());
+        QVERIFY2(got.contains(error), qPrintable(got));
+    }
+
+    void installSwapsWhenAllIsThere()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk", "alt-programm"));
+        QVERIFY(folder.write("tariffs/tariffs.db", "alte-tarife"));
+        QVERIFY(folder.write("behalten.txt", "bleibt"));
+        QString seenStaging;
+        QString error;
+        QVERIFY2(UpdatePackage::install(
+                     {{"vesk", "neues-programm"},
+                      {"tariffs/tariffs.db", "neue-tarife"},
+                      {"help/neu.html", "h"}},
+                     folder.path(),
+                     [&](const QString &staging, QString *) {
+                         seenStaging = staging;
+                         return writeBytes(staging + "/tariffs/tariffs.db", "neue-tarife+eigene");
+                     },
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(folder.read("vesk"), QByteArray("neues-programm"));
+        QCOMPARE(folder.read("veskOld00"), QByteArray("alt-programm"));
+        QVERIFY(QFileInfo(folder.file("vesk")).isExecutable());
+        QCOMPARE(folder.read("tariffs/tariffs.db"), QByteArray("neue-tarife+eigene"));
+        QCOMPARE(folder.read("help/neu.html"), QByteArray("h"));
+        QCOMPARE(folder.read("behalten.txt"), QByteArray("bleibt"));
+        QVERIFY(!QFileInfo::exists(seenStaging));
+        QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
+    }
+
+    // A file that cannot take its place, or a step before the swap that fails, leaves the
+    // program folder as it was.
+    void failedInstallChangesNothing_data()
+    {
+        QTest::addColumn<bool>("prepareFails");
+        QTest::newRow("target cannot be replaced") << false;
+        QTest::newRow("preparation fails") << true;
+    }
+    void failedInstallChangesNothing()
+    {
+        QFETCH(bool, prepareFails);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk", "alt-programm"));
+        QVERIFY(folder.write("a.txt", "alt-a"));
+        QVERIFY(folder.write("block/inside.txt", "x")); // a folder where the package has a file
+        QList<Entry> entries{{"vesk", "neu"}, {"a.txt", "neu-a"}};
+        if (!prepareFails)
+            entries << Entry{"block", "datei statt ordner"};
+        QString error;
+        QVERIFY(!UpdatePackage::install(
+            entries, folder.path(),
+            [&](const QString &, QString *e) {
+                *e = QStringLiteral("nein");
+                return !prepareFails;
+            },
+            &error));
+        QCOMPARE(folder.read("vesk"), QByteArray("alt-programm"));
+        QCOMPARE(folder.read("a.txt"), QByteArray("alt-a"));
+        QCOMPARE(folder.read("block/inside.txt"), QByteArray("x"));
+        QVERIFY(!QFileInfo::exists(folder.file("veskOld00")));
+        QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::stagingFolderName())));
+        QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
+    }
+};
+
+VESK_TEST(TstUpdatePackage)
+#include "tst_updatepackage.moc"

@@ -1,0 +1,323 @@
+// The tariff and list downloads of the update windows against loopback FTP servers: lists
+// replaced with the old one kept, a cancel or a cut transfer leaving the list in use, and the
+// tariff database installed only when whole and newer, with the own medicaments carried over.
+#include "ftptestservers.h"
+#include "listboxes.h"
+#include "pprogressbars.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "testregistry.h"
+#include "updatefixture.h"
+#include "updatestamp.h"
+#include "updatewindows.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+using namespace UpdateFixture;
+
+// Answers the question boxes with the button of the given text and records their texts.
+struct Answers
+{
+    explicit Answers(const QString &button)
+    {
+        m_old = ListBoxes::setAsker([this, button](const ListBoxes::Box &box) {
+            asked << box.text;
+            return int(box.buttons.indexOf(button));
+        });
+    }
+    ~Answers() { ListBoxes::setAsker(m_old); }
+    QStringList asked;
+
+private:
+    ListBoxes::Asker m_old;
+};
+
+QStringList keptCopies(const SampleFolder &f, const QString &prefix)
+{
+    return QDir(f.path()).entryList({prefix + QStringLiteral("_old_*")}, QDir::Files);
+}
+
+const QStringList kOwnColumns{"BEZ_D",      "SUBSTANZ", "PHARMACODE", "SM_NR", "PREIS",
+                              "HERSTELLER", "DAT_VON",  "DAT_BIS",    "GRUPPE"};
+
+QList<QStringList> ownRows(const QString &db)
+{
+    PSQLiteDatabase d(db);
+    if (!d.open())
+        return {};
+    d.exec(QStringLiteral(
+        "SELECT BEZ_D,SUBSTANZ,PHARMACODE,SM_NR,PREIS,HERSTELLER,DAT_VON,DAT_BIS FROM MEDIKAMENTE "
+        "WHERE GRUPPE = 'Eigene' ORDER BY BEZ_D;"));
+    const QList<QStringList> rows = d.rows();
+    d.close();
+    return rows;
+}
+
+QString stampOf(const QString &db)
+{
+    PSQLiteDatabase d(db);
+    if (!d.open())
+        return QString();
+    const QString s = readUpdateStamp(d, QStringLiteral("UPDATE_TARIFFS_VESK"));
+    d.close();
+    return s;
+}
+
+// A copy of the sample tariff database with the given stamp, as the server offers it.
+QByteArray tariffDatabase(const SampleFolder &f, const QString &stamp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    QFile::copy(f.file(QStringLiteral("tariffs/tariffs.db")), path);
+    PSQLiteDatabase d(path);
+    d.open();
+    writeUpdateStamp(d, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp);
+    d.close();
+    return readAll(path);
+}
+
+bool setStamp(const QString &db, const QString &stamp)
+{
+    PSQLiteDatabase d(db);
+    if (!d.open())
+        return false;
+    const bool ok = writeUpdateStamp(d, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp);
+    d.close();
+    return ok;
+}
+
+// Runs the tariff update to its end (the button reads "Schliessen").
+bool runTariffUpdate(UpdateWindows &updates)
+{
+    updates.tariffsUpdate();
+    return QTest::qWaitFor(
+        [&updates] {
+            return updates.bars()
+                   && updates.bars()->cancelButton->text() == QLatin1String("Schliessen");
+        },
+        15000);
+}
+
+} // namespace
+
+class TstUpdateWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listReplacedAndOldOneKept_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("lab") << "labListUpdate"
+                             << "labList.txt";
+        QTest::newRow("physio") << "physioListUpdate"
+                                << "physioList.txt";
+        QTest::newRow("migel") << "migelUpdate"
+                               << "migel.txt";
+    }
+    void listReplacedAndOldOneKept()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, file);
+        SampleFolder f;
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath(file), "neu\tliste\r\n"));
+        PyFtpServer server;
+        QVERIFY2(
+            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
+            qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(file, "alt"));
+        const QString base = file.left(file.size() - 4);
+
+        UpdateWindows updates;
+        QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+        QVERIFY(QMetaObject::invokeMethod(&updates, slot.toLatin1().constData()));
+        QVERIFY(updates.window());
+        // A second start while the first runs does nothing.
+        QWidget *first = updates.window();
+        QMetaObject::invokeMethod(&updates, slot.toLatin1().constData());
+        QCOMPARE(updates.window(), first);
+
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 15000);
+        QCOMPARE(readAll(f.file(file)), QByteArray("neu\tliste\r\n"));
+        const QStringList kept = keptCopies(f, base);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().contains(QRegularExpression(
+            QStringLiteral("_old_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.txt$"))));
+        QCOMPARE(readAll(f.file(kept.first())), QByteArray("alt"));
+        QVERIFY(updates.log()->toPlainText().contains(
+            QStringLiteral("Ihre vorherige Liste ist noch zu finden unter: ")));
+        QCOMPARE(updates.bars()->cancelButton->text(), QStringLiteral("Schliessen"));
+        QVERIFY(!QFileInfo::exists(f.file(QStringLiteral(".update_download"))));
+    }
+
+    // A transfer that the server cuts short, or that the user cancels, leaves the list in use.
+    void cutOrCancelledListLeavesListInUse_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cut") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void cutOrCancelledListLeavesListInUse()
+    {
+        QFETCH(bool, cancel);
+        SampleFolder f;
+        FakeFtpServer server;
+        server.listLines = {"03-15-11  02:30PM                 5000 labList.txt"};
+        server.retrData = QByteArray(1200, 'x');
+        server.stallRetr = cancel;
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("labList.txt"), "alt"));
+        UpdateWindows updates;
+        QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+        updates.labListUpdate();
+        if (cancel) {
+            QTRY_VERIFY_WITH_TIMEOUT(server.received.contains(QStringLiteral("RETR")), 10000);
+            QTest::mouseClick(updates.bars()->cancelButton, Qt::LeftButton);
+            QCOMPARE(ok.count(), 0);
+            QVERIFY(updates.log()->toPlainText().contains(QStringLiteral("Update abgebrochen.")));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 15000);
+            QVERIFY(
+                updates.log()->toPlainText().contains(QStringLiteral("unvollständig angekommen")));
+        }
+        QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), QByteArray("alt"));
+        QVERIFY(keptCopies(f, QStringLiteral("labList")).isEmpty());
+        QCOMPARE(updates.bars()->cancelButton->text(), QStringLiteral("Schliessen"));
+        QVERIFY(!QFileInfo::exists(f.file(QStringLiteral(".update_download"))));
+    }
+
+    void newerTariffsInstalledWithOwnMedicaments()
+    {
+        SampleFolder f;
+        const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
+        QVERIFY(setStamp(installed, QStringLiteral("20200101120000")));
+        QTemporaryDir root;
+        // The server's database brings an own medicament of its own, which must not survive.
+        QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
+                          tariffDatabase(f, QStringLiteral("20240101120000"))));
+        QVERIFY(f.write(QStringLiteral("x.db"),
+                        readAll(root.filePath(QStringLiteral("tariffs_new.db")))));
+        QVERIFY(f.insert(QStringLiteral("x.db"), QStringLiteral("MEDIKAMENTE"), kOwnColumns,
+                         {{"Fremd", "", "1", "", "1.00", "", "20000101", "99999999", "Eigene"}}));
+        QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
+                          readAll(f.file(QStringLiteral("x.db")))));
+        QVERIFY(f.insert(
+            QStringLiteral("tariffs/tariffs.db"), QStringLiteral("MEDIKAMENTE"), kOwnColumns,
+            {{"Salbe O'Brien", "Zink", "1234567", "", "12.50", "Müller, Basel", "20000101",
+              "99999999", "Eigene"},
+             {"Salbe O'Brien", "Zink", "1234567", "", "12.50", "Müller, Basel", "20000101",
+              "99999999", "Eigene"},
+             {" Tropfen ", "", "", "98765", "3.00", "", "20100101", "20301231", "Eigene"},
+             {"", "", "", "", "", "nur Hersteller", "", "", "Eigene"}}));
+        PyFtpServer server;
+        QVERIFY2(
+            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
+            qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        Answers answers(QStringLiteral("Nein, abbrechen"));
+
+        UpdateWindows updates;
+        QVERIFY(runTariffUpdate(updates));
+        QVERIFY2(updates.log()->toPlainText().contains(
+                     QStringLiteral("Es wurden die neuen Tarife installiert.")),
+                 qPrintable(updates.log()->toPlainText()));
+        QVERIFY(answers.asked.isEmpty());
+        QCOMPARE(stampOf(installed), QStringLiteral("20240101120000"));
+        QCOMPARE(
+            ownRows(installed),
+            (QList<QStringList>{{"Salbe O'Brien", "Zink", "1234567", "", "12.50", "Müller. Basel",
+                                 "20000101", "99999999"},
+                                {"Tropfen", "", "", "98765", "3.00", "", "20100101", "20301231"}}));
+        QStringList left = QDir(f.file(QStringLiteral("tariffs")))
+                               .entryList({QStringLiteral("tariffs*")}, QDir::Files);
+        QCOMPARE(left, QStringList{"tariffs.db"});
+    }
+
+    void equalStampAsksAndNoKeepsInstalled()
+    {
+        SampleFolder f;
+        const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
+        QVERIFY(setStamp(installed, QStringLiteral("20240101120000")));
+        const QByteArray before = readAll(installed);
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
+                          tariffDatabase(f, QStringLiteral("20240101120000"))));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path(), QString::fromLatin1(user()),
+                             QString::fromLatin1(password())));
+        ServerSettings settings(f, server.port());
+        Answers answers(QStringLiteral("Nein, abbrechen"));
+        UpdateWindows updates;
+        QVERIFY(runTariffUpdate(updates));
+        QCOMPARE(answers.asked, QStringList{"Es sind keine neuen Tarife für ein Update vorhanden.\n"
+                                            "Möchten Sie dennoch ein Re-Update durchführen?"});
+        QVERIFY(updates.log()->toPlainText().contains(
+            QStringLiteral("Tarife wurden nicht installiert")));
+        QCOMPARE(readAll(installed), before);
+        QVERIFY(!QFile::exists(f.file(QStringLiteral("tariffs/tariffs_new.db"))));
+    }
+
+    // A database that arrives cut short, one with a damaged page (its own medicaments and stamp
+    // still readable) and a file that is no database are never installed.
+    void damagedTariffDatabaseRefused_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("transfer cut short") << 0;
+        QTest::newRow("damaged page") << 1;
+        QTest::newRow("not a database") << 2;
+    }
+    void damagedTariffDatabaseRefused()
+    {
+        QFETCH(int, damage);
+        SampleFolder f;
+        const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
+        QVERIFY(setStamp(installed, QStringLiteral("20200101120000")));
+        const QByteArray before = readAll(installed);
+        const QByteArray good = tariffDatabase(f, QStringLiteral("20240101120000"));
+        QByteArray served = good;
+        qint64 listed = good.size();
+        if (damage == 0) {
+            served = good.left(good.size() - 100);
+        } else if (damage == 1) {
+            PSQLiteDatabase d(installed);
+            QVERIFY(d.open());
+            const int page
+                = d.firstRow(
+                       QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'MIGEL';"))
+                      .value(0)
+                      .toInt();
+            d.close();
+            QVERIFY(page > 1);
+            served.replace((page - 1) * 4096 + 8, 200, QByteArray(200, char(0xff)));
+        } else {
+            served = QByteArray(good.size(), 'z');
+        }
+        FakeFtpServer fake;
+        fake.listLines = {"03-15-11  02:30PM                " + QByteArray::number(listed)
+                          + " tariffs_new.db"};
+        fake.retrData = served;
+        ServerSettings settings(f, fake.port());
+        Answers answers(QStringLiteral("Ja, weiter"));
+        UpdateWindows updates;
+        QVERIFY(runTariffUpdate(updates));
+        QVERIFY2(updates.log()->toPlainText().contains(
+                     QStringLiteral("Neue Tarife wurden nicht installiert")),
+                 qPrintable(updates.log()->toPlainText()));
+        QCOMPARE(readAll(installed), before);
+        QStringList left = QDir(f.file(QStringLiteral("tariffs")))
+                               .entryList({QStringLiteral("tariffs*")}, QDir::Files);
+        QCOMPARE(left, QStringList{"tariffs.db"});
+    }
+};
+
+VESK_TEST(TstUpdateWindows)
+#include "tst_updatewindows.moc"

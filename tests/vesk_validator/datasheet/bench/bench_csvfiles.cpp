@@ -1,0 +1,116 @@
+// Benchmark of the data sheet's files: loading a 100,000-row semicolon CSV (quoted cells, dates)
+// into a data-sheet widget and saving it as a text file, beside reading and writing the same
+// bytes with QFile and splitting them into lines. Prints "... = R (goal: at most 2)".
+#include "sheet.h"
+#include "view.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+const int kCsvRows = 100000;
+
+double csvBestMs(int rounds, const std::function<void()> &work)
+{
+    double best = 1e18;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// "Name";Datum;Betrag;Ort: quoted names, ISO dates, amounts, Latin-1 umlauts.
+QByteArray csvBytes()
+{
+    static const char *const names[]
+        = {"M\xfcller", "Zimmermann", "B\xe4r", "Keller", "Gr\xfcnig", "Oberholzer"};
+    QRandomGenerator random(7);
+    QByteArray bytes("Name;Datum;Betrag;Ort\r\n");
+    bytes.reserve(kCsvRows * 48);
+    for (int r = 0; r < kCsvRows; ++r) {
+        bytes += '"';
+        bytes += names[random.bounded(6)];
+        bytes += ", ";
+        bytes += names[random.bounded(6)];
+        bytes += "\";";
+        bytes += QByteArray::number(2000 + random.bounded(25)) + '-'
+                 + QByteArray::number(10 + random.bounded(3)) + '-'
+                 + QByteArray::number(10 + random.bounded(18));
+        bytes += ';';
+        bytes += QByteArray::number(random.bounded(100000) / 100.0, 'f', 2);
+        bytes += ";Z\xfcrich\r\n";
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString csvPath = dir.filePath(QStringLiteral("konto.csv"));
+    const QString copyPath = dir.filePath(QStringLiteral("kopie.csv"));
+    const QString savedPath = dir.filePath(QStringLiteral("gespeichert.txt"));
+    const QByteArray bytes = csvBytes();
+    {
+        QFile file(csvPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+    }
+
+    DATA::Sheet sheet;
+    DATA::View view;
+    view.setSheet(&sheet);
+    DATA::Widget widget;
+    widget.setView(&view, app.font());
+    widget.resize(800, 600);
+
+    double loadMs = 0;
+    const double sheetMs = csvBestMs(3, [&] {
+        QElapsedTimer load;
+        load.start();
+        widget.loadFromFile(csvPath, false);
+        loadMs = load.nsecsElapsed() / 1e6;
+        QString error;
+        widget.writeTextFile(savedPath, sheet.titles(), true, &error, false);
+    });
+    if (view.rowCount() < kCsvRows)
+        return 1;
+
+    qsizetype lines = 0;
+    const double plainMs = csvBestMs(3, [&] {
+        QFile in(csvPath);
+        if (!in.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray read = in.readAll();
+        const QStringList split = QString::fromLatin1(read).split(QStringLiteral("\r\n"));
+        lines = split.size();
+        QFile copy(copyPath);
+        if (copy.open(QIODevice::WriteOnly))
+            copy.write(split.join(QStringLiteral("\r\n")).toLatin1());
+    });
+
+    out << "loading and saving " << kCsvRows << " CSV rows: data sheet "
+        << QString::number(sheetMs, 'f', 1) << " ms (loading about "
+        << QString::number(loadMs, 'f', 1) << " ms), QFile and split lines "
+        << QString::number(plainMs, 'f', 1) << " ms (" << lines << " lines)\n";
+    out << "CSV load and save / QFile = " << QString::number(sheetMs / plainMs, 'f', 2)
+        << " (goal: at most 2)\n";
+    out.flush();
+    std::_Exit(0);
+}

@@ -1,0 +1,165 @@
+// The dignity and section choice: the catalogue in a data sheet, the marked rows and the current
+// row stored in [Sumex] of the program folder's vesk.ini.
+#include "inifile.h"
+#include "sumexfixture.h"
+#include "tarmedvalidator.h"
+#include "testregistry.h"
+#include "testsupport.h"
+#include "view.h"
+#include "widget.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Z5;
+
+namespace {
+
+// Runs the slot; while its dialog is open, sets up the rows and presses the button.
+bool runChoice(TarmedValidator *window, const char *slot,
+               const std::function<void(DATA::Widget *)> &setUp, const QString &button,
+               QStringList *rows = nullptr)
+{
+    bool seen = false;
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        QWidget *dialog = TarmedValidator::openChoiceDialog();
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        seen = true;
+        auto *sheet = dialog->findChild<DATA::Widget *>();
+        if (rows) {
+            for (int r = 0; r < sheet->view()->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < sheet->view()->columnCount(); ++c)
+                    cells << sheet->cellValue(r, c, false);
+                *rows << cells.join(QLatin1Char('|'));
+            }
+            *rows << dialog->windowTitle();
+        }
+        setUp(sheet);
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            if (b->text() == button)
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+    });
+    poll->start();
+    QMetaObject::invokeMethod(window, slot);
+    delete poll;
+    return seen;
+}
+
+QString storedValue(const QString &iniPath, const QString &key)
+{
+    P5::IniFile ini(iniPath, false);
+    ini.setGroup(QStringLiteral("Sumex"));
+    return ini.readEntry(key, QStringLiteral("<fehlt>"));
+}
+
+} // namespace
+
+class TstValidatorChoice : public QObject
+{
+    Q_OBJECT
+
+    TestSupport::SumexFixture m_fixture;
+
+private slots:
+    void initTestCase() { qputenv("VESK_COMPONENTS", m_fixture.componentsFolder().toLocal8Bit()); }
+
+    void dignities_data()
+    {
+        QTest::addColumn<QList<int>>("marked");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing marked: the current row") << QList<int>() << 0 << "0500,";
+        QTest::newRow("marked rows, then the current one")
+            << QList<int>{1, 2} << 0 << "1100,3000,0500,";
+        QTest::newRow("current row marked: once") << QList<int>{2, 0} << 0 << "0500,3000,";
+        QTest::newRow("no current row: no empty code") << QList<int>{2} << -1 << "3000,";
+    }
+
+    void dignities()
+    {
+        QFETCH(QList<int>, marked);
+        QFETCH(int, current);
+        QFETCH(QString, stored);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), "[Menus]\r\nStart = G\r\n"));
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QStringList rows;
+        QVERIFY(runChoice(
+            &window, "setDignities",
+            [&](DATA::Widget *sheet) {
+                for (int r : marked)
+                    sheet->view()->setRowSelected(r, true);
+                sheet->view()->setCurrentRow(current);
+            },
+            QStringLiteral("Auswählen"), &rows));
+        QCOMPARE(rows, QStringList({"0500|Allgemeine Innere Medizin", "1100|Kardiologie",
+                                    "3000|Praktischer Arzt", "Dignitäten auswählen"}));
+        QCOMPARE(
+            storedValue(folder.file(QStringLiteral("vesk.ini")), QStringLiteral("Dignitaeten")),
+            stored);
+        P5::IniFile ini(folder.file(QStringLiteral("vesk.ini")), false);
+        ini.setGroup(QStringLiteral("Menus"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Start")), QStringLiteral("G"));
+    }
+
+    // Sections show whether an EAN is required; the choice goes under "Sparten", and a missing
+    // settings file is created for it.
+    void sections()
+    {
+        TestSupport::TempProgramFolder folder;
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QStringList rows;
+        QVERIFY(runChoice(
+            &window, "setSections",
+            [](DATA::Widget *sheet) { sheet->view()->setRowSelected(1, true); },
+            QStringLiteral("Auswählen"), &rows));
+        QCOMPARE(rows,
+                 QStringList({"0001|Praxis|(EAN zwingend)", "0002|Labor|", "Sparten auswählen"}));
+        QCOMPARE(storedValue(folder.file(QStringLiteral("vesk.ini")), QStringLiteral("Sparten")),
+                 QStringLiteral("0002,0001,"));
+    }
+
+    // "Abbrechen" stores nothing and creates no file.
+    void cancelStoresNothing()
+    {
+        TestSupport::TempProgramFolder folder;
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QVERIFY(runChoice(
+            &window, "setDignities",
+            [](DATA::Widget *sheet) { sheet->view()->setRowSelected(1, true); },
+            QStringLiteral("Abbrechen")));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
+    }
+
+    // An empty catalogue still shows one row of empty cells.
+    void emptyCatalogue()
+    {
+        TestSupport::SumexFixture empty;
+        empty.write(QStringLiteral("dignities.tsv"), "Code\tName\tFlag1\tFlag2\n");
+        qputenv("VESK_COMPONENTS", empty.componentsFolder().toLocal8Bit());
+        TestSupport::TempProgramFolder folder;
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        qputenv("VESK_COMPONENTS", m_fixture.componentsFolder().toLocal8Bit());
+        window.setProgramFolder(folder.path());
+        QStringList rows;
+        QVERIFY(runChoice(
+            &window, "setDignities", [](DATA::Widget *) {}, QStringLiteral("Abbrechen"), &rows));
+        QCOMPARE(rows, QStringList({"|", "Dignitäten auswählen"}));
+    }
+};
+
+VESK_TEST(TstValidatorChoice)
+#include "tst_validatorchoice.moc"

@@ -1,0 +1,177 @@
+// Reading and writing the day-clinic flat rates.
+#include "dayclinicservices.h"
+
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+namespace DayClinic {
+
+namespace {
+
+const char *const kDayClinicCodes[] = {"Ganztags (+)", "Ganztags", "Halbtags (+)", "Halbtags"};
+
+} // namespace
+
+FlatRate flatRate(bool fullDay, bool doctor)
+{
+    if (fullDay && doctor)
+        return {QStringLiteral("Ganztags (+)"),
+                QStringLiteral("Tagespauschale mit fachärztl. Therapie (ganzer Tag)"),
+                QStringLiteral("95.00")};
+    if (fullDay)
+        return {QStringLiteral("Ganztags"),
+                QStringLiteral("Tagespauschale ohne fachärztl. Therapie (ganzer Tag)"),
+                QStringLiteral("72.00")};
+    if (doctor)
+        return {QStringLiteral("Halbtags (+)"),
+                QStringLiteral("Halbtagespauschale mit fachärztl. Therapie (halber Tag)"),
+                QStringLiteral("70.00")};
+    return {QStringLiteral("Halbtags"),
+            QStringLiteral("Halbtagespauschale ohne fachärztl. Therapie (halber Tag)"),
+            QStringLiteral("58.00")};
+}
+
+bool isFlatRate(const QString &code)
+{
+    for (const char *c : kDayClinicCodes) {
+        if (code.trimmed() == QLatin1String(c))
+            return true;
+    }
+    return false;
+}
+
+QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
+{
+    QList<GridRow> rows;
+    db->forEachRow(
+        QStringLiteral(
+            "SELECT nr,f_nr,name,gname,vorname,geb FROM patienten_1_vesk WHERE austritt = '' OR "
+            "austritt IS NULL ORDER BY name,vorname;"),
+        {}, [&rows, &period](const PSQLiteDatabase::Row &r) {
+            GridRow g;
+            g.patient = r.value(0);
+            g.caseNumber = r.value(1);
+            g.name = r.value(2).trimmed().isEmpty() ? r.value(3) : r.value(2);
+            g.firstName = r.value(4);
+            g.birth = r.value(5);
+            for (int i = 0; i < period.weekdays.size() * 2; ++i)
+                g.halfDays << false;
+            rows << g;
+        });
+    const QDate end = period.start.addDays(14);
+    QStringList days;
+    for (const QDate &d : period.weekdays)
+        days << d.toString(QStringLiteral("yyyyMMdd"));
+    for (GridRow &g : rows) {
+        const QVariantList kase{g.patient, g.caseNumber};
+        QStringList billed;
+        db->forEachRow(
+            QStringLiteral(
+                "SELECT pos_nr FROM r_rechpos_1_vesk WHERE datum > ? AND k_nr = ? AND k_f_nr = ? "
+                "ORDER BY rowid;"),
+            {end.addMonths(-6).toString(QStringLiteral("yyyyMMdd")), g.patient, g.caseNumber},
+            [&billed](const PSQLiteDatabase::Row &r) { billed << r.value(0); });
+        if (!billed.isEmpty())
+            g.doctor = billed.last().contains(QLatin1Char('+'));
+        QStringList open;
+        db->forEachRow(
+            QStringLiteral(
+                "SELECT pos_nr FROM rechpos_1_vesk WHERE datum > ? AND k_nr = ? AND k_f_nr = ? "
+                "ORDER BY rowid;"),
+            {end.addMonths(-1).toString(QStringLiteral("yyyyMMdd")), g.patient, g.caseNumber},
+            [&open](const PSQLiteDatabase::Row &r) { open << r.value(0); });
+        if (!open.isEmpty())
+            g.doctor = open.last().contains(QLatin1Char('+'));
+        db->forEachRow(
+            QStringLiteral(
+                "SELECT datum,pos_nr FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+            kase, [&g, &days](const PSQLiteDatabase::Row &r) {
+                const int w = days.indexOf(r.value(0).trimmed());
+                if (w < 0 || !isFlatRate(r.value(1)))
+                    return;
+                g.halfDays[2 * w] = true;
+                if (r.value(1).contains(QLatin1String("anztag")))
+                    g.halfDays[2 * w + 1] = true;
+            });
+    }
+    return rows;
+}
+
+QString SaveResult::report() const
+{
+    if (!ok)
+        return QStringLiteral(
+                   " Die Leistungen konnten nicht gespeichert werden; es wurde nichts geändert. ")
+               + error + QLatin1Char(' ');
+    if (positions == 0)
+        return QStringLiteral(" Keine Leistungspositionen gespeichert. ");
+    QString text = QStringLiteral(" Speichern von %1 %2")
+                       .arg(positions)
+                       .arg(positions == 1 ? QStringLiteral("Leistungsposition")
+                                           : QStringLiteral("Leistungspositionen"));
+    if (fullDays > 0)
+        text += QStringLiteral(" (davon %1 x ganztags)").arg(fullDays);
+    return text + QStringLiteral(" erfolgt. ");
+}
+
+SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows)
+{
+    SaveResult result;
+    SqlTransaction tx(db, SqlTransaction::Immediate);
+    auto failed = [&]() {
+        if (db->lastError().isEmpty())
+            return false;
+        result.error = db->lastError();
+        return true;
+    };
+    if (!tx.isActive()) {
+        result.error = db->lastError();
+        return result;
+    }
+    for (const GridRow &g : rows) {
+        db->exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? "
+                                "AND k_f_nr = ?;"),
+                 {g.patient, g.caseNumber});
+        if (failed())
+            return result;
+        qint64 index = db->rows().value(0).value(0).toLongLong() + 1;
+        for (int w = 0; w < period.weekdays.size(); ++w) {
+            const QString day = period.weekdays.at(w).toString(QStringLiteral("yyyyMMdd"));
+            db->exec(
+                QStringLiteral(
+                    "DELETE FROM rechpos_1_vesk WHERE datum = ? AND k_nr = ? AND k_f_nr = ? AND "
+                    "liste = 'Talt' AND pos_nr IN (?,?,?,?);"),
+                {day, g.patient, g.caseNumber, QLatin1String(kDayClinicCodes[0]),
+                 QLatin1String(kDayClinicCodes[1]), QLatin1String(kDayClinicCodes[2]),
+                 QLatin1String(kDayClinicCodes[3])});
+            if (failed())
+                return result;
+            const bool first = g.halfDays.value(2 * w), second = g.halfDays.value(2 * w + 1);
+            if (!first && !second)
+                continue;
+            const FlatRate rate = flatRate(first && second, g.doctor);
+            db->exec(
+                QStringLiteral(
+                    "INSERT INTO rechpos_1_vesk "
+                    "(i,k_nr,k_f_nr,datum,pos_nr,pos_text,preis,total,anzahl,"
+                    "tpw,liste,session,mwst) VALUES (?,?,?,?,?,?,?,?,'1','1','Talt','1','0.000');"),
+                {index, g.patient, g.caseNumber, day, rate.code, rate.text, rate.price,
+                 rate.price});
+            if (failed())
+                return result;
+            ++index;
+            ++result.positions;
+            if (first && second)
+                ++result.fullDays;
+        }
+    }
+    if (!tx.commit()) {
+        result.error = db->lastError();
+        result.positions = result.fullDays = 0;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace DayClinic

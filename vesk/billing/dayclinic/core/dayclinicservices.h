@@ -1,0 +1,49 @@
+// The grid rows of the day clinic read from the patient cases and their services, and the flat
+// rates written back as unbilled services.
+#pragma once
+
+#include "dayclinicperiod.h"
+
+#include <QList>
+#include <QString>
+
+class PSQLiteDatabase;
+
+namespace DayClinic {
+
+struct GridRow
+{
+    QString patient, caseNumber, name, firstName, birth;
+    bool doctor = false;  // "Arzt": flat rates with specialist medical therapy
+    QList<bool> halfDays; // two per weekday of the period: "V", "N"
+};
+
+struct FlatRate
+{
+    QString code, text, price;
+};
+// The flat rate of an attended weekday.
+FlatRate flatRate(bool fullDay, bool doctor);
+// Whether a service code is one of the four flat rates.
+bool isFlatRate(const QString &code);
+
+// One row per patient case without exit date, by name and first name: "Arzt" from the latest
+// billed service of the last six months, overridden by the latest unbilled one of the last month;
+// the half days from the unbilled flat rates on the period's weekdays ("Ganztags" marks both).
+QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period);
+
+struct SaveResult
+{
+    bool ok = false;
+    int positions = 0;
+    int fullDays = 0;
+    QString error;
+    // " Speichern von … erfolgt. ", " Keine Leistungspositionen gespeichert. " or the failure.
+    QString report() const;
+};
+// Replaces, in one transaction, the unbilled flat rates of every row's case on the period's
+// weekdays by those the grid marks; other services of those days stay. Nothing is written when a
+// statement fails.
+SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows);
+
+} // namespace DayClinic

@@ -1,0 +1,201 @@
+// Wiring of the day-clinic grid.
+#include "dayclinicwindow.h"
+
+#include "messagesink.h"
+#include "pbutton.h"
+#include "plistedit.h"
+#include "practicedatabase.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace {
+
+const QColor kDayClinicReadOnly(210, 190, 180);
+
+} // namespace
+
+DayClinicWindow::DayClinicWindow(const QDate &start, QWidget *parent)
+    : PWorkBox(parent, "childTKWspace"), m_period(DayClinic::Period::of(start))
+{
+    const QLocale german(QLocale::German, QLocale::Switzerland);
+    setCaption(QStringLiteral("Tagesklinik Leistungserfassung ") + german.monthName(start.month())
+               + QLatin1Char(' ') + QString::number(start.year()) + QStringLiteral(" ab ")
+               + start.toString(QStringLiteral("dd.MM.yyyy")));
+    m_list = new PListEdit(this, true);
+    m_list->setCaption(start.toString(QStringLiteral("dd.MM.yyyy")));
+    m_list->setDropEnabled(false);
+    m_list->setNewLinesAllowed(false);
+    m_list->setColumnTitles(m_period.titles);
+    m_list->setColSortNumber(0);
+    m_list->setColSortNumber(1);
+    m_list->setColSortDate(4);
+    for (int dc = 0; dc < m_period.titles.size(); ++dc)
+        m_list->setColNotEditable(dc, false);
+    QList<int> checks{5};
+    for (int c : m_period.firstColumns)
+        checks << c << c + 1;
+    for (int dc : checks) {
+        m_list->setCheckCol(dc, false);
+        m_list->setColNotEditable(dc, true);
+    }
+    for (int dc : {0, 1, 4, 6, 8})
+        m_list->setColAlignment(dc, Qt::AlignHCenter, 68);
+    m_list->setReadOnlyCols(m_period.weekendColumns, kDayClinicReadOnly);
+    m_list->setCheckedColor(QColor(150, 215, 150));
+    boxLayout()->addWidget(m_list, 1);
+
+    auto *bar = new QWidget(this);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(4, 4, 4, 4);
+    barLayout->setSpacing(5);
+    auto button = [&](const QString &text, auto slot) {
+        auto *b = new PButton(text, bar);
+        barLayout->addWidget(b);
+        connect(b, qOverload<bool>(&QPushButton::clicked), this, slot);
+    };
+    button(QStringLiteral("Speichern"), [this] { save(); });
+    button(QStringLiteral("-> Excel"), [this] { m_list->toExcel(); });
+    button(QStringLiteral("Speichern in Textdatei"), [this] { saveToFile(); });
+    button(QStringLiteral("Laden von Textdatei"), [this] { loadFromFile(); });
+    boxLayout()->addWidget(bar);
+}
+
+void DayClinicWindow::addHeaderRow()
+{
+    m_list->addLine(m_period.headerRow());
+    m_list->setReadOnlyRows({0}, kDayClinicReadOnly);
+}
+
+void DayClinicWindow::addRow(const QStringList &values)
+{
+    m_list->addLine(values);
+    const int row = m_list->numRows() - 1;
+    m_list->setChecked(row, 5, values.value(5) == QLatin1String("1"));
+    for (int c : m_period.firstColumns) {
+        m_list->setChecked(row, c, values.value(c) == QLatin1String("1"));
+        m_list->setChecked(row, c + 1, values.value(c + 1) == QLatin1String("1"));
+    }
+}
+
+bool DayClinicWindow::fill()
+{
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<DayClinic::GridRow> rows = DayClinic::loadRows(&db, m_period);
+    db.close();
+    m_list->setUpdatesEnabled(false);
+    m_list->removeAllLines();
+    addHeaderRow();
+    for (const DayClinic::GridRow &g : rows) {
+        QStringList values{g.patient,   g.caseNumber, g.name,
+                           g.firstName, g.birth,      g.doctor ? QStringLiteral("1") : QString()};
+        while (values.size() < m_period.titles.size())
+            values << QString();
+        for (int w = 0; w < m_period.weekdays.size(); ++w) {
+            values[m_period.firstColumns.at(w)]
+                = g.halfDays.value(2 * w) ? QStringLiteral("1") : QString();
+            values[m_period.firstColumns.at(w) + 1]
+                = g.halfDays.value(2 * w + 1) ? QStringLiteral("1") : QString();
+        }
+        addRow(values);
+    }
+    m_list->clearChangedLines();
+    m_list->setUpdatesEnabled(true);
+    m_list->adjustAllColumnWidths();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+QList<DayClinic::GridRow> DayClinicWindow::rows() const
+{
+    QList<DayClinic::GridRow> rows;
+    for (int row = 1; row < m_list->numRows(); ++row) {
+        DayClinic::GridRow g;
+        g.patient = m_list->cellText(row, 0).trimmed();
+        g.caseNumber = m_list->cellText(row, 1).trimmed();
+        if (g.patient.isEmpty())
+            continue;
+        g.doctor = m_list->isChecked(row, 5);
+        for (int c : m_period.firstColumns)
+            g.halfDays << m_list->isChecked(row, c) << m_list->isChecked(row, c + 1);
+        rows << g;
+    }
+    return rows;
+}
+
+DayClinic::SaveResult DayClinicWindow::save()
+{
+    DayClinic::SaveResult result;
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db)) {
+        result.error = QStringLiteral("Datenbankverbindung nicht hergestellt.");
+        return result;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    result = DayClinic::save(&db, m_period, rows());
+    db.close();
+    QApplication::restoreOverrideCursor();
+    if (result.ok)
+        m_list->clearChangedLines();
+    Messages::show(result.report(), 10000);
+    return result;
+}
+
+QString DayClinicWindow::presenceFile() const
+{
+    return programFolder() + QStringLiteral("Praesenzlisten_TK/")
+           + m_period.start.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".txt");
+}
+
+bool DayClinicWindow::saveToFile()
+{
+    QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
+    QSaveFile file(presenceFile());
+    const QByteArray bytes = QTextCodec::codecForLocale()->fromUnicode(m_list->toText());
+    const bool ok
+        = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    Messages::show(ok ? QStringLiteral("Speichern ist erfolgt")
+                      : QStringLiteral(" Die Präsenzliste konnte nicht gespeichert werden: ")
+                            + presenceFile() + QLatin1Char(' '),
+                   ok ? 3000 : 8000);
+    return ok;
+}
+
+bool DayClinicWindow::loadFromFile()
+{
+    QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
+    QFile file(presenceFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        Messages::show(QStringLiteral(" Keine Präsenzliste für diese Periode vorhanden. "), 4000);
+        return false;
+    }
+    QStringList lines
+        = QTextCodec::codecForLocale()->toUnicode(file.readAll()).split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    if (lines.size() <= 2)
+        return false;
+    m_list->setUpdatesEnabled(false);
+    m_list->removeAllLines();
+    addHeaderRow();
+    for (int i = 2; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        addRow(line.split(QLatin1Char('\t')));
+    }
+    m_list->setUpdatesEnabled(true);
+    m_list->adjustAllColumnWidths();
+    return true;
+}
+
+#include "moc_dayclinicwindow.cpp"

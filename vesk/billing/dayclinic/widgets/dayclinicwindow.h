@@ -1,0 +1,39 @@
+// The attendance grid of the day clinic for one two-week period: one row per patient case, two
+// half-day cells per weekday, saved as flat-rate services or as a presence list file.
+#pragma once
+
+#include "dayclinicservices.h"
+#include "pworkbox.h"
+
+class PListEdit;
+
+class DayClinicWindow : public PWorkBox
+{
+    Q_OBJECT
+public:
+    DayClinicWindow(const QDate &start, QWidget *parent = nullptr);
+
+    PListEdit *list() const { return m_list; }
+    const DayClinic::Period &period() const { return m_period; }
+    // The grid filled from the database; false when it cannot be opened.
+    bool fill();
+    // The patient rows as the grid shows them (check states, not texts).
+    QList<DayClinic::GridRow> rows() const;
+    // The presence list file of the period.
+    QString presenceFile() const;
+
+public slots:
+    // "Speichern": the flat rates into the unbilled services; the report is shown.
+    DayClinic::SaveResult save();
+    // "Speichern in Textdatei" / "Laden von Textdatei"; false when the file could not be
+    // written or read (the user is told).
+    bool saveToFile();
+    bool loadFromFile();
+
+private:
+    void addHeaderRow();
+    void addRow(const QStringList &values);
+
+    DayClinic::Period m_period;
+    PListEdit *m_list = nullptr;
+};

@@ -1,0 +1,105 @@
+// Composing an individual payment slip.
+#include "individualslip.h"
+
+#include "esrfile.h"
+#include "esrreference.h"
+#include "numbers.h"
+
+namespace IndividualSlip {
+
+QString newReference(const QString &customerId, const QDateTime &now, const QString &invoiceNumber)
+{
+    return Esr::referenceNumber(customerId, now, invoiceNumber).left(26);
+}
+
+QString fullReference(const QString &typed)
+{
+    QString r = typed.trimmed();
+    if (r.size() > 26)
+        r.chop(1);
+    if (r.size() > 26)
+        r = r.right(26);
+    r = r.rightJustified(26, QLatin1Char('0'));
+    return r + QString::number(esrCheckDigit(r));
+}
+
+QString amountText(const QString &typed)
+{
+    bool ok = false;
+    const qint64 rappen = EsrAmounts::parse(typed, &ok);
+    if (!ok || rappen < 0 || rappen > Q_INT64_C(9999999999))
+        return QString();
+    return EsrAmounts::text(rappen);
+}
+
+QString recipientName(const QString &title, const QString &firstName, const QString &name)
+{
+    const QString t = title.trimmed(), f = firstName.trimmed(), n = name.trimmed();
+    if (!f.isEmpty()) {
+        const QString prefix = t.isEmpty() ? QString() : t + QLatin1Char(' ');
+        const QString full = prefix + f + QLatin1Char(' ') + n;
+        return full.size() < 30 ? full : prefix + f.left(1) + QStringLiteral(". ") + n;
+    }
+    return t.isEmpty() ? n : t + QLatin1Char(' ') + n;
+}
+
+QStringList payerLines(const QString &title, const QString &firstName, const QString &name,
+                       const QString &groupName, const QString &addition, const QString &street,
+                       const QString &postBox, const QString &postcode, const QString &place,
+                       bool postBoxPrefix)
+{
+    const QString n = name.trimmed().isEmpty() ? groupName.trimmed() : name.trimmed();
+    const QString initial = firstName.trimmed().isEmpty()
+                                ? QString()
+                                : firstName.trimmed().left(1) + QStringLiteral(". ");
+    QStringList lines;
+    lines << (title.trimmed().isEmpty() ? QString() : title.trimmed() + QLatin1Char(' ')) + initial
+                 + n;
+    if (!addition.trimmed().isEmpty())
+        lines << addition.trimmed();
+    if (!street.trimmed().isEmpty())
+        lines << street.trimmed();
+    else if (!postBox.trimmed().isEmpty())
+        lines << (postBoxPrefix && !postBox.contains(QLatin1String("post"), Qt::CaseInsensitive)
+                      ? QStringLiteral("Postfach ") + postBox.trimmed()
+                      : postBox.trimmed());
+    if (!postcode.trimmed().isEmpty())
+        lines << postcode.trimmed() + QLatin1Char(' ') + place.trimmed();
+    return lines;
+}
+
+SlipSamplePage::PageData pageData(const Fields &fields, QString *error)
+{
+    SlipSamplePage::PageData d;
+    const QString amount = amountText(fields.amount);
+    if (amount.isEmpty()) {
+        *error
+            = QStringLiteral(
+                  "\"%1\" ist kein Betrag; bitte geben Sie den Betrag in Franken ein, z.B. 150.00.")
+                  .arg(fields.amount);
+        return d;
+    }
+    const QString reference = fullReference(fields.reference);
+    d.kind = SlipSamplePage::PageData::Individual;
+    d.bankLines = fields.bankLines;
+    d.payee.title.clear();
+    d.payee.firstName.clear();
+    d.payee.name = fields.recipientName;
+    d.payee.street = fields.street;
+    d.payee.postBox = fields.street.trimmed().isEmpty() ? fields.postBox : QString();
+    d.payee.postcode = fields.postcode;
+    d.payee.place = fields.place;
+    d.account = fields.account;
+    d.francs = amount.section(QLatin1Char('.'), 0, 0);
+    d.rappen = amount.right(2);
+    d.groupedReference = Esr::formattedReference(reference);
+    d.codingLine = Esr::codingLine(QStringLiteral("01"), amount, reference, fields.participant);
+    for (const QString &line : fields.payerLines) {
+        if (!line.trimmed().isEmpty())
+            d.payerLines << line;
+    }
+    d.layoutCode = fields.layoutCode;
+    return d;
+}
+
+} // namespace IndividualSlip

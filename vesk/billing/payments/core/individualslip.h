@@ -1,0 +1,45 @@
+// A fresh ESR payment slip for one invoice of the payments list: the reference, the amount, the
+// payee and the payer lines as the slip prints them. Nothing is stored.
+#pragma once
+
+#include "slipsamplepage.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace IndividualSlip {
+
+// A new reference for the invoice, without its check digit (26 digits): the bank customer
+// identification number, the seconds of `now`, the invoice number and "0", as the invoice writer
+// builds references.
+QString newReference(const QString &customerId, const QDateTime &now, const QString &invoiceNumber);
+// The 27 digits printed: the typed text stripped; longer than 26: the last character dropped,
+// then the last 26 kept; shorter: "0" in front up to 26; then the check digit.
+QString fullReference(const QString &typed);
+// The amount typed as two decimals ("150" gives "150.00"); "" when it is no amount of at least
+// 0.00 and at most 99999999.99.
+QString amountText(const QString &typed);
+// The payee's name line: title and first name when the whole has fewer than 30 characters,
+// else the initial of the first name.
+QString recipientName(const QString &title, const QString &firstName, const QString &name);
+// The payer's lines from the patient row; postBoxPrefix puts "Postfach " before a post box that
+// does not say so itself.
+QStringList payerLines(const QString &title, const QString &firstName, const QString &name,
+                       const QString &groupName, const QString &addition, const QString &street,
+                       const QString &postBox, const QString &postcode, const QString &place,
+                       bool postBoxPrefix);
+
+struct Fields
+{
+    QString amount; // as typed
+    QString reference;
+    QStringList bankLines; // three
+    QString recipientName, street, postBox, postcode, place, account, layoutCode;
+    QStringList payerLines; // empty ones are dropped
+    QString participant;    // ESR participant number
+};
+// The page of the slip; error (German) when the amount is no amount, and the page is then empty.
+SlipSamplePage::PageData pageData(const Fields &fields, QString *error);
+
+} // namespace IndividualSlip

@@ -1,0 +1,436 @@
+// Reading and saving the payment state of the invoices.
+#include "paymentstore.h"
+
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+
+namespace {
+
+const char kPaymentStoreColumns[]
+    = "a.storno,a.bezahlt_ok,a.nr,a.datum_uhr,a.esr,a.bezahlt_datum,a.bezahlt_betrag,a.mahnung,"
+      "p.name,p.gname,p.vorname,p.geb,a.pat_nr,a.pat_fallnr,b.firma_bez,a.protect";
+
+// The invoice date of datum_uhr ("dd.MM.yyyy ...") as yyyyMMdd inside SQL.
+const char kPaymentStoreInvoiceDate[]
+    = "(substr(a.datum_uhr,7,4) || substr(a.datum_uhr,4,2) || substr(a.datum_uhr,1,2))";
+
+// Rows per statement where many are read or written at once.
+const int kPaymentStoreBatch = 50;
+
+const char kPaymentStoreOpen[]
+    = " AND COALESCE(a.storno,'') != '1' AND COALESCE(a.bezahlt_ok,'') != '1'";
+
+const char kPaymentLedgerTable[]
+    = "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer "
+      "CHAR(9), "
+      "referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
+      "bankref CHAR(40), gebucht CHAR(14));";
+const char kPaymentFilesTable[] = "CREATE TABLE IF NOT EXISTS esr_dateien_vesk (datei CHAR(64), "
+                                  "name CHAR(255), gebucht CHAR(14));";
+
+QString paymentStoreFrom(const PaymentSelection &s)
+{
+    return QStringLiteral(" FROM r_vesk a LEFT JOIN r_zahler_1_vesk b ON b.r_nr = a.nr "
+                          "LEFT JOIN r_patienten_1_vesk p ON p.r_nr = a.nr")
+           + (s.joinServices ? QStringLiteral(" JOIN r_rechpos_1_vesk h ON h.r_nr = a.nr")
+                             : QString())
+           + QStringLiteral(" WHERE 1 = 1") + s.conditions;
+}
+
+bool paymentStoreRun(PSQLiteDatabase *db, const QString &sql, const QVariantList &params,
+                     QString *error)
+{
+    db->exec(sql, params);
+    if (db->lastError().isEmpty())
+        return true;
+    *error = QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ") + db->lastError();
+    return false;
+}
+
+} // namespace
+
+QStringList PaymentColumns::titles()
+{
+    return {QStringLiteral("Sto"),         QStringLiteral("Ok"),      QStringLiteral("Re-Nr"),
+            QStringLiteral("Re-Datum"),    QStringLiteral("Betrag"),  QStringLiteral("E Datum"),
+            QStringLiteral("Einbezahlt"),  QStringLiteral("Offen"),   QStringLiteral("Mahn."),
+            QStringLiteral("Name"),        QStringLiteral("Vorname"), QStringLiteral("geb."),
+            QStringLiteral("Pat.Nr"),      QStringLiteral("Fall"),    QStringLiteral("Ref.Nr"),
+            QStringLiteral("Versicherer"), QStringLiteral("A ")};
+}
+
+PaymentState PaymentState::fromValues(const QStringList &v)
+{
+    auto date = [](const QString &t) {
+        const QString s = t.trimmed();
+        if (s.contains(QLatin1Char('.'))) {
+            const QDate d = QDate::fromString(s, QStringLiteral("dd.MM.yyyy"));
+            return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : s;
+        }
+        return s;
+    };
+    PaymentState s;
+    s.storno = v.value(PaymentColumns::Storno) == QLatin1String("1");
+    s.ok = v.value(PaymentColumns::Ok) == QLatin1String("1");
+    s.paidDate = date(v.value(PaymentColumns::PaidDate));
+    s.paid = v.value(PaymentColumns::Paid).trimmed();
+    s.reminder = v.value(PaymentColumns::Reminder).trimmed();
+    s.sent = v.value(PaymentColumns::Sent) == QLatin1String("1");
+    return s;
+}
+
+PaymentRow paymentRowFromValues(const QStringList &v)
+{
+    PaymentRow r;
+    r.number = v.value(PaymentColumns::Number);
+    r.reference = v.value(PaymentColumns::Reference);
+    r.amount = EsrAmounts::parse(v.value(PaymentColumns::Amount));
+    r.paid = EsrAmounts::parse(v.value(PaymentColumns::Paid));
+    r.paidDate = PaymentState::fromValues(v).paidDate;
+    return r;
+}
+
+PaymentSelection PaymentSelection::all()
+{
+    return PaymentSelection();
+}
+
+PaymentSelection PaymentSelection::open()
+{
+    PaymentSelection s;
+    s.conditions = QLatin1String(kPaymentStoreOpen);
+    return s;
+}
+
+PaymentSelection PaymentSelection::overdue(int days, const QDate &today)
+{
+    PaymentSelection s = open();
+    s.conditions += QStringLiteral(" AND ") + QLatin1String(kPaymentStoreInvoiceDate)
+                    + QStringLiteral(" <= ?");
+    s.params << today.addDays(-days).toString(QStringLiteral("yyyyMMdd"));
+    return s;
+}
+
+PaymentSelection PaymentSelection::withinDates(const QString &from, const QString &to) const
+{
+    PaymentSelection s = *this;
+    if (!from.isEmpty()) {
+        s.conditions += QStringLiteral(" AND ") + QLatin1String(kPaymentStoreInvoiceDate)
+                        + QStringLiteral(" >= ?");
+        s.params << from;
+    }
+    if (!to.isEmpty()) {
+        s.conditions += QStringLiteral(" AND ") + QLatin1String(kPaymentStoreInvoiceDate)
+                        + QStringLiteral(" <= ?");
+        s.params << to;
+    }
+    return s;
+}
+
+qint64 PaymentStore::amountOfCodingLine(const QString &esr)
+{
+    const int gt = esr.indexOf(QLatin1Char('>'));
+    const QString head = gt < 0 ? esr : esr.left(gt);
+    const QString digits = head.left(head.size() - 1).right(10);
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+QString PaymentStore::referenceOfCodingLine(const QString &esr)
+{
+    const int gt = esr.indexOf(QLatin1Char('>'));
+    if (gt < 0)
+        return QString();
+    const int plus = esr.indexOf(QLatin1Char('+'), gt);
+    return plus < 0 ? esr.mid(gt + 1) : esr.mid(gt + 1, plus - gt - 1);
+}
+
+QList<QStringList> PaymentStore::load(PSQLiteDatabase *db, const PaymentSelection &selection)
+{
+    QList<QStringList> rows;
+    const QString sql = QStringLiteral("SELECT DISTINCT ") + QLatin1String(kPaymentStoreColumns)
+                        + paymentStoreFrom(selection)
+                        + QStringLiteral(" ORDER BY CAST(a.nr AS INTEGER);");
+    db->forEachRow(sql, selection.params, [&rows](const PSQLiteDatabase::Row &r) {
+        auto zeroEmpty = [](const QString &t) {
+            return t.trimmed() == QLatin1String("0") ? QString() : t.trimmed();
+        };
+        const qint64 amount = amountOfCodingLine(r.value(4));
+        const QString storedPaid = zeroEmpty(r.value(6));
+        bool ok = false;
+        const qint64 paid = storedPaid.isEmpty() ? 0 : EsrAmounts::parse(storedPaid, &ok);
+        const QString paidText = storedPaid.isEmpty() ? QString()
+                                 : ok                 ? EsrAmounts::text(paid)
+                                                      : storedPaid;
+        const QString name = r.value(8).trimmed().isEmpty() ? r.value(9) : r.value(8);
+        const QString protect = r.value(15).trimmed();
+        QStringList v;
+        v << (r.value(0) == QLatin1String("1") ? QStringLiteral("1") : QString())
+          << (r.value(1) == QLatin1String("1") ? QStringLiteral("1") : QString()) << r.value(2)
+          << r.value(3).left(10) << EsrAmounts::text(amount) << zeroEmpty(r.value(5)) << paidText
+          << EsrAmounts::text(amount - paid) << zeroEmpty(r.value(7)) << name << r.value(10)
+          << r.value(11) << r.value(12) << r.value(13) << referenceOfCodingLine(r.value(4))
+          << r.value(14)
+          << (protect == QLatin1String("1") || protect == QLatin1String("3") ? QStringLiteral("1")
+                                                                             : QString());
+        rows << v;
+    });
+    return rows;
+}
+
+int PaymentStore::count(PSQLiteDatabase *db, const PaymentSelection &selection)
+{
+    db->exec(QStringLiteral("SELECT COUNT(DISTINCT a.nr)") + paymentStoreFrom(selection)
+                 + QLatin1Char(';'),
+             selection.params);
+    return db->rows().value(0).value(0).toInt();
+}
+
+bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
+{
+    ledger->m_files.clear();
+    ledger->m_twins.clear();
+    ledger->clearPending();
+    if (!db->tableExists(QStringLiteral("esr_zahlungen_vesk")))
+        return true;
+    db->forEachRow(QStringLiteral("SELECT datei FROM esr_dateien_vesk;"), {},
+                   [ledger](const PSQLiteDatabase::Row &r) { ledger->m_files.insert(r.value(0)); });
+    // The twin keys count equal payments per file in the order they were recorded.
+    QHash<QString, int> occurrences;
+    const int n = db->forEachRow(
+        QStringLiteral(
+            "SELECT datei,format,referenz,betrag,datum FROM esr_zahlungen_vesk ORDER BY rowid;"),
+        {}, [&](const PSQLiteDatabase::Row &r) {
+            PaymentRecord rec;
+            rec.reference = r.value(2);
+            rec.rappen = EsrAmounts::parse(r.value(3));
+            rec.date = r.value(4);
+            const int occurrence = ++occurrences[r.value(0) + QLatin1Char('|') + rec.twinKey(0)];
+            ledger->m_twins[rec.twinKey(occurrence)].insert(r.value(1));
+        });
+    return n >= 0 && db->lastError().isEmpty();
+}
+
+bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, PaymentLedger *ledger,
+                        QString *error)
+{
+    SqlTransaction tx(db, SqlTransaction::Immediate);
+    if (!tx.isActive()) {
+        *error = QStringLiteral("Die Datenbank ist gesperrt oder nicht beschreibbar: ")
+                 + db->lastError();
+        return false;
+    }
+    // The invoices still there, asked in batches rather than row by row.
+    QSet<QString> existing;
+    QStringList wanted;
+    for (const PaymentEdit &e : edits) {
+        if (e.before != e.after)
+            wanted << e.number.trimmed();
+    }
+    for (int from = 0; from < wanted.size(); from += kPaymentStoreBatch) {
+        const QStringList batch = wanted.mid(from, kPaymentStoreBatch);
+        QVariantList params;
+        for (const QString &n : batch)
+            params << n;
+        const QString marks = QStringLiteral("?,").repeated(batch.size()).chopped(1);
+        db->forEachRow(QStringLiteral("SELECT DISTINCT nr FROM r_vesk WHERE nr IN (") + marks
+                           + QStringLiteral(");"),
+                       params,
+                       [&existing](const PSQLiteDatabase::Row &r) { existing.insert(r.value(0)); });
+    }
+    for (const PaymentEdit &e : edits) {
+        if (e.before == e.after)
+            continue;
+        QStringList sets;
+        QVariantList params;
+        auto set = [&](const char *column, const QString &value) {
+            sets << QLatin1String(column) + QStringLiteral(" = ?");
+            params << value;
+        };
+        if (e.before.storno != e.after.storno)
+            set("storno", e.after.storno ? QStringLiteral("1") : QString());
+        if (e.before.ok != e.after.ok)
+            set("bezahlt_ok", e.after.ok ? QStringLiteral("1") : QString());
+        if (e.before.paidDate != e.after.paidDate)
+            set("bezahlt_datum", e.after.paidDate);
+        if (e.before.paid != e.after.paid) {
+            bool ok = false;
+            const qint64 v = EsrAmounts::parse(e.after.paid, &ok);
+            if (!e.after.paid.isEmpty() && !ok) {
+                *error = QStringLiteral("Rechnung Nr. %1: \"%2\" ist kein Betrag.")
+                             .arg(e.number, e.after.paid);
+                return false;
+            }
+            set("bezahlt_betrag", e.after.paid.isEmpty() ? QString() : EsrAmounts::text(v));
+        }
+        if (e.before.reminder != e.after.reminder)
+            set("mahnung", e.after.reminder);
+        if (e.before.sent != e.after.sent) {
+            sets << (e.after.sent
+                         ? QStringLiteral(
+                             "protect = CASE WHEN protect = '2' THEN '3' WHEN protect IN "
+                             "('1','3') THEN protect ELSE '1' END")
+                         : QStringLiteral(
+                             "protect = CASE WHEN protect = '1' THEN '' WHEN protect = '3' "
+                             "THEN '2' ELSE protect END"));
+        }
+        params << e.number;
+        if (!existing.contains(e.number.trimmed())) {
+            *error = QStringLiteral("Die Rechnung Nr. %1 ist nicht mehr vorhanden.").arg(e.number);
+            return false;
+        }
+        if (!paymentStoreRun(db,
+                             QStringLiteral("UPDATE r_vesk SET ") + sets.join(QStringLiteral(", "))
+                                 + QStringLiteral(" WHERE nr = ?;"),
+                             params, error))
+            return false;
+    }
+    if (!ledger->pendingRecords().isEmpty() || !ledger->pendingFiles().isEmpty()) {
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        if (!paymentStoreRun(db, QLatin1String(kPaymentLedgerTable), {}, error)
+            || !paymentStoreRun(db, QLatin1String(kPaymentFilesTable), {}, error))
+            return false;
+        const QList<PaymentRecord> &records = ledger->pendingRecords();
+        for (int from = 0; from < records.size(); from += kPaymentStoreBatch) {
+            const int count = qMin(kPaymentStoreBatch, int(records.size()) - from);
+            QVariantList params;
+            for (int i = from; i < from + count; ++i) {
+                const PaymentRecord &r = records.at(i);
+                params << r.fileDigest << r.format << r.participant << r.reference << r.invoice
+                       << EsrAmounts::text(r.rappen) << r.kind << r.date << r.position
+                       << r.bankReference << now;
+            }
+            const QString rows
+                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
+            if (!paymentStoreRun(
+                    db,
+                    QStringLiteral(
+                        "INSERT INTO esr_zahlungen_vesk (datei,format,teilnehmer,referenz,nr,"
+                        "betrag,art,datum,position,bankref,gebucht) VALUES ")
+                        + rows + QLatin1Char(';'),
+                    params, error))
+                return false;
+        }
+        for (const auto &f : ledger->pendingFiles()) {
+            if (!paymentStoreRun(
+                    db,
+                    QStringLiteral(
+                        "INSERT INTO esr_dateien_vesk (datei,name,gebucht) VALUES (?,?,?);"),
+                    {f.first, f.second, now}, error))
+                return false;
+        }
+    }
+    if (!tx.commit()) {
+        *error
+            = QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ") + db->lastError();
+        return false;
+    }
+    ledger->clearPending();
+    return true;
+}
+
+bool PaymentStore::markAllSent(PSQLiteDatabase *db)
+{
+    SqlTransaction tx(db);
+    db->exec(QStringLiteral(
+        "UPDATE r_vesk SET protect = '1' WHERE protect IS NULL OR protect = '0' OR protect = '';"));
+    if (!db->lastError().isEmpty())
+        return false;
+    db->exec(QStringLiteral("UPDATE r_vesk SET protect = '3' WHERE protect = '2';"));
+    return db->lastError().isEmpty() && tx.commit();
+}
+
+PaymentSelection PaymentSearch::selection(QString *error) const
+{
+    PaymentSelection s;
+    auto like = [&s](const char *column, const QString &value) {
+        if (value.trimmed().isEmpty())
+            return;
+        QString escaped = value.trimmed();
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        s.conditions += QStringLiteral(" AND ") + QLatin1String(column)
+                        + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        s.params << QString(QLatin1Char('%') + escaped + QLatin1Char('%'));
+    };
+    bool good = true;
+    auto compare = [&](const QString &expression, const char *op, const QString &value,
+                       const QString &label, int kind) {
+        const QString v = value.trimmed();
+        if (v.isEmpty() || !good)
+            return;
+        QVariant bound;
+        if (kind == 1) { // whole number
+            bool ok = false;
+            bound = v.toLongLong(&ok);
+            good = ok;
+        } else if (kind == 2) { // amount
+            bool ok = false;
+            bound = double(EsrAmounts::parse(v, &ok)) / 100.0;
+            good = ok;
+        } else { // date yyyyMMdd
+            good = QDate::fromString(v, QStringLiteral("yyyyMMdd")).isValid();
+            bound = v;
+        }
+        if (!good) {
+            if (error)
+                *error = QStringLiteral("\"%1\" ist im Feld \"%2\" nicht gültig.").arg(v, label);
+            return;
+        }
+        s.conditions += QStringLiteral(" AND ") + expression + QLatin1Char(' ') + QLatin1String(op)
+                        + QStringLiteral(" ?");
+        s.params << bound;
+    };
+    like("p.zahl_firma_bez", payerName);
+    like("p.name", patientName);
+    const QString number = QStringLiteral("CAST(a.nr AS INTEGER)");
+    compare(number, ">=", numberFrom, QStringLiteral("Nummer von"), 1);
+    compare(number, "<=", numberTo, QStringLiteral("Nummer bis"), 1);
+    compare(QLatin1String(kPaymentStoreInvoiceDate), ">=", invoiceDateFrom,
+            QStringLiteral("Rechnungsdatum von"), 0);
+    compare(QLatin1String(kPaymentStoreInvoiceDate), "<=", invoiceDateTo,
+            QStringLiteral("Rechnungsdatum bis"), 0);
+    if (!paymentDateFrom.trimmed().isEmpty() || !paymentDateTo.trimmed().isEmpty())
+        s.conditions += QStringLiteral(" AND COALESCE(a.bezahlt_datum,'') NOT IN ('','0')");
+    compare(QStringLiteral("a.bezahlt_datum"), ">=", paymentDateFrom,
+            QStringLiteral("Einzahlungsdatum von"), 0);
+    compare(QStringLiteral("a.bezahlt_datum"), "<=", paymentDateTo,
+            QStringLiteral("Einzahlungsdatum bis"), 0);
+    if (!serviceDateFrom.trimmed().isEmpty() || !serviceDateTo.trimmed().isEmpty())
+        s.joinServices = true;
+    compare(QStringLiteral("h.datum"), ">=", serviceDateFrom, QStringLiteral("Leistungsdatum von"),
+            0);
+    compare(QStringLiteral("h.datum"), "<=", serviceDateTo, QStringLiteral("Leistungsdatum bis"),
+            0);
+    const QString amount = QStringLiteral("CAST(a.gesamt_betrag AS REAL)");
+    compare(amount, ">=", amountFrom, QStringLiteral("Betrag von"), 2);
+    compare(amount, "<=", amountTo, QStringLiteral("Betrag bis"), 2);
+    if (!good) {
+        PaymentSelection none;
+        none.conditions = QStringLiteral(" AND 0 = 1");
+        return none;
+    }
+    switch (state) {
+    case Unpaid:
+        s.conditions += QLatin1String(kPaymentStoreOpen);
+        break;
+    case Paid:
+        s.conditions += QStringLiteral(" AND COALESCE(a.storno,'') != '1' AND a.bezahlt_ok = '1'");
+        break;
+    case Cancelled:
+        s.conditions += QStringLiteral(" AND a.storno = '1'");
+        break;
+    case NotCancelled:
+        s.conditions += QStringLiteral(" AND COALESCE(a.storno,'') != '1'");
+        break;
+    case All:
+        break;
+    }
+    return s;
+}

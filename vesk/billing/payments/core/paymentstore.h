@@ -1,0 +1,123 @@
+// The payment state of the invoices in r_vesk: reading the payments list, writing its changed
+// rows together with the record of applied payments, in one transaction.
+#pragma once
+
+#include "paymentbooking.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class PSQLiteDatabase;
+
+// Data columns of the payments list.
+namespace PaymentColumns {
+enum {
+    Storno = 0,
+    Ok,
+    Number,
+    InvoiceDate,
+    Amount,
+    PaidDate,
+    Paid,
+    Open,
+    Reminder,
+    Name,
+    FirstName,
+    Birth,
+    Patient,
+    Case,
+    Reference,
+    Payer,
+    Sent,
+    Count
+};
+QStringList titles();
+} // namespace PaymentColumns
+
+// The shown payment state of one row; the values the saving compares and writes.
+struct PaymentState
+{
+    bool storno = false;
+    bool ok = false;
+    QString paidDate; // yyyyMMdd or ""
+    QString paid;     // two decimals or ""
+    QString reminder; // "", "1", "2", "3"
+    bool sent = false;
+
+    bool operator==(const PaymentState &o) const
+    {
+        return storno == o.storno && ok == o.ok && paidDate == o.paidDate && paid == o.paid
+               && reminder == o.reminder && sent == o.sent;
+    }
+    bool operator!=(const PaymentState &o) const { return !(*this == o); }
+    // From a row of 17 column values (ticks "1" or "", dates "yyyyMMdd" or "dd.MM.yyyy").
+    static PaymentState fromValues(const QStringList &values);
+};
+
+// The booking's view of a payments-list row of 17 values.
+PaymentRow paymentRowFromValues(const QStringList &values);
+
+struct PaymentEdit
+{
+    QString number;
+    PaymentState before; // as loaded
+    PaymentState after;  // as shown now
+};
+
+// A selection of invoices: the WHERE conditions after the fixed join, with their bound values.
+struct PaymentSelection
+{
+    QString conditions;
+    QVariantList params;
+    bool joinServices = false; // the conditions name h. (r_rechpos_1_vesk)
+
+    static PaymentSelection all();
+    static PaymentSelection open();
+    // Open invoices dated `days` or more days before today.
+    static PaymentSelection overdue(int days, const QDate &today);
+    // Narrowed to invoice dates within the bounds (yyyyMMdd, "" for none).
+    PaymentSelection withinDates(const QString &from, const QString &to) const;
+};
+
+class PaymentStore
+{
+public:
+    // The payments-list rows of the selection in invoice-number order: 17 values each, ticks
+    // "1" or "", dates "yyyyMMdd", amounts with two decimals, "Offen" = amount − paid.
+    static QList<QStringList> load(PSQLiteDatabase *db, const PaymentSelection &selection);
+    static int count(PSQLiteDatabase *db, const PaymentSelection &selection);
+    // The amount of an invoice in Rappen from its coding line (10 digits before the check digit
+    // and ">"); 0 when the line carries none.
+    static qint64 amountOfCodingLine(const QString &esr);
+    static QString referenceOfCodingLine(const QString &esr);
+
+    // The saved payments and files into the ledger.
+    static bool loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger);
+    // Writes the edits (only the columns whose shown value changed; the sending state by its
+    // pairs) and the ledger's pending records and files, all in one transaction. On failure
+    // nothing is written and error tells why in German; the ledger's pending records stay.
+    static bool save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, PaymentLedger *ledger,
+                     QString *error);
+    // Marks every invoice as sent ("1" from NULL/""/"0", "3" from "2").
+    static bool markAllSent(PSQLiteDatabase *db);
+};
+
+// The fields of the search dialog "Rechnungen suchen nach:"; empty fields add no condition.
+struct PaymentSearch
+{
+    enum State { Unpaid, Paid, Cancelled, All, NotCancelled };
+    QString payerName;   // matched anywhere in the payer name stored with the patient
+    QString patientName; // matched anywhere in the patient's name
+    State state = Unpaid;
+    QString numberFrom, numberTo;           // invoice numbers
+    QString invoiceDateFrom, invoiceDateTo; // yyyyMMdd
+    QString amountFrom, amountTo;           // invoice total, decimal text
+    QString serviceDateFrom, serviceDateTo; // yyyyMMdd of the billed services
+    QString paymentDateFrom, paymentDateTo; // yyyyMMdd
+
+    // The selection with every value bound; error (German) names a field that is no number,
+    // amount or date, and the selection then selects nothing.
+    PaymentSelection selection(QString *error = nullptr) const;
+};

@@ -1,0 +1,414 @@
+// Reading ESR record files and camt.054 notifications.
+#include "esrfile.h"
+
+#include "pinifile.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace {
+
+const char kEsrFileMarker[] = "SearchBillNumber";
+
+bool esrFileAllDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// "13(27)" into column and length; false when the text is not of that form.
+bool esrFilePosition(const QString &text, int *column, int *length)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d+)\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    const int c = m.captured(1).toInt();
+    const int l = m.captured(2).toInt();
+    if (c < 1 || l < 1 || c > 1000 || l > 100)
+        return false;
+    *column = c;
+    *length = l;
+    return true;
+}
+
+// "yyMMdd" of a record file as "yyyyMMdd" (the century is 20); "" when it is no date.
+QString esrFileShortDate(const QString &text)
+{
+    if (text.size() != 6 || !esrFileAllDigits(text))
+        return QString();
+    const QDate d = QDate::fromString(QStringLiteral("20") + text, QStringLiteral("yyyyMMdd"));
+    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
+}
+
+void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    bool totalCountKnown = false;
+    int statedCount = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QString where = QStringLiteral("Zeile %1: ").arg(i + 1);
+        // Total records: 999 for the credits, 995 for the reversals.
+        if (line.startsWith(QLatin1String("999")) || line.startsWith(QLatin1String("995"))) {
+            const QString amount = line.mid(39, 12);
+            const QString count = line.mid(51, 12);
+            if (!esrFileAllDigits(amount) || amount.size() != 12 || !esrFileAllDigits(count)
+                || count.size() != 12) {
+                file->notUnderstood << where + QStringLiteral("Totalrecord ist unvollständig.");
+                continue;
+            }
+            const qint64 sum = amount.toLongLong();
+            file->hasTotal = true;
+            file->totalRappen += line.startsWith(QLatin1String("999")) ? sum : -sum;
+            statedCount += count.toInt();
+            totalCountKnown = true;
+            continue;
+        }
+        const QString code = line.mid(layout.codeColumn + layout.codeLength - 2, 1);
+        EsrRecord r;
+        if (code == layout.creditCode)
+            r.kind = EsrRecord::Credit;
+        else if (code == layout.correctionCode)
+            r.kind = EsrRecord::Correction;
+        else if (code == layout.reversalCode)
+            r.kind = EsrRecord::Reversal;
+        else {
+            file->notUnderstood
+                << where + QStringLiteral("unbekannte Transaktionsart \"%1\".").arg(line.left(3));
+            continue;
+        }
+        r.reference = line.mid(layout.referenceColumn - 1, layout.referenceLength);
+        const QString amount = line.mid(layout.amountColumn - 1, layout.amountLength);
+        r.date = esrFileShortDate(line.mid(layout.creditDateColumn - 1, layout.creditDateLength));
+        const QString participant = line.mid(3, 9);
+        if (esrFileAllDigits(participant) && participant.size() == 9)
+            r.participant = participant;
+        r.bankReference = line.mid(49, 10).trimmed();
+        r.position = QString::number(i + 1);
+        if (amount.size() != layout.amountLength || !esrFileAllDigits(amount)
+            || amount.size() > 15) {
+            file->notUnderstood << where
+                                       + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(amount);
+            continue;
+        }
+        r.rappen = amount.toLongLong();
+        const qint64 signedAmount = r.kind == EsrRecord::Reversal ? -r.rappen : r.rappen;
+        file->readRappen += signedAmount;
+        ++file->readCount;
+        if (r.reference.size() != layout.referenceLength || !esrFileAllDigits(r.reference)) {
+            file->notUnderstood
+                << where + QStringLiteral("Referenznummer \"%1\" ist unlesbar.").arg(r.reference);
+            continue;
+        }
+        if (r.date.isEmpty()) {
+            file->notUnderstood << where + QStringLiteral("Gutschriftdatum ist unlesbar.");
+            continue;
+        }
+        file->records << r;
+    }
+    if (totalCountKnown)
+        file->totalCount = statedCount;
+}
+
+// One camt entry (Ntry) or transaction (TxDtls) while it is read.
+struct CamtTransaction
+{
+    QString amount, currency, creditDebit, reversal, reference, bankReference;
+};
+
+struct CamtEntry
+{
+    QString amount, currency, creditDebit, reversal, status, date, entryRef, stated;
+    QList<CamtTransaction> transactions;
+};
+
+void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *countKnown,
+                   int *statedCount)
+{
+    const QString where = QStringLiteral("Eintrag %1: ").arg(entryNumber);
+    if (e.status.compare(QLatin1String("BOOK"), Qt::CaseInsensitive) != 0) {
+        file->notUnderstood << where + QStringLiteral("nicht gebucht (Status %1).").arg(e.status);
+        return;
+    }
+    const bool reversal = e.reversal.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    const bool credit = e.creditDebit.compare(QLatin1String("CRDT"), Qt::CaseInsensitive) == 0;
+    // A credit, or a reversed credit (a debit marked as reversal); the rest is no payment.
+    if (credit == reversal) {
+        file->notUnderstood << where
+                                   + (credit ? QStringLiteral(
+                                          "Storno einer Belastung, nicht verbucht.")
+                                             : QStringLiteral("Belastung, nicht verbucht."));
+        return;
+    }
+    bool ok = false;
+    const qint64 entryAmount = EsrAmounts::parse(e.amount, &ok);
+    if (!ok) {
+        file->notUnderstood << where + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(e.amount);
+        return;
+    }
+    file->hasTotal = true;
+    file->totalRappen += reversal ? -entryAmount : entryAmount;
+    if (!e.stated.isEmpty() && esrFileAllDigits(e.stated))
+        *statedCount += e.stated.toInt();
+    else
+        *countKnown = false;
+    const QString date
+        = QDate::fromString(e.date.left(10), Qt::ISODate).toString(QStringLiteral("yyyyMMdd"));
+    if (e.transactions.isEmpty()) {
+        file->readRappen += reversal ? -entryAmount : entryAmount;
+        ++file->readCount;
+        file->notUnderstood << where + QStringLiteral("ohne Einzelbuchungen, nicht verbucht.");
+        return;
+    }
+    for (int t = 0; t < e.transactions.size(); ++t) {
+        const CamtTransaction &tx = e.transactions.at(t);
+        const QString txWhere
+            = QStringLiteral("Eintrag %1, Buchung %2: ").arg(entryNumber).arg(t + 1);
+        const qint64 amount = EsrAmounts::parse(tx.amount.isEmpty() ? e.amount : tx.amount, &ok);
+        if (!ok) {
+            file->notUnderstood
+                << txWhere + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(tx.amount);
+            continue;
+        }
+        file->readRappen += reversal ? -amount : amount;
+        ++file->readCount;
+        const QString currency = tx.currency.isEmpty() ? e.currency : tx.currency;
+        if (!currency.isEmpty() && currency != QLatin1String("CHF")) {
+            file->notUnderstood
+                << txWhere + QStringLiteral("Währung %1, nicht verbucht.").arg(currency);
+            continue;
+        }
+        if (date.isEmpty()) {
+            file->notUnderstood << txWhere + QStringLiteral("Valutadatum fehlt, nicht verbucht.");
+            continue;
+        }
+        const QString ref = tx.reference.trimmed();
+        if (ref.size() != 27 || !esrFileAllDigits(ref)) {
+            file->notUnderstood
+                << txWhere
+                       + QStringLiteral("keine ESR-Referenz (\"%1\"), nicht verbucht.").arg(ref);
+            continue;
+        }
+        EsrRecord r;
+        r.kind = reversal ? EsrRecord::Reversal : EsrRecord::Credit;
+        r.reference = ref;
+        r.rappen = amount;
+        r.date = date;
+        r.participant
+            = esrFileAllDigits(e.entryRef) && e.entryRef.size() == 9 ? e.entryRef : QString();
+        r.bankReference = tx.bankReference;
+        r.position = QStringLiteral("%1.%2").arg(entryNumber).arg(t + 1);
+        file->records << r;
+    }
+}
+
+void readCamtFile(const QByteArray &data, EsrFile *file)
+{
+    QXmlStreamReader xml(data);
+    QStringList path;
+    CamtEntry entry;
+    CamtTransaction *tx = nullptr;
+    int entryNumber = 0;
+    bool countKnown = true;
+    int statedCount = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString name = xml.name().toString();
+            path << name;
+            const int depthNtry = path.lastIndexOf(QStringLiteral("Ntry"));
+            if (name == QLatin1String("Ntry")) {
+                entry = CamtEntry();
+                tx = nullptr;
+                ++entryNumber;
+                continue;
+            }
+            if (depthNtry < 0)
+                continue;
+            const QStringList inEntry = path.mid(depthNtry + 1);
+            if (name == QLatin1String("TxDtls") && inEntry.size() == 2
+                && inEntry.first() == QLatin1String("NtryDtls")) {
+                entry.transactions.append(CamtTransaction());
+                tx = &entry.transactions.last();
+                continue;
+            }
+            static const QStringList wanted
+                = {QStringLiteral("Amt"),
+                   QStringLiteral("CdtDbtInd"),
+                   QStringLiteral("RvslInd"),
+                   QStringLiteral("Sts"),
+                   QStringLiteral("Sts/Cd"),
+                   QStringLiteral("ValDt/Dt"),
+                   QStringLiteral("ValDt/DtTm"),
+                   QStringLiteral("NtryRef"),
+                   QStringLiteral("NtryDtls/Btch/NbOfTxs"),
+                   QStringLiteral("NtryDtls/TxDtls/Amt"),
+                   QStringLiteral("NtryDtls/TxDtls/CdtDbtInd"),
+                   QStringLiteral("NtryDtls/TxDtls/RvslInd"),
+                   QStringLiteral("NtryDtls/TxDtls/Refs/AcctSvcrRef"),
+                   QStringLiteral("NtryDtls/TxDtls/RmtInf/Strd/CdtrRefInf/Ref")};
+            const QString joined = inEntry.join(QLatin1Char('/'));
+            if (!wanted.contains(joined))
+                continue;
+            const QString attributeCurrency
+                = xml.attributes().value(QStringLiteral("Ccy")).toString();
+            const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            path.removeLast();
+            if (tx && joined.startsWith(QLatin1String("NtryDtls/TxDtls/"))) {
+                const QString inTx = joined.mid(16);
+                if (inTx == QLatin1String("Amt")) {
+                    tx->amount = text;
+                    tx->currency = attributeCurrency;
+                } else if (inTx == QLatin1String("CdtDbtInd"))
+                    tx->creditDebit = text;
+                else if (inTx == QLatin1String("RvslInd"))
+                    tx->reversal = text;
+                else if (inTx == QLatin1String("Refs/AcctSvcrRef"))
+                    tx->bankReference = text;
+                else if (inTx == QLatin1String("RmtInf/Strd/CdtrRefInf/Ref"))
+                    tx->reference = text;
+                continue;
+            }
+            if (joined == QLatin1String("Amt")) {
+                entry.amount = text;
+                entry.currency = attributeCurrency;
+            } else if (joined == QLatin1String("CdtDbtInd"))
+                entry.creditDebit = text;
+            else if (joined == QLatin1String("RvslInd"))
+                entry.reversal = text;
+            else if (joined == QLatin1String("Sts") || joined == QLatin1String("Sts/Cd"))
+                entry.status = text;
+            else if (joined == QLatin1String("ValDt/Dt") || joined == QLatin1String("ValDt/DtTm"))
+                entry.date = text;
+            else if (joined == QLatin1String("NtryRef"))
+                entry.entryRef = text;
+            else if (joined == QLatin1String("NtryDtls/Btch/NbOfTxs"))
+                entry.stated = text;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (!path.isEmpty())
+                path.removeLast();
+            if (xml.name() == QLatin1String("Ntry") && !path.contains(QStringLiteral("Ntry"))) {
+                bookCamtEntry(entry, entryNumber, file, &countKnown, &statedCount);
+                tx = nullptr;
+            }
+        }
+    }
+    if (xml.hasError()) {
+        file->error = QStringLiteral("Die camt-Datei ist kein gültiges XML (Zeile %1: %2).")
+                          .arg(xml.lineNumber())
+                          .arg(xml.errorString());
+        file->records.clear();
+    }
+    if (file->hasTotal && countKnown)
+        file->totalCount = statedCount;
+}
+
+} // namespace
+
+EsrLayout EsrLayout::fromIni(PIniFile &ini)
+{
+    EsrLayout l;
+    ini.setGroup(QStringLiteral("ESR-Dateien"));
+    esrFilePosition(ini.readEntry(QStringLiteral("Transaktionsart"), QStringLiteral("3(1)")),
+                    &l.codeColumn, &l.codeLength);
+    esrFilePosition(ini.readEntry(QStringLiteral("Referenznummer"), QStringLiteral("13(27)")),
+                    &l.referenceColumn, &l.referenceLength);
+    esrFilePosition(ini.readEntry(QStringLiteral("Betrag"), QStringLiteral("40(10)")),
+                    &l.amountColumn, &l.amountLength);
+    esrFilePosition(ini.readEntry(QStringLiteral("Gutschriftdatum"), QStringLiteral("72(6)")),
+                    &l.creditDateColumn, &l.creditDateLength);
+    l.creditCode = ini.readEntry(QStringLiteral("Code-Gutschrift"), l.creditCode);
+    l.reversalCode = ini.readEntry(QStringLiteral("Code-Storno"), l.reversalCode);
+    l.correctionCode = ini.readEntry(QStringLiteral("Code-Korrektur"), l.correctionCode);
+    return l;
+}
+
+QString EsrFile::totalMismatch() const
+{
+    if (!hasTotal)
+        return QString();
+    if (totalRappen == readRappen && (totalCount < 0 || totalCount == readCount))
+        return QString();
+    return QStringLiteral("Die Datei nennt ein Total von CHF %1 (%2 Zahlungen), gelesen wurden CHF "
+                          "%3 (%4 Zahlungen).")
+        .arg(EsrAmounts::text(totalRappen))
+        .arg(totalCount < 0 ? QStringLiteral("?") : QString::number(totalCount))
+        .arg(EsrAmounts::text(readRappen))
+        .arg(readCount);
+}
+
+EsrFile readEsrFile(const QString &path, const EsrLayout &layout)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        EsrFile file;
+        file.error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
+        return file;
+    }
+    return parseEsrData(f.readAll(), layout);
+}
+
+EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout)
+{
+    EsrFile file;
+    file.digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    QByteArray bytes = data;
+    if (bytes.startsWith(kEsrFileMarker)) {
+        file.searchBillNumber = true;
+        bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
+    }
+    if (bytes.toLower().contains("camt.054")) {
+        file.format = EsrFile::Camt054;
+        file.searchBillNumber = false;
+        readCamtFile(bytes, &file);
+    } else {
+        file.format = EsrFile::RecordFile;
+        readRecordFile(QString::fromLatin1(bytes), layout, &file);
+    }
+    return file;
+}
+
+namespace EsrAmounts {
+
+QString text(qint64 rappen)
+{
+    const qint64 magnitude = rappen < 0 ? -rappen : rappen;
+    return (rappen < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
+           + QLatin1Char('.')
+           + QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+}
+
+qint64 parse(const QString &input, bool *ok)
+{
+    static const QRegularExpression form(QStringLiteral("^([-+]?)(\\d*)(?:[.,](\\d{0,2}))?$"));
+    QString t = input.trimmed();
+    t.remove(QLatin1Char('\''));
+    t.remove(QChar(0x2019));
+    const QRegularExpressionMatch m = form.match(t);
+    const bool good = m.hasMatch() && !(m.captured(2).isEmpty() && m.captured(3).isEmpty())
+                      && m.captured(2).size() < 16;
+    if (ok)
+        *ok = good;
+    if (!good)
+        return 0;
+    const qint64 francs = m.captured(2).toLongLong();
+    const qint64 cents = m.captured(3).leftJustified(2, QLatin1Char('0')).toLongLong();
+    const qint64 v = francs * 100 + cents;
+    return m.captured(1) == QLatin1String("-") ? -v : v;
+}
+
+} // namespace EsrAmounts

@@ -1,0 +1,87 @@
+// The bank's payment files: ESR record files (v11, fixed columns) and camt.054 credit
+// notifications, read into one list of payment records. Used by the payments list and by the
+// bookkeeping imports.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PIniFile;
+
+// Field positions and code characters of the ESR record files, group "ESR-Dateien" of vesk.ini.
+// A position is N(L): N the 1-based column of the first character, L the number of characters.
+struct EsrLayout
+{
+    int codeColumn = 3, codeLength = 1;
+    int referenceColumn = 13, referenceLength = 27;
+    int amountColumn = 40, amountLength = 10;
+    int creditDateColumn = 72, creditDateLength = 6;
+    QString creditCode = QStringLiteral("2");
+    QString reversalCode = QStringLiteral("5");
+    QString correctionCode = QStringLiteral("8");
+
+    // The keys Transaktionsart, Referenznummer, Betrag, Gutschriftdatum, Code-Gutschrift,
+    // Code-Storno and Code-Korrektur of group "ESR-Dateien"; a missing key or a position that is
+    // not of the form N(L) with N >= 1 and L >= 1 keeps its default.
+    static EsrLayout fromIni(PIniFile &ini);
+};
+
+struct EsrRecord
+{
+    // Credit: money received. Correction: money received after the bank corrected the slip.
+    // Reversal: a received payment taken back (its amount is subtracted).
+    enum Kind { Credit, Correction, Reversal };
+    Kind kind = Credit;
+    QString participant; // ESR participant number (9 digits), "" when the file does not say
+    QString reference;   // 27 digits as they stand in the file
+    qint64 rappen = 0;   // always positive; the kind gives the direction
+    QString date;        // credit or value date, "yyyyMMdd"
+    // Where the record stands: the line number (from 1) in a record file; the bank's reference
+    // of the transaction in a camt file (AcctSvcrRef, else the entry and transaction number).
+    QString position;
+    QString bankReference; // v11: columns 50-59; camt: AcctSvcrRef
+};
+
+struct EsrFile
+{
+    enum Format { Unknown, RecordFile, Camt054 };
+    Format format = Unknown;
+    QList<EsrRecord> records;
+    // The file's own total: the 999 (credits) and 995 (reversals) records of a record file, the
+    // entry amounts of a camt file. hasTotal is false when the file carries none.
+    bool hasTotal = false;
+    qint64 totalRappen = 0; // credits minus reversals as the file states them
+    int totalCount = -1;    // number of records the file states, -1 when it states none
+    // What was read of the records that the total covers (booked or not): their signed sum and
+    // their number.
+    qint64 readRappen = 0;
+    int readCount = 0;
+    // Lines or entries that were not booked, each as a German text for the user: other codes,
+    // debits, pending entries, other currencies, unreadable fields.
+    QStringList notUnderstood;
+    // The file began with "SearchBillNumber": records whose reference is unknown may be found by
+    // the invoice number inside the reference.
+    bool searchBillNumber = false;
+    QByteArray digest; // SHA-256 of the file's bytes
+    QString error;     // "" when the file could be read
+
+    // "" when the records agree with the file's own total (or it has none); otherwise a German
+    // text naming both sums.
+    QString totalMismatch() const;
+};
+
+// Reads a file; a file that cannot be opened gives error set and no records.
+EsrFile readEsrFile(const QString &path, const EsrLayout &layout = EsrLayout());
+// Reads the bytes of a file: camt.054 when the text contains "camt.054" (any case), otherwise
+// ESR records.
+EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout());
+
+namespace EsrAmounts {
+// Rappen as a text with two decimals: 12345 gives "123.45", -5 gives "-0.05".
+QString text(qint64 rappen);
+// A decimal text ("123.4", "123.45", ".50", "1'234.50", "150") in Rappen; ok false for anything
+// else. More than two decimals are refused.
+qint64 parse(const QString &text, bool *ok = nullptr);
+} // namespace EsrAmounts

@@ -1,0 +1,640 @@
+// The payments window: wiring of the list, the selections, the file booking and the saving.
+#include "paymentswindow.h"
+
+#include "billnumbersprintdialog.h"
+#include "billprint.h"
+#include "dialoginput.h"
+#include "files.h"
+#include "individualslip.h"
+#include "invoicesettings.h"
+#include "mainsettings.h"
+#include "paymentsliplayout.h"
+#include "pbutton.h"
+#include "pbuttonsunken.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "plistedit.h"
+#include "ppdfview.h"
+#include "ppdfviewer.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "showpdfinviewer.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace {
+
+namespace C = PaymentColumns;
+
+const QColor kPaidExactly(100, 255, 100);
+const QColor kPaidTooMuch(255, 200, 150);
+const QColor kPaidPartly(255, 255, 80);
+const QColor kCorrected(200, 255, 100);
+
+// The row values as the saving compares them (ticks "1"/"", dates yyyyMMdd).
+QStringList paymentsWindowValues(const PListEdit *list, int row)
+{
+    QStringList v;
+    for (int dc = 0; dc < C::Count; ++dc)
+        v << list->cellValue(row, dc);
+    return v;
+}
+
+// "yyyyMMdd" as "dd.MM.yyyy"; other texts unchanged.
+QString paymentsWindowShownDate(const QString &date)
+{
+    const QDate d = QDate::fromString(date, QStringLiteral("yyyyMMdd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : date;
+}
+
+} // namespace
+
+PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlungseingaengeWspace")
+{
+    setCaption(QStringLiteral("Zahlungseingänge / Mahnungen"));
+    setMargin(0);
+
+    auto *search = new QWidget(this);
+    auto *searchLayout = new QHBoxLayout(search);
+    searchLayout->setContentsMargins(4, 4, 4, 4);
+    searchLayout->setSpacing(4);
+    searchLayout->addWidget(new QLabel(
+        QStringLiteral("<nobr><b><font color=#500000>Suche nach&nbsp;</font></b>"), search));
+    searchLayout->addWidget(new QLabel(QStringLiteral("<nobr>&nbsp;Re-Nr:"), search));
+
+    m_list = new PListEdit(this, true);
+    m_list->setCaption(QStringLiteral("Liste der Zahlungseingänge / Mahnungen"));
+    m_list->setDropEnabled(false);
+    m_list->setNoSorting(false);
+    m_list->setAddLineOnDoubleClick(false);
+    m_list->setNewLinesAllowed(false);
+    m_list->setColumnTitles(C::titles());
+    for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)}) {
+        m_list->setCheckCol(dc, false);
+        m_list->setColAlignment(dc, Qt::AlignHCenter, 68);
+    }
+    for (int dc = 0; dc < C::Count; ++dc)
+        m_list->setColNotEditable(dc, false);
+    for (int dc : {int(C::Storno), int(C::Ok), int(C::PaidDate), int(C::Paid), int(C::Reminder),
+                   int(C::Sent)})
+        m_list->setColNotEditable(dc, true);
+    for (int dc : {int(C::Amount), int(C::Paid), int(C::Open)})
+        m_list->setColDecimals(dc, 2);
+    m_list->setColMaxLength(C::Paid, 10);
+    m_list->setColComboItems(
+        C::Reminder, {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    for (int dc : {int(C::Number), int(C::Amount), int(C::Paid), int(C::Open), int(C::Reminder),
+                   int(C::Patient), int(C::Case)})
+        m_list->setColSortNumber(dc);
+    for (int dc : {int(C::InvoiceDate), int(C::PaidDate), int(C::Birth)})
+        m_list->setColSortDate(dc);
+    m_list->hideCol(C::Reference);
+    searchLayout->addWidget(m_list->setSearchEd(search, C::Number, false, true));
+    searchLayout->addWidget(new QLabel(QStringLiteral("<nobr>&nbsp;Name:"), search));
+    searchLayout->addWidget(m_list->setSearchEd(search, C::Name, false, true));
+    searchLayout->addSpacing(10);
+    searchLayout->addWidget(m_list->setButtonAdjustCols(search));
+    boxLayout()->addWidget(search);
+    boxLayout()->addWidget(m_list, 1);
+    connect(m_list, &PListEdit::contextMenuRequested, this, &PaymentsWindow::popup);
+    connect(m_list, &PListEdit::changed, this, &PaymentsWindow::recalculate);
+
+    auto *bar = new QWidget(this);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(4, 4, 4, 4);
+    barLayout->setSpacing(5);
+    auto button = [&](const QString &text, auto slot) {
+        auto *b = new PButton(text, bar);
+        b->setObjectName(text);
+        barLayout->addWidget(b);
+        connect(b, qOverload<bool>(&QPushButton::clicked), this, slot);
+        return b;
+    };
+    button(QStringLiteral("Alle Rech."), &PaymentsWindow::showAll);
+    button(QStringLiteral("Offene Rech."), &PaymentsWindow::showOpen);
+    int days = billPaymentPeriod(30);
+    if (days <= 3)
+        days = 30;
+    m_overdueButton
+        = button(QStringLiteral("Offen > %1 d").arg(days), &PaymentsWindow::showOverdue);
+    button(QStringLiteral("Suchen"), &PaymentsWindow::searchDialog);
+    button(QStringLiteral("ESR einlesen"), &PaymentsWindow::readFileDialog);
+    button(QStringLiteral("ESR-Ordner einlesen"), &PaymentsWindow::readFolderDialog);
+    button(QStringLiteral("Speichern"), [this] { save(); });
+    button(QStringLiteral("Ref.Nr"), &PaymentsWindow::toggleReference);
+    button(QStringLiteral("--> PDF"), [this] { m_list->generatePDF(); });
+    button(QStringLiteral("--> Excel"), [this] { m_list->toExcel(); });
+    button(QStringLiteral("Drucken"), [this] { m_list->print(m_list->caption()); });
+    boxLayout()->addWidget(bar);
+
+    setEmitClosed(true);
+    connect(this, qOverload<>(&PWorkBox::closed), this, &PaymentsWindow::askClose);
+}
+
+bool PaymentsWindow::hasUnsavedChanges() const
+{
+    return !m_list->changedLines().isEmpty() || !m_ledger.pendingRecords().isEmpty();
+}
+
+bool PaymentsWindow::settleUnsaved()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    const auto answer = QMessageBox::warning(
+        this, m_list->caption(),
+        QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\nSollen diese jetzt "
+                       "gespeichert werden?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes)
+        return save();
+    m_ledger.dropPending();
+    m_list->clearChangedLines();
+    return true;
+}
+
+bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
+{
+    if (!settleUnsaved())
+        return false;
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db))
+        return false;
+    PaymentSelection chosen = selection;
+    if (!noLimit && PaymentStore::count(&db, selection) > 200) {
+        dialogInput dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Rechnungen anzeigen:"));
+        dialog.resize(320, 160);
+        dialog.inputLines->addTitle(QStringLiteral("Rechnungsdatum"));
+        dialog.inputLines->addDateLine(QStringLiteral("Datum von"),
+                                       QDate::currentDate().addMonths(-3));
+        dialog.inputLines->setLineKey(QStringLiteral("rdate_von"));
+        dialog.inputLines->addDateLine(QStringLiteral("Datum bis"), QDate::currentDate());
+        dialog.inputLines->setLineKey(QStringLiteral("rdate_bis"));
+        dialog.inputLines->setFocusLine(0);
+        if (dialog.exec() != QDialog::Accepted
+            || dialog.inputLines->textsOfAllLines().trimmed().isEmpty()) {
+            db.close();
+            return false;
+        }
+        const PaymentSelection narrowed
+            = selection.withinDates(dialog.inputLines->text(QStringLiteral("rdate_von")),
+                                    dialog.inputLines->text(QStringLiteral("rdate_bis")));
+        if (PaymentStore::count(&db, narrowed) > 0)
+            chosen = narrowed;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<QStringList> rows = PaymentStore::load(&db, chosen);
+    PaymentStore::loadLedger(&db, &m_ledger);
+    db.close();
+    m_list->setUpdatesEnabled(false);
+    m_list->removeAllLines();
+    m_loaded.clear();
+    for (const QStringList &values : rows) {
+        m_list->addLine(values);
+        const int row = m_list->numRows() - 1;
+        for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)})
+            m_list->setChecked(row, dc, values.at(dc) == QLatin1String("1"));
+        m_loaded.insert(values.at(C::Number), PaymentState::fromValues(values));
+    }
+    m_list->clearChangedLines();
+    m_list->clearCellColors();
+    m_list->setUpdatesEnabled(true);
+    m_list->adjustAllColumnWidths();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void PaymentsWindow::showAll()
+{
+    fill(PaymentSelection::all());
+}
+
+void PaymentsWindow::showOpen()
+{
+    fill(PaymentSelection::open());
+}
+
+void PaymentsWindow::showOverdue()
+{
+    int days = billPaymentPeriod(30);
+    if (days <= 3)
+        days = 30;
+    fill(PaymentSelection::overdue(days, QDate::currentDate()));
+}
+
+void PaymentsWindow::searchDialog()
+{
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Rechnungen suchen nach:"));
+    dialog.resize(320, 660);
+    PInputLines *lines = dialog.inputLines;
+    auto line = [lines](const QString &label, const char *key) {
+        lines->addLine(label, QString());
+        lines->setLineKey(QLatin1String(key));
+    };
+    auto date = [lines](const QString &label, const char *key) {
+        lines->addDateLine(label, QString());
+        lines->setLineKey(QLatin1String(key));
+    };
+    lines->addTitle(QStringLiteral("Versicherung"));
+    line(QStringLiteral("Name"), "garant_name");
+    lines->addTitle(QStringLiteral("Patienten"));
+    line(QStringLiteral("Name"), "pat_name");
+    lines->addTitle(QStringLiteral("Rechnungen"));
+    const QStringList states = {QStringLiteral("Nur unbezahlte"), QStringLiteral("Nur bezahlte"),
+                                QStringLiteral("Nur stornierte"), QStringLiteral("Alle"),
+                                QStringLiteral("Alle (nicht stornierte)")};
+    lines->addComboLine(QStringLiteral("Bezahlte"), states);
+    lines->setLineKey(QStringLiteral("r_open"));
+    lines->addNumberLine(QStringLiteral("Nummer von"), QString());
+    lines->setLineKey(QStringLiteral("rnr_von"));
+    lines->addNumberLine(QStringLiteral("Nummer bis"), QString());
+    lines->setLineKey(QStringLiteral("rnr_bis"));
+    lines->addTitle(QStringLiteral("Rechnungsdatum"));
+    date(QStringLiteral("Datum von"), "rdate_von");
+    date(QStringLiteral("Datum bis"), "rdate_bis");
+    lines->addTitle(QStringLiteral("Rechnungsbetrag"));
+    lines->addPriceLine(QStringLiteral("Betrag von (>=)"), -1, QString(), 2);
+    lines->setLineKey(QStringLiteral("ramount_von"));
+    lines->addPriceLine(QStringLiteral("Betrag bis (<=)"), -1, QString(), 2);
+    lines->setLineKey(QStringLiteral("ramount_bis"));
+    lines->addTitle(QStringLiteral("Erfasste Leistungen"));
+    date(QStringLiteral("Datum von"), "LEdate_von");
+    date(QStringLiteral("Datum bis"), "LEdate_bis");
+    lines->addTitle(QStringLiteral("Einzahlungsdatum"));
+    date(QStringLiteral("Datum von"), "EZdate_von");
+    date(QStringLiteral("Datum bis"), "EZdate_bis");
+    for (;;) {
+        lines->setFocusLine(0);
+        if (dialog.exec() != QDialog::Accepted || lines->textsOfAllLines().trimmed().isEmpty())
+            return;
+        PaymentSearch search;
+        auto text = [lines](const char *key) { return lines->text(QLatin1String(key)).trimmed(); };
+        search.payerName = text("garant_name");
+        search.patientName = text("pat_name");
+        search.state = PaymentSearch::State(qMax(0, states.indexOf(text("r_open"))));
+        search.numberFrom = text("rnr_von");
+        search.numberTo = text("rnr_bis");
+        search.invoiceDateFrom = text("rdate_von");
+        search.invoiceDateTo = text("rdate_bis");
+        search.amountFrom = text("ramount_von");
+        search.amountTo = text("ramount_bis");
+        search.serviceDateFrom = text("LEdate_von");
+        search.serviceDateTo = text("LEdate_bis");
+        search.paymentDateFrom = text("EZdate_von");
+        search.paymentDateTo = text("EZdate_bis");
+        QString error;
+        const PaymentSelection selection = search.selection(&error);
+        if (!error.isEmpty()) {
+            QMessageBox::warning(&dialog, QStringLiteral("Rechnungen suchen"), error);
+            continue;
+        }
+        fill(selection, true);
+        return;
+    }
+}
+
+void PaymentsWindow::recalculate(int row, int dc)
+{
+    if (dc != C::Paid)
+        return;
+    bool ok = false;
+    const QString paidText = m_list->cellText(row, C::Paid).trimmed();
+    const qint64 paid = paidText.isEmpty() ? 0 : EsrAmounts::parse(paidText, &ok);
+    const qint64 open = EsrAmounts::parse(m_list->cellText(row, C::Amount)) - paid;
+    m_list->setCellText(row, C::Open, EsrAmounts::text(open));
+    m_list->setChecked(row, C::Ok, open <= 0);
+}
+
+void PaymentsWindow::writeCell(int row, int dc, const QString &text)
+{
+    m_list->setCurrentIndex(m_list->model()->index(row, dc + 2));
+    m_list->setText(text);
+}
+
+void PaymentsWindow::markBooked(int row, qint64 paid, const QString &date, bool correction)
+{
+    writeCell(row, C::PaidDate, paymentsWindowShownDate(date));
+    writeCell(row, C::Paid, EsrAmounts::text(paid));
+    const qint64 amount = EsrAmounts::parse(m_list->cellText(row, C::Amount));
+    const QColor colour = paid == amount  ? kPaidExactly
+                          : paid > amount ? kPaidTooMuch
+                                          : kPaidPartly;
+    m_list->setCellColor(C::PaidDate, row, correction ? kPaidExactly : colour);
+    m_list->setCellColor(C::Paid, row, correction ? kCorrected : colour);
+}
+
+QString PaymentsWindow::readFiles(const QStringList &paths)
+{
+    EsrLayout layout;
+    {
+        PIniFile ini(veskIniPath());
+        if (ini.isLoaded())
+            layout = EsrLayout::fromIni(ini);
+    }
+    QStringList reports;
+    const QModelIndex current = m_list->currentIndex();
+    m_list->clearCellColors();
+    m_list->setUpdatesEnabled(false);
+    for (const QString &path : paths) {
+        QList<PaymentRow> rows;
+        for (int i = 0; i < m_list->numRows(); ++i)
+            rows << paymentRowFromValues(paymentsWindowValues(m_list, i));
+        const QString name = QFileInfo(path).fileName();
+        const BookingResult result
+            = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger);
+        for (const BookingResult::Touched &t : result.touched)
+            markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
+        reports << result.report(name);
+    }
+    m_list->setUpdatesEnabled(true);
+    if (current.isValid())
+        m_list->setCurrentIndex(current);
+    showReport(reports.join(QStringLiteral("\n\n")));
+    return m_lastReport;
+}
+
+void PaymentsWindow::showReport(const QString &text)
+{
+    m_lastReport = text;
+    if (text.isEmpty())
+        return;
+    if (!m_reportBox) {
+        m_reportBox = new QMessageBox(QMessageBox::Information, QStringLiteral("ESR-Dateien"),
+                                      QString(), QMessageBox::Ok, this);
+        m_reportBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_reportBox->setModal(false);
+    }
+    m_reportBox->setText(text);
+    m_reportBox->show();
+}
+
+void PaymentsWindow::readFileDialog()
+{
+    PIniFile ini(veskIniPath());
+    ini.setGroup(QStringLiteral("ESR-Dateien"));
+    const QString defaultFolder = programFolder() + QStringLiteral("esr");
+    QDir().mkpath(defaultFolder);
+    const QString start = ini.readEntry(QStringLiteral("Pfad"), defaultFolder);
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Zahlungseingänge(ESR Recorddatei) einlesen"), start,
+        QStringLiteral("Alle Dateien (*)"));
+    if (file.trimmed().isEmpty())
+        return;
+    if (ini.isLoaded()) {
+        ini.writeEntry(QStringLiteral("Pfad"), QFileInfo(file).absolutePath());
+        ini.save(ini.fileName());
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    readFiles({file});
+    QApplication::restoreOverrideCursor();
+}
+
+void PaymentsWindow::readFolderDialog()
+{
+    PIniFile ini(veskIniPath());
+    ini.setGroup(QStringLiteral("ESR-Dateien"));
+    const QString defaultFolder = programFolder() + QStringLiteral("esr");
+    QDir().mkpath(defaultFolder);
+    QString folder = ini.readEntry(QStringLiteral("Pfad"), defaultFolder);
+    if (ini.readEntry(QStringLiteral("Dialoganzeige"), QStringLiteral("Ja"))
+        == QLatin1String("Ja")) {
+        folder = QFileDialog::getExistingDirectory(
+            this,
+            QStringLiteral("Wählen Sie einen Ordner aus, in dem sich alle ESR-Recorddateien zum "
+                           "Einlesen befinden:"),
+            folder);
+        if (folder.trimmed().isEmpty())
+            return;
+    }
+    if (ini.isLoaded()) {
+        ini.writeEntry(QStringLiteral("Pfad"), folder);
+        ini.save(ini.fileName());
+    }
+    const QStringList files = listFiles(folder, QString());
+    if (files.isEmpty()) {
+        showReport(QStringLiteral("Im Ordner %1 liegen keine lesbaren Dateien.").arg(folder));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    readFiles(files);
+    QApplication::restoreOverrideCursor();
+}
+
+bool PaymentsWindow::save()
+{
+    QList<PaymentEdit> edits;
+    for (int row : m_list->changedLines()) {
+        PaymentEdit e;
+        e.number = m_list->cellText(row, C::Number);
+        e.after = PaymentState::fromValues(paymentsWindowValues(m_list, row));
+        e.before = m_loaded.value(e.number, e.after);
+        const QString paid = e.after.paid;
+        bool ok = true;
+        if (!paid.isEmpty())
+            EsrAmounts::parse(paid, &ok);
+        if (!ok) {
+            QMessageBox::warning(
+                this, QStringLiteral("Speichern"),
+                QStringLiteral(
+                    "Rechnung Nr. %1: \"%2\" ist kein Betrag. Es wurde nichts gespeichert.")
+                    .arg(e.number, paid));
+            return false;
+        }
+        edits << e;
+    }
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool saved = PaymentStore::save(&db, edits, &m_ledger, &error);
+    db.close();
+    QApplication::restoreOverrideCursor();
+    if (!saved) {
+        QMessageBox::warning(
+            this, QStringLiteral("Speichern"),
+            error
+                + QStringLiteral(
+                    "\n\nEs wurde nichts gespeichert; Ihre Änderungen bleiben in der Liste."));
+        m_lastReport = error;
+        return false;
+    }
+    for (const PaymentEdit &e : qAsConst(edits))
+        m_loaded.insert(e.number, e.after);
+    m_list->clearChangedLines();
+    m_lastReport.clear();
+    return true;
+}
+
+void PaymentsWindow::toggleReference()
+{
+    if (m_list->isColHidden(C::Reference))
+        m_list->showCol(C::Reference);
+    else
+        m_list->hideCol(C::Reference);
+    m_list->adjustAllColumnWidths();
+}
+
+void PaymentsWindow::askClose()
+{
+    if (!settleUnsaved()) {
+        emit closeRefused();
+        return;
+    }
+    setEmitClosed(false);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void PaymentsWindow::paymentSlip(const QString &reference)
+{
+    if (m_list->currentRow() < 0)
+        return;
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString chief = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
+    const QString payee = therapistSetting(QStringLiteral("chefNrEZ"), chief);
+    const QStringList t
+        = db.firstRow(QStringLiteral("SELECT titel,vorname,name,strasse,postf,plz,ort FROM "
+                                     "therapeuten_1_vesk WHERE nr = ?;"),
+                      {payee});
+    const QStringList p = db.firstRow(
+        QStringLiteral("SELECT titel,vorname,name,gname,adr_zus,strasse,postf,plz,ort FROM "
+                       "patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+        {currentCell(C::Patient), currentCell(C::Case)});
+    db.close();
+    const int prefixSetting = [] {
+        PIniFile ini(veskIniPath());
+        ini.setGroup(QStringLiteral("Rechnung"));
+        return ini.readEntry(QStringLiteral("Postfach"), QStringLiteral("1")).trimmed().toInt();
+    }();
+    const QStringList payer = IndividualSlip::payerLines(
+        p.value(0), p.value(1), p.value(2), p.value(3), p.value(4), p.value(5), p.value(6),
+        p.value(7), p.value(8), prefixSetting > 0);
+    QApplication::restoreOverrideCursor();
+
+    dialogInput dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Einzahlungsschein"));
+    dialog.resize(440, 380);
+    PInputLines *form = dialog.inputLines;
+    auto line = [form](const QString &label, const QString &key, const QString &value) {
+        form->addLine(label, value);
+        form->setLineKey(key);
+    };
+    form->addTitle(QStringLiteral("Betrag"));
+    form->addPriceLine(QStringLiteral("CHF"), -1, currentCell(C::Amount), 2);
+    form->setLineKey(QStringLiteral("betrag"));
+    form->addTitle(QStringLiteral("Referenz"));
+    line(QStringLiteral("Nummer"), QStringLiteral("referenznummer"), reference.left(26));
+    form->addTitle(QStringLiteral("Bank"));
+    line(QStringLiteral("1. Zeile"), QStringLiteral("bankZeile1"), bankAccount.address1);
+    line(QStringLiteral("2. Zeile"), QStringLiteral("bankZeile2"), bankAccount.address2);
+    line(QStringLiteral("3. Zeile"), QStringLiteral("bankZeile3"), bankAccount.address3);
+    form->addTitle(QStringLiteral("Empfänger"));
+    line(QStringLiteral("Name"), QStringLiteral("nameEmpf"),
+         IndividualSlip::recipientName(t.value(0), t.value(1), t.value(2)));
+    line(QStringLiteral("Strasse"), QStringLiteral("strasseEmpf"), t.value(3));
+    line(QStringLiteral("Postfach"), QStringLiteral("postfachEmpf"), t.value(4));
+    line(QStringLiteral("PLZ"), QStringLiteral("plzEmpf"), t.value(5));
+    line(QStringLiteral("Ort"), QStringLiteral("ortEmpf"), t.value(6));
+    line(QStringLiteral("Konto-Nr"), QStringLiteral("kontoNr"), bankAccount.accountNumber);
+    form->addTitle(QStringLiteral("Zahlender"));
+    for (int i = 0; i < payer.size(); ++i)
+        line(QStringLiteral("%1. Zeile").arg(i + 1), QStringLiteral("zahlenderZeile_%1").arg(i + 1),
+             payer.at(i));
+    form->makeTabBar(dialog.topBox);
+    form->setFocusLine(0);
+    SlipSamplePage::PageData page;
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        IndividualSlip::Fields f;
+        auto text = [form](const QString &key) { return form->text(key); };
+        f.amount = text(QStringLiteral("betrag"));
+        f.reference = text(QStringLiteral("referenznummer"));
+        f.bankLines
+            = QStringList{text(QStringLiteral("bankZeile1")), text(QStringLiteral("bankZeile2")),
+                          text(QStringLiteral("bankZeile3"))};
+        f.recipientName = text(QStringLiteral("nameEmpf"));
+        f.street = text(QStringLiteral("strasseEmpf"));
+        f.postBox = text(QStringLiteral("postfachEmpf"));
+        f.postcode = text(QStringLiteral("plzEmpf"));
+        f.place = text(QStringLiteral("ortEmpf"));
+        f.account = text(QStringLiteral("kontoNr"));
+        f.layoutCode = bankAccount.layoutCode;
+        f.participant = slipLayout.esrParticipant;
+        for (int i = 0; i < payer.size(); ++i)
+            f.payerLines << text(QStringLiteral("zahlenderZeile_%1").arg(i + 1));
+        QString error;
+        page = IndividualSlip::pageData(f, &error);
+        if (error.isEmpty())
+            break;
+        QMessageBox::warning(&dialog, QStringLiteral("Einzahlungsschein"), error);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QByteArray pdf
+        = SlipSamplePage::draw(PaymentSlipLayout::load(), page, true, ocrbFontAvailable);
+    auto *viewer = new PPdfViewer(nullptr, "PDF Viewer");
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    showPdfInViewer(viewer, pdf.constData(), uint(pdf.size()));
+    PPdfView *view = viewer->pdfView();
+    view->loadData();
+    view->updateView();
+    viewer->show();
+    view->setContentsPos(view->contentsX(), view->contentsHeight() - view->visibleHeight());
+    QApplication::restoreOverrideCursor();
+}
+
+QString PaymentsWindow::currentCell(int dc) const
+{
+    const int row = m_list->currentRow();
+    return row < 0 ? QString() : m_list->cellText(row, dc);
+}
+
+void PaymentsWindow::popup(int, int, const QPoint &pos)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Anzeigen"), this, [this] {
+        const QString nr = currentCell(C::Number).trimmed();
+        if (!nr.isEmpty())
+            showInvoiceInBillPrint(nr);
+    });
+    menu.addAction(QStringLiteral("Drucken"), this,
+                   [this] { billNumbersPrintDialog(false, currentCell(C::Number).trimmed()); });
+    menu.addSeparator();
+    QMenu *slip = menu.addMenu(QStringLiteral("Individueller EZ"));
+    slip->addAction(QStringLiteral("mit neuer Referenznummer"), this, [this] {
+        paymentSlip(IndividualSlip::newReference(
+            bankAccount.customerNumber, QDateTime::currentDateTime(), currentCell(C::Number)));
+    });
+    slip->addAction(QStringLiteral("mit derselben Ref.nummer"), this,
+                    [this] { paymentSlip(currentCell(C::Reference)); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Mahnung auf Papier"), this, [this] {
+        if (m_list->currentRow() < 0)
+            return;
+        emit remindRequested(currentCell(C::Number), currentCell(C::Reminder), currentCell(C::Paid),
+                             currentCell(C::PaidDate));
+    });
+    menu.exec(pos);
+}
+
+#include "moc_paymentswindow.cpp"

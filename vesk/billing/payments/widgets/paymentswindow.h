@@ -1,0 +1,74 @@
+// The window "Zahlungseingänge / Mahnungen": the stored invoices with their payment state, the
+// fixed selections, the booking of ESR and camt files, saving, and the actions on one invoice.
+#pragma once
+
+#include "paymentbooking.h"
+#include "paymentstore.h"
+#include "pworkbox.h"
+
+#include <QHash>
+#include <QPointer>
+
+class PButton;
+class PListEdit;
+class QMessageBox;
+
+class PaymentsWindow : public PWorkBox
+{
+    Q_OBJECT
+public:
+    explicit PaymentsWindow(QWidget *parent = nullptr);
+
+    PListEdit *list() const { return m_list; }
+    // Rows with edits not yet saved.
+    bool hasUnsavedChanges() const;
+    // Fills the list; with unsaved edits it asks first ("Abbrechen" keeps the list). Without
+    // noLimit, more than 200 invoices ask for an invoice-date range. False when nothing was filled.
+    bool fill(const PaymentSelection &selection, bool noLimit = false);
+    // Books the files into the list (nothing is saved); returns the report shown to the user.
+    QString readFiles(const QStringList &paths);
+    // Writes the changed rows and the applied payments; a failure is shown and the edits stay.
+    bool save();
+    // The text of the last report of readFiles or save.
+    QString lastReport() const { return m_lastReport; }
+
+public slots:
+    void showAll();
+    void showOpen();
+    void showOverdue();
+    // "Suchen": the search dialog, its result shown completely.
+    void searchDialog();
+    void readFileDialog();
+    void readFolderDialog();
+    void toggleReference();
+    // The close request of the box: asks about unsaved edits; "Abbrechen" emits closeRefused().
+    void askClose();
+    // A fresh payment slip for the current row with the given reference (26 digits, or 27 with
+    // its check digit): the dialog "Einzahlungsschein", then the slip in a viewer window.
+    void paymentSlip(const QString &reference);
+
+signals:
+    void closeRefused();
+    // "Mahnung auf Papier" for the current row: its "Re-Nr", "Mahn.", "Einbezahlt", "E Datum".
+    void remindRequested(const QString &number, const QString &level, const QString &paid,
+                         const QString &date);
+
+private slots:
+    void recalculate(int row, int dc);
+    void popup(int row, int col, const QPoint &pos);
+
+private:
+    // Asks "Sollen diese jetzt gespeichert werden?"; false for "Abbrechen" or a failed save.
+    bool settleUnsaved();
+    void markBooked(int row, qint64 paid, const QString &date, bool correction);
+    void writeCell(int row, int dc, const QString &text);
+    QString currentCell(int dc) const;
+    void showReport(const QString &text);
+
+    PListEdit *m_list = nullptr;
+    PButton *m_overdueButton = nullptr;
+    PaymentLedger m_ledger;
+    QHash<QString, PaymentState> m_loaded; // by invoice number, as filled or last saved
+    QString m_lastReport;
+    QPointer<QMessageBox> m_reportBox;
+};

@@ -1,0 +1,121 @@
+// mainWindow: the online updates; the windows and their work belong to the update module.
+#include "mainwindow.h"
+
+#include "messagesink.h"
+#include "ownmedicamenteditor.h"
+#include "plistedit.h"
+#include "preparationsconverter.h"
+#include "programfolder.h"
+#include "pworkspace.h"
+#include "servermessages.h"
+#include "updatewindows.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+UpdateWindows *mainWindow::updateWindows()
+{
+    if (!m_updateWindows) {
+        m_updateWindows = new UpdateWindows(this);
+        connect(m_updateWindows, &UpdateWindows::downloadOk, this, &mainWindow::downloadOk);
+        connect(m_updateWindows, &UpdateWindows::quitRequested, qApp, &QApplication::quit);
+    }
+    return m_updateWindows;
+}
+
+void mainWindow::tariffsUpdate()
+{
+    updateWindows()->tariffsUpdate();
+}
+
+void mainWindow::labListUpdate()
+{
+    updateWindows()->labListUpdate();
+}
+
+void mainWindow::physioListUpdate()
+{
+    updateWindows()->physioListUpdate();
+}
+
+void mainWindow::migelUpdate()
+{
+    updateWindows()->migelUpdate();
+}
+
+void mainWindow::mediOwnImport()
+{
+    if (!m_workspace)
+        return;
+    auto *editor = new OwnMedicamentEditor;
+    QMdiSubWindow *sub = m_workspace->addSubWindow(editor);
+    sub->setWindowTitle(editor->windowTitle());
+    editor->setInWorkspace();
+    const QSize room = m_workspace->size();
+    sub->resize(qMin(900, room.width() - 10), qMin(500, room.height() - 10));
+    sub->show();
+    childCenter();
+    editor->list()->editNew();
+}
+
+void mainWindow::mediOwnDelete()
+{
+    OwnMedicamentEditor::deleteAll(this);
+}
+
+void mainWindow::mediListUpdate()
+{
+    createMediTablefromXml();
+}
+
+void mainWindow::createMediTablefromXml()
+{
+    showBusyMessage(QStringLiteral("Die Medikamenten-Liste wird umgewandelt ..."), true);
+    const PreparationsConverter::Result result = PreparationsConverter::convertFile(
+        programFolder() + QStringLiteral("galinfo/Preparations.xml"),
+        programFolder() + QStringLiteral("galinfo/test.xls"));
+    clearBusyMessage();
+    if (!result.error.isEmpty())
+        Messages::show(QStringLiteral(" ") + result.error
+                           + QStringLiteral("\nDie Datei test.xls blieb unverändert. "),
+                       6000, QStringLiteral("Medikamenten-Liste"));
+}
+
+void mainWindow::showServerMessages()
+{
+    const QString note = m_serverMessageNote;
+    m_serverMessageNote.clear();
+    ServerMessages::startStandard(note);
+}
+
+void mainWindow::showServerInfoMessages()
+{
+    ServerMessages::startInfo();
+}
+
+void mainWindow::showServerInfoUserMessages()
+{
+    ServerMessages::startInfoUser();
+}
+
+void mainWindow::showServerMediDataMessages()
+{
+    ServerMessages::startMediData();
+}
+
+void mainWindow::showServerMessagesImmediate()
+{
+    m_serverMessageNote = QStringLiteral("<center><b>Zur Zeit kein Update verfügbar</b>.");
+    QTimer::singleShot(1000, this, &mainWindow::showServerMessages);
+    QTimer::singleShot(7000, this, &mainWindow::showServerInfoMessages);
+    QTimer::singleShot(13000, this, &mainWindow::showServerInfoUserMessages);
+    QTimer::singleShot(19000, this, &mainWindow::showServerMediDataMessages);
+}
+
+void mainWindow::veskUpdateProof()
+{
+    childsClose();
+    saveToolbarSettings();
+    updateWindows()->veskUpdateProof();
+}

@@ -1,0 +1,419 @@
+// The master-data text files of own tariffs, metatariffs, insurers and therapists.
+#include "masterfiles.h"
+
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
+#include "savefile.h"
+#include "sqltransaction.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+
+namespace MasterFiles {
+
+namespace {
+
+struct MasterFileLine
+{
+    int number; // counted in the file from 1
+    QString text;
+};
+
+QString masterFieldText(const QString &value)
+{
+    QString v = value.trimmed();
+    for (QChar &c : v) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return v;
+}
+
+QStringList columnsOf(const QString &table)
+{
+    return tableColumnList(table).split(QLatin1Char(','));
+}
+
+// "metaNr", then the position table's columns with its "metaNr" named "text" (the title).
+QString metatariffHeader(const QString &positionTable)
+{
+    QStringList columns = columnsOf(positionTable);
+    columns[0] = QStringLiteral("text");
+    return QStringLiteral("metaNr\t") + columns.join(QLatin1Char('\t'));
+}
+
+QString table(Kind kind)
+{
+    switch (kind) {
+    case Kind::Tariffs:
+        return QStringLiteral("tarife_vesk");
+    case Kind::Metatariffs:
+        return QStringLiteral("metatarife_2_vesk");
+    case Kind::Insurers:
+        return QStringLiteral("zahler_2_vesk");
+    case Kind::Therapists:
+        return QStringLiteral("therapeuten_1_vesk");
+    }
+    return QString();
+}
+
+void appendRow(QString &text, const QStringList &row, int from, int count)
+{
+    for (int c = from; c < count; ++c) {
+        text += masterFieldText(row.value(c));
+        text += c + 1 < count ? QLatin1Char('\t') : QLatin1Char('\n');
+    }
+}
+
+QString marks(int count)
+{
+    return QStringLiteral("?,").repeated(count).chopped(1);
+}
+
+QVariantList asParams(const QStringList &values)
+{
+    QVariantList params;
+    for (const QString &v : values)
+        params << v;
+    return params;
+}
+
+QSet<QString> storedKeys(PSQLiteDatabase &db, const QString &sql)
+{
+    QSet<QString> keys;
+    db.forEachRow(sql, {}, [&keys](const PSQLiteDatabase::Row &row) {
+        QString key = row.value(0);
+        for (int c = 1; c < row.columnCount(); ++c)
+            key += QLatin1Char('\t') + row.value(c);
+        keys.insert(key);
+    });
+    return keys;
+}
+
+// The rows a replacing import must not remove, as a condition on the table's rows.
+QString keptCondition(PSQLiteDatabase &db, Kind kind)
+{
+    if (kind == Kind::Insurers) {
+        QString condition = QStringLiteral("COALESCE(typ, '') = '2'");
+        if (db.tableExists(QStringLiteral("patienten_1_vesk")))
+            condition += QStringLiteral(
+                " OR nr IN (SELECT zahl_nr FROM patienten_1_vesk WHERE zahl_nr IS NOT NULL)");
+        return condition;
+    }
+    if (kind == Kind::Therapists && db.tableExists(QStringLiteral("rechpos_1_vesk")))
+        return QStringLiteral(
+            "COALESCE(nr IN (SELECT th_nr FROM rechpos_1_vesk WHERE th_nr IS NOT NULL), 0)");
+    return QString();
+}
+
+bool refuseOnError(PSQLiteDatabase &db, const MasterFileLine &line, Result &r)
+{
+    if (db.lastError().isEmpty())
+        return false;
+    r.refused << QStringLiteral("Zeile %1: die Datenbank lehnt sie ab (%2)")
+                     .arg(line.number)
+                     .arg(db.lastError());
+    return true;
+}
+
+void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
+                       const QList<MasterFileLine> &lines, Result &r)
+{
+    const QString positions
+        = older ? QStringLiteral("metatarife_1_vesk") : QStringLiteral("metatarife_2_vesk");
+    const QStringList columns = columnsOf(positions);
+    const QString insertPosition = QStringLiteral("INSERT INTO metatarife_2_vesk (")
+                                   + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                                   + marks(columns.size()) + QStringLiteral(");");
+    QSet<QString> titles = storedKeys(db, QStringLiteral("SELECT nr FROM metatitel_vesk;"));
+    QSet<QString> present;
+    if (mode == Mode::Add)
+        present = storedKeys(db, QStringLiteral("SELECT metaNr,nr FROM metatarife_2_vesk;"));
+    for (const MasterFileLine &line : lines) {
+        const QStringList fields = line.text.split(QLatin1Char('\t'));
+        const QString number = fields.value(0);
+        if (mode == Mode::Add && present.contains(number + QLatin1Char('\t') + fields.value(3))) {
+            ++r.skipped;
+            continue;
+        }
+        if (fields.size() > 3) {
+            QStringList values{number};
+            for (int i = 2; i < columns.size() + 1; ++i)
+                values << fields.value(i);
+            db.exec(insertPosition, asParams(values));
+            if (refuseOnError(db, line, r))
+                continue;
+            present.insert(number + QLatin1Char('\t') + fields.value(3));
+        }
+        if (!titles.contains(number)) {
+            db.exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES (?,?);"),
+                    {number, fields.value(1)});
+            if (refuseOnError(db, line, r))
+                continue;
+            titles.insert(number);
+        }
+        ++r.added;
+    }
+}
+
+void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
+                const QList<MasterFileLine> &lines, Result &r)
+{
+    const QString target = table(kind);
+    const QStringList columns = kind == Kind::Insurers && older
+                                    ? columnsOf(QStringLiteral("zahler_1_vesk"))
+                                    : columnsOf(target);
+    const QString insert = QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (")
+                           + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                           + marks(columns.size()) + QStringLiteral(");");
+    QStringList assignments;
+    for (int c = 1; c < columns.size(); ++c)
+        assignments << columns.at(c) + QStringLiteral(" = ?");
+    const QString update = QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ")
+                           + assignments.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE nr = ?;");
+
+    // New rows wait until an overwrite or the end, then go in by one prepared statement.
+    QList<const MasterFileLine *> pendingLines;
+    QList<QStringList> pendingRows;
+    const auto flush = [&]() {
+        if (pendingRows.isEmpty())
+            return;
+        r.added += db.execEach(insert, pendingRows, [&](int index, const QString &error) {
+            r.refused << QStringLiteral("Zeile %1: die Datenbank lehnt sie ab (%2)")
+                             .arg(pendingLines.at(index)->number)
+                             .arg(error);
+        });
+        pendingLines.clear();
+        pendingRows.clear();
+    };
+
+    // Numbers stored before the lines are read: overwritten by a line of the same number when
+    // replacing or updating, a reason to skip the line when adding.
+    QSet<QString> stored
+        = storedKeys(db, QStringLiteral("SELECT nr FROM ") + target + QLatin1Char(';'));
+    const int keptBefore = mode == Mode::Replace ? stored.size() : 0;
+    int keptOverwritten = 0;
+    for (const MasterFileLine &line : lines) {
+        QStringList fields = line.text.split(QLatin1Char('\t'));
+        if (kind != Kind::Tariffs && fields.size() > columns.size()) {
+            r.refused << QStringLiteral("Zeile %1: %2 Felder, erwartet sind höchstens %3")
+                             .arg(line.number)
+                             .arg(fields.size())
+                             .arg(columns.size());
+            continue;
+        }
+        while (fields.size() < columns.size())
+            fields << QString();
+        if (fields.size() > columns.size())
+            fields.erase(fields.begin() + columns.size(), fields.end());
+        const QString key = fields.first();
+        if (stored.contains(key)) {
+            if (mode == Mode::Add) {
+                ++r.skipped;
+                continue;
+            }
+            flush();
+            QStringList values = fields.mid(1);
+            values << key;
+            db.exec(update, asParams(values));
+            if (refuseOnError(db, line, r))
+                continue;
+            ++r.changed;
+            if (mode == Mode::Replace) {
+                // A second line of the number is a row of its own, as in the exported table.
+                stored.remove(key);
+                ++keptOverwritten;
+            }
+            continue;
+        }
+        pendingLines << &line;
+        pendingRows << fields;
+        if (mode != Mode::Replace)
+            stored.insert(key);
+    }
+    flush();
+    r.kept = keptBefore - keptOverwritten;
+}
+
+} // namespace
+
+QString header(Kind kind)
+{
+    switch (kind) {
+    case Kind::Tariffs:
+        return QString();
+    case Kind::Metatariffs:
+        return metatariffHeader(QStringLiteral("metatarife_2_vesk"));
+    default:
+        return tableColumnList(table(kind)).replace(QLatin1Char(','), QLatin1Char('\t'));
+    }
+}
+
+QString olderHeader(Kind kind)
+{
+    if (kind == Kind::Metatariffs)
+        return metatariffHeader(QStringLiteral("metatarife_1_vesk"));
+    if (kind == Kind::Insurers)
+        return tableColumnList(QStringLiteral("zahler_1_vesk"))
+            .replace(QLatin1Char(','), QLatin1Char('\t'));
+    return QString();
+}
+
+QString exportText(PSQLiteDatabase &db, Kind kind)
+{
+    QString text;
+    if (kind != Kind::Tariffs)
+        text = header(kind) + QLatin1Char('\n');
+    if (kind != Kind::Metatariffs) {
+        const QString target = table(kind);
+        db.exec(QStringLiteral("SELECT ") + tableColumnList(target) + QStringLiteral(" FROM ")
+                + target + QStringLiteral(" ORDER BY nr;"));
+        const int count = tableColumnCount(target);
+        for (const QStringList &row : db.rows())
+            appendRow(text, row, 0, count);
+        return text;
+    }
+    db.exec(QStringLiteral("SELECT nr,text FROM metatitel_vesk ORDER BY text, rowid;"));
+    const QList<QStringList> titles = db.rows();
+    const QString positions
+        = QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
+          + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr = ? ORDER BY rowid;");
+    const int count = tableColumnCount(QStringLiteral("metatarife_2_vesk"));
+    for (const QStringList &title : titles) {
+        const QString number = masterFieldText(title.value(0));
+        const QString prefix
+            = number + QLatin1Char('\t') + masterFieldText(title.value(1)) + QLatin1Char('\t');
+        db.exec(positions, {number});
+        if (!db.lastError().isEmpty())
+            continue;
+        if (db.rows().isEmpty()) {
+            text += prefix + QLatin1Char('\n');
+            continue;
+        }
+        for (const QStringList &row : db.rows()) {
+            text += prefix;
+            appendRow(text, row, 1, count);
+        }
+    }
+    return text;
+}
+
+QByteArray encode(const QString &text, bool *lossless)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (lossless)
+        *lossless = QString::fromLatin1(bytes) == text;
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    return writeWholeFile(path, bytes);
+}
+
+QString readFile(const QString &path, bool *ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    if (!*ok)
+        return QString();
+    return QString::fromLatin1(file.readAll());
+}
+
+namespace {
+
+// The non-empty lines of a text with their numbers in the file.
+QList<MasterFileLine> nonEmptyLines(const QString &text)
+{
+    QList<MasterFileLine> lines;
+    const QStringList all = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < all.size(); ++i) {
+        if (!all.at(i).isEmpty())
+            lines << MasterFileLine{i + 1, all.at(i)};
+    }
+    return lines;
+}
+
+} // namespace
+
+bool formatAccepted(Kind kind, const QString &text)
+{
+    if (text.contains(QLatin1Char('\r')))
+        return false;
+    if (kind == Kind::Tariffs)
+        return true;
+    const QList<MasterFileLine> lines = nonEmptyLines(text);
+    if (lines.isEmpty())
+        return false;
+    const QString first = lines.first().text;
+    return first == header(kind) || (!olderHeader(kind).isEmpty() && first == olderHeader(kind));
+}
+
+Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text)
+{
+    Result r;
+    if (!formatAccepted(kind, text)) {
+        r.formatError = true;
+        return r;
+    }
+    QList<MasterFileLine> lines = nonEmptyLines(text);
+    bool older = false;
+    if (kind != Kind::Tariffs) {
+        older = lines.first().text == olderHeader(kind);
+        lines.removeFirst();
+    }
+    r.lines = lines.size();
+
+    SqlTransaction transaction(&db, SqlTransaction::Immediate);
+    if (!transaction.isActive()) {
+        r.refused
+            << QStringLiteral("die Datenbank ist nicht beschreibbar (%1)").arg(db.lastError());
+        return r;
+    }
+    QStringList tables{table(kind)};
+    if (kind == Kind::Metatariffs)
+        tables.prepend(QStringLiteral("metatitel_vesk"));
+    for (const QString &t : tables) {
+        if (!db.tableExists(t))
+            db.exec(createTableSql(t));
+    }
+    if (mode == Mode::Replace) {
+        const QString condition = keptCondition(db, kind);
+        for (const QString &t : tables) {
+            db.exec(QStringLiteral("DELETE FROM ") + t
+                    + (condition.isEmpty()
+                           ? QString()
+                           : QStringLiteral(" WHERE NOT (") + condition + QLatin1Char(')'))
+                    + QLatin1Char(';'));
+            if (!db.lastError().isEmpty()) {
+                r.refused << QStringLiteral("die bisherigen Daten lassen sich nicht entfernen (%1)")
+                                 .arg(db.lastError());
+                return r;
+            }
+        }
+    }
+    if (kind == Kind::Metatariffs)
+        importMetatariffs(db, mode, older, lines, r);
+    else
+        importRows(db, kind, mode, older, lines, r);
+    if (!r.refused.isEmpty()) {
+        // Refusals of the database come when a statement of several lines ran: back in file order.
+        const auto lineOf = [](const QString &refusal) {
+            return refusal.section(QLatin1Char(' '), 1, 1).section(QLatin1Char(':'), 0, 0).toInt();
+        };
+        std::stable_sort(
+            r.refused.begin(), r.refused.end(),
+            [&lineOf](const QString &a, const QString &b) { return lineOf(a) < lineOf(b); });
+        return r;
+    }
+    r.committed = transaction.commit();
+    if (!r.committed)
+        r.refused
+            << QStringLiteral("die Daten liessen sich nicht speichern (%1)").arg(db.lastError());
+    return r;
+}
+
+} // namespace MasterFiles

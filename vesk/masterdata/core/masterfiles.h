@@ -1,0 +1,70 @@
+// The master-data text files: own tariffs, metatariffs, insurers and therapists as TAB-separated
+// lines in Latin-1, each line ended by one LF. Written by the exports, read by the imports.
+//
+// Export: every value trimmed, a NULL as an empty field; TABs and line breaks inside a value
+// become blanks so that a value never breaks its line. Import: lines split at LF, empty lines
+// dropped, fields split at TAB and taken by position, values not trimmed, every value bound as a
+// parameter. A file holding a carriage return is refused (a CR LF file would otherwise leave a CR
+// in every line's last value or fail the header). Every import runs in one transaction: a line
+// the layout or the database refuses rolls the whole import back, and the result names the line.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace MasterFiles {
+
+enum class Kind {
+    Tariffs,     // tarife_vesk; no header, four fields: nr, text, tp, sfr
+    Metatariffs, // metatitel_vesk + metatarife_2_vesk; header of 14 fields (13 of the older layout)
+    Insurers,    // zahler_2_vesk; header of 29 fields (20 of the zahler_1_vesk layout)
+    Therapists   // therapeuten_1_vesk; header of 27 fields
+};
+
+enum class Mode {
+    Replace, // the file's rows take the place of the stored ones
+    Update,  // rows of numbers in the file are changed, the others added (insurers)
+    Add      // only rows whose key is not stored yet are added
+};
+
+// The header line of the current layout ("" for own tariffs) and of the older layout that the
+// imports still accept ("" where there is none), both without LF.
+QString header(Kind kind);
+QString olderHeader(Kind kind);
+
+// The whole file text of the table(s), every line ended by LF.
+QString exportText(PSQLiteDatabase &db, Kind kind);
+
+// The text in Latin-1; lossless is false when a character had no Latin-1 code and became "?".
+QByteArray encode(const QString &text, bool *lossless = nullptr);
+// Writes the bytes atomically: on failure the file stays as it was.
+bool writeFile(const QString &path, const QByteArray &bytes);
+// The file read whole and decoded from Latin-1; ok false when it cannot be read.
+QString readFile(const QString &path, bool *ok);
+
+struct Result
+{
+    bool formatError = false; // not a file of this kind: nothing was read into the database
+    bool committed = false;   // the transaction went through
+    int lines = 0;            // data lines read (empty lines and the header not counted)
+    int added = 0;
+    int changed = 0;     // rows overwritten by a line of the same number
+    int skipped = 0;     // lines whose key was stored already (adding)
+    int kept = 0;        // rows a replacing import kept because others refer to them
+    QStringList refused; // "Zeile N: " and why, N counted in the file
+};
+
+// Whether the text is a file of the kind: no carriage return, and for all but own tariffs the
+// first non-empty line equal to the header or the older header (case and blanks included).
+bool formatAccepted(Kind kind, const QString &text);
+
+// Reads the text into the database in one transaction. Replacing keeps the rows that others
+// still need: insurers that are a patient's payer or come from the MediData list (typ "2"), and
+// therapists of open service positions; a line of the file with such a number overwrites the
+// row. Updating overwrites only the columns the file's layout has.
+Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text);
+
+} // namespace MasterFiles

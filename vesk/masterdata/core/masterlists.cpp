@@ -1,0 +1,202 @@
+// The insurer and therapist lists and the checks before a deletion.
+#include "masterlists.h"
+
+#include "psqlitedatabase.h"
+
+namespace MasterLists {
+
+namespace {
+
+const char kInsurerListColumns[]
+    = "nr,ean,gesetz,firma_bez,firma_abt,postf,strasse,plz,ort,tel,fax";
+
+// The column names of a table as the database has them (older databases may carry more).
+QStringList masterTableColumns(PSQLiteDatabase &db, const QString &table)
+{
+    QStringList names;
+    db.exec(QStringLiteral("SELECT name FROM pragma_table_info(?);"), {table});
+    for (const QStringList &row : db.rows())
+        names << row.value(0);
+    return names;
+}
+
+// True when a row of table has one of the columns equal to nr (only the columns the table has).
+bool referencedIn(PSQLiteDatabase &db, const QString &table, const QStringList &columns,
+                  const QString &nr)
+{
+    const QStringList present = masterTableColumns(db, table);
+    QStringList tests;
+    QVariantList params;
+    for (const QString &c : columns) {
+        if (present.contains(c, Qt::CaseInsensitive)) {
+            tests << c + QStringLiteral(" = ?");
+            params << nr;
+        }
+    }
+    if (tests.isEmpty())
+        return false;
+    return db.exec(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ")
+                       + tests.join(QStringLiteral(" OR ")) + QStringLiteral(" LIMIT 1;"),
+                   params)
+           > 0;
+}
+
+QList<QStringList> withLawNames(const QList<QStringList> &rows, int lawColumn)
+{
+    QList<QStringList> out = rows;
+    for (QStringList &row : out) {
+        if (lawColumn < row.size())
+            row[lawColumn] = lawName(row.at(lawColumn));
+    }
+    return out;
+}
+
+} // namespace
+
+QString lawName(const QString &code)
+{
+    static const char *const names[] = {"KVG", "UVG", "IVG", "MVG", "VVG", "Andere"};
+    bool ok = false;
+    const int index = code.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return QLatin1String(names[0]);
+    if (index < 0 || index > 5)
+        return code;
+    return QLatin1String(names[index]);
+}
+
+QStringList insurerListTypeNames()
+{
+    return {QStringLiteral("Eigene Liste"), QStringLiteral("MediData Versicherer"),
+            QStringLiteral("Alle Versicherer"), QStringLiteral("Favoriten")};
+}
+
+InsurerListType insurerListType(const QString &text)
+{
+    const QString lower = text.toLower();
+    InsurerListType type = InsurerListType::All;
+    const QList<QPair<const char *, InsurerListType>> words
+        = {{"eigene", InsurerListType::Own},
+           {"standard", InsurerListType::Standard},
+           {"medidata", InsurerListType::MediData},
+           {"alle", InsurerListType::All},
+           {"favorit", InsurerListType::Favourites}};
+    for (const auto &w : words) {
+        if (lower.contains(QLatin1String(w.first)))
+            type = w.second;
+    }
+    return type;
+}
+
+QList<QStringList> insurerRows(PSQLiteDatabase &db, InsurerListType type)
+{
+    QString sql;
+    if (type == InsurerListType::Favourites) {
+        sql = QStringLiteral(
+            "SELECT DISTINCT a.nr,a.ean,a.gesetz,a.firma_bez,a.firma_abt,a.postf,a.strasse,a.plz,"
+            "a.ort,a.tel,a.fax FROM zahler_2_vesk a,patienten_1_vesk b WHERE a.nr = b.zahl_nr "
+            "ORDER BY a.firma_bez;");
+    } else {
+        QString condition;
+        switch (type) {
+        case InsurerListType::Own:
+            condition = QStringLiteral(" WHERE typ IS NULL OR typ = '' OR typ = '0'");
+            break;
+        case InsurerListType::Standard:
+            condition = QStringLiteral(" WHERE typ = '1'");
+            break;
+        case InsurerListType::MediData:
+            condition = QStringLiteral(" WHERE typ = '2'");
+            break;
+        default:
+            break;
+        }
+        sql = QStringLiteral("SELECT ") + QLatin1String(kInsurerListColumns)
+              + QStringLiteral(" FROM zahler_2_vesk") + condition
+              + QStringLiteral(" ORDER BY firma_bez;");
+    }
+    db.exec(sql);
+    return withLawNames(db.rows(), 2);
+}
+
+QList<QStringList> therapistRows(PSQLiteDatabase &db)
+{
+    db.exec(QStringLiteral(
+        "SELECT nr,ean,zsr,name,vorname,postf,strasse,plz,ort,tel,fax FROM therapeuten_1_vesk "
+        "ORDER BY nr;"));
+    return db.rows();
+}
+
+QList<QStringList> medidataRows(PSQLiteDatabase &db)
+{
+    db.exec(QStringLiteral(
+        "SELECT nr,ean,ean_r,gesetz,firma_bez,firma_abt,postf,strasse,plz,ort,tel,fax FROM "
+        "zahler_2_vesk ORDER BY firma_bez;"));
+    return withLawNames(db.rows(), 3);
+}
+
+bool numberExists(PSQLiteDatabase &db, const QString &table, const QString &nr)
+{
+    return db.exec(QStringLiteral("SELECT nr FROM ") + table + QStringLiteral(" WHERE nr = ?;"),
+                   {nr})
+           > 0;
+}
+
+Use insurerUse(PSQLiteDatabase &db, const QString &nr)
+{
+    if (referencedIn(db, QStringLiteral("patienten_1_vesk"), {QStringLiteral("zahl_nr")}, nr))
+        return Use::Patient;
+    return numberExists(db, QStringLiteral("zahler_2_vesk"), nr) ? Use::Free : Use::Missing;
+}
+
+Use therapistUse(PSQLiteDatabase &db, const QString &nr, const QStringList &roleNumbers)
+{
+    if (referencedIn(db, QStringLiteral("rechpos_1_vesk"),
+                     {QStringLiteral("th_nr"), QStringLiteral("chef_nr")}, nr))
+        return Use::Service;
+    if (referencedIn(db, QStringLiteral("patienten_1_vesk"),
+                     {QStringLiteral("therapeut_E"), QStringLiteral("therapeut_A")}, nr))
+        return Use::Patient;
+    if (!numberExists(db, QStringLiteral("therapeuten_1_vesk"), nr))
+        return Use::Missing;
+    for (const QString &role : roleNumbers) {
+        if (!role.trimmed().isEmpty() && role.trimmed() == nr.trimmed())
+            return Use::Role;
+    }
+    return Use::Free;
+}
+
+QString insurerRefusal(Use use)
+{
+    if (use == Use::Patient)
+        return QStringLiteral("Dieser Kostenträger kann nicht gelöscht werden, weil er für einen "
+                              "Patienten gebraucht wurde.");
+    return QString();
+}
+
+QString therapistRefusal(Use use)
+{
+    switch (use) {
+    case Use::Service:
+        return QStringLiteral(
+            "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er bereits für die "
+            "Verrechnung gebraucht wurde.");
+    case Use::Patient:
+        return QStringLiteral("Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er für "
+                              "einen Patienten gebraucht wurde.");
+    case Use::Role:
+        return QStringLiteral(
+            "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er als Rechnungssteller, "
+            "Leistungserbringer oder Zahlungsempfänger ausgewählt ist.");
+    default:
+        return QString();
+    }
+}
+
+bool deleteNumber(PSQLiteDatabase &db, const QString &table, const QString &nr)
+{
+    db.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE nr = ?;"), {nr});
+    return db.lastError().isEmpty();
+}
+
+} // namespace MasterLists

@@ -1,0 +1,56 @@
+// The metatariff positions updated from the TARMED list files.
+#include "metatariffupdate.h"
+
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+#include <QFile>
+#include <QSet>
+
+namespace MetatariffUpdate {
+
+Result updateFromLists(PSQLiteDatabase &db, const QStringList &listFiles)
+{
+    Result r;
+    QSet<QString> numbers;
+    db.forEachRow(QStringLiteral("SELECT DISTINCT nr FROM metatarife_2_vesk WHERE liste = 'TarM';"),
+                  {},
+                  [&numbers](const PSQLiteDatabase::Row &row) { numbers.insert(row.value(0)); });
+    if (numbers.isEmpty())
+        return r;
+    SqlTransaction transaction(&db);
+    if (!transaction.isActive())
+        return r;
+    for (const QString &path : listFiles) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        ++r.filesRead;
+        const QStringList lines
+            = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString line : lines) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            int at = 0;
+            while (at < fields.size() && fields.at(at).isEmpty())
+                ++at;
+            if (at >= fields.size() || !numbers.contains(fields.at(at)))
+                continue;
+            const QString text = fields.value(at + 1);
+            if (text.contains(QLatin1Char('%')))
+                continue;
+            db.exec(
+                QStringLiteral(
+                    "UPDATE metatarife_2_vesk SET text = ?, tpal = ?, tptl = ? WHERE nr = ? AND "
+                    "liste = 'TarM';"),
+                {text, fields.value(at + 2), fields.value(at + 3), fields.at(at)});
+            if (db.lastError().isEmpty())
+                ++r.updated;
+        }
+    }
+    r.committed = transaction.commit();
+    return r;
+}
+
+} // namespace MetatariffUpdate

@@ -1,0 +1,311 @@
+// The practice's own medicaments in a tariff database.
+#include "ownmedicaments.h"
+
+#include "platformnames.h"
+#include "psqlitedatabase.h"
+#include "sqltransaction.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QTextCodec>
+
+#include <algorithm>
+
+namespace {
+
+const char kOwnGroup[] = "Eigene";
+
+OwnMedicament strippedMedicament(const OwnMedicament &m)
+{
+    QStringList v = m.values();
+    for (QString &s : v)
+        s = s.trimmed();
+    return OwnMedicament::fromValues(v);
+}
+
+QString ownMediRowKey(const OwnMedicament &m)
+{
+    return m.values().join(QChar(0x1f));
+}
+
+} // namespace
+
+QStringList OwnMedicament::values() const
+{
+    return {name, substance, pharmacode, swissmedicNr, price, maker, validFrom, validTo};
+}
+
+OwnMedicament OwnMedicament::fromValues(const QStringList &v)
+{
+    OwnMedicament m;
+    m.name = v.value(0);
+    m.substance = v.value(1);
+    m.pharmacode = v.value(2);
+    m.swissmedicNr = v.value(3);
+    m.price = v.value(4);
+    m.maker = v.value(5);
+    m.validFrom = v.value(6);
+    m.validTo = v.value(7);
+    return m;
+}
+
+bool OwnMedicament::isBlank() const
+{
+    return name.trimmed().isEmpty() && substance.trimmed().isEmpty()
+           && pharmacode.trimmed().isEmpty() && swissmedicNr.trimmed().isEmpty()
+           && price.trimmed().isEmpty();
+}
+
+namespace OwnMedicaments {
+
+QString columnList()
+{
+    return QStringLiteral("BEZ_D,SUBSTANZ,PHARMACODE,SM_NR,PREIS,HERSTELLER,DAT_VON,DAT_BIS");
+}
+
+QStringList editorTitles()
+{
+    return {QStringLiteral("Bezeichnung"), QStringLiteral("Substanz"),
+            QStringLiteral("PharmaCode"),  QStringLiteral("SwissMedic-Nr"),
+            QStringLiteral("Preis"),       QStringLiteral("Hersteller"),
+            QStringLiteral("Gültig von"),  QStringLiteral("Gültig bis")};
+}
+
+QList<OwnMedicament> read(PSQLiteDatabase &db, bool *ok)
+{
+    QList<OwnMedicament> rows;
+    const int n
+        = db.forEachRow(QStringLiteral("SELECT ") + columnList()
+                            + QStringLiteral(" FROM MEDIKAMENTE WHERE GRUPPE = ? ORDER BY rowid;"),
+                        {QString::fromLatin1(kOwnGroup)}, [&rows](const PSQLiteDatabase::Row &r) {
+                            QStringList v;
+                            for (int c = 0; c < 8; ++c)
+                                v << r.value(c);
+                            rows << OwnMedicament::fromValues(v);
+                        });
+    Q_UNUSED(n)
+    if (ok)
+        *ok = db.lastError().isEmpty();
+    return rows;
+}
+
+QList<OwnMedicament> forCarrying(const QList<OwnMedicament> &rows)
+{
+    QList<OwnMedicament> out;
+    QSet<QString> seen;
+    for (const OwnMedicament &raw : rows) {
+        OwnMedicament m = strippedMedicament(raw);
+        if (m.isBlank())
+            continue;
+        m.maker.replace(QLatin1Char(','), QLatin1Char('.'));
+        const QString key = ownMediRowKey(m);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        out << m;
+    }
+    return out;
+}
+
+bool replaceAll(PSQLiteDatabase &db, const QList<OwnMedicament> &rows, QString *error)
+{
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text
+                     + (db.lastError().isEmpty()
+                            ? QString()
+                            : QStringLiteral(" (") + db.lastError() + QLatin1Char(')'));
+        return false;
+    };
+    SqlTransaction transaction(&db, SqlTransaction::Immediate);
+    if (!transaction.isActive())
+        return fail(QStringLiteral("Die Tarif-Datenbank kann nicht geändert werden."));
+    db.exec(QStringLiteral("DELETE FROM MEDIKAMENTE WHERE GRUPPE = ?;"),
+            {QString::fromLatin1(kOwnGroup)});
+    if (!db.lastError().isEmpty())
+        return fail(
+            QStringLiteral("Die bisherigen eigenen Medikamente konnten nicht entfernt werden."));
+    const QString insert = QStringLiteral("INSERT INTO MEDIKAMENTE (") + columnList()
+                           + QStringLiteral(",GRUPPE) VALUES (?,?,?,?,?,?,?,?,?);");
+    for (const OwnMedicament &m : rows) {
+        QVariantList params;
+        for (const QString &v : m.values())
+            params << v;
+        params << QString::fromLatin1(kOwnGroup);
+        db.exec(insert, params);
+        if (!db.lastError().isEmpty())
+            return fail(
+                QStringLiteral("Das Medikament '%1' konnte nicht gespeichert werden.").arg(m.name));
+    }
+    // What is stored must be exactly what was meant, before anything is committed.
+    bool ok = false;
+    QStringList stored;
+    for (const OwnMedicament &m : read(db, &ok))
+        stored << ownMediRowKey(m);
+    QStringList wanted;
+    for (const OwnMedicament &m : rows)
+        wanted << ownMediRowKey(m);
+    std::sort(stored.begin(), stored.end());
+    std::sort(wanted.begin(), wanted.end());
+    if (!ok || stored != wanted)
+        return fail(QStringLiteral(
+            "Die eigenen Medikamente sind nicht vollständig in der Datenbank angekommen."));
+    if (!transaction.commit())
+        return fail(QStringLiteral("Die eigenen Medikamente konnten nicht gespeichert werden."));
+    return true;
+}
+
+QString normalisedPrice(const QString &price)
+{
+    QString p = price.trimmed();
+    p.replace(QLatin1Char(','), QLatin1Char('.'));
+    while (p.contains(QLatin1String("..")))
+        p.replace(QLatin1String(".."), QLatin1String("."));
+    if (!p.contains(QLatin1Char('.')))
+        p += QLatin1String(".00");
+    if (p.size() >= 2 && p.at(p.size() - 2) == QLatin1Char('.'))
+        p += QLatin1Char('0');
+    if (p.startsWith(QLatin1Char('.')))
+        p.prepend(QLatin1Char('0'));
+    return p;
+}
+
+QString checkRows(const QList<OwnMedicament> &rows)
+{
+    QString message;
+    for (int i = 0; i < rows.size(); ++i) {
+        const OwnMedicament m = strippedMedicament(rows.at(i));
+        if (m.isBlank())
+            continue;
+        const QString n = QString::number(i + 1);
+        if (m.name.isEmpty())
+            return QStringLiteral("In der ") + n + QStringLiteral(". Zeile fehlt die Bezeichnung.");
+        if (m.pharmacode.isEmpty() && m.swissmedicNr.isEmpty())
+            return QStringLiteral("In der ") + n
+                   + QStringLiteral(
+                       ". Zeile fehlt der PharmaCode und die SwissMedic-Nr. vom Medikament [")
+                   + m.name + QStringLiteral("]\nEine von beiden muss vorhanden sein.");
+        if (m.price.isEmpty())
+            return QStringLiteral("In der ") + n + QStringLiteral(". Zeile vom Medikament [")
+                   + m.name + QStringLiteral("] fehlt der Preis.");
+        const QString p = normalisedPrice(m.price);
+        if (p.contains(QLatin1Char('.'))
+            && (p.size() < 3 || p.at(p.size() - 3) != QLatin1Char('.')))
+            return QStringLiteral("In der ") + n
+                   + QStringLiteral(". Zeile ist der Preis vom Medikament [") + m.name
+                   + QStringLiteral(
+                       "] nicht korrekt.\nBitte mit zwei Stellen nach dem Punkt eingeben.");
+        for (const QChar c : p) {
+            if (!c.isDigit() && c != QLatin1Char('.')) {
+                message = QStringLiteral("In der ") + n
+                          + QStringLiteral(". Zeile ist der Preis vom Medikament [") + m.name
+                          + QStringLiteral("] nicht korrekt.\nEs gibt darin falsche Zeichen.");
+                break;
+            }
+        }
+    }
+    return message;
+}
+
+QList<OwnMedicament> forSaving(const QList<OwnMedicament> &rows)
+{
+    QList<OwnMedicament> out;
+    QSet<QString> seen;
+    for (const OwnMedicament &raw : rows) {
+        OwnMedicament m = strippedMedicament(raw);
+        const QString key = ownMediRowKey(m);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (m.name.isEmpty() || (m.pharmacode.isEmpty() && m.swissmedicNr.isEmpty())
+            || m.price.isEmpty())
+            continue;
+        m.maker.replace(QLatin1Char(','), QLatin1Char('.'));
+        m.price = normalisedPrice(m.price);
+        if (m.validFrom.isEmpty())
+            m.validFrom = QStringLiteral("20000101");
+        if (m.validTo.isEmpty())
+            m.validTo = QStringLiteral("99999999");
+        out << m;
+    }
+    return out;
+}
+
+QString backupHeader()
+{
+    return QStringLiteral(
+        "Bezeichnung, Substanz, Pharmacode, SwissMedicNr, Preis, Hersteller, Datum_von, Datum_bis");
+}
+
+QString backupFileName(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy_MM_dd_HHmmss")) + QStringLiteral(".txt");
+}
+
+QByteArray backupText(const QList<QStringList> &shownRows)
+{
+    QStringList lines{backupHeader()};
+    for (const QStringList &row : shownRows)
+        lines << row.join(QLatin1Char('\t'));
+    return Platform::ansiCodec()->fromUnicode(lines.join(QStringLiteral("\r\n")));
+}
+
+QList<QStringList> rowsOfBackup(const QByteArray &bytes)
+{
+    const QString text = Platform::ansiCodec()->toUnicode(bytes);
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    QList<QStringList> rows;
+    if (lines.size() < 2 || lines.first().trimmed() != backupHeader())
+        return rows;
+    // Only the line end goes: trimming the whole line would drop a leading empty cell's tab and
+    // shift every value into the wrong column.
+    for (int i = 1; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        QStringList cells = line.split(QLatin1Char('\t'));
+        for (QString &c : cells)
+            c = c.trimmed();
+        while (cells.size() < 8)
+            cells << QString();
+        rows << cells;
+    }
+    return rows;
+}
+
+QString federalKeyDate(PSQLiteDatabase &db, const QDate &today)
+{
+    QString key = today.toString(QStringLiteral("yyyyMMdd"));
+    const QVariantList own{QString::fromLatin1(kOwnGroup)};
+    const QString first
+        = db.firstRow(QStringLiteral("SELECT MIN(DAT_VON) FROM MEDIKAMENTE WHERE GRUPPE != ?;"),
+                      own)
+              .value(0)
+              .trimmed();
+    const QString last
+        = db.firstRow(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != ?;"),
+                      own)
+              .value(0)
+              .trimmed();
+    bool ok = false;
+    if (const qlonglong f = first.toLongLong(&ok); ok && key.toLongLong() < f)
+        key = first;
+    if (const qlonglong l = last.toLongLong(&ok); ok && key.toLongLong() > l)
+        key = last;
+    return key;
+}
+
+QList<QStringList> federalMedicaments(PSQLiteDatabase &db, const QString &keyDate)
+{
+    db.exec(
+        QStringLiteral("SELECT BEZ_D,SUBSTANZ,PHARMACODE,SM_NR,PREIS,HERSTELLER FROM MEDIKAMENTE "
+                       "WHERE GRUPPE != ? AND DAT_VON <= ? AND DAT_BIS >= ?;"),
+        {QString::fromLatin1(kOwnGroup), keyDate.toLongLong(), keyDate.toLongLong()});
+    return db.rows();
+}
+
+} // namespace OwnMedicaments

@@ -1,0 +1,30 @@
+// The federal list of preparations (galinfo/Preparations.xml) as the tab-separated text file
+// galinfo/test.xls, one line per pack in the column order of the medicament table.
+#pragma once
+
+#include <QString>
+
+class QIODevice;
+
+namespace PreparationsConverter {
+
+// "Bezeichnung\tSubstanz\t...\tBezeichnung_I\n".
+QString headerLine();
+
+struct Result
+{
+    bool written = false; // the output file was (re)written
+    int packs = 0;        // lines after the header
+    QString error;        // German, empty when there was nothing to complain about
+};
+
+// Reads the XML from input as a stream and writes the header and one line per pack to output,
+// as 8-bit text of the local code page. *error names a fault of the XML (with its line); the
+// lines written so far are then not a whole list.
+bool convert(QIODevice &input, QIODevice &output, int *packs, QString *error);
+
+// convert() from file to file. An empty or missing input leaves the output file untouched; the
+// output is replaced as a whole only after the input was read to its end without a fault.
+Result convertFile(const QString &xmlPath, const QString &outputPath);
+
+} // namespace PreparationsConverter

@@ -1,0 +1,59 @@
+// The program update package "vesk_medidata_update_win": its signature, its records and their
+// installation into the program folder.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace UpdatePackage {
+
+// A version text as a number: the digits after every point was removed ("1.070.08" -> 107008);
+// 0 for a text that is then no number.
+qlonglong versionNumber(const QString &version);
+
+// The message the publisher signs: "VESK-UPDATE-1", a zero byte, the version file's bytes, a zero
+// byte, the SHA-512 digest of the package. A signature thus vouches for both files together.
+QByteArray signedMessage(const QByteArray &versionFile, const QString &packagePath, bool *ok);
+
+// Checks the detached Ed25519 signature (64 bytes, raw or Base64 text) of the version file and
+// the package with the public key (PEM) in keyPath. False with a German text in *error.
+bool verify(const QByteArray &versionFile, const QString &packagePath, const QByteArray &signature,
+            const QString &keyPath, QString *error);
+
+// One file of the package, at a path relative to the program folder with "/" between folders.
+struct Entry
+{
+    QString path;
+    QByteArray content;
+};
+
+// Reads the package: optionally qCompress-ed as a whole; the marker "_DIRECTORY_MELTED_", the
+// source path, then the records "2" (enter folder), "1" (leave), "0" (file: name, length,
+// bytes). Names with "..", "/" or "\", a "1" above the root and a package that ends inside a
+// record are refused with a German text in *error, as are a wrong marker or a first record that
+// is not "2".
+QList<Entry> read(const QByteArray &package, QString *error);
+
+// Writes a package of the entries (uncompressed; the source path as given): for tests and for
+// the publishing tool.
+QByteArray write(const QList<Entry> &entries, const QString &sourcePath);
+
+// Installs the entries into the program folder: all files are first written into the staging
+// folder ".update_staging" (the suite's programs with their execute bits), then prepare() may
+// change the staged files (it gets the staging folder; false stops the update), then the files
+// take their places one by one. The running program "vesk" is renamed to "veskOld00" before the
+// new one takes its name; every other replaced file is kept until all are in place and put back
+// when a later one fails. False with a German text in *error; the program folder is then as it
+// was (apart from a left-over veskOld00 when the old program could not be put back).
+bool install(const QList<Entry> &entries, const QString &programFolder,
+             const std::function<bool(const QString &stagingFolder, QString *error)> &prepare,
+             QString *error);
+
+// The names of the staging and keeping folders below the program folder.
+QString stagingFolderName();
+QString keptFolderName();
+
+} // namespace UpdatePackage

@@ -1,0 +1,43 @@
+// OwnMedicamentEditor: the window "Eigene Medikamente" over the own medicaments of tariffs.db.
+#pragma once
+
+#include "ownmedicaments.h"
+#include "pworkbox.h"
+
+class PListEdit;
+
+// The list holds the working copy; "In Datenbank speichern" replaces the stored own medicaments
+// by the list's rows in one checked transaction. The backup files lie in medi_backup/ of the
+// program folder. The tariff database is never created by the editor.
+class OwnMedicamentEditor : public PWorkBox
+{
+    Q_OBJECT
+public:
+    explicit OwnMedicamentEditor(QWidget *parent = nullptr);
+
+    PListEdit *list() const { return m_list; }
+    // The list's rows as values (dates as yyyyMMdd).
+    QList<OwnMedicament> rows() const;
+    // Appends the rows of a backup file; false (nothing added) for a file of another form.
+    bool addRowsFromFile(const QString &path);
+    // Appends one medicament of the federal list (name, substance, pharmacode, Swissmedic number,
+    // price, maker) with empty dates.
+    void addFederalMedicament(const QStringList &values);
+    // Writes the backup file; its path, or "" when it could not be written.
+    QString writeBackup();
+
+    // "Löschen (alle)": asks, then removes every own medicament of tariffs.db.
+    static void deleteAll(QWidget *parent);
+
+public slots:
+    void saveToDatabase();
+    void saveToFile();
+    void loadFromFile();
+    void takeFromFederalList();
+
+private:
+    void load();
+    void appendRow(const QStringList &values);
+
+    PListEdit *m_list = nullptr;
+};

@@ -1,0 +1,634 @@
+// UpdateWindows: the download windows of the tariff database and the tariff lists.
+#include "updatewindows.h"
+
+#include "copyftptolocal.h"
+#include "listboxes.h"
+#include "pftp.h"
+#include "platformnames.h"
+#include "pprogressbars.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "pworkbox.h"
+#include "tariffreplacement.h"
+#include "tpwlistdownload.h"
+#include "updatepackage.h"
+#include "waitcursor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+
+using ListUpdate::Kind;
+
+namespace {
+
+const char kInterrupted[]
+    = "<br><br><font color=#008888><hr>Neue Tarife wurden nicht installiert, da es einen "
+      "Unterbruch gab.<br>Schliessen Sie dieses Dialogfenster.<font><hr><br>";
+
+QString redLine(const QString &text)
+{
+    return QStringLiteral("<br><br><hr><font color=#ff0000>") + text
+           + QStringLiteral("</font><hr>");
+}
+
+} // namespace
+
+UpdateWindows::UpdateWindows(QObject *parent) : QObject(parent) {}
+
+UpdateWindows::~UpdateWindows()
+{
+    if (m_box)
+        delete m_box.data();
+}
+
+QWidget *UpdateWindows::window() const
+{
+    return m_box;
+}
+
+QTextEdit *UpdateWindows::log() const
+{
+    return m_log;
+}
+
+PProgressBars *UpdateWindows::bars() const
+{
+    return m_bars;
+}
+
+void UpdateWindows::tariffsUpdate()
+{
+    open(Kind::Tariffs, QStringLiteral("Update der Medi/MiGeL/Labor/Physio-Tarife"));
+}
+
+void UpdateWindows::labListUpdate()
+{
+    open(Kind::LabList, QStringLiteral("Update der Laborliste"));
+}
+
+void UpdateWindows::physioListUpdate()
+{
+    open(Kind::PhysioList, QStringLiteral("Update der Physiotherapieliste"));
+}
+
+void UpdateWindows::migelUpdate()
+{
+    open(Kind::MigelList, QStringLiteral("Update der MiGe-Liste"));
+}
+
+void UpdateWindows::open(Kind kind, const QString &caption)
+{
+    if (!openWindow(kind, caption))
+        return;
+    connect(m_bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::listUpdateCancel);
+    connectFtp();
+}
+
+bool UpdateWindows::openWindow(Kind kind, const QString &caption)
+{
+    if (m_box && m_bars && m_bars->cancelButton->text() != QLatin1String("Schliessen"))
+        return false; // an update is still running
+    if (m_box)
+        m_box->deleteLater();
+    m_kind = kind;
+    m_listed.clear();
+    if (kind == Kind::Tariffs)
+        QFile::remove(QDir(localFolder()).filePath(ListUpdate::remoteFile(kind)));
+    dropStaging();
+
+    auto *box = new PWorkBox(nullptr, "updateBox",
+                             Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                 | Qt::WindowStaysOnTopHint);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setCaption(caption);
+    box->setEmitClosed(true);
+    box->forbidClose();
+    auto *log = new QTextEdit(box);
+    log->setReadOnly(true);
+    log->setWindowTitle(ListUpdate::logCaption(kind));
+    auto *bars = new PProgressBars(box);
+    bars->disconnectCancel();
+    m_box = box;
+    m_log = log;
+    m_bars = bars;
+    box->show();
+    box->resize(370, 400);
+    if (QScreen *screen = QApplication::primaryScreen())
+        box->move(screen->geometry().center()
+                  - QPoint(box->frameGeometry().width() / 2, box->frameGeometry().height() / 2));
+    return true;
+}
+
+void UpdateWindows::connectFtp()
+{
+    if (!m_box)
+        return;
+    const UpdateServer server = UpdateServer::fromSettings();
+    if (m_ftp)
+        m_ftp->deleteLater();
+    auto *ftp = new PFtp(m_box);
+    m_ftp = ftp;
+    ftp->setLogView(m_log);
+    ftp->setProgressBars(m_bars);
+    ftp->setHostName(server.host);
+    connect(ftp, qOverload<QTextEdit *, PFtp *, PProgressBars *>(&PFtp::connected), this,
+            &UpdateWindows::connectedToServer);
+    connect(ftp, qOverload<QTextEdit *>(&PFtp::unconnected), this,
+            &UpdateWindows::unconnectedToServer);
+    connect(ftp, &PFtp::notLogged, this, &UpdateWindows::notLoggedToServer);
+    connect(ftp, &Platform::FtpClient::listInfo, this,
+            [this](const Platform::FtpEntry &entry) { m_listed.insert(entry.name, entry.size); });
+    ftp->connectToHost(server.host, server.port);
+    ftp->login(server.user, server.password);
+}
+
+QString UpdateWindows::localFolder() const
+{
+    return ListUpdate::inTariffsFolder(m_kind) ? programFolder() + QStringLiteral("tariffs/")
+                                               : programFolder();
+}
+
+qint64 UpdateWindows::listedSize(const QString &name) const
+{
+    return m_listed.value(name, -1);
+}
+
+void UpdateWindows::dropStaging()
+{
+    QDir(ListUpdate::stagingFolder(programFolder())).removeRecursively();
+}
+
+void UpdateWindows::append(const QString &html)
+{
+    if (m_log)
+        m_log->append(html);
+}
+
+void UpdateWindows::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *bars)
+{
+    // From here on a closed connection, also the one at the end of the transfer, is no failure.
+    disconnect(ftp, qOverload<QTextEdit *>(&PFtp::unconnected), this,
+               &UpdateWindows::unconnectedToServer);
+    const Kind kind = log ? ListUpdate::kindOfCaption(log->windowTitle()) : Kind::None;
+    if (kind == Kind::None)
+        return;
+    m_kind = kind;
+    QString target = localFolder();
+    QStringList files{ListUpdate::remoteFile(kind)};
+    switch (kind) {
+    case Kind::Tariffs:
+        append(redLine(
+            QStringLiteral("Die Datenbankdatei für die Tarife wird jetzt heruntergeladen ...")));
+        break;
+    case Kind::VersionFile:
+        append(
+            redLine(QStringLiteral("Es wird geprüft, ob ein Update von VESK notwendig ist ...")));
+        break;
+    case Kind::Package:
+        append(
+            redLine(QStringLiteral("Die Datei für das Updaten von VESK wird heruntergeladen ...")));
+        files << ListUpdate::remoteFile(kind) + QStringLiteral(".sig");
+        break;
+    default:
+        append(redLine(QStringLiteral("Die ") + ListUpdate::listTitle(kind)
+                       + QStringLiteral(" wird jetzt heruntergeladen ...")));
+        break;
+    }
+    if (kind != Kind::Tariffs) {
+        // Nothing in use is replaced before the download has arrived whole.
+        target = ListUpdate::stagingFolder(programFolder());
+        QDir().mkpath(target);
+    }
+    const UpdateServer server = UpdateServer::fromSettings();
+    auto *download = new CopyFtpToLocal(
+        {server.host, QString::number(server.port), server.user, server.password},
+        QStringLiteral("/"), files, target, log);
+    m_download = download;
+    download->setOverwriteAll();
+    const bool program = kind == Kind::VersionFile || kind == Kind::Package;
+    if (bars) {
+        download->setProgressBar(bars);
+        bars->disconnectCancel();
+        if (program)
+            connect(bars->cancelButton, &QPushButton::clicked, this,
+                    &UpdateWindows::veskUpdateStop);
+        else
+            connect(bars->cancelButton, &QPushButton::clicked, this,
+                    &UpdateWindows::listUpdateCancel);
+        bars->show();
+        bars->repaint();
+    }
+    if (m_box)
+        m_box->forbidClose();
+    switch (kind) {
+    case Kind::Tariffs:
+        connect(download, &CopyFtpToLocal::downloadFinished, this,
+                &UpdateWindows::tariffsUpdateFinish);
+        break;
+    case Kind::VersionFile:
+        connect(download, &CopyFtpToLocal::downloadFinished, this, &UpdateWindows::veskUpdateBegin);
+        break;
+    case Kind::Package:
+        connect(download, &CopyFtpToLocal::downloadFinished, this,
+                &UpdateWindows::veskUpdateFinish);
+        break;
+    default:
+        connect(download, &CopyFtpToLocal::downloadFinished, this,
+                &UpdateWindows::listUpdateFinish);
+        break;
+    }
+    download->setFtp(ftp);
+}
+
+void UpdateWindows::offerClose()
+{
+    offerWindowClose(m_box.data(), m_bars);
+}
+
+void UpdateWindows::listUpdateFinish()
+{
+    m_download.clear();
+    const QString name = ListUpdate::remoteFile(m_kind);
+    const QString staged = QDir(ListUpdate::stagingFolder(programFolder())).filePath(name);
+    const QFileInfo info(staged);
+    const qint64 expected = listedSize(name);
+    if (!info.isFile()) {
+        append(QStringLiteral("<font color=#ff0000>Die ") + ListUpdate::listTitle(m_kind)
+               + QStringLiteral(
+                   " ist nicht angekommen; die bisherige Liste bleibt in Gebrauch.</font>"));
+    } else if (expected >= 0 && info.size() != expected) {
+        append(
+            QStringLiteral("<font color=#ff0000>Die ") + ListUpdate::listTitle(m_kind)
+            + QStringLiteral(
+                " ist unvollständig angekommen; die bisherige Liste bleibt in Gebrauch.</font>"));
+    } else {
+        QString kept;
+        QString error;
+        if (!ListUpdate::installList(programFolder(), m_kind, staged, QDateTime::currentDateTime(),
+                                     &kept, &error))
+            append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
+        else if (!kept.isEmpty())
+            append(QStringLiteral(
+                       "<font color=#ff0000>Ihre vorherige Liste ist noch zu finden unter: ")
+                   + kept + QStringLiteral("</font>"));
+    }
+    dropStaging();
+    offerClose();
+    emit downloadOk();
+}
+
+void UpdateWindows::stopTransfer()
+{
+    if (m_ftp) {
+        m_ftp->stop();
+        m_ftp.clear();
+    }
+    if (m_download) {
+        m_download->cancel();
+        m_download.clear();
+    }
+}
+
+void UpdateWindows::listUpdateCancel()
+{
+    stopTransfer();
+    QFile::remove(programFolder() + QStringLiteral("tariffs/") + TariffReplacement::downloadName());
+    dropStaging();
+    append(redLine(QStringLiteral("Update abgebrochen.")));
+    offerClose();
+}
+
+void UpdateWindows::unconnectedToServer(QTextEdit *log)
+{
+    if (log)
+        log->append(QStringLiteral(
+            "<br><font color=#ff0000>Die Verbindung zum VESK-Internetserver konnte nicht "
+            "erstellt werden.<br>Hat Ihr Computer Zugang zum Internet?<br>Wenn ja, dann "
+            "versuchen Sie es bitte später nochmals."));
+    listUpdateCancel();
+}
+
+void UpdateWindows::notLoggedToServer(QTextEdit *log)
+{
+    if (log)
+        log->append(
+            QStringLiteral("<br><font color=#ff0000>Es war nicht möglich beim VESK-Internetserver "
+                           "einzuloggen.<br>Versuchen Sie es bitte später nochmals."));
+    listUpdateCancel();
+}
+
+void UpdateWindows::tariffsUpdateFinish()
+{
+    WaitCursor wait;
+    m_download.clear();
+    if (m_box)
+        disconnect(m_box.data(), SIGNAL(closed()), nullptr, nullptr);
+    if (m_bars)
+        m_bars->disconnectCancel();
+    const QString folder = programFolder() + QStringLiteral("tariffs/");
+    const QString downloadPath = folder + TariffReplacement::downloadName();
+    const QString installedPath = folder + TariffReplacement::installedName();
+
+    auto finish = [&](const QString &message) {
+        append(message);
+        QFile::remove(downloadPath);
+        offerClose();
+    };
+
+    const TariffReplacement::Download download = TariffReplacement::checkDownload(
+        downloadPath, listedSize(TariffReplacement::downloadName()));
+    if (!download.usable) {
+        append(QStringLiteral("<font color=#ff0000>") + download.error + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    const TariffReplacement::Installed installed = TariffReplacement::readInstalled(installedPath);
+    if (installed.state == TariffReplacement::Installed::Unreadable) {
+        append(QStringLiteral(
+            "<font color=#ff0000>Die installierte Tarif-Datenbank lässt sich nicht lesen; "
+            "ihre eigenen Medikamente könnten nicht übernommen werden.</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    if (!TariffReplacement::isNewer(download, installed)) {
+        if (m_box)
+            m_box->hide();
+        wait.set(false);
+        const int answer = ListBoxes::ask(
+            {nullptr,
+             ListBoxes::Information,
+             QStringLiteral("Tarife Update"),
+             QStringLiteral("Es sind keine neuen Tarife für ein Update vorhanden.\n"
+                            "Möchten Sie dennoch ein Re-Update durchführen?"),
+             {QStringLiteral("Ja, weiter"), QStringLiteral("Nein, abbrechen")},
+             0,
+             1});
+        if (m_box)
+            m_box->show();
+        wait.set(true);
+        if (answer != 0) {
+            finish(QStringLiteral(
+                "<br><br><font color=#008888><hr>Tarife wurden nicht installiert, weil z.Zt. keine "
+                "neuen Tarife zur Vefügung stehen.<br>Versuchen Sie es in den nächsten Tagen "
+                "wieder.<br>Schliessen Sie dieses Dialogfenster.<font><hr><br>"));
+            return;
+        }
+    }
+    if (!installed.medicaments.isEmpty())
+        append(
+            redLine(QStringLiteral("Eigene Medikamente werden in die neue Datenbank geladen ...")));
+    QString error;
+    if (!TariffReplacement::carryOwnMedicaments(downloadPath, installed.medicaments, &error)) {
+        append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    for (const OwnMedicament &m : installed.medicaments)
+        append(QStringLiteral("<font color=#640000>Das Medikament '") + m.name.toHtmlEscaped()
+               + QStringLiteral("' wurde transferiert.<font>"));
+    if (!TariffReplacement::swapIntoPlace(folder, QDateTime::currentDateTime(), &error)) {
+        append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    append(QStringLiteral(
+        "<br><br><font color=#008888><hr>Es wurden die neuen Tarife installiert.<br>Schliessen Sie "
+        "das Fenster.<font><hr><br>"));
+    offerClose();
+}
+
+// ---- program update ---------------------------------------------------------------------------
+
+namespace {
+
+QString stagedProgramFile(const QString &name)
+{
+    return QDir(ListUpdate::stagingFolder(programFolder())).filePath(name);
+}
+
+QByteArray readProgramFile(const QString &path, bool *ok = nullptr)
+{
+    QFile f(path);
+    const bool opened = f.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    return opened ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void UpdateWindows::dropProgramDownloads()
+{
+    dropStaging();
+    // Left-overs of earlier versions, which downloaded into the program folder itself.
+    for (Kind k : {Kind::VersionFile, Kind::Package})
+        QFile::remove(programFolder() + ListUpdate::remoteFile(k));
+}
+
+void UpdateWindows::veskUpdateProof()
+{
+    if (m_box && m_bars && m_bars->cancelButton->text() != QLatin1String("Schliessen"))
+        return;
+    const QString old = programFolder() + Platform::exe(QStringLiteral("veskOld00.exe"));
+    if (QFile::exists(old) && !QFile::remove(old)) {
+        ListBoxes::ask(
+            {nullptr,
+             ListBoxes::Information,
+             QStringLiteral("VESK Update"),
+             QStringLiteral("Das Update von VESK ist nicht möglich.\n"
+                            "Starten Sie Ihren Computer neu und versuchen Sie es dann nochmals.\n"),
+             {QStringLiteral("OK")}});
+        return;
+    }
+    dropProgramDownloads();
+    if (!openWindow(Kind::VersionFile, QStringLiteral("Update von VESK")))
+        return;
+    connect(m_bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::veskUpdateStop);
+    connectFtp();
+}
+
+void UpdateWindows::veskUpdateBegin()
+{
+    m_download.clear();
+    bool read = false;
+    const QString server
+        = QString::fromLatin1(
+              readProgramFile(stagedProgramFile(ListUpdate::remoteFile(Kind::VersionFile)), &read))
+              .trimmed();
+    if (read) {
+        append(QStringLiteral("<br><font color=#640000>Es wurde die VESK-Version ")
+               + server.toHtmlEscaped()
+               + QStringLiteral(" auf dem Internetserver gefunden.<font><br>"));
+        if (m_bars) {
+            m_bars->totalBar->setMaximum(0);
+            m_bars->totalBar->setValue(0);
+        }
+    }
+    const qlonglong own = UpdatePackage::versionNumber(programVersion);
+    const qlonglong offered = UpdatePackage::versionNumber(server);
+    if (!server.isEmpty() && offered < own) {
+        append(QStringLiteral(
+            "<br><font color=#640000><b>Ein Update ist <u>nicht</u> notwendig, weil z.Zt. noch "
+            "keine "
+            "neuere Version zur Verfügung steht. Schliessen Sie dieses Fenster.<font><br>"));
+        dropProgramDownloads();
+        offerClose();
+        return;
+    }
+    if (!server.isEmpty() && offered == own) {
+        if (m_box)
+            m_box->hide();
+        const int answer = ListBoxes::ask(
+            {nullptr,
+             ListBoxes::Information,
+             QStringLiteral("VESK Update"),
+             QStringLiteral("Ein Update ist nicht notwendig, weil z.Zt. noch keine neuere "
+                            "Version zur Verfügung steht.\nWollen Sie den Vorgang dennoch "
+                            "i.S. eines Re-Update fortsetzen?"),
+             {QStringLiteral("Ja, Re-Update ausführen"), QStringLiteral("Nein, abbrechen")},
+             0,
+             1});
+        if (m_box)
+            m_box->show();
+        if (answer != 0) {
+            dropProgramDownloads();
+            offerClose();
+            return;
+        }
+    } else {
+        append(QStringLiteral("<br><font color=#640000>Die neue VESK-Version ")
+               + server.toHtmlEscaped() + QStringLiteral(" steht zur Verfügung ...<font><br>"));
+    }
+    if (m_box)
+        m_box->hide();
+    QString folder = programFolder();
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const int backup = ListBoxes::ask(
+        {nullptr,
+         ListBoxes::Information,
+         QStringLiteral("VESK Update"),
+         QStringLiteral("Wir empfehlen vor einem Update immer ein Backup vom Ordner:\n\n") + folder
+             + QStringLiteral("\n\nzu erstellen !!\n\nHaben Sie bereits ein Backup angelegt?"),
+         {QStringLiteral("Ja, weiter"), QStringLiteral("Nein, abbrechen")},
+         0,
+         1});
+    if (m_box)
+        m_box->show();
+    if (backup != 0) {
+        append(redLine(QStringLiteral("VESK Update abgebrochen.")));
+        dropProgramDownloads();
+        offerClose();
+        return;
+    }
+    if (m_log)
+        m_log->setWindowTitle(ListUpdate::logCaption(Kind::Package));
+    m_kind = Kind::Package;
+    connectFtp();
+}
+
+void UpdateWindows::veskUpdateFinish()
+{
+    m_download.clear();
+    append(redLine(QStringLiteral("VESK wird jetzt aktualisiert ...")));
+    if (m_box)
+        disconnect(m_box.data(), SIGNAL(closed()), nullptr, nullptr);
+    if (m_bars) {
+        m_bars->disconnectCancel();
+        m_bars->cancelButton->hide();
+    }
+    const QString packagePath = stagedProgramFile(ListUpdate::remoteFile(Kind::Package));
+    const QByteArray version
+        = readProgramFile(stagedProgramFile(ListUpdate::remoteFile(Kind::VersionFile)));
+
+    QString error;
+    bool done = false;
+    {
+        WaitCursor wait;
+        const qint64 expected = listedSize(ListUpdate::remoteFile(Kind::Package));
+        bool read = false;
+        const QByteArray package = readProgramFile(packagePath, &read);
+        if (!read) {
+            error = QStringLiteral("Das Update-Paket ist nicht angekommen.");
+        } else if (expected >= 0 && package.size() != expected) {
+            error = QStringLiteral("Das Update-Paket ist unvollständig angekommen.");
+        } else if (UpdatePackage::verify(
+                       version, packagePath, readProgramFile(packagePath + QStringLiteral(".sig")),
+                       programFolder() + QStringLiteral("vesk_update_key.pem"), &error)) {
+            const QList<UpdatePackage::Entry> entries = UpdatePackage::read(package, &error);
+            if (!entries.isEmpty()) {
+                for (const UpdatePackage::Entry &e : entries)
+                    append(QStringLiteral("Die Datei '") + e.path.toHtmlEscaped()
+                           + QStringLiteral("' wird aktualisiert ..."));
+                const QString tariffs
+                    = QStringLiteral("tariffs/") + TariffReplacement::installedName();
+                auto carry = [&](const QString &staging, QString *why) {
+                    bool brings = false;
+                    for (const UpdatePackage::Entry &e : entries)
+                        brings = brings || e.path == tariffs;
+                    if (!brings)
+                        return true;
+                    const TariffReplacement::Installed installed
+                        = TariffReplacement::readInstalled(programFolder() + tariffs);
+                    if (installed.state == TariffReplacement::Installed::Unreadable) {
+                        *why = QStringLiteral(
+                            "Die eigenen Medikamente der installierten Tarif-Datenbank lassen sich "
+                            "nicht lesen.");
+                        return false;
+                    }
+                    if (installed.medicaments.isEmpty())
+                        return true;
+                    append(redLine(
+                        QStringLiteral("Eigene Medikamente werden in die Datenbank geladen ...")));
+                    return TariffReplacement::carryOwnMedicaments(QDir(staging).filePath(tariffs),
+                                                                  installed.medicaments, why);
+                };
+                done = UpdatePackage::install(entries, programFolder(), carry, &error);
+            }
+        }
+    }
+    dropProgramDownloads();
+    if (m_bars) {
+        m_bars->cancelButton->show();
+        m_bars->disconnectCancel();
+    }
+    if (m_box)
+        m_box->allowClose();
+    if (!done) {
+        append(QStringLiteral("<br><br><font color=#ff0000>") + error.toHtmlEscaped()
+               + QStringLiteral("</font><hr>"));
+        append(redLine(QStringLiteral("VESK wurde <u>nicht</u> aktualisiert!")));
+        offerClose();
+        return;
+    }
+    append(QStringLiteral(
+        "<br><br><hr><font color=#009900>VESK wurde erfolgreich aktualisiert!</font><hr>"));
+    append(QStringLiteral("<b><font color=#990000>Bitte schliessen Sie dieses "
+                          "Fenster</font></b><br>(durch Klick auf die "
+                          "Schaltfläche 'Beenden').<br>"));
+    append(QStringLiteral("<b><font color=#990000>Sie können dann das neue VESK wie gewohnt "
+                          "starten</font></b>.<br><br>"));
+    append(QStringLiteral("Ihr VESK-Team wünscht Ihnen viel Erfolg mit der neuen Version."));
+    if (m_bars) {
+        m_bars->cancelButton->setText(QStringLiteral("Beenden"));
+        connect(m_bars->cancelButton, &QPushButton::clicked, this, &UpdateWindows::quitRequested);
+    }
+    if (m_box)
+        connect(m_box.data(), SIGNAL(closed()), this, SIGNAL(quitRequested()));
+}
+
+void UpdateWindows::veskUpdateStop()
+{
+    stopTransfer();
+    dropProgramDownloads();
+    offerClose();
+    append(redLine(QStringLiteral("VESK Update manuell abgebrochen.")));
+}
+
+#include "moc_updatewindows.cpp"
