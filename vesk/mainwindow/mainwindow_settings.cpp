@@ -544,7 +544,12 @@ void mainWindow::alarmBirthdays()
     list->setColSortNumber(2);
     list->setColAlignment(0, 4, 68);
     box->boxLayout()->addWidget(list, 1);
-    connect(list, &PDataList::pressedEscapeKey, box, &QWidget::close);
+    connect(list, &PDataList::pressedEscapeKey, box, [box] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(box->parentWidget()))
+            sub->close();
+        else
+            box->close();
+    });
     list->dataModel()->appendRows(rows);
     list->sortColumn(0 + 2, true, true);
     list->setAutoAdjustCols();

@@ -13,6 +13,7 @@
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
+#include "pworkspace.h"
 #include "testregistry.h"
 
 #include <QAction>
@@ -174,6 +175,10 @@ private slots:
         QVERIFY(birthdays);
         QCOMPARE(birthdays->windowTitle(), QStringLiteral("Geburtstage!"));
         QCOMPARE(birthdays->findChild<PDataList *>()->numRows(), 1);
+        const int windows = f.window->workspace()->subWindowList().size();
+        QTest::keyClick(birthdays->findChild<PDataList *>(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.window->workspace()->subWindowList().size(), windows - 1);
 
         // A year 15 years back is refused without a window.
         settingsMenuOnModal<dialogInput>([](dialogInput *d) {
