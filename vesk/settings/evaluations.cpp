@@ -66,8 +66,8 @@ QStringList codesOf(const QString &codeText, const QString &separators)
     for (const QChar c : separators)
         spaced.replace(c, QLatin1Char(' '));
     QStringList codes;
-    for (const QString &piece : spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString code = piece.trimmed();
+    for (const QString &word : spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString code = word.trimmed();
         if (!code.isEmpty())
             codes << code;
     }

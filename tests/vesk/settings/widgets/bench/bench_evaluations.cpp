@@ -1,6 +1,6 @@
 // Benchmark of the diagnoses statistics and the birthday reminder over 20,000 patients, each
 // beside its floor: the same query stepped through the SQLite C API with every value read as
-// text. Prints "... = R (goal: at most 3)" per part.
+// text. Prints "... = R (goal: at most 3)" for each of the two.
 #include "birthdayreminder.h"
 #include "evaluations.h"
 #include "practicedatabase.h"
