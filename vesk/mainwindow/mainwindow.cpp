@@ -74,6 +74,13 @@ QString namePart()
 
 } // namespace
 
+void mainWindow::rebuildCaption()
+{
+    setWindowTitle(QStringLiteral(" V E S K  Version ") + versionString
+                   + QStringLiteral(" für Windows   ") + databasePart() + namePart()
+                   + QStringLiteral(". "));
+}
+
 mainWindow::mainWindow()
     : QMainWindow(nullptr)
 {
@@ -125,9 +132,7 @@ mainWindow::mainWindow()
     statusBar()->showMessage(QStringLiteral("Bereit"));
     StartupClock::step("window: settings");
 
-    setWindowTitle(QStringLiteral(" V E S K  Version ") + versionString
-                   + QStringLiteral(" für Windows   ") + databasePart() + namePart()
-                   + QStringLiteral(". "));
+    rebuildCaption();
 
     // Size before placing, and the menu language
     setGeometry(50, 50, 750, 550);

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class PWorkspace;
 class MainMenus;
@@ -30,6 +31,8 @@ class BackupActions;
 class PFtp;
 class PProgressBars;
 class QTextEdit;
+class PDataList;
+class QLineEdit;
 
 // The frame through which every module of vesk is reached. The constructor reads the settings
 // files of the program folder into the process-wide values (see mainsettings.h), builds status
@@ -398,6 +401,69 @@ public slots:
     void deleteProtocol();
     void restore();
     void backupVESK0000();
+    // ---- settings menu: connection, password, SQL console, evaluations, options
+    // (mainwindow_settings.cpp)
+public slots:
+    void optionConnectDB();
+    void optionAlterPassword();
+    void sqlToList();
+    void sqlHelp();
+    void setColSearch(int column);
+    void optionMWSt();
+    void option_validator();
+    void optionBillPreviewSign();
+    void optionBillCopySign();
+    void optionNachforderungTL();
+    void optionBillAdress();
+    void optionBillPostfach();
+    void optionBillTitle();
+    void optionBillESR();
+    void loadIconForBill();
+    void setOffIconForBill();
+    void optionBillKalendarium();
+    void optionBillPaytime();
+    void optionStdDiagnose();
+    void optionBillPrint();
+    void switchDavUzodoFAKTOR();
+    void switchMediEAN();
+    void switchLaborSuffix();
+    void switchRFEcode();
+    void switchReporting();
+    void analyseTarifs();
+    void diagnosenToList();
+    void diagnosesStatistics(const QString &year, const QString &separators);
+    void alarmBirthdays();
+    void optionsServerMessages();
+    void optionMenusLanguage();
+    void optionPDFviewer();
+    void optionPathWordExcel();
+    void optionESRfiles();
+    void optionFont();
+    void optionFontStd();
+    void optionBirthdays();
+    void calendarShow();
+    void setAtomTime();
+    void optionListColors();
+    void optionInputColors();
+    void setRFEcodelist();
+    void setReportingList();
+    void optionDataKunde();
+
+public:
+    // The caption: version, database and the current service provider; also at construction.
+    void rebuildCaption();
+
+private:
+    QStringList m_queryHistory; // the SQL console's statements, oldest first; read at first use
+    QPointer<PDataList> m_sqlList;
+    QPointer<QLineEdit> m_sqlSearch;
+
+public:
+    // Marks the switch's sub-menu entry and names its switching entry after the new state.
+    void showBillingSwitch(int submenuMark, int switchMark, bool on);
+
+public:
+    // ---- end of settings menu ----
 
     // ---- master data: insurers, therapists, roles, files (mainwindow_masterdata.cpp) ----
 public slots:

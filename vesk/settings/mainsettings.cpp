@@ -5,6 +5,7 @@
 #include "codelists.h"
 #include "cryptfile.h"
 #include "officelauncher.h"
+#include "passwordchange.h"
 #include "pinifile.h"
 #include "platformnames.h"
 #include "practiceglobals.h"
@@ -149,6 +150,7 @@ QString connectionFileText()
 
 bool readConnectionFile()
 {
+    PasswordChange::completeInterrupted(inFolder(QStringLiteral("pwd")));
     const QString path = inFolder(QStringLiteral("db_con"));
     QFile file(path);
     if (!file.exists()) {

@@ -86,7 +86,8 @@ void readOfficePaths();
 void readListFont(const QFont &fallback);
 
 // db_con under loginPassword into connectionSettings; written from connectionSettings when
-// missing. Returns false when the file exists but cannot be opened (nothing changed).
+// missing. Returns false when the file exists but cannot be opened (nothing changed). A password
+// change that was cut off is completed or withdrawn first (PasswordChange::completeInterrupted).
 bool readConnectionFile();
 // The six lines of connectionSettings as db_con holds them.
 QString connectionFileText();

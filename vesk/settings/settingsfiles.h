@@ -20,4 +20,12 @@ QStringList splitLines(const QString &text);
 // Line i, or "" past the end.
 QString lineAt(const QStringList &lines, int i);
 
+// The values of the keys of a group of vesk.ini, each with its default (missing keys pad with
+// ""); the defaults when vesk.ini is missing or unreadable, which is not created by reading.
+QStringList iniEntries(const QString &group, const QStringList &keys, const QStringList &defaults);
+QString iniEntry(const QString &group, const QString &key, const QString &defaultValue);
+// Writes the keys of one group of vesk.ini (created when missing) and saves it. False when the
+// file cannot be read or written.
+bool writeIniEntries(const QString &group, const QStringList &keys, const QStringList &values);
+
 } // namespace SettingsFiles

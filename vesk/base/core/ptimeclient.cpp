@@ -147,13 +147,13 @@ QDateTime queryTimeServer()
     return PTimeClient::noAnswer();
 }
 
-void setSystemClock(const QDateTime &dateTime)
+bool setSystemClock(const QDateTime &dateTime)
 {
     if (!dateTime.isValid()
         || (dateTime.date() == QDate(1900, 1, 1) && dateTime.time() == QTime(0, 0, 0)))
-        return;
+        return false;
     const QTime t = dateTime.time();
-    Platform::SystemClock::instance().setLocalTime(
+    return Platform::SystemClock::instance().setLocalTime(
         QDateTime(dateTime.date(), QTime(t.hour(), t.minute(), t.second(), 0), Qt::LocalTime));
 }
 

@@ -52,5 +52,5 @@ void setTimeServerTimeout(int ms);
 QDateTime queryTimeServer();
 
 // Sets the computer's local time to the value's date, hours, minutes and seconds (milliseconds
-// 0), unless it is the no-answer value. The outcome is not reported.
-void setSystemClock(const QDateTime &dateTime);
+// 0), unless it is the no-answer value. True when the clock was set.
+bool setSystemClock(const QDateTime &dateTime);

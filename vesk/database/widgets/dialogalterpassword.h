@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 
@@ -27,6 +29,14 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
 
+    // Replaces the writing of the password file: called with the checked new password, it stores
+    // the password itself (the password file and whatever is encrypted under the old one); the
+    // dialog is accepted only when it returns true.
+    void setPasswordCommit(std::function<bool(const QString &)> commit)
+    {
+        m_commit = std::move(commit);
+    }
+
 public slots:
     void check();
 
@@ -37,6 +47,7 @@ private:
     bool oldPasswordMatches(const QString &password) const;
 
     QString m_pwdFile;
+    std::function<bool(const QString &)> m_commit;
     QLineEdit *m_old;
     QLineEdit *m_new;
     QLineEdit *m_repeat;

@@ -1,0 +1,269 @@
+// The settings menu's slots on a main window: the SQL console and its result window, and the
+// validator entry's check mark.
+#include "dialoginput.h"
+#include "dialogsql.h"
+#include "mainsettings.h"
+#include "mainwindowfixture.h"
+#include "menubuilder.h"
+#include "messagewindow.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "pworkbox.h"
+#include "pworkspace.h"
+#include "testregistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Runs action on the next modal widget of type T (polling the event loop); named apart from the
+// other tests' helpers, which share this file's translation unit.
+template <typename T, typename Action> void settingsMenuOnModal(Action action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
+void runConsole(mainWindow *window, const QString &statement)
+{
+    settingsMenuOnModal<dialogSQL>([statement](dialogSQL *d) {
+        d->statementBox()->lineEdit()->setText(statement);
+        QTest::keyClick(d->statementBox()->lineEdit(), Qt::Key_Return);
+    });
+    QVERIFY(QMetaObject::invokeMethod(window, "sqlToList"));
+}
+
+} // namespace
+
+class SettingsMenuTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // An UPDATE typed into the console changes the data once, although the console runs it and
+    // the result window shows it; the next query replaces the result window.
+    void consoleStatementRunsOnce()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE zaehler (n INTEGER);"));
+            db.exec(QStringLiteral("INSERT INTO zaehler VALUES (0);"));
+            db.close();
+        }
+        runConsole(f.window.get(), QStringLiteral("UPDATE zaehler SET n = n + 1;"));
+        runConsole(f.window.get(), QStringLiteral("SELECT n AS wert FROM zaehler;"));
+
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        QCOMPARE(db.firstRow(QStringLiteral("SELECT n FROM zaehler;")),
+                 QStringList{QStringLiteral("1")});
+        db.close();
+
+        QCOMPARE(f.folder.read(QStringLiteral("sqlqueries.txt")),
+                 QByteArray("\nSELECT n AS wert FROM zaehler;\nUPDATE zaehler SET n = n + 1;"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<PWorkBox *> boxes
+            = f.window->findChildren<PWorkBox *>(QStringLiteral("childSQLliste"));
+        QCOMPARE(boxes.size(), 1);
+        auto *list = boxes.first()->findChild<PDataList *>();
+        QVERIFY(list);
+        QCOMPARE(list->numRows(), 1);
+        QCOMPARE(list->cellValue(0, 0), QStringLiteral("1"));
+        QCOMPARE(boxes.first()->windowTitle(),
+                 QStringLiteral("Liste gemäss SQL-Abfrage 'SELECT n AS wert FROM zaehler;'"));
+    }
+
+    void validatorEntryFollowsTheStoredValue()
+    {
+        MainWindowFixture f("[Validatoren]\r\nVESK=EIN\r\n");
+        QAction *entry = f.window->menus()->action(MenuData::Mark::Validator);
+        QVERIFY(entry && entry->isChecked());
+        settingsMenuOnModal<QInputDialog>([](QInputDialog *d) {
+            d->setTextValue(QStringLiteral("Ausschalten"));
+            d->accept();
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "option_validator"));
+        QVERIFY(!entry->isChecked());
+    }
+
+    // on, off, on for the same provider: the EAN once in the list.
+    void reductionFactorKeepsTheProviderOnce()
+    {
+        MainWindowFixture f("[DavUzodo]\r\nReduktionsfaktor=Aus\r\n[Therapeut]\r\nchefNrLe=1\r\n");
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            QVERIFY(db.exec(QStringLiteral(
+                        "INSERT INTO therapeuten_1_vesk (nr, ean) VALUES (1, '7601000000001');"))
+                    >= 0);
+            db.close();
+        }
+        MessageWindow::Recorder notices;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QMetaObject::invokeMethod(f.window.get(), "switchDavUzodoFAKTOR"));
+        PIniFile ini(f.folder.file(QStringLiteral("vesk.ini")));
+        ini.setGroup(QStringLiteral("DavUzodo"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Reduktion_EAN_Liste")),
+                 QStringLiteral("7601000000001;"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Reduktionsfaktor")), QStringLiteral("Ein"));
+        QVERIFY(reductionFactorOn);
+        QCOMPARE(
+            notices.texts().value(1),
+            QStringLiteral(
+                " Der Reduktionsfaktor bei 'nicht FMH-Facharzt' ist ausgeschaltet und \n für den "
+                "aktuellen Leistungserbringer (EAN 7601000000001) gelöscht. "));
+        QAction *entry = f.window->menus()->action(MenuData::Mark::ReductionSwitch);
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("Ausschalten"));
+    }
+
+    void simpleSwitchStoresAndConfirms()
+    {
+        MainWindowFixture f("[Labor]\r\nZuschlag=EIN\r\n");
+        QVERIFY(labSupplementOn);
+        MessageWindow::Recorder notices;
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "switchLaborSuffix"));
+        QVERIFY(!labSupplementOn);
+        QVERIFY(
+            f.folder.read(QStringLiteral("vesk.ini")).contains("[Labor]\r\nZuschlag = Aus\r\n"));
+        QCOMPARE(notices.texts(),
+                 QStringList{QStringLiteral(" Labor Zuschlag ist ausgeschaltet. ")});
+        QCOMPARE(f.window->menus()->action(MenuData::Mark::LabSupplementSwitch)->text(),
+                 QStringLiteral("Einschalten"));
+    }
+
+    // The birthday window at start and the statistics window, both in the workspace.
+    void birthdayAndStatisticsWindows()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            const QString birth
+                = QStringLiteral("1990") + QDate::currentDate().toString(QStringLiteral("MMdd"));
+            db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr, geb, name, vorname) VALUES "
+                                   "(1, ?, 'Weg', 'Max');"),
+                    {birth});
+            db.close();
+        }
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "alarmBirthdays"));
+        auto *birthdays = f.window->findChild<PWorkBox *>(QStringLiteral("childGeburtliste"));
+        QVERIFY(birthdays);
+        QCOMPARE(birthdays->windowTitle(), QStringLiteral("Geburtstage!"));
+        QCOMPARE(birthdays->findChild<PDataList *>()->numRows(), 1);
+        const int windows = f.window->workspace()->subWindowList().size();
+        QTest::keyClick(birthdays->findChild<PDataList *>(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.window->workspace()->subWindowList().size(), windows - 1);
+
+        // A year 15 years back is refused without a window.
+        settingsMenuOnModal<dialogInput>([](dialogInput *d) {
+            QCOMPARE(d->inputLines->text(0), QString::number(QDate::currentDate().year() - 1));
+            d->inputLines->setText(0, QString::number(QDate::currentDate().year() - 15));
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "diagnosenToList"));
+        QVERIFY(!f.window->findChild<PWorkBox *>(QStringLiteral("childDiagnosenliste")));
+        MessageWindow::Recorder notices;
+        f.window->diagnosesStatistics(QStringLiteral("2012"), QStringLiteral(",;"));
+        auto *statistics = f.window->findChild<PWorkBox *>(QStringLiteral("childDiagnosenliste"));
+        QVERIFY(statistics);
+        QCOMPARE(statistics->findChild<PDataList *>()->numRows(), 8);
+    }
+
+    // The list colours are stored whatever the dialog's end; cancelled input colours are not.
+    void colourDialogs()
+    {
+        MainWindowFixture f;
+        settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionListColors"));
+        QCOMPARE(f.folder.read(QStringLiteral("rgb_list")).trimmed(),
+                 QByteArray("#fafadc,#cdc8c8,#000000,#ff0000,#afaaaa,#b90000,#b4b4b4"));
+        const QByteArray ini = f.folder.read(QStringLiteral("vesk.ini"));
+        settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionInputColors"));
+        QCOMPARE(f.folder.read(QStringLiteral("vesk.ini")), ini);
+    }
+
+    // The connection dialog's OK renews the caption; a connection that fails brings the dialog
+    // back after 1500 ms with the values just entered.
+    void connectionDialogRenewsTheCaption()
+    {
+        MainWindowFixture f;
+        QVERIFY(createPracticeDatabase(f.folder.file(QStringLiteral("zweite.db"))));
+        MessageWindow::Recorder notices;
+        settingsMenuOnModal<dialogInput>([](dialogInput *d) {
+            d->inputLines->setText(3, QStringLiteral("zweite.db"));
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionConnectDB"));
+        QVERIFY(
+            f.window->windowTitle().contains(QStringLiteral("Datenbankdatei: zweite.db (SQLite)")));
+        QVERIFY(notices.texts().contains(QStringLiteral(" Datenbankverbindung erfolgreich! ")));
+
+        bool reopened = false;
+        settingsMenuOnModal<dialogInput>([&reopened](dialogInput *d) {
+            d->inputLines->setText(3, QString());
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+            settingsMenuOnModal<dialogInput>([&reopened](dialogInput *again) {
+                reopened = again->inputLines->text(3).isEmpty();
+                QTest::mouseClick(again->buttonCancel, Qt::LeftButton);
+            });
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionConnectDB"));
+        QVERIFY(f.window->windowTitle().contains(QStringLiteral("Keine Datenbankverbindung.")));
+        QTRY_VERIFY_WITH_TIMEOUT(reopened, 4000);
+        QVERIFY(
+            notices.texts().contains(QStringLiteral(" Datenbankverbindung nicht hergestellt! ")));
+    }
+
+    void logoFromTheFileDialog()
+    {
+        MainWindowFixture f;
+        f.window->setLogoOn(false);
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(f.folder.file(QStringLiteral("praxislogo.png"))));
+        MessageWindow::Recorder notices;
+        const QString chosen = f.folder.file(QStringLiteral("praxislogo.png"));
+        settingsMenuOnModal<QFileDialog>([chosen](QFileDialog *d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Logo-Grafik für Rechnung importieren"));
+            d->selectFile(chosen);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "loadIconForBill"));
+        QVERIFY(f.window->logoOn());
+        QVERIFY(f.folder.read(QStringLiteral("logo0000.jpg")).startsWith("\xff\xd8"));
+        QCOMPARE(notices.texts(),
+                 QStringList{QStringLiteral(" Logo für Rechnung ist geladen und eingeschaltet. ")});
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "setOffIconForBill"));
+        QVERIFY(!f.window->logoOn());
+    }
+};
+
+VESK_TEST(SettingsMenuTest)
+#include "tst_settingsmenu.moc"

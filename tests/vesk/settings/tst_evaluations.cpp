@@ -1,0 +1,141 @@
+// The evaluations of invoiced data on a practice database with known counts.
+#include "evaluations.h"
+#include "practicedatabase.h"
+#include "psqlitedatabase.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+// One invoice: the patient row copied into it and one position on the date.
+void addInvoice(PSQLiteDatabase &db, int invoice, int patient, const QString &codes,
+                const QString &birth, const QString &date,
+                const QString &name = QStringLiteral("Muster"))
+{
+    QVERIFY(
+        db.exec(QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr, nr, diag_code, name, gname, "
+                               "vorname, geb) VALUES (?, ?, ?, ?, 'Firma', 'Anna', ?);"),
+                {invoice, patient, codes, name, birth})
+        == 0);
+    QVERIFY(db.lastError().isEmpty());
+    db.exec(QStringLiteral(
+                "INSERT INTO r_rechpos_1_vesk (r_nr, k_nr, k_f_nr, datum, tpal, total, liste) "
+                "VALUES (?, ?, 1, ?, '9.57', '21.20', 'Tarmed');"),
+            {invoice, patient, date});
+    QVERIFY(db.lastError().isEmpty());
+}
+
+QList<QStringList> rowsStarting(const QList<QStringList> &rows, const QString &first)
+{
+    QList<QStringList> found;
+    for (const QStringList &r : rows)
+        if (r.value(0) == first)
+            found << r;
+    return found;
+}
+
+} // namespace
+
+class EvaluationsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void codesAndAgeGroups()
+    {
+        QCOMPARE(
+            DiagnosisStatistics::codesOf(QStringLiteral("J45,  M54.5;K"), QStringLiteral(",;")),
+            QStringList({"J45", "M54.5", "K"}));
+        QCOMPARE(DiagnosisStatistics::codesOf(QStringLiteral(" A "), QStringLiteral(",;")),
+                 QStringList());
+        QCOMPARE(DiagnosisStatistics::codesOf(QStringLiteral("A,"), QStringLiteral(",;")),
+                 QStringList{QStringLiteral("A,")});
+        QCOMPARE(DiagnosisStatistics::ageGroup(0), QStringLiteral("0 bis 9"));
+        QCOMPARE(DiagnosisStatistics::ageGroup(109), QStringLiteral("100 bis 109"));
+        QCOMPARE(DiagnosisStatistics::ageGroup(112), QStringLiteral("110 bis ..."));
+        QCOMPARE(DiagnosisStatistics::ageGroup(-1), QString());
+    }
+
+    // Patient 1 (age 40 in 2012) with J45 on two invoices and M54.5 on the second: each counts
+    // once. Patient 2 (born 1900, age 112) with J45; patient 3 without birth date (counts as
+    // year 0) with J45; patient 4 with a one-letter code, listed but not counted; an invoice of
+    // another year is left out.
+    void statisticsOnKnownCounts()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(createPracticeDatabase(file));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        addInvoice(db, 1, 1, QStringLiteral("J45"), QStringLiteral("19720101"),
+                   QStringLiteral("20120105"));
+        addInvoice(db, 2, 1, QStringLiteral("J45, M54.5"), QStringLiteral("19720101"),
+                   QStringLiteral("20120605"));
+        addInvoice(db, 3, 2, QStringLiteral("J45"), QStringLiteral("19000101"),
+                   QStringLiteral("20120301"));
+        addInvoice(db, 4, 3, QStringLiteral("J45"), QString(), QStringLiteral("20120301"),
+                   QString());
+        addInvoice(db, 5, 4, QStringLiteral("K"), QStringLiteral("20100101"),
+                   QStringLiteral("20120301"));
+        addInvoice(db, 6, 5, QStringLiteral("Z99"), QStringLiteral("20000101"),
+                   QStringLiteral("20110301"));
+        // The year reaches SQL bound: a quote in it finds nothing and breaks nothing.
+        QVERIFY(DiagnosisStatistics::queryRows(db, QStringLiteral("2012' OR '1'='1")).isEmpty());
+        const QList<QStringList> query = DiagnosisStatistics::queryRows(db, QStringLiteral("2012"));
+        db.close();
+
+        const QList<QStringList> rows
+            = DiagnosisStatistics::build(query, QStringLiteral("2012"), QStringLiteral(",;"));
+        const QList<QStringList> j45 = rowsStarting(rows, QStringLiteral("J45"));
+        QCOMPARE(j45.value(0), QStringList({"J45", "1", "40 bis 49", "", "", "2012"}));
+        QCOMPARE(j45.value(1), QStringList({"J45", "2", "110 bis ...", "", "", "2012"}));
+        QCOMPARE(j45.value(2), QStringList({"J45", "3", "Alle", "", "", "2012"})); // totals section
+        QCOMPARE(rowsStarting(rows, QStringLiteral("Total: ")).value(0),
+                 QStringList({"Total: ", "3", "Alle", "", "", "2012"}));
+        QCOMPARE(rowsStarting(rows, QStringLiteral("M54.5")).value(1),
+                 QStringList({"M54.5", "1", "Alle", "", "", "2012"}));
+        QVERIFY(rowsStarting(rows, QStringLiteral("Z99")).isEmpty());
+        // The per-patient section lists the one-letter code and the company name for an empty name.
+        const QList<QStringList> k = rowsStarting(rows, QStringLiteral("K"));
+        QCOMPARE(k.size(), 1);
+        QCOMPARE(k.first(), QStringList({"K", "Muster", "Anna", "4", "2", "2012"}));
+        QCOMPARE(rows.last().value(0), QStringLiteral("K"));
+        QVERIFY(rows.contains(QStringList({"J45", "Firma", "Anna", "3", "2012", "2012"})));
+    }
+
+    void noInvoicesGiveTheFixedRowsOnly()
+    {
+        const QList<QStringList> rows
+            = DiagnosisStatistics::build({}, QStringLiteral("2012"), QStringLiteral(",;"));
+        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows.at(2).value(0),
+                 QStringLiteral("Auflistung der Diagnosen pro Altersgruppe vom Jahr: 2012"));
+    }
+
+    void billedServicesAtMostFifty()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(createPracticeDatabase(file));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        const QList<QStringList> none = BilledServices::rows(db);
+        QCOMPARE(none.size(), 1);
+        QCOMPARE(none.first().join(QString()), QString());
+        db.exec(QStringLiteral("BEGIN;"));
+        for (int i = 0; i < 120; ++i)
+            db.exec(
+                QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr, total) VALUES (?, '21.20');"),
+                QVariantList{i});
+        db.exec(QStringLiteral("COMMIT;"));
+        const QList<QStringList> rows = BilledServices::rows(db);
+        db.close();
+        QCOMPARE(rows.size(), 50);
+        QCOMPARE(rows.first().size(), BilledServices::titles().size());
+    }
+};
+
+VESK_TEST(EvaluationsTest)
+#include "tst_evaluations.moc"

@@ -1,0 +1,294 @@
+// The connection dialog with its test of the connection, and the password change over pwd,
+// db_con and backauto, on temporary program folders.
+#include "connectiondialog.h"
+#include "cryptfile.h"
+#include "dialogalterpassword.h"
+#include "mainsettings.h"
+#include "messagewindow.h"
+#include "pinputlines.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "settingsdialogdriver.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kOldPassword[] = "Altes-Passwort";
+const char kNewPassword[] = "Neues-Passwort";
+const char kDbCon[] = "SQLite\nlocalhost\npraxis.db\nanna\nDb-Geheim\n3050";
+const char kBackauto[] = "1\n02:30:00\nBackup-2024";
+
+using SettingsDriver::answerQuestion;
+using SettingsDriver::typeLine;
+
+} // namespace
+
+class ConnectionPasswordTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TempProgramFolder> m_folder;
+
+    QString file(const char *name) const { return m_folder->file(QString::fromLatin1(name)); }
+
+    // Types the password change into the dialog once it is open.
+    static void typePasswordChange(bool thenCancel)
+    {
+        onNextModal<dialogAlterPassword>([thenCancel](dialogAlterPassword *d) {
+            typeLine(d->oldEdit(), QString::fromLatin1(kOldPassword));
+            typeLine(d->newEdit(), QString::fromLatin1(kNewPassword));
+            typeLine(d->repeatEdit(), QString::fromLatin1(kNewPassword));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            if (thenCancel && d->isVisible()) {
+                QCOMPARE(d->windowTitle(),
+                         QStringLiteral("Passwort konnte nicht gespeichert werden!"));
+                QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+            }
+        });
+    }
+
+    void verifyOldPasswordStillWorks()
+    {
+        QVERIFY(checkPasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
+        QVERIFY(!checkPasswordHashFile(QString::fromLatin1(kNewPassword), file("pwd")));
+        QCOMPARE(readCryptFile(file("db_con"), QString::fromLatin1(kOldPassword)),
+                 QString::fromLatin1(kDbCon));
+        QCOMPARE(readCryptFile(file("backauto"), QString::fromLatin1(kOldPassword)),
+                 QString::fromLatin1(kBackauto));
+        QCOMPARE(loginPassword, QString::fromLatin1(kOldPassword));
+        QVERIFY(!QFileInfo::exists(file("db_con.neu")) || QFileInfo(file("db_con.neu")).isDir());
+        QVERIFY(!QFileInfo::exists(file("backauto.neu")));
+    }
+
+private slots:
+    void init()
+    {
+        m_folder.reset(new TestSupport::TempProgramFolder);
+        setProgramFolder(m_folder->path());
+        loginPassword = QString::fromLatin1(kOldPassword);
+        newPassword.clear();
+        connectionSettings = ConnectionSettings();
+    }
+
+    void cleanup()
+    {
+        QFile::setPermissions(file("db_con"), QFile::ReadOwner | QFile::WriteOwner);
+        m_folder.reset();
+    }
+
+    void driverChoiceFollowsProgramType()
+    {
+        connectionSettings.driver = QStringLiteral("QPSQL7");
+        {
+            ConnectionDialog d(nullptr);
+            auto *combo = d.inputLines->findChild<QComboBox *>();
+            QVERIFY(combo);
+            QCOMPARE(combo->count(), 1);
+            QCOMPARE(d.inputLines->text(0), QStringLiteral("SQLite"));
+            QCOMPARE(d.inputLines->lineEdit(5)->echoMode(), QLineEdit::Password);
+        }
+        QVERIFY(m_folder->write(QStringLiteral("vesk.ini"), "[VESK_TYPE]\r\nVESK_DEFAULT=OFF\r\n"));
+        ConnectionDialog d(nullptr);
+        QCOMPARE(d.inputLines->findChild<QComboBox *>()->count(), 7);
+        QCOMPARE(d.inputLines->text(0), QStringLiteral("PostgresSQL"));
+    }
+
+    // What the dialog stores, byte for byte in the decrypted db_con, and how the test ends.
+    void storedConnection_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("firebird") << "Firebird"
+                                  << "3050"
+                                  << " srv "
+                                  << "QIBASE\nsrv\npraxis.db\nanna\npw\n3050"
+                                  << " Datenbankverbindung nicht hergestellt! ";
+        QTest::newRow("port not a number") << "ODBC"
+                                           << "abc"
+                                           << ""
+                                           << "QODBC3\n\npraxis.db\nanna\npw\n0"
+                                           << " Datenbankverbindung nicht hergestellt! ";
+        QTest::newRow("sqlite") << "SQLite"
+                                << ""
+                                << ""
+                                << "SQLite\n\npraxis.db\nanna\npw\n0"
+                                << " Datenbankverbindung erfolgreich! ";
+    }
+
+    void storedConnection()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, port);
+        QFETCH(QString, host);
+        QFETCH(QString, stored);
+        QFETCH(QString, notice);
+        QVERIFY(m_folder->write(QStringLiteral("vesk.ini"), "[VESK_TYPE]\r\nVESK_DEFAULT=OFF\r\n"));
+        QVERIFY(createPracticeDatabase(file("praxis.db")));
+
+        ConnectionDialog d(nullptr);
+        d.inputLines->setText(0, driver);
+        typeLine(d.inputLines->lineEdit(1), host);
+        typeLine(d.inputLines->lineEdit(2), port);
+        typeLine(d.inputLines->lineEdit(3), QStringLiteral(" praxis.db"));
+        typeLine(d.inputLines->lineEdit(4), QStringLiteral("anna "));
+        typeLine(d.inputLines->lineEdit(5), QStringLiteral("pw"));
+        MessageWindow::Recorder notices;
+        ConnectionSetup::apply(d.entered(), nullptr);
+
+        QCOMPARE(readCryptFile(file("db_con"), loginPassword), stored);
+        QCOMPARE(notices.texts().value(notices.texts().size() - 1), notice);
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("praxis.db"));
+    }
+
+    void missingFileIsCreatedOnYes()
+    {
+        ConnectionSettings entered;
+        entered.databaseFile = QStringLiteral("neu.db");
+        MessageWindow::Recorder notices;
+        answerQuestion(QStringLiteral("Ja"));
+        QCOMPARE(ConnectionSetup::apply(entered, nullptr), ConnectionSetup::Outcome::Created);
+        QVERIFY(QFile::exists(file("neu.db")));
+        PSQLiteDatabase db(file("neu.db"));
+        QVERIFY(db.open());
+        QVERIFY(db.tableExists(QStringLiteral("r_vesk"))); // the upgrades ran on it
+        db.close();
+        QVERIFY(notices.texts().contains(
+            QStringLiteral(" Neue Datenbankdatei angelegt. \n\n Verbindung erfolgreich! ")));
+    }
+
+    // "Nein, abbrechen": nothing is created and the previous set is in force again, in memory
+    // and in db_con, the driver included.
+    void declinedFileRestoresThePreviousSet()
+    {
+        QVERIFY(m_folder->write(QStringLiteral("vesk.ini"), "[VESK_TYPE]\r\nVESK_DEFAULT=OFF\r\n"));
+        connectionSettings.databaseFile = QStringLiteral("alt.db");
+        connectionSettings.user = QStringLiteral("berta");
+        ConnectionSettings entered;
+        entered.databaseFile = QStringLiteral("fehlt.db");
+        entered.host = QStringLiteral("anders");
+        answerQuestion(QStringLiteral("Nein, abbrechen"));
+        QCOMPARE(ConnectionSetup::apply(entered, nullptr), ConnectionSetup::Outcome::Declined);
+        QVERIFY(!QFile::exists(file("fehlt.db")));
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("alt.db"));
+        QCOMPARE(connectionSettings.host, QString());
+        QCOMPARE(readCryptFile(file("db_con"), loginPassword),
+                 QStringLiteral("SQLite\n\nalt.db\nberta\n\n0"));
+    }
+
+    // A db_con that cannot be written: the user is told and the old connection stays in force,
+    // instead of new values that the next start would not find.
+    void unwritableConnectionFileIsRefused()
+    {
+        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("db_con")));
+        connectionSettings.databaseFile = QStringLiteral("alt.db");
+        ConnectionSettings entered;
+        entered.databaseFile = QStringLiteral("neu.db");
+        MessageWindow::Recorder notices;
+        QCOMPARE(ConnectionSetup::apply(entered, nullptr), ConnectionSetup::Outcome::NotStored);
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("alt.db"));
+        QVERIFY(!QFile::exists(file("neu.db")));
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().contains(QStringLiteral("db_con")));
+    }
+
+    void passwordChangeSwitchesAllThree()
+    {
+        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
+        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword);
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        MessageWindow::Recorder notices;
+        typePasswordChange(false);
+        QVERIFY(runPasswordChange(nullptr));
+
+        QVERIFY(checkPasswordHashFile(QString::fromLatin1(kNewPassword), file("pwd")));
+        QVERIFY(!checkPasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
+        for (const char *name : {"db_con", "backauto"}) {
+            const QString expected = QString::fromLatin1(name[0] == 'd' ? kDbCon : kBackauto);
+            QCOMPARE(readCryptFile(file(name), QString::fromLatin1(kNewPassword)), expected);
+            QVERIFY(readCryptFile(file(name), QString::fromLatin1(kOldPassword)) != expected);
+            QCOMPARE(QFileInfo(file(name)).permissions() & 0x0077, QFile::Permissions());
+        }
+        QCOMPARE(loginPassword, QString::fromLatin1(kNewPassword));
+        QVERIFY(newPassword.isEmpty());
+        QCOMPARE(connectionSettings.port, 3050);
+        QCOMPARE(notices.texts(), QStringList{QStringLiteral(" Passwort geändert! ")});
+        QVERIFY(!QFile::exists(file("db_con.neu")));
+    }
+
+    // A change that cannot be completed leaves the old password working for the login, db_con
+    // and backauto alike.
+    void interruptedChangeKeepsTheOldPassword_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("temporary file cannot be written") << "db_con.neu";
+        QTest::newRow("db_con write-protected") << "db_con";
+        QTest::newRow("password file write-protected") << "pwd";
+    }
+
+    void interruptedChangeKeepsTheOldPassword()
+    {
+        QFETCH(QString, obstacle);
+        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
+        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword);
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        if (obstacle.endsWith(QLatin1String(".neu")))
+            QVERIFY(QDir(m_folder->path()).mkdir(obstacle));
+        else
+            QVERIFY(QFile::setPermissions(m_folder->file(obstacle), QFile::ReadOwner));
+
+        MessageWindow::Recorder notices;
+        typePasswordChange(true);
+        QVERIFY(!runPasswordChange(nullptr));
+        QFile::setPermissions(file("pwd"), QFile::ReadOwner | QFile::WriteOwner);
+        verifyOldPasswordStillWorks();
+        QCOMPARE(notices.texts(), QStringList{QStringLiteral(" Passwort nicht geändert! ")});
+    }
+
+    // The program ended in the middle of a change: the next start completes it when the password
+    // file already holds the new password, and withdraws it otherwise.
+    void cutOffChangeIsSettledAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("pwdWritten");
+        QTest::newRow("after the password file") << true;
+        QTest::newRow("before the password file") << false;
+    }
+
+    void cutOffChangeIsSettledAtTheNextStart()
+    {
+        QFETCH(bool, pwdWritten);
+        const QString oldPassword = QString::fromLatin1(kOldPassword);
+        const QString newPassword = QString::fromLatin1(kNewPassword);
+        writePasswordHashFile(pwdWritten ? newPassword : oldPassword, file("pwd"));
+        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), oldPassword);
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), oldPassword);
+        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con.neu"), newPassword);
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto.neu"), newPassword);
+
+        loginPassword = pwdWritten ? newPassword : oldPassword;
+        QVERIFY(MainSettings::readConnectionFile());
+        QCOMPARE(connectionSettings.port, 3050);
+        QCOMPARE(readCryptFile(file("db_con"), loginPassword), QString::fromLatin1(kDbCon));
+        QCOMPARE(readCryptFile(file("backauto"), loginPassword), QString::fromLatin1(kBackauto));
+        QVERIFY(!QFile::exists(file("db_con.neu")));
+        QVERIFY(!QFile::exists(file("backauto.neu")));
+    }
+};
+
+VESK_TEST(ConnectionPasswordTest)
+#include "tst_connectionpassword.moc"

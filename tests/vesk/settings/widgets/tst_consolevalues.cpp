@@ -1,0 +1,238 @@
+// The SQL console with its saved statements, the billing values and the validator switch.
+#include "billingvalues.h"
+#include "billingvaluesdialog.h"
+#include "dialogsql.h"
+#include "mainsettings.h"
+#include "messagewindow.h"
+#include "pbutton.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "queryhistory.h"
+#include "settingsdialogdriver.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList numberedStatements(int count)
+{
+    QStringList statements;
+    for (int i = 1; i <= count; ++i)
+        statements << QStringLiteral("SELECT %1;").arg(i);
+    return statements;
+}
+
+void typeStatement(dialogSQL &d, const QString &text)
+{
+    SettingsDriver::typeLine(d.statementBox()->lineEdit(), text);
+}
+
+} // namespace
+
+class ConsoleValuesTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TempProgramFolder> m_folder;
+
+    void makeDatabase()
+    {
+        PSQLiteDatabase db(m_folder->file(QStringLiteral("praxis.db")));
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("CREATE TABLE zaehler (n INTEGER);"));
+        db.exec(QStringLiteral("CREATE TABLE notiz (t TEXT);"));
+        db.exec(QStringLiteral("INSERT INTO zaehler VALUES (0);"));
+        db.close();
+    }
+
+private slots:
+    void init()
+    {
+        m_folder.reset(new TestSupport::TempProgramFolder);
+        setProgramFolder(m_folder->path());
+        connectionSettings = ConnectionSettings();
+    }
+
+    void cleanup() { m_folder.reset(); }
+
+    // 25 statements: the file keeps the 20 newest, newest first, each after a line feed; read
+    // back they are the history again, oldest first.
+    void savedStatementsKeepTheTwentyNewest()
+    {
+        const QStringList history = numberedStatements(25);
+        QVERIFY(QueryHistory::write(history));
+        const QByteArray text = m_folder->read(QStringLiteral("sqlqueries.txt"));
+        QVERIFY(text.startsWith("\nSELECT 25;\nSELECT 24;"));
+        QVERIFY(text.endsWith("\nSELECT 6;"));
+        QCOMPARE(text.count('\n'), 20);
+        QCOMPARE(QueryHistory::read(), history.mid(5));
+
+        QVERIFY(m_folder->write(QStringLiteral("sqlqueries.txt"), "SELECT 1;"));
+        QVERIFY(QueryHistory::read().isEmpty()); // no line feed: no history
+    }
+
+    void consoleAcceptsAndRunsOnce()
+    {
+        makeDatabase();
+        QStringList history = {QStringLiteral("SELECT n FROM zaehler;")};
+        QString result;
+        dialogSQL d(nullptr, &history, &result);
+        QCOMPARE(d.statementBox()->count(), 1);
+        d.show();
+        typeStatement(d, QStringLiteral("  UPDATE zaehler SET n = n + 1;  "));
+        QTest::keyClick(d.statementBox()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(result, QStringLiteral("UPDATE zaehler SET n = n + 1;"));
+        QCOMPARE(history.last(), result);
+
+        // Known up to blanks: not added again; the result is kept for the caller.
+        dialogSQL again(nullptr, &history, &result);
+        again.show();
+        typeStatement(again, QStringLiteral("SELECT n FROM zaehler; "));
+        QTest::mouseClick(again.okButton(), Qt::LeftButton);
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(again.columnNames(), QStringList{QStringLiteral("n")});
+        QCOMPARE(again.rows(), QList<QStringList>{{QStringLiteral("1")}});
+    }
+
+    void consoleRefusesAMissingDatabase()
+    {
+        QStringList history;
+        QString result;
+        dialogSQL d(nullptr, &history, &result);
+        d.show();
+        typeStatement(d, QStringLiteral("CREATE TABLE x (a);"));
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.messageArea()->toPlainText(),
+                 QStringLiteral("Datenbankverbindung nicht hergestellt!"));
+        QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("praxis.db"))));
+        QVERIFY(history.isEmpty());
+
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(result.isEmpty());
+    }
+
+    void consoleShowsTableStructures()
+    {
+        makeDatabase();
+        dialogSQL d(nullptr, nullptr, nullptr);
+        QTest::mouseClick(d.tablesButton(), Qt::LeftButton);
+        const QStringList lines = d.messageArea()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(),
+                 QStringLiteral("Tabellenstrukturen der SQLite-Datenbankdatei 'praxis.db':"));
+        QCOMPARE(lines.size(), 1 + 2 * 5 + 1); // heading, five values per table, final line feed
+        QCOMPARE(lines.at(2), QStringLiteral("zaehler"));
+    }
+
+    // The dialog's stored form: rwerte byte for byte.
+    void billingValuesStoredForm_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("unchanged") << -1 << QString()
+                                   << QByteArray("0.800\n0.970\n0.000\n0.000\n0.000\n0.000\n0.000\n"
+                                                 "1.000\n1.000\n1.000");
+        QTest::newRow("VAT 7.6") << 5 << "7.6"
+                                 << QByteArray("0.800\n0.970\n7.600\n0.000\n0.000\n0.000\n0.000\n"
+                                               "1.000\n1.000\n1.000");
+        QTest::newRow("own value") << 0 << "0.85"
+                                   << QByteArray("0.850\n0.970\n0.000\n0.000\n0.000\n0.000\n0.000\n"
+                                                 "1.000\n1.000\n1.000");
+    }
+
+    void billingValuesStoredForm()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"), "0.80\n0.97\n0\n0\n0\n0\n0\n1\n1\n1"));
+        MainSettings::readBillingValues();
+        BillingValuesDialog d(nullptr);
+        d.show();
+        if (line >= 0) {
+            SettingsDriver::typeLine(d.inputLines->lineEdit(line), typed);
+        }
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")), stored);
+        QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), stored);
+    }
+
+    // A value that is no number is named and nothing is stored (it would have become a tax-point
+    // value of 0).
+    void billingValuesRefuseATypingError()
+    {
+        const QByteArray before
+            = "0.800\n0.970\n0.000\n0.000\n0.000\n0.000\n0.000\n1.000\n1.000\n1.000";
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"), before));
+        MainSettings::readBillingValues();
+        BillingValuesDialog d(nullptr);
+        d.show();
+        d.inputLines->setText(0, QString());
+        MessageWindow::Recorder notices;
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QVERIFY(d.isVisible());
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")), before);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().contains(QStringLiteral("TPW für 'Eigene Tarife'")));
+
+        QStringList out;
+        int bad = -1;
+        QVERIFY(
+            !BillingValues::normalise({QStringLiteral("1"), QStringLiteral("0,5x")}, &out, &bad));
+        QCOMPARE(bad, 1);
+        QVERIFY(BillingValues::normalise({QStringLiteral(" 0,5 ")}, &out));
+        QCOMPARE(out, QStringList{QStringLiteral("0.500")});
+    }
+
+    void validatorSwitch_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("preselected");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("off, switched on")
+            << QByteArray("[Validatoren]\r\nVESK=off\r\n") << "Einschalten"
+            << "Einschalten"
+            << "EIN" << true;
+        QTest::newRow("missing, switched off") << QByteArray() << "Ausschalten"
+                                               << "Ausschalten"
+                                               << "AUS" << false;
+    }
+
+    void validatorSwitch()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, preselected);
+        QFETCH(QString, chosen);
+        QFETCH(QString, stored);
+        QFETCH(bool, marked);
+        if (!ini.isEmpty())
+            QVERIFY(m_folder->write(QStringLiteral("vesk.ini"), ini));
+        QString shown;
+        SettingsDriver::chooseItem(chosen, &shown);
+        QCOMPARE(runValidatorSwitch(nullptr), marked);
+        QCOMPARE(shown, preselected);
+        PIniFile read(m_folder->file(QStringLiteral("vesk.ini")));
+        read.setGroup(QStringLiteral("Validatoren"));
+        QCOMPARE(read.readEntry(QStringLiteral("VESK")), stored);
+    }
+};
+
+VESK_TEST(ConsoleValuesTest)
+#include "tst_consolevalues.moc"

@@ -1,0 +1,75 @@
+// The connection file db_con and the driver names of the connection dialog.
+#include "connectionfile.h"
+
+#include "cryptfile.h"
+#include "mainsettings.h"
+#include "practiceglobals.h"
+#include "savefile.h"
+#include "settingsfiles.h"
+
+#include <iterator>
+
+namespace {
+
+struct ConnectionDriverName
+{
+    const char *display;
+    const char *stored;
+};
+
+const ConnectionDriverName kConnectionDrivers[] = {
+    {"SQLite", "SQLite"}, {"Firebird", "QIBASE"}, {"ODBC", "QODBC3"}, {"PostgresSQL", "QPSQL7"},
+    {"MySQL", "QMYSQL3"}, {"Oracle", "QOCI8"},    {"TDS", "QTDS7"},
+};
+
+} // namespace
+
+namespace ConnectionFile {
+
+QStringList driverChoices(bool defaultType)
+{
+    QStringList names;
+    for (const ConnectionDriverName &d : kConnectionDrivers) {
+        names << QString::fromLatin1(d.display);
+        if (defaultType)
+            break;
+    }
+    return names;
+}
+
+int driverChoiceIndex(const QString &storedName, bool defaultType)
+{
+    if (defaultType)
+        return 0;
+    for (int i = 0; i < int(std::size(kConnectionDrivers)); ++i) {
+        if (storedName == QLatin1String(kConnectionDrivers[i].stored))
+            return i;
+    }
+    return 0;
+}
+
+QString storedDriverName(const QString &displayName, bool defaultType)
+{
+    const QString name = displayName.trimmed();
+    for (int i = 1; i < int(std::size(kConnectionDrivers)); ++i) {
+        if (name != QLatin1String(kConnectionDrivers[i].display))
+            continue;
+        // The last three were never mapped for the ordinary program type.
+        if (defaultType && i > 3)
+            return name;
+        return QString::fromLatin1(kConnectionDrivers[i].stored);
+    }
+    return name;
+}
+
+bool write()
+{
+    const QString path = SettingsFiles::inFolder(QStringLiteral("db_con"));
+    const QString text = MainSettings::connectionFileText();
+    if (!mayReplaceFile(path))
+        return false;
+    writeCryptFile(text, path, loginPassword);
+    return readCryptFile(path, loginPassword) == text;
+}
+
+} // namespace ConnectionFile

@@ -1,0 +1,162 @@
+// Billed services and the diagnoses statistics.
+#include "evaluations.h"
+
+#include "psqlitedatabase.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace BilledServices {
+
+QStringList titles()
+{
+    return {QStringLiteral("Von"),          QStringLiteral("Bis"),
+            QStringLiteral("Typ"),          QStringLiteral("Menge"),
+            QStringLiteral("AL Punkte"),    QStringLiteral("TL Punkte"),
+            QStringLiteral("AL+TL Punkte"), QStringLiteral("Total CHF")};
+}
+
+QList<QStringList> rows(PSQLiteDatabase &db)
+{
+    db.query(QStringLiteral("Select r_nr,k_nr,k_f_nr,tpal,tptl,preis,total,liste FROM "
+                            "r_rechpos_1_vesk;"));
+    return db.rows().mid(0, 50);
+}
+
+} // namespace BilledServices
+
+namespace DiagnosisStatistics {
+
+namespace {
+
+const char *const kAgeGroups[]
+    = {"0 bis 9",   "10 bis 19", "20 bis 29", "30 bis 39", "40 bis 49",   "50 bis 59",
+       "60 bis 69", "70 bis 79", "80 bis 89", "90 bis 99", "100 bis 109", "110 bis ..."};
+const int kAgeGroupCount = int(sizeof(kAgeGroups) / sizeof(kAgeGroups[0]));
+
+int ageOf(const QString &year, const QString &birth)
+{
+    return year.toInt() - birth.left(4).toInt();
+}
+
+QStringList statisticsRow(const QString &a, const QString &b = QString(),
+                          const QString &c = QString(), const QString &d = QString(),
+                          const QString &e = QString(), const QString &f = QString())
+{
+    return {a, b, c, d, e, f};
+}
+
+} // namespace
+
+QString ageGroup(int age)
+{
+    if (age < 0)
+        return QString();
+    return QString::fromLatin1(kAgeGroups[qMin(age / 10, kAgeGroupCount - 1)]);
+}
+
+QStringList codesOf(const QString &codeText, const QString &separators)
+{
+    const QString text = codeText.simplified();
+    if (text.size() <= 1)
+        return {};
+    if (text.size() == 2)
+        return {text};
+    QString spaced = text;
+    for (const QChar c : separators)
+        spaced.replace(c, QLatin1Char(' '));
+    QStringList codes;
+    for (const QString &word : spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString code = word.trimmed();
+        if (!code.isEmpty())
+            codes << code;
+    }
+    return codes;
+}
+
+QStringList titles()
+{
+    return {QStringLiteral("Diagnose"), QStringLiteral("Anzahl"), QStringLiteral("Altersgruppe"),
+            QStringLiteral("Pat.-Nr"),  QStringLiteral("Alter"),  QStringLiteral("Jahr")};
+}
+
+QList<QStringList> queryRows(PSQLiteDatabase &db, const QString &year)
+{
+    db.exec(QStringLiteral(
+                "SELECT r.diag_code,COUNT(r.diag_code),COUNT(r.nr),CASE WHEN r.name!='' THEN "
+                "r.name ELSE r.gname END,r.vorname AS ng,r.nr,r.geb FROM r_patienten_1_vesk r, "
+                "r_rechpos_1_vesk p WHERE r.r_nr = p.r_nr AND SUBSTR(p.datum,1,4)=? GROUP BY "
+                "r.diag_code,r.nr ORDER BY r.nr;"),
+            {year});
+    return db.rows();
+}
+
+QList<QStringList> build(const QList<QStringList> &queryRows, const QString &year,
+                         const QString &separators)
+{
+    // Counting: a code once per patient (the rows of one patient are adjacent).
+    QStringList distinct;
+    QHash<QString, int> totals;
+    QHash<QString, QVector<int>> perGroup;
+    QSet<QString> countedForPatient;
+    QString previousPatient;
+    bool first = true;
+    for (const QStringList &row : queryRows) {
+        const QString patient = row.value(5);
+        if (first || patient != previousPatient)
+            countedForPatient.clear();
+        first = false;
+        previousPatient = patient;
+        const int age = ageOf(year, row.value(6));
+        for (const QString &code : codesOf(row.value(0), separators)) {
+            if (countedForPatient.contains(code))
+                continue;
+            countedForPatient.insert(code);
+            auto total = totals.find(code);
+            if (total == totals.end()) {
+                distinct << code;
+                totals.insert(code, 1);
+                perGroup.insert(code, QVector<int>(kAgeGroupCount, 0));
+            } else {
+                ++*total;
+            }
+            if (age >= 0)
+                ++perGroup[code][qMin(age / 10, kAgeGroupCount - 1)];
+        }
+    }
+
+    QList<QStringList> out;
+    out << statisticsRow(QString()) << statisticsRow(QString());
+    out << statisticsRow(QStringLiteral("Auflistung der Diagnosen pro Altersgruppe vom Jahr: ")
+                         + year);
+    out << statisticsRow(QStringLiteral("Diagnose Code"), QStringLiteral("Anzahl"),
+                         QStringLiteral("Altersgruppe"), QString(), QString(),
+                         QStringLiteral("Jahr"));
+    for (const QString &code : distinct) {
+        const QVector<int> &groups = perGroup.value(code);
+        for (int g = 0; g < kAgeGroupCount; ++g) {
+            if (groups.at(g) > 0)
+                out << statisticsRow(code, QString::number(groups.at(g)),
+                                     QString::fromLatin1(kAgeGroups[g]), QString(), QString(),
+                                     year);
+        }
+        out << statisticsRow(QStringLiteral("Total: "), QString::number(totals.value(code)),
+                             QStringLiteral("Alle"), QString(), QString(), year);
+        out << statisticsRow(QString());
+    }
+    out << statisticsRow(QStringLiteral("Auflistung der Totale vom Jahr: ") + year);
+    for (const QString &code : distinct)
+        out << statisticsRow(code, QString::number(totals.value(code)), QStringLiteral("Alle"),
+                             QString(), QString(), year);
+    out << statisticsRow(QString());
+    out << statisticsRow(QStringLiteral("Auflistung pro Patient und Diagnose vom Jahr: ") + year);
+    out << statisticsRow(QStringLiteral("Diagnose"), QStringLiteral("Name"),
+                         QStringLiteral("Vorname"), QStringLiteral("Pat.-Nr"),
+                         QStringLiteral("Alter"), QStringLiteral("Jahr"));
+    for (const QStringList &row : queryRows)
+        out << statisticsRow(row.value(0), row.value(3), row.value(4), row.value(5),
+                             QString::number(ageOf(year, row.value(6))), year);
+    return out;
+}
+
+} // namespace DiagnosisStatistics

@@ -1,0 +1,146 @@
+// The password change over pwd, db_con and backauto.
+#include "passwordchange.h"
+
+#include "cryptfile.h"
+#include "mainsettings.h"
+#include "practiceglobals.h"
+#include "savefile.h"
+#include "settingsfiles.h"
+
+#include <QFile>
+#include <QList>
+
+#include <cstdio>
+
+namespace {
+
+struct ReencryptedFile
+{
+    QString path;
+    QString temporary;
+    QByteArray original;
+    bool replaced = false;
+};
+
+bool passwordRenameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void removePasswordTemporaries(const QList<ReencryptedFile> &files)
+{
+    for (const ReencryptedFile &f : files)
+        QFile::remove(f.temporary);
+}
+
+} // namespace
+
+namespace PasswordChange {
+
+bool commit(const QString &password, const QString &pwdFile)
+{
+    if (password.isEmpty())
+        return false;
+
+    QList<ReencryptedFile> files;
+    ConnectionSettings connection = connectionSettings;
+    for (const char *name : {"backauto", "db_con"}) {
+        ReencryptedFile f;
+        f.path = SettingsFiles::inFolder(QString::fromLatin1(name));
+        if (!QFile::exists(f.path))
+            continue;
+        QFile in(f.path);
+        if (!in.open(QIODevice::ReadOnly) || !mayReplaceFile(f.path)) {
+            removePasswordTemporaries(files);
+            return false;
+        }
+        f.original = in.readAll();
+        in.close();
+        QString text = readCryptFile(f.path, loginPassword);
+        if (f.path.endsWith(QLatin1String("db_con"))) {
+            // An empty result means nothing could be read: the settings in use are what db_con
+            // receives, instead of six empty lines.
+            if (text.isEmpty()) {
+                text = MainSettings::connectionFileText();
+            } else {
+                const QStringList l = text.split(QLatin1Char('\n'));
+                connection.driver = SettingsFiles::lineAt(l, 0);
+                connection.host = SettingsFiles::lineAt(l, 1);
+                connection.databaseFile = SettingsFiles::lineAt(l, 2);
+                connection.user = SettingsFiles::lineAt(l, 3);
+                connection.password = SettingsFiles::lineAt(l, 4);
+                connection.port = SettingsFiles::lineAt(l, 5).trimmed().toInt();
+            }
+        }
+        f.temporary = f.path + QStringLiteral(".neu");
+        files << f;
+        writeCryptFile(text, f.temporary, password);
+        if (readCryptFile(f.temporary, password) != text) {
+            removePasswordTemporaries(files);
+            return false;
+        }
+    }
+
+    QFile oldPwd(pwdFile);
+    const bool hadPwd = oldPwd.open(QIODevice::ReadOnly);
+    const QByteArray pwdOriginal = hadPwd ? oldPwd.readAll() : QByteArray();
+    oldPwd.close();
+    writePasswordHashFile(password, pwdFile);
+    if (!checkPasswordHashFile(password, pwdFile)) {
+        removePasswordTemporaries(files);
+        return false;
+    }
+
+    for (ReencryptedFile &f : files) {
+        f.replaced = passwordRenameOver(f.temporary, f.path);
+        if (f.replaced)
+            continue;
+        // Back to the state before: the old files under the old password.
+        for (const ReencryptedFile &done : files) {
+            if (done.replaced)
+                writeSecretFile(done.path, done.original);
+        }
+        if (hadPwd)
+            writeSecretFile(pwdFile, pwdOriginal);
+        removePasswordTemporaries(files);
+        return false;
+    }
+
+    loginPassword = password;
+    connectionSettings = connection;
+    return true;
+}
+
+namespace {
+
+bool isConnectionText(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char('\n'));
+    bool portIsNumber = false;
+    fields.value(5).trimmed().toInt(&portIsNumber);
+    return fields.size() == 6 && portIsNumber;
+}
+
+} // namespace
+
+void completeInterrupted(const QString &pwdFile)
+{
+    const QString dbCon = SettingsFiles::inFolder(QStringLiteral("db_con"));
+    const QString backauto = SettingsFiles::inFolder(QStringLiteral("backauto"));
+    const QString dbConNew = dbCon + QStringLiteral(".neu");
+    const QString backautoNew = backauto + QStringLiteral(".neu");
+    if (!QFile::exists(dbConNew) && !QFile::exists(backautoNew))
+        return;
+    const bool passwordChanged = checkPasswordHashFile(loginPassword, pwdFile)
+                                 && isConnectionText(readCryptFile(dbConNew, loginPassword))
+                                 && !isConnectionText(readCryptFile(dbCon, loginPassword));
+    if (passwordChanged) {
+        if (QFile::exists(backautoNew))
+            passwordRenameOver(backautoNew, backauto);
+        passwordRenameOver(dbConNew, dbCon);
+    }
+    QFile::remove(backautoNew);
+    QFile::remove(dbConNew);
+}
+
+} // namespace PasswordChange

@@ -1,0 +1,25 @@
+// Switching the practice program to a new login password without a moment in which the password
+// file and the encrypted files disagree.
+#pragma once
+
+#include <QString>
+
+namespace PasswordChange {
+
+// Re-encrypts db_con and backauto of the program folder from loginPassword to password and
+// writes the password's digest into pwdFile, in this order: both files are first encrypted into
+// temporary files beside them (and read back), then the password file is written, then the
+// temporary files replace the old ones. Any failure before the last step leaves everything as it
+// was; a failed replacement puts the old files and the old password file back. On success
+// loginPassword becomes password and connectionSettings what db_con holds. A missing file is
+// skipped; a db_con or backauto that may not be replaced refuses the change. Shows nothing.
+bool commit(const QString &password, const QString &pwdFile);
+
+// Completes or withdraws a change that was cut off (the program ended between its steps), by the
+// temporary files it left: when the password file holds loginPassword and db_con.neu decrypts
+// under it to a connection (six lines, the port a number) while db_con does not, the temporary
+// files replace the old ones; otherwise they are removed. Run after the login, before db_con is
+// read.
+void completeInterrupted(const QString &pwdFile);
+
+} // namespace PasswordChange

@@ -1,0 +1,23 @@
+// The statements typed into the SQL console, kept in sqlqueries.txt of the program folder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace QueryHistory {
+
+// The most statements sqlqueries.txt keeps.
+constexpr int kMaxSaved = 20;
+
+// sqlqueries.txt (records of LF + statement, newest first) as a history ordered oldest first;
+// empty for a missing file or one without a line feed.
+QStringList read();
+// The history (oldest first) as sqlqueries.txt holds it: the newest kMaxSaved entries, newest
+// first, each preceded by LF.
+QByteArray fileText(const QStringList &history);
+// Writes fileText(history) as the whole file; false when it cannot be written.
+bool write(const QStringList &history);
+// Whether an entry, without its surrounding blanks, equals the statement.
+bool contains(const QStringList &history, const QString &statement);
+
+} // namespace QueryHistory

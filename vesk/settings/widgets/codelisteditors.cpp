@@ -1,0 +1,215 @@
+// The code-list editors.
+#include "codelisteditors.h"
+
+#include "codelists.h"
+#include "dialoglist.h"
+#include "messagewindow.h"
+#include "pbutton.h"
+#include "platformnames.h"
+#include "plistedit.h"
+#include "savefile.h"
+#include "settingsfiles.h"
+#include "settingshelp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTextBrowser>
+
+#include <algorithm>
+
+namespace {
+
+QList<QStringList> codeListRecords(const char *name)
+{
+    QList<QStringList> records;
+    const QString text = SettingsFiles::readText(QString::fromLatin1(name)).trimmed();
+    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        records << line.split(QLatin1Char('\t'));
+    }
+    return records;
+}
+
+QList<QStringList> codeTableRows(PListEdit *list, int columns)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < list->numRows(); ++r) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row << list->cellValue(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+// The table ready for editing: headers no longer sort, an empty row appended and selected,
+// "Zeile entfernen" in the context menu.
+void finishCodeTable(dialogList &dialog, int columns)
+{
+    dialog.list->setAutoAdjustCols();
+    dialog.list->setNoSorting(true);
+    QMenu *menu = dialog.setPopupMenu(true);
+    QAction *remove = menu->addAction(QStringLiteral("Zeile entfernen"));
+    QObject::connect(remove, &QAction::triggered, dialog.list,
+                     [&dialog] { dialog.list->removeSelectedRows(); });
+    dialog.list->addLine(QStringList(QVector<QString>(columns).toList()));
+    dialog.list->selectRow(dialog.list->numRows() - 1);
+}
+
+void prepareCodeTable(dialogList &dialog, const QString &caption, const QStringList &titles)
+{
+    dialog.setWindowTitle(caption);
+    dialog.buttonOk->setText(QStringLiteral("Speichern"));
+    PListEdit *list = dialog.list;
+    list->setFont(QApplication::font());
+    list->setColumnTitles(titles);
+    list->setColAlignment(0, 4, 4);
+    list->setColAlignment(1, 4, 1);
+    list->setNewLinesAllowed(true);
+    for (int c = 0; c < titles.size(); ++c)
+        list->setColNotEditable(c, true);
+    list->setAddLineOnDoubleClick(true);
+}
+
+bool writeCodeList(const char *name, const QList<QStringList> &rows)
+{
+    if (writeWholeFile(SettingsFiles::inFolder(QString::fromLatin1(name)),
+                       CodeListEditors::fileText(rows)))
+        return true;
+    MessageWindow::notice(QStringLiteral(" Die Datei '") + QString::fromLatin1(name)
+                              + QStringLiteral("' kann nicht geschrieben werden. \n\n"
+                                               " Die Liste wurde nicht gespeichert. "),
+                          4000, QStringLiteral("Fehler"));
+    return false;
+}
+
+} // namespace
+
+namespace CodeListEditors {
+
+QList<QStringList> rfeRows()
+{
+    QList<QStringList> rows;
+    for (const QStringList &r : codeListRecords("_rfecode.txt")) {
+        if (r.size() == 4 && !r.at(0).trimmed().isEmpty())
+            rows << r;
+    }
+    if (!rows.isEmpty())
+        return rows;
+    const QStringList german = builtInRfeCodes(QStringLiteral("deutsch"));
+    const QStringList french = builtInRfeCodes(QStringLiteral("français"));
+    const QStringList italian = builtInRfeCodes(QStringLiteral("italiano"));
+    for (int i = 0; i + 1 < german.size(); i += 2) {
+        QString fr = french.value(i + 1);
+        // The editor has always written this text with the blank after the comma.
+        fr.replace(QStringLiteral("l'autorité,l'employeur"),
+                   QStringLiteral("l'autorité, l'employeur"));
+        rows << QStringList{german.at(i), german.at(i + 1), fr, italian.value(i + 1)};
+    }
+    return rows;
+}
+
+QList<QStringList> reportingRows()
+{
+    QList<QStringList> rows;
+    for (const QStringList &r : codeListRecords("_reporting.txt")) {
+        if (r.size() == 2 && (!r.at(0).trimmed().isEmpty() || !r.at(1).trimmed().isEmpty()))
+            rows << r;
+    }
+    return rows;
+}
+
+QByteArray fileText(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines << row.join(QLatin1Char('\t'));
+    return Platform::toAnsi(lines.join(QStringLiteral("\r\n")));
+}
+
+bool editRfeCodes(QWidget *parent)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    dialogList dialog(parent);
+    prepareCodeTable(dialog, QStringLiteral("medkey RFE-Code Liste"),
+                     {QStringLiteral("Code "), QStringLiteral("Text D       "),
+                      QStringLiteral("Text F       "), QStringLiteral("Text I       ")});
+    dialog.list->setColSortNumber(0);
+    for (const QStringList &row : rfeRows())
+        dialog.list->addLine(row);
+    dialog.list->sortColumn(0 + 2, true, true);
+    finishCodeTable(dialog, 4);
+    dialog.adjustToList();
+    dialog.setMinimumHeight(dialog.list->height() + 140);
+    QApplication::restoreOverrideCursor();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QList<QStringList> rows = codeTableRows(dialog.list, 4);
+    std::stable_sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) {
+        const QString ca = a.at(0).trimmed(), cb = b.at(0).trimmed();
+        if (ca.isEmpty() != cb.isEmpty())
+            return cb.isEmpty();
+        return ca.rightJustified(30) < cb.rightJustified(30);
+    });
+    const bool saved = writeCodeList("_rfecode.txt", rows);
+    readRfeCodes();
+    return saved;
+}
+
+bool editReportingList(QWidget *parent)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    dialogList dialog(parent);
+    prepareCodeTable(dialog, QStringLiteral("Meldungen Berichterstattung Liste"),
+                     {QStringLiteral("Anzahl"), QStringLiteral("Tarmed-Positionen   ")});
+    for (const QStringList &row : reportingRows())
+        dialog.list->addLine(row);
+    dialog.moreText = QStringLiteral("Hilfe >>>");
+    dialog.buttonMore->setText(dialog.moreText);
+    QTextBrowser *help = settingsHelpBrowser(
+        QStringLiteral(
+            "<hr><b>Hilfe:</b><br><br>"
+            "Mit diesem Dialog können die Einstellungen der Meldungen für Berichterstattungen "
+            "festgelegt werden. Die Krankenversicherer fordern z.B. nach einer bestimmten Anzahl "
+            "von "
+            "Konsultationen eine Berichterstattung an den Vertrauensarzt. VESK kann Sie daran "
+            "erinnern.  VESK zeigt eine Meldung an, wenn eine von Ihnen bestimmte Anzahl von "
+            "Tarmedpositionen für einen Patientenfall erreicht worden ist."
+            "<p><font color=#005555><b>Ein- bzw. Ausschalten der Meldungen:</b></font><br>"
+            "Im Menü \"Einstellungen\" schaltet das Untermenü \"Meldungen Berichterstattung\" die "
+            "Meldungen ein und aus."
+            "<p><font color=#005555><b>Eintrag in die Spalte 'Anzahl':</b></font><br>"
+            "Eine einzelne Zahl N: die Meldung erscheint nur, wenn die Summe der Anzahl der "
+            "eingetragenen Positionen im Patientenfall genau N beträgt (darunter oder darüber "
+            "keine "
+            "Meldung). Ein Bereich A-B, z.B. <font color=#550000>45-48</font>: die Meldung "
+            "erscheint "
+            "ab der A-ten bis zur B-ten Position, ab B+1 nicht mehr. Mehrere Einträge werden mit "
+            "Kommas getrennt, z.B. <font color=#550000>20,45-48,78-79,101</font>."
+            "<p><font color=#005555><b>Eintrag in die Spalte 'Tarmed Positionen':</b></font><br>"
+            "Eine Position, z.B. <font color=#550000>02.0020</font>, oder mehrere mit Kommas "
+            "getrennt, z.B. <font color=#550000>02.0010,02.0020,02.0080</font>. VESK berechnet die "
+            "Summe der Anzahl aller eingetragenen Positionen für die Meldungen."
+            "<p><font color=#005555><b>Texteingabe in die Tabelle:</b></font><br>"
+            "Mit einem Doppelklick in eine Zelle schreiben Sie in die Tabelle; ein Doppelklick in "
+            "den "
+            "leeren Bereich unter der Tabelle ergibt eine neue Zeile."
+            "<p><font color=#005555><b>Speichern der Daten:</b></font><br>"
+            "Klicken Sie auf \"Speichern\", um die Daten zu speichern."),
+        QApplication::font());
+    dialog.addExtension(help);
+    finishCodeTable(dialog, 2);
+    dialog.adjustToList();
+    dialog.setMinimumHeight(dialog.list->height() + 140);
+    dialog.setMinimumWidth(dialog.list->width() + 340);
+    QApplication::restoreOverrideCursor();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const bool saved = writeCodeList("_reporting.txt", codeTableRows(dialog.list, 2));
+    loadReportingFile();
+    return saved;
+}
+
+} // namespace CodeListEditors

@@ -1,0 +1,155 @@
+// The connection dialog, its test of the connection, and the password change.
+#include "connectiondialog.h"
+
+#include "connectionfile.h"
+#include "dialogalterpassword.h"
+#include "messagewindow.h"
+#include "passwordchange.h"
+#include "pinputlines.h"
+#include "practiceupgrades.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+ConnectionDialog::ConnectionDialog(QWidget *parent)
+    : dialogInput(parent),
+      m_defaultType(getVESK_Type(QStringLiteral("VESK_DEFAULT")) == QLatin1String("VESK_DEFAULT"))
+{
+    setWindowTitle(QStringLiteral("Einstellen der Datenbankverbindung"));
+    resize(280, 230);
+    const ConnectionSettings &c = connectionSettings;
+    inputLines->addComboLine(QStringLiteral("Treiber"),
+                             ConnectionFile::driverChoices(m_defaultType),
+                             ConnectionFile::driverChoiceIndex(c.driver, m_defaultType));
+    inputLines->addLine(QStringLiteral("HostName oder IP"), c.host);
+    inputLines->addNumberLine(QStringLiteral("Port"), -1, QString::number(c.port));
+    inputLines->addLine(QStringLiteral("Datenbankname"), c.databaseFile);
+    inputLines->addLine(QStringLiteral("Benutzer"), c.user);
+    inputLines->addLine(QStringLiteral("Passwort"), c.password);
+    if (QLineEdit *edit = inputLines->lineEdit(5))
+        edit->setEchoMode(QLineEdit::Password);
+}
+
+ConnectionSettings ConnectionDialog::entered() const
+{
+    ConnectionSettings s;
+    s.driver = ConnectionFile::storedDriverName(inputLines->text(0), m_defaultType);
+    s.host = inputLines->text(1).trimmed();
+    s.port = inputLines->text(2).trimmed().toInt();
+    s.databaseFile = inputLines->text(3).trimmed();
+    s.user = inputLines->text(4).trimmed();
+    s.password = inputLines->text(5).trimmed();
+    return s;
+}
+
+namespace {
+
+const char kConnectionTestCaption[] = "Test der Datenbankverbindung";
+
+void runConnectionUpgrades(UpgradeFeedback *feedback)
+{
+    createMissingInvoiceTables();
+    convertDatabase(feedback);
+    completeInsurersAndPatientForms(feedback);
+}
+
+bool askCreateDatabase(const QString &path, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Frage:"),
+                    QStringLiteral("Die Datenbankdatei\n\n") + path
+                        + QStringLiteral("\n\nexistiert nicht!\n\nSoll sie neu angelegt werden?"),
+                    QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("Nein, abbrechen"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+} // namespace
+
+namespace ConnectionSetup {
+
+Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedback *feedback)
+{
+    const ConnectionSettings previous = connectionSettings;
+    connectionSettings = entered;
+    if (!ConnectionFile::write()) {
+        // The dialog's values would hold only until the program ends, and the next start would
+        // find the old connection: refused instead.
+        connectionSettings = previous;
+        MessageWindow::notice(
+            QStringLiteral(" Die Verbindungsdatei 'db_con' kann nicht geschrieben "
+                           "werden. \n\n Die Einstellungen wurden nicht geändert. "),
+            4000, QString::fromLatin1(kConnectionTestCaption));
+        return Outcome::NotStored;
+    }
+
+    bool connected = false;
+    bool created = false;
+    if (connectionSettings.driver == QLatin1String("SQLite")
+        && !connectionSettings.databaseFile.isEmpty()) {
+        const QString path = programFolder() + connectionSettings.databaseFile;
+        if (QFileInfo(path).isFile()) {
+            PSQLiteDatabase db(path);
+            connected = db.open();
+            db.close();
+            if (connected) {
+                runConnectionUpgrades(feedback);
+                MessageWindow::notice(QStringLiteral(" Datenbankverbindung erfolgreich! "), 2000,
+                                      QString::fromLatin1(kConnectionTestCaption));
+            }
+        } else if (!QFileInfo::exists(path)) {
+            if (!askCreateDatabase(path, parent)) {
+                connectionSettings.host = previous.host;
+                connectionSettings.port = previous.port;
+                connectionSettings.databaseFile = previous.databaseFile;
+                connectionSettings.user = previous.user;
+                connectionSettings.password = previous.password;
+                // One consistent set: the driver goes back with the rest.
+                connectionSettings.driver = previous.driver;
+                ConnectionFile::write();
+                return Outcome::Declined;
+            }
+            PSQLiteDatabase db(path);
+            connected = created = db.open();
+            db.close();
+            if (connected) {
+                MessageWindow::notice(QStringLiteral(" Neue Datenbankdatei angelegt. \n\n "
+                                                     "Verbindung erfolgreich! "),
+                                      1600, QString::fromLatin1(kConnectionTestCaption));
+                runConnectionUpgrades(feedback);
+            }
+        }
+    }
+    if (!connected) {
+        MessageWindow::notice(QStringLiteral(" Datenbankverbindung nicht hergestellt! "), 1600,
+                              QString::fromLatin1(kConnectionTestCaption));
+        return Outcome::Failed;
+    }
+    return created ? Outcome::Created : Outcome::Connected;
+}
+
+} // namespace ConnectionSetup
+
+bool runPasswordChange(QWidget *parent)
+{
+    const QString pwdFile = programFolder() + QStringLiteral("pwd");
+    dialogAlterPassword dialog(parent, pwdFile);
+    dialog.setWindowTitle(QStringLiteral("VESK - Passwort ändern"));
+    if (parent)
+        dialog.setWindowIcon(parent->windowIcon());
+    dialog.setPasswordCommit(
+        [&pwdFile](const QString &password) { return PasswordChange::commit(password, pwdFile); });
+    const bool changed = dialog.exec() == QDialog::Accepted;
+    newPassword.clear();
+    MessageWindow::notice(changed ? QStringLiteral(" Passwort geändert! ")
+                                  : QStringLiteral(" Passwort nicht geändert! "),
+                          2000);
+    return changed;
+}
+
+#include "moc_connectiondialog.cpp"

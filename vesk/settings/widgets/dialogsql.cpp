@@ -1,0 +1,165 @@
+// The SQL console.
+#include "dialogsql.h"
+
+#include "pbutton.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "queryhistory.h"
+#include "windowgrey.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kSqlNoConnection[] = "Datenbankverbindung nicht hergestellt!";
+
+// The practice database opened by its path, but only when the file is there: opening a missing
+// file would leave an empty database in its place.
+bool openExistingPracticeDatabase(PSQLiteDatabase &db)
+{
+    if (connectionSettings.databaseFile.trimmed().isEmpty())
+        return false;
+    const QString path = programFolder() + connectionSettings.databaseFile;
+    if (!QFileInfo(path).isFile())
+        return false;
+    db.setDatabaseName(path);
+    return db.open();
+}
+
+} // namespace
+
+dialogSQL::dialogSQL(QWidget *parent, QStringList *history, QString *result)
+    : QDialog(parent), m_history(history), m_result(result)
+{
+    setModal(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, WindowGrey::kColour);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::ButtonText, QColor(80, 0, 0));
+    setPalette(pal);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Raised);
+    outer->addWidget(frame);
+    auto *box = new QVBoxLayout(frame);
+    box->setContentsMargins(10, 10, 10, 10);
+    box->setSpacing(5);
+
+    box->addWidget(new QLabel(QStringLiteral("Geben Sie hier den SQL-Befehl ein:"), frame));
+    m_statement = new QComboBox(frame);
+    m_statement->setEditable(true);
+    m_statement->setDuplicatesEnabled(false);
+    m_statement->setInsertPolicy(QComboBox::NoInsert);
+    if (m_history) {
+        for (auto it = m_history->crbegin(); it != m_history->crend(); ++it)
+            m_statement->addItem(*it);
+    }
+    box->addWidget(m_statement);
+    box->addSpacing(5);
+    box->addWidget(new QLabel(QStringLiteral("Meldung:"), frame));
+    m_message = new QTextEdit(frame);
+    m_message->setReadOnly(true);
+    m_message->setPlainText(QStringLiteral("Nur für Experten geeignet!\n\nAnwendung auf eigenes "
+                                           "Risiko.\nDaten können gelöscht werden!"));
+    box->addWidget(m_message, 1);
+    box->addSpacing(5);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(15);
+    m_ok = new PButton(QStringLiteral("OK"), frame);
+    m_tables = new PButton(QStringLiteral("Tabellen anzeigen"), frame);
+    m_cancel = new PButton(QStringLiteral("Abbrechen"), frame);
+    for (PButton *b : {m_ok, m_tables, m_cancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    box->addLayout(buttons);
+
+    connect(m_ok, &QAbstractButton::clicked, this, &dialogSQL::okay);
+    connect(m_tables, &QAbstractButton::clicked, this, &dialogSQL::showTables);
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    resize(400, 200);
+    setMinimumSize(240, 200);
+}
+
+void dialogSQL::okay()
+{
+    const QString statement = m_statement->currentText().trimmed();
+    if (statement.isEmpty())
+        return;
+    const bool known = m_history && QueryHistory::contains(*m_history, statement);
+
+    PSQLiteDatabase db;
+    if (!openExistingPracticeDatabase(db)) {
+        m_message->setPlainText(QString::fromLatin1(kSqlNoConnection));
+        return;
+    }
+    db.exec(statement);
+    m_message->setPlainText(db.lastError());
+    m_columns = db.columnNames();
+    m_rows = db.rows();
+    db.close();
+
+    if (!known) {
+        if (m_history)
+            m_history->append(statement);
+        m_statement->addItem(statement);
+    }
+    if (m_result)
+        *m_result = statement;
+    m_message->clear();
+    accept();
+}
+
+void dialogSQL::showTables()
+{
+    PSQLiteDatabase db;
+    if (!openExistingPracticeDatabase(db)) {
+        m_message->setPlainText(QString::fromLatin1(kSqlNoConnection));
+        return;
+    }
+    db.exec(QStringLiteral("SELECT * FROM sqlite_master;"));
+    const QList<QStringList> rows = db.rows();
+    db.close();
+    QString text = QStringLiteral("Tabellenstrukturen der SQLite-Datenbankdatei '")
+                   + connectionSettings.databaseFile + QStringLiteral("':\n");
+    for (const QStringList &row : rows) {
+        for (const QString &value : row)
+            text += value + QLatin1Char('\n');
+    }
+    m_message->setPlainText(text);
+}
+
+void dialogSQL::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QCursor::setPos(m_ok->mapToGlobal(m_ok->rect().center()));
+}
+
+void dialogSQL::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        okay();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+#include "moc_dialogsql.cpp"
