@@ -527,6 +527,7 @@ private:
 
     // ---- tariff database tools of the developer menu (mainwindow_tariffbuild.cpp) -------------
 public slots:
+    void add_medidata_to_zahler_2_vesk();
     void create_tarmed_DB();
     void create_tarmed_DB_files();
     void create_Unicode_files();

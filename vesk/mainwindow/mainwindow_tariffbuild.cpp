@@ -1,7 +1,21 @@
 // mainWindow: the tariff database tools of the developer menu; the work is done by TariffTools.
 #include "mainwindow.h"
 
+#include "practiceupgrades.h"
 #include "tarifftools.h"
+
+#include <QMessageBox>
+
+// The start-up's completion of the payers from the MediData partner file, run by hand. It tells
+// only of a failure; the other outcomes go to the debug output as at start-up.
+void mainWindow::add_medidata_to_zahler_2_vesk()
+{
+    if (addMediDataPayers() == MediDataImport::Failed)
+        QMessageBox::warning(this, QStringLiteral("MediData-Versicherer"),
+                             QStringLiteral("Die Versicherer aus medidata/medidata.db konnten "
+                                            "nicht übernommen werden; die Tabelle zahler_2_vesk "
+                                            "ist unverändert."));
+}
 
 void mainWindow::create_tarmed_DB()
 {
