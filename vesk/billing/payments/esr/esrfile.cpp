@@ -266,7 +266,11 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                 continue;
             const QString attributeCurrency
                 = xml.attributes().value(QStringLiteral("Ccy")).toString();
-            const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            // The status is a text in older versions and <Sts><Cd>BOOK</Cd></Sts> in newer ones.
+            const QString text = xml.readElementText(joined == QLatin1String("Sts")
+                                                         ? QXmlStreamReader::IncludeChildElements
+                                                         : QXmlStreamReader::SkipChildElements)
+                                     .trimmed();
             path.removeLast();
             if (tx && joined.startsWith(QLatin1String("NtryDtls/TxDtls/"))) {
                 const QString inTx = joined.mid(16);
@@ -339,8 +343,15 @@ EsrLayout EsrLayout::fromIni(PIniFile &ini)
 
 QString EsrFile::totalMismatch() const
 {
-    if (!hasTotal)
+    if (!hasTotal) {
+        // Every record file ends with its 999 total; records without one are a cut file.
+        if (format == RecordFile && readCount > 0)
+            return QStringLiteral("Die Datei hat keinen lesbaren Totalrecord (999), gelesen wurden "
+                                  "CHF %1 (%2 Zahlungen).")
+                .arg(EsrAmounts::text(readRappen))
+                .arg(readCount);
         return QString();
+    }
     if (totalRappen == readRappen && (totalCount < 0 || totalCount == readCount))
         return QString();
     return QStringLiteral("Die Datei nennt ein Total von CHF %1 (%2 Zahlungen), gelesen wurden CHF "

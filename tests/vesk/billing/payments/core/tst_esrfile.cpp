@@ -101,6 +101,31 @@ private slots:
         const int end = camt.indexOf("</TxDtls>", tx) + int(qstrlen("</TxDtls>"));
         camt.remove(tx, end - tx);
         QVERIFY(!parseEsrData(camt).totalMismatch().isEmpty());
+
+        // Cut before or inside the 999 total: the records that stand read well, but the file
+        // cannot show that nothing is missing.
+        const QByteArray v11 = esrSample(QStringLiteral("Testfile1_0.v11"));
+        const int total = v11.indexOf("\n999");
+        QVERIFY(total > 0);
+        for (const QByteArray &cutV11 : {v11.left(total + 1), v11.left(total + 30)}) {
+            const EsrFile f = parseEsrData(cutV11);
+            QCOMPARE(f.records.size(), 19);
+            QVERIFY(f.totalMismatch().contains(QStringLiteral("4656.20")));
+        }
+    }
+
+    // A newer camt.054 version gives the status as <Sts><Cd>BOOK</Cd></Sts>: the same payments.
+    void camtNewerVersion()
+    {
+        QByteArray camt = esrSample(QStringLiteral("Testfile1_1.xml"));
+        QVERIFY(camt.contains("<Sts>BOOK</Sts>"));
+        camt.replace("<Sts>BOOK</Sts>", "<Sts>\n<Cd>BOOK</Cd>\n</Sts>");
+        camt.replace("camt.054.001.04", "camt.054.001.08");
+        const EsrFile f = parseEsrData(camt);
+        QCOMPARE(f.records.size(), 19);
+        QCOMPARE(esrKeys(f), esrKeys(parseEsrData(esrSample(QStringLiteral("Testfile1_0.v11")))));
+        QCOMPARE(f.totalMismatch(), QString());
+        QVERIFY(f.notUnderstood.isEmpty());
     }
 
     // Codes, amounts, dates and the configured positions of record lines.

@@ -107,7 +107,10 @@ private slots:
         const QString path = QFileInfo(f.file()).absolutePath() + QStringLiteral("/partial.v11");
         QSaveFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(record.toLatin1());
+        const QString total = QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
+                              + QString::number(due - 1000).rightJustified(12, QLatin1Char('0'))
+                              + QStringLiteral("000000000001240301");
+        file.write((record + QStringLiteral("\r\n") + total + QStringLiteral("\r\n")).toLatin1());
         QVERIFY(file.commit());
 
         PaymentsWindow w;
