@@ -293,6 +293,66 @@ private slots:
             QCOMPARE(rows.at(i).paid, before.at(i).paid);
     }
 
+    // Two lists filled from the same state save in turn: the second may not write over what
+    // the first saved (a payment, a cancellation), and says so; filled anew it books on top.
+    void listsSavedInTurn()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
+        QVERIFY(f.addInvoice(2, ref2, 1000000));
+        auto file = [&](qint64 rappen, const QString &date) {
+            return (paymentLine("002", ref2, rappen, date) + QLatin1Char('\n')
+                    + paymentTotal(rappen, 1))
+                .toLatin1();
+        };
+        auto stored = [&] {
+            return f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;"));
+        };
+        const QList<QStringList> listA = PaymentStore::load(f.db(), PaymentSelection::all());
+        const QList<QStringList> listB = listA;
+        QList<PaymentRow> rowsA = f.paymentRows(listA);
+        QList<PaymentRow> rowsB = f.paymentRows(listB);
+        PaymentLedger ledgerA, ledgerB;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledgerA));
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledgerB));
+        QVERIFY(PaymentBooking::book(parseEsrData(file(400000, "240301")), "a.v11", rowsA, ledgerA)
+                    .refused.isEmpty());
+        QVERIFY(PaymentBooking::book(parseEsrData(file(250050, "240302")), "b.v11", rowsB, ledgerB)
+                    .refused.isEmpty());
+        QString error;
+        QVERIFY2(f.saveBooked(listA, rowsA, &ledgerA, &error), qPrintable(error));
+        QCOMPARE(stored(), QStringLiteral("4000.00"));
+        QVERIFY(!f.saveBooked(listB, rowsB, &ledgerB, &error));
+        QVERIFY(error.contains(QStringLiteral("Nr. 2")));
+        QCOMPARE(stored(), QStringLiteral("4000.00"));
+        QCOMPARE(ledgerB.pendingRecords().size(), 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
+                 QStringLiteral("1"));
+
+        // Filled anew, the second file books on what the first saved.
+        const QList<QStringList> again = PaymentStore::load(f.db(), PaymentSelection::all());
+        rowsB = f.paymentRows(again);
+        ledgerB = PaymentLedger();
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledgerB));
+        QVERIFY(PaymentBooking::book(parseEsrData(file(250050, "240302")), "b.v11", rowsB, ledgerB)
+                    .refused.isEmpty());
+        QVERIFY2(f.saveBooked(again, rowsB, &ledgerB, &error), qPrintable(error));
+        QCOMPARE(stored(), QStringLiteral("6500.50"));
+
+        // An invoice cancelled after the list was filled: its payment is not written over it.
+        const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<PaymentRow> rows = f.paymentRows(list);
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        QVERIFY(PaymentBooking::book(parseEsrData(file(349950, "240303")), "c.v11", rows, ledger)
+                    .refused.isEmpty());
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        QVERIFY(!f.saveBooked(list, rows, &ledger, &error));
+        QCOMPARE(stored(), QStringLiteral("6500.50"));
+    }
+
     // Saving writes only the payment columns the user changed, the sending state by its pairs,
     // and leaves every other column byte for byte.
     void saveKeepsOtherColumns()
