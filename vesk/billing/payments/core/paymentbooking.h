@@ -44,6 +44,8 @@ class PaymentLedger
 {
 public:
     bool knowsFile(const QByteArray &digest) const;
+    // Whether the record at that position of that file (hex digest) was applied.
+    bool knowsPosition(const QString &fileDigest, const QString &position) const;
     // Whether a payment of another format with that twin key is known.
     bool knowsTwin(const QString &twinKey, const QString &format) const;
     void add(const PaymentRecord &record, int occurrence);
@@ -58,6 +60,7 @@ public:
 private:
     friend class PaymentStore;
     QSet<QString> m_files;                 // hex digests
+    QSet<QString> m_positions;             // hex digest | position of each applied record
     QHash<QString, QSet<QString>> m_twins; // twin key -> formats
     QList<PaymentRecord> m_pending;
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name
@@ -80,7 +83,7 @@ struct BookingResult
     QList<PaymentRecord> applied;
     QStringList unmatched;       // records without an invoice
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
-    QStringList alreadyBooked;   // records of a twin file already applied
+    QStringList alreadyBooked;   // records applied before: from a twin file or this one
     QStringList notUnderstood;   // from the file
 
     // A German summary for the user; empty when nothing needs saying.
@@ -97,8 +100,10 @@ QString invoiceNumberOf(const QString &reference);
 // every reversal subtracts it; the payment date becomes the latest date booked. A row is
 // found by its exact reference; else by the same first 8 characters (the customer digits) and
 // the invoice number at characters 19 to 25; else, for a file marked "SearchBillNumber", by the
-// invoice number alone. A file already in the ledger, or whose total does not agree with its
-// records, books nothing. Applied records go into the ledger as pending.
+// invoice number alone. A file whose total does not agree with its records books nothing. A
+// file already in the ledger books only the records that found no invoice before (the list
+// then showed other invoices); when there are none it is refused. Applied records go into the
+// ledger as pending.
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
                    PaymentLedger &ledger);
 

@@ -217,6 +217,7 @@ int PaymentStore::count(PSQLiteDatabase *db, const PaymentSelection &selection)
 bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
 {
     ledger->m_files.clear();
+    ledger->m_positions.clear();
     ledger->m_twins.clear();
     ledger->clearPending();
     if (!db->tableExists(QStringLiteral("esr_zahlungen_vesk")))
@@ -227,8 +228,10 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     QHash<QString, int> occurrences;
     const int n = db->forEachRow(
         QStringLiteral(
-            "SELECT datei,format,referenz,betrag,datum FROM esr_zahlungen_vesk ORDER BY rowid;"),
+            "SELECT datei,format,referenz,betrag,datum,position FROM esr_zahlungen_vesk ORDER "
+            "BY rowid;"),
         {}, [&](const PSQLiteDatabase::Row &r) {
+            ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
             PaymentRecord rec;
             rec.reference = r.value(2);
             rec.rappen = EsrAmounts::parse(r.value(3));

@@ -293,6 +293,44 @@ private slots:
             QCOMPARE(rows.at(i).paid, before.at(i).paid);
     }
 
+    // A file read while the list lacked one of its invoices: read again with that invoice
+    // shown, it books the payment that found no invoice, and nothing twice.
+    void fileReadAgainBooksWhatWasLeft()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addSampleInvoices());
+        const QByteArray sample = paymentSample(QStringLiteral("Testfile1_0.v11"));
+        const QList<QStringList> all = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<QStringList> list = all;
+        list.removeAt(5); // the list shows every invoice but one
+        QList<PaymentRow> rows = f.paymentRows(list);
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        BookingResult r = PaymentBooking::book(parseEsrData(sample), "a.v11", rows, ledger);
+        QCOMPARE(r.applied.size(), 18);
+        QCOMPARE(r.unmatched.size(), 1);
+        QString error;
+        QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+
+        for (const int expected : {1, 0}) {
+            const QList<QStringList> now = PaymentStore::load(f.db(), PaymentSelection::all());
+            rows = f.paymentRows(now);
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            r = PaymentBooking::book(parseEsrData(sample), "a.v11", rows, ledger);
+            QCOMPARE(r.applied.size(), expected);
+            QCOMPARE(r.refused.isEmpty(), expected == 1);
+            QVERIFY2(f.saveBooked(now, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
+            QStringLiteral("465620"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
+                 QStringLiteral("19"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk;")),
+                 QStringLiteral("1"));
+    }
+
     // Two lists filled from the same state save in turn: the second may not write over what
     // the first saved (a payment, a cancellation), and says so; filled anew it books on top.
     void listsSavedInTurn()
