@@ -194,6 +194,14 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         PaymentRow &target = rows[row];
+        if (rec.rappen < 0 && target.paid + rec.rappen < 0) {
+            // Takes back more than the invoice holds: the payment was never booked here.
+            result.notUnderstood << describeRecord(r)
+                                        + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
+                                                         "verbuchten Zahlung (einbezahlt CHF %2).")
+                                              .arg(target.number, EsrAmounts::text(target.paid));
+            continue;
+        }
         target.paid += rec.rappen;
         if (target.paidDate.isEmpty() || r.date > target.paidDate)
             target.paidDate = r.date;

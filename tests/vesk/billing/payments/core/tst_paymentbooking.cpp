@@ -293,6 +293,37 @@ private slots:
             QCOMPARE(rows.at(i).paid, before.at(i).paid);
     }
 
+    // A reversal of a payment that was never booked leaves the invoice as it is and is
+    // reported; after an over-payment the reversal takes it all back.
+    void reversals()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
+        QVERIFY(f.addInvoice(2, ref2, 10000));
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        const QString reversal = paymentLine("005", ref2, 10000, "240301") + QLatin1Char('\n')
+                                 + paymentTotal(10000, 1, QStringLiteral("995"));
+        BookingResult r
+            = PaymentBooking::book(parseEsrData(reversal.toLatin1()), "r.v11", rows, ledger);
+        QCOMPARE(r.refused, QString());
+        QVERIFY(r.applied.isEmpty());
+        QCOMPARE(rows.at(1).paid, qint64(0));
+        QVERIFY(r.report(QStringLiteral("r.v11")).contains(QStringLiteral("Rechnung Nr. 2")));
+
+        const QString paidTwice = paymentLine("002", ref2, 10000, "240302") + QLatin1Char('\n')
+                                  + paymentLine("002", ref2, 10000, "240302") + QLatin1Char('\n')
+                                  + paymentTotal(20000, 2) + QLatin1Char('\n')
+                                  + paymentLine("005", ref2, 10000, "240303") + QLatin1Char('\n')
+                                  + paymentTotal(10000, 1, QStringLiteral("995"));
+        r = PaymentBooking::book(parseEsrData(paidTwice.toLatin1()), "p.v11", rows, ledger);
+        QCOMPARE(r.applied.size(), 3);
+        QCOMPARE(rows.at(1).paid, qint64(10000));
+        QCOMPARE(rows.at(1).paidDate, QStringLiteral("20240303"));
+    }
+
     // A file read while the list lacked one of its invoices: read again with that invoice
     // shown, it books the payment that found no invoice, and nothing twice.
     void fileReadAgainBooksWhatWasLeft()
