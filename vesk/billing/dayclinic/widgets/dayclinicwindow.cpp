@@ -93,6 +93,7 @@ bool DayClinicWindow::fill()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<DayClinic::GridRow> rows = DayClinic::loadRows(&db, m_period);
     db.close();
+    m_loaded = rows;
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     addHeaderRow();
@@ -142,11 +143,14 @@ DayClinic::SaveResult DayClinicWindow::save()
         return result;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    result = DayClinic::save(&db, m_period, rows());
+    const QList<DayClinic::GridRow> shown = rows();
+    result = DayClinic::save(&db, m_period, shown, &m_loaded);
     db.close();
     QApplication::restoreOverrideCursor();
-    if (result.ok)
+    if (result.ok) {
+        m_loaded = shown;
         m_list->clearChangedLines();
+    }
     Messages::show(result.report(), 10000);
     return result;
 }
