@@ -17,16 +17,9 @@ bool PaymentLedger::knowsPosition(const QString &fileDigest, const QString &posi
     return m_positions.contains(fileDigest + QLatin1Char('|') + position);
 }
 
-bool PaymentLedger::knowsTwin(const QString &twinKey, const QString &format) const
+bool PaymentLedger::knowsTwin(const QString &twinKey) const
 {
-    const auto it = m_twins.constFind(twinKey);
-    if (it == m_twins.constEnd())
-        return false;
-    for (const QString &f : it.value()) {
-        if (f != format)
-            return true;
-    }
-    return false;
+    return m_twins.contains(twinKey);
 }
 
 void PaymentLedger::add(const PaymentRecord &record, int occurrence)
@@ -189,7 +182,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         rec.position = r.position;
         rec.bankReference = r.bankReference;
         const int occurrence = ++occurrences[rec.twinKey(0)];
-        if (ledger.knowsTwin(rec.twinKey(occurrence), format)) {
+        if (ledger.knowsTwin(rec.twinKey(occurrence))) {
             result.alreadyBooked << describeRecord(r);
             continue;
         }

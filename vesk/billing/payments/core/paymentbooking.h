@@ -34,7 +34,8 @@ struct PaymentRecord
     QString position;  // line number or entry.transaction
     QString bankReference;
 
-    // Identifies a payment across a file and its twin in the other format: reference, signed
+    // Identifies a payment across a file, its twin in the other format and a copy of the file
+    // with other bytes (other line ends, "SearchBillNumber" put in front): reference, signed
     // amount, date and the how-many-th such payment of its file it is.
     QString twinKey(int occurrence) const;
 };
@@ -46,8 +47,8 @@ public:
     bool knowsFile(const QByteArray &digest) const;
     // Whether the record at that position of that file (hex digest) was applied.
     bool knowsPosition(const QString &fileDigest, const QString &position) const;
-    // Whether a payment of another format with that twin key is known.
-    bool knowsTwin(const QString &twinKey, const QString &format) const;
+    // Whether a payment with that twin key was applied from another file, of either format.
+    bool knowsTwin(const QString &twinKey) const;
     void add(const PaymentRecord &record, int occurrence);
     void addFile(const QByteArray &digest, const QString &name);
     // Pending records and files: those added since the last clearPending().
@@ -83,7 +84,7 @@ struct BookingResult
     QList<PaymentRecord> applied;
     QStringList unmatched;       // records without an invoice
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
-    QStringList alreadyBooked;   // records applied before: from a twin file or this one
+    QStringList alreadyBooked;   // records applied before: from a twin, a copy or this file
     QStringList notUnderstood;   // from the file
 
     // A German summary for the user; empty when nothing needs saying.

@@ -293,6 +293,35 @@ private slots:
             QCOMPARE(rows.at(i).paid, before.at(i).paid);
     }
 
+    // A copy of a booked file with other bytes (line ends LF, "SearchBillNumber" put in front
+    // to find the rest by invoice number) books none of its payments again.
+    void changedCopyBooksNothingTwice()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addSampleInvoices());
+        const QByteArray sample = paymentSample(QStringLiteral("Testfile1_0.v11"));
+        QVERIFY(sample.contains("\r\n"));
+        QByteArray lf = sample;
+        lf.replace("\r\n", "\n");
+        QString error;
+        const QByteArray marked = QByteArray("SearchBillNumber\r\n") + sample;
+        for (const QByteArray &data : {sample, lf, marked}) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            const BookingResult r = PaymentBooking::book(parseEsrData(data), "x.v11", rows, ledger);
+            QCOMPARE(r.refused, QString());
+            QCOMPARE(r.applied.size(), data == sample ? 19 : 0);
+            QCOMPARE(r.alreadyBooked.size(), data == sample ? 0 : 19);
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
+            QStringLiteral("465620"));
+    }
+
     // A reversal of a payment that was never booked leaves the invoice as it is and is
     // reported; after an over-payment the reversal takes it all back.
     void reversals()
