@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 
 namespace {
@@ -377,18 +378,24 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout)
 {
     EsrFile file;
     file.digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-    QByteArray bytes = data;
-    if (bytes.startsWith(kEsrFileMarker)) {
-        file.searchBillNumber = true;
-        bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
-    }
-    if (bytes.toLower().contains("camt.054")) {
+    // A file saved by an editor may start with a byte order mark, or be UTF-16 throughout.
+    QTextCodec *unicode = QTextCodec::codecForUtfText(data, nullptr);
+    const QString text = unicode ? unicode->toUnicode(data) : QString::fromLatin1(data);
+    if (text.toLower().contains(QLatin1String("camt.054"))) {
+        // The XML reader decodes the bytes itself; a marker in front does not belong to the XML.
+        QByteArray bytes = data;
+        if (bytes.startsWith(kEsrFileMarker))
+            bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
         file.format = EsrFile::Camt054;
-        file.searchBillNumber = false;
         readCamtFile(bytes, &file);
     } else {
+        QString records = text;
+        if (records.startsWith(QLatin1String(kEsrFileMarker))) {
+            file.searchBillNumber = true;
+            records.remove(0, int(sizeof(kEsrFileMarker)) - 1);
+        }
         file.format = EsrFile::RecordFile;
-        readRecordFile(QString::fromLatin1(bytes), layout, &file);
+        readRecordFile(records, layout, &file);
     }
     return file;
 }

@@ -114,6 +114,33 @@ private slots:
         }
     }
 
+    // The record file as an editor may save it: with a byte order mark (also before the
+    // "SearchBillNumber" put in front), or as UTF-16; the same 19 payments and total.
+    void recordFileEncodings()
+    {
+        const QByteArray v11 = esrSample(QStringLiteral("Testfile1_0.v11"));
+        const QStringList expected = esrKeys(parseEsrData(v11));
+        const QString text = QString::fromLatin1(v11);
+        QByteArray utf16 = "\xff\xfe";
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        const QList<QByteArray> variants
+            = {QByteArray("\xef\xbb\xbf") + v11,
+               QByteArray("\xef\xbb\xbfSearchBillNumber\r\n") + v11, utf16};
+        for (int i = 0; i < variants.size(); ++i) {
+            const EsrFile f = parseEsrData(variants.at(i));
+            QCOMPARE(f.format, EsrFile::RecordFile);
+            QCOMPARE(esrKeys(f), expected);
+            QCOMPARE(f.totalMismatch(), QString());
+            QCOMPARE(f.searchBillNumber, i == 1);
+        }
+        QByteArray camt = esrSample(QStringLiteral("Testfile1_1.xml"));
+        const QString camtText = QString::fromUtf8(camt).replace(
+            QStringLiteral("encoding='UTF-8'"), QStringLiteral("encoding='UTF-16'"));
+        QByteArray camt16 = "\xff\xfe";
+        camt16.append(reinterpret_cast<const char *>(camtText.utf16()), camtText.size() * 2);
+        QCOMPARE(esrKeys(parseEsrData(camt16)), esrKeys(parseEsrData(camt)));
+    }
+
     // A newer camt.054 version gives the status as <Sts><Cd>BOOK</Cd></Sts>: the same payments.
     void camtNewerVersion()
     {
