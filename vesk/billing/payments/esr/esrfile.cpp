@@ -179,7 +179,11 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         const CamtTransaction &tx = e.transactions.at(t);
         const QString txWhere
             = QStringLiteral("Eintrag %1, Buchung %2: ").arg(entryNumber).arg(t + 1);
-        const qint64 amount = EsrAmounts::parse(tx.amount.isEmpty() ? e.amount : tx.amount, &ok);
+        // Without an amount of its own only the entry's single transaction has the entry's.
+        const QString txAmount = !tx.amount.isEmpty()
+                                     ? tx.amount
+                                     : (e.transactions.size() == 1 ? e.amount : QString());
+        const qint64 amount = EsrAmounts::parse(txAmount, &ok);
         if (!ok) {
             file->notUnderstood
                 << txWhere + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(tx.amount);
@@ -258,6 +262,7 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                    QStringLiteral("NtryRef"),
                    QStringLiteral("NtryDtls/Btch/NbOfTxs"),
                    QStringLiteral("NtryDtls/TxDtls/Amt"),
+                   QStringLiteral("NtryDtls/TxDtls/AmtDtls/TxAmt/Amt"),
                    QStringLiteral("NtryDtls/TxDtls/CdtDbtInd"),
                    QStringLiteral("NtryDtls/TxDtls/RvslInd"),
                    QStringLiteral("NtryDtls/TxDtls/Refs/AcctSvcrRef"),
@@ -278,6 +283,12 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                 if (inTx == QLatin1String("Amt")) {
                     tx->amount = text;
                     tx->currency = attributeCurrency;
+                } else if (inTx == QLatin1String("AmtDtls/TxAmt/Amt")) {
+                    // Older versions give the amount only here.
+                    if (tx->amount.isEmpty()) {
+                        tx->amount = text;
+                        tx->currency = attributeCurrency;
+                    }
                 } else if (inTx == QLatin1String("CdtDbtInd"))
                     tx->creditDebit = text;
                 else if (inTx == QLatin1String("RvslInd"))

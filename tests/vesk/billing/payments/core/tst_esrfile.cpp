@@ -141,8 +141,9 @@ private slots:
         QCOMPARE(esrKeys(parseEsrData(camt16)), esrKeys(parseEsrData(camt)));
     }
 
-    // A newer camt.054 version gives the status as <Sts><Cd>BOOK</Cd></Sts>: the same payments.
-    void camtNewerVersion()
+    // Other camt.054 versions: a newer one gives the status as <Sts><Cd>BOOK</Cd></Sts>; the
+    // same payments.
+    void camtOtherVersions()
     {
         QByteArray camt = esrSample(QStringLiteral("Testfile1_1.xml"));
         QVERIFY(camt.contains("<Sts>BOOK</Sts>"));
@@ -153,6 +154,20 @@ private slots:
         QCOMPARE(esrKeys(f), esrKeys(parseEsrData(esrSample(QStringLiteral("Testfile1_0.v11")))));
         QCOMPARE(f.totalMismatch(), QString());
         QVERIFY(f.notUnderstood.isEmpty());
+
+        // An older version gives a transaction's amount only in <AmtDtls><TxAmt>.
+        QByteArray older = esrSample(QStringLiteral("Testfile1_1.xml"));
+        older.replace("camt.054.001.04", "camt.054.001.02");
+        static const QRegularExpression txAmount(
+            QStringLiteral("(<TxDtls>(?:(?!</TxDtls>).)*?)<Amt (Ccy=\"CHF\">[0-9.]+</Amt>)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        QString olderText = QString::fromUtf8(older);
+        olderText.replace(txAmount,
+                          QStringLiteral("\\1<AmtDtls><TxAmt><Amt \\2</TxAmt></AmtDtls>"));
+        QCOMPARE(olderText.count(QStringLiteral("<TxAmt>")), 19);
+        const EsrFile o = parseEsrData(olderText.toUtf8());
+        QCOMPARE(esrKeys(o), esrKeys(parseEsrData(esrSample(QStringLiteral("Testfile1_0.v11")))));
+        QCOMPARE(o.totalMismatch(), QString());
     }
 
     // Codes, amounts, dates and the configured positions of record lines.
