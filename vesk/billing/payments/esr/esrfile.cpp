@@ -25,6 +25,18 @@ bool esrFileAllDigits(const QString &text)
     return true;
 }
 
+// Whether the last of the 27 digits is the check digit of the 26 before it (modulo 10,
+// recursive). A reference the bank passes on always has it right; a wrong one means the file
+// was changed, and matching by the invoice number inside could book on another invoice.
+bool esrFileCheckDigitOk(const QString &reference)
+{
+    static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+    int carry = 0;
+    for (int i = 0; i < 26; ++i)
+        carry = table[(carry + reference.at(i).unicode() - '0') % 10];
+    return reference.at(26).unicode() - '0' == (10 - carry) % 10;
+}
+
 // "13(27)" into column and length; false when the text is not of that form.
 bool esrFilePosition(const QString &text, int *column, int *length)
 {
@@ -113,6 +125,13 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
         if (r.reference.size() != layout.referenceLength || !esrFileAllDigits(r.reference)) {
             file->notUnderstood
                 << where + QStringLiteral("Referenznummer \"%1\" ist unlesbar.").arg(r.reference);
+            continue;
+        }
+        if (r.reference.size() == 27 && !esrFileCheckDigitOk(r.reference)) {
+            file->notUnderstood << where
+                                       + QStringLiteral("Prüfziffer der Referenznummer %1 stimmt "
+                                                        "nicht, nicht verbucht.")
+                                             .arg(r.reference);
             continue;
         }
         if (r.date.isEmpty()) {
@@ -206,6 +225,13 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
             file->notUnderstood
                 << txWhere
                        + QStringLiteral("keine ESR-Referenz (\"%1\"), nicht verbucht.").arg(ref);
+            continue;
+        }
+        if (!esrFileCheckDigitOk(ref)) {
+            file->notUnderstood << txWhere
+                                       + QStringLiteral("Prüfziffer der Referenznummer %1 stimmt "
+                                                        "nicht, nicht verbucht.")
+                                             .arg(ref);
             continue;
         }
         EsrRecord r;

@@ -47,7 +47,7 @@ QByteArray camtDocument(const QByteArray &entries)
            + entries + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
 }
 
-const char kEsrRef[] = "000000000000000000012340008";
+const char kEsrRef[] = "000000000000000000012340009";
 
 } // namespace
 
@@ -198,6 +198,9 @@ private slots:
                                  << "";
         QTest::newRow("amount with blanks")
             << line("002", "00000 1000", "171009") << 0 << 0 << qint64(0) << "";
+        QTest::newRow("check digit wrong")
+            << line("002", "0000001000", "171009").replace(ref, ref.left(26) + QLatin1Char('8'))
+            << 0 << 0 << qint64(0) << "";
         QTest::newRow("short line") << QStringLiteral("00201006218") << 0 << 0 << qint64(0) << "";
     }
     void recordLines()
@@ -248,9 +251,9 @@ private slots:
         QCOMPARE(marked.records.first().rappen, qint64(5000));
     }
 
-    // camt entries: reversals are booked as such; debits, pending entries, other currencies and
-    // references that are no ESR references are reported; the value date with its zone books
-    // the day.
+    // camt entries: reversals are booked as such; debits, pending entries, other currencies,
+    // references that are no ESR references or fail their check digit are reported; the value date
+    // with its zone books the day.
     void camtEntries()
     {
         const QString ref = QLatin1String(kEsrRef);
@@ -263,6 +266,8 @@ private slots:
         entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "9", ref,
                              QStringLiteral("EUR"));
         entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "10", ref.left(26));
+        entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "11",
+                             ref.left(26) + QLatin1Char('1'));
         entries.replace("<Dt>2024-03-05</Dt>", "<Dt>2024-03-05+01:00</Dt>");
         const EsrFile f = parseEsrData(camtDocument(entries));
         QCOMPARE(f.format, EsrFile::Camt054);
@@ -272,7 +277,8 @@ private slots:
         QCOMPARE(f.records.at(0).date, QStringLiteral("20240305"));
         QCOMPARE(f.records.at(1).kind, EsrRecord::Reversal);
         QCOMPARE(f.records.at(1).rappen, qint64(4000));
-        QCOMPARE(f.notUnderstood.size(), 4);
+        QCOMPARE(f.notUnderstood.size(), 5);
+        QVERIFY(f.notUnderstood.last().contains(QStringLiteral("Prüfziffer")));
         QCOMPARE(f.totalMismatch(), QString());
 
         QVERIFY(!parseEsrData(camtDocument("<Ntry><Amt>1</Amt")).error.isEmpty());

@@ -213,7 +213,7 @@ private slots:
                paymentLine("002", ref(5), 3000, "240301"),
                paymentLine("002", ref(5), 3000, "240301"),
                paymentLine("002", paidWith6, 10000, "240301"),
-               paymentLine("002", QStringLiteral("999999999999999999999999999"), 500, "240301")};
+               paymentLine("002", QStringLiteral("999999999999999999999999992"), 500, "240301")};
         qint64 total = 4000 + 12000 + 10000 + 3000 + 3000 + 10000 + 500;
         QString file
             = lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + paymentTotal(total, lines.size());
