@@ -80,6 +80,9 @@ QString BookingResult::report(const QString &fileName) const
     section(QStringLiteral("Keine Rechnung gefunden:"), unmatched);
     section(QStringLiteral("Über die Rechnungsnummer in der Referenz zugeordnet (bitte prüfen):"),
             byInvoiceNumber);
+    section(QStringLiteral("Auf stornierte Rechnungen verbucht (bitte prüfen, allenfalls "
+                           "zurückzahlen):"),
+            onCancelled);
     section(QStringLiteral("Bereits verbucht (aus der anderen Datei desselben Zahlungseingangs "
                            "oder beim früheren Einlesen):"),
             alreadyBooked);
@@ -196,6 +199,9 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         target.paid += rec.rappen;
+        if (target.cancelled)
+            result.onCancelled << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ")
+                                      + target.number;
         if (target.paidDate.isEmpty() || r.date > target.paidDate)
             target.paidDate = r.date;
         ledger.add(rec, occurrence);

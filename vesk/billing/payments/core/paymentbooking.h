@@ -18,6 +18,7 @@ struct PaymentRow
     qint64 amount = 0; // "Betrag"
     qint64 paid = 0;   // "Einbezahlt"
     QString paidDate;  // "E Datum" as "yyyyMMdd", "" when none
+    bool cancelled = false; // "Sto"
 };
 
 // An applied payment as it is recorded with the saved list.
@@ -84,6 +85,7 @@ struct BookingResult
     QList<PaymentRecord> applied;
     QStringList unmatched;       // records without an invoice
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
+    QStringList onCancelled;     // records booked on a cancelled invoice
     QStringList alreadyBooked;   // records applied before: from a twin, a copy or this file
     QStringList notUnderstood;   // from the file
 

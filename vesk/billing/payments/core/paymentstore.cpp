@@ -114,6 +114,7 @@ PaymentRow paymentRowFromValues(const QStringList &v)
     r.amount = EsrAmounts::parse(v.value(PaymentColumns::Amount));
     r.paid = EsrAmounts::parse(v.value(PaymentColumns::Paid));
     r.paidDate = PaymentState::fromValues(v).paidDate;
+    r.cancelled = v.value(PaymentColumns::Storno) == QLatin1String("1");
     return r;
 }
 

@@ -323,7 +323,8 @@ private slots:
     }
 
     // A reversal of a payment that was never booked leaves the invoice as it is and is
-    // reported; after an over-payment the reversal takes it all back.
+    // reported; a payment on a cancelled invoice is named; after an over-payment the reversal
+    // takes it all back.
     void reversals()
     {
         PaymentsFixture f;
@@ -341,6 +342,16 @@ private slots:
         QVERIFY(r.applied.isEmpty());
         QCOMPARE(rows.at(1).paid, qint64(0));
         QVERIFY(r.report(QStringLiteral("r.v11")).contains(QStringLiteral("Rechnung Nr. 2")));
+
+        // A payment on a cancelled invoice is booked and named for the user.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        QList<PaymentRow> cancelled
+            = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        const QString credit = paymentLine("002", ref2, 10000, "240304") + QLatin1Char('\n')
+                               + paymentTotal(10000, 1);
+        r = PaymentBooking::book(parseEsrData(credit.toLatin1()), "s.v11", cancelled, ledger);
+        QCOMPARE(r.applied.size(), 1);
+        QVERIFY(r.report(QStringLiteral("s.v11")).contains(QStringLiteral("stornierte")));
 
         const QString paidTwice = paymentLine("002", ref2, 10000, "240302") + QLatin1Char('\n')
                                   + paymentLine("002", ref2, 10000, "240302") + QLatin1Char('\n')
