@@ -215,6 +215,18 @@ private slots:
         QVERIFY(w.save().ok);
         QCOMPARE(f.services().size(), 1);
         QCOMPARE(f.services().first().at(2), QStringLiteral("Ganztags"));
+
+        // A name with a tab moves its line's ticks: such a list is not loaded.
+        f.db.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ? WHERE nr = 1;"),
+                  {QStringLiteral("Mus\tter")});
+        QVERIFY(w.fill());
+        list->setChecked(2, 8, true);
+        QVERIFY(w.saveToFile());
+        QVERIFY(w.fill());
+        QVERIFY(!w.loadFromFile());
+        QVERIFY(!list->isChecked(2, 8) && list->isChecked(2, 6));
+        QVERIFY(w.save().ok);
+        QCOMPARE(f.days(), QStringList{"20090105 Ganztags"});
         w.setEmitClosed(false);
     }
 };
