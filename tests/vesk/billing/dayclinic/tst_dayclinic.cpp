@@ -54,6 +54,14 @@ struct DayClinicFixture
             ok = false;
         }
     }
+    // "yyyyMMdd code" of every service.
+    QStringList days()
+    {
+        QStringList d;
+        for (const QStringList &s : services())
+            d << s.at(1) + QLatin1Char(' ') + s.at(2);
+        return d;
+    }
     QList<QStringList> services()
     {
         db.exec(QStringLiteral("SELECT k_nr,datum,pos_nr,preis,total,liste FROM rechpos_1_vesk "
@@ -154,6 +162,36 @@ private slots:
         QCOMPARE(one.report(), QStringLiteral(" Speichern von 1 Leistungsposition erfolgt. "));
     }
 
+    // Two windows on one period: the second keeps the days the first saved, and a day the
+    // first changed since the second was filled is refused there, not overwritten.
+    void twoWindows()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow one(QDate(2009, 1, 5)), two(QDate(2009, 1, 5));
+        QVERIFY(one.fill() && two.fill());
+        const int monday = one.period().firstColumns.at(0);
+        const int tuesday = one.period().firstColumns.at(1);
+        one.list()->setChecked(2, monday, true);
+        one.list()->setChecked(2, monday + 1, true);
+        QVERIFY(one.save().ok);
+        two.list()->setChecked(2, tuesday, true);
+        QVERIFY(two.save().ok);
+        QCOMPARE(f.days(), (QStringList{"20090105 Ganztags", "20090106 Halbtags"}));
+
+        QVERIFY(one.fill() && two.fill());
+        one.list()->setChecked(2, monday, false);
+        one.list()->setChecked(2, monday + 1, false);
+        QVERIFY(one.save().ok);
+        two.list()->setChecked(2, monday + 1, false); // Monday morning only, on a stale grid
+        const DayClinic::SaveResult refused = two.save();
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.report().contains(QStringLiteral("05.01.2009")));
+        QCOMPARE(f.days(), (QStringList{"20090106 Halbtags"}));
+        one.setEmitClosed(false);
+        two.setEmitClosed(false);
+    }
+
     // The window: the presence list written and read back carries its marks as ticks, so that
     // saving the loaded grid writes them.
     void presenceList()
@@ -177,6 +215,18 @@ private slots:
         QVERIFY(w.save().ok);
         QCOMPARE(f.services().size(), 1);
         QCOMPARE(f.services().first().at(2), QStringLiteral("Ganztags"));
+
+        // A name with a tab moves its line's ticks: such a list is not loaded.
+        f.db.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ? WHERE nr = 1;"),
+                  {QStringLiteral("Mus\tter")});
+        QVERIFY(w.fill());
+        list->setChecked(2, 8, true);
+        QVERIFY(w.saveToFile());
+        QVERIFY(w.fill());
+        QVERIFY(!w.loadFromFile());
+        QVERIFY(!list->isChecked(2, 8) && list->isChecked(2, 6));
+        QVERIFY(w.save().ok);
+        QCOMPARE(f.days(), QStringList{"20090105 Ganztags"});
         w.setEmitClosed(false);
     }
 };

@@ -4,6 +4,8 @@
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
 
+#include <QHash>
+
 namespace DayClinic {
 
 namespace {
@@ -114,8 +116,14 @@ QString SaveResult::report() const
     return text + QStringLiteral(" erfolgt. ");
 }
 
-SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows)
+SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
+                const QList<GridRow> *loaded)
 {
+    QHash<QString, const GridRow *> before;
+    if (loaded) {
+        for (const GridRow &g : *loaded)
+            before.insert(g.patient.trimmed() + QLatin1Char('|') + g.caseNumber.trimmed(), &g);
+    }
     SaveResult result;
     SqlTransaction tx(db, SqlTransaction::Immediate);
     auto failed = [&]() {
@@ -135,8 +143,43 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
         if (failed())
             return result;
         qint64 index = db->rows().value(0).value(0).toLongLong() + 1;
+        const GridRow *was
+            = before.value(g.patient.trimmed() + QLatin1Char('|') + g.caseNumber.trimmed());
         for (int w = 0; w < period.weekdays.size(); ++w) {
             const QString day = period.weekdays.at(w).toString(QStringLiteral("yyyyMMdd"));
+            if (loaded) {
+                const bool wasFirst = was && was->halfDays.value(2 * w);
+                const bool wasSecond = was && was->halfDays.value(2 * w + 1);
+                const bool first = g.halfDays.value(2 * w), second = g.halfDays.value(2 * w + 1);
+                const bool changed = first != wasFirst || second != wasSecond
+                                     || ((first || second) && was && was->doctor != g.doctor);
+                if (!changed)
+                    continue;
+                // The day as stored now, read as the grid reads it.
+                bool nowFirst = false, nowSecond = false;
+                db->forEachRow(QStringLiteral("SELECT pos_nr FROM rechpos_1_vesk WHERE datum = ? "
+                                              "AND k_nr = ? AND k_f_nr = ?;"),
+                               {day, g.patient, g.caseNumber},
+                               [&nowFirst, &nowSecond](const PSQLiteDatabase::Row &r) {
+                                   if (!isFlatRate(r.value(0)))
+                                       return;
+                                   nowFirst = true;
+                                   if (r.value(0).contains(QLatin1String("anztag")))
+                                       nowSecond = true;
+                               });
+                if (failed())
+                    return result;
+                if (nowFirst != wasFirst || nowSecond != wasSecond) {
+                    result.positions = result.fullDays = 0;
+                    result.error
+                        = QStringLiteral("Die Tagespauschalen von Patient %1, Fall %2 am %3 wurden "
+                                         "inzwischen anderswo geändert (z. B. in einem zweiten "
+                                         "Fenster). Bitte die Liste neu laden.")
+                              .arg(g.patient, g.caseNumber,
+                                   period.weekdays.at(w).toString(QStringLiteral("dd.MM.yyyy")));
+                    return result;
+                }
+            }
             db->exec(
                 QStringLiteral(
                     "DELETE FROM rechpos_1_vesk WHERE datum = ? AND k_nr = ? AND k_f_nr = ? AND "

@@ -43,7 +43,10 @@ struct SaveResult
 };
 // Replaces, in one transaction, the unbilled flat rates of every row's case on the period's
 // weekdays by those the grid marks; other services of those days stay. Nothing is written when a
-// statement fails.
-SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows);
+// statement fails. With `loaded` (the rows as the grid was filled), only the days whose marks
+// (or, for a marked day, whose "Arzt") differ from it are written, so that another window's
+// days stay; a day stored otherwise than it was loaded is refused, and nothing is written.
+SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
+                const QList<GridRow> *loaded = nullptr);
 
 } // namespace DayClinic

@@ -93,6 +93,7 @@ bool DayClinicWindow::fill()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<DayClinic::GridRow> rows = DayClinic::loadRows(&db, m_period);
     db.close();
+    m_loaded = rows;
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     addHeaderRow();
@@ -142,11 +143,14 @@ DayClinic::SaveResult DayClinicWindow::save()
         return result;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    result = DayClinic::save(&db, m_period, rows());
+    const QList<DayClinic::GridRow> shown = rows();
+    result = DayClinic::save(&db, m_period, shown, &m_loaded);
     db.close();
     QApplication::restoreOverrideCursor();
-    if (result.ok)
+    if (result.ok) {
+        m_loaded = shown;
         m_list->clearChangedLines();
+    }
     Messages::show(result.report(), 10000);
     return result;
 }
@@ -182,17 +186,37 @@ bool DayClinicWindow::loadFromFile()
     QStringList lines
         = QTextCodec::codecForLocale()->toUnicode(file.readAll()).split(QLatin1Char('\n'));
     lines.removeAll(QString());
-    if (lines.size() <= 2)
+    if (lines.size() <= 2) {
+        Messages::show(
+            QStringLiteral(" Die Präsenzliste %1 enthält keine Patienten. ").arg(presenceFile()),
+            6000);
         return false;
-    m_list->setUpdatesEnabled(false);
-    m_list->removeAllLines();
-    addHeaderRow();
+    }
+    // Every line has one value and one tab per column; a tab inside a value (a name with a
+    // tab) would move the ticks to other days.
+    const int columns = lines.first().count(QLatin1Char('\t'));
+    QList<QStringList> values;
     for (int i = 2; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        addRow(line.split(QLatin1Char('\t')));
+        if (line.count(QLatin1Char('\t')) != columns) {
+            Messages::show(QStringLiteral(" Die Präsenzliste %1 ist in Zeile %2 unlesbar (%3 statt "
+                                          "%4 Spalten); sie wurde nicht geladen. ")
+                               .arg(presenceFile())
+                               .arg(i + 1)
+                               .arg(line.count(QLatin1Char('\t')))
+                               .arg(columns),
+                           8000);
+            return false;
+        }
+        values << line.split(QLatin1Char('\t'));
     }
+    m_list->setUpdatesEnabled(false);
+    m_list->removeAllLines();
+    addHeaderRow();
+    for (const QStringList &v : qAsConst(values))
+        addRow(v);
     m_list->setUpdatesEnabled(true);
     m_list->adjustAllColumnWidths();
     return true;

@@ -35,5 +35,7 @@ private:
     void addRow(const QStringList &values);
 
     DayClinic::Period m_period;
+    // The rows as last filled or saved: saving writes only the days changed since.
+    QList<DayClinic::GridRow> m_loaded;
     PListEdit *m_list = nullptr;
 };

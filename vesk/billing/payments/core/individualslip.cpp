@@ -5,6 +5,8 @@
 #include "esrreference.h"
 #include "numbers.h"
 
+#include <QRegularExpression>
+
 namespace IndividualSlip {
 
 QString newReference(const QString &customerId, const QDateTime &now, const QString &invoiceNumber)
@@ -14,7 +16,9 @@ QString newReference(const QString &customerId, const QDateTime &now, const QStr
 
 QString fullReference(const QString &typed)
 {
-    QString r = typed.trimmed();
+    // The printed form groups the digits with blanks ("12 34567 ..."); the blanks are dropped.
+    QString r = typed;
+    r.remove(QRegularExpression(QStringLiteral("\\s")));
     if (r.size() > 26)
         r.chop(1);
     if (r.size() > 26)
@@ -80,6 +84,11 @@ SlipSamplePage::PageData pageData(const Fields &fields, QString *error)
         return d;
     }
     const QString reference = fullReference(fields.reference);
+    if (!QRegularExpression(QStringLiteral("^[0-9]{27}$")).match(reference).hasMatch()) {
+        *error = QStringLiteral("\"%1\" ist keine Referenznummer; sie darf nur Ziffern enthalten.")
+                     .arg(fields.reference.trimmed());
+        return d;
+    }
     d.kind = SlipSamplePage::PageData::Individual;
     d.bankLines = fields.bankLines;
     d.payee.title.clear();

@@ -14,8 +14,9 @@ namespace IndividualSlip {
 // identification number, the seconds of `now`, the invoice number and "0", as the invoice writer
 // builds references.
 QString newReference(const QString &customerId, const QDateTime &now, const QString &invoiceNumber);
-// The 27 digits printed: the typed text stripped; longer than 26: the last character dropped,
-// then the last 26 kept; shorter: "0" in front up to 26; then the check digit.
+// The 27 digits printed: the typed text without blanks (the grouped form as printed); longer than
+// 26: the last character dropped, then the last 26 kept; shorter: "0" in front up to 26; then the
+// check digit.
 QString fullReference(const QString &typed);
 // The amount typed as two decimals ("150" gives "150.00"); "" when it is no amount of at least
 // 0.00 and at most 99999999.99.
@@ -39,7 +40,8 @@ struct Fields
     QStringList payerLines; // empty ones are dropped
     QString participant;    // ESR participant number
 };
-// The page of the slip; error (German) when the amount is no amount, and the page is then empty.
+// The page of the slip; error (German) when the amount is no amount or the reference has other
+// characters than digits, and the page is then empty.
 SlipSamplePage::PageData pageData(const Fields &fields, QString *error);
 
 } // namespace IndividualSlip

@@ -12,22 +12,21 @@ bool PaymentLedger::knowsFile(const QByteArray &digest) const
     return m_files.contains(QString::fromLatin1(digest.toHex()));
 }
 
-bool PaymentLedger::knowsTwin(const QString &twinKey, const QString &format) const
+bool PaymentLedger::knowsPosition(const QString &fileDigest, const QString &position) const
 {
-    const auto it = m_twins.constFind(twinKey);
-    if (it == m_twins.constEnd())
-        return false;
-    for (const QString &f : it.value()) {
-        if (f != format)
-            return true;
-    }
-    return false;
+    return m_positions.contains(fileDigest + QLatin1Char('|') + position);
+}
+
+bool PaymentLedger::knowsTwin(const QString &twinKey) const
+{
+    return m_twins.contains(twinKey);
 }
 
 void PaymentLedger::add(const PaymentRecord &record, int occurrence)
 {
     const QString key = record.twinKey(occurrence);
     m_twins[key].insert(record.format);
+    m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
     m_pending.append(record);
     m_pendingTwins.append({key, record.format});
 }
@@ -50,6 +49,8 @@ void PaymentLedger::dropPending()
 {
     for (const auto &f : qAsConst(m_pendingFiles))
         m_files.remove(f.first);
+    for (const PaymentRecord &r : qAsConst(m_pending))
+        m_positions.remove(r.fileDigest + QLatin1Char('|') + r.position);
     for (const auto &t : qAsConst(m_pendingTwins)) {
         auto it = m_twins.find(t.first);
         if (it != m_twins.end()) {
@@ -79,7 +80,12 @@ QString BookingResult::report(const QString &fileName) const
     section(QStringLiteral("Keine Rechnung gefunden:"), unmatched);
     section(QStringLiteral("Über die Rechnungsnummer in der Referenz zugeordnet (bitte prüfen):"),
             byInvoiceNumber);
-    section(QStringLiteral("Bereits aus einer anderen Datei verbucht:"), alreadyBooked);
+    section(QStringLiteral("Auf stornierte Rechnungen verbucht (bitte prüfen, allenfalls "
+                           "zurückzahlen):"),
+            onCancelled);
+    section(QStringLiteral("Bereits verbucht (aus der anderen Datei desselben Zahlungseingangs "
+                           "oder beim früheren Einlesen):"),
+            alreadyBooked);
     section(QStringLiteral("Nicht verbucht:"), notUnderstood);
     return lines.join(QLatin1Char('\n'));
 }
@@ -116,11 +122,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         result.refused = file.error;
         return result;
     }
-    if (ledger.knowsFile(file.digest)) {
-        result.refused = QStringLiteral(
-            "Diese Datei wurde bereits eingelesen; es wird nichts nochmals verbucht.");
-        return result;
-    }
+    const bool knownFile = ledger.knowsFile(file.digest);
     const QString mismatch = file.totalMismatch();
     if (!mismatch.isEmpty()) {
         result.refused
@@ -143,7 +145,18 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     const QString digest = QString::fromLatin1(file.digest.toHex());
     QHash<QString, int> occurrences;
     QHash<int, int> touchedIndex;
+    QStringList bookedBefore;
     for (const EsrRecord &r : file.records) {
+        if (knownFile && ledger.knowsPosition(digest, r.position)) {
+            bookedBefore << describeRecord(r) + QStringLiteral(" (beim früheren Einlesen)");
+            // Still counted, so equal payments after it keep the twin keys they had.
+            PaymentRecord seen;
+            seen.reference = r.reference;
+            seen.rappen = r.kind == EsrRecord::Reversal ? -r.rappen : r.rappen;
+            seen.date = r.date;
+            ++occurrences[seen.twinKey(0)];
+            continue;
+        }
         int row = byReference.value(r.reference, -1);
         if (row < 0) {
             const QString number = invoiceNumberOf(r.reference);
@@ -172,12 +185,23 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         rec.position = r.position;
         rec.bankReference = r.bankReference;
         const int occurrence = ++occurrences[rec.twinKey(0)];
-        if (ledger.knowsTwin(rec.twinKey(occurrence), format)) {
+        if (ledger.knowsTwin(rec.twinKey(occurrence))) {
             result.alreadyBooked << describeRecord(r);
             continue;
         }
         PaymentRow &target = rows[row];
+        if (rec.rappen < 0 && target.paid + rec.rappen < 0) {
+            // Takes back more than the invoice holds: the payment was never booked here.
+            result.notUnderstood << describeRecord(r)
+                                        + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
+                                                         "verbuchten Zahlung (einbezahlt CHF %2).")
+                                              .arg(target.number, EsrAmounts::text(target.paid));
+            continue;
+        }
         target.paid += rec.rappen;
+        if (target.cancelled)
+            result.onCancelled << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ")
+                                      + target.number;
         if (target.paidDate.isEmpty() || r.date > target.paidDate)
             target.paidDate = r.date;
         ledger.add(rec, occurrence);
@@ -190,7 +214,21 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             result.touched[t.value()].correction = true;
         }
     }
-    ledger.addFile(file.digest, fileName);
+    if (!knownFile) {
+        ledger.addFile(file.digest, fileName);
+        return result;
+    }
+    if (result.applied.isEmpty()) {
+        // Nothing new: the file changes nothing and reports as read before.
+        BookingResult refused;
+        refused.refused = QStringLiteral(
+            "Diese Datei wurde bereits eingelesen; es wird nichts nochmals verbucht.");
+        if (!result.unmatched.isEmpty())
+            refused.refused += QStringLiteral(" Weiterhin ohne Rechnung: ")
+                               + result.unmatched.join(QStringLiteral("; "));
+        return refused;
+    }
+    result.alreadyBooked << bookedBefore;
     return result;
 }
 

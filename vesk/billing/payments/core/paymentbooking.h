@@ -18,6 +18,7 @@ struct PaymentRow
     qint64 amount = 0; // "Betrag"
     qint64 paid = 0;   // "Einbezahlt"
     QString paidDate;  // "E Datum" as "yyyyMMdd", "" when none
+    bool cancelled = false; // "Sto"
 };
 
 // An applied payment as it is recorded with the saved list.
@@ -34,7 +35,8 @@ struct PaymentRecord
     QString position;  // line number or entry.transaction
     QString bankReference;
 
-    // Identifies a payment across a file and its twin in the other format: reference, signed
+    // Identifies a payment across a file, its twin in the other format and a copy of the file
+    // with other bytes (other line ends, "SearchBillNumber" put in front): reference, signed
     // amount, date and the how-many-th such payment of its file it is.
     QString twinKey(int occurrence) const;
 };
@@ -44,8 +46,10 @@ class PaymentLedger
 {
 public:
     bool knowsFile(const QByteArray &digest) const;
-    // Whether a payment of another format with that twin key is known.
-    bool knowsTwin(const QString &twinKey, const QString &format) const;
+    // Whether the record at that position of that file (hex digest) was applied.
+    bool knowsPosition(const QString &fileDigest, const QString &position) const;
+    // Whether a payment with that twin key was applied from another file, of either format.
+    bool knowsTwin(const QString &twinKey) const;
     void add(const PaymentRecord &record, int occurrence);
     void addFile(const QByteArray &digest, const QString &name);
     // Pending records and files: those added since the last clearPending().
@@ -58,6 +62,7 @@ public:
 private:
     friend class PaymentStore;
     QSet<QString> m_files;                 // hex digests
+    QSet<QString> m_positions;             // hex digest | position of each applied record
     QHash<QString, QSet<QString>> m_twins; // twin key -> formats
     QList<PaymentRecord> m_pending;
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name
@@ -80,7 +85,8 @@ struct BookingResult
     QList<PaymentRecord> applied;
     QStringList unmatched;       // records without an invoice
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
-    QStringList alreadyBooked;   // records of a twin file already applied
+    QStringList onCancelled;     // records booked on a cancelled invoice
+    QStringList alreadyBooked;   // records applied before: from a twin, a copy or this file
     QStringList notUnderstood;   // from the file
 
     // A German summary for the user; empty when nothing needs saying.
@@ -97,8 +103,10 @@ QString invoiceNumberOf(const QString &reference);
 // every reversal subtracts it; the payment date becomes the latest date booked. A row is
 // found by its exact reference; else by the same first 8 characters (the customer digits) and
 // the invoice number at characters 19 to 25; else, for a file marked "SearchBillNumber", by the
-// invoice number alone. A file already in the ledger, or whose total does not agree with its
-// records, books nothing. Applied records go into the ledger as pending.
+// invoice number alone. A file whose total does not agree with its records books nothing. A
+// file already in the ledger books only the records that found no invoice before (the list
+// then showed other invoices); when there are none it is refused. Applied records go into the
+// ledger as pending.
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
                    PaymentLedger &ledger);
 

@@ -51,6 +51,29 @@ bool paymentStoreRun(PSQLiteDatabase *db, const QString &sql, const QVariantList
     return false;
 }
 
+// Whether the stored state still is the one an edit started from, in the columns the edit
+// writes and in the cancellation; amounts compare by value ("150" and "150.00", "" and "0" are
+// the same).
+bool paymentStoreUnchanged(const PaymentState &stored, const PaymentEdit &e)
+{
+    const PaymentState &before = e.before;
+    const PaymentState &after = e.after;
+    auto rappen = [](const QString &t) {
+        bool ok = false;
+        const qint64 v = EsrAmounts::parse(t, &ok);
+        return ok ? QString::number(v) : t.trimmed();
+    };
+    auto paid = [&rappen](const QString &t) {
+        return t.trimmed().isEmpty() ? QStringLiteral("0") : rappen(t);
+    };
+    const bool paidChanged = paid(after.paid) != paid(before.paid);
+    return stored.storno == before.storno && (after.ok == before.ok || stored.ok == before.ok)
+           && (after.paidDate == before.paidDate || stored.paidDate == before.paidDate)
+           && (!paidChanged || paid(stored.paid) == paid(before.paid))
+           && (after.reminder == before.reminder || stored.reminder == before.reminder)
+           && (after.sent == before.sent || stored.sent == before.sent);
+}
+
 } // namespace
 
 QStringList PaymentColumns::titles()
@@ -91,6 +114,7 @@ PaymentRow paymentRowFromValues(const QStringList &v)
     r.amount = EsrAmounts::parse(v.value(PaymentColumns::Amount));
     r.paid = EsrAmounts::parse(v.value(PaymentColumns::Paid));
     r.paidDate = PaymentState::fromValues(v).paidDate;
+    r.cancelled = v.value(PaymentColumns::Storno) == QLatin1String("1");
     return r;
 }
 
@@ -194,6 +218,7 @@ int PaymentStore::count(PSQLiteDatabase *db, const PaymentSelection &selection)
 bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
 {
     ledger->m_files.clear();
+    ledger->m_positions.clear();
     ledger->m_twins.clear();
     ledger->clearPending();
     if (!db->tableExists(QStringLiteral("esr_zahlungen_vesk")))
@@ -204,8 +229,10 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     QHash<QString, int> occurrences;
     const int n = db->forEachRow(
         QStringLiteral(
-            "SELECT datei,format,referenz,betrag,datum FROM esr_zahlungen_vesk ORDER BY rowid;"),
+            "SELECT datei,format,referenz,betrag,datum,position FROM esr_zahlungen_vesk ORDER "
+            "BY rowid;"),
         {}, [&](const PSQLiteDatabase::Row &r) {
+            ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
             PaymentRecord rec;
             rec.reference = r.value(2);
             rec.rappen = EsrAmounts::parse(r.value(3));
@@ -242,6 +269,27 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, Pa
                            + QStringLiteral(");"),
                        params,
                        [&existing](const PSQLiteDatabase::Row &r) { existing.insert(r.value(0)); });
+    }
+    // The payment state as stored now, to find rows another window saved in the meantime:
+    // writing over them would lose that window's payments.
+    QHash<QString, PaymentState> stored;
+    for (int from = 0; from < wanted.size(); from += kPaymentStoreBatch) {
+        const QStringList batch = wanted.mid(from, kPaymentStoreBatch);
+        PaymentSelection s;
+        s.conditions = QStringLiteral(" AND a.nr IN (")
+                       + QStringLiteral("?,").repeated(batch.size()).chopped(1) + QLatin1Char(')');
+        for (const QString &n : batch)
+            s.params << n;
+        for (const QStringList &v : load(db, s)) {
+            const QString n = v.value(PaymentColumns::Number).trimmed();
+            if (!stored.contains(n))
+                stored.insert(n, PaymentState::fromValues(v));
+        }
+        if (!db->lastError().isEmpty()) {
+            *error = QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ")
+                     + db->lastError();
+            return false;
+        }
     }
     for (const PaymentEdit &e : edits) {
         if (e.before == e.after)
@@ -284,6 +332,14 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, Pa
             *error = QStringLiteral("Die Rechnung Nr. %1 ist nicht mehr vorhanden.").arg(e.number);
             return false;
         }
+        const auto now = stored.constFind(e.number.trimmed());
+        if (now != stored.constEnd() && !paymentStoreUnchanged(now.value(), e)) {
+            *error = QStringLiteral("Die Rechnung Nr. %1 wurde inzwischen anderswo geändert (z. B. "
+                                    "in einem zweiten Fenster). Bitte die Liste neu anzeigen und "
+                                    "die Änderungen wiederholen.")
+                         .arg(e.number);
+            return false;
+        }
         if (!paymentStoreRun(db,
                              QStringLiteral("UPDATE r_vesk SET ") + sets.join(QStringLiteral(", "))
                                  + QStringLiteral(" WHERE nr = ?;"),
@@ -295,6 +351,21 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, Pa
         if (!paymentStoreRun(db, QLatin1String(kPaymentLedgerTable), {}, error)
             || !paymentStoreRun(db, QLatin1String(kPaymentFilesTable), {}, error))
             return false;
+        // A file another window saved since this list was filled is booked there already.
+        for (const auto &f : ledger->pendingFiles()) {
+            db->exec(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk WHERE datei = ?;"),
+                     {f.first});
+            if (!db->lastError().isEmpty() || db->rows().value(0).value(0).toInt() != 0) {
+                *error = db->lastError().isEmpty()
+                             ? QStringLiteral("Die Datei %1 wurde inzwischen anderswo eingelesen "
+                                              "und gespeichert (z. B. in einem zweiten Fenster). "
+                                              "Bitte die Liste neu anzeigen.")
+                                   .arg(f.second)
+                             : QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ")
+                                   + db->lastError();
+                return false;
+            }
+        }
         const QList<PaymentRecord> &records = ledger->pendingRecords();
         for (int from = 0; from < records.size(); from += kPaymentStoreBatch) {
             const int count = qMin(kPaymentStoreBatch, int(records.size()) - from);

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 
 namespace {
@@ -22,6 +23,18 @@ bool esrFileAllDigits(const QString &text)
             return false;
     }
     return true;
+}
+
+// Whether the last of the 27 digits is the check digit of the 26 before it (modulo 10,
+// recursive). A reference the bank passes on always has it right; a wrong one means the file
+// was changed, and matching by the invoice number inside could book on another invoice.
+bool esrFileCheckDigitOk(const QString &reference)
+{
+    static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+    int carry = 0;
+    for (int i = 0; i < 26; ++i)
+        carry = table[(carry + reference.at(i).unicode() - '0') % 10];
+    return reference.at(26).unicode() - '0' == (10 - carry) % 10;
 }
 
 // "13(27)" into column and length; false when the text is not of that form.
@@ -114,6 +127,13 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
                 << where + QStringLiteral("Referenznummer \"%1\" ist unlesbar.").arg(r.reference);
             continue;
         }
+        if (r.reference.size() == 27 && !esrFileCheckDigitOk(r.reference)) {
+            file->notUnderstood << where
+                                       + QStringLiteral("Prüfziffer der Referenznummer %1 stimmt "
+                                                        "nicht, nicht verbucht.")
+                                             .arg(r.reference);
+            continue;
+        }
         if (r.date.isEmpty()) {
             file->notUnderstood << where + QStringLiteral("Gutschriftdatum ist unlesbar.");
             continue;
@@ -178,7 +198,11 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         const CamtTransaction &tx = e.transactions.at(t);
         const QString txWhere
             = QStringLiteral("Eintrag %1, Buchung %2: ").arg(entryNumber).arg(t + 1);
-        const qint64 amount = EsrAmounts::parse(tx.amount.isEmpty() ? e.amount : tx.amount, &ok);
+        // Without an amount of its own only the entry's single transaction has the entry's.
+        const QString txAmount = !tx.amount.isEmpty()
+                                     ? tx.amount
+                                     : (e.transactions.size() == 1 ? e.amount : QString());
+        const qint64 amount = EsrAmounts::parse(txAmount, &ok);
         if (!ok) {
             file->notUnderstood
                 << txWhere + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(tx.amount);
@@ -201,6 +225,13 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
             file->notUnderstood
                 << txWhere
                        + QStringLiteral("keine ESR-Referenz (\"%1\"), nicht verbucht.").arg(ref);
+            continue;
+        }
+        if (!esrFileCheckDigitOk(ref)) {
+            file->notUnderstood << txWhere
+                                       + QStringLiteral("Prüfziffer der Referenznummer %1 stimmt "
+                                                        "nicht, nicht verbucht.")
+                                             .arg(ref);
             continue;
         }
         EsrRecord r;
@@ -257,6 +288,7 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                    QStringLiteral("NtryRef"),
                    QStringLiteral("NtryDtls/Btch/NbOfTxs"),
                    QStringLiteral("NtryDtls/TxDtls/Amt"),
+                   QStringLiteral("NtryDtls/TxDtls/AmtDtls/TxAmt/Amt"),
                    QStringLiteral("NtryDtls/TxDtls/CdtDbtInd"),
                    QStringLiteral("NtryDtls/TxDtls/RvslInd"),
                    QStringLiteral("NtryDtls/TxDtls/Refs/AcctSvcrRef"),
@@ -266,13 +298,23 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                 continue;
             const QString attributeCurrency
                 = xml.attributes().value(QStringLiteral("Ccy")).toString();
-            const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            // The status is a text in older versions and <Sts><Cd>BOOK</Cd></Sts> in newer ones.
+            const QString text = xml.readElementText(joined == QLatin1String("Sts")
+                                                         ? QXmlStreamReader::IncludeChildElements
+                                                         : QXmlStreamReader::SkipChildElements)
+                                     .trimmed();
             path.removeLast();
             if (tx && joined.startsWith(QLatin1String("NtryDtls/TxDtls/"))) {
                 const QString inTx = joined.mid(16);
                 if (inTx == QLatin1String("Amt")) {
                     tx->amount = text;
                     tx->currency = attributeCurrency;
+                } else if (inTx == QLatin1String("AmtDtls/TxAmt/Amt")) {
+                    // Older versions give the amount only here.
+                    if (tx->amount.isEmpty()) {
+                        tx->amount = text;
+                        tx->currency = attributeCurrency;
+                    }
                 } else if (inTx == QLatin1String("CdtDbtInd"))
                     tx->creditDebit = text;
                 else if (inTx == QLatin1String("RvslInd"))
@@ -339,8 +381,15 @@ EsrLayout EsrLayout::fromIni(PIniFile &ini)
 
 QString EsrFile::totalMismatch() const
 {
-    if (!hasTotal)
+    if (!hasTotal) {
+        // Every record file ends with its 999 total; records without one are a cut file.
+        if (format == RecordFile && readCount > 0)
+            return QStringLiteral("Die Datei hat keinen lesbaren Totalrecord (999), gelesen wurden "
+                                  "CHF %1 (%2 Zahlungen).")
+                .arg(EsrAmounts::text(readRappen))
+                .arg(readCount);
         return QString();
+    }
     if (totalRappen == readRappen && (totalCount < 0 || totalCount == readCount))
         return QString();
     return QStringLiteral("Die Datei nennt ein Total von CHF %1 (%2 Zahlungen), gelesen wurden CHF "
@@ -366,18 +415,24 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout)
 {
     EsrFile file;
     file.digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-    QByteArray bytes = data;
-    if (bytes.startsWith(kEsrFileMarker)) {
-        file.searchBillNumber = true;
-        bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
-    }
-    if (bytes.toLower().contains("camt.054")) {
+    // A file saved by an editor may start with a byte order mark, or be UTF-16 throughout.
+    QTextCodec *unicode = QTextCodec::codecForUtfText(data, nullptr);
+    const QString text = unicode ? unicode->toUnicode(data) : QString::fromLatin1(data);
+    if (text.toLower().contains(QLatin1String("camt.054"))) {
+        // The XML reader decodes the bytes itself; a marker in front does not belong to the XML.
+        QByteArray bytes = data;
+        if (bytes.startsWith(kEsrFileMarker))
+            bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
         file.format = EsrFile::Camt054;
-        file.searchBillNumber = false;
         readCamtFile(bytes, &file);
     } else {
+        QString records = text;
+        if (records.startsWith(QLatin1String(kEsrFileMarker))) {
+            file.searchBillNumber = true;
+            records.remove(0, int(sizeof(kEsrFileMarker)) - 1);
+        }
         file.format = EsrFile::RecordFile;
-        readRecordFile(QString::fromLatin1(bytes), layout, &file);
+        readRecordFile(records, layout, &file);
     }
     return file;
 }

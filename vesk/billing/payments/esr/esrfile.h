@@ -67,8 +67,9 @@ struct EsrFile
     QByteArray digest; // SHA-256 of the file's bytes
     QString error;     // "" when the file could be read
 
-    // "" when the records agree with the file's own total (or it has none); otherwise a German
-    // text naming both sums.
+    // "" when the records agree with the file's own total (or a camt file has none); otherwise
+    // a German text naming both sums. A record file with records but no readable 999 total was
+    // cut short and never agrees.
     QString totalMismatch() const;
 };
 

@@ -197,8 +197,24 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<QStringList> rows = PaymentStore::load(&db, chosen);
-    PaymentStore::loadLedger(&db, &m_ledger);
+    QString readError = db.lastError();
+    // Read into a copy: the window's own stays as it was when reading fails.
+    PaymentLedger ledger;
+    if (readError.isEmpty() && !PaymentStore::loadLedger(&db, &ledger))
+        readError
+            = db.lastError().isEmpty() ? QStringLiteral("unbekannter Fehler") : db.lastError();
     db.close();
+    if (!readError.isEmpty()) {
+        // An empty or partial list would take the booked payments as missing.
+        QApplication::restoreOverrideCursor();
+        QMessageBox::warning(this, m_list->caption(),
+                             QStringLiteral("Die Rechnungen und verbuchten Zahlungen konnten nicht "
+                                            "gelesen werden (ist die Datenbank gesperrt?):\n%1\n\n"
+                                            "Die Liste bleibt, wie sie war.")
+                                 .arg(readError));
+        return false;
+    }
+    m_ledger = ledger;
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     m_loaded.clear();

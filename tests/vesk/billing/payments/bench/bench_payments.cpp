@@ -4,6 +4,7 @@
 // program: the same list statement with every column read, a plain split of the record lines, a
 // hash lookup and the same updates and inserts through the SQLite C API in one transaction.
 #include "esrfile.h"
+#include "numbers.h"
 #include "paymentbooking.h"
 #include "paymentstore.h"
 #include "practicedatabase.h"
@@ -40,10 +41,13 @@ double paymentsBestMs(int rounds, const std::function<void()> &work,
     return best;
 }
 
+// As the invoice writer makes them: customer digits, time, number, "0" and the check digit.
 QString benchReference(int nr)
 {
-    return QStringLiteral("00000000") + QStringLiteral("1700000000")
-           + QString::number(nr).rightJustified(7, QLatin1Char('0')) + QStringLiteral("00");
+    const QString digits = QStringLiteral("00000000") + QStringLiteral("1700000000")
+                           + QString::number(nr).rightJustified(7, QLatin1Char('0'))
+                           + QStringLiteral("0");
+    return digits + QString::number(esrCheckDigit(digits));
 }
 
 QByteArray benchRecordFile()

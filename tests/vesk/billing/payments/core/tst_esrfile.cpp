@@ -47,7 +47,7 @@ QByteArray camtDocument(const QByteArray &entries)
            + entries + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
 }
 
-const char kEsrRef[] = "000000000000000000012340008";
+const char kEsrRef[] = "000000000000000000012340009";
 
 } // namespace
 
@@ -101,6 +101,73 @@ private slots:
         const int end = camt.indexOf("</TxDtls>", tx) + int(qstrlen("</TxDtls>"));
         camt.remove(tx, end - tx);
         QVERIFY(!parseEsrData(camt).totalMismatch().isEmpty());
+
+        // Cut before or inside the 999 total: the records that stand read well, but the file
+        // cannot show that nothing is missing.
+        const QByteArray v11 = esrSample(QStringLiteral("Testfile1_0.v11"));
+        const int total = v11.indexOf("\n999");
+        QVERIFY(total > 0);
+        for (const QByteArray &cutV11 : {v11.left(total + 1), v11.left(total + 30)}) {
+            const EsrFile f = parseEsrData(cutV11);
+            QCOMPARE(f.records.size(), 19);
+            QVERIFY(f.totalMismatch().contains(QStringLiteral("4656.20")));
+        }
+    }
+
+    // The record file as an editor may save it: with a byte order mark (also before the
+    // "SearchBillNumber" put in front), or as UTF-16; the same 19 payments and total.
+    void recordFileEncodings()
+    {
+        const QByteArray v11 = esrSample(QStringLiteral("Testfile1_0.v11"));
+        const QStringList expected = esrKeys(parseEsrData(v11));
+        const QString text = QString::fromLatin1(v11);
+        QByteArray utf16 = "\xff\xfe";
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        const QList<QByteArray> variants
+            = {QByteArray("\xef\xbb\xbf") + v11,
+               QByteArray("\xef\xbb\xbfSearchBillNumber\r\n") + v11, utf16};
+        for (int i = 0; i < variants.size(); ++i) {
+            const EsrFile f = parseEsrData(variants.at(i));
+            QCOMPARE(f.format, EsrFile::RecordFile);
+            QCOMPARE(esrKeys(f), expected);
+            QCOMPARE(f.totalMismatch(), QString());
+            QCOMPARE(f.searchBillNumber, i == 1);
+        }
+        QByteArray camt = esrSample(QStringLiteral("Testfile1_1.xml"));
+        const QString camtText = QString::fromUtf8(camt).replace(
+            QStringLiteral("encoding='UTF-8'"), QStringLiteral("encoding='UTF-16'"));
+        QByteArray camt16 = "\xff\xfe";
+        camt16.append(reinterpret_cast<const char *>(camtText.utf16()), camtText.size() * 2);
+        QCOMPARE(esrKeys(parseEsrData(camt16)), esrKeys(parseEsrData(camt)));
+    }
+
+    // Other camt.054 versions: a newer one gives the status as <Sts><Cd>BOOK</Cd></Sts>; the
+    // same payments.
+    void camtOtherVersions()
+    {
+        QByteArray camt = esrSample(QStringLiteral("Testfile1_1.xml"));
+        QVERIFY(camt.contains("<Sts>BOOK</Sts>"));
+        camt.replace("<Sts>BOOK</Sts>", "<Sts>\n<Cd>BOOK</Cd>\n</Sts>");
+        camt.replace("camt.054.001.04", "camt.054.001.08");
+        const EsrFile f = parseEsrData(camt);
+        QCOMPARE(f.records.size(), 19);
+        QCOMPARE(esrKeys(f), esrKeys(parseEsrData(esrSample(QStringLiteral("Testfile1_0.v11")))));
+        QCOMPARE(f.totalMismatch(), QString());
+        QVERIFY(f.notUnderstood.isEmpty());
+
+        // An older version gives a transaction's amount only in <AmtDtls><TxAmt>.
+        QByteArray older = esrSample(QStringLiteral("Testfile1_1.xml"));
+        older.replace("camt.054.001.04", "camt.054.001.02");
+        static const QRegularExpression txAmount(
+            QStringLiteral("(<TxDtls>(?:(?!</TxDtls>).)*?)<Amt (Ccy=\"CHF\">[0-9.]+</Amt>)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        QString olderText = QString::fromUtf8(older);
+        olderText.replace(txAmount,
+                          QStringLiteral("\\1<AmtDtls><TxAmt><Amt \\2</TxAmt></AmtDtls>"));
+        QCOMPARE(olderText.count(QStringLiteral("<TxAmt>")), 19);
+        const EsrFile o = parseEsrData(olderText.toUtf8());
+        QCOMPARE(esrKeys(o), esrKeys(parseEsrData(esrSample(QStringLiteral("Testfile1_0.v11")))));
+        QCOMPARE(o.totalMismatch(), QString());
     }
 
     // Codes, amounts, dates and the configured positions of record lines.
@@ -131,6 +198,9 @@ private slots:
                                  << "";
         QTest::newRow("amount with blanks")
             << line("002", "00000 1000", "171009") << 0 << 0 << qint64(0) << "";
+        QTest::newRow("check digit wrong")
+            << line("002", "0000001000", "171009").replace(ref, ref.left(26) + QLatin1Char('8'))
+            << 0 << 0 << qint64(0) << "";
         QTest::newRow("short line") << QStringLiteral("00201006218") << 0 << 0 << qint64(0) << "";
     }
     void recordLines()
@@ -181,9 +251,9 @@ private slots:
         QCOMPARE(marked.records.first().rappen, qint64(5000));
     }
 
-    // camt entries: reversals are booked as such; debits, pending entries, other currencies and
-    // references that are no ESR references are reported; the value date with its zone books
-    // the day.
+    // camt entries: reversals are booked as such; debits, pending entries, other currencies,
+    // references that are no ESR references or fail their check digit are reported; the value date
+    // with its zone books the day.
     void camtEntries()
     {
         const QString ref = QLatin1String(kEsrRef);
@@ -196,6 +266,8 @@ private slots:
         entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "9", ref,
                              QStringLiteral("EUR"));
         entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "10", ref.left(26));
+        entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "11",
+                             ref.left(26) + QLatin1Char('1'));
         entries.replace("<Dt>2024-03-05</Dt>", "<Dt>2024-03-05+01:00</Dt>");
         const EsrFile f = parseEsrData(camtDocument(entries));
         QCOMPARE(f.format, EsrFile::Camt054);
@@ -205,7 +277,8 @@ private slots:
         QCOMPARE(f.records.at(0).date, QStringLiteral("20240305"));
         QCOMPARE(f.records.at(1).kind, EsrRecord::Reversal);
         QCOMPARE(f.records.at(1).rappen, qint64(4000));
-        QCOMPARE(f.notUnderstood.size(), 4);
+        QCOMPARE(f.notUnderstood.size(), 5);
+        QVERIFY(f.notUnderstood.last().contains(QStringLiteral("Prüfziffer")));
         QCOMPARE(f.totalMismatch(), QString());
 
         QVERIFY(!parseEsrData(camtDocument("<Ntry><Amt>1</Amt")).error.isEmpty());

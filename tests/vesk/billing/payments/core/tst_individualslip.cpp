@@ -26,6 +26,10 @@ private slots:
             << QStringLiteral("9") + r26 + QStringLiteral("8") << r26;
         QTest::newRow("3 digits") << QStringLiteral(" 123 ")
                                   << QString(23, QLatin1Char('0')) + QStringLiteral("123");
+        QTest::newRow("grouped as printed, with check digit")
+            << QStringLiteral("12 34567 89012 34567 89012 34567") << r26;
+        QTest::newRow("grouped, TAB and line end")
+            << QStringLiteral("1234567890\t1234567890 123456\r\n") << r26;
     }
     void references()
     {
@@ -73,6 +77,16 @@ private slots:
         IndividualSlip::pageData(f, &error);
         QVERIFY(!error.isEmpty());
         QCOMPARE(IndividualSlip::amountText(QStringLiteral("-5")), QString());
+        QCOMPARE(IndividualSlip::amountText(QStringLiteral("1'500.50")), QStringLiteral("1500.50"));
+        QCOMPARE(IndividualSlip::amountText(QStringLiteral("99999999.99")),
+                 QStringLiteral("99999999.99"));
+        QCOMPARE(IndividualSlip::amountText(QStringLiteral("100000000")), QString());
+        // A reference with a letter would print a coding line no bank reads.
+        f.amount = QStringLiteral("150");
+        f.reference = QStringLiteral("12345O7");
+        error.clear();
+        IndividualSlip::pageData(f, &error);
+        QVERIFY(error.contains(QStringLiteral("Ziffern")));
     }
 
     void names()

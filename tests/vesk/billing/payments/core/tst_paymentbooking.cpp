@@ -213,7 +213,7 @@ private slots:
                paymentLine("002", ref(5), 3000, "240301"),
                paymentLine("002", ref(5), 3000, "240301"),
                paymentLine("002", paidWith6, 10000, "240301"),
-               paymentLine("002", QStringLiteral("999999999999999999999999999"), 500, "240301")};
+               paymentLine("002", QStringLiteral("999999999999999999999999992"), 500, "240301")};
         qint64 total = 4000 + 12000 + 10000 + 3000 + 3000 + 10000 + 500;
         QString file
             = lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + paymentTotal(total, lines.size());
@@ -291,6 +291,175 @@ private slots:
         QVERIFY(ledger.pendingRecords().isEmpty() && ledger.pendingFiles().isEmpty());
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(rows.at(i).paid, before.at(i).paid);
+    }
+
+    // A copy of a booked file with other bytes (line ends LF, "SearchBillNumber" put in front
+    // to find the rest by invoice number) books none of its payments again.
+    void changedCopyBooksNothingTwice()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addSampleInvoices());
+        const QByteArray sample = paymentSample(QStringLiteral("Testfile1_0.v11"));
+        QVERIFY(sample.contains("\r\n"));
+        QByteArray lf = sample;
+        lf.replace("\r\n", "\n");
+        QString error;
+        const QByteArray marked = QByteArray("SearchBillNumber\r\n") + sample;
+        for (const QByteArray &data : {sample, lf, marked}) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            const BookingResult r = PaymentBooking::book(parseEsrData(data), "x.v11", rows, ledger);
+            QCOMPARE(r.refused, QString());
+            QCOMPARE(r.applied.size(), data == sample ? 19 : 0);
+            QCOMPARE(r.alreadyBooked.size(), data == sample ? 0 : 19);
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
+            QStringLiteral("465620"));
+    }
+
+    // A reversal of a payment that was never booked leaves the invoice as it is and is
+    // reported; a payment on a cancelled invoice is named; after an over-payment the reversal
+    // takes it all back.
+    void reversals()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
+        QVERIFY(f.addInvoice(2, ref2, 10000));
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        const QString reversal = paymentLine("005", ref2, 10000, "240301") + QLatin1Char('\n')
+                                 + paymentTotal(10000, 1, QStringLiteral("995"));
+        BookingResult r
+            = PaymentBooking::book(parseEsrData(reversal.toLatin1()), "r.v11", rows, ledger);
+        QCOMPARE(r.refused, QString());
+        QVERIFY(r.applied.isEmpty());
+        QCOMPARE(rows.at(1).paid, qint64(0));
+        QVERIFY(r.report(QStringLiteral("r.v11")).contains(QStringLiteral("Rechnung Nr. 2")));
+
+        // A payment on a cancelled invoice is booked and named for the user.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        QList<PaymentRow> cancelled
+            = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        const QString credit = paymentLine("002", ref2, 10000, "240304") + QLatin1Char('\n')
+                               + paymentTotal(10000, 1);
+        r = PaymentBooking::book(parseEsrData(credit.toLatin1()), "s.v11", cancelled, ledger);
+        QCOMPARE(r.applied.size(), 1);
+        QVERIFY(r.report(QStringLiteral("s.v11")).contains(QStringLiteral("stornierte")));
+
+        const QString paidTwice = paymentLine("002", ref2, 10000, "240302") + QLatin1Char('\n')
+                                  + paymentLine("002", ref2, 10000, "240302") + QLatin1Char('\n')
+                                  + paymentTotal(20000, 2) + QLatin1Char('\n')
+                                  + paymentLine("005", ref2, 10000, "240303") + QLatin1Char('\n')
+                                  + paymentTotal(10000, 1, QStringLiteral("995"));
+        r = PaymentBooking::book(parseEsrData(paidTwice.toLatin1()), "p.v11", rows, ledger);
+        QCOMPARE(r.applied.size(), 3);
+        QCOMPARE(rows.at(1).paid, qint64(10000));
+        QCOMPARE(rows.at(1).paidDate, QStringLiteral("20240303"));
+    }
+
+    // A file read while the list lacked one of its invoices: read again with that invoice
+    // shown, it books the payment that found no invoice, and nothing twice.
+    void fileReadAgainBooksWhatWasLeft()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        QVERIFY(f.addSampleInvoices());
+        const QByteArray sample = paymentSample(QStringLiteral("Testfile1_0.v11"));
+        const QList<QStringList> all = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<QStringList> list = all;
+        list.removeAt(5); // the list shows every invoice but one
+        QList<PaymentRow> rows = f.paymentRows(list);
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        BookingResult r = PaymentBooking::book(parseEsrData(sample), "a.v11", rows, ledger);
+        QCOMPARE(r.applied.size(), 18);
+        QCOMPARE(r.unmatched.size(), 1);
+        QString error;
+        QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+
+        for (const int expected : {1, 0}) {
+            const QList<QStringList> now = PaymentStore::load(f.db(), PaymentSelection::all());
+            rows = f.paymentRows(now);
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            r = PaymentBooking::book(parseEsrData(sample), "a.v11", rows, ledger);
+            QCOMPARE(r.applied.size(), expected);
+            QCOMPARE(r.refused.isEmpty(), expected == 1);
+            QVERIFY2(f.saveBooked(now, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
+            QStringLiteral("465620"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
+                 QStringLiteral("19"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk;")),
+                 QStringLiteral("1"));
+    }
+
+    // Two lists filled from the same state save in turn: the second may not write over what
+    // the first saved (a payment, a cancellation), and says so; filled anew it books on top.
+    void listsSavedInTurn()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
+        QVERIFY(f.addInvoice(2, ref2, 1000000));
+        auto file = [&](qint64 rappen, const QString &date) {
+            return (paymentLine("002", ref2, rappen, date) + QLatin1Char('\n')
+                    + paymentTotal(rappen, 1))
+                .toLatin1();
+        };
+        auto stored = [&] {
+            return f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;"));
+        };
+        const QList<QStringList> listA = PaymentStore::load(f.db(), PaymentSelection::all());
+        const QList<QStringList> listB = listA;
+        QList<PaymentRow> rowsA = f.paymentRows(listA);
+        QList<PaymentRow> rowsB = f.paymentRows(listB);
+        PaymentLedger ledgerA, ledgerB;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledgerA));
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledgerB));
+        QVERIFY(PaymentBooking::book(parseEsrData(file(400000, "240301")), "a.v11", rowsA, ledgerA)
+                    .refused.isEmpty());
+        QVERIFY(PaymentBooking::book(parseEsrData(file(250050, "240302")), "b.v11", rowsB, ledgerB)
+                    .refused.isEmpty());
+        QString error;
+        QVERIFY2(f.saveBooked(listA, rowsA, &ledgerA, &error), qPrintable(error));
+        QCOMPARE(stored(), QStringLiteral("4000.00"));
+        QVERIFY(!f.saveBooked(listB, rowsB, &ledgerB, &error));
+        QVERIFY(error.contains(QStringLiteral("Nr. 2")));
+        QCOMPARE(stored(), QStringLiteral("4000.00"));
+        QCOMPARE(ledgerB.pendingRecords().size(), 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
+                 QStringLiteral("1"));
+
+        // Filled anew, the second file books on what the first saved.
+        const QList<QStringList> again = PaymentStore::load(f.db(), PaymentSelection::all());
+        rowsB = f.paymentRows(again);
+        ledgerB = PaymentLedger();
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledgerB));
+        QVERIFY(PaymentBooking::book(parseEsrData(file(250050, "240302")), "b.v11", rowsB, ledgerB)
+                    .refused.isEmpty());
+        QVERIFY2(f.saveBooked(again, rowsB, &ledgerB, &error), qPrintable(error));
+        QCOMPARE(stored(), QStringLiteral("6500.50"));
+
+        // An invoice cancelled after the list was filled: its payment is not written over it.
+        const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<PaymentRow> rows = f.paymentRows(list);
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        QVERIFY(PaymentBooking::book(parseEsrData(file(349950, "240303")), "c.v11", rows, ledger)
+                    .refused.isEmpty());
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        QVERIFY(!f.saveBooked(list, rows, &ledger, &error));
+        QCOMPARE(stored(), QStringLiteral("6500.50"));
     }
 
     // Saving writes only the payment columns the user changed, the sending state by its pairs,

@@ -6,6 +6,7 @@
 #include "paymentswindow.h"
 #include "plistedit.h"
 #include "practiceglobals.h"
+#include "psqlitedatabase.h"
 
 #include "testregistry.h"
 
@@ -107,7 +108,10 @@ private slots:
         const QString path = QFileInfo(f.file()).absolutePath() + QStringLiteral("/partial.v11");
         QSaveFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(record.toLatin1());
+        const QString total = QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
+                              + QString::number(due - 1000).rightJustified(12, QLatin1Char('0'))
+                              + QStringLiteral("000000000001240301");
+        file.write((record + QStringLiteral("\r\n") + total + QStringLiteral("\r\n")).toLatin1());
         QVERIFY(file.commit());
 
         PaymentsWindow w;
@@ -125,6 +129,31 @@ private slots:
         QVERIFY(list->changedLines().isEmpty());
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
                  EsrAmounts::text(due - 1000));
+        w.setEmitClosed(false);
+    }
+
+    // A database another program holds locked: filling says so and keeps the list, instead of
+    // showing no invoice (a file read into that list would find none of its invoices).
+    void fillOnLockedDatabase()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QCOMPARE(w.list()->numRows(), 1);
+        PSQLiteDatabase other(f.file());
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QVERIFY(other.lastError().isEmpty());
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        QVERIFY(!w.fill(PaymentSelection::all(), true));
+        QVERIFY(asked.contains(QStringLiteral("gesperrt")));
+        QCOMPARE(w.list()->numRows(), 1);
+        other.exec(QStringLiteral("ROLLBACK;"));
+        other.close();
+        QVERIFY(w.fill(PaymentSelection::all(), true));
         w.setEmitClosed(false);
     }
 
