@@ -12,6 +12,9 @@
 
 #include "testregistry.h"
 
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -216,17 +219,72 @@ private slots:
         QCOMPARE(f.services().size(), 1);
         QCOMPARE(f.services().first().at(2), QStringLiteral("Ganztags"));
 
-        // A name with a tab moves its line's ticks: such a list is not loaded.
-        f.db.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ? WHERE nr = 1;"),
-                  {QStringLiteral("Mus\tter")});
+        // Names with a tab, a line feed or a backslash, a hidden column and a hidden row: the
+        // list read back gives the same names and ticks.
+        const QString name = QStringLiteral("Mus\tter");
+        const QString firstName = QStringLiteral("An\r\nna \\t");
+        f.db.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ?, vorname = ? WHERE nr = 1;"),
+                  {name, firstName});
         QVERIFY(w.fill());
         list->setChecked(2, 8, true);
+        list->setChecked(1, 5, true);
+        list->hideCol(8);
+        list->hideLine(1);
         QVERIFY(w.saveToFile());
         QVERIFY(w.fill());
-        QVERIFY(!w.loadFromFile());
-        QVERIFY(!list->isChecked(2, 8) && list->isChecked(2, 6));
+        QVERIFY(w.loadFromFile());
+        QCOMPARE(list->numRows(), 3);
+        QCOMPARE(list->cellText(2, 2), name);
+        QCOMPARE(list->cellText(2, 3), firstName);
+        QCOMPARE(list->cellText(1, 2), QStringLiteral("Heim"));
+        for (int dc = 5; dc < w.period().titles.size(); ++dc) {
+            QCOMPARE(list->isChecked(2, dc), dc == 6 || dc == 7 || dc == 8);
+            QCOMPARE(list->isChecked(1, dc), dc == 5);
+        }
         QVERIFY(w.save().ok);
-        QCOMPARE(f.days(), QStringList{"20090105 Ganztags"});
+        QCOMPARE(f.days(), (QStringList{"20090105 Ganztags", "20090106 Halbtags"}));
+
+        // Ordinary values are written as the grid's text always was; a list written with empty
+        // columns left out is read by its titles, its marks on their own days.
+        list->showAllCols();
+        list->showAllLines();
+        f.db.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = 'Muster', vorname = 'Anna' "
+                                 "WHERE nr = 1;"));
+        QVERIFY(w.fill());
+        QVERIFY(w.saveToFile());
+        QFile written(w.presenceFile());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(written.readAll()), list->toText());
+        written.close();
+        list->hideAllEmptyCols();
+        QVERIFY(list->isColHidden(5) && list->isColHidden(27) && !list->isColHidden(8));
+        QSaveFile older(w.presenceFile());
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write(list->toText().toLocal8Bit());
+        QVERIFY(older.commit());
+        list->showAllCols();
+        QVERIFY(w.fill());
+        QVERIFY(w.loadFromFile());
+        for (int dc = 5; dc < w.period().titles.size(); ++dc)
+            QCOMPARE(list->isChecked(2, dc), dc == 6 || dc == 7 || dc == 8);
+        QCOMPARE(list->cellText(2, 2), QStringLiteral("Muster"));
+
+        // In an 8-bit locale: "Müller" is written in it, a name it cannot hold in UTF-8.
+        QTextCodec *locale = QTextCodec::codecForLocale();
+        const auto restoreLocale = qScopeGuard([locale] { QTextCodec::setCodecForLocale(locale); });
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+        for (const QString &latin : {QStringLiteral("Müller"), QStringLiteral("Łukasiewicz")}) {
+            f.db.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ? WHERE nr = 1;"),
+                      {latin});
+            QVERIFY(w.fill());
+            QVERIFY(w.saveToFile());
+            QFile file(w.presenceFile());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll().contains("M\xfcller"), latin.startsWith(QLatin1Char('M')));
+            QVERIFY(w.fill());
+            QVERIFY(w.loadFromFile());
+            QCOMPARE(list->cellText(2, 2), latin);
+        }
         w.setEmitClosed(false);
     }
 };

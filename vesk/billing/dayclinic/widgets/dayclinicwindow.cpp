@@ -5,6 +5,7 @@
 #include "pbutton.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
+#include "presencelist.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QSaveFile>
-#include <QTextCodec>
 
 namespace {
 
@@ -164,8 +164,18 @@ QString DayClinicWindow::presenceFile() const
 bool DayClinicWindow::saveToFile()
 {
     QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
+    // Every column and row, also those the grid hides at the moment: the list is read back by
+    // the titles of its columns, and hidden marks are marks all the same.
+    QList<QStringList> rows;
+    for (int row = 0; row < m_list->numRows(); ++row) {
+        QStringList values;
+        for (int dc = 0; dc < m_period.titles.size(); ++dc)
+            values << m_list->cellText(row, dc);
+        rows << values;
+    }
     QSaveFile file(presenceFile());
-    const QByteArray bytes = QTextCodec::codecForLocale()->fromUnicode(m_list->toText());
+    const QByteArray bytes
+        = DayClinic::presenceListBytes(DayClinic::presenceListText(m_period.titles, rows));
     const bool ok
         = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     Messages::show(ok ? QStringLiteral("Speichern ist erfolgt")
@@ -183,39 +193,26 @@ bool DayClinicWindow::loadFromFile()
         Messages::show(QStringLiteral(" Keine Präsenzliste für diese Periode vorhanden. "), 4000);
         return false;
     }
-    QStringList lines
-        = QTextCodec::codecForLocale()->toUnicode(file.readAll()).split(QLatin1Char('\n'));
-    lines.removeAll(QString());
-    if (lines.size() <= 2) {
+    const DayClinic::PresenceRows read = DayClinic::readPresenceList(
+        DayClinic::presenceListFromBytes(file.readAll()), m_period.titles);
+    if (!read.error.isEmpty()) {
+        // A line that does not fit its columns would move the ticks to other days.
+        Messages::show(QStringLiteral(" Die Präsenzliste %1 ist unlesbar (%2); sie wurde nicht "
+                                      "geladen. ")
+                           .arg(presenceFile(), read.error),
+                       8000);
+        return false;
+    }
+    if (read.rows.isEmpty()) {
         Messages::show(
             QStringLiteral(" Die Präsenzliste %1 enthält keine Patienten. ").arg(presenceFile()),
             6000);
         return false;
     }
-    // Every line has one value and one tab per column; a tab inside a value (a name with a
-    // tab) would move the ticks to other days.
-    const int columns = lines.first().count(QLatin1Char('\t'));
-    QList<QStringList> values;
-    for (int i = 2; i < lines.size(); ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.count(QLatin1Char('\t')) != columns) {
-            Messages::show(QStringLiteral(" Die Präsenzliste %1 ist in Zeile %2 unlesbar (%3 statt "
-                                          "%4 Spalten); sie wurde nicht geladen. ")
-                               .arg(presenceFile())
-                               .arg(i + 1)
-                               .arg(line.count(QLatin1Char('\t')))
-                               .arg(columns),
-                           8000);
-            return false;
-        }
-        values << line.split(QLatin1Char('\t'));
-    }
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     addHeaderRow();
-    for (const QStringList &v : qAsConst(values))
+    for (const QStringList &v : read.rows)
         addRow(v);
     m_list->setUpdatesEnabled(true);
     m_list->adjustAllColumnWidths();

@@ -32,10 +32,15 @@ const char kPaymentLedgerTable[]
 const char kPaymentFilesTable[] = "CREATE TABLE IF NOT EXISTS esr_dateien_vesk (datei CHAR(64), "
                                   "name CHAR(255), gebucht CHAR(14));";
 
+// One payer and one patient row per invoice, the first archived of each: an invoice whose
+// archive holds two payer rows (or two patient rows) is still one row of the list, not one per
+// combination.
 QString paymentStoreFrom(const PaymentSelection &s)
 {
-    return QStringLiteral(" FROM r_vesk a LEFT JOIN r_zahler_1_vesk b ON b.r_nr = a.nr "
-                          "LEFT JOIN r_patienten_1_vesk p ON p.r_nr = a.nr")
+    return QStringLiteral(" FROM r_vesk a LEFT JOIN r_zahler_1_vesk b ON b.rowid = (SELECT "
+                          "MIN(rowid) FROM r_zahler_1_vesk WHERE r_nr = a.nr) "
+                          "LEFT JOIN r_patienten_1_vesk p ON p.rowid = (SELECT MIN(rowid) FROM "
+                          "r_patienten_1_vesk WHERE r_nr = a.nr)")
            + (s.joinServices ? QStringLiteral(" JOIN r_rechpos_1_vesk h ON h.r_nr = a.nr")
                              : QString())
            + QStringLiteral(" WHERE 1 = 1") + s.conditions;
@@ -72,6 +77,39 @@ bool paymentStoreUnchanged(const PaymentState &stored, const PaymentEdit &e)
            && (!paidChanged || paid(stored.paid) == paid(before.paid))
            && (after.reminder == before.reminder || stored.reminder == before.reminder)
            && (after.sent == before.sent || stored.sent == before.sent);
+}
+
+// Takes into `into` the columns that `e` changes, both edits being of one invoice. False when
+// both change one column to different values: neither may be written over the other.
+bool paymentStoreMerge(PaymentEdit *into, const PaymentEdit &e)
+{
+    auto take
+        = [](auto &toBefore, auto &toAfter, const auto &before, const auto &after, auto same) {
+              if (same(before, after))
+                  return true;
+              if (!same(toBefore, toAfter) && !same(toAfter, after))
+                  return false;
+              toBefore = before;
+              toAfter = after;
+              return true;
+          };
+    auto equal = [](const auto &x, const auto &y) { return x == y; };
+    auto sameAmount = [](const QString &x, const QString &y) {
+        auto rappen = [](const QString &t) {
+            bool ok = false;
+            const qint64 v = EsrAmounts::parse(t, &ok);
+            return ok ? EsrAmounts::text(v) : t.trimmed();
+        };
+        return rappen(x) == rappen(y);
+    };
+    PaymentState &b = into->before;
+    PaymentState &a = into->after;
+    return take(b.storno, a.storno, e.before.storno, e.after.storno, equal)
+           && take(b.ok, a.ok, e.before.ok, e.after.ok, equal)
+           && take(b.paidDate, a.paidDate, e.before.paidDate, e.after.paidDate, equal)
+           && take(b.paid, a.paid, e.before.paid, e.after.paid, sameAmount)
+           && take(b.reminder, a.reminder, e.before.reminder, e.after.reminder, equal)
+           && take(b.sent, a.sent, e.before.sent, e.after.sent, equal);
 }
 
 } // namespace
@@ -243,9 +281,29 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     return n >= 0 && db->lastError().isEmpty();
 }
 
-bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, PaymentLedger *ledger,
+bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, PaymentLedger *ledger,
                         QString *error)
 {
+    // One edit per invoice: the changes of several edits of one invoice (a list that shows it
+    // twice) are merged, since one after the other each would write over the one before.
+    QList<PaymentEdit> edits;
+    QHash<QString, int> editOf;
+    for (const PaymentEdit &e : given) {
+        if (e.before == e.after)
+            continue;
+        const QString key = e.number.trimmed();
+        const auto at = editOf.constFind(key);
+        if (at == editOf.constEnd()) {
+            editOf.insert(key, edits.size());
+            edits << e;
+        } else if (!paymentStoreMerge(&edits[at.value()], e)) {
+            *error = QStringLiteral("Die Rechnung Nr. %1 steht zweimal in der Liste und wurde in "
+                                    "beiden Zeilen verschieden geändert. Bitte die Liste neu "
+                                    "anzeigen und die Änderung in einer Zeile wiederholen.")
+                         .arg(key);
+            return false;
+        }
+    }
     SqlTransaction tx(db, SqlTransaction::Immediate);
     if (!tx.isActive()) {
         *error = QStringLiteral("Die Datenbank ist gesperrt oder nicht beschreibbar: ")
@@ -419,6 +477,7 @@ bool PaymentStore::markAllSent(PSQLiteDatabase *db)
 PaymentSelection PaymentSearch::selection(QString *error) const
 {
     PaymentSelection s;
+    // Any patient row of the invoice may match, not only the one the list shows.
     auto like = [&s](const char *column, const QString &value) {
         if (value.trimmed().isEmpty())
             return;
@@ -426,8 +485,9 @@ PaymentSelection PaymentSearch::selection(QString *error) const
         escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
         escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        s.conditions += QStringLiteral(" AND ") + QLatin1String(column)
-                        + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        s.conditions += QStringLiteral(" AND EXISTS (SELECT 1 FROM r_patienten_1_vesk q WHERE "
+                                       "q.r_nr = a.nr AND q.")
+                        + QLatin1String(column) + QStringLiteral(" LIKE ? ESCAPE '\\')");
         s.params << QString(QLatin1Char('%') + escaped + QLatin1Char('%'));
     };
     bool good = true;
@@ -458,8 +518,8 @@ PaymentSelection PaymentSearch::selection(QString *error) const
                         + QStringLiteral(" ?");
         s.params << bound;
     };
-    like("p.zahl_firma_bez", payerName);
-    like("p.name", patientName);
+    like("zahl_firma_bez", payerName);
+    like("name", patientName);
     const QString number = QStringLiteral("CAST(a.nr AS INTEGER)");
     compare(number, ">=", numberFrom, QStringLiteral("Nummer von"), 1);
     compare(number, "<=", numberTo, QStringLiteral("Nummer bis"), 1);

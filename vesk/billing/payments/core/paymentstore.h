@@ -96,8 +96,10 @@ public:
     // The saved payments and files into the ledger.
     static bool loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger);
     // Writes the edits (only the columns whose shown value changed; the sending state by its
-    // pairs) and the ledger's pending records and files, all in one transaction. On failure
-    // nothing is written and error tells why in German; the ledger's pending records stay.
+    // pairs) and the ledger's pending records and files, all in one transaction. Several edits
+    // of one invoice are merged; two that change one column to different values are refused.
+    // On failure nothing is written and error tells why in German; the ledger's pending records
+    // stay.
     static bool save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, PaymentLedger *ledger,
                      QString *error);
     // Marks every invoice as sent ("1" from NULL/""/"0", "3" from "2").

@@ -164,10 +164,28 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         file->notUnderstood << where + QStringLiteral("nicht gebucht (Status %1).").arg(e.status);
         return;
     }
-    const bool reversal = e.reversal.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    const bool credit = e.creditDebit.compare(QLatin1String("CRDT"), Qt::CaseInsensitive) == 0;
-    // A credit, or a reversed credit (a debit marked as reversal); the rest is no payment.
-    if (credit == reversal) {
+    auto isReversal = [](const QString &t) {
+        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    };
+    auto isCredit = [](const QString &t) {
+        return t.compare(QLatin1String("CRDT"), Qt::CaseInsensitive) == 0;
+    };
+    const bool reversal = isReversal(e.reversal);
+    const bool credit = isCredit(e.creditDebit);
+    // A transaction may state its own direction and reversal (a batch of credits with a debit
+    // among them); without, it has the entry's.
+    auto txCredit = [&](const CamtTransaction &tx) {
+        return tx.creditDebit.isEmpty() ? credit : isCredit(tx.creditDebit);
+    };
+    auto txReversal = [&](const CamtTransaction &tx) {
+        return tx.reversal.isEmpty() ? reversal : isReversal(tx.reversal);
+    };
+    // A payment is a credit, or a reversed credit (a debit marked as reversal); an entry without
+    // any is reported as a whole.
+    bool payments = credit != reversal;
+    for (const CamtTransaction &tx : e.transactions)
+        payments = payments || txCredit(tx) != txReversal(tx);
+    if (!payments) {
         file->notUnderstood << where
                                    + (credit ? QStringLiteral(
                                           "Storno einer Belastung, nicht verbucht.")
@@ -180,8 +198,9 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         file->notUnderstood << where + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(e.amount);
         return;
     }
+    // The entry's amount is the sum of its transactions, debits taken off.
     file->hasTotal = true;
-    file->totalRappen += reversal ? -entryAmount : entryAmount;
+    file->totalRappen += credit ? entryAmount : -entryAmount;
     if (!e.stated.isEmpty() && esrFileAllDigits(e.stated))
         *statedCount += e.stated.toInt();
     else
@@ -189,7 +208,7 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
     const QString date
         = QDate::fromString(e.date.left(10), Qt::ISODate).toString(QStringLiteral("yyyyMMdd"));
     if (e.transactions.isEmpty()) {
-        file->readRappen += reversal ? -entryAmount : entryAmount;
+        file->readRappen += credit ? entryAmount : -entryAmount;
         ++file->readCount;
         file->notUnderstood << where + QStringLiteral("ohne Einzelbuchungen, nicht verbucht.");
         return;
@@ -208,8 +227,17 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
                 << txWhere + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(tx.amount);
             continue;
         }
-        file->readRappen += reversal ? -amount : amount;
+        const bool inward = txCredit(tx);
+        const bool reversed = txReversal(tx);
+        file->readRappen += inward ? amount : -amount;
         ++file->readCount;
+        if (inward == reversed) {
+            file->notUnderstood << txWhere
+                                       + (inward ? QStringLiteral(
+                                              "Storno einer Belastung, nicht verbucht.")
+                                                 : QStringLiteral("Belastung, nicht verbucht."));
+            continue;
+        }
         const QString currency = tx.currency.isEmpty() ? e.currency : tx.currency;
         if (!currency.isEmpty() && currency != QLatin1String("CHF")) {
             file->notUnderstood
@@ -235,7 +263,7 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
             continue;
         }
         EsrRecord r;
-        r.kind = reversal ? EsrRecord::Reversal : EsrRecord::Credit;
+        r.kind = reversed ? EsrRecord::Reversal : EsrRecord::Credit;
         r.reference = ref;
         r.rappen = amount;
         r.date = date;

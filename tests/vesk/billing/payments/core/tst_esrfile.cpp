@@ -1,5 +1,6 @@
 // The ESR record and camt.054 reader: the bank's sample pair, cut files, what is not a payment.
 #include "esrfile.h"
+#include "esrreference.h"
 #include "pinifile.h"
 #include "testsupport.h"
 
@@ -282,6 +283,62 @@ private slots:
         QCOMPARE(f.totalMismatch(), QString());
 
         QVERIFY(!parseEsrData(camtDocument("<Ntry><Amt>1</Amt")).error.isEmpty());
+    }
+
+    // A batch entry whose transactions state their own direction: the credits are booked, a
+    // debit marked as reversal is booked as the v11 reversal record is, a plain debit is
+    // reported; the entry's net amount agrees with what was read. A debit entry holding
+    // payments is read the same way.
+    void camtMixedBatch()
+    {
+        const QString refA = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000001), QStringLiteral("11"));
+        const QString refB = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("12"));
+        auto tx = [](const QString &indicators, const QString &amount, const QString &reference) {
+            return QStringLiteral("<TxDtls><Amt Ccy=\"CHF\">%1</Amt>%2<RmtInf><Strd><CdtrRefInf>"
+                                  "<Ref>%3</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>")
+                .arg(amount, indicators, reference);
+        };
+        auto entry = [](const QString &indicators, const QString &amount, int count,
+                        const QString &transactions) {
+            return QStringLiteral("<Ntry><Amt Ccy=\"CHF\">%1</Amt>%2<Sts>BOOK</Sts><ValDt><Dt>"
+                                  "2024-03-05</Dt></ValDt><NtryDtls><Btch><NbOfTxs>%3</NbOfTxs>"
+                                  "</Btch>%4</NtryDtls></Ntry>")
+                .arg(amount, indicators)
+                .arg(count)
+                .arg(transactions);
+        };
+        const QString crdt = QStringLiteral("<CdtDbtInd>CRDT</CdtDbtInd>");
+        const QString dbit = QStringLiteral("<CdtDbtInd>DBIT</CdtDbtInd>");
+        const QString reversed = dbit + QStringLiteral("<RvslInd>true</RvslInd>");
+        // 100 + 250 - 50 - 20 = 280 in; then 10 - 40 = 30 out.
+        const QString entries = entry(crdt, QStringLiteral("280.00"), 4,
+                                      tx(QString(), QStringLiteral("100.00"), refA)
+                                          + tx(crdt, QStringLiteral("250.00"), refB)
+                                          + tx(dbit, QStringLiteral("50.00"), refB)
+                                          + tx(reversed, QStringLiteral("20.00"), refA))
+                                + entry(dbit, QStringLiteral("30.00"), 2,
+                                        tx(reversed, QStringLiteral("40.00"), refB)
+                                            + tx(crdt, QStringLiteral("10.00"), refA));
+        const EsrFile camt = parseEsrData(camtDocument(entries.toUtf8()));
+        QCOMPARE(camt.error, QString());
+        QCOMPARE(camt.totalMismatch(), QString());
+        QCOMPARE(camt.totalRappen, qint64(25000));
+        QCOMPARE(camt.totalCount, 6);
+        QCOMPARE(camt.notUnderstood,
+                 QStringList{QStringLiteral("Eintrag 1, Buchung 3: Belastung, nicht verbucht.")});
+
+        auto line = [](const QString &code, const QString &reference, qint64 rappen) -> QString {
+            return code + QStringLiteral("010062182") + reference
+                   + QString::number(rappen).rightJustified(10, QLatin1Char('0'))
+                   + QStringLiteral("0000  0000240305240305240305")
+                   + QStringLiteral("9999999950000000000000000\n");
+        };
+        const QString v11 = line("002", refA, 10000) + line("002", refB, 25000)
+                            + line("005", refA, 2000) + line("005", refB, 4000)
+                            + line("002", refA, 1000);
+        QCOMPARE(esrKeys(camt), esrKeys(parseEsrData(v11.toLatin1())));
     }
 
     void amounts_data()

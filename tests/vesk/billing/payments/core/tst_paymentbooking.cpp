@@ -519,6 +519,80 @@ private slots:
                  QStringLiteral("'0'"));
     }
 
+    // An invoice whose archive holds two payer rows is one row of the list, shown with the
+    // first payer; edits of one invoice given twice are merged, and two different amounts for it
+    // are refused rather than one written over the other.
+    void invoiceWithTwoPayerRows()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
+        QVERIFY(f.addInvoice(2, ref2, 10000));
+        const QString firstPayer
+            = f.value(QStringLiteral("SELECT firma_bez FROM r_zahler_1_vesk WHERE r_nr = 2;"));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO r_zahler_1_vesk SELECT * FROM r_zahler_1_vesk WHERE r_nr = 2;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_zahler_1_vesk SET firma_bez = 'Zweite Kasse' "
+                                      "WHERE rowid = (SELECT MAX(rowid) FROM r_zahler_1_vesk);")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO r_patienten_1_vesk SELECT * FROM r_patienten_1_vesk WHERE r_nr = 2;")));
+        QVERIFY(
+            f.exec(QStringLiteral("UPDATE r_patienten_1_vesk SET name = 'Zweitname' "
+                                  "WHERE rowid = (SELECT MAX(rowid) FROM r_patienten_1_vesk);")));
+
+        const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+        QStringList numbers;
+        for (const QStringList &v : list)
+            numbers << v.at(PaymentColumns::Number);
+        QCOMPARE(numbers, (QStringList{"1", "2"}));
+        QCOMPARE(list.at(1).at(PaymentColumns::Payer), firstPayer);
+        QCOMPARE(PaymentStore::count(f.db(), PaymentSelection::all()), 2);
+        // The search still finds the invoice by its second patient row, and lists it once.
+        PaymentSearch search;
+        search.state = PaymentSearch::All;
+        search.patientName = QStringLiteral("Zweitname");
+        QCOMPARE(PaymentStore::load(f.db(), search.selection()).size(), 1);
+
+        // The booked payment in one edit, the reminder in another: both are written.
+        PaymentEdit paid;
+        paid.number = QStringLiteral("2");
+        paid.before = PaymentState::fromValues(list.at(1));
+        paid.after = paid.before;
+        paid.after.paid = QStringLiteral("100.00");
+        paid.after.paidDate = QStringLiteral("20240301");
+        paid.after.ok = true;
+        PaymentEdit reminded = paid;
+        reminded.after = reminded.before;
+        reminded.after.reminder = QStringLiteral("1");
+        PaymentLedger ledger;
+        QString error;
+        QVERIFY2(PaymentStore::save(f.db(), {paid, reminded}, &ledger, &error), qPrintable(error));
+        const QString state = QStringLiteral(
+            "SELECT bezahlt_betrag,bezahlt_datum,bezahlt_ok,mahnung FROM r_vesk WHERE nr = 2;");
+        QCOMPARE(f.rows(state).value(0), (QStringList{"100.00", "20240301", "1", "1"}));
+
+        // Two different amounts for one invoice: nothing is written, and the user is told.
+        const QStringList now = PaymentStore::load(f.db(), PaymentSelection::all()).at(1);
+        PaymentEdit more;
+        more.number = QStringLiteral("2");
+        more.before = PaymentState::fromValues(now);
+        more.after = more.before;
+        more.after.paid = QStringLiteral("150.00");
+        PaymentEdit less = more;
+        less.after.paid = QStringLiteral("50");
+        less.after.ok = false;
+        QVERIFY(!PaymentStore::save(f.db(), {more, less}, &ledger, &error));
+        QVERIFY(error.contains(QStringLiteral("Nr. 2")));
+        QCOMPARE(f.rows(state).value(0), (QStringList{"100.00", "20240301", "1", "1"}));
+        // The same amount twice is one change.
+        less.after = more.after;
+        less.after.paid = QStringLiteral("150");
+        QVERIFY2(PaymentStore::save(f.db(), {more, less}, &ledger, &error), qPrintable(error));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("150.00"));
+    }
+
     // Selections: a name with a quote and the overdue bound compare as texts.
     void selections()
     {
