@@ -540,18 +540,20 @@ bool Widget::writeHtmlTable(QString path, const QString &extension, bool withTit
                : code == 4 ? QStringLiteral("center")
                            : QStringLiteral("left");
     };
+    // Titles, values and the window title are escaped: the office program would take a "<" or
+    // "&" of a cell for markup and drop the text behind it.
     const QString span = QString::number(columns.size());
     QString html = QStringLiteral("<table border=1 cellspacing=0 cellpadding = 3>");
     html += QStringLiteral("<tr><td align=left colspan=") + span + QStringLiteral("><b>")
-            + windowTitle() + QStringLiteral("</b></td></tr>");
+            + windowTitle().toHtmlEscaped() + QStringLiteral("</b></td></tr>");
     html += QStringLiteral("<tr><td align=left colspan=") + span + QStringLiteral("><b>")
             + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
             + QStringLiteral("</b></td></tr>");
     if (withTitles) {
         html += QStringLiteral("<tr>");
         for (int c : qAsConst(columns))
-            html += QStringLiteral("<td align=") + align(c) + QLatin1Char('>') + titles.at(c)
-                    + QStringLiteral("</td>");
+            html += QStringLiteral("<td align=") + align(c) + QLatin1Char('>')
+                    + titles.at(c).toHtmlEscaped() + QStringLiteral("</td>");
         html += QStringLiteral("</tr>");
     }
     const int rows = m_view->rowCount();
@@ -561,7 +563,8 @@ bool Widget::writeHtmlTable(QString path, const QString &extension, bool withTit
         html += QStringLiteral("<tr>");
         for (int c : qAsConst(columns))
             html += QStringLiteral("<td align=") + align(c) + QLatin1Char('>')
-                    + m_view->cellValue(r, c, true).trimmed() + QStringLiteral("</td>");
+                    + m_view->cellValue(r, c, true).trimmed().toHtmlEscaped()
+                    + QStringLiteral("</td>");
         if (r < rows - 1)
             html += QStringLiteral("</tr>");
     }

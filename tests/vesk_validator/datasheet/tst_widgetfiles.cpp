@@ -533,8 +533,10 @@ private slots:
     {
         const QString path
             = write(QStringLiteral("konto.txt"),
-                    "Name\tHidden\tWert\nb\tx\t2\na<b\ty\t1\nc\tz\t3\nd \tw\t\xce\xa9\n");
-        // The last row has no mark: Ω reads as two 8-bit characters; give it one through UTF-8.
+                    "Name\tHidden\tWert & \"Co\"\nb\tx\t2\na<b\ty\t1\nc\tz\t3\nd & <e> "
+                    "\tw\t\xce\xa9\n");
+        // Markup characters of titles and values arrive escaped. The last row has no mark: Ω reads
+        // as two 8-bit characters; give it one through UTF-8.
         QVERIFY(widget->loadFromFile(path, true));
         widget->setColumnHidden(1, true);
         widget->sortCol(0);            // a<b, b, c, d
@@ -546,10 +548,11 @@ private slots:
             = "<table border=1 cellspacing=0 cellpadding = 3><tr><td align=left colspan=2><b>"
               + path.toLatin1() + "</b></td></tr><tr><td align=left colspan=2><b>"
               + today.toLatin1()
-              + "</b></td></tr><tr><td align=left>Name</td><td align=right>Wert</td></tr>"
-                "<tr><td align=left>a<b</td><td align=right>1</td></tr>"
+              + "</b></td></tr><tr><td align=left>Name</td>"
+                "<td align=right>Wert &amp; &quot;Co&quot;</td></tr>"
+                "<tr><td align=left>a&lt;b</td><td align=right>1</td></tr>"
                 "<tr><td align=left>b</td><td align=right>2</td></tr>"
-                "<tr><td align=left>d</td><td align=right>&#937;</td></table>";
+                "<tr><td align=left>d &amp; &lt;e&gt;</td><td align=right>&#937;</td></table>";
         QCOMPARE(readAll(first), expected);
         QCOMPARE(desktop.calls.size(), 1);
         QCOMPARE(desktop.calls.first().target, QDir::toNativeSeparators(first));
