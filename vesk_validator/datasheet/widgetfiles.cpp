@@ -487,8 +487,13 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
 
 void Widget::saveToFile()
 {
+    saveAndReport();
+}
+
+bool Widget::saveAndReport()
+{
     if (!m_view || !m_view->sheet())
-        return;
+        return false;
     QString error;
     if (writeTextFile(filePathName, m_view->sheet()->titles(), true, &error, true)) {
         auto *note = new P5::Message;
@@ -496,12 +501,13 @@ void Widget::saveToFile()
         note->setButtonTexts(0);
         note->parseTags(QStringLiteral("<info>Speichern war erfolgreich."));
         note->show(2000);
-        return;
+        return true;
     }
     QMessageBox::warning(this, QStringLiteral("Speichern"),
                          QStringLiteral("Die Datei wurde nicht gespeichert:\n") + filePathName
                              + QStringLiteral("\n\n") + error,
                          QMessageBox::Ok);
+    return false;
 }
 
 void Widget::saveToFileAs()
@@ -509,8 +515,11 @@ void Widget::saveToFileAs()
     const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString(), QString());
     if (chosen.isEmpty())
         return;
+    // The sheet stays bound to its file until the new one has really been written.
+    const QString previous = filePathName;
     filePathName = chosen;
-    saveToFile();
+    if (!saveAndReport())
+        filePathName = previous;
 }
 
 // --- HTML export -----------------------------------------------------------------------------

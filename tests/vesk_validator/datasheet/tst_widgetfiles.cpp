@@ -12,6 +12,8 @@
 #include "widget.h"
 
 #include <QDate>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -457,6 +459,28 @@ private slots:
                  qPrintable(warning));
         QVERIFY2(warning.contains(QStringLiteral("U+03A9")), qPrintable(warning));
         QCOMPARE(readAll(target), QByteArray("alt"));
+        QVERIFY(visibleNotes().isEmpty());
+    }
+
+    // A "save as" that fails keeps the sheet bound to the file it came from, so the next plain
+    // save does not go to a name that never got the data.
+    void failedSaveAsKeepsThePath()
+    {
+        const QString path = write(QStringLiteral("w.txt"), "\xef\xbb\xbfN\nOhm \xce\xa9\n");
+        QVERIFY(widget->loadFromFile(path, false));
+        const QString chosen = dir->filePath(QStringLiteral("neu.txt"));
+        waiting << onNextModal<QFileDialog>([chosen](QFileDialog *dialog) {
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answerBoxes({"OK"});
+        widget->saveToFileAs();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().text.startsWith("Die Datei wurde nicht gespeichert:\n" + chosen),
+                 qPrintable(seen.first().text));
+        QVERIFY(!QFileInfo::exists(chosen));
+        QCOMPARE(widget->fileName(), path);
         QVERIFY(visibleNotes().isEmpty());
     }
 
