@@ -162,6 +162,26 @@ QString filesHtmlAnsiSafe(const QString &text)
     return out;
 }
 
+// A cell as it can stand in one line of the text file: a tab or line break inside it (a pasted
+// text, rows handed over by the caller) would split the row on loading, so it becomes a blank.
+QString filesOneLineCell(QString cell)
+{
+    cell.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : cell) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return cell;
+}
+
+int filesLeadingTabs(const QString &cell)
+{
+    int n = 0;
+    while (n < cell.size() && cell.at(n) == QLatin1Char('\t'))
+        ++n;
+    return n;
+}
+
 class FilesWaitCursor
 {
 public:
@@ -419,9 +439,10 @@ QString Widget::sheetText(const QStringList &titles, bool padRows)
             cells.append(QString());
         cells = cells.mid(0, columns);
         for (QString &cell : cells)
-            cell = cell.trimmed();
+            cell = filesOneLineCell(cell.trimmed());
         return cells;
     };
+    const bool tree = m_view->isTreeView();
     QStringList lines;
     QStringList titleCells;
     if (!titles.isEmpty()) {
@@ -447,6 +468,9 @@ QString Widget::sheetText(const QStringList &titles, bool padRows)
                 return c.isEmpty();
             }))
             continue;
+        // A tree row keeps its level as leading tabs, so the file loads back as the same tree.
+        if (tree && !raw.isEmpty())
+            cells[0].prepend(QString(filesLeadingTabs(raw.first()), QLatin1Char('\t')));
         lines.append(cells.join(QLatin1Char('\t')));
     }
     return lines.join(QStringLiteral("\r\n"));

@@ -385,8 +385,9 @@ private slots:
         // The repeated CSV title row is left out; dates stay as shown.
         QTest::newRow("csv") << "konto.csv" << QByteArray("Datum;Text\n2024-03-01; Miete \n")
                              << QByteArray("Datum\tText\r\n01.03.2024\tMiete");
-        QTest::newRow("tree saved flat") << "tree.txt" << QByteArray("N\tV\nA\t1\n\tB\t2\n")
-                                         << QByteArray("N\tV\r\nA\t1\r\nB\t2");
+        QTest::newRow("tree keeps its levels")
+            << "tree.txt" << QByteArray("N\tV\nA\t1\n\tB\t2\n\t\tC\t\nD\t4\n")
+            << QByteArray("N\tV\r\nA\t1\r\n\tB\t2\r\n\t\tC\t\r\nD\t4");
         QTest::newRow("latin-1 characters")
             << "ae.txt" << QByteArray("N\n\xe4\xe9\n") << QByteArray("N\r\n\xe4\xe9");
     }
@@ -404,6 +405,48 @@ private slots:
         QCOMPARE(readAll(target), saved);
         QCOMPARE(visibleNotes(), QStringList{"<info>Speichern war erfolgreich."});
         QTRY_COMPARE(notes, QStringList{"<info>Speichern war erfolgreich."});
+    }
+
+    // What was saved loads back as the same rows: a file in the saved form comes out byte for
+    // byte, and a tab or line break inside a cell does not split its row.
+    void savedFileLoadsBackAsTheSameRows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("tree") << "tree.txt"
+                              << QByteArray("N\tV\r\nA\t1\r\n\tB\t\r\n\t\t\xe4\t3\r\nC\t4")
+                              << "A\t1|\tB\t|\t\tä\t3|C\t4";
+        QTest::newRow("flat latin-1")
+            << "flat.txt" << QByteArray("N\tV\tW\r\nM\xfcller\t\t1'000.05\r\n\t;\t\"x\"")
+            << "Müller\t\t1'000.05|\t;\t\"x\"";
+    }
+
+    void savedFileLoadsBackAsTheSameRows()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, rows);
+        const QString path = write(name, bytes);
+        QVERIFY(widget->loadFromFile(path, false));
+        QCOMPARE(rowsOf(*widget), rows);
+        answerBoxes({"Ja"});
+        widget->saveToFile();
+        QCOMPARE(readAll(path), bytes);
+        QVERIFY(widget->loadFromFile(path, false));
+        QCOMPARE(rowsOf(*widget), rows);
+    }
+
+    void cellBreaksDoNotSplitTheSavedRow()
+    {
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("a.txt"), "N\tV\nx\t1\n"), false));
+        widget->setRows({{"N", "V"}, {"a\r\nb", "1"}, {"c\td", "2\r3"}, {"e\nf", "4"}}, -1, true);
+        const QString target = dir->filePath(QStringLiteral("saved.txt"));
+        widget->setFilePathName(target);
+        widget->saveToFile();
+        QCOMPARE(readAll(target), QByteArray("N\tV\r\na b\t1\r\nc d\t2 3\r\ne f\t4"));
+        QVERIFY(widget->loadFromFile(target, false));
+        QCOMPARE(rowsOf(*widget), QStringLiteral("a b\t1|c d\t2 3|e f\t4"));
     }
 
     void savesHiddenAndSortedRowsInSheetOrder()
