@@ -34,24 +34,62 @@ namespace {
 // Titles of the two columns of an XML file shown as a tree.
 const QString kFilesXmlTitleLine = QStringLiteral("Bezeichnung\tText\n");
 
-// A CSV cell without its enclosing pair of double quotes, and a date yyyy-MM-dd as dd.MM.yyyy.
+// A date yyyy-MM-dd of a CSV cell as dd.MM.yyyy.
 QString filesCsvCell(QString cell)
 {
-    if (cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
-        cell = cell.mid(1, cell.size() - 2);
-    else if (cell == QLatin1String("\""))
-        cell.clear();
     if (cell.size() == 10 && cell.at(4) == QLatin1Char('-') && cell.at(7) == QLatin1Char('-'))
         cell = cell.mid(8, 2) + QLatin1Char('.') + cell.mid(5, 2) + QLatin1Char('.') + cell.left(4);
     return cell;
 }
 
+// One CSV line split at the semicolons (and tabs) outside double quotes. A field that starts with
+// a quote runs to its closing quote, "" inside standing for one quote, and keeps what follows up
+// to the next separator; a tab inside the quotes becomes a blank, since it would split the cell
+// in the sheet. A quote not closed within the line is an ordinary character.
+QStringList filesCsvSplitLine(const QString &line)
+{
+    QStringList cells;
+    const int n = line.size();
+    int i = 0;
+    for (;;) {
+        QString cell;
+        if (i < n && line.at(i) == QLatin1Char('"')) {
+            QString inner;
+            int j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                const QChar c = line.at(j++);
+                if (c == QLatin1Char('"')) {
+                    if (j < n && line.at(j) == QLatin1Char('"')) {
+                        ++j;
+                    } else {
+                        closed = true;
+                        break;
+                    }
+                }
+                inner += c == QLatin1Char('\t') ? QLatin1Char(' ') : c;
+            }
+            if (closed) {
+                cell = inner;
+                i = j;
+            }
+        }
+        int end = i;
+        while (end < n && line.at(end) != QLatin1Char(';') && line.at(end) != QLatin1Char('\t'))
+            ++end;
+        cell += line.midRef(i, end - i);
+        i = end;
+        cells.append(cell);
+        if (i >= n)
+            return cells;
+        ++i;
+    }
+}
+
 // Semicolon CSV as sheet text. The line with the most cells among the first twenty is put in
-// front as the title line (as read); it also stays a data row. Quotes are not parsed: a
-// semicolon between quotes separates cells too.
+// front as the title line (its quotes removed, its dates as read); it also stays a data row.
 QString filesCsvToSheetText(QString text)
 {
-    text.replace(QLatin1Char(';'), QLatin1Char('\t'));
     if (text.contains(QLatin1Char('\n')))
         text.remove(QLatin1Char('\r'));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -61,12 +99,13 @@ QString filesCsvToSheetText(QString text)
     QList<QStringList> cells;
     cells.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        cells.append(lines.at(i).split(QLatin1Char('\t')));
+        cells.append(filesCsvSplitLine(lines.at(i)));
         if (i < 20 && cells.last().size() > mostCells) {
             mostCells = cells.last().size();
             titleLine = i;
         }
     }
+    const QString title = cells.at(titleLine).join(QLatin1Char('\t'));
     QStringList out;
     out.reserve(lines.size());
     for (QStringList &line : cells) {
@@ -74,7 +113,7 @@ QString filesCsvToSheetText(QString text)
             cell = filesCsvCell(cell);
         out.append(line.join(QLatin1Char('\t')));
     }
-    return lines.at(titleLine) + QLatin1Char('\n') + out.join(QLatin1Char('\n'));
+    return title + QLatin1Char('\n') + out.join(QLatin1Char('\n'));
 }
 
 // Horizontal cell code of a column by its first 200 values: right (3) as soon as one is a number

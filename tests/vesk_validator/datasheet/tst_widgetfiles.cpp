@@ -201,10 +201,10 @@ private slots:
             << QByteArray("Konto;12345\r\nDatum;Text;Betrag\r\n2024-03-01;Miete;-1200.00\r\n")
             << false << QStringList{"Datum", "Text", "Betrag"}
             << "Konto\t12345\t|Datum\tText\tBetrag|01.03.2024\tMiete\t-1200.00" << 0 << "44 34 24";
+        // A quoted field keeps its semicolon; a quote never closed stays a character.
         QTest::newRow("csv quotes and a semicolon inside them")
             << "q.csv" << QByteArray("A;B;C;D\n\"x;y\";\"\"\"\";\"\n") << false
-            << QStringList{"A", "B", "C", "D"} << "A\tB\tC\tD|\"x\ty\"\t\"\"\t" << 0
-            << "24 24 24 44";
+            << QStringList{"A", "B", "C", "D"} << "A\tB\tC\tD|x;y\t\"\t\"\t" << 0 << "24 44 44 44";
         QTest::newRow("bank titles, last rule wins")
             << "bank.txt" << QByteArray("Valutadatum\tSaldo per Datum\nabc\tx\n") << false
             << QStringList{"Valutadatum", "Saldo per Datum"} << "abc\tx" << 0 << "44 34";
@@ -388,6 +388,15 @@ private slots:
         QTest::newRow("tree keeps its levels")
             << "tree.txt" << QByteArray("N\tV\nA\t1\n\tB\t2\n\t\tC\t\nD\t4\n")
             << QByteArray("N\tV\r\nA\t1\r\n\tB\t2\r\n\t\tC\t\r\nD\t4");
+        // Quoted titles and fields, a semicolon and doubled quotes inside, an empty field and a
+        // last line without line end.
+        QTest::newRow("csv with quotes")
+            << "bank.csv"
+            << QByteArray("\"Datum\";\"Name\";\"Betrag\";\"Notiz\"\r\n\"2024-03-01\";\"M\xfcller; "
+                          "Hans\";\"1'200.05\";\"\"\r\n2024-03-02;\"Er sagt \"\"Ja\"\"\";-0.05;x")
+            << QByteArray(
+                   "Datum\tName\tBetrag\tNotiz\r\n01.03.2024\tM\xfcller; Hans\t1'200.05\t\r\n"
+                   "02.03.2024\tEr sagt \"Ja\"\t-0.05\tx");
         QTest::newRow("latin-1 characters")
             << "ae.txt" << QByteArray("N\n\xe4\xe9\n") << QByteArray("N\r\n\xe4\xe9");
     }
