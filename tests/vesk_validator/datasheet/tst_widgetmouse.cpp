@@ -227,6 +227,49 @@ private slots:
         QCOMPARE(source.widget->cursor().shape(), Qt::ArrowCursor);
     }
 
+    // A drag carries the row it was started on: pressed on the title row (the current row
+    // elsewhere) nothing is dragged, and a row let go over itself has not moved.
+    void rowDragNeedsAGrabbedRowAndAMove()
+    {
+        WidgetFixture source(4);
+        WidgetFixture target(4);
+        source.widget->setDragEnabled(true, {});
+        source.widget->setDropTargetEnabled(true, {});
+        target.widget->setDropTargetEnabled(true, {});
+        target.widget->move(500, 0);
+        target.widget->show();
+        QVERIFY(source.showActive());
+        QVERIFY(QTest::qWaitForWindowExposed(target.widget));
+        QSignalSpy dropped(source.widget.data(), &Widget::droppedWidgetToWidget);
+        const auto drag = [&source](const QPoint &from, const QPoint &to) {
+            mouseSend(source.widget, QEvent::MouseButtonPress, from, Qt::LeftButton,
+                      Qt::LeftButton);
+            mouseSend(source.widget, QEvent::MouseMove, to + QPoint(0, 40), Qt::NoButton,
+                      Qt::LeftButton);
+            mouseSend(source.widget, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            mouseSend(source.widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        };
+        const QPoint onTarget = source.widget->mapFromGlobal(
+            target.widget->mapToGlobal(mouseCellCentre(target, 2, 1)));
+
+        mouseClickAt(source.widget, mouseCellCentre(source, 1, 0));
+        QCOMPARE(source.view.currentRow(), 1);
+        const QPoint title
+            = mouseCellCentre(source, 0, 0) - QPoint(0, source.view.titleRowHeight());
+        drag(title, onTarget);
+        QCOMPARE(dropped.count(), 0);
+        QCOMPARE(source.widget->cursor().shape(), Qt::ArrowCursor);
+
+        drag(mouseCellCentre(source, 2, 0), mouseCellCentre(source, 2, 1));
+        QCOMPARE(dropped.count(), 0);
+        QCOMPARE(source.widget->cursor().shape(), Qt::ArrowCursor);
+
+        drag(mouseCellCentre(source, 2, 0), mouseCellCentre(source, 3, 1));
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.first().at(1).toInt(), 2);
+        QCOMPARE(dropped.first().at(5).toInt(), 3);
+    }
+
     void rightClickMarks()
     {
         WidgetFixture f(3);
