@@ -270,6 +270,25 @@ private slots:
         QCOMPARE(dropped.first().at(5).toInt(), 3);
     }
 
+    // Marked cells stay on their rows while rows above them come and go: the copy takes the
+    // cells the user marked, not those that moved into their place.
+    void marksFollowTheirRows()
+    {
+        WidgetFixture f(5);
+        QVERIFY(f.showActive());
+        mouseClickAt(f.widget, mouseCellCentre(f, 3, 1), Qt::ControlModifier, Qt::RightButton);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("3\t\n"));
+        QVERIFY(f.widget->removeRowAt(1));
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("3\t\n"));
+        f.widget->insertRowWithCells(0, {"neu", "9"}, true);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("3\t\n"));
+        QVERIFY(f.widget->insertRowBeside(4, false));
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("3\t\n"));
+        QCOMPARE(f.view.markedCellRows(), QList<int>{3});
+        QVERIFY(f.widget->removeRowAt(3)); // the marked row itself: its marks go with it
+        QCOMPARE(f.view.markedCellsText(), QString());
+    }
+
     void rightClickMarks()
     {
         WidgetFixture f(3);
