@@ -287,6 +287,15 @@ private slots:
         QCOMPARE(f.view.markedCellRows(), QList<int>{3});
         QVERIFY(f.widget->removeRowAt(3)); // the marked row itself: its marks go with it
         QCOMPARE(f.view.markedCellsText(), QString());
+
+        // Sorted both ways, the mark stays on its row ("r2", "2").
+        mouseClickAt(f.widget, mouseCellCentre(f, 2, 1), Qt::ControlModifier, Qt::RightButton);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("2\t\n"));
+        f.view.setColumnSortKind(0, SortText);
+        f.widget->sortCol(0);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("2\t\n"));
+        f.widget->sortCol(0);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("2\t\n"));
     }
 
     void rightClickMarks()
