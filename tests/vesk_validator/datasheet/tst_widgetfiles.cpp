@@ -426,6 +426,9 @@ private slots:
         QTest::newRow("tree") << "tree.txt"
                               << QByteArray("N\tV\r\nA\t1\r\n\tB\t\r\n\t\t\xe4\t3\r\nC\t4")
                               << "A\t1|\tB\t|\t\tä\t3|C\t4";
+        QTest::newRow("windows-1252 punctuation")
+            << "euro.txt" << QByteArray("N\tV\r\n\x80 5\t\x96\x84x\x93")
+            << QString::fromUtf8("\xe2\x82\xac 5\t\xe2\x80\x93\xe2\x80\x9ex\xe2\x80\x9c");
         QTest::newRow("flat latin-1")
             << "flat.txt" << QByteArray("N\tV\tW\r\nM\xfcller\t\t1'000.05\r\n\t;\t\"x\"")
             << "Müller\t\t1'000.05|\t;\t\"x\"";
@@ -442,6 +445,7 @@ private slots:
         answerBoxes({"Ja"});
         widget->saveToFile();
         QCOMPARE(readAll(path), bytes);
+        QTRY_COMPARE(notes, QStringList{"<info>Speichern war erfolgreich."});
         QVERIFY(widget->loadFromFile(path, false));
         QCOMPARE(rowsOf(*widget), rows);
     }
