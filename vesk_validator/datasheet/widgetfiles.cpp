@@ -503,6 +503,13 @@ QString Widget::sheetText(const QStringList &titles, bool padRows)
                 continue;
         }
         cells = fitted(raw);
+        // Cells beyond the first row's count are kept up to the last non-empty one: the file
+        // held them, and the view does not show them to be missed.
+        int last = raw.size() - 1;
+        while (last >= columns && raw.at(last).trimmed().isEmpty())
+            --last;
+        for (int c = columns; c <= last; ++c)
+            cells.append(filesOneLineCell(raw.at(c).trimmed()));
         if (!padRows && std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) {
                 return c.isEmpty();
             }))

@@ -426,6 +426,9 @@ private slots:
         QTest::newRow("tree") << "tree.txt"
                               << QByteArray("N\tV\r\nA\t1\r\n\tB\t\r\n\t\t\xe4\t3\r\nC\t4")
                               << "A\t1|\tB\t|\t\tä\t3|C\t4";
+        QTest::newRow("rows longer than the first")
+            << "long.txt" << QByteArray("N\tV\r\na\t1\r\nb\t2\t3\r\nc\t\t\t4")
+            << "a\t1|b\t2\t3|c\t\t\t4";
         QTest::newRow("windows-1252 punctuation")
             << "euro.txt" << QByteArray("N\tV\r\n\x80 5\t\x96\x84x\x93")
             << QString::fromUtf8("\xe2\x82\xac 5\t\xe2\x80\x93\xe2\x80\x9ex\xe2\x80\x9c");
