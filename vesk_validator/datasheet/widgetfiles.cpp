@@ -564,8 +564,23 @@ bool Widget::saveAndReport()
 {
     if (!m_view || !m_view->sheet())
         return false;
+    if (filePathName.isEmpty()) {
+        const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString(), QString());
+        if (!chosen.isEmpty())
+            filePathName = chosen;
+    }
     QString error;
-    if (writeTextFile(filePathName, m_view->sheet()->titles(), true, &error, true)) {
+    // The sheet is saved as tab-separated text, which would leave a CSV file unreadable for the
+    // programs it came from and an XML file unreadable altogether; such a file stays as it is.
+    const QString lowerPath = filePathName.toLower();
+    const bool foreignKind
+        = lowerPath.contains(QLatin1String(".csv")) || lowerPath.contains(QLatin1String(".xml"));
+    if (foreignKind) {
+        error = QStringLiteral("Die Tabelle wird als Text mit Tabulatoren gespeichert; die CSV- "
+                               "oder XML-Datei wäre danach unbrauchbar. Bitte mit «Speichern "
+                               "unter» einen Namen mit der Endung .txt wählen.");
+    } else if (!filePathName.isEmpty()
+               && writeTextFile(filePathName, m_view->sheet()->titles(), true, &error, true)) {
         auto *note = new P5::Message;
         note->setAttribute(Qt::WA_DeleteOnClose);
         note->setButtonTexts(0);

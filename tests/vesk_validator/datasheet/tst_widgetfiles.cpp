@@ -94,7 +94,8 @@ class TestWidgetFiles : public QObject
     QList<WidgetFilesBox> seen; // the modal boxes answered, in order
     QList<QPointer<QTimer>> waiting;
 
-    // Answers the next modal message boxes, one button text each, in order, into `seen`.
+    // Answers the next modal message boxes, one button text each (or "|"-joined alternatives),
+    // in order, into `seen`.
     void answerBoxes(QStringList buttonTexts)
     {
         if (buttonTexts.isEmpty())
@@ -104,7 +105,7 @@ class TestWidgetFiles : public QObject
             seen.append({box->windowTitle(), box->text()});
             answerBoxes(buttonTexts);
             for (QAbstractButton *button : box->buttons()) {
-                if (button->text() == buttonText) {
+                if (buttonText.split(QLatin1Char('|')).contains(button->text())) {
                     button->click();
                     return;
                 }
@@ -519,6 +520,47 @@ private slots:
         QVERIFY2(warning.contains(QStringLiteral("U+03A9")), qPrintable(warning));
         QCOMPARE(readAll(target), QByteArray("alt"));
         QVERIFY(visibleNotes().isEmpty());
+    }
+
+    // The sheet is saved as tab-separated text: a CSV or XML file it came from is not
+    // overwritten with it, nor is one chosen under "save as".
+    void csvAndXmlFilesAreNotOverwritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("csv") << "konto.csv" << QByteArray("Datum;Betrag\r\n2024-03-01;5\r\n");
+        QTest::newRow("xml") << "doc.xml" << QByteArray("<a x=\"1\"><b>t</b></a>");
+    }
+
+    void csvAndXmlFilesAreNotOverwritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = write(name, bytes);
+        QVERIFY(widget->loadFromFile(path, false));
+        answerBoxes({"Ja|OK"}); // "Ja" would be the question before overwriting
+        widget->saveToFile();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.last().title, QStringLiteral("Speichern"));
+        QVERIFY2(seen.last().text.startsWith("Die Datei wurde nicht gespeichert:\n" + path + "\n\n")
+                     && seen.last().text.contains(QStringLiteral("Speichern unter")),
+                 qPrintable(seen.last().text));
+        QCOMPARE(readAll(path), bytes);
+        QVERIFY(visibleNotes().isEmpty());
+
+        const QString other
+            = dir->filePath(QStringLiteral("anderes") + name.mid(name.indexOf('.')));
+        seen.clear();
+        waiting << onNextModal<QFileDialog>([other](QFileDialog *dialog) {
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(other);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answerBoxes({"OK"});
+        widget->saveToFileAs();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(!QFileInfo::exists(other));
+        QCOMPARE(widget->fileName(), path);
     }
 
     // A "save as" that fails keeps the sheet bound to the file it came from, so the next plain
