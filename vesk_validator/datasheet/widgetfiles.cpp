@@ -560,7 +560,7 @@ void Widget::saveToFile()
     saveAndReport();
 }
 
-bool Widget::saveAndReport()
+bool Widget::saveAndReport(bool askOverwrite)
 {
     if (!m_view || !m_view->sheet())
         return false;
@@ -580,7 +580,8 @@ bool Widget::saveAndReport()
                                "oder XML-Datei wäre danach unbrauchbar. Bitte mit «Speichern "
                                "unter» einen Namen mit der Endung .txt wählen.");
     } else if (!filePathName.isEmpty()
-               && writeTextFile(filePathName, m_view->sheet()->titles(), true, &error, true)) {
+               && writeTextFile(filePathName, m_view->sheet()->titles(), true, &error,
+                                askOverwrite)) {
         auto *note = new P5::Message;
         note->setAttribute(Qt::WA_DeleteOnClose);
         note->setButtonTexts(0);
@@ -600,10 +601,11 @@ void Widget::saveToFileAs()
     const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString(), QString());
     if (chosen.isEmpty())
         return;
-    // The sheet stays bound to its file until the new one has really been written.
+    // The sheet stays bound to its file until the new one has really been written. The dialog
+    // has asked before an existing file is replaced; that question is not put twice.
     const QString previous = filePathName;
     filePathName = chosen;
-    if (!saveAndReport())
+    if (!saveAndReport(false))
         filePathName = previous;
 }
 

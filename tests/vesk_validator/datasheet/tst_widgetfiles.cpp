@@ -585,6 +585,23 @@ private slots:
         QVERIFY(visibleNotes().isEmpty());
     }
 
+    // "Save as" onto an existing file: the dialog asks whether to replace it, and only once.
+    void saveAsOverAnExistingFileAsksOnce()
+    {
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("a.txt"), "N\nneu\n"), false));
+        const QString chosen = write(QStringLiteral("alt.txt"), "alt");
+        waiting << onNextModal<QFileDialog>([chosen](QFileDialog *dialog) {
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answerBoxes({"&Yes|Yes|Ja", "Ja"});
+        widget->saveToFileAs();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(readAll(chosen), QByteArray("N\r\nneu"));
+        QCOMPARE(widget->fileName(), chosen);
+    }
+
     // The target takes only part of the text (here: a file size limit, as a full disk would):
     // the old contents stay whole and the save is reported as failed, never as done.
     void targetTakingPartOfTheTextKeepsTheOldFile()
