@@ -29,7 +29,9 @@ TextCoding::Encoding textFileEncodingOf(const QByteArray &bytes, bool forceUtf8)
         return {QByteArrayLiteral("UTF-8"), true};
     if (forceUtf8)
         return {QByteArrayLiteral("UTF-8"), false};
-    return {QByteArrayLiteral("ISO-8859-1"), false};
+    // The 8-bit code page the sheet is saved in: ISO 8859-1 but for "€", "–", "’" and the like,
+    // which it would read as control codes that no save could write back.
+    return TextCoding::Encoding::ansi();
 }
 
 } // namespace

@@ -6,8 +6,9 @@
 namespace DATA {
 
 // The file's text without its byte-order mark, line ends as stored. A mark (UTF-8, UTF-16 or
-// UTF-32, either order) decides the encoding; without one the file is ISO 8859-1, or UTF-8 with
-// forceUtf8. A missing or unreadable file gives the empty text.
+// UTF-32, either order) decides the encoding; without one the file is in the 8-bit code page
+// (Windows-1252, every byte one character), or UTF-8 with forceUtf8. A missing or unreadable file
+// gives the empty text.
 QString readTextFile(const QString &fileName, bool forceUtf8 = false);
 
 // The same, for a caller that must not take a damaged text for the file: false with a German

@@ -146,6 +146,8 @@ bool View::insertRow(int viewRow, QStringList cells, bool before, int *newRow)
     hiddenRows.insert(qBound(0, position, hiddenRows.size()), false);
     placeSortEntry(position, before ? v : v + 1);
     shiftRowKeysForInsert(bookmarks, position);
+    // Marked cells are kept by view row; a tree shows its rows in data order.
+    shiftRowKeysForInsert(markedCells, tree ? position : (before ? v : v + 1));
     return true;
 }
 
@@ -169,6 +171,7 @@ bool View::insertEmptyRow(int row, int offset)
     m_sheet->insertChildRow(p, rowLevel(a), editPadded(QStringList(), n));
     hiddenRows.insert(qBound(0, p + 1, hiddenRows.size()), false);
     shiftRowKeysForInsert(bookmarks, p + 1);
+    shiftRowKeysForInsert(markedCells, p + 1);
     return true;
 }
 
@@ -221,6 +224,7 @@ int View::insertRowsFromText(int viewRow, const QString &text)
         // A pasted row of a sorted view shows at view row `at`, before the row shown there.
         m_sheet->sheetData()->appendRow(row);
         hiddenRows.append(false);
+        shiftRowKeysForInsert(markedCells, at);
         const int added = m_sheet->rowCount() - 1;
         QList<int> *list = m_sheet->sortIndexList(sortColumn);
         const int index = sortAscending.value(sortColumn, false) ? at : list->size() - e - i;
@@ -252,6 +256,7 @@ bool View::deleteRow(int viewRow)
     if (d < hiddenRows.size())
         hiddenRows.removeAt(d);
     shiftRowKeysForRemove(bookmarks, d);
+    shiftRowKeysForRemove(markedCells, viewRow);
     return true;
 }
 
@@ -269,6 +274,7 @@ void View::setChildRows(const QList<QStringList> &rows, int row, bool withPlaceh
         if (row + 1 < hiddenRows.size())
             hiddenRows.removeAt(row + 1);
         shiftRowKeysForRemove(bookmarks, row + 1);
+        shiftRowKeysForRemove(markedCells, row + 1);
     }
     const QString prefix(level + 1, QLatin1Char('\t'));
     const int n = m_sheet->columnCount();
@@ -289,6 +295,7 @@ void View::setChildRows(const QList<QStringList> &rows, int row, bool withPlaceh
         levels.insert(at, level + 1);
         hiddenRows.insert(qBound(0, at, hiddenRows.size()), false);
         shiftRowKeysForInsert(bookmarks, at);
+        shiftRowKeysForInsert(markedCells, at);
         if (withPlaceholders) {
             QStringList placeholder = editPadded(QStringList(), n);
             placeholder[0] = prefix + QStringLiteral("\t ");
@@ -297,6 +304,7 @@ void View::setChildRows(const QList<QStringList> &rows, int row, bool withPlaceh
             levels.insert(at, level + 2);
             hiddenRows.insert(qBound(0, at, hiddenRows.size()), true);
             shiftRowKeysForInsert(bookmarks, at);
+            shiftRowKeysForInsert(markedCells, at);
             ++j;
         }
     }

@@ -111,9 +111,19 @@ int View::sortByColumn(int column)
     const int n = rowCount();
     if (column < 0 || !m_sheet || n < 2 || !sortKinds.contains(column) || isTreeView())
         return c;
+    // Marked cells are kept by view row: they follow their rows into the new order.
+    QMap<int, QList<int>> markedByData;
+    for (auto it = markedCells.cbegin(); it != markedCells.cend(); ++it)
+        markedByData.insert(dataRow(it.key()), it.value());
+    const auto remark = [this, &markedByData, column](int result) {
+        markedCells.clear();
+        for (auto it = markedByData.cbegin(); it != markedByData.cend(); ++it)
+            markedCells.insert(viewRowOfDataRow(it.key(), column), it.value());
+        return result;
+    };
     if (column == sortColumn && sortAscending.contains(column)) {
         buildSortIndex(column, !sortAscending.value(column));
-        return c < 0 ? c : n - 1 - c;
+        return remark(c < 0 ? c : n - 1 - c);
     }
     int d = c;
     if (sortColumn >= 0) {
@@ -123,7 +133,7 @@ int View::sortByColumn(int column)
     }
     buildSortIndex(column, true);
     const QList<int> *list = m_sheet->sortIndexList(column);
-    return list ? list->indexOf(d) : d;
+    return remark(list ? list->indexOf(d) : d);
 }
 
 void View::applyColumnDefs(bool sortable)

@@ -56,6 +56,9 @@ Widget::Widget(QWidget *parent) : QFrame(parent)
 Widget::~Widget()
 {
     widgetRegistry().removeAll(this);
+    // A row cut a moment ago has not reached the system clipboard yet; it must not go with us.
+    if (clipboardTimer && clipboardTimer->isActive())
+        setTextToClipboard();
     delete childRowDatabase;
     delete droppedData;
     qDeleteAll(panes);

@@ -463,6 +463,9 @@ private:
     void showSheetFromTop();
     void reportLoadFailure(const QString &path, const QString &reason);
     void exportTo(const QString &filePathName, const QString &extension);
+    // saveToFile with its note or warning; true when the file was written. askOverwrite false
+    // when the save dialog has already asked.
+    bool saveAndReport(bool askOverwrite = true);
     // Find, bookmarks and history (widgetfind.cpp).
     int searchColumnByKind(const QString &text, int col) const;
     bool takeSearchTextFromBox();

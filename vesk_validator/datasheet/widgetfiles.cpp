@@ -34,24 +34,62 @@ namespace {
 // Titles of the two columns of an XML file shown as a tree.
 const QString kFilesXmlTitleLine = QStringLiteral("Bezeichnung\tText\n");
 
-// A CSV cell without its enclosing pair of double quotes, and a date yyyy-MM-dd as dd.MM.yyyy.
+// A date yyyy-MM-dd of a CSV cell as dd.MM.yyyy.
 QString filesCsvCell(QString cell)
 {
-    if (cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
-        cell = cell.mid(1, cell.size() - 2);
-    else if (cell == QLatin1String("\""))
-        cell.clear();
     if (cell.size() == 10 && cell.at(4) == QLatin1Char('-') && cell.at(7) == QLatin1Char('-'))
         cell = cell.mid(8, 2) + QLatin1Char('.') + cell.mid(5, 2) + QLatin1Char('.') + cell.left(4);
     return cell;
 }
 
+// One CSV line split at the semicolons (and tabs) outside double quotes. A field that starts with
+// a quote runs to its closing quote, "" inside standing for one quote, and keeps what follows up
+// to the next separator; a tab inside the quotes becomes a blank, since it would split the cell
+// in the sheet. A quote not closed within the line is an ordinary character.
+QStringList filesCsvSplitLine(const QString &line)
+{
+    QStringList cells;
+    const int n = line.size();
+    int i = 0;
+    for (;;) {
+        QString cell;
+        if (i < n && line.at(i) == QLatin1Char('"')) {
+            QString inner;
+            int j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                const QChar c = line.at(j++);
+                if (c == QLatin1Char('"')) {
+                    if (j < n && line.at(j) == QLatin1Char('"')) {
+                        ++j;
+                    } else {
+                        closed = true;
+                        break;
+                    }
+                }
+                inner += c == QLatin1Char('\t') ? QLatin1Char(' ') : c;
+            }
+            if (closed) {
+                cell = inner;
+                i = j;
+            }
+        }
+        int end = i;
+        while (end < n && line.at(end) != QLatin1Char(';') && line.at(end) != QLatin1Char('\t'))
+            ++end;
+        cell += line.midRef(i, end - i);
+        i = end;
+        cells.append(cell);
+        if (i >= n)
+            return cells;
+        ++i;
+    }
+}
+
 // Semicolon CSV as sheet text. The line with the most cells among the first twenty is put in
-// front as the title line (as read); it also stays a data row. Quotes are not parsed: a
-// semicolon between quotes separates cells too.
+// front as the title line (its quotes removed, its dates as read); it also stays a data row.
 QString filesCsvToSheetText(QString text)
 {
-    text.replace(QLatin1Char(';'), QLatin1Char('\t'));
     if (text.contains(QLatin1Char('\n')))
         text.remove(QLatin1Char('\r'));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -61,12 +99,13 @@ QString filesCsvToSheetText(QString text)
     QList<QStringList> cells;
     cells.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        cells.append(lines.at(i).split(QLatin1Char('\t')));
+        cells.append(filesCsvSplitLine(lines.at(i)));
         if (i < 20 && cells.last().size() > mostCells) {
             mostCells = cells.last().size();
             titleLine = i;
         }
     }
+    const QString title = cells.at(titleLine).join(QLatin1Char('\t'));
     QStringList out;
     out.reserve(lines.size());
     for (QStringList &line : cells) {
@@ -74,7 +113,7 @@ QString filesCsvToSheetText(QString text)
             cell = filesCsvCell(cell);
         out.append(line.join(QLatin1Char('\t')));
     }
-    return lines.at(titleLine) + QLatin1Char('\n') + out.join(QLatin1Char('\n'));
+    return title + QLatin1Char('\n') + out.join(QLatin1Char('\n'));
 }
 
 // Horizontal cell code of a column by its first 200 values: right (3) as soon as one is a number
@@ -160,6 +199,26 @@ QString filesHtmlAnsiSafe(const QString &text)
             out += character;
     }
     return out;
+}
+
+// A cell as it can stand in one line of the text file: a tab or line break inside it (a pasted
+// text, rows handed over by the caller) would split the row on loading, so it becomes a blank.
+QString filesOneLineCell(QString cell)
+{
+    cell.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : cell) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return cell;
+}
+
+int filesLeadingTabs(const QString &cell)
+{
+    int n = 0;
+    while (n < cell.size() && cell.at(n) == QLatin1Char('\t'))
+        ++n;
+    return n;
 }
 
 class FilesWaitCursor
@@ -419,9 +478,10 @@ QString Widget::sheetText(const QStringList &titles, bool padRows)
             cells.append(QString());
         cells = cells.mid(0, columns);
         for (QString &cell : cells)
-            cell = cell.trimmed();
+            cell = filesOneLineCell(cell.trimmed());
         return cells;
     };
+    const bool tree = m_view->isTreeView();
     QStringList lines;
     QStringList titleCells;
     if (!titles.isEmpty()) {
@@ -443,10 +503,20 @@ QString Widget::sheetText(const QStringList &titles, bool padRows)
                 continue;
         }
         cells = fitted(raw);
+        // Cells beyond the first row's count are kept up to the last non-empty one: the file
+        // held them, and the view does not show them to be missed.
+        int last = raw.size() - 1;
+        while (last >= columns && raw.at(last).trimmed().isEmpty())
+            --last;
+        for (int c = columns; c <= last; ++c)
+            cells.append(filesOneLineCell(raw.at(c).trimmed()));
         if (!padRows && std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) {
                 return c.isEmpty();
             }))
             continue;
+        // A tree row keeps its level as leading tabs, so the file loads back as the same tree.
+        if (tree && !raw.isEmpty())
+            cells[0].prepend(QString(filesLeadingTabs(raw.first()), QLatin1Char('\t')));
         lines.append(cells.join(QLatin1Char('\t')));
     }
     return lines.join(QStringLiteral("\r\n"));
@@ -487,21 +557,43 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
 
 void Widget::saveToFile()
 {
+    saveAndReport();
+}
+
+bool Widget::saveAndReport(bool askOverwrite)
+{
     if (!m_view || !m_view->sheet())
-        return;
+        return false;
+    if (filePathName.isEmpty()) {
+        const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString(), QString());
+        if (!chosen.isEmpty())
+            filePathName = chosen;
+    }
     QString error;
-    if (writeTextFile(filePathName, m_view->sheet()->titles(), true, &error, true)) {
+    // The sheet is saved as tab-separated text, which would leave a CSV file unreadable for the
+    // programs it came from and an XML file unreadable altogether; such a file stays as it is.
+    const QString lowerPath = filePathName.toLower();
+    const bool foreignKind
+        = lowerPath.contains(QLatin1String(".csv")) || lowerPath.contains(QLatin1String(".xml"));
+    if (foreignKind) {
+        error = QStringLiteral("Die Tabelle wird als Text mit Tabulatoren gespeichert; die CSV- "
+                               "oder XML-Datei wäre danach unbrauchbar. Bitte mit «Speichern "
+                               "unter» einen Namen mit der Endung .txt wählen.");
+    } else if (!filePathName.isEmpty()
+               && writeTextFile(filePathName, m_view->sheet()->titles(), true, &error,
+                                askOverwrite)) {
         auto *note = new P5::Message;
         note->setAttribute(Qt::WA_DeleteOnClose);
         note->setButtonTexts(0);
         note->parseTags(QStringLiteral("<info>Speichern war erfolgreich."));
         note->show(2000);
-        return;
+        return true;
     }
     QMessageBox::warning(this, QStringLiteral("Speichern"),
                          QStringLiteral("Die Datei wurde nicht gespeichert:\n") + filePathName
                              + QStringLiteral("\n\n") + error,
                          QMessageBox::Ok);
+    return false;
 }
 
 void Widget::saveToFileAs()
@@ -509,8 +601,12 @@ void Widget::saveToFileAs()
     const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString(), QString());
     if (chosen.isEmpty())
         return;
+    // The sheet stays bound to its file until the new one has really been written. The dialog
+    // has asked before an existing file is replaced; that question is not put twice.
+    const QString previous = filePathName;
     filePathName = chosen;
-    saveToFile();
+    if (!saveAndReport(false))
+        filePathName = previous;
 }
 
 // --- HTML export -----------------------------------------------------------------------------
@@ -540,18 +636,20 @@ bool Widget::writeHtmlTable(QString path, const QString &extension, bool withTit
                : code == 4 ? QStringLiteral("center")
                            : QStringLiteral("left");
     };
+    // Titles, values and the window title are escaped: the office program would take a "<" or
+    // "&" of a cell for markup and drop the text behind it.
     const QString span = QString::number(columns.size());
     QString html = QStringLiteral("<table border=1 cellspacing=0 cellpadding = 3>");
     html += QStringLiteral("<tr><td align=left colspan=") + span + QStringLiteral("><b>")
-            + windowTitle() + QStringLiteral("</b></td></tr>");
+            + windowTitle().toHtmlEscaped() + QStringLiteral("</b></td></tr>");
     html += QStringLiteral("<tr><td align=left colspan=") + span + QStringLiteral("><b>")
             + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
             + QStringLiteral("</b></td></tr>");
     if (withTitles) {
         html += QStringLiteral("<tr>");
         for (int c : qAsConst(columns))
-            html += QStringLiteral("<td align=") + align(c) + QLatin1Char('>') + titles.at(c)
-                    + QStringLiteral("</td>");
+            html += QStringLiteral("<td align=") + align(c) + QLatin1Char('>')
+                    + titles.at(c).toHtmlEscaped() + QStringLiteral("</td>");
         html += QStringLiteral("</tr>");
     }
     const int rows = m_view->rowCount();
@@ -561,7 +659,8 @@ bool Widget::writeHtmlTable(QString path, const QString &extension, bool withTit
         html += QStringLiteral("<tr>");
         for (int c : qAsConst(columns))
             html += QStringLiteral("<td align=") + align(c) + QLatin1Char('>')
-                    + m_view->cellValue(r, c, true).trimmed() + QStringLiteral("</td>");
+                    + m_view->cellValue(r, c, true).trimmed().toHtmlEscaped()
+                    + QStringLiteral("</td>");
         if (r < rows - 1)
             html += QStringLiteral("</tr>");
     }

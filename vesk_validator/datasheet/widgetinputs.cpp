@@ -57,6 +57,38 @@ QString inputsUpSteps(int count)
     return QStringLiteral("../").repeated(count);
 }
 
+// The input dialogs live on the heap as children of the editor. When the editor goes while one
+// is open (its sheet deleted by the host), the dialog goes with it; a dialog on the stack would
+// then be deleted a second time. After exec() the caller touches neither when the editor is gone.
+template <class Dialog> int inputsExec(Dialog *dialog, const QPointer<CellEditor> &editor)
+{
+    const int result = dialog->exec();
+    return editor ? result : -1;
+}
+
+// A file (or folder) chosen in a file dialog of the editor; empty when cancelled. *gone tells
+// that the editor was deleted while the dialog was open.
+QString inputsAskPath(CellEditor *editor, const QString &caption, const QString &start, bool folder,
+                      bool *gone)
+{
+    const QPointer<CellEditor> guard(editor);
+    auto *dialog = new QFileDialog(editor, caption, start,
+                                   folder ? QString() : QStringLiteral("Dateien (*)"));
+    if (folder) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    } else {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    const int result = inputsExec(dialog, guard);
+    *gone = result < 0;
+    if (*gone)
+        return QString();
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    return result == QDialog::Accepted ? chosen.value(0) : QString();
+}
+
 } // namespace
 
 QString dateText(const QDate &date)
@@ -118,24 +150,31 @@ void CellEditor::controlDate()
 
 void CellEditor::setInputDate()
 {
-    P5::CalendarDialog dialog(this);
+    const QPointer<CellEditor> guard(this);
+    auto *dialog = new P5::CalendarDialog(this);
     const QString text = toPlainText().trimmed();
     QDate date = text.length() == 8 && !text.contains(QLatin1Char('.'))
                      ? QDate::fromString(text, QStringLiteral("yyyyMMdd"))
                      : QDate::fromString(completeDateText(text), QStringLiteral("dd.MM.yyyy"));
     if (!date.isValid())
         date = QDate::currentDate();
-    dialog.calendar()->setDate(date);
-    if (dialog.exec() == 1)
+    dialog->calendar()->setDate(date);
+    const int result = inputsExec(dialog, guard);
+    if (result < 0)
+        return;
+    delete dialog;
+    if (result == 1)
         setWholeText(P5::CalendarDialog::chosenDate.toString(QStringLiteral("dd.MM.yyyy")));
     showAfterInput();
 }
 
 void CellEditor::setInputFile()
 {
-    const QString chosen
-        = QFileDialog::getOpenFileName(this, QStringLiteral("Datei mit Pfad zum Einfügen holen"),
-                                       toPlainText(), QStringLiteral("Dateien (*)"));
+    bool gone = false;
+    const QString chosen = inputsAskPath(this, QStringLiteral("Datei mit Pfad zum Einfügen holen"),
+                                         toPlainText(), false, &gone);
+    if (gone)
+        return;
     if (!chosen.isEmpty())
         setWholeText(chosen);
     showAfterInput();
@@ -144,22 +183,29 @@ void CellEditor::setInputFile()
 void CellEditor::setInputDir()
 {
     const QString start = toPlainText().trimmed().isEmpty() ? QDir::currentPath() : toPlainText();
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Verzeichnis mit Pfad zum Einfügen holen"), start,
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    bool gone = false;
+    const QString chosen = inputsAskPath(
+        this, QStringLiteral("Verzeichnis mit Pfad zum Einfügen holen"), start, true, &gone);
+    if (gone)
+        return;
     if (!chosen.isEmpty())
         setWholeText(chosen);
     showAfterInput();
 }
 
-// Paths are compared by whole components: a folder "/a/prog2" is not inside "/a/prog".
+// Paths are compared by whole components: a folder "/a/prog2" is not inside "/a/prog". A
+// cancelled dialog leaves the text and brings the editor back, as the other inputs do.
 void CellEditor::setInputFileRel()
 {
-    const QString chosen
-        = QFileDialog::getOpenFileName(this, QStringLiteral("Datei mit Pfad zum Einfügen holen"),
-                                       toPlainText(), QStringLiteral("Dateien (*)"));
-    if (chosen.isEmpty())
+    bool gone = false;
+    const QString chosen = inputsAskPath(this, QStringLiteral("Datei mit Pfad zum Einfügen holen"),
+                                         toPlainText(), false, &gone);
+    if (gone)
         return;
+    if (chosen.isEmpty()) {
+        showAfterInput();
+        return;
+    }
     const QString current = QDir::currentPath();
     const QFileInfo info(chosen);
     const QString folder = info.absolutePath();
@@ -183,11 +229,15 @@ void CellEditor::setInputDirRel()
     const QString text = toPlainText();
     const QString start
         = QDir(text.trimmed().isEmpty() ? QDir::currentPath() : text).absolutePath();
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Verzeichnis mit Pfad zum Einfügen holen"), start,
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (chosen.isEmpty())
+    bool gone = false;
+    const QString chosen = inputsAskPath(
+        this, QStringLiteral("Verzeichnis mit Pfad zum Einfügen holen"), start, true, &gone);
+    if (gone)
         return;
+    if (chosen.isEmpty()) {
+        showAfterInput();
+        return;
+    }
     const QString current = QDir::currentPath();
     const QString folder = QDir(chosen).absolutePath();
     const QStringList c = inputsComponents(current);
@@ -208,7 +258,14 @@ void CellEditor::setInputColor()
 {
     QColor color;
     color.setNamedColor(toPlainText());
-    const QColor chosen = QColorDialog::getColor(color, this, QString());
+    const QPointer<CellEditor> guard(this);
+    auto *dialog = new QColorDialog(this);
+    dialog->setCurrentColor(color);
+    const int result = inputsExec(dialog, guard);
+    if (result < 0)
+        return;
+    const QColor chosen = result == QDialog::Accepted ? dialog->selectedColor() : QColor();
+    delete dialog;
     if (chosen.isValid())
         setWholeText(chosen.name());
     showAfterInput();
@@ -218,9 +275,15 @@ void CellEditor::setInputFont()
 {
     QFont font;
     font.fromString(toPlainText());
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, this, QString());
-    if (ok)
+    const QPointer<CellEditor> guard(this);
+    auto *dialog = new QFontDialog(this);
+    dialog->setCurrentFont(font);
+    const int result = inputsExec(dialog, guard);
+    if (result < 0)
+        return;
+    const QFont chosen = dialog->selectedFont();
+    delete dialog;
+    if (result == QDialog::Accepted)
         setWholeText(chosen.toString());
     showAfterInput();
 }

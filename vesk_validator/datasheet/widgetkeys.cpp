@@ -179,6 +179,9 @@ void Widget::pasteRows(int row)
 {
     if (!m_view || !m_view->sheet())
         return;
+    // A row copied or cut a moment ago is what the user pastes, not the clipboard's older text.
+    if (clipboardTimer && clipboardTimer->isActive())
+        setTextToClipboard();
     closeEditorBeforeRowChange();
     const int n = m_view->insertRowsFromClipboard(row);
     if (n <= 0)

@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 
 namespace DATA {
@@ -148,8 +149,10 @@ void Widget::mousePressEvent(QMouseEvent *event)
         emit leftMousePressed(this, m_view, row, col, level);
         emit leftMousePressed(this, m_view, row, col, level, hit);
     }
+    // A drag carries the current row, so it starts only where the press made a row current:
+    // not on the title row, the strips or below the rows, where another row is current.
     if (dragEnabled)
-        pressPosition = pos;
+        pressPosition = row >= 0 && col >= 0 && m_view->currentRow() == row ? pos : QPoint(-1, -1);
 }
 
 void Widget::mouseMoveEvent(QMouseEvent *event)
@@ -311,10 +314,20 @@ void Widget::dragDivider(const QPoint &s, const SplitView *corner)
 void Widget::dropRowOnWidget(const QPoint &globalPos)
 {
     mousePressed = false;
+    setCursor(Qt::ArrowCursor);
     const int row = m_view->currentRow();
+    if (row < 0)
+        return;
     const int sourceLevel = m_view->isTreeView() ? m_view->rowLevel(row) : -1;
-    for (Widget *w : liveWidgets()) {
-        if (!w->dropTargetEnabled || !w->m_view)
+    // A receiver may close sheets, this one too.
+    const QPointer<Widget> self(this);
+    QList<QPointer<Widget>> targets;
+    for (Widget *w : liveWidgets())
+        targets.append(w);
+    for (const QPointer<Widget> &w : qAsConst(targets)) {
+        if (!self)
+            return;
+        if (!w || !w->dropTargetEnabled || !w->m_view)
             continue;
         if (!w->rect().contains(w->mapFromGlobal(globalPos)))
             continue;
@@ -327,10 +340,11 @@ void Widget::dropRowOnWidget(const QPoint &globalPos)
         const int targetLevel = w->m_view->isTreeView() ? w->m_view->rowLevel(dropRow) : -1;
         if (!w->m_dropLevels.isEmpty() && !w->m_dropLevels.contains(targetLevel))
             continue;
+        if (w == this && dropRow == row)
+            continue; // let go over itself: the row has not moved
         emit droppedWidgetToWidget(this, row, m_view->currentColumn(), sourceLevel, w, dropRow,
                                    dropCol, targetLevel);
     }
-    setCursor(Qt::ArrowCursor);
 }
 
 void Widget::mouseReleaseEvent(QMouseEvent *event)

@@ -292,8 +292,12 @@ bool Widget::copyRow(int row)
 {
     if (!m_view || !m_view->copyRowText(m_view->dataRow(row)))
         return false;
-    if (cutToClipboard)
+    if (cutToClipboard) {
         ensureTimer(clipboardTimer, 250, SLOT(setTextToClipboard()));
+        // Whatever reaches the clipboard before the hand-over is newer and stays there.
+        connect(QApplication::clipboard(), &QClipboard::dataChanged, clipboardTimer, &QTimer::stop,
+                Qt::UniqueConnection);
+    }
     return true;
 }
 

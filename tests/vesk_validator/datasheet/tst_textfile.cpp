@@ -1,4 +1,4 @@
-// DATA::readTextFile: byte-order marks, the ISO 8859-1 default, forced UTF-8, short files, and
+// DATA::readTextFile: byte-order marks, the 8-bit code page default, forced UTF-8, short files, and
 // the reporting reader's refusal of damaged files.
 #include "testregistry.h"
 #include "textfile.h"
@@ -49,6 +49,11 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << false << QString();
         QTest::newRow("no mark: latin-1")
             << QByteArray("a\xc3\xa4") << false << QString::fromLatin1("a\xc3\xa4");
+        // The 8-bit code page of the saved files: its punctuation, and bytes it leaves unassigned
+        // as they are.
+        QTest::newRow("no mark: windows-1252")
+            << QByteArray("\x80 \x96\x92\x81") << false
+            << QString::fromUtf8("\xe2\x82\xac \xe2\x80\x93\xe2\x80\x99\xc2\x81");
         QTest::newRow("no mark, forced utf-8")
             << QByteArray("a\xc3\xa4") << true << QString("a" + ae);
         QTest::newRow("mark beats forced utf-8") << QByteArray("\xff\xfe"

@@ -12,6 +12,8 @@
 #include "widget.h"
 
 #include <QDate>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -92,7 +94,8 @@ class TestWidgetFiles : public QObject
     QList<WidgetFilesBox> seen; // the modal boxes answered, in order
     QList<QPointer<QTimer>> waiting;
 
-    // Answers the next modal message boxes, one button text each, in order, into `seen`.
+    // Answers the next modal message boxes, one button text each (or "|"-joined alternatives),
+    // in order, into `seen`.
     void answerBoxes(QStringList buttonTexts)
     {
         if (buttonTexts.isEmpty())
@@ -102,7 +105,7 @@ class TestWidgetFiles : public QObject
             seen.append({box->windowTitle(), box->text()});
             answerBoxes(buttonTexts);
             for (QAbstractButton *button : box->buttons()) {
-                if (button->text() == buttonText) {
+                if (buttonText.split(QLatin1Char('|')).contains(button->text())) {
                     button->click();
                     return;
                 }
@@ -199,10 +202,10 @@ private slots:
             << QByteArray("Konto;12345\r\nDatum;Text;Betrag\r\n2024-03-01;Miete;-1200.00\r\n")
             << false << QStringList{"Datum", "Text", "Betrag"}
             << "Konto\t12345\t|Datum\tText\tBetrag|01.03.2024\tMiete\t-1200.00" << 0 << "44 34 24";
+        // A quoted field keeps its semicolon; a quote never closed stays a character.
         QTest::newRow("csv quotes and a semicolon inside them")
             << "q.csv" << QByteArray("A;B;C;D\n\"x;y\";\"\"\"\";\"\n") << false
-            << QStringList{"A", "B", "C", "D"} << "A\tB\tC\tD|\"x\ty\"\t\"\"\t" << 0
-            << "24 24 24 44";
+            << QStringList{"A", "B", "C", "D"} << "A\tB\tC\tD|x;y\t\"\t\"\t" << 0 << "24 44 44 44";
         QTest::newRow("bank titles, last rule wins")
             << "bank.txt" << QByteArray("Valutadatum\tSaldo per Datum\nabc\tx\n") << false
             << QStringList{"Valutadatum", "Saldo per Datum"} << "abc\tx" << 0 << "44 34";
@@ -383,8 +386,18 @@ private slots:
         // The repeated CSV title row is left out; dates stay as shown.
         QTest::newRow("csv") << "konto.csv" << QByteArray("Datum;Text\n2024-03-01; Miete \n")
                              << QByteArray("Datum\tText\r\n01.03.2024\tMiete");
-        QTest::newRow("tree saved flat") << "tree.txt" << QByteArray("N\tV\nA\t1\n\tB\t2\n")
-                                         << QByteArray("N\tV\r\nA\t1\r\nB\t2");
+        QTest::newRow("tree keeps its levels")
+            << "tree.txt" << QByteArray("N\tV\nA\t1\n\tB\t2\n\t\tC\t\nD\t4\n")
+            << QByteArray("N\tV\r\nA\t1\r\n\tB\t2\r\n\t\tC\t\r\nD\t4");
+        // Quoted titles and fields, a semicolon and doubled quotes inside, an empty field and a
+        // last line without line end.
+        QTest::newRow("csv with quotes")
+            << "bank.csv"
+            << QByteArray("\"Datum\";\"Name\";\"Betrag\";\"Notiz\"\r\n\"2024-03-01\";\"M\xfcller; "
+                          "Hans\";\"1'200.05\";\"\"\r\n2024-03-02;\"Er sagt \"\"Ja\"\"\";-0.05;x")
+            << QByteArray(
+                   "Datum\tName\tBetrag\tNotiz\r\n01.03.2024\tM\xfcller; Hans\t1'200.05\t\r\n"
+                   "02.03.2024\tEr sagt \"Ja\"\t-0.05\tx");
         QTest::newRow("latin-1 characters")
             << "ae.txt" << QByteArray("N\n\xe4\xe9\n") << QByteArray("N\r\n\xe4\xe9");
     }
@@ -402,6 +415,55 @@ private slots:
         QCOMPARE(readAll(target), saved);
         QCOMPARE(visibleNotes(), QStringList{"<info>Speichern war erfolgreich."});
         QTRY_COMPARE(notes, QStringList{"<info>Speichern war erfolgreich."});
+    }
+
+    // What was saved loads back as the same rows: a file in the saved form comes out byte for
+    // byte, and a tab or line break inside a cell does not split its row.
+    void savedFileLoadsBackAsTheSameRows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("tree") << "tree.txt"
+                              << QByteArray("N\tV\r\nA\t1\r\n\tB\t\r\n\t\t\xe4\t3\r\nC\t4")
+                              << "A\t1|\tB\t|\t\tä\t3|C\t4";
+        QTest::newRow("rows longer than the first")
+            << "long.txt" << QByteArray("N\tV\r\na\t1\r\nb\t2\t3\r\nc\t\t\t4")
+            << "a\t1|b\t2\t3|c\t\t\t4";
+        QTest::newRow("windows-1252 punctuation")
+            << "euro.txt" << QByteArray("N\tV\r\n\x80 5\t\x96\x84x\x93")
+            << QString::fromUtf8("\xe2\x82\xac 5\t\xe2\x80\x93\xe2\x80\x9ex\xe2\x80\x9c");
+        QTest::newRow("flat latin-1")
+            << "flat.txt" << QByteArray("N\tV\tW\r\nM\xfcller\t\t1'000.05\r\n\t;\t\"x\"")
+            << "Müller\t\t1'000.05|\t;\t\"x\"";
+    }
+
+    void savedFileLoadsBackAsTheSameRows()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, rows);
+        const QString path = write(name, bytes);
+        QVERIFY(widget->loadFromFile(path, false));
+        QCOMPARE(rowsOf(*widget), rows);
+        answerBoxes({"Ja"});
+        widget->saveToFile();
+        QCOMPARE(readAll(path), bytes);
+        QTRY_COMPARE(notes, QStringList{"<info>Speichern war erfolgreich."});
+        QVERIFY(widget->loadFromFile(path, false));
+        QCOMPARE(rowsOf(*widget), rows);
+    }
+
+    void cellBreaksDoNotSplitTheSavedRow()
+    {
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("a.txt"), "N\tV\nx\t1\n"), false));
+        widget->setRows({{"N", "V"}, {"a\r\nb", "1"}, {"c\td", "2\r3"}, {"e\nf", "4"}}, -1, true);
+        const QString target = dir->filePath(QStringLiteral("saved.txt"));
+        widget->setFilePathName(target);
+        widget->saveToFile();
+        QCOMPARE(readAll(target), QByteArray("N\tV\r\na b\t1\r\nc d\t2 3\r\ne f\t4"));
+        QVERIFY(widget->loadFromFile(target, false));
+        QCOMPARE(rowsOf(*widget), QStringLiteral("a b\t1|c d\t2 3|e f\t4"));
     }
 
     void savesHiddenAndSortedRowsInSheetOrder()
@@ -458,6 +520,86 @@ private slots:
         QVERIFY2(warning.contains(QStringLiteral("U+03A9")), qPrintable(warning));
         QCOMPARE(readAll(target), QByteArray("alt"));
         QVERIFY(visibleNotes().isEmpty());
+    }
+
+    // The sheet is saved as tab-separated text: a CSV or XML file it came from is not
+    // overwritten with it, nor is one chosen under "save as".
+    void csvAndXmlFilesAreNotOverwritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("csv") << "konto.csv" << QByteArray("Datum;Betrag\r\n2024-03-01;5\r\n");
+        QTest::newRow("xml") << "doc.xml" << QByteArray("<a x=\"1\"><b>t</b></a>");
+    }
+
+    void csvAndXmlFilesAreNotOverwritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = write(name, bytes);
+        QVERIFY(widget->loadFromFile(path, false));
+        answerBoxes({"Ja|OK"}); // "Ja" would be the question before overwriting
+        widget->saveToFile();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.last().title, QStringLiteral("Speichern"));
+        QVERIFY2(seen.last().text.startsWith("Die Datei wurde nicht gespeichert:\n" + path + "\n\n")
+                     && seen.last().text.contains(QStringLiteral("Speichern unter")),
+                 qPrintable(seen.last().text));
+        QCOMPARE(readAll(path), bytes);
+        QVERIFY(visibleNotes().isEmpty());
+
+        const QString other
+            = dir->filePath(QStringLiteral("anderes") + name.mid(name.indexOf('.')));
+        seen.clear();
+        waiting << onNextModal<QFileDialog>([other](QFileDialog *dialog) {
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(other);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answerBoxes({"OK"});
+        widget->saveToFileAs();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(!QFileInfo::exists(other));
+        QCOMPARE(widget->fileName(), path);
+    }
+
+    // A "save as" that fails keeps the sheet bound to the file it came from, so the next plain
+    // save does not go to a name that never got the data.
+    void failedSaveAsKeepsThePath()
+    {
+        const QString path = write(QStringLiteral("w.txt"), "\xef\xbb\xbfN\nOhm \xce\xa9\n");
+        QVERIFY(widget->loadFromFile(path, false));
+        const QString chosen = dir->filePath(QStringLiteral("neu.txt"));
+        waiting << onNextModal<QFileDialog>([chosen](QFileDialog *dialog) {
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answerBoxes({"OK"});
+        widget->saveToFileAs();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().text.startsWith("Die Datei wurde nicht gespeichert:\n" + chosen),
+                 qPrintable(seen.first().text));
+        QVERIFY(!QFileInfo::exists(chosen));
+        QCOMPARE(widget->fileName(), path);
+        QVERIFY(visibleNotes().isEmpty());
+    }
+
+    // "Save as" onto an existing file: the dialog asks whether to replace it, and only once.
+    void saveAsOverAnExistingFileAsksOnce()
+    {
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("a.txt"), "N\nneu\n"), false));
+        const QString chosen = write(QStringLiteral("alt.txt"), "alt");
+        waiting << onNextModal<QFileDialog>([chosen](QFileDialog *dialog) {
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answerBoxes({"&Yes|Yes|Ja", "Ja"});
+        widget->saveToFileAs();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(readAll(chosen), QByteArray("N\r\nneu"));
+        QCOMPARE(widget->fileName(), chosen);
     }
 
     // The target takes only part of the text (here: a file size limit, as a full disk would):
@@ -533,8 +675,10 @@ private slots:
     {
         const QString path
             = write(QStringLiteral("konto.txt"),
-                    "Name\tHidden\tWert\nb\tx\t2\na<b\ty\t1\nc\tz\t3\nd \tw\t\xce\xa9\n");
-        // The last row has no mark: Ω reads as two 8-bit characters; give it one through UTF-8.
+                    "Name\tHidden\tWert & \"Co\"\nb\tx\t2\na<b\ty\t1\nc\tz\t3\nd & <e> "
+                    "\tw\t\xce\xa9\n");
+        // Markup characters of titles and values arrive escaped. The last row has no mark: Ω reads
+        // as two 8-bit characters; give it one through UTF-8.
         QVERIFY(widget->loadFromFile(path, true));
         widget->setColumnHidden(1, true);
         widget->sortCol(0);            // a<b, b, c, d
@@ -546,10 +690,11 @@ private slots:
             = "<table border=1 cellspacing=0 cellpadding = 3><tr><td align=left colspan=2><b>"
               + path.toLatin1() + "</b></td></tr><tr><td align=left colspan=2><b>"
               + today.toLatin1()
-              + "</b></td></tr><tr><td align=left>Name</td><td align=right>Wert</td></tr>"
-                "<tr><td align=left>a<b</td><td align=right>1</td></tr>"
+              + "</b></td></tr><tr><td align=left>Name</td>"
+                "<td align=right>Wert &amp; &quot;Co&quot;</td></tr>"
+                "<tr><td align=left>a&lt;b</td><td align=right>1</td></tr>"
                 "<tr><td align=left>b</td><td align=right>2</td></tr>"
-                "<tr><td align=left>d</td><td align=right>&#937;</td></table>";
+                "<tr><td align=left>d &amp; &lt;e&gt;</td><td align=right>&#937;</td></table>";
         QCOMPARE(readAll(first), expected);
         QCOMPARE(desktop.calls.size(), 1);
         QCOMPARE(desktop.calls.first().target, QDir::toNativeSeparators(first));

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -229,6 +230,66 @@ private slots:
         QCOMPARE(clicked.count(), 1);
         QTest::mouseRelease(&box, Qt::LeftButton);
         box.hidePopup();
+    }
+
+    // Every input dialog, closed without a choice or outlived by its sheet.
+    void inputDialogs_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("date") << int(TypeDate) << "05.03.2024";
+        QTest::newRow("birth") << int(TypeBirth) << "05.03.1950";
+        QTest::newRow("file") << int(TypeFile) << "/tmp/a.txt";
+        QTest::newRow("folder") << int(TypeDir) << "/tmp";
+        QTest::newRow("relative file") << int(TypeFileRel) << "a.txt";
+        QTest::newRow("relative folder") << int(TypeDirRel) << "sub";
+        QTest::newRow("colour") << int(TypeColor) << "#00ff00";
+        QTest::newRow("font") << int(TypeFont) << QFont(QStringLiteral("Sans"), 13).toString();
+    }
+
+    // Cancelled, the dialog leaves the cell as it was and the editor open for typing on.
+    void cancelledInputDialogKeepsTheEditor_data() { inputDialogs_data(); }
+    void cancelledInputDialogKeepsTheEditor()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        InputsFixture f(type, text);
+        CellEditor *editor = f.open();
+        QVERIFY(editor);
+        bool asked = false;
+        answerModal([&asked](QWidget *modal) {
+            asked = true;
+            QMetaObject::invokeMethod(modal, "reject");
+        });
+        editor->openInputHelper(type);
+        QVERIFY(asked);
+        QCOMPARE(f.view.cellValue(0, 1, false), text);
+        QCOMPARE(editor->toPlainText(), text);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->window()->focusWidget(), editor);
+    }
+
+    // The sheet deleted while a dialog of its editor is open (its window closed by the host):
+    // the dialog goes with the editor, nothing touches either afterwards.
+    void widgetDeletedWhileAnInputDialogIsOpen_data() { inputDialogs_data(); }
+    void widgetDeletedWhileAnInputDialogIsOpen()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        InputsFixture f(type, text);
+        QPointer<CellEditor> editor = f.open();
+        QVERIFY(editor);
+        QPointer<QWidget> dialog;
+        QPointer<Widget> sheetWidget = f.widget;
+        answerModal([sheetWidget, &dialog](QWidget *modal) {
+            dialog = modal;
+            delete sheetWidget.data();
+        });
+        editor->openInputHelper(type);
+        QVERIFY(f.widget.isNull());
+        QVERIFY(editor.isNull());
+        QVERIFY(dialog.isNull());
+        QCOMPARE(f.view.cellValue(0, 1, false), text);
     }
 
     void specialCharacterFromTheContextMenu()

@@ -253,6 +253,23 @@ private slots:
         QCOMPARE(f.sheet.rowCount(), 5);
     }
 
+    // A cut row reaches the system clipboard a moment later; a paste in that moment, or the
+    // sheet closed in it, must not lose it.
+    void cutRowIsNotLostBeforeTheClipboardHasIt()
+    {
+        WidgetFixture f(4);
+        QVERIFY(f.showActive());
+        QApplication::clipboard()->setText(QStringLiteral("alt\t0"));
+        QVERIFY(f.widget->removeRow(1, true));
+        f.widget->pasteRows(0);
+        QCOMPARE(keysFirstCells(f.sheet), (QStringList{"r0", "r1", "r2", "r3"}));
+
+        QApplication::clipboard()->setText(QStringLiteral("alt\t0"));
+        QVERIFY(f.widget->removeRow(3, true));
+        delete f.widget.data();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("r3\t3"));
+    }
+
     void rowChangeUnderTheEditor()
     {
         WidgetFixture f(5);

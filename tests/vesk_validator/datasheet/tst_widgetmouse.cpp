@@ -227,6 +227,77 @@ private slots:
         QCOMPARE(source.widget->cursor().shape(), Qt::ArrowCursor);
     }
 
+    // A drag carries the row it was started on: pressed on the title row (the current row
+    // elsewhere) nothing is dragged, and a row let go over itself has not moved.
+    void rowDragNeedsAGrabbedRowAndAMove()
+    {
+        WidgetFixture source(4);
+        WidgetFixture target(4);
+        source.widget->setDragEnabled(true, {});
+        source.widget->setDropTargetEnabled(true, {});
+        target.widget->setDropTargetEnabled(true, {});
+        target.widget->move(500, 0);
+        target.widget->show();
+        QVERIFY(source.showActive());
+        QVERIFY(QTest::qWaitForWindowExposed(target.widget));
+        QSignalSpy dropped(source.widget.data(), &Widget::droppedWidgetToWidget);
+        const auto drag = [&source](const QPoint &from, const QPoint &to) {
+            mouseSend(source.widget, QEvent::MouseButtonPress, from, Qt::LeftButton,
+                      Qt::LeftButton);
+            mouseSend(source.widget, QEvent::MouseMove, to + QPoint(0, 40), Qt::NoButton,
+                      Qt::LeftButton);
+            mouseSend(source.widget, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            mouseSend(source.widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        };
+        const QPoint onTarget = source.widget->mapFromGlobal(
+            target.widget->mapToGlobal(mouseCellCentre(target, 2, 1)));
+
+        mouseClickAt(source.widget, mouseCellCentre(source, 1, 0));
+        QCOMPARE(source.view.currentRow(), 1);
+        const QPoint title
+            = mouseCellCentre(source, 0, 0) - QPoint(0, source.view.titleRowHeight());
+        drag(title, onTarget);
+        QCOMPARE(dropped.count(), 0);
+        QCOMPARE(source.widget->cursor().shape(), Qt::ArrowCursor);
+
+        drag(mouseCellCentre(source, 2, 0), mouseCellCentre(source, 2, 1));
+        QCOMPARE(dropped.count(), 0);
+        QCOMPARE(source.widget->cursor().shape(), Qt::ArrowCursor);
+
+        drag(mouseCellCentre(source, 2, 0), mouseCellCentre(source, 3, 1));
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.first().at(1).toInt(), 2);
+        QCOMPARE(dropped.first().at(5).toInt(), 3);
+    }
+
+    // Marked cells stay on their rows while rows above them come and go: the copy takes the
+    // cells the user marked, not those that moved into their place.
+    void marksFollowTheirRows()
+    {
+        WidgetFixture f(5);
+        QVERIFY(f.showActive());
+        mouseClickAt(f.widget, mouseCellCentre(f, 3, 1), Qt::ControlModifier, Qt::RightButton);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("3\t\n"));
+        QVERIFY(f.widget->removeRowAt(1));
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("3\t\n"));
+        f.widget->insertRowWithCells(0, {"neu", "9"}, true);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("3\t\n"));
+        QVERIFY(f.widget->insertRowBeside(4, false));
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("3\t\n"));
+        QCOMPARE(f.view.markedCellRows(), QList<int>{3});
+        QVERIFY(f.widget->removeRowAt(3)); // the marked row itself: its marks go with it
+        QCOMPARE(f.view.markedCellsText(), QString());
+
+        // Sorted both ways, the mark stays on its row ("r2", "2").
+        mouseClickAt(f.widget, mouseCellCentre(f, 2, 1), Qt::ControlModifier, Qt::RightButton);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("2\t\n"));
+        f.view.setColumnSortKind(0, SortText);
+        f.widget->sortCol(0);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("2\t\n"));
+        f.widget->sortCol(0);
+        QCOMPARE(f.view.markedCellsText(), QStringLiteral("2\t\n"));
+    }
+
     void rightClickMarks()
     {
         WidgetFixture f(3);
