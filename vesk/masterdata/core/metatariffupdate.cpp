@@ -37,8 +37,10 @@ Result updateFromLists(PSQLiteDatabase &db, const QStringList &listFiles)
                 ++at;
             if (at >= fields.size() || !numbers.contains(fields.at(at)))
                 continue;
+            // A line without its text and both tax points (cut off, or a heading repeating the
+            // number) would empty the positions' values: it changes nothing.
             const QString text = fields.value(at + 1);
-            if (text.contains(QLatin1Char('%')))
+            if (fields.size() < at + 4 || text.isEmpty() || text.contains(QLatin1Char('%')))
                 continue;
             db.exec(
                 QStringLiteral(
