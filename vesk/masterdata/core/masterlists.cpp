@@ -135,6 +135,13 @@ QList<QStringList> medidataRows(PSQLiteDatabase &db)
     return withLawNames(db.rows(), 3);
 }
 
+QString numberKey(const QString &nr)
+{
+    bool ok = false;
+    const qlonglong value = nr.trimmed().toLongLong(&ok, 10);
+    return ok ? QString::number(value) : nr;
+}
+
 bool numberExists(PSQLiteDatabase &db, const QString &table, const QString &nr)
 {
     return db.exec(QStringLiteral("SELECT nr FROM ") + table + QStringLiteral(" WHERE nr = ?;"),
@@ -160,7 +167,7 @@ Use therapistUse(PSQLiteDatabase &db, const QString &nr, const QStringList &role
     if (!numberExists(db, QStringLiteral("therapeuten_1_vesk"), nr))
         return Use::Missing;
     for (const QString &role : roleNumbers) {
-        if (!role.trimmed().isEmpty() && role.trimmed() == nr.trimmed())
+        if (!role.trimmed().isEmpty() && numberKey(role.trimmed()) == numberKey(nr.trimmed()))
             return Use::Role;
     }
     return Use::Free;

@@ -191,6 +191,55 @@ private slots:
                  deleted ? "1" : "2");
     }
 
+    void defaultRoleHolder_data()
+    {
+        QTest::addColumn<QString>("chefNr");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("no roles stored: therapist 1 bills")
+            << ""
+            << "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er als "
+               "Rechnungssteller, Leistungserbringer oder Zahlungsempfänger ausgewählt ist."
+            << false;
+        QTest::newRow("stored with a leading zero")
+            << "01"
+            << "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er als "
+               "Rechnungssteller, Leistungserbringer oder Zahlungsempfänger ausgewählt "
+               "ist."
+            << false;
+        QTest::newRow("another biller for all roles")
+            << "2"
+            << "Wollen Sie den Therapeuten (Nr 1)\nwirklich löschen?" << true;
+    }
+
+    // The invoices take therapist 1 for every role left empty in [Therapeut] (the provider,
+    // copies and payee follow the biller): that therapist is as much in use as a chosen one.
+    void defaultRoleHolder()
+    {
+        QFETCH(QString, chefNr);
+        QFETCH(QString, shown);
+        QFETCH(bool, deleted);
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapist(f, "1", "Eins") && addTherapist(f, "2", "Zwei"));
+        if (!chefNr.isEmpty()) {
+            PIniFile ini(f.folder.file("vesk.ini"));
+            ini.setGroup("Therapeut");
+            ini.writeEntry("chefNr", chefNr);
+            QVERIFY(ini.save(f.folder.file("vesk.ini")));
+        }
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists));
+        PDataList *list = f.masterData->list(MasterDataController::Therapists);
+        list->setCurrentLine(list->findLine(0, "1"));
+        f.answers << 0;
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Therapists, list->findLine(0, "1")),
+            "Löschen");
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes.first().text, shown);
+        QCOMPARE(f.query("SELECT nr FROM therapeuten_1_vesk WHERE nr = 1;").isEmpty(), deleted);
+    }
+
     // A record deleted meanwhile: neither opened nor deleted, the notice says why.
     void goneMeanwhile()
     {
