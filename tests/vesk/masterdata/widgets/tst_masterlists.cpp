@@ -5,12 +5,14 @@
 #include "pdatainput.h"
 #include "pdatalist.h"
 #include "pinifile.h"
+#include "pinputlines.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "testregistry.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QtTest>
@@ -238,6 +240,60 @@ private slots:
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.first().text, shown);
         QCOMPARE(f.query("SELECT nr FROM therapeuten_1_vesk WHERE nr = 1;").isEmpty(), deleted);
+    }
+
+    // A form whose unsaved changes the user keeps ("Abbrechen") stays the only form of its
+    // record: a second one would let the later save silently undo the earlier.
+    void keptFormStaysTheOnlyOne()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addInsurer(f, "12", "Zwölf", QVariant()));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
+        openByReturn(list, "12");
+        auto *form = f.window.findChild<PDataInput *>("PDataInput_childsOLDgarant_12");
+        QVERIFY(form);
+        QLineEdit *edit = form->form()->lineEdit(form->form()->data().lineOfKey("firma_bez"));
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, " AG");
+        QVERIFY(form->form()->isModified());
+        PInputLines::setUnsavedChangesAsker([](const QString &) { return 2; });
+        openByReturn(list, "12");
+        QTest::qWait(0);
+        const QList<PDataInput *> forms
+            = f.window.findChildren<PDataInput *>("PDataInput_childsOLDgarant_12");
+        PInputLines::setUnsavedChangesAsker([](const QString &) { return 1; });
+        QCOMPARE(forms.size(), 1);
+        QCOMPARE(forms.first(), form);
+        QCOMPARE(form->form()->text("firma_bez"), QStringLiteral("Zwölf AG"));
+    }
+
+    // Deleting a record closes its open form: saving that form would bring the record back.
+    void deletionClosesItsForm()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addInsurer(f, "12", "Zwölf", QVariant())
+                && addInsurer(f, "13", "Dreizehn", QVariant()));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
+        openByReturn(list, "12");
+        openByReturn(list, "13");
+        list = f.masterData->list(MasterDataController::Insurers);
+        list->setCurrentLine(list->findLine(0, "12"));
+        f.answers << 0;
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Insurers, list->findLine(0, "12")),
+            "Löschen");
+        QTest::qWait(0);
+        QVERIFY(!formOpen(f.window, "PDataInput_childsOLDgarant_12"));
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDgarant_13"));
+        for (PDataInput *left :
+             f.window.findChildren<PDataInput *>("PDataInput_childsOLDgarant_12"))
+            left->form()->save();
+        QCOMPARE(f.query("SELECT nr FROM zahler_2_vesk;"), QList<QStringList>{{"13"}});
     }
 
     // A record deleted meanwhile: neither opened nor deleted, the notice says why.
