@@ -6,6 +6,7 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "therapistroles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,7 +55,8 @@ const KindTexts &textsOf(Kind kind)
         {"Therapeuten", "Therapeuten speichern unter", "Therapeuten",
          "Beim Importieren werden die bisherigen\nTherapeuten aus der Datenbank entfernt "
          "!\n\nWollen Sie fortsetzen?",
-         " Therapeuten wurden behalten, weil offene Leistungen sie nennen."},
+         " Therapeuten wurden behalten, weil offene Leistungen oder die Rollen der Rechnung sie "
+         "nennen."},
     };
     return texts[int(kind)];
 }
@@ -248,7 +250,9 @@ void MasterFileActions::importFile(Kind kind, Mode mode)
                                                  : QStringLiteral("importiert");
     busy(QStringLiteral("Die ") + QString::fromUtf8(t.noun) + QStringLiteral(" werden ") + running
          + QStringLiteral(" ..."));
-    const MasterFiles::Result r = MasterFiles::importText(db, kind, mode, text);
+    const MasterFiles::Result r = MasterFiles::importText(
+        db, kind, mode, text,
+        kind == Kind::Therapists ? TherapistRoles::roleNumbers() : QStringList());
     db.close();
     busy(QString());
     if (!r.committed) {

@@ -63,6 +63,28 @@ private slots:
         QVERIFY(f.notices.texts().last().startsWith(" Die Datei konnte nicht geschrieben werden"));
     }
 
+    // The therapists that hold a role of the invoice stay when a file replaces the others.
+    void replacingKeepsRoleHolders()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(
+            f.exec("INSERT INTO therapeuten_1_vesk (nr, name) VALUES (4, 'Vier'), (5, 'Fünf');"));
+        QVERIFY(f.folder.write("vesk.ini", "[Menus]\nSprache=deutsch\n[Therapeut]\nchefNr=4\n"));
+        QVERIFY(f.folder.write("th.txt", MasterFiles::header(Kind::Therapists).toLatin1()
+                                             + "\n6\t\t\t\t\t\t\tSechs\n"));
+        m_answer = f.folder.file("th.txt");
+        MasterFileActions actions(&f.window);
+        f.answers << 0;
+        actions.importFile(Kind::Therapists, Mode::Replace);
+        QCOMPARE(f.query("SELECT nr,name FROM therapeuten_1_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"4", "Vier"}, {"6", "Sechs"}}));
+        QCOMPARE(f.notices.texts(),
+                 QStringList{" Die Therapeuten wurden erfolgreich importiert! \n1 Therapeuten "
+                             "wurden behalten, weil offene Leistungen oder die Rollen der "
+                             "Rechnung sie nennen."});
+    }
+
     void importNotices_data()
     {
         QTest::addColumn<int>("kind");
@@ -116,9 +138,10 @@ private slots:
             << int(Kind::Therapists) << int(Mode::Replace) << therapists + "4\t\t\t\t\t\t\tVier\n"
             << "Beim Importieren werden die bisherigen\nTherapeuten aus der Datenbank entfernt "
                "!\n\nWollen Sie fortsetzen?"
-            << " Die Therapeuten wurden erfolgreich importiert! "
+            << " Die Therapeuten wurden erfolgreich importiert! \n1 Therapeuten wurden "
+               "behalten, weil offene Leistungen oder die Rollen der Rechnung sie nennen."
             << "  Meldung"
-            << "Vier";
+            << "Erste,Vier"; // no role stored: therapist 1 issues the invoices
         QTest::newRow("therapists, insurer file")
             << int(Kind::Therapists) << int(Mode::Replace) << insurers << ""
             << " Die Therapeuten wurden nicht importiert! "
