@@ -23,12 +23,14 @@ struct MasterFileLine
     QString text;
 };
 
-QString masterFieldText(const QString &value)
+QString masterFieldText(const QString &value, bool *flattened)
 {
     QString v = value.trimmed();
     for (QChar &c : v) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             c = QLatin1Char(' ');
+            *flattened = true;
+        }
     }
     return v;
 }
@@ -61,10 +63,10 @@ QString table(Kind kind)
     return QString();
 }
 
-void appendRow(QString &text, const QStringList &row, int from, int count)
+void appendRow(QString &text, const QStringList &row, int from, int count, bool *flattened)
 {
     for (int c = from; c < count; ++c) {
-        text += masterFieldText(row.value(c));
+        text += masterFieldText(row.value(c), flattened);
         text += c + 1 < count ? QLatin1Char('\t') : QLatin1Char('\n');
     }
 }
@@ -324,42 +326,55 @@ QString olderHeader(Kind kind)
     return QString();
 }
 
-QString exportText(PSQLiteDatabase &db, Kind kind)
+QString exportText(PSQLiteDatabase &db, Kind kind, QString *error, bool *flattened)
 {
-    QString text;
-    if (kind != Kind::Tariffs)
-        text = header(kind) + QLatin1Char('\n');
-    if (kind != Kind::Metatariffs) {
-        const QString target = table(kind);
-        db.exec(QStringLiteral("SELECT ") + tableColumnList(target) + QStringLiteral(" FROM ")
-                + target + QStringLiteral(" ORDER BY nr;"));
-        const int count = tableColumnCount(target);
-        for (const QStringList &row : db.rows())
-            appendRow(text, row, 0, count);
+    QString failure;
+    bool changed = false;
+    const QString text = [&]() {
+        QString text;
+        if (kind != Kind::Tariffs)
+            text = header(kind) + QLatin1Char('\n');
+        if (kind != Kind::Metatariffs) {
+            const QString target = table(kind);
+            db.exec(QStringLiteral("SELECT ") + tableColumnList(target) + QStringLiteral(" FROM ")
+                    + target + QStringLiteral(" ORDER BY nr;"));
+            failure = db.lastError();
+            const int count = tableColumnCount(target);
+            for (const QStringList &row : db.rows())
+                appendRow(text, row, 0, count, &changed);
+            return text;
+        }
+        db.exec(QStringLiteral("SELECT nr,text FROM metatitel_vesk ORDER BY text, rowid;"));
+        failure = db.lastError();
+        const QList<QStringList> titles = db.rows();
+        const QString positions
+            = QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
+              + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr = ? ORDER BY rowid;");
+        const int count = tableColumnCount(QStringLiteral("metatarife_2_vesk"));
+        for (const QStringList &title : titles) {
+            const QString number = masterFieldText(title.value(0), &changed);
+            const QString prefix = number + QLatin1Char('\t')
+                                   + masterFieldText(title.value(1), &changed) + QLatin1Char('\t');
+            db.exec(positions, {number});
+            if (!db.lastError().isEmpty()) {
+                failure = db.lastError();
+                break;
+            }
+            if (db.rows().isEmpty()) {
+                text += prefix + QLatin1Char('\n');
+                continue;
+            }
+            for (const QStringList &row : db.rows()) {
+                text += prefix;
+                appendRow(text, row, 1, count, &changed);
+            }
+        }
         return text;
-    }
-    db.exec(QStringLiteral("SELECT nr,text FROM metatitel_vesk ORDER BY text, rowid;"));
-    const QList<QStringList> titles = db.rows();
-    const QString positions
-        = QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
-          + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr = ? ORDER BY rowid;");
-    const int count = tableColumnCount(QStringLiteral("metatarife_2_vesk"));
-    for (const QStringList &title : titles) {
-        const QString number = masterFieldText(title.value(0));
-        const QString prefix
-            = number + QLatin1Char('\t') + masterFieldText(title.value(1)) + QLatin1Char('\t');
-        db.exec(positions, {number});
-        if (!db.lastError().isEmpty())
-            continue;
-        if (db.rows().isEmpty()) {
-            text += prefix + QLatin1Char('\n');
-            continue;
-        }
-        for (const QStringList &row : db.rows()) {
-            text += prefix;
-            appendRow(text, row, 1, count);
-        }
-    }
+    }();
+    if (error)
+        *error = failure;
+    if (flattened)
+        *flattened = changed;
     return text;
 }
 

@@ -37,8 +37,11 @@ enum class Mode {
 QString header(Kind kind);
 QString olderHeader(Kind kind);
 
-// The whole file text of the table(s), every line ended by LF.
-QString exportText(PSQLiteDatabase &db, Kind kind);
+// The whole file text of the table(s), every line ended by LF. When a query fails the text is
+// incomplete: error then holds the database's message ("" otherwise). flattened tells whether a
+// value held a TAB or line break that became a blank.
+QString exportText(PSQLiteDatabase &db, Kind kind, QString *error = nullptr,
+                   bool *flattened = nullptr);
 
 // The text in Latin-1; lossless is false when a character had no Latin-1 code and became "?".
 QByteArray encode(const QString &text, bool *lossless = nullptr);

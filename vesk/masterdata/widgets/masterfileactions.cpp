@@ -196,8 +196,20 @@ void MasterFileActions::exportFile(Kind kind)
         return;
     busy(QStringLiteral("Die ") + QString::fromUtf8(t.noun)
          + QStringLiteral(" werden exportiert ..."));
-    const QString text = MasterFiles::exportText(db, kind);
+    QString error;
+    bool flattened = false;
+    const QString text = MasterFiles::exportText(db, kind, &error, &flattened);
     db.close();
+    if (!error.isEmpty()) {
+        // An incomplete text must not take the place of the file.
+        busy(QString());
+        MessageWindow::notice(QStringLiteral(" Die ") + QString::fromUtf8(t.noun)
+                                  + QStringLiteral(" wurden nicht exportiert, die Datei ist "
+                                                   "unverändert. \n\nDie Datenbank meldet: ")
+                                  + error,
+                              5000, QStringLiteral("Export nicht möglich"));
+        return;
+    }
     bool lossless = true;
     const bool written = MasterFiles::writeFile(path, MasterFiles::encode(text, &lossless));
     busy(QString());
@@ -209,6 +221,9 @@ void MasterFileActions::exportFile(Kind kind)
     }
     QString message = QStringLiteral(" Die ") + QString::fromUtf8(t.noun)
                       + QStringLiteral(" wurden erfolgreich exportiert! ");
+    if (flattened)
+        message += QStringLiteral(
+            "\nTabulatoren und Zeilenumbrüche in Werten stehen in der Datei als Leerzeichen.");
     if (!lossless)
         message += QStringLiteral("\nZeichen ohne Latin-1-Code stehen in der Datei als '?'.");
     MessageWindow::notice(message, 3500);

@@ -3,6 +3,7 @@
 #include "masterdatafixture.h"
 #include "masterfileactions.h"
 #include "masterfiles.h"
+#include "psqlitedatabase.h"
 #include "testregistry.h"
 
 #include <QSignalSpy>
@@ -61,6 +62,36 @@ private slots:
         actions.exportFile(Kind::Therapists);
         QCOMPARE(f.notices.texts().size(), 2);
         QVERIFY(f.notices.texts().last().startsWith(" Die Datei konnte nicht geschrieben werden"));
+    }
+
+    // An export whose reading fails (the database locked by another program) is reported and
+    // leaves the earlier file as it was; values that lose TABs or line breaks are named.
+    void exportFailureAndFlattenedValues()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("INSERT INTO zahler_2_vesk (nr, firma_bez) VALUES (7, 'Kasse\tNord');"));
+        MasterFileActions actions(&f.window);
+        m_answer = f.folder.file("kt.txt");
+        actions.exportFile(Kind::Insurers);
+        QVERIFY(f.folder.read("kt.txt").contains("\tKasse Nord\t"));
+        QCOMPARE(f.notices.texts(),
+                 QStringList{" Die Kostenträger wurden erfolgreich exportiert! \nTabulatoren und "
+                             "Zeilenumbrüche in Werten stehen in der Datei als Leerzeichen."});
+
+        PSQLiteDatabase lock(f.database());
+        QVERIFY(lock.open());
+        lock.exec("BEGIN EXCLUSIVE;");
+        QVERIFY(lock.lastError().isEmpty());
+        const QByteArray before = f.folder.read("kt.txt");
+        f.answers << 0;
+        actions.exportFile(Kind::Insurers);
+        lock.exec("ROLLBACK;");
+        lock.close();
+        QCOMPARE(f.folder.read("kt.txt"), before);
+        QCOMPARE(f.notices.texts().size(), 2);
+        QVERIFY2(f.notices.texts().last().startsWith(" Die Kostenträger wurden nicht exportiert"),
+                 qPrintable(f.notices.texts().last()));
     }
 
     // The therapists that hold a role of the invoice stay when a file replaces the others.
