@@ -510,6 +510,26 @@ PDataInput *MasterDataController::closeForms(const QString &pattern, bool *maxim
     return kept;
 }
 
+PDataInput *MasterDataController::closeRecordForms(Kind kind, const QString &nr, bool *maximized)
+{
+    PDataInput *kept = closeForms(formPattern(kind, nr), maximized);
+    if (!m_main)
+        return kept;
+    const QRegularExpression re(QRegularExpression::anchoredPattern(formPattern(kind, QString())));
+    for (PDataInput *form : m_main->findChildren<PDataInput *>()) {
+        if (!re.match(form->objectName()).hasMatch() || form->form()->isNewRecord()
+            || MasterLists::numberKey(form->form()->text(QStringLiteral("nr")).trimmed())
+                   != MasterLists::numberKey(nr))
+            continue;
+        QMdiSubWindow *frame = masterFrameOf(form);
+        if ((frame && frame->isMaximized()) || form->isMaximized())
+            *maximized = true;
+        if (!form->close() && !kept)
+            kept = form;
+    }
+    return kept;
+}
+
 PDataInput *MasterDataController::buildForm(Kind kind, const QString &name, const QString &file,
                                             const QString &number, bool maximized)
 {
@@ -589,7 +609,7 @@ PDataInput *MasterDataController::openRecord(Kind kind, int row)
     bool maximized = false;
     // A form the user keeps open with unsaved changes stays the only one of its record: a second
     // form would let the later save silently undo the earlier.
-    if (PDataInput *kept = closeForms(formPattern(kind, nr), &maximized)) {
+    if (PDataInput *kept = closeRecordForms(kind, nr, &maximized)) {
         if (QMdiSubWindow *frame = masterFrameOf(kept))
             m_workspace->setActiveSubWindow(frame);
         return kept;
@@ -679,7 +699,7 @@ void MasterDataController::deleteRecord(Kind kind)
     // An open form of the record goes first: saved later it would store the record again. When
     // its user keeps unsaved changes, nothing is deleted.
     bool maximized = false;
-    if (closeForms(formPattern(kind, nr), &maximized))
+    if (closeRecordForms(kind, nr, &maximized))
         return;
     if (!connectDatabase(&db))
         return;

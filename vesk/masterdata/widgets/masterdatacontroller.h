@@ -82,6 +82,9 @@ private:
     PDataInput *closeForms(const QString &pattern, bool *maximized);
     // The pattern of the forms of a record; of the new-record form for a null number.
     static QString formPattern(Kind kind, const QString &nr);
+    // closeForms for the forms of a record: its own, and the new-record form once that has
+    // stored the record under this number.
+    PDataInput *closeRecordForms(Kind kind, const QString &nr, bool *maximized);
     PDataInput *buildForm(Kind kind, const QString &name, const QString &file, const QString &number,
                           bool maximized);
     PWorkBox *buildListWindow(const char *boxName, const QString &caption, const char *listName,

@@ -296,6 +296,52 @@ private slots:
         QCOMPARE(f.query("SELECT nr FROM zahler_2_vesk;"), QList<QStringList>{{"13"}});
     }
 
+    // A new-record form that saved its record is a form of that record: opening the record from
+    // the list and deleting it close it as they close the record's own form.
+    void savedNewFormBelongsToItsRecord()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        const auto saveNew = [&f](const QString &name) -> PDataInput * {
+            PDataInput *form = f.masterData->newRecord(MasterDataController::Insurers);
+            if (!form)
+                return nullptr;
+            QLineEdit *edit = form->form()->lineEdit(form->form()->data().lineOfKey("firma_bez"));
+            if (!edit)
+                return nullptr;
+            edit->setFocus();
+            QTest::keyClicks(edit, name);
+            form->form()->save();
+            return form->form()->isNewRecord() ? nullptr : form;
+        };
+        QPointer<PDataInput> first = saveNew("Erste");
+        QVERIFY(first);
+        const QString nr = first->form()->text("nr").trimmed();
+        openByReturn(f.masterData->list(MasterDataController::Insurers), nr);
+        QTest::qWait(0);
+        QVERIFY(!first || !first->isVisible());
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDgarant_" + nr));
+        f.workspace->closeAllSubWindows();
+        QTest::qWait(0);
+
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        QPointer<PDataInput> second = saveNew("Zweite");
+        QVERIFY(second);
+        const QString nr2 = second->form()->text("nr").trimmed();
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
+        list->setCurrentLine(list->findLine(0, nr2));
+        f.answers << 0;
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Insurers, list->findLine(0, nr2)),
+            "Löschen");
+        QTest::qWait(0);
+        if (second && second->isVisible())
+            second->form()->save();
+        QVERIFY(f.query("SELECT nr FROM zahler_2_vesk WHERE nr = ?;", {nr2}).isEmpty());
+        QVERIFY(!second || !second->isVisible());
+    }
+
     // A record deleted meanwhile: neither opened nor deleted, the notice says why.
     void goneMeanwhile()
     {
