@@ -435,8 +435,9 @@ bool formatAccepted(Kind kind, const QString &text)
         return false;
     const QList<MasterFileLine> lines = nonEmptyLines(text);
     if (kind == Kind::Tariffs) {
+        // An empty file is no list of tariffs: replacing with it would remove them all.
         if (lines.isEmpty())
-            return true;
+            return false;
         for (Kind other : {Kind::Metatariffs, Kind::Insurers, Kind::Therapists}) {
             if (lines.first().text == header(other)
                 || (!olderHeader(other).isEmpty() && lines.first().text == olderHeader(other)))

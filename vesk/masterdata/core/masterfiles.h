@@ -67,7 +67,8 @@ struct Result
 
 // Whether the text is a file of the kind: no carriage return and no NUL, and for all but own
 // tariffs the first non-empty line equal to the header or the older header (case and blanks
-// included). Own tariffs have no header: their first line must not be one of another file.
+// included). Own tariffs have no header: the file must hold a line, and its first must not be
+// the header of another file.
 bool formatAccepted(Kind kind, const QString &text);
 
 // Reads the text into the database in one transaction. Replacing keeps the rows that others

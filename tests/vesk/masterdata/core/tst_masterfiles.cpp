@@ -187,6 +187,8 @@ private slots:
         QTest::newRow("own tariffs, a therapist file")
             << int(Kind::Tariffs) << MasterFiles::header(Kind::Therapists) + "\n";
         const QByteArray utf16 = QByteArray("X\0001\000\t\000T\000\n\000", 10);
+        // An empty file (a copy that failed) must not wipe the own tariffs.
+        QTest::newRow("empty own-tariff file") << int(Kind::Tariffs) << "\n";
         QTest::newRow("own tariffs in UTF-16")
             << int(Kind::Tariffs) << QString::fromLatin1(utf16.constData(), utf16.size());
     }
