@@ -3,6 +3,8 @@
 
 #include "psqlitedatabase.h"
 
+#include <cmath>
+
 namespace MasterLists {
 
 namespace {
@@ -137,9 +139,18 @@ QList<QStringList> medidataRows(PSQLiteDatabase &db)
 
 QString numberKey(const QString &nr)
 {
+    const QString t = nr.trimmed();
     bool ok = false;
-    const qlonglong value = nr.trimmed().toLongLong(&ok, 10);
-    return ok ? QString::number(value) : nr;
+    const qlonglong whole = t.toLongLong(&ok, 10);
+    if (ok)
+        return QString::number(whole);
+    // "1.0" or "1e0" is stored as the integer 1, "1.5" as a real number.
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return nr;
+    if (value == std::floor(value) && std::fabs(value) < 9.0e18)
+        return QString::number(qlonglong(value));
+    return QString::number(value, 'g', 15);
 }
 
 bool numberExists(PSQLiteDatabase &db, const QString &table, const QString &nr)

@@ -36,9 +36,9 @@ QList<QStringList> therapistRows(PSQLiteDatabase &db);
 // ean_r, law name, firma_bez, firma_abt, postf, strasse, plz, ort, tel, fax.
 QList<QStringList> medidataRows(PSQLiteDatabase &db);
 
-// The number as an integer column stores it: a text that reads as a whole number (leading zeros,
-// a sign or blanks around it) becomes that number's decimal text, any other text stays as it is.
-// "01" and " 1" name the therapist or insurer 1.
+// The number as an integer column stores it: a text that reads as a number (leading zeros, a
+// sign, blanks around it, "1.0") becomes that number's text as the column gives it back, any
+// other text stays as it is. "01", " 1" and "1.0" name the therapist or insurer 1.
 QString numberKey(const QString &nr);
 
 // Whether a row with this number is stored in the table (zahler_2_vesk or therapeuten_1_vesk).

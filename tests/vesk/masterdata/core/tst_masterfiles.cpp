@@ -339,6 +339,12 @@ private slots:
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk;"),
                  (QList<QStringList>{{"1", "Eins neu"}}));
+        r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
+                                    MasterFiles::header(Kind::Therapists)
+                                        + "\n1.0\t\t\t\t\t\t\tEins\n");
+        QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
+        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk;"),
+                 (QList<QStringList>{{"1", "Eins"}}));
 
         QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, firma_bez) VALUES (12, 'Zwölf');"));
         const QString older = MasterFiles::olderHeader(Kind::Insurers) + "\n";
