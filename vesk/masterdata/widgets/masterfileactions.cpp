@@ -3,6 +3,7 @@
 
 #include "listboxes.h"
 #include "messagewindow.h"
+#include "pdatainput.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using MasterFiles::Kind;
 using MasterFiles::Mode;
@@ -114,6 +116,25 @@ bool masterDatabaseReachable()
     const bool ok = connectDatabase(&db);
     db.close();
     return ok;
+}
+
+// Closes the open insurer or therapist forms before an import changes their rows: saved
+// afterwards, a form would undo the import or store a removed row again. False when a form stays
+// open because its user keeps unsaved changes.
+bool closeMasterForms(QWidget *main, Kind kind)
+{
+    if (!main || (kind != Kind::Insurers && kind != Kind::Therapists))
+        return true;
+    const QRegularExpression re(QRegularExpression::anchoredPattern(
+        kind == Kind::Insurers
+            ? QStringLiteral("PDataInput_childs(NEWgarant|OLDgarant_.*)")
+            : QStringLiteral("PDataInput_childs(NEWtherapeut|OLDtherapeut_.*)")));
+    bool closed = true;
+    for (PDataInput *form : main->findChildren<PDataInput *>()) {
+        if (re.match(form->objectName()).hasMatch() && !form->close())
+            closed = false;
+    }
+    return closed;
 }
 
 int askYesNo(QWidget *parent, const QString &text)
@@ -255,6 +276,8 @@ void MasterFileActions::importFile(Kind kind, Mode mode)
                                                     "abgeändert !\n\nWollen Sie fortsetzen?")
                                    : QString::fromUtf8(t.replaceQuestion);
         if (askYesNo(m_main, question) != 0)
+            return;
+        if (!closeMasterForms(m_main, kind))
             return;
     }
     PSQLiteDatabase db;

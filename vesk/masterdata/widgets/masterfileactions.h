@@ -12,8 +12,9 @@
 class QWidget;
 
 // Created once as a child of the main window. Asks for the file and, before replacing or
-// changing stored rows, for a confirmation; shows the busy note while it works and the result
-// in a notice afterwards. Nothing is kept between runs.
+// changing stored rows, for a confirmation, then closes the open insurer or therapist forms
+// whose rows the import may change; shows the busy note while it works and the result in a
+// notice afterwards. Nothing is kept between runs.
 class MasterFileActions : public QObject
 {
     Q_OBJECT

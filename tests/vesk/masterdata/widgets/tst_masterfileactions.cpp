@@ -3,6 +3,8 @@
 #include "masterdatafixture.h"
 #include "masterfileactions.h"
 #include "masterfiles.h"
+#include "pdatainput.h"
+#include "pinputlines.h"
 #include "psqlitedatabase.h"
 #include "testregistry.h"
 
@@ -114,6 +116,30 @@ private slots:
                  QStringList{" Die Therapeuten wurden erfolgreich importiert! \n1 Therapeuten "
                              "wurden behalten, weil offene Leistungen oder die Rollen der "
                              "Rechnung sie nennen."});
+    }
+
+    // A replacing import closes the open insurer forms first: saved afterwards, the form of a
+    // removed insurer would store it again. A form whose user keeps changes stops the import.
+    void replacingClosesOpenForms()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("INSERT INTO zahler_2_vesk (nr, firma_bez) VALUES (1, 'Alt');"));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        QPointer<PDataInput> form = f.masterData->openRecord(MasterDataController::Insurers, 0);
+        QVERIFY(form);
+        QVERIFY(f.folder.write("in.txt", MasterFiles::header(Kind::Insurers).toLatin1()
+                                             + "\n30\t\t\t\t\tNeu\n"));
+        m_answer = f.folder.file("in.txt");
+        MasterFileActions actions(&f.window);
+        f.answers << 0;
+        actions.importFile(Kind::Insurers, Mode::Replace);
+        QTest::qWait(0);
+        if (form && form->isVisible())
+            form->form()->save();
+        QCOMPARE(f.query("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"30", "Neu"}}));
+        QVERIFY(!form || !form->isVisible());
     }
 
     void importNotices_data()
