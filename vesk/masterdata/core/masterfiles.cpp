@@ -269,6 +269,12 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(columns.size());
             continue;
         }
+        // A record without number could be neither opened nor deleted.
+        if ((kind == Kind::Insurers || kind == Kind::Therapists)
+            && fields.first().trimmed().isEmpty()) {
+            r.refused << QStringLiteral("Zeile %1: ohne Nummer").arg(line.number);
+            continue;
+        }
         while (fields.size() < columns.size())
             fields << QString();
         if (fields.size() > columns.size())

@@ -360,6 +360,28 @@ private slots:
                  (QList<QStringList>{{"12", "Zwölf neu"}, {"13", "Dreizehn"}}));
     }
 
+    void lineWithoutNumber_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("insurers") << int(Kind::Insurers);
+        QTest::newRow("therapists") << int(Kind::Therapists);
+    }
+
+    // A record without number could be neither opened nor deleted: such a line is refused.
+    void lineWithoutNumber()
+    {
+        QFETCH(int, kind);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind(kind))));
+        const QString before = MasterFiles::exportText(*p.db, Kind(kind));
+        const MasterFiles::Result r = MasterFiles::importText(
+            *p.db, Kind(kind), Mode::Replace,
+            MasterFiles::header(Kind(kind)) + "\n5\t\t\tx\n \t\t\tohne Nummer\n");
+        QVERIFY(!r.committed);
+        QCOMPARE(r.refused, QStringList{"Zeile 3: ohne Nummer"});
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
+    }
+
     void cutLastLine_data()
     {
         QTest::addColumn<int>("kind");
