@@ -361,7 +361,8 @@ QString exportText(PSQLiteDatabase &db, Kind kind, QString *error, bool *flatten
             const QString number = masterFieldText(title.value(0), &changed);
             const QString prefix = number + QLatin1Char('\t')
                                    + masterFieldText(title.value(1), &changed) + QLatin1Char('\t');
-            db.exec(positions, {number});
+            // The positions by the number as stored: trimmed it would miss " M1".
+            db.exec(positions, {title.value(0)});
             if (!db.lastError().isEmpty()) {
                 failure = db.lastError();
                 break;

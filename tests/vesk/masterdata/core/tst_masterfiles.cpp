@@ -301,6 +301,19 @@ private slots:
                  (QList<QStringList>{{"2", "Zwei"}, {"3", "Drei neu"}, {"5", "Fünf"}}));
     }
 
+    // A metatariff number stored with a blank (values are imported as they stand) keeps its
+    // positions in the export; the file gives it trimmed.
+    void metatariffNumberWithBlank()
+    {
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO metatitel_vesk VALUES ('M1 ', 'Titel');"));
+        QVERIFY(p.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, liste) VALUES "
+                       "('M1 ', '1', '00.0010', 'Konsultation', 'TarM');"));
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind::Metatariffs),
+                 MasterFiles::header(Kind::Metatariffs)
+                     + "\nM1\tTitel\t1\t00.0010\tKonsultation\t\t\t\t\t\t\t\t\tTarM\n");
+    }
+
     void fileEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
