@@ -269,11 +269,21 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(columns.size());
             continue;
         }
-        // A record without number could be neither opened nor deleted.
-        if ((kind == Kind::Insurers || kind == Kind::Therapists)
-            && fields.first().trimmed().isEmpty()) {
-            r.refused << QStringLiteral("Zeile %1: ohne Nummer").arg(line.number);
-            continue;
+        // A record without a whole number could be neither opened nor deleted through the list
+        // and the forms, which make whole numbers only.
+        if (kind == Kind::Insurers || kind == Kind::Therapists) {
+            bool whole = false;
+            MasterLists::numberKey(fields.first()).toLongLong(&whole);
+            if (fields.first().trimmed().isEmpty()) {
+                r.refused << QStringLiteral("Zeile %1: ohne Nummer").arg(line.number);
+                continue;
+            }
+            if (!whole) {
+                r.refused << QStringLiteral("Zeile %1: die Nummer \"%2\" ist keine ganze Zahl")
+                                 .arg(line.number)
+                                 .arg(fields.first());
+                continue;
+            }
         }
         while (fields.size() < columns.size())
             fields << QString();

@@ -216,9 +216,8 @@ private slots:
         QTest::newRow("one field too many")
             << int(Mode::Replace) << QString("77" + QString("\tx").repeated(29))
             << "Zeile 4: 30 Felder, erwartet sind höchstens 29";
-        QTest::newRow("number no number")
-            << int(Mode::Replace) << "abc\t7601"
-            << "Zeile 4: die Datenbank lehnt sie ab (datatype mismatch)";
+        QTest::newRow("number no number") << int(Mode::Replace) << "abc\t7601"
+                                          << "Zeile 4: die Nummer \"abc\" ist keine ganze Zahl";
         QTest::newRow("adding, too many")
             << int(Mode::Add) << QString("78" + QString("\tx").repeated(29))
             << "Zeile 4: 30 Felder, erwartet sind höchstens 29";
@@ -376,22 +375,34 @@ private slots:
     void lineWithoutNumber_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("insurers") << int(Kind::Insurers);
-        QTest::newRow("therapists") << int(Kind::Therapists);
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("insurers, none") << int(Kind::Insurers) << " "
+                                        << "Zeile 3: ohne Nummer";
+        QTest::newRow("therapists, none") << int(Kind::Therapists) << ""
+                                          << "Zeile 3: ohne Nummer";
+        QTest::newRow("therapists, letters") << int(Kind::Therapists) << "A1"
+                                             << "Zeile 3: die Nummer \"A1\" ist keine ganze Zahl";
+        QTest::newRow("therapists, a fraction")
+            << int(Kind::Therapists) << "1.5"
+            << "Zeile 3: die Nummer \"1.5\" ist keine ganze Zahl";
     }
 
-    // A record without number could be neither opened nor deleted: such a line is refused.
+    // A record without a whole number could be neither opened nor deleted through its list and
+    // forms (they make whole numbers only): such a line is refused.
     void lineWithoutNumber()
     {
         QFETCH(int, kind);
+        QFETCH(QString, number);
+        QFETCH(QString, reason);
         Practice p;
         QVERIFY(runScript(p, sqlOf(Kind(kind))));
         const QString before = MasterFiles::exportText(*p.db, Kind(kind));
         const MasterFiles::Result r = MasterFiles::importText(
             *p.db, Kind(kind), Mode::Replace,
-            MasterFiles::header(Kind(kind)) + "\n5\t\t\tx\n \t\t\tohne Nummer\n");
+            MasterFiles::header(Kind(kind)) + "\n5\t\t\tx\n" + number + "\t\t\tohne Nummer\n");
         QVERIFY(!r.committed);
-        QCOMPARE(r.refused, QStringList{"Zeile 3: ohne Nummer"});
+        QCOMPARE(r.refused, QStringList{reason});
         QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
     }
 
