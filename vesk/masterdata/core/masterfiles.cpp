@@ -269,11 +269,12 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(columns.size());
             continue;
         }
+        const QString key = masterLineKey(kind, fields.first());
         // A record without a whole number could be neither opened nor deleted through the list
         // and the forms, which make whole numbers only.
         if (kind == Kind::Insurers || kind == Kind::Therapists) {
             bool whole = false;
-            MasterLists::numberKey(fields.first()).toLongLong(&whole);
+            key.toLongLong(&whole);
             if (fields.first().trimmed().isEmpty()) {
                 r.refused << QStringLiteral("Zeile %1: ohne Nummer").arg(line.number);
                 continue;
@@ -289,7 +290,6 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             fields << QString();
         if (fields.size() > columns.size())
             fields.erase(fields.begin() + columns.size(), fields.end());
-        const QString key = masterLineKey(kind, fields.first());
         if (stored.contains(key)) {
             if (mode == Mode::Add) {
                 ++r.skipped;
