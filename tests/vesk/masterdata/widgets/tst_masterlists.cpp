@@ -342,6 +342,27 @@ private slots:
         QVERIFY(!second || !second->isVisible());
     }
 
+    // A stored value longer than its form line (an imported name) stays whole when the form
+    // saves a change of another line.
+    void longValueSurvivesTheForm()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        const QString name = QString("Krankenkasse Ä ").repeated(10) + "AG";
+        QVERIFY(addInsurer(f, "12", name, QVariant()));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        openByReturn(f.masterData->list(MasterDataController::Insurers), "12");
+        auto *form = f.window.findChild<PDataInput *>("PDataInput_childsOLDgarant_12");
+        QVERIFY(form);
+        QLineEdit *edit = form->form()->lineEdit(form->form()->data().lineOfKey("ort"));
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, "Bern");
+        form->form()->save();
+        QCOMPARE(f.query("SELECT firma_bez, ort FROM zahler_2_vesk;"),
+                 (QList<QStringList>{{name, "Bern"}}));
+    }
+
     // A record deleted meanwhile: neither opened nor deleted, the notice says why.
     void goneMeanwhile()
     {
