@@ -93,6 +93,38 @@ private slots:
         db.close();
         ListBoxes::setAsker(previous);
     }
+
+    // A number stored with blanks around it (imports keep values as they stand) is deleted too.
+    void deleteOwnTariffWithBlanks()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec("INSERT INTO tarife_vesk VALUES ('D4 ', 'Vier', '4', '4.00'), ('E5', 'Fünf', "
+                    "'5', '5.00');");
+            QVERIFY(db.lastError().isEmpty());
+            db.close();
+        }
+        QStringList asked;
+        const auto previous = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 0;
+        });
+        f.window->tarifeListShow();
+        auto *list = f.window->findChild<PDataList *>("tariffList");
+        QVERIFY(list);
+        chooseInNextPopup(QStringLiteral("Löschen"));
+        emit list->contextMenuRequested(0, 1, list->mapToGlobal(QPoint(10, 10)));
+        ListBoxes::setAsker(previous);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(tariffNumbers(list), QStringList{"E5"});
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        db.exec("SELECT nr FROM tarife_vesk;");
+        QCOMPARE(db.rows(), QList<QStringList>{{"E5"}});
+        db.close();
+    }
 };
 
 VESK_TEST(MasterDataMainWindowTest)
