@@ -313,8 +313,15 @@ void mainWindow::metatarifeActualize()
     if (!connectDatabase(&db))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    MetatariffUpdate::updateFromLists(
+    const MetatariffUpdate::Result r = MetatariffUpdate::updateFromLists(
         db, {tarmedListSettings.chapterListFile, tarmedListSettings.chapter00ListFile});
     db.close();
     QApplication::restoreOverrideCursor();
+    // A run that went through stays silent; one that could not run must not look the same.
+    if (!r.error.isEmpty())
+        MessageWindow::notice(
+            QStringLiteral(" Die Positionswerte der Metatarife konnten nicht aktualisiert werden, "
+                           "sie sind unverändert. \n\nDie Datenbank meldet: ")
+                + r.error,
+            5000, QStringLiteral("Aktualisieren nicht möglich"));
 }

@@ -2,6 +2,7 @@
 // the own-tariff list through its context menu.
 #include "listboxes.h"
 #include "mainwindowfixture.h"
+#include "messagewindow.h"
 #include "pdatalist.h"
 #include "psqlitedatabase.h"
 #include "testregistry.h"
@@ -124,6 +125,27 @@ private slots:
         db.exec("SELECT nr FROM tarife_vesk;");
         QCOMPARE(db.rows(), QList<QStringList>{{"E5"}});
         db.close();
+    }
+
+    // With the database locked by another program the update of the positions cannot run: it
+    // says so instead of ending as silently as after a successful run.
+    void metatariffUpdateOnLockedDatabase()
+    {
+        MainWindowFixture f;
+        MessageWindow::Recorder notices;
+        PSQLiteDatabase lock(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(lock.open());
+        lock.exec("INSERT INTO metatarife_2_vesk (metaNr, nr, text, liste) VALUES "
+                  "('M1', '00.0010', 'alt', 'TarM');");
+        lock.exec("BEGIN EXCLUSIVE;");
+        QVERIFY(lock.lastError().isEmpty());
+        f.window->metatarifeActualize();
+        lock.exec("ROLLBACK;");
+        lock.close();
+        QCOMPARE(notices.texts().size(), 1);
+        QVERIFY2(notices.texts().first().startsWith(
+                     " Die Positionswerte der Metatarife konnten nicht aktualisiert werden"),
+                 qPrintable(notices.texts().first()));
     }
 };
 

@@ -14,6 +14,7 @@ struct Result
     int filesRead = 0;
     int updated = 0; // catalogue lines that changed positions
     bool committed = false;
+    QString error; // why the update could not run or be kept ("" when it did, or had nothing to do)
 };
 
 // Reads the list files in order (a missing or unreadable one is skipped; a later file wins for a
