@@ -305,6 +305,8 @@ void mainWindow::tarifDelete()
 
 void mainWindow::metatarifeActualize()
 {
+    if (MasterFileActions::refuseWhileMetatariffWindowOpen(this))
+        return;
     // The list files of the catalogue version in use; the tariff windows keep their search.
     const QString search = tarmedListSettings.searchText;
     MainSettings::setTarmedListFiles();

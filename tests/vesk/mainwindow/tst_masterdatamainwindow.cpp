@@ -2,7 +2,10 @@
 // the own-tariff list through its context menu.
 #include "listboxes.h"
 #include "mainwindowfixture.h"
+#include "masterfileactions.h"
+#include "masterfiles.h"
 #include "messagewindow.h"
+#include "metawindow.h"
 #include "pdatalist.h"
 #include "psqlitedatabase.h"
 #include "testregistry.h"
@@ -146,6 +149,35 @@ private slots:
         QVERIFY2(notices.texts().first().startsWith(
                      " Die Positionswerte der Metatarife konnten nicht aktualisiert werden"),
                  qPrintable(notices.texts().first()));
+    }
+
+    // While the metatariff window is open, importing or updating metatariffs is refused: the
+    // window stores all positions of its metatariff after each change, with the values it shows.
+    void metatariffsRefusedWhileTheirWindowIsOpen()
+    {
+        MainWindowFixture f;
+        MessageWindow::Recorder notices;
+        QVERIFY(f.folder.write("meta.txt",
+                               MasterFiles::header(MasterFiles::Kind::Metatariffs).toLatin1()
+                                   + "\nM9\tNeu\t1\t00.0010\tText\n"));
+        const auto previousAsker = MasterFileActions::setFileAsker(
+            [&f](const QString &, bool) { return f.folder.file("meta.txt"); });
+        const auto previousBoxes = ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+        f.window->metatarifeList();
+        QVERIFY(f.window->findChild<METAwindow *>("childMetaWspace"));
+        f.window->metatarifeImport();
+        f.window->metatarifeAddImport();
+        f.window->metatarifeActualize();
+        MasterFileActions::setFileAsker(previousAsker);
+        ListBoxes::setAsker(previousBoxes);
+        const QString refusal = " Bitte schliessen Sie zuerst das Fenster der Metatarife: es "
+                                "speichert sonst seine alten Werte zurück. ";
+        QCOMPARE(notices.texts(), (QStringList{refusal, refusal, refusal}));
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        db.exec("SELECT count(*) FROM metatitel_vesk;");
+        QCOMPARE(db.rows(), QList<QStringList>{{"0"}});
+        db.close();
     }
 };
 

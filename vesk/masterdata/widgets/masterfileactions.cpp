@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -158,6 +159,24 @@ MasterFileActions::FileAsker MasterFileActions::setFileAsker(FileAsker asker)
     return old;
 }
 
+bool MasterFileActions::refuseWhileMetatariffWindowOpen(QWidget *mainWindow)
+{
+    if (!mainWindow)
+        return false;
+    for (QMdiSubWindow *sub : mainWindow->findChildren<QMdiSubWindow *>()) {
+        QWidget *w = sub->widget();
+        if (w && w->objectName() == QLatin1String("childMetaWspace")
+            && (sub->isVisible() || sub->isMinimized())) {
+            MessageWindow::notice(QStringLiteral(" Bitte schliessen Sie zuerst das Fenster der "
+                                                 "Metatarife: es speichert sonst seine alten "
+                                                 "Werte zurück. "),
+                                  5000, QStringLiteral("Aktion nicht möglich, Grund:"));
+            return true;
+        }
+    }
+    return false;
+}
+
 QString MasterFileActions::askFile(const QString &caption, bool save, const QString &okText)
 {
     if (masterFileAsker())
@@ -252,6 +271,8 @@ void MasterFileActions::exportFile(Kind kind)
 
 void MasterFileActions::importFile(Kind kind, Mode mode)
 {
+    if (kind == Kind::Metatariffs && refuseWhileMetatariffWindowOpen(m_main))
+        return;
     if (!masterDatabaseReachable())
         return;
     const KindTexts &t = textsOf(kind);

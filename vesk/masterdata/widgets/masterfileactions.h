@@ -28,6 +28,11 @@ public:
     using BusyNote = std::function<void(const QString &text)>;
     void setBusyNote(BusyNote note) { m_busy = std::move(note); }
 
+    // True, after telling the user, while the metatariff window ("childMetaWspace") is open: it
+    // stores all positions of its metatariff after each change with the values it shows, so a
+    // metatariff import or update beneath it would be undone.
+    static bool refuseWhileMetatariffWindowOpen(QWidget *mainWindow);
+
     // Tests answer the file dialogs through this hook: caption and whether a file is saved;
     // "" for cancelled.
     using FileAsker = std::function<QString(const QString &caption, bool save)>;
