@@ -383,7 +383,10 @@ void PInputLines::bindTable(const QString &table, const QString &select,
         const QString size = field(row, DefSize);
         if (kind == QLatin1String("Text")) {
             const int max = size.toInt();
-            addLine(LineText, label, value, max > 0 ? max : -1, name, readOnly, 2);
+            // A stored value longer than the line (imported, or from an older form) stays whole:
+            // cut to the line's length, the next save would store it shortened.
+            addLine(LineText, label, value, max > 0 ? qMax(max, value.size()) : -1, name, readOnly,
+                    2);
         } else if (kind == QLatin1String("Number")) {
             addLine(LineNumber, label, value, size.isEmpty() ? -1 : size.toInt(), name, readOnly, 2);
         } else if (kind == QLatin1String("Date")) {

@@ -313,8 +313,14 @@ void PInputLines::fillFromRow(const QStringList &values)
         const QString name = field(row, DefName);
         if (!isColumnShown(name))
             continue;
+        const QString value = values.value(counter++);
+        // A stored value longer than its line (imported, or from an older form) stays whole: cut
+        // to the line's length, the next save would store it shortened.
+        QLineEdit *edit = lineEdit(m_data.lineOfKey(name));
+        if (edit && value.size() > edit->maxLength())
+            edit->setMaxLength(value.size());
         // Text-storing choices select their item by text, all others by index.
-        setText(name, values.value(counter++), !storesItemText(row));
+        setText(name, value, !storesItemText(row));
     }
     restartHistory();
     m_ready = true;

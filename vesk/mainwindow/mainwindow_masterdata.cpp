@@ -6,7 +6,6 @@
 #include "mainsettings.h"
 #include "masterdatacontroller.h"
 #include "masterfileactions.h"
-#include "masterlists.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
 #include "metatariffupdate.h"
@@ -263,7 +262,9 @@ void mainWindow::tarifDelete()
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
-    const bool found = MasterLists::numberExists(db, QStringLiteral("tarife_vesk"), nr);
+    // The list shows the number trimmed; an imported one may be stored with blanks around it.
+    const bool found
+        = db.exec(QStringLiteral("SELECT nr FROM tarife_vesk WHERE trim(nr) = ?;"), {nr}) > 0;
     db.close();
     if (!found)
         return;
@@ -276,7 +277,8 @@ void mainWindow::tarifDelete()
         return;
     if (!connectDatabase(&db))
         return;
-    const bool deleted = MasterLists::deleteNumber(db, QStringLiteral("tarife_vesk"), nr);
+    db.exec(QStringLiteral("DELETE FROM tarife_vesk WHERE trim(nr) = ?;"), {nr});
+    const bool deleted = db.lastError().isEmpty();
     db.close();
     if (!deleted) {
         MessageWindow::notice(QStringLiteral(" Löschen war nicht erfolgreich! "), 3000);
@@ -303,6 +305,8 @@ void mainWindow::tarifDelete()
 
 void mainWindow::metatarifeActualize()
 {
+    if (MasterFileActions::refuseWhileMetatariffWindowOpen(this))
+        return;
     // The list files of the catalogue version in use; the tariff windows keep their search.
     const QString search = tarmedListSettings.searchText;
     MainSettings::setTarmedListFiles();
@@ -311,8 +315,15 @@ void mainWindow::metatarifeActualize()
     if (!connectDatabase(&db))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    MetatariffUpdate::updateFromLists(
+    const MetatariffUpdate::Result r = MetatariffUpdate::updateFromLists(
         db, {tarmedListSettings.chapterListFile, tarmedListSettings.chapter00ListFile});
     db.close();
     QApplication::restoreOverrideCursor();
+    // A run that went through stays silent; one that could not run must not look the same.
+    if (!r.error.isEmpty())
+        MessageWindow::notice(
+            QStringLiteral(" Die Positionswerte der Metatarife konnten nicht aktualisiert werden, "
+                           "sie sind unverändert. \n\nDie Datenbank meldet: ")
+                + r.error,
+            5000, QStringLiteral("Aktualisieren nicht möglich"));
 }

@@ -2,6 +2,10 @@
 // the own-tariff list through its context menu.
 #include "listboxes.h"
 #include "mainwindowfixture.h"
+#include "masterfileactions.h"
+#include "masterfiles.h"
+#include "messagewindow.h"
+#include "metawindow.h"
 #include "pdatalist.h"
 #include "psqlitedatabase.h"
 #include "testregistry.h"
@@ -92,6 +96,88 @@ private slots:
         QCOMPARE(db.rows(), QList<QStringList>{{"B2"}});
         db.close();
         ListBoxes::setAsker(previous);
+    }
+
+    // A number stored with blanks around it (imports keep values as they stand) is deleted too.
+    void deleteOwnTariffWithBlanks()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec("INSERT INTO tarife_vesk VALUES ('D4 ', 'Vier', '4', '4.00'), ('E5', 'Fünf', "
+                    "'5', '5.00');");
+            QVERIFY(db.lastError().isEmpty());
+            db.close();
+        }
+        QStringList asked;
+        const auto previous = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 0;
+        });
+        f.window->tarifeListShow();
+        auto *list = f.window->findChild<PDataList *>("tariffList");
+        QVERIFY(list);
+        chooseInNextPopup(QStringLiteral("Löschen"));
+        emit list->contextMenuRequested(0, 1, list->mapToGlobal(QPoint(10, 10)));
+        ListBoxes::setAsker(previous);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(tariffNumbers(list), QStringList{"E5"});
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        db.exec("SELECT nr FROM tarife_vesk;");
+        QCOMPARE(db.rows(), QList<QStringList>{{"E5"}});
+        db.close();
+    }
+
+    // With the database locked by another program the update of the positions cannot run: it
+    // says so instead of ending as silently as after a successful run.
+    void metatariffUpdateOnLockedDatabase()
+    {
+        MainWindowFixture f;
+        MessageWindow::Recorder notices;
+        PSQLiteDatabase lock(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(lock.open());
+        lock.exec("INSERT INTO metatarife_2_vesk (metaNr, nr, text, liste) VALUES "
+                  "('M1', '00.0010', 'alt', 'TarM');");
+        lock.exec("BEGIN EXCLUSIVE;");
+        QVERIFY(lock.lastError().isEmpty());
+        f.window->metatarifeActualize();
+        lock.exec("ROLLBACK;");
+        lock.close();
+        QCOMPARE(notices.texts().size(), 1);
+        QVERIFY2(notices.texts().first().startsWith(
+                     " Die Positionswerte der Metatarife konnten nicht aktualisiert werden"),
+                 qPrintable(notices.texts().first()));
+    }
+
+    // While the metatariff window is open, importing or updating metatariffs is refused: the
+    // window stores all positions of its metatariff after each change, with the values it shows.
+    void metatariffsRefusedWhileTheirWindowIsOpen()
+    {
+        MainWindowFixture f;
+        MessageWindow::Recorder notices;
+        QVERIFY(f.folder.write("meta.txt",
+                               MasterFiles::header(MasterFiles::Kind::Metatariffs).toLatin1()
+                                   + "\nM9\tNeu\t1\t00.0010\tText\n"));
+        const auto previousAsker = MasterFileActions::setFileAsker(
+            [&f](const QString &, bool) { return f.folder.file("meta.txt"); });
+        const auto previousBoxes = ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+        f.window->metatarifeList();
+        QVERIFY(f.window->findChild<METAwindow *>("childMetaWspace"));
+        f.window->metatarifeImport();
+        f.window->metatarifeAddImport();
+        f.window->metatarifeActualize();
+        MasterFileActions::setFileAsker(previousAsker);
+        ListBoxes::setAsker(previousBoxes);
+        const QString refusal = " Bitte schliessen Sie zuerst das Fenster der Metatarife: es "
+                                "speichert sonst seine alten Werte zurück. ";
+        QCOMPARE(notices.texts(), (QStringList{refusal, refusal, refusal}));
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        db.exec("SELECT count(*) FROM metatitel_vesk;");
+        QCOMPARE(db.rows(), QList<QStringList>{{"0"}});
+        db.close();
     }
 };
 

@@ -1,6 +1,7 @@
 // The master-data text files of own tariffs, metatariffs, insurers and therapists.
 #include "masterfiles.h"
 
+#include "masterlists.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "savefile.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QTextCodec>
 
 #include <algorithm>
 
@@ -21,12 +23,14 @@ struct MasterFileLine
     QString text;
 };
 
-QString masterFieldText(const QString &value)
+QString masterFieldText(const QString &value, bool *flattened)
 {
     QString v = value.trimmed();
     for (QChar &c : v) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             c = QLatin1Char(' ');
+            *flattened = true;
+        }
     }
     return v;
 }
@@ -59,10 +63,10 @@ QString table(Kind kind)
     return QString();
 }
 
-void appendRow(QString &text, const QStringList &row, int from, int count)
+void appendRow(QString &text, const QStringList &row, int from, int count, bool *flattened)
 {
     for (int c = from; c < count; ++c) {
-        text += masterFieldText(row.value(c));
+        text += masterFieldText(row.value(c), flattened);
         text += c + 1 < count ? QLatin1Char('\t') : QLatin1Char('\n');
     }
 }
@@ -92,8 +96,21 @@ QSet<QString> storedKeys(PSQLiteDatabase &db, const QString &sql)
     return keys;
 }
 
-// The rows a replacing import must not remove, as a condition on the table's rows.
-QString keptCondition(PSQLiteDatabase &db, Kind kind)
+// Whether the table has the column (older databases may carry columns the schema lacks).
+bool masterFileHasColumn(PSQLiteDatabase &db, const QString &table, const QString &column)
+{
+    db.exec(QStringLiteral("SELECT name FROM pragma_table_info(?);"), {table});
+    for (const QStringList &row : db.rows()) {
+        if (row.value(0).compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The rows a replacing import must not remove, as a condition on the table's rows with its
+// parameters.
+QString keptCondition(PSQLiteDatabase &db, Kind kind, const QStringList &roleNumbers,
+                      QVariantList *params)
 {
     if (kind == Kind::Insurers) {
         QString condition = QStringLiteral("COALESCE(typ, '') = '2'");
@@ -102,10 +119,57 @@ QString keptCondition(PSQLiteDatabase &db, Kind kind)
                 " OR nr IN (SELECT zahl_nr FROM patienten_1_vesk WHERE zahl_nr IS NOT NULL)");
         return condition;
     }
-    if (kind == Kind::Therapists && db.tableExists(QStringLiteral("rechpos_1_vesk")))
-        return QStringLiteral(
-            "COALESCE(nr IN (SELECT th_nr FROM rechpos_1_vesk WHERE th_nr IS NOT NULL), 0)");
-    return QString();
+    if (kind != Kind::Therapists)
+        return QString();
+    QStringList tests;
+    const QList<QPair<QString, QString>> references
+        = {{QStringLiteral("rechpos_1_vesk"), QStringLiteral("th_nr")},
+           {QStringLiteral("rechpos_1_vesk"), QStringLiteral("chef_nr")},
+           {QStringLiteral("patienten_1_vesk"), QStringLiteral("therapeut_E")},
+           {QStringLiteral("patienten_1_vesk"), QStringLiteral("therapeut_A")}};
+    for (const auto &ref : references) {
+        if (masterFileHasColumn(db, ref.first, ref.second))
+            tests << QStringLiteral("nr IN (SELECT %1 FROM %2 WHERE %1 IS NOT NULL)")
+                         .arg(ref.second, ref.first);
+    }
+    QStringList marks;
+    for (const QString &nr : roleNumbers) {
+        if (nr.trimmed().isEmpty())
+            continue;
+        marks << QStringLiteral("?");
+        *params << MasterLists::numberKey(nr);
+    }
+    if (!marks.isEmpty())
+        tests << QStringLiteral("nr IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (tests.isEmpty())
+        return QString();
+    return QStringLiteral("COALESCE(") + tests.join(QStringLiteral(" OR "))
+           + QStringLiteral(", 0)");
+}
+
+// The key a line's number is looked up by: insurer and therapist numbers as their integer column
+// stores them, other keys as they are.
+QString masterLineKey(Kind kind, const QString &nr)
+{
+    return kind == Kind::Insurers || kind == Kind::Therapists ? MasterLists::numberKey(nr) : nr;
+}
+
+// Whether a line of that many fields is whole for the layout; a cut one has fewer.
+bool completeLine(Kind kind, bool older, int fields)
+{
+    switch (kind) {
+    case Kind::Tariffs:
+        return fields >= 4;
+    case Kind::Metatariffs:
+        // A metatariff without positions is written as number, title and an empty field.
+        return fields == 3 || fields >= (older ? 13 : 14);
+    case Kind::Insurers:
+        return fields >= tableColumnCount(older ? QStringLiteral("zahler_1_vesk")
+                                                : QStringLiteral("zahler_2_vesk"));
+    case Kind::Therapists:
+        return fields >= tableColumnCount(QStringLiteral("therapeuten_1_vesk"));
+    }
+    return true;
 }
 
 bool refuseOnError(PSQLiteDatabase &db, const MasterFileLine &line, Result &r)
@@ -205,11 +269,27 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(columns.size());
             continue;
         }
+        const QString key = masterLineKey(kind, fields.first());
+        // A record without a whole number could be neither opened nor deleted through the list
+        // and the forms, which make whole numbers only.
+        if (kind == Kind::Insurers || kind == Kind::Therapists) {
+            bool whole = false;
+            key.toLongLong(&whole);
+            if (fields.first().trimmed().isEmpty()) {
+                r.refused << QStringLiteral("Zeile %1: ohne Nummer").arg(line.number);
+                continue;
+            }
+            if (!whole) {
+                r.refused << QStringLiteral("Zeile %1: die Nummer \"%2\" ist keine ganze Zahl")
+                                 .arg(line.number)
+                                 .arg(fields.first());
+                continue;
+            }
+        }
         while (fields.size() < columns.size())
             fields << QString();
         if (fields.size() > columns.size())
             fields.erase(fields.begin() + columns.size(), fields.end());
-        const QString key = fields.first();
         if (stored.contains(key)) {
             if (mode == Mode::Add) {
                 ++r.skipped;
@@ -262,42 +342,56 @@ QString olderHeader(Kind kind)
     return QString();
 }
 
-QString exportText(PSQLiteDatabase &db, Kind kind)
+QString exportText(PSQLiteDatabase &db, Kind kind, QString *error, bool *flattened)
 {
-    QString text;
-    if (kind != Kind::Tariffs)
-        text = header(kind) + QLatin1Char('\n');
-    if (kind != Kind::Metatariffs) {
-        const QString target = table(kind);
-        db.exec(QStringLiteral("SELECT ") + tableColumnList(target) + QStringLiteral(" FROM ")
-                + target + QStringLiteral(" ORDER BY nr;"));
-        const int count = tableColumnCount(target);
-        for (const QStringList &row : db.rows())
-            appendRow(text, row, 0, count);
+    QString failure;
+    bool changed = false;
+    const QString text = [&]() {
+        QString text;
+        if (kind != Kind::Tariffs)
+            text = header(kind) + QLatin1Char('\n');
+        if (kind != Kind::Metatariffs) {
+            const QString target = table(kind);
+            db.exec(QStringLiteral("SELECT ") + tableColumnList(target) + QStringLiteral(" FROM ")
+                    + target + QStringLiteral(" ORDER BY nr;"));
+            failure = db.lastError();
+            const int count = tableColumnCount(target);
+            for (const QStringList &row : db.rows())
+                appendRow(text, row, 0, count, &changed);
+            return text;
+        }
+        db.exec(QStringLiteral("SELECT nr,text FROM metatitel_vesk ORDER BY text, rowid;"));
+        failure = db.lastError();
+        const QList<QStringList> titles = db.rows();
+        const QString positions
+            = QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
+              + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr = ? ORDER BY rowid;");
+        const int count = tableColumnCount(QStringLiteral("metatarife_2_vesk"));
+        for (const QStringList &title : titles) {
+            const QString number = masterFieldText(title.value(0), &changed);
+            const QString prefix = number + QLatin1Char('\t')
+                                   + masterFieldText(title.value(1), &changed) + QLatin1Char('\t');
+            // The positions by the number as stored: trimmed it would miss " M1".
+            db.exec(positions, {title.value(0)});
+            if (!db.lastError().isEmpty()) {
+                failure = db.lastError();
+                break;
+            }
+            if (db.rows().isEmpty()) {
+                text += prefix + QLatin1Char('\n');
+                continue;
+            }
+            for (const QStringList &row : db.rows()) {
+                text += prefix;
+                appendRow(text, row, 1, count, &changed);
+            }
+        }
         return text;
-    }
-    db.exec(QStringLiteral("SELECT nr,text FROM metatitel_vesk ORDER BY text, rowid;"));
-    const QList<QStringList> titles = db.rows();
-    const QString positions
-        = QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
-          + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr = ? ORDER BY rowid;");
-    const int count = tableColumnCount(QStringLiteral("metatarife_2_vesk"));
-    for (const QStringList &title : titles) {
-        const QString number = masterFieldText(title.value(0));
-        const QString prefix
-            = number + QLatin1Char('\t') + masterFieldText(title.value(1)) + QLatin1Char('\t');
-        db.exec(positions, {number});
-        if (!db.lastError().isEmpty())
-            continue;
-        if (db.rows().isEmpty()) {
-            text += prefix + QLatin1Char('\n');
-            continue;
-        }
-        for (const QStringList &row : db.rows()) {
-            text += prefix;
-            appendRow(text, row, 1, count);
-        }
-    }
+    }();
+    if (error)
+        *error = failure;
+    if (flattened)
+        *flattened = changed;
     return text;
 }
 
@@ -320,7 +414,20 @@ QString readFile(const QString &path, bool *ok)
     *ok = file.open(QIODevice::ReadOnly);
     if (!*ok)
         return QString();
-    return QString::fromLatin1(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        return QString::fromUtf8(bytes.mid(3));
+    const bool ascii
+        = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        QTextCodec::ConverterState state;
+        const QString utf8
+            = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0)
+            return utf8;
+    }
+    // By size: the QByteArray overload stops at the first NUL.
+    return QString::fromLatin1(bytes.constData(), bytes.size());
 }
 
 namespace {
@@ -341,18 +448,28 @@ QList<MasterFileLine> nonEmptyLines(const QString &text)
 
 bool formatAccepted(Kind kind, const QString &text)
 {
-    if (text.contains(QLatin1Char('\r')))
+    if (text.contains(QLatin1Char('\r')) || text.contains(QChar(0)))
         return false;
-    if (kind == Kind::Tariffs)
-        return true;
     const QList<MasterFileLine> lines = nonEmptyLines(text);
+    if (kind == Kind::Tariffs) {
+        // An empty file is no list of tariffs: replacing with it would remove them all.
+        if (lines.isEmpty())
+            return false;
+        for (Kind other : {Kind::Metatariffs, Kind::Insurers, Kind::Therapists}) {
+            if (lines.first().text == header(other)
+                || (!olderHeader(other).isEmpty() && lines.first().text == olderHeader(other)))
+                return false;
+        }
+        return true;
+    }
     if (lines.isEmpty())
         return false;
     const QString first = lines.first().text;
     return first == header(kind) || (!olderHeader(kind).isEmpty() && first == olderHeader(kind));
 }
 
-Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text)
+Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text,
+                  const QStringList &roleNumbers)
 {
     Result r;
     if (!formatAccepted(kind, text)) {
@@ -366,6 +483,12 @@ Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text
         lines.removeFirst();
     }
     r.lines = lines.size();
+    if (!lines.isEmpty() && !text.endsWith(QLatin1Char('\n'))
+        && !completeLine(kind, older, lines.last().text.split(QLatin1Char('\t')).size())) {
+        r.refused << QStringLiteral("Zeile %1: unvollständig, die Datei endet mitten in der Zeile")
+                         .arg(lines.last().number);
+        return r;
+    }
 
     SqlTransaction transaction(&db, SqlTransaction::Immediate);
     if (!transaction.isActive()) {
@@ -381,13 +504,15 @@ Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text
             db.exec(createTableSql(t));
     }
     if (mode == Mode::Replace) {
-        const QString condition = keptCondition(db, kind);
+        QVariantList params;
+        const QString condition = keptCondition(db, kind, roleNumbers, &params);
         for (const QString &t : tables) {
             db.exec(QStringLiteral("DELETE FROM ") + t
-                    + (condition.isEmpty()
-                           ? QString()
-                           : QStringLiteral(" WHERE NOT (") + condition + QLatin1Char(')'))
-                    + QLatin1Char(';'));
+                        + (condition.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" WHERE NOT (") + condition + QLatin1Char(')'))
+                        + QLatin1Char(';'),
+                    params);
             if (!db.lastError().isEmpty()) {
                 r.refused << QStringLiteral("die bisherigen Daten lassen sich nicht entfernen (%1)")
                                  .arg(db.lastError());

@@ -5,8 +5,10 @@
 // become blanks so that a value never breaks its line. Import: lines split at LF, empty lines
 // dropped, fields split at TAB and taken by position, values not trimmed, every value bound as a
 // parameter. A file holding a carriage return is refused (a CR LF file would otherwise leave a CR
-// in every line's last value or fail the header). Every import runs in one transaction: a line
-// the layout or the database refuses rolls the whole import back, and the result names the line.
+// in every line's last value or fail the header), and so is one holding a NUL (UTF-16, binary).
+// Every import runs in one transaction: a line the layout or the database refuses rolls the whole
+// import back, and the result names the line. A last line without its LF and short of fields was
+// cut off and is refused as such.
 #pragma once
 
 #include <QByteArray>
@@ -35,14 +37,20 @@ enum class Mode {
 QString header(Kind kind);
 QString olderHeader(Kind kind);
 
-// The whole file text of the table(s), every line ended by LF.
-QString exportText(PSQLiteDatabase &db, Kind kind);
+// The whole file text of the table(s), every line ended by LF. When a query fails the text is
+// incomplete: error then holds the database's message ("" otherwise). flattened tells whether a
+// value held a TAB or line break that became a blank.
+QString exportText(PSQLiteDatabase &db, Kind kind, QString *error = nullptr,
+                   bool *flattened = nullptr);
 
 // The text in Latin-1; lossless is false when a character had no Latin-1 code and became "?".
 QByteArray encode(const QString &text, bool *lossless = nullptr);
 // Writes the bytes atomically: on failure the file stays as it was.
 bool writeFile(const QString &path, const QByteArray &bytes);
-// The file read whole and decoded from Latin-1; ok false when it cannot be read.
+// The file read whole; ok false when it cannot be read. Decoded from Latin-1, the files' own
+// encoding, unless the bytes are UTF-8 with letters beyond ASCII (or begin with the UTF-8 byte
+// order mark, which is dropped): a file saved by an editor in UTF-8 keeps its umlauts. Latin-1
+// text with umlauts is never valid UTF-8.
 QString readFile(const QString &path, bool *ok);
 
 struct Result
@@ -57,14 +65,19 @@ struct Result
     QStringList refused; // "Zeile N: " and why, N counted in the file
 };
 
-// Whether the text is a file of the kind: no carriage return, and for all but own tariffs the
-// first non-empty line equal to the header or the older header (case and blanks included).
+// Whether the text is a file of the kind: no carriage return and no NUL, and for all but own
+// tariffs the first non-empty line equal to the header or the older header (case and blanks
+// included). Own tariffs have no header: the file must hold a line, and its first must not be
+// the header of another file.
 bool formatAccepted(Kind kind, const QString &text);
 
 // Reads the text into the database in one transaction. Replacing keeps the rows that others
 // still need: insurers that are a patient's payer or come from the MediData list (typ "2"), and
-// therapists of open service positions; a line of the file with such a number overwrites the
-// row. Updating overwrites only the columns the file's layout has.
-Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text);
+// therapists of open service positions, of patients, or among roleNumbers (the numbers of the
+// invoice roles); a line of the file with such a number overwrites the row. Updating overwrites
+// only the columns the file's layout has. Insurer and therapist numbers must be whole numbers
+// and are compared as the integer column stores them ("012" is 12).
+Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text,
+                  const QStringList &roleNumbers = QStringList());
 
 } // namespace MasterFiles

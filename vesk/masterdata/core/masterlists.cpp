@@ -3,6 +3,8 @@
 
 #include "psqlitedatabase.h"
 
+#include <cmath>
+
 namespace MasterLists {
 
 namespace {
@@ -135,6 +137,22 @@ QList<QStringList> medidataRows(PSQLiteDatabase &db)
     return withLawNames(db.rows(), 3);
 }
 
+QString numberKey(const QString &nr)
+{
+    const QString t = nr.trimmed();
+    bool ok = false;
+    const qlonglong whole = t.toLongLong(&ok, 10);
+    if (ok)
+        return QString::number(whole);
+    // "1.0" or "1e0" is stored as the integer 1, "1.5" as a real number.
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return nr;
+    if (value == std::floor(value) && std::fabs(value) < 9.0e18)
+        return QString::number(qlonglong(value));
+    return QString::number(value, 'g', 15);
+}
+
 bool numberExists(PSQLiteDatabase &db, const QString &table, const QString &nr)
 {
     return db.exec(QStringLiteral("SELECT nr FROM ") + table + QStringLiteral(" WHERE nr = ?;"),
@@ -160,7 +178,7 @@ Use therapistUse(PSQLiteDatabase &db, const QString &nr, const QStringList &role
     if (!numberExists(db, QStringLiteral("therapeuten_1_vesk"), nr))
         return Use::Missing;
     for (const QString &role : roleNumbers) {
-        if (!role.trimmed().isEmpty() && role.trimmed() == nr.trimmed())
+        if (!role.trimmed().isEmpty() && numberKey(role.trimmed()) == numberKey(nr.trimmed()))
             return Use::Role;
     }
     return Use::Free;

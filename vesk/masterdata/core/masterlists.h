@@ -36,6 +36,11 @@ QList<QStringList> therapistRows(PSQLiteDatabase &db);
 // ean_r, law name, firma_bez, firma_abt, postf, strasse, plz, ort, tel, fax.
 QList<QStringList> medidataRows(PSQLiteDatabase &db);
 
+// The number as an integer column stores it: a text that reads as a number (leading zeros, a
+// sign, blanks around it, "1.0") becomes that number's text as the column gives it back, any
+// other text stays as it is. "01", " 1" and "1.0" name the therapist or insurer 1.
+QString numberKey(const QString &nr);
+
 // Whether a row with this number is stored in the table (zahler_2_vesk or therapeuten_1_vesk).
 bool numberExists(PSQLiteDatabase &db, const QString &table, const QString &nr);
 
@@ -52,7 +57,7 @@ enum class Use {
 Use insurerUse(PSQLiteDatabase &db, const QString &nr);
 // A therapist is in use while an open service position names it (th_nr, and chef_nr where the
 // table has it), while a patient names it (therapeut_E and therapeut_A where the table has
-// them), or while its number is one of roleNumbers. Tested in this order.
+// them), or while its number is one of roleNumbers (compared as numbers). Tested in this order.
 Use therapistUse(PSQLiteDatabase &db, const QString &nr, const QStringList &roleNumbers);
 
 // The refusal shown for a use other than Free and Missing.

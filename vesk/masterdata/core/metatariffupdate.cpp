@@ -16,11 +16,14 @@ Result updateFromLists(PSQLiteDatabase &db, const QStringList &listFiles)
     db.forEachRow(QStringLiteral("SELECT DISTINCT nr FROM metatarife_2_vesk WHERE liste = 'TarM';"),
                   {},
                   [&numbers](const PSQLiteDatabase::Row &row) { numbers.insert(row.value(0)); });
+    r.error = db.lastError();
     if (numbers.isEmpty())
         return r;
     SqlTransaction transaction(&db);
-    if (!transaction.isActive())
+    if (!transaction.isActive()) {
+        r.error = db.lastError().isEmpty() ? QStringLiteral("keine Transaktion") : db.lastError();
         return r;
+    }
     for (const QString &path : listFiles) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -37,8 +40,10 @@ Result updateFromLists(PSQLiteDatabase &db, const QStringList &listFiles)
                 ++at;
             if (at >= fields.size() || !numbers.contains(fields.at(at)))
                 continue;
+            // A line without its text and both tax points (cut off, or a heading repeating the
+            // number) would empty the positions' values: it changes nothing.
             const QString text = fields.value(at + 1);
-            if (text.contains(QLatin1Char('%')))
+            if (fields.size() < at + 4 || text.isEmpty() || text.contains(QLatin1Char('%')))
                 continue;
             db.exec(
                 QStringLiteral(
@@ -50,6 +55,8 @@ Result updateFromLists(PSQLiteDatabase &db, const QStringList &listFiles)
         }
     }
     r.committed = transaction.commit();
+    if (!r.committed)
+        r.error = db.lastError().isEmpty() ? QStringLiteral("nicht gespeichert") : db.lastError();
     return r;
 }
 

@@ -17,12 +17,14 @@ QStringList keys()
 
 QStringList roleNumbers()
 {
-    QStringList numbers;
-    for (const QString &key : keys()) {
-        const QString nr = therapistSetting(key, QString()).trimmed();
-        if (!nr.isEmpty())
-            numbers << nr;
-    }
+    const QString biller
+        = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1")).trimmed();
+    const QString provider = therapistSetting(QStringLiteral("chefNrLe"), biller).trimmed();
+    QStringList numbers{biller, provider,
+                        therapistSetting(QStringLiteral("chefNrCopy"), biller).trimmed(),
+                        therapistSetting(QStringLiteral("chefNrLeCopy"), provider).trimmed(),
+                        therapistSetting(QStringLiteral("chefNrEZ"), biller).trimmed()};
+    numbers.removeDuplicates();
     return numbers;
 }
 

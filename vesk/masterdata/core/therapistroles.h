@@ -11,7 +11,9 @@ namespace TherapistRoles {
 // "chefNrCopy", "chefNrLeCopy" (issuer and provider of copy and receipt), "chefNrEZ" (payee).
 QStringList keys();
 
-// The therapist numbers the roles name now (trimmed, blank ones left out).
+// The therapist numbers the roles name now, trimmed, each once. A role left empty falls back as
+// the invoices resolve it: the issuer to therapist "1", the provider, the issuer's copy and the
+// payee to the issuer, the provider's copy to the provider.
 QStringList roleNumbers();
 
 // Writes nr under each key of [Therapeut] and saves vesk.ini; false when the file does not load

@@ -482,22 +482,52 @@ PWorkBox *MasterDataController::showMedidataList()
 
 // ---- forms ----------------------------------------------------------------------------------
 
-bool MasterDataController::closeForms(const QString &pattern)
+QString MasterDataController::formPattern(Kind kind, const QString &nr)
 {
-    bool maximized = false;
+    const Spec &s = spec(kind);
+    if (nr.isNull())
+        return QStringLiteral(".*") + QLatin1String(s.newName).mid(1);
+    return QStringLiteral(".*") + QLatin1String(s.oldName).mid(1) + QRegularExpression::escape(nr);
+}
+
+PDataInput *MasterDataController::closeForms(const QString &pattern, bool *maximized)
+{
+    *maximized = false;
     if (!m_main)
-        return false;
+        return nullptr;
     // Anchored: opening insurer 12 leaves the form of insurer 123 open.
     const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+    PDataInput *kept = nullptr;
     for (PWorkBox *box : m_main->findChildren<PWorkBox *>()) {
         if (!re.match(box->objectName()).hasMatch())
             continue;
         QMdiSubWindow *frame = masterFrameOf(box);
         if ((frame && frame->isMaximized()) || box->isMaximized())
-            maximized = true;
-        box->close();
+            *maximized = true;
+        if (!box->close() && !kept)
+            kept = qobject_cast<PDataInput *>(box);
     }
-    return maximized;
+    return kept;
+}
+
+PDataInput *MasterDataController::closeRecordForms(Kind kind, const QString &nr, bool *maximized)
+{
+    PDataInput *kept = closeForms(formPattern(kind, nr), maximized);
+    if (!m_main)
+        return kept;
+    const QRegularExpression re(QRegularExpression::anchoredPattern(formPattern(kind, QString())));
+    for (PDataInput *form : m_main->findChildren<PDataInput *>()) {
+        if (!re.match(form->objectName()).hasMatch() || form->form()->isNewRecord()
+            || MasterLists::numberKey(form->form()->text(QStringLiteral("nr")).trimmed())
+                   != MasterLists::numberKey(nr))
+            continue;
+        QMdiSubWindow *frame = masterFrameOf(form);
+        if ((frame && frame->isMaximized()) || form->isMaximized())
+            *maximized = true;
+        if (!form->close() && !kept)
+            kept = form;
+    }
+    return kept;
 }
 
 PDataInput *MasterDataController::buildForm(Kind kind, const QString &name, const QString &file,
@@ -538,10 +568,11 @@ PDataInput *MasterDataController::newRecord(Kind kind)
     }
     const Spec &s = spec(kind);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool maximized = closeForms(QStringLiteral(".*") + QLatin1String(s.newName).mid(1));
+    bool maximized = false;
+    // A form kept open with its unsaved changes stays the one new-record form.
+    PDataInput *form = closeForms(formPattern(kind, QString()), &maximized);
     const QString file = masterConfigFile(QLatin1String(s.newFile));
-    PDataInput *form = nullptr;
-    if (QFileInfo::exists(file)) {
+    if (!form && QFileInfo::exists(file)) {
         form = buildForm(kind, QLatin1String(s.newName), file, QString(), maximized);
     }
     QApplication::restoreOverrideCursor();
@@ -575,8 +606,14 @@ PDataInput *MasterDataController::openRecord(Kind kind, int row)
         return nullptr;
     const Spec &s = spec(kind);
     const QString nr = l->cellText(row, 0).trimmed();
-    const bool maximized = closeForms(QStringLiteral(".*") + QLatin1String(s.oldName).mid(1)
-                                      + QRegularExpression::escape(nr));
+    bool maximized = false;
+    // A form the user keeps open with unsaved changes stays the only one of its record: a second
+    // form would let the later save silently undo the earlier.
+    if (PDataInput *kept = closeRecordForms(kind, nr, &maximized)) {
+        if (QMdiSubWindow *frame = masterFrameOf(kept))
+            m_workspace->setActiveSubWindow(frame);
+        return kept;
+    }
     const QString file = masterConfigFile(QLatin1String(s.oldFile));
     if (!QFileInfo::exists(file))
         return nullptr;
@@ -658,6 +695,11 @@ void MasterDataController::deleteRecord(Kind kind)
             ListBoxes::question(m_main, QStringLiteral("Achtung!"), question,
                                 {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}))
         != 0)
+        return;
+    // An open form of the record goes first: saved later it would store the record again. When
+    // its user keeps unsaved changes, nothing is deleted.
+    bool maximized = false;
+    if (closeRecordForms(kind, nr, &maximized))
         return;
     if (!connectDatabase(&db))
         return;

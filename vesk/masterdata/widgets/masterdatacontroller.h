@@ -76,8 +76,15 @@ private:
     static const Spec &spec(Kind kind);
     bool invokeMain(const char *slot);
     void connectMain(QObject *sender, const char *signal, const char *slot);
-    // Closes the forms whose object name matches the whole pattern; with the maximized state.
-    bool closeForms(const QString &pattern);
+    // Closes the forms whose object name matches the whole pattern and tells whether one of them
+    // was maximized. Returns the form that refused to close (its user kept unsaved changes), or
+    // null when all closed.
+    PDataInput *closeForms(const QString &pattern, bool *maximized);
+    // The pattern of the forms of a record; of the new-record form for a null number.
+    static QString formPattern(Kind kind, const QString &nr);
+    // closeForms for the forms of a record: its own, and the new-record form once that has
+    // stored the record under this number.
+    PDataInput *closeRecordForms(Kind kind, const QString &nr, bool *maximized);
     PDataInput *buildForm(Kind kind, const QString &name, const QString &file, const QString &number,
                           bool maximized);
     PWorkBox *buildListWindow(const char *boxName, const QString &caption, const char *listName,

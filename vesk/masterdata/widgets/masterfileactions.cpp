@@ -3,15 +3,19 @@
 
 #include "listboxes.h"
 #include "messagewindow.h"
+#include "pdatainput.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "therapistroles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using MasterFiles::Kind;
 using MasterFiles::Mode;
@@ -54,7 +58,8 @@ const KindTexts &textsOf(Kind kind)
         {"Therapeuten", "Therapeuten speichern unter", "Therapeuten",
          "Beim Importieren werden die bisherigen\nTherapeuten aus der Datenbank entfernt "
          "!\n\nWollen Sie fortsetzen?",
-         " Therapeuten wurden behalten, weil offene Leistungen sie nennen."},
+         " Therapeuten wurden behalten, weil offene Leistungen oder die Rollen der Rechnung sie "
+         "nennen."},
     };
     return texts[int(kind)];
 }
@@ -114,6 +119,25 @@ bool masterDatabaseReachable()
     return ok;
 }
 
+// Closes the open insurer or therapist forms before an import changes their rows: saved
+// afterwards, a form would undo the import or store a removed row again. False when a form stays
+// open because its user keeps unsaved changes.
+bool closeMasterForms(QWidget *main, Kind kind)
+{
+    if (!main || (kind != Kind::Insurers && kind != Kind::Therapists))
+        return true;
+    const QRegularExpression re(QRegularExpression::anchoredPattern(
+        kind == Kind::Insurers
+            ? QStringLiteral("PDataInput_childs(NEWgarant|OLDgarant_.*)")
+            : QStringLiteral("PDataInput_childs(NEWtherapeut|OLDtherapeut_.*)")));
+    bool closed = true;
+    for (PDataInput *form : main->findChildren<PDataInput *>()) {
+        if (re.match(form->objectName()).hasMatch() && !form->close())
+            closed = false;
+    }
+    return closed;
+}
+
 int askYesNo(QWidget *parent, const QString &text)
 {
     return ListBoxes::ask(
@@ -133,6 +157,24 @@ MasterFileActions::FileAsker MasterFileActions::setFileAsker(FileAsker asker)
     FileAsker old = masterFileAsker();
     masterFileAsker() = std::move(asker);
     return old;
+}
+
+bool MasterFileActions::refuseWhileMetatariffWindowOpen(QWidget *mainWindow)
+{
+    if (!mainWindow)
+        return false;
+    for (QMdiSubWindow *sub : mainWindow->findChildren<QMdiSubWindow *>()) {
+        QWidget *w = sub->widget();
+        if (w && w->objectName() == QLatin1String("childMetaWspace")
+            && (sub->isVisible() || sub->isMinimized())) {
+            MessageWindow::notice(QStringLiteral(" Bitte schliessen Sie zuerst das Fenster der "
+                                                 "Metatarife: es speichert sonst seine alten "
+                                                 "Werte zurück. "),
+                                  5000, QStringLiteral("Aktion nicht möglich, Grund:"));
+            return true;
+        }
+    }
+    return false;
 }
 
 QString MasterFileActions::askFile(const QString &caption, bool save, const QString &okText)
@@ -194,8 +236,20 @@ void MasterFileActions::exportFile(Kind kind)
         return;
     busy(QStringLiteral("Die ") + QString::fromUtf8(t.noun)
          + QStringLiteral(" werden exportiert ..."));
-    const QString text = MasterFiles::exportText(db, kind);
+    QString error;
+    bool flattened = false;
+    const QString text = MasterFiles::exportText(db, kind, &error, &flattened);
     db.close();
+    if (!error.isEmpty()) {
+        // An incomplete text must not take the place of the file.
+        busy(QString());
+        MessageWindow::notice(QStringLiteral(" Die ") + QString::fromUtf8(t.noun)
+                                  + QStringLiteral(" wurden nicht exportiert, die Datei ist "
+                                                   "unverändert. \n\nDie Datenbank meldet: ")
+                                  + error,
+                              5000, QStringLiteral("Export nicht möglich"));
+        return;
+    }
     bool lossless = true;
     const bool written = MasterFiles::writeFile(path, MasterFiles::encode(text, &lossless));
     busy(QString());
@@ -207,6 +261,9 @@ void MasterFileActions::exportFile(Kind kind)
     }
     QString message = QStringLiteral(" Die ") + QString::fromUtf8(t.noun)
                       + QStringLiteral(" wurden erfolgreich exportiert! ");
+    if (flattened)
+        message += QStringLiteral(
+            "\nTabulatoren und Zeilenumbrüche in Werten stehen in der Datei als Leerzeichen.");
     if (!lossless)
         message += QStringLiteral("\nZeichen ohne Latin-1-Code stehen in der Datei als '?'.");
     MessageWindow::notice(message, 3500);
@@ -214,6 +271,8 @@ void MasterFileActions::exportFile(Kind kind)
 
 void MasterFileActions::importFile(Kind kind, Mode mode)
 {
+    if (kind == Kind::Metatariffs && refuseWhileMetatariffWindowOpen(m_main))
+        return;
     if (!masterDatabaseReachable())
         return;
     const KindTexts &t = textsOf(kind);
@@ -239,6 +298,8 @@ void MasterFileActions::importFile(Kind kind, Mode mode)
                                    : QString::fromUtf8(t.replaceQuestion);
         if (askYesNo(m_main, question) != 0)
             return;
+        if (!closeMasterForms(m_main, kind))
+            return;
     }
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
@@ -248,7 +309,9 @@ void MasterFileActions::importFile(Kind kind, Mode mode)
                                                  : QStringLiteral("importiert");
     busy(QStringLiteral("Die ") + QString::fromUtf8(t.noun) + QStringLiteral(" werden ") + running
          + QStringLiteral(" ..."));
-    const MasterFiles::Result r = MasterFiles::importText(db, kind, mode, text);
+    const MasterFiles::Result r = MasterFiles::importText(
+        db, kind, mode, text,
+        kind == Kind::Therapists ? TherapistRoles::roleNumbers() : QStringList());
     db.close();
     busy(QString());
     if (!r.committed) {

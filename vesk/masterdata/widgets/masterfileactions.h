@@ -12,8 +12,9 @@
 class QWidget;
 
 // Created once as a child of the main window. Asks for the file and, before replacing or
-// changing stored rows, for a confirmation; shows the busy note while it works and the result
-// in a notice afterwards. Nothing is kept between runs.
+// changing stored rows, for a confirmation, then closes the open insurer or therapist forms
+// whose rows the import may change; shows the busy note while it works and the result in a
+// notice afterwards. Nothing is kept between runs.
 class MasterFileActions : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,11 @@ public:
     // The busy note of the main window: shown with a text, hidden with an empty one.
     using BusyNote = std::function<void(const QString &text)>;
     void setBusyNote(BusyNote note) { m_busy = std::move(note); }
+
+    // True, after telling the user, while the metatariff window ("childMetaWspace") is open: it
+    // stores all positions of its metatariff after each change with the values it shows, so a
+    // metatariff import or update beneath it would be undone.
+    static bool refuseWhileMetatariffWindowOpen(QWidget *mainWindow);
 
     // Tests answer the file dialogs through this hook: caption and whether a file is saved;
     // "" for cancelled.

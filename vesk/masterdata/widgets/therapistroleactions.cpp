@@ -5,10 +5,12 @@
 #include "messagewindow.h"
 #include "positiondialogs.h"
 #include "practicedatabase.h"
+#include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicestate.h"
 #include "therapistroles.h"
 
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -55,6 +57,21 @@ void confirmRole(const QString &nr, const RoleText &text)
         QStringLiteral(" Therapeut Nr. ") + nr + QString::fromUtf8(text.confirmation), text.ms);
 }
 
+// Stores the role keys; a choice that cannot be kept is reported, not dropped in silence.
+bool storeRoleKeys(const QStringList &keys, const QString &nr)
+{
+    if (TherapistRoles::store(keys, nr))
+        return true;
+    MessageWindow::notice(QStringLiteral(" Therapeut Nr. ") + nr
+                              + (QFileInfo::exists(veskIniPath())
+                                     ? QStringLiteral(" konnte nicht gespeichert werden: die Datei "
+                                                      "vesk.ini ist nicht beschreibbar. ")
+                                     : QStringLiteral(" konnte nicht gespeichert werden: die Datei "
+                                                      "vesk.ini fehlt. ")),
+                          5000);
+    return false;
+}
+
 } // namespace
 
 TherapistRoleActions::TherapistRoleActions(QWidget *mainWindow)
@@ -82,7 +99,7 @@ void TherapistRoleActions::choose(Role role)
     const QString nr = chooseTherapist(QString::fromUtf8(text.dialogRole));
     if (nr.isEmpty())
         return;
-    if (!TherapistRoles::store(text.keys, nr))
+    if (!storeRoleKeys(text.keys, nr))
         return;
     if (role == Biller || role == All)
         billerTherapistNr = nr;
@@ -102,7 +119,7 @@ void TherapistRoleActions::makeProvider(const QString &given)
         if (nr.isEmpty())
             return;
     }
-    if (!TherapistRoles::store({QStringLiteral("chefNrLe")}, nr))
+    if (!storeRoleKeys({QStringLiteral("chefNrLe")}, nr))
         return;
     providerTherapistNr = nr;
     if (interactive)

@@ -23,7 +23,8 @@ public:
     // auswählen" for an empty role), therapists sorted by name; the chosen number, "" when
     // cancelled or without database.
     QString chooseTherapist(const QString &roleText);
-    // Asks for the therapist of a role, stores it and confirms.
+    // Asks for the therapist of a role, stores it and confirms; a vesk.ini that is missing or
+    // cannot be written is reported and nothing changes.
     void choose(Role role);
     // Makes nr the service provider without asking; with an empty nr asks first and confirms.
     void makeProvider(const QString &nr);

@@ -178,6 +178,19 @@ private slots:
         QTest::newRow("therapists with the insurer header")
             << int(Kind::Therapists) << insurers + "\n";
         QTest::newRow("header in other case") << int(Kind::Insurers) << insurers.toUpper() + "\n";
+        // Own-tariff files have no header: one of the other files must not replace the tariffs.
+        QTest::newRow("own tariffs, a metatariff file")
+            << int(Kind::Tariffs)
+            << "\n" + MasterFiles::header(Kind::Metatariffs) + "\nM1\tTitel\t1\t00.0010\n";
+        QTest::newRow("own tariffs, an older insurer file")
+            << int(Kind::Tariffs) << MasterFiles::olderHeader(Kind::Insurers) + "\n500\tx\n";
+        QTest::newRow("own tariffs, a therapist file")
+            << int(Kind::Tariffs) << MasterFiles::header(Kind::Therapists) + "\n";
+        const QByteArray utf16 = QByteArray("X\0001\000\t\000T\000\n\000", 10);
+        // An empty file (a copy that failed) must not wipe the own tariffs.
+        QTest::newRow("empty own-tariff file") << int(Kind::Tariffs) << "\n";
+        QTest::newRow("own tariffs in UTF-16")
+            << int(Kind::Tariffs) << QString::fromLatin1(utf16.constData(), utf16.size());
     }
 
     // A file of the wrong layout changes nothing.
@@ -203,9 +216,8 @@ private slots:
         QTest::newRow("one field too many")
             << int(Mode::Replace) << QString("77" + QString("\tx").repeated(29))
             << "Zeile 4: 30 Felder, erwartet sind höchstens 29";
-        QTest::newRow("number no number")
-            << int(Mode::Replace) << "abc\t7601"
-            << "Zeile 4: die Datenbank lehnt sie ab (datatype mismatch)";
+        QTest::newRow("number no number") << int(Mode::Replace) << "abc\t7601"
+                                          << "Zeile 4: die Nummer \"abc\" ist keine ganze Zahl";
         QTest::newRow("adding, too many")
             << int(Mode::Add) << QString("78" + QString("\tx").repeated(29))
             << "Zeile 4: 30 Felder, erwartet sind höchstens 29";
@@ -286,6 +298,152 @@ private slots:
         QCOMPARE(r.kept, 1);
         QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk ORDER BY nr;"),
                  (QList<QStringList>{{"2", "Zwei"}, {"3", "Drei neu"}, {"5", "Fünf"}}));
+    }
+
+    // A metatariff number stored with a blank (values are imported as they stand) keeps its
+    // positions in the export; the file gives it trimmed.
+    void metatariffNumberWithBlank()
+    {
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO metatitel_vesk VALUES ('M1 ', 'Titel');"));
+        QVERIFY(p.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, liste) VALUES "
+                       "('M1 ', '1', '00.0010', 'Konsultation', 'TarM');"));
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind::Metatariffs),
+                 MasterFiles::header(Kind::Metatariffs)
+                     + "\nM1\tTitel\t1\t00.0010\tKonsultation\t\t\t\t\t\t\t\t\tTarM\n");
+    }
+
+    void fileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin-1") << QByteArray("Z\xfcrich\t\xc4rzte\n") << "Zürich\tÄrzte\n";
+        QTest::newRow("UTF-8") << QByteArray("Z\xc3\xbcrich\t\xc3\x84rzte\n") << "Zürich\tÄrzte\n";
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbfZ\xc3\xbcrich\n") << "Zürich\n";
+        QTest::newRow("plain ASCII") << QByteArray("Bern\n") << "Bern\n";
+        // Read whole, NULs included, so that the import sees a UTF-16 file for what it is.
+        QTest::newRow("UTF-16") << QByteArray("X\0001\000\n\000", 6)
+                                << QString::fromLatin1("X\0001\000\n\000", 6);
+    }
+
+    // A file saved in UTF-8 keeps its umlauts; Latin-1, the layout's own encoding, reads as ever.
+    void fileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("in.txt", bytes));
+        bool ok = false;
+        QCOMPARE(MasterFiles::readFile(folder.file("in.txt"), &ok), text);
+        QVERIFY(ok);
+    }
+
+    // Numbers go into integer columns as numbers: "01" or " 12" is the stored 1 or 12, so a line
+    // of it overwrites or skips that row instead of doubling it or failing on the key.
+    void numbersAsTheColumnStoresThem()
+    {
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO therapeuten_1_vesk (nr, name) VALUES (1, 'Eins');"));
+        QVERIFY(p.exec("INSERT INTO rechpos_1_vesk (i, k_nr, th_nr) VALUES (1, 1, 1);"));
+        MasterFiles::Result r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
+                                                        MasterFiles::header(Kind::Therapists)
+                                                            + "\n01\t\t\t\t\t\t\tEins neu\n");
+        QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
+        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk;"),
+                 (QList<QStringList>{{"1", "Eins neu"}}));
+        r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
+                                    MasterFiles::header(Kind::Therapists)
+                                        + "\n1.0\t\t\t\t\t\t\tEins\n");
+        QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
+        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk;"),
+                 (QList<QStringList>{{"1", "Eins"}}));
+
+        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, firma_bez) VALUES (12, 'Zwölf');"));
+        const QString older = MasterFiles::olderHeader(Kind::Insurers) + "\n";
+        r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Add,
+                                    older + "012\t\t\t\tanders\n13\t\t\t\tDreizehn\n");
+        QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
+        QCOMPARE(r.skipped, 1);
+        r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Update,
+                                    older + " 12 \t\t\t\tZwölf neu\n");
+        QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
+        QCOMPARE(r.changed, 1);
+        QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"12", "Zwölf neu"}, {"13", "Dreizehn"}}));
+    }
+
+    void lineWithoutNumber_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("insurers, none") << int(Kind::Insurers) << " "
+                                        << "Zeile 3: ohne Nummer";
+        QTest::newRow("therapists, none") << int(Kind::Therapists) << ""
+                                          << "Zeile 3: ohne Nummer";
+        QTest::newRow("therapists, letters") << int(Kind::Therapists) << "A1"
+                                             << "Zeile 3: die Nummer \"A1\" ist keine ganze Zahl";
+        QTest::newRow("therapists, a fraction")
+            << int(Kind::Therapists) << "1.5"
+            << "Zeile 3: die Nummer \"1.5\" ist keine ganze Zahl";
+    }
+
+    // A record without a whole number could be neither opened nor deleted through its list and
+    // forms (they make whole numbers only): such a line is refused.
+    void lineWithoutNumber()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, number);
+        QFETCH(QString, reason);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind(kind))));
+        const QString before = MasterFiles::exportText(*p.db, Kind(kind));
+        const MasterFiles::Result r = MasterFiles::importText(
+            *p.db, Kind(kind), Mode::Replace,
+            MasterFiles::header(Kind(kind)) + "\n5\t\t\tx\n" + number + "\t\t\tohne Nummer\n");
+        QVERIFY(!r.committed);
+        QCOMPARE(r.refused, QStringList{reason});
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
+    }
+
+    void cutLastLine_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        const QString cut = "Zeile %1: unvollständig, die Datei endet mitten in der Zeile";
+        QTest::newRow("insurers") << int(Kind::Insurers)
+                                  << MasterFiles::header(Kind::Insurers)
+                                         + "\n700\t7601\t\t0\t\tKrankenkas"
+                                  << cut.arg(2);
+        QTest::newRow("therapists")
+            << int(Kind::Therapists) << MasterFiles::header(Kind::Therapists) + "\n5\t76"
+            << cut.arg(2);
+        QTest::newRow("own tariffs")
+            << int(Kind::Tariffs) << "X1\tText\t1\t2\nX2\tGespr" << cut.arg(2);
+        QTest::newRow("metatariff position")
+            << int(Kind::Metatariffs)
+            << MasterFiles::header(Kind::Metatariffs) + "\nM7\tTitel\t1\t00.00" << cut.arg(2);
+    }
+
+    // The export ends every line with LF: a last line without it and short of fields was cut
+    // off, and importing it would store shortened values.
+    void cutLastLine()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind(kind))));
+        const QString before = MasterFiles::exportText(*p.db, Kind(kind));
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind(kind), Mode::Replace, text);
+        QVERIFY(!r.committed);
+        QCOMPARE(r.refused, QStringList{reason});
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
+        // Complete lines without the last LF are whole.
+        QVERIFY(
+            MasterFiles::importText(*p.db, Kind::Tariffs, Mode::Add, "X9\tText\t1\t2").committed);
     }
 
     // Adding metatariffs: a position counts as present per metatariff; titles are never changed;

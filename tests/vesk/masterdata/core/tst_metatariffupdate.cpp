@@ -54,6 +54,32 @@ private slots:
         QCOMPARE(MetatariffUpdate::updateFromLists(db, {folder.file("00.txt")}).filesRead, 0);
         db.close();
     }
+
+    // A catalogue line without its text and both tax points (a file cut short, a heading that
+    // repeats the number) leaves the positions as they are instead of emptying their values.
+    void incompleteLinesChangeNothing()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(createPracticeDatabase(folder.file("praxis.db")));
+        PSQLiteDatabase db(folder.file("praxis.db"));
+        QVERIFY(db.open());
+        db.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, tpal, tptl, liste) VALUES "
+                "('M1', '1', '00.0010', 'alt', '9.57', '8.19', 'TarM'), "
+                "('M1', '1', '00.0020', 'alt', '4.00', '3.00', 'TarM'), "
+                "('M1', '1', '00.0030', 'alt', '2.00', '1.00', 'TarM');");
+        QVERIFY(db.lastError().isEmpty());
+        QVERIFY(folder.write("00.txt", "\t00.0020\n\t\t00.0030\tNeu\t2.50\t1.50\n"
+                                       "\t\t00.0010\tKonsultation, ers"));
+        const MetatariffUpdate::Result r
+            = MetatariffUpdate::updateFromLists(db, {folder.file("00.txt")});
+        QVERIFY(r.committed);
+        QCOMPARE(r.updated, 1);
+        db.exec("SELECT nr,text,tpal,tptl FROM metatarife_2_vesk ORDER BY nr;");
+        QCOMPARE(db.rows(), (QList<QStringList>{{"00.0010", "alt", "9.57", "8.19"},
+                                                {"00.0020", "alt", "4.00", "3.00"},
+                                                {"00.0030", "Neu", "2.50", "1.50"}}));
+        db.close();
+    }
 };
 
 VESK_TEST(MetatariffUpdateTest)

@@ -3,6 +3,9 @@
 #include "masterdatafixture.h"
 #include "masterfileactions.h"
 #include "masterfiles.h"
+#include "pdatainput.h"
+#include "pinputlines.h"
+#include "psqlitedatabase.h"
 #include "testregistry.h"
 
 #include <QSignalSpy>
@@ -63,6 +66,82 @@ private slots:
         QVERIFY(f.notices.texts().last().startsWith(" Die Datei konnte nicht geschrieben werden"));
     }
 
+    // An export whose reading fails (the database locked by another program) is reported and
+    // leaves the earlier file as it was; values that lose TABs or line breaks are named.
+    void exportFailureAndFlattenedValues()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("INSERT INTO zahler_2_vesk (nr, firma_bez) VALUES (7, 'Kasse\tNord');"));
+        MasterFileActions actions(&f.window);
+        m_answer = f.folder.file("kt.txt");
+        actions.exportFile(Kind::Insurers);
+        QVERIFY(f.folder.read("kt.txt").contains("\tKasse Nord\t"));
+        QCOMPARE(f.notices.texts(),
+                 QStringList{" Die Kostenträger wurden erfolgreich exportiert! \nTabulatoren und "
+                             "Zeilenumbrüche in Werten stehen in der Datei als Leerzeichen."});
+
+        PSQLiteDatabase lock(f.database());
+        QVERIFY(lock.open());
+        lock.exec("BEGIN EXCLUSIVE;");
+        QVERIFY(lock.lastError().isEmpty());
+        const QByteArray before = f.folder.read("kt.txt");
+        f.answers << 0;
+        actions.exportFile(Kind::Insurers);
+        lock.exec("ROLLBACK;");
+        lock.close();
+        QCOMPARE(f.folder.read("kt.txt"), before);
+        QCOMPARE(f.notices.texts().size(), 2);
+        QVERIFY2(f.notices.texts().last().startsWith(" Die Kostenträger wurden nicht exportiert"),
+                 qPrintable(f.notices.texts().last()));
+    }
+
+    // The therapists that hold a role of the invoice stay when a file replaces the others.
+    void replacingKeepsRoleHolders()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(
+            f.exec("INSERT INTO therapeuten_1_vesk (nr, name) VALUES (4, 'Vier'), (5, 'Fünf');"));
+        QVERIFY(f.folder.write("vesk.ini", "[Menus]\nSprache=deutsch\n[Therapeut]\nchefNr=4\n"));
+        QVERIFY(f.folder.write("th.txt", MasterFiles::header(Kind::Therapists).toLatin1()
+                                             + "\n6\t\t\t\t\t\t\tSechs\n"));
+        m_answer = f.folder.file("th.txt");
+        MasterFileActions actions(&f.window);
+        f.answers << 0;
+        actions.importFile(Kind::Therapists, Mode::Replace);
+        QCOMPARE(f.query("SELECT nr,name FROM therapeuten_1_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"4", "Vier"}, {"6", "Sechs"}}));
+        QCOMPARE(f.notices.texts(),
+                 QStringList{" Die Therapeuten wurden erfolgreich importiert! \n1 Therapeuten "
+                             "wurden behalten, weil offene Leistungen oder die Rollen der "
+                             "Rechnung sie nennen."});
+    }
+
+    // A replacing import closes the open insurer forms first: saved afterwards, the form of a
+    // removed insurer would store it again. A form whose user keeps changes stops the import.
+    void replacingClosesOpenForms()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("INSERT INTO zahler_2_vesk (nr, firma_bez) VALUES (1, 'Alt');"));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        QPointer<PDataInput> form = f.masterData->openRecord(MasterDataController::Insurers, 0);
+        QVERIFY(form);
+        QVERIFY(f.folder.write("in.txt", MasterFiles::header(Kind::Insurers).toLatin1()
+                                             + "\n30\t\t\t\t\tNeu\n"));
+        m_answer = f.folder.file("in.txt");
+        MasterFileActions actions(&f.window);
+        f.answers << 0;
+        actions.importFile(Kind::Insurers, Mode::Replace);
+        QTest::qWait(0);
+        if (form && form->isVisible())
+            form->form()->save();
+        QCOMPARE(f.query("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"30", "Neu"}}));
+        QVERIFY(!form || !form->isVisible());
+    }
+
     void importNotices_data()
     {
         QTest::addColumn<int>("kind");
@@ -116,9 +195,10 @@ private slots:
             << int(Kind::Therapists) << int(Mode::Replace) << therapists + "4\t\t\t\t\t\t\tVier\n"
             << "Beim Importieren werden die bisherigen\nTherapeuten aus der Datenbank entfernt "
                "!\n\nWollen Sie fortsetzen?"
-            << " Die Therapeuten wurden erfolgreich importiert! "
+            << " Die Therapeuten wurden erfolgreich importiert! \n1 Therapeuten wurden "
+               "behalten, weil offene Leistungen oder die Rollen der Rechnung sie nennen."
             << "  Meldung"
-            << "Vier";
+            << "Erste,Vier"; // no role stored: therapist 1 issues the invoices
         QTest::newRow("therapists, insurer file")
             << int(Kind::Therapists) << int(Mode::Replace) << insurers << ""
             << " Die Therapeuten wurden nicht importiert! "

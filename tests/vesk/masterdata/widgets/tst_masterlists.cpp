@@ -5,12 +5,14 @@
 #include "pdatainput.h"
 #include "pdatalist.h"
 #include "pinifile.h"
+#include "pinputlines.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "testregistry.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QtTest>
@@ -189,6 +191,176 @@ private slots:
                  !deleted);
         QCOMPARE(f.query("SELECT count(*) FROM therapeuten_1_vesk;").value(0).value(0),
                  deleted ? "1" : "2");
+    }
+
+    void defaultRoleHolder_data()
+    {
+        QTest::addColumn<QString>("chefNr");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("no roles stored: therapist 1 bills")
+            << ""
+            << "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er als "
+               "Rechnungssteller, Leistungserbringer oder Zahlungsempfänger ausgewählt ist."
+            << false;
+        QTest::newRow("stored with a leading zero")
+            << "01"
+            << "Diese/r Therapeut/in kann nicht gelöscht werden, weil sie/er als "
+               "Rechnungssteller, Leistungserbringer oder Zahlungsempfänger ausgewählt "
+               "ist."
+            << false;
+        QTest::newRow("another biller for all roles")
+            << "2"
+            << "Wollen Sie den Therapeuten (Nr 1)\nwirklich löschen?" << true;
+    }
+
+    // The invoices take therapist 1 for every role left empty in [Therapeut] (the provider,
+    // copies and payee follow the biller): that therapist is as much in use as a chosen one.
+    void defaultRoleHolder()
+    {
+        QFETCH(QString, chefNr);
+        QFETCH(QString, shown);
+        QFETCH(bool, deleted);
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapist(f, "1", "Eins") && addTherapist(f, "2", "Zwei"));
+        if (!chefNr.isEmpty()) {
+            PIniFile ini(f.folder.file("vesk.ini"));
+            ini.setGroup("Therapeut");
+            ini.writeEntry("chefNr", chefNr);
+            QVERIFY(ini.save(f.folder.file("vesk.ini")));
+        }
+        QVERIFY(f.masterData->showList(MasterDataController::Therapists));
+        PDataList *list = f.masterData->list(MasterDataController::Therapists);
+        list->setCurrentLine(list->findLine(0, "1"));
+        f.answers << 0;
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Therapists, list->findLine(0, "1")),
+            "Löschen");
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes.first().text, shown);
+        QCOMPARE(f.query("SELECT nr FROM therapeuten_1_vesk WHERE nr = 1;").isEmpty(), deleted);
+    }
+
+    // A form whose unsaved changes the user keeps ("Abbrechen") stays the only form of its
+    // record: a second one would let the later save silently undo the earlier.
+    void keptFormStaysTheOnlyOne()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addInsurer(f, "12", "Zwölf", QVariant()));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
+        openByReturn(list, "12");
+        auto *form = f.window.findChild<PDataInput *>("PDataInput_childsOLDgarant_12");
+        QVERIFY(form);
+        QLineEdit *edit = form->form()->lineEdit(form->form()->data().lineOfKey("firma_bez"));
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, " AG");
+        QVERIFY(form->form()->isModified());
+        PInputLines::setUnsavedChangesAsker([](const QString &) { return 2; });
+        openByReturn(list, "12");
+        QTest::qWait(0);
+        const QList<PDataInput *> forms
+            = f.window.findChildren<PDataInput *>("PDataInput_childsOLDgarant_12");
+        PInputLines::setUnsavedChangesAsker([](const QString &) { return 1; });
+        QCOMPARE(forms.size(), 1);
+        QCOMPARE(forms.first(), form);
+        QCOMPARE(form->form()->text("firma_bez"), QStringLiteral("Zwölf AG"));
+    }
+
+    // Deleting a record closes its open form: saving that form would bring the record back.
+    void deletionClosesItsForm()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addInsurer(f, "12", "Zwölf", QVariant())
+                && addInsurer(f, "13", "Dreizehn", QVariant()));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
+        openByReturn(list, "12");
+        openByReturn(list, "13");
+        list = f.masterData->list(MasterDataController::Insurers);
+        list->setCurrentLine(list->findLine(0, "12"));
+        f.answers << 0;
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Insurers, list->findLine(0, "12")),
+            "Löschen");
+        QTest::qWait(0);
+        QVERIFY(!formOpen(f.window, "PDataInput_childsOLDgarant_12"));
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDgarant_13"));
+        for (PDataInput *left :
+             f.window.findChildren<PDataInput *>("PDataInput_childsOLDgarant_12"))
+            left->form()->save();
+        QCOMPARE(f.query("SELECT nr FROM zahler_2_vesk;"), QList<QStringList>{{"13"}});
+    }
+
+    // A new-record form that saved its record is a form of that record: opening the record from
+    // the list and deleting it close it as they close the record's own form.
+    void savedNewFormBelongsToItsRecord()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        const auto saveNew = [&f](const QString &name) -> PDataInput * {
+            PDataInput *form = f.masterData->newRecord(MasterDataController::Insurers);
+            if (!form)
+                return nullptr;
+            QLineEdit *edit = form->form()->lineEdit(form->form()->data().lineOfKey("firma_bez"));
+            if (!edit)
+                return nullptr;
+            edit->setFocus();
+            QTest::keyClicks(edit, name);
+            form->form()->save();
+            return form->form()->isNewRecord() ? nullptr : form;
+        };
+        QPointer<PDataInput> first = saveNew("Erste");
+        QVERIFY(first);
+        const QString nr = first->form()->text("nr").trimmed();
+        openByReturn(f.masterData->list(MasterDataController::Insurers), nr);
+        QTest::qWait(0);
+        QVERIFY(!first || !first->isVisible());
+        QVERIFY(formOpen(f.window, "PDataInput_childsOLDgarant_" + nr));
+        f.workspace->closeAllSubWindows();
+        QTest::qWait(0);
+
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        QPointer<PDataInput> second = saveNew("Zweite");
+        QVERIFY(second);
+        const QString nr2 = second->form()->text("nr").trimmed();
+        PDataList *list = f.masterData->list(MasterDataController::Insurers);
+        list->setCurrentLine(list->findLine(0, nr2));
+        f.answers << 0;
+        chooseFromMenu(
+            f.masterData->popupMenu(MasterDataController::Insurers, list->findLine(0, nr2)),
+            "Löschen");
+        QTest::qWait(0);
+        if (second && second->isVisible())
+            second->form()->save();
+        QVERIFY(f.query("SELECT nr FROM zahler_2_vesk WHERE nr = ?;", {nr2}).isEmpty());
+        QVERIFY(!second || !second->isVisible());
+    }
+
+    // A stored value longer than its form line (an imported name) stays whole when the form
+    // saves a change of another line.
+    void longValueSurvivesTheForm()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        const QString name = QString("Krankenkasse Ä ").repeated(10) + "AG";
+        QVERIFY(addInsurer(f, "12", name, QVariant()));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        openByReturn(f.masterData->list(MasterDataController::Insurers), "12");
+        auto *form = f.window.findChild<PDataInput *>("PDataInput_childsOLDgarant_12");
+        QVERIFY(form);
+        QLineEdit *edit = form->form()->lineEdit(form->form()->data().lineOfKey("ort"));
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, "Bern");
+        form->form()->save();
+        QCOMPARE(f.query("SELECT firma_bez, ort FROM zahler_2_vesk;"),
+                 (QList<QStringList>{{name, "Bern"}}));
     }
 
     // A record deleted meanwhile: neither opened nor deleted, the notice says why.

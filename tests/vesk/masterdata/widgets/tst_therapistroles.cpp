@@ -154,6 +154,29 @@ private slots:
                  role == TherapistRoleActions::Biller ? QStringLiteral("3") : QStringLiteral("1"));
     }
 
+    // A write-protected vesk.ini keeps no choice: the user is told instead of left guessing.
+    void unwritableSettings()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapists(f));
+        const QString ini = f.folder.file("vesk.ini");
+        const QByteArray before = f.folder.read("vesk.ini");
+        QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        TherapistRoleActions roles(&f.window);
+        pickNext("3");
+        roles.choose(TherapistRoleActions::Biller);
+        pickNext("2");
+        roles.makeProvider(QString());
+        QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(f.folder.read("vesk.ini"), before);
+        QCOMPARE(billerTherapistNr, QStringLiteral("1"));
+        QCOMPARE(providerTherapistNr, QStringLiteral("1"));
+        const QString refused = " Therapeut Nr. %1 konnte nicht gespeichert werden: die Datei "
+                                "vesk.ini ist nicht beschreibbar. ";
+        QCOMPARE(f.notices.texts(), (QStringList{refused.arg(3), refused.arg(2)}));
+    }
+
     // All roles: cancelled writes nothing at all; chosen writes the five keys and makes the
     // provider without a second question or confirmation.
     void allRoles()
