@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -410,15 +411,38 @@ public:
                                      4)))
             ::fchmod(fd, 0700);
         out.close();
+        if (existed && !m_touched.contains(path)) {
+            // What was there before waits beside it until the whole tree is back.
+            QByteArray kept;
+            for (int i = 0; kept.isEmpty() && i < 1000; ++i) {
+                const QByteArray name = folder + "/.vesk-restore-" + QByteArray::number(i) + ".old";
+                if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
+                    kept = name;
+            }
+            if (kept.isEmpty() || ::rename(path.constData(), kept.constData()) != 0)
+                return fail(textCannotWrite(QFile::decodeName(path)));
+            m_keptPaths << path;
+            m_keptCopies << kept;
+            m_touched.insert(path);
+        }
         if (::rename(temp.constData(), path.constData()) != 0)
             return fail(textCannotWrite(QFile::decodeName(path)));
         m_temp.clear();
-        if (!existed)
+        if (!existed) {
             m_createdFiles << path;
+            m_touched.insert(path);
+        }
         return true;
     }
 
-    void finish() { m_done = true; }
+    // The tree is complete: the replaced files are given up.
+    void finish()
+    {
+        m_done = true;
+        for (int i = m_keptCopies.size() - 1; i >= 0; --i)
+            if (!m_touched.contains(m_keptCopies.at(i)))
+                ::unlink(m_keptCopies.at(i).constData());
+    }
     QString error() const { return m_error; }
     bool fail(const QString &why)
     {
@@ -434,6 +458,8 @@ private:
             ::unlink(m_temp.constData());
         for (int i = m_createdFiles.size() - 1; i >= 0; --i)
             ::unlink(m_createdFiles.at(i).constData());
+        for (int i = m_keptCopies.size() - 1; i >= 0; --i)
+            ::rename(m_keptCopies.at(i).constData(), m_keptPaths.at(i).constData());
         for (int i = m_createdFolders.size() - 1; i >= 0; --i)
             ::rmdir(m_createdFolders.at(i).constData());
     }
@@ -445,6 +471,11 @@ private:
     bool m_done = false;
     QByteArray m_temp;
     QByteArrayList m_createdFiles;
+    // Files that were there before, each moved aside to its copy while the restore runs.
+    QByteArrayList m_keptPaths;
+    QByteArrayList m_keptCopies;
+    // The paths this run wrote: created or kept aside already.
+    QSet<QByteArray> m_touched;
     QByteArrayList m_createdFolders;
     QString m_error;
 };

@@ -100,9 +100,9 @@ struct FolderReadOptions
 // Rebuilds the tree of the container below `targetFolder` (the root's contents go straight into
 // it; its parent must exist). "" on success. On a wrong password, a damaged or hostile file or a
 // file that cannot be written the message is returned, and after that or a cancel everything
-// the call created is removed again (files it replaced keep their restored content; nothing else
-// in the target is touched). Restored files are readable by their owner only; files that are
-// programs (ELF or "#!") get their execute bit.
+// the call created is removed again and the files it replaced get their earlier content back
+// (nothing else in the target is touched). Restored files are readable by their owner only; files
+// that are programs (ELF or "#!") get their execute bit.
 QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                const QString &source, const QString &targetFolder,
                                const FolderReadOptions &options);

@@ -592,6 +592,58 @@ private slots:
         QMap<QString, QByteArray> after = tree(target);
         QCOMPARE(after, before);
     }
+
+    // A restore into a folder that already holds some of the files: when it stops before the end
+    // (cancel, cut or hostile file) the files it replaced come back as they were; when it ends,
+    // nothing but the restored files is left.
+    void replacedFilesComeBackWhenTheRestoreStops_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QByteArray>("keepAfter");
+        QTest::newRow("cancel") << 0 << QString() << QByteArray("live");
+        QTest::newRow("cut") << 1 << textDamaged() << QByteArray("live");
+        QTest::newRow("same name twice, then hostile")
+            << 2 << textUnexpectedStructure() << QByteArray("live");
+        QTest::newRow("same name twice, complete") << 3 << QString() << QByteArray("zwei");
+    }
+    void replacedFilesComeBackWhenTheRestoreStops()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, keepAfter);
+        QTemporaryDir dir;
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        const QString target = dir.filePath(QStringLiteral("live"));
+        QVERIFY(put(target + QStringLiteral("/keep.txt"), "live"));
+        QVERIFY(put(target + QStringLiteral("/own"), "own"));
+        QMap<QString, QByteArray> want = tree(target);
+        HandMade c;
+        c.enter("root");
+        if (kind == 0) {
+            const QString src = dir.filePath(QStringLiteral("src"));
+            QVERIFY(put(src + QStringLiteral("/keep.txt"), "aus dem Backup"));
+            QVERIFY(put(src + QStringLiteral("/z"), randomBytes(600000, 15)));
+            QCOMPARE(packFolder(src, crypt), QString());
+        } else if (kind == 1) {
+            c.file("keep.txt", "aus dem Backup").file("z", randomBytes(5000, 16)).leave();
+            QVERIFY(c.save(crypt));
+            QVERIFY(put(crypt, get(crypt).chopped(100)));
+        } else {
+            c.file("keep.txt", "eins").file("keep.txt", "zwei");
+            if (kind == 2)
+                c.file("..", "evil");
+            c.leave();
+            QVERIFY(c.save(crypt));
+        }
+        AES aes;
+        CancelAfter progress(aes, kind == 0 ? 100000 : 1 << 30);
+        QCOMPARE(decryptFolderContainer(Job{aes, &progress}, containerKey, 32, crypt, target, {}),
+                 error);
+        QCOMPARE(aes.isCancelled(), kind == 0);
+        want[QStringLiteral("keep.txt")] = keepAfter;
+        QCOMPARE(tree(target), want);
+    }
 };
 
 VESK_TEST(TestContainers)
