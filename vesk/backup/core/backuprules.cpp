@@ -294,6 +294,18 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     options.trailer = trailerText(kind, stamp);
     options.storeSourcePath = kind != Kind::Automatic;
     options.compress = kind != Kind::Automatic;
+    // A target inside the source: the backups lying there stay out of the new one.
+    const QString canonicalSource = QFileInfo(root).canonicalFilePath();
+    const QString canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
+    if (!canonicalSource.isEmpty()
+        && (canonicalTarget == canonicalSource
+            || canonicalTarget.startsWith(canonicalSource + QLatin1Char('/')))) {
+        for (const QString &path : listFiles(targetFolder, QString())) {
+            Kind found = Kind::Automatic;
+            if (backupKindOf(path, &found))
+                options.leaveOut << path;
+        }
+    }
     result.error
         = kind == Kind::Minimal
               ? Container::encryptFileListContainer(job, keyText, 32, root, files, file, options)

@@ -116,10 +116,12 @@ class Packer
 public:
     Packer(const Job &job, ElementWriter &writer, QIODevice &out, bool compress, dev_t skipDev,
            ino_t skipIno)
-        : m_job(job), m_w(writer), m_out(out), m_compress(compress), m_skipDev(skipDev),
-          m_skipIno(skipIno)
+        : m_job(job), m_w(writer), m_out(out), m_compress(compress)
     {
+        leaveOut(skipDev, skipIno);
     }
+
+    void leaveOut(dev_t dev, ino_t ino) { m_skip.insert(qMakePair(quint64(dev), quint64(ino))); }
 
     bool packFolder(const QByteArray &path)
     {
@@ -152,7 +154,7 @@ public:
         {
         };
         ::fstat(fd, &st);
-        if (st.st_dev == m_skipDev && st.st_ino == m_skipIno)
+        if (m_skip.contains(qMakePair(quint64(st.st_dev), quint64(st.st_ino))))
             return true;
         if (!S_ISREG(st.st_mode))
             return true;
@@ -244,8 +246,8 @@ private:
     ElementWriter &m_w;
     QIODevice &m_out;
     bool m_compress;
-    dev_t m_skipDev;
-    ino_t m_skipIno;
+    // Files never packed, by device and inode: the container itself and the caller's list.
+    QSet<QPair<quint64, quint64>> m_skip;
     QString m_error;
 };
 
@@ -288,6 +290,13 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                     : QStringLiteral("Der Ordner wird verschlüsselt ..."),
                             total);
     Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino);
+    for (const QString &path : options.leaveOut) {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            packer.leaveOut(st.st_dev, st.st_ino);
+    }
     const bool packed
         = files ? packer.packFileList(rootBytes, fileBytes) : packer.packFolder(rootBytes);
     if (job.progress)

@@ -76,6 +76,8 @@ struct FolderWriteOptions
     bool storeSourcePath = false;
     bool compress = false;
     QByteArray trailer; // written when not blank
+    // Files of the tree that are not packed (the earlier backups in a target inside the tree).
+    QStringList leaveOut;
 };
 
 // Packs the folder tree (hidden files included, symbolic links and special files left out, the

@@ -143,6 +143,38 @@ private slots:
                 == get(pf.file(QStringLiteral("praxis.db"))));
     }
 
+    // A target folder inside the backed-up folder: each backup leaves the earlier backups there
+    // out, else every backup would carry all the ones before it and double in size.
+    void backupsInsideTheSourceLeaveEarlierBackupsOut()
+    {
+        for (const Kind kind : {Kind::Full, Kind::Automatic}) {
+            TestSupport::TempProgramFolder pf;
+            fillProgramFolder(pf.path());
+            const QString inside = pf.file(QStringLiteral("sicherung"));
+            QVERIFY(QDir().mkpath(inside));
+            QVERIFY(put(inside + QStringLiteral("/notiz.txt"), "kein Backup"));
+            const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
+            QStringList written;
+            for (const QString &stamp :
+                 {QStringLiteral("_20261212_143000"), QStringLiteral("_20261213_143000"),
+                  QStringLiteral("_20261214_143000")}) {
+                AES aes;
+                const Result r = writeBackup(Container::Job{aes}, backupKey, kind, pf.path(), {},
+                                             inside, stamp, false);
+                QCOMPARE(r.error, QString());
+                written << r.file;
+            }
+            QVERIFY(QFileInfo(written.last()).size() < QFileInfo(written.first()).size() * 3 / 2);
+            const RestorePlan plan = planRestore(written.last());
+            const QString target = pf.path().chopped(1) + QStringLiteral(".zurueck");
+            AES back;
+            QCOMPARE(restoreBackup(Container::Job{back}, backupKey, written.last(), plan, target),
+                     QString());
+            QCOMPARE(BackupTestFiles::tree(target), original);
+            QDir(target).removeRecursively();
+        }
+    }
+
     void minimalBackupRestoresItsFiles()
     {
         TestSupport::TempProgramFolder pf;
