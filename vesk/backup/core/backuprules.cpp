@@ -405,10 +405,12 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
 AutoSettings readAutoSettings(const QString &file, const QString &loginPassword)
 {
     const QStringList lines = readCryptFile(file, loginPassword).split(QLatin1Char('\n'));
+    // Line ends of another editor (CR LF) and blanks around the entries are no part of them; the
+    // password dialogs strip the password the same way.
     AutoSettings s;
-    s.on = lines.value(0) == QLatin1String("1");
-    s.time = lines.value(1);
-    s.password = lines.value(2);
+    s.on = lines.value(0).trimmed() == QLatin1String("1");
+    s.time = lines.value(1).trimmed();
+    s.password = lines.value(2).trimmed();
     return s;
 }
 

@@ -611,6 +611,17 @@ void BackupActions::backupExec()
     QString target = Backup::targetFolders(iniFile()).value(0);
     if (!QFileInfo(source).isDir())
         return;
+    // Without its password the backup would be encrypted under the bare padding text: readable
+    // by anyone who has the program.
+    if (m_autoPassword.size() < 8 || m_autoPassword.size() > 32) {
+        QMessageBox::warning(
+            m_window, QStringLiteral("Automatisches Backup: Fehler"),
+            QStringLiteral("Für das automatische Backup ist kein gültiges Passwort gespeichert "
+                           "(8 bis 32 Zeichen).\n\nDas Backup wurde nicht erstellt. Bitte setzen "
+                           "Sie das Passwort unter \"Automatisches Backup\" neu."));
+        backupAuto();
+        return;
+    }
     if (!QFileInfo(target).isDir()) {
         if (askBackupQuestion(m_window, QStringLiteral("Automatisches Backup: Fehler"),
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "

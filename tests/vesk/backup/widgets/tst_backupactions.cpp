@@ -1,9 +1,11 @@
 // The backup actions driven through their dialogs: manual backups into two targets, the restore
 // with a wrong and a right password, a cancelled restore into the live program folder, and the
 // automatic backup's timer.
+#include "../backuptestfiles.h"
 #include "backupactions.h"
-#include "containerprogress.h"
 #include "backuprules.h"
+#include "containerprogress.h"
+#include "cryptfile.h"
 #include "dialogcontrolpassword.h"
 #include "dialoginput.h"
 #include "dialogonlypassword.h"
@@ -17,7 +19,6 @@
 #include "progressbar.h"
 #include "testregistry.h"
 #include "testsupport.h"
-#include "../backuptestfiles.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -514,6 +515,63 @@ private slots:
         QCOMPARE(notices.shown.size(), 1);
         QVERIFY(actions.armedInterval() > 0);
         QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+    }
+
+    // backauto as another editor or an older file leaves it: line 3 missing or too short gives a
+    // warning and no backup (never one under the bare padding key); CR LF line ends still work.
+    void automaticBackupWithoutAUsablePassword_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no line 3") << QStringLiteral("1\n%1") << false;
+        QTest::newRow("empty line 3") << QStringLiteral("1\n%1\n") << false;
+        QTest::newRow("short line 3") << QStringLiteral("1\n%1\nkurz") << false;
+        QTest::newRow("CR LF") << QStringLiteral("1\r\n%1\r\nAuto-Sicherung\r\n") << true;
+    }
+    void automaticBackupWithoutAUsablePassword()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, written);
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        loginPassword = QStringLiteral("Login-2026");
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
+        writeCryptFile(text.arg(at), pf.file(QStringLiteral("backauto")), loginPassword);
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        QString warning;
+        if (!written)
+            answers.add([&warning](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return false;
+                warning = box->text();
+                QTimer::singleShot(0, box, &QMessageBox::accept);
+                return true;
+            });
+        actions.backupExec();
+        QVERIFY(answers.allUsed());
+        const QStringList files = QDir(targets.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), written ? 1 : 0);
+        QCOMPARE(notices.shown.size(), written ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(pf.file(QStringLiteral("backup.log"))), written);
+        if (written)
+            QCOMPARE(Container::checkFolderContainerPassword(
+                         cryptKeyText(QStringLiteral("Auto-Sicherung")),
+                         targets.path() + QLatin1Char('/') + files.first()),
+                     QString());
+        else
+            QVERIFY2(warning.contains(QStringLiteral("Passwort")), qPrintable(warning));
+        // The next day is armed again either way.
+        QVERIFY(actions.armedInterval() > 0);
     }
 };
 
