@@ -831,14 +831,28 @@ void BackupActions::backupVESK0000()
     const QString copyFolder
         = withoutSlash(chosen) + QStringLiteral("/vesk_backup")
           + QDateTime::currentDateTime().toString(QStringLiteral("_yyyy_MM_dd_hh_mm_ss"));
-    QDir().mkpath(copyFolder);
+    const bool made = !QFileInfo::exists(copyFolder) && QDir().mkpath(copyFolder);
     const int code = Platform::copyFolderTree(
         source, copyFolder, QStringLiteral("Backup von 'vesk0000' wird gesichert ..."), m_window);
     if (code != 0) {
         qDebug("ok: %d", code);
+        QString reason;
+        if (code == 2) {
+            // Some files are missing from it: it stays, named as what it is.
+            reason = QStringLiteral("\n\nDie unvollständige Kopie liegt im Ordner:\n") + copyFolder;
+        } else {
+            // Refused (a target inside the program folder) or cancelled: no dated folder that
+            // looks like a copy stays behind.
+            if (made)
+                Container::removeFolderTree(copyFolder);
+            if (code == 1)
+                reason = QStringLiteral("\n\nDas Zielverzeichnis darf nicht im Ordner ") + source
+                         + QStringLiteral(" liegen.");
+        }
         QMessageBox::warning(m_window, QStringLiteral("Backup Fehler"),
                              QStringLiteral("Ein Backup konnte nicht korrekt erstellt "
-                                            "werden.\nStellen Sie es bitte manuell her."));
+                                            "werden.\nStellen Sie es bitte manuell her.")
+                                 + reason);
     }
 }
 

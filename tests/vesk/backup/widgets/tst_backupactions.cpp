@@ -21,15 +21,16 @@
 #include "testsupport.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QTextEdit>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -572,6 +573,68 @@ private slots:
             QVERIFY2(warning.contains(QStringLiteral("Passwort")), qPrintable(warning));
         // The next day is armed again either way.
         QVERIFY(actions.armedInterval() > 0);
+    }
+
+    // The plain dated copy: a whole copy, and after a refused or cancelled copy no dated folder
+    // that looks like one.
+    void plainCopyOfTheProgramFolder_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("copy") << 0;
+        QTest::newRow("into the program folder itself") << 1;
+        QTest::newRow("cancelled") << 2;
+    }
+    void plainCopyOfTheProgramFolder()
+    {
+        QFETCH(int, kind);
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(BackupTestFiles::put(
+                pf.file(QStringLiteral("daten/%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
+                noise(1000 + i)));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral(".hidden")), "h"));
+        const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
+        QTemporaryDir elsewhere;
+        const QString chosen = kind == 1 ? pf.path().chopped(1) : elsewhere.path();
+        QWidget window;
+        BackupActions actions(&window, {});
+        ModalAnswers answers;
+        answers.add(ModalAnswers::folder(chosen));
+        QString warning;
+        if (kind != 0)
+            answers.add([&warning](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return false;
+                warning = box->windowTitle();
+                QTimer::singleShot(0, box, &QMessageBox::accept);
+                return true;
+            });
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, this, [&] {
+            if (auto *d = window.findChild<QProgressDialog *>())
+                if (d->value() > 3)
+                    d->cancel();
+        });
+        if (kind == 2)
+            canceller.start(0);
+        actions.backupVESK0000();
+        canceller.stop();
+        QVERIFY(answers.allUsed());
+        const QStringList copies
+            = QDir(chosen).entryList({QStringLiteral("vesk_backup_*")}, QDir::Dirs);
+        if (kind == 0) {
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(BackupTestFiles::tree(chosen + QLatin1Char('/') + copies.first()
+                                           + QLatin1Char('/')
+                                           + QFileInfo(pf.path().chopped(1)).fileName()),
+                     original);
+        } else {
+            QCOMPARE(warning, QStringLiteral("Backup Fehler"));
+            QCOMPARE(copies, QStringList());
+            QCOMPARE(BackupTestFiles::tree(pf.path()), original);
+        }
     }
 };
 
