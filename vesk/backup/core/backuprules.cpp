@@ -352,11 +352,14 @@ RestorePlan planRestore(const QString &backupFile)
 {
     RestorePlan plan;
     const QByteArray trailer = Container::readTrailer(backupFile);
-    if (backupFile.contains(QLatin1String("backup_dat_vesk"))) {
-        if (!trailer.contains(MinimalTrailer))
-            return plan;
+    // The trailer names the kind; the file name only matters for files without one (a copy may
+    // have been renamed).
+    if (trailer.contains(MinimalTrailer)) {
         plan.compressed = true;
         plan.sourcePathStored = true;
+    } else if (QFileInfo(backupFile).fileName().contains(QLatin1String("backup_dat_vesk"))
+               && !trailer.contains(FullTrailer)) {
+        return plan;
     } else if (trailer.contains(FullTrailer)) {
         plan.compressed = true;
         plan.sourcePathStored = true;

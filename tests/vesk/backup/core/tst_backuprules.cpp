@@ -214,6 +214,41 @@ private slots:
         QVERIFY(!planRestore(f.fileName()).readable);
     }
 
+    // A backup copied under another name is still read by what its trailer says, not refused
+    // as no backup nor read with the wrong options and called damaged.
+    void renamedBackupsAreReadByTheirTrailer()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QString root = pf.path().chopped(1);
+        const QStringList files = minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"), {});
+        QTemporaryDir targets;
+        for (const Kind kind : {Kind::Minimal, Kind::Full}) {
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, kind, root,
+                                         kind == Kind::Minimal ? files : QStringList(),
+                                         targets.path(), QStringLiteral("_20261212_143000"), false);
+            QCOMPARE(r.error, QString());
+            for (const QString &name :
+                 {QStringLiteral("praxis-sicherung.bak"), QStringLiteral("backup_dat_vesk_kopie"),
+                  QStringLiteral("backup_vesk0000_kopie")}) {
+                const QString copy = targets.path() + QLatin1Char('/') + name;
+                QFile::remove(copy);
+                QVERIFY(QFile::copy(r.file, copy));
+                const RestorePlan plan = planRestore(copy);
+                QVERIFY2(plan.readable, qPrintable(name));
+                QCOMPARE(plan.storedSource, root);
+                const QString target = targets.path() + QStringLiteral("/zurueck");
+                AES back;
+                QCOMPARE(restoreBackup(Container::Job{back}, backupKey, copy, plan, target),
+                         QString());
+                QCOMPARE(get(target + QStringLiteral("/praxis.db")),
+                         get(pf.file(QStringLiteral("praxis.db"))));
+                QVERIFY(Container::removeFolderTree(target));
+            }
+        }
+    }
+
     void automaticBackupsRestoreIntoTheProgramFolderName()
     {
         TestSupport::TempProgramFolder pf;
