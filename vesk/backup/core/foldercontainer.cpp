@@ -126,9 +126,14 @@ public:
     bool packFolder(const QByteArray &path)
     {
         QList<PackEntry> entries;
-        if (!listFolderEntries(path, entries))
+        if (!listFolderEntries(path, entries)) {
+            // Gone since its parent was listed: not there, as if never listed.
+            if (errno == ENOENT && m_started)
+                return true;
             return fail(QStringLiteral("Der Ordner\n\n%1\n\nlässt sich nicht lesen!")
                             .arg(QFile::decodeName(path)));
+        }
+        m_started = true;
         m_w.writeZeroText("2");
         m_w.writeCountedText(lastComponent(path));
         for (const PackEntry &e : entries) {
@@ -145,6 +150,8 @@ public:
     bool packFile(const QByteArray &path)
     {
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && m_started)
+            return true; // gone since its folder was listed
         if (fd < 0)
             return fail(QStringLiteral("Die Datei\n\n%1\n\nlässt sich nicht lesen!")
                             .arg(QFile::decodeName(path)));
@@ -210,6 +217,7 @@ public:
     {
         if (files.isEmpty())
             return true;
+        m_started = true;
         m_w.writeZeroText("2");
         m_w.writeCountedText(lastComponent(root));
         for (const QByteArray &file : files) {
@@ -246,6 +254,8 @@ private:
     ElementWriter &m_w;
     QIODevice &m_out;
     bool m_compress;
+    // The root is open: what vanishes after this was listed is left out.
+    bool m_started = false;
     // Files never packed, by device and inode: the container itself and the caller's list.
     QSet<QPair<quint64, quint64>> m_skip;
     QString m_error;

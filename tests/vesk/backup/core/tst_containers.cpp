@@ -356,6 +356,39 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    // Files and folders that go away while the tree is packed (a database journal, a temporary
+    // folder) are simply not there; the backup still succeeds with everything else.
+    void entriesThatVanishWhilePackingAreLeftOut()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(put(src + QStringLiteral("/a_dir/eins"), "eins"));
+        QVERIFY(put(src + QStringLiteral("/z_dir/zwei"), "zwei"));
+        QVERIFY(put(src + QStringLiteral("/b.txt-journal"), "weg"));
+        QVERIFY(put(src + QStringLiteral("/c.txt"), "bleibt"));
+        struct Remover : Progress
+        {
+            QString src;
+            void begin(const QString &, qint64) override {}
+            void setText(const QString &text) override
+            {
+                if (text.contains(QLatin1String(" eins "))) {
+                    QDir(src + QStringLiteral("/z_dir")).removeRecursively();
+                    QFile::remove(src + QStringLiteral("/b.txt-journal"));
+                }
+            }
+            void advance(qint64) override {}
+            void end() override {}
+        } remover;
+        remover.src = src;
+        AES aes;
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        QCOMPARE(encryptFolderContainer(Job{aes, &remover}, containerKey, 32, src, crypt, {}),
+                 QString());
+        QCOMPARE(unpackFolder(crypt, dir.filePath(QStringLiteral("back"))), QString());
+        QCOMPARE(tree(dir.filePath(QStringLiteral("back"))), tree(src));
+    }
+
     void compressedPiecesAreCountedFromTheSize()
     {
         // S <= 200 is one plain payload, anything above is compressed chunks of 524288 bytes.
