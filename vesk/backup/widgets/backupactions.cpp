@@ -666,6 +666,8 @@ void BackupActions::backupShowLog()
     QFile f(programFolder() + QStringLiteral("backup.log"));
     QString text = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     const int lines = int(text.count(QLatin1Char('\n')));
+    // The folder names are text: "<", ">" and "&" in them are no markup.
+    text = text.toHtmlEscaped();
     if (text.isEmpty())
         text = QStringLiteral("<center><h3><br><br>... bisher keine Backups ausgeführt "
                               "...<br><br>... oder Protokoll gelöscht worden ...</h3></center>");
@@ -674,10 +676,11 @@ void BackupActions::backupShowLog()
                      QStringLiteral("<font color=#aa0000>Backup:</font>"));
         text.replace(QStringLiteral(" to "),
                      QStringLiteral("&nbsp;&nbsp;<font color=#aa0000>to:</font>&nbsp;&nbsp;"));
-        text.replace(QStringLiteral("\n"), QStringLiteral("<br>"));
         text.replace(QStringLiteral("Restore:"),
                      QStringLiteral("&nbsp;&nbsp;<font color=#008800>Restore:</font>&nbsp;&nbsp;"));
     }
+    // Every log line is a line of the window, also in a log of restores only.
+    text.replace(QStringLiteral("\n"), QStringLiteral("<br>"));
     auto *window = new QWidget(nullptr, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("VESK Backup Protokollierung"));

@@ -477,6 +477,36 @@ private slots:
         shown->close();
     }
 
+    // Folder names are shown as they are written in the log (no markup taken from them), and
+    // each line of the log is a line of the window, restore lines too.
+    void logWindowShowsPathsAsWritten()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QWidget window;
+        BackupActions actions(&window, {});
+        for (const QByteArray &kind : {QByteArray("Restore"), QByteArray("Backup")}) {
+            QVERIFY(BackupTestFiles::put(
+                pf.file(QStringLiteral("backup.log")),
+                "\nMon Dec 14 2026  10:00:00  " + kind + ": /praxis/<b>Neu</b> & Co to /mnt/b"
+                    + "\nMon Dec 14 2026  11:00:00  Restore: /x/backup_vesk0000 to /x.restored"));
+            actions.backupShowLog();
+            QWidget *shown = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible()
+                    && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
+                    shown = w;
+            QVERIFY(shown);
+            const QStringList lines = shown->findChild<QTextEdit *>()->toPlainText().split(
+                QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.first().contains(QStringLiteral("/praxis/<b>Neu</b> & Co")),
+                     qPrintable(lines.first()));
+            shown->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
     void automaticBackupArmsOneTimerAndWrites()
     {
         TestSupport::TempProgramFolder pf;
