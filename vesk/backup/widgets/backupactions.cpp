@@ -287,22 +287,31 @@ void BackupActions::decryptDir()
         QStringLiteral("JA, Ordner wird gelöscht"));
     if (target.isEmpty())
         return;
-    if (target == derived && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+    // "JA": the folder is rebuilt beside the old one, which gives way only once it is whole.
+    const bool replace
+        = target == derived && (QFileInfo::exists(target) || QFileInfo(target).isSymLink());
+    const QString into = replace ? Backup::numberedTarget(target + QStringLiteral(".neu")) : target;
+    if (!runContainerOperation(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."),
+                               QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                               [&](const Container::Job &job) {
+                                   return Container::decryptFolderContainer(
+                                       job, key, BackupKeyLength, source, into, {});
+                               }))
+        return;
+    if (replace) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool removed = QFileInfo(target).isDir() && !QFileInfo(target).isSymLink() ? Container::removeFolderTree(target)
                                                                                         : QFile::remove(target);
         QApplication::restoreOverrideCursor();
-        if (!removed) {
-            QMessageBox::warning(m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
-                                 QStringLiteral("Der Ordner\n\n%1\n\nkonnte nicht gelöscht werden!").arg(target));
+        if (!removed || !QDir().rename(into, target)) {
+            QMessageBox::warning(
+                m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                QStringLiteral("Der Ordner\n\n%1\n\nkonnte nicht gelöscht werden!\n\nDer "
+                               "entschlüsselte Ordner liegt unter:\n\n%2")
+                    .arg(target, into));
             return;
         }
     }
-    if (!runContainerOperation(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."), QStringLiteral("Entschlüsselung fehlgeschlagen"),
-                               [&](const Container::Job &job) {
-                                   return Container::decryptFolderContainer(job, key, BackupKeyLength, source, target, {});
-                               }))
-        return;
     backupNotice(QStringLiteral("Entschlüsselung fertiggestellt"),
                  QStringLiteral("\nDer Ordner wurde aus der Datei:\n\n") + source + QStringLiteral("\n\nunter dem Pfad / Namen:\n\n ") + target
                      + QStringLiteral(" \n\nentschlüsselt!\n"),

@@ -353,6 +353,58 @@ private slots:
         QCOMPARE(notices.shown.size(), 6);
     }
 
+    // "JA, Ordner wird gelöscht" gives up the existing folder only once the new one is whole: a
+    // cut container keeps it as it was; a whole one takes its place.
+    void decryptedFolderReplacesTheOldOneOnlyWhenWhole()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/daten");
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/a.txt"), noise(3000)));
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/z.txt"), noise(3000)));
+        const QMap<QString, QByteArray> packed = BackupTestFiles::tree(folder);
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::folder(folder));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Ordner-Geheim")));
+        actions.encryptDir();
+        QVERIFY(answers.allUsed());
+        const QString crypt = folder + QStringLiteral(".dir.crypt");
+        const QByteArray whole = BackupTestFiles::get(crypt);
+        const QString old = folder + QStringLiteral(".dir.decrypt");
+        QVERIFY(BackupTestFiles::put(old + QStringLiteral("/alt.txt"), "eigene Arbeit"));
+        const QMap<QString, QByteArray> before = BackupTestFiles::tree(old);
+
+        for (const bool cut : {true, false}) {
+            QVERIFY(BackupTestFiles::put(crypt, cut ? whole.chopped(500) : whole));
+            QString warning;
+            answers.add(ModalAnswers::file(crypt));
+            answers.add(ModalAnswers::password(QStringLiteral("Ordner-Geheim"), QString()));
+            answers.add(ModalAnswers::button(QStringLiteral("JA, Ordner wird gelöscht")));
+            if (cut)
+                answers.add([&warning](QWidget *w) {
+                    auto *box = qobject_cast<QMessageBox *>(w);
+                    if (!box)
+                        return false;
+                    warning = box->text();
+                    QTimer::singleShot(0, box, &QMessageBox::accept);
+                    return true;
+                });
+            actions.decryptDir();
+            QVERIFY(answers.allUsed());
+            QCOMPARE(BackupTestFiles::tree(old), cut ? before : packed);
+            if (cut)
+                QVERIFY2(warning.contains(QStringLiteral("unvollständig")), qPrintable(warning));
+            // Nothing else is left beside it.
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList({QStringLiteral("daten"), QStringLiteral("daten.dir.crypt"),
+                                  QStringLiteral("daten.dir.decrypt")}));
+        }
+    }
+
     void settingsDialog()
     {
         TestSupport::TempProgramFolder pf;
