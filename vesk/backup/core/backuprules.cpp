@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextCodec>
 
 namespace Backup {
 
@@ -345,7 +346,22 @@ bool appendLog(const QString &programFolder, const QString &line)
         text = f.readAll();
         f.close();
     }
-    return writeWholeFile(path, text + line.toLatin1());
+    const QByteArray latin1 = line.toLatin1();
+    return writeWholeFile(path,
+                          text + (QString::fromLatin1(latin1) == line ? latin1 : line.toUtf8()));
+}
+
+QString logText(const QByteArray &bytes)
+{
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    QStringList lines;
+    for (const QByteArray &line : bytes.split('\n')) {
+        QTextCodec::ConverterState state;
+        const QString decoded = utf8->toUnicode(line.constData(), line.size(), &state);
+        lines << (state.invalidChars == 0 && state.remainingChars == 0 ? decoded
+                                                                       : QString::fromLatin1(line));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 RestorePlan planRestore(const QString &backupFile)

@@ -673,7 +673,7 @@ void BackupActions::backupExec()
 void BackupActions::backupShowLog()
 {
     QFile f(programFolder() + QStringLiteral("backup.log"));
-    QString text = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    QString text = f.open(QIODevice::ReadOnly) ? Backup::logText(f.readAll()) : QString();
     const int lines = int(text.count(QLatin1Char('\n')));
     // The folder names are text: "<", ">" and "&" in them are no markup.
     text = text.toHtmlEscaped();

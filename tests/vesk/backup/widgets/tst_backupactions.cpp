@@ -559,6 +559,37 @@ private slots:
         }
     }
 
+    // Folder names beyond Latin-1 reach the log window whole, next to lines that older versions
+    // wrote in Latin-1.
+    void logKeepsEveryCharacterOfTheFolderNames()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(
+            pf.file(QStringLiteral("backup.log")),
+            "\nMon Dec 14 2026  10:00:00  Backup: /praxis/Z\xfcrich to /mnt/b"));
+        const QString target = QStringLiteral("/media/Łódź/Sicherung €");
+        QVERIFY(
+            Backup::appendLog(pf.path(), Backup::logLine(false, QStringLiteral("/praxis/Zürich"),
+                                                         target, QDateTime::currentDateTime())));
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupShowLog();
+        QWidget *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
+                shown = w;
+        QVERIFY(shown);
+        const QStringList lines = shown->findChild<QTextEdit *>()->toPlainText().split(
+            QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).contains(QStringLiteral("/praxis/Zürich")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).contains(QStringLiteral("/praxis/Zürich")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(target), qPrintable(lines.at(1)));
+        shown->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void automaticBackupArmsOneTimerAndWrites()
     {
         TestSupport::TempProgramFolder pf;
