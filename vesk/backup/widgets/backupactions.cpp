@@ -236,9 +236,20 @@ void BackupActions::decryptFile()
         derived, QStringLiteral(".file.decrypt"),
         QStringLiteral("Eine Datei mit dem Namen\n\n") + derived + QStringLiteral("\n\nexistiert bereits!\n\nSoll er überschrieben werden?"),
         QStringLiteral("JA, Datei wird gelöscht"));
-    if (target.isEmpty() || (target == derived && QFileInfo(target).isDir())
-        || !runContainerOperation(QStringLiteral("Die Datei ") + source + QStringLiteral(" wird entschlüsselt, bitte warten ..."),
-                                  QStringLiteral("Entschlüsselung fehlgeschlagen"), [&](const Container::Job &job) {
+    if (!target.isEmpty() && target == derived && QFileInfo(target).isDir()) {
+        QMessageBox::warning(
+            m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
+            QStringLiteral("Der Ordner\n\n%1\n\nhat den Namen der entschlüsselten "
+                           "Datei und wird nicht ersetzt.\n\nWählen Sie \"NEIN, neu "
+                           "benennen mit Hochzählen\".")
+                .arg(target));
+        return;
+    }
+    if (target.isEmpty()
+        || !runContainerOperation(QStringLiteral("Die Datei ") + source
+                                      + QStringLiteral(" wird entschlüsselt, bitte warten ..."),
+                                  QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                                  [&](const Container::Job &job) {
                                       return Container::decryptFileContainer(job, key, BackupKeyLength, source, target);
                                   }))
         return;

@@ -405,6 +405,42 @@ private slots:
         }
     }
 
+    // "JA" on a folder of the decrypted file's name: the folder stays and the user is told.
+    void decryptedFileNeverReplacesAFolder()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir dir;
+        const QString brief = dir.path() + QStringLiteral("/brief.doc");
+        QVERIFY(BackupTestFiles::put(brief, noise(4000)));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::file(brief));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Brief-Geheim")));
+        actions.encryptFile();
+        const QString folder = brief + QStringLiteral(".file.decrypt");
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/innen.txt"), "innen"));
+        QString warning;
+        answers.add(ModalAnswers::file(brief + QStringLiteral(".file.crypt")));
+        answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"), QString()));
+        answers.add(ModalAnswers::button(QStringLiteral("JA, Datei wird gelöscht")));
+        answers.add([&warning](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || box->text().contains(QStringLiteral("Soll er")))
+                return false;
+            warning = box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        });
+        actions.decryptFile();
+        QVERIFY(answers.allUsed());
+        QVERIFY2(warning.contains(folder), qPrintable(warning));
+        QCOMPARE(BackupTestFiles::get(folder + QStringLiteral("/innen.txt")), QByteArray("innen"));
+        QCOMPARE(notices.shown.size(), 1);
+    }
+
     void settingsDialog()
     {
         TestSupport::TempProgramFolder pf;
