@@ -226,14 +226,25 @@ public:
             QByteArray folder = file.left(file.lastIndexOf('/'));
             while (folder.endsWith('/'))
                 folder.chop(1);
-            const bool inSub = folder.size() != root.size();
-            if (inSub) {
+            // A file in a sub-folder goes inside a "2" ... "1" pair for each folder level
+            // between the root and it, so that it comes back where it was.
+            QByteArrayList levels;
+            if (folder.size() != root.size()) {
+                if (folder.startsWith(root + '/')) {
+                    for (const QByteArray &level : folder.mid(root.size() + 1).split('/'))
+                        if (!level.isEmpty() && level != ".")
+                            levels << level;
+                } else {
+                    levels << lastComponent(folder);
+                }
+            }
+            for (const QByteArray &level : qAsConst(levels)) {
                 m_w.writeZeroText("2");
-                m_w.writeCountedText(lastComponent(folder));
+                m_w.writeCountedText(level);
             }
             if (!packFile(file))
                 return false;
-            if (inSub)
+            for (int i = 0; i < levels.size(); ++i)
                 m_w.writeZeroText("1");
         }
         m_w.writeZeroText("1");

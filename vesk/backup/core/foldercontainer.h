@@ -87,7 +87,8 @@ QString encryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
                                const QString &folder, const QString &target,
                                const FolderWriteOptions &options);
 // The same for a list of files (absolute paths below root), always compressed: a file in a
-// sub-folder of the root is written inside its own "2" ... "1" pair of that folder's name.
+// sub-folder of the root is written inside its own "2" ... "1" pairs, one for each folder
+// level between the root and it.
 QString encryptFileListContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                  const QString &root, const QStringList &files,
                                  const QString &target, FolderWriteOptions options);

@@ -214,6 +214,34 @@ private slots:
         QVERIFY(!planRestore(f.fileName()).readable);
     }
 
+    // An extra file deeper than one folder below the program folder comes back where it was,
+    // not one level up.
+    void minimalBackupKeepsDeeperExtraFilesInPlace()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        QVERIFY(put(pf.file(QStringLiteral("vorlagen/briefe/rechnung.odt")), "vorlage"));
+        const QString root = pf.path().chopped(1);
+        const QStringList files
+            = minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
+                                 {QStringLiteral("vorlagen/briefe/rechnung.odt")});
+        QVERIFY(files.contains(root + QStringLiteral("/vorlagen/briefe/rechnung.odt")));
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
+                                     targets.path(), QStringLiteral("_20261212_143000"), false);
+        QCOMPARE(r.error, QString());
+        const QString target = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(
+            restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
+            QString());
+        QCOMPARE(get(target + QStringLiteral("/vorlagen/briefe/rechnung.odt")),
+                 QByteArray("vorlage"));
+        QCOMPARE(get(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/briefe")));
+    }
+
     // A backup copied under another name is still read by what its trailer says, not refused
     // as no backup nor read with the wrong options and called damaged.
     void renamedBackupsAreReadByTheirTrailer()
