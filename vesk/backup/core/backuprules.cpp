@@ -121,8 +121,14 @@ QStringList extraFiles(const QString &iniFile, const QString &programFolder)
               .split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &item : items) {
         const QString name = item.trimmed();
-        if (!name.isEmpty() && QFileInfo(QDir(programFolder).filePath(name)).isFile())
+        if (name.isEmpty())
+            continue;
+        // "vorlagen\brief.odt" as typed by users of the Windows separator.
+        const QString slashed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (QFileInfo(QDir(programFolder).filePath(name)).isFile())
             files << name;
+        else if (QFileInfo(QDir(programFolder).filePath(slashed)).isFile())
+            files << slashed;
     }
     return files;
 }

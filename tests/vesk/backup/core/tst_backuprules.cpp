@@ -84,6 +84,12 @@ private slots:
                QStringLiteral(" test.db ;;hallo.txt;fehlt.txt;"));
         QCOMPARE(extraFiles(ini, pf.path()),
                  (QStringList{QStringLiteral("test.db"), QStringLiteral("hallo.txt")}));
+        // Names written with the other separator are found as well.
+        put(pf.file(QStringLiteral("vorlagen/brief.odt")), "x");
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"),
+               QStringLiteral("vorlagen\\brief.odt;test.db"));
+        QCOMPARE(extraFiles(ini, pf.path()),
+                 (QStringList{QStringLiteral("vorlagen/brief.odt"), QStringLiteral("test.db")}));
         QVERIFY(!overwriteEnabled(ini));
         setIni(ini, QStringLiteral("Backup"), QStringLiteral("Ueberschreiben"),
                QStringLiteral("1"));
