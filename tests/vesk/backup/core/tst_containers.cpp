@@ -275,6 +275,18 @@ private slots:
             QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
             QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
         }
+        // A small one at every length.
+        for (const int size : {0, 15, 16, 17, 40}) {
+            QVERIFY(put(source, randomBytes(size, 2)));
+            QCOMPARE(encryptFile(source, crypt), QString());
+            const QByteArray small = get(crypt);
+            for (int cut = 0; cut < small.size(); ++cut) {
+                QVERIFY(put(dir.filePath(QStringLiteral("cut")), small.left(cut)));
+                QVERIFY2(!decryptFile(dir.filePath(QStringLiteral("cut")), target).isEmpty(),
+                         qPrintable(QString::number(cut)));
+                QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
+            }
+        }
         // Bytes appended to a container make it no container of this writer either.
         QVERIFY(put(dir.filePath(QStringLiteral("cut")), whole + "x"));
         QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
@@ -556,6 +568,48 @@ private slots:
         // Read with the wrong options the records do not fit either.
         QVERIFY(!unpackFolder(crypt, dir.filePath(QStringLiteral("new"))).isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+    }
+
+    // Every shorter length of a backup-like container, each record boundary among them, is
+    // refused and leaves nothing behind; the reading options of both kinds. Only the cut that
+    // takes exactly the trailer away still holds the whole tree.
+    void containerCutAtEveryLengthIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(put(src + QStringLiteral("/leer"), QByteArray()));
+        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(17, 30)));
+        QVERIFY(put(src + QStringLiteral("/sub/b"), randomBytes(400, 31)));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/sub/leer")));
+        for (const bool compress : {false, true}) {
+            const QString crypt = dir.filePath(QStringLiteral("c"));
+            FolderWriteOptions w;
+            w.compress = compress;
+            w.storeSourcePath = true;
+            w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
+            QCOMPARE(packFolder(src, crypt, w), QString());
+            const QByteArray whole = get(crypt);
+            FolderReadOptions r;
+            r.compressed = compress;
+            r.sourcePathStored = true;
+            const QString cutFile = dir.filePath(QStringLiteral("cut"));
+            const QString target = dir.filePath(QStringLiteral("new"));
+            for (int cut = 0; cut < whole.size(); ++cut) {
+                QVERIFY(put(cutFile, whole.left(cut)));
+                const QString error = unpackFolder(cutFile, target, r);
+                if (cut == whole.size() - 8 - w.trailer.size()) {
+                    QCOMPARE(error, QString());
+                    QCOMPARE(tree(target), tree(src));
+                    QVERIFY(removeFolderTree(target));
+                    continue;
+                }
+                QVERIFY2(!error.isEmpty(), qPrintable(QString::number(cut)));
+                QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
+            }
+            QCOMPARE(unpackFolder(crypt, target, r), QString());
+            QCOMPARE(tree(target), tree(src));
+            QVERIFY(removeFolderTree(target));
+        }
     }
 
     void anIndependentReaderReadsTheContainers()
