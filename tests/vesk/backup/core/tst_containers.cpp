@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,16 @@ public:
         m_w.writeCountedText(name);
         m_w.writeInt(content.size() + 16);
         encryptPayload(Job{m_aes}, content, m_buffer);
+        return *this;
+    }
+    // A file record whose size element claims `size` bytes, followed by `data` as it is.
+    HandMade &claim(const QByteArray &name, qint64 size, const QByteArray &data)
+    {
+        m_w.writeZeroText("0");
+        m_w.writeCountedText(name);
+        m_w.writeInt(-1);
+        m_w.writeInt64(size);
+        m_w.writeRaw(data);
         return *this;
     }
     bool save(const QString &path) { return put(path, m_buffer.data()); }
@@ -461,6 +472,10 @@ private slots:
         QTest::newRow("one leave too many") << 3;
         QTest::newRow("first record no folder") << 4;
         QTest::newRow("absolute folder") << 5;
+        QTest::newRow("size 2^63 - 1") << 6;
+        QTest::newRow("size 2^63 - 1, compressed") << 7;
+        QTest::newRow("zero byte in a name") << 8;
+        QTest::newRow("nothing after the root") << 9;
     }
     void hostileContainersAreRefused()
     {
@@ -494,10 +509,24 @@ private slots:
                 .leave()
                 .leave();
             break;
+        case 6:
+        case 7:
+            c.enter("root")
+                .file("ok", "fine")
+                .claim("huge", std::numeric_limits<qint64>::max(), randomBytes(5000, 40));
+            break;
+        case 8:
+            c.enter("root").file("ok", "fine").file(QByteArray("a\0b", 3), "evil").leave();
+            break;
+        case 9:
+            c.enter("root").file("ok", "fine");
+            break;
         }
         const QString crypt = dir.filePath(QStringLiteral("hostile"));
         QVERIFY(c.save(crypt));
-        const QString error = unpackFolder(crypt, target);
+        FolderReadOptions options;
+        options.compressed = kind == 7;
+        const QString error = unpackFolder(crypt, target, options);
         QVERIFY2(error == textUnexpectedStructure() || error == textDamaged(), qPrintable(error));
         // Nothing escaped, nothing made stays, what was there is untouched.
         QCOMPARE(tree(dir.path()).keys(),
