@@ -717,7 +717,11 @@ void BackupActions::backupShowLog()
     row->addWidget(erase);
     layout->addLayout(row);
     connect(close, &QPushButton::clicked, window, &QWidget::close);
-    connect(erase, &QPushButton::clicked, this, &BackupActions::deleteProtocol);
+    // The question and the emptied text belong to the window whose button was clicked.
+    connect(erase, &QPushButton::clicked, this, [this, view] {
+        m_logView = view;
+        deleteProtocol();
+    });
     m_logView = view;
     const QRect screen = QApplication::primaryScreen()
                              ? QApplication::primaryScreen()->availableGeometry()

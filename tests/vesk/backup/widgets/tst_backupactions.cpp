@@ -626,6 +626,38 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Two log windows: "Ganze Protokoll löschen" empties the window it was clicked in.
+    void logDeletedFromTheWindowItWasAskedIn()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")),
+                                     "\nMon Dec 14 2026  10:00:00  Backup: /p to /mnt/b"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        QList<QWidget *> shown;
+        for (int i = 0; i < 2; ++i) {
+            actions.backupShowLog();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible()
+                    && w->windowTitle() == QLatin1String("VESK Backup Protokollierung")
+                    && !shown.contains(w))
+                    shown << w;
+        }
+        QCOMPARE(shown.size(), 2);
+        ModalAnswers answers;
+        answers.add(ModalAnswers::button(QStringLiteral("Ja")));
+        for (auto *b : shown.first()->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Ganze Protokoll löschen"))
+                b->click();
+        QVERIFY(answers.allUsed());
+        QVERIFY(!QFileInfo::exists(pf.file(QStringLiteral("backup.log"))));
+        QVERIFY(shown.first()->findChild<QTextEdit *>()->toPlainText().isEmpty());
+        for (QWidget *w : shown)
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void automaticBackupArmsOneTimerAndWrites()
     {
         TestSupport::TempProgramFolder pf;
