@@ -538,7 +538,15 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
                                                Backup::extraFiles(iniFile(), programFolder()))
                   : QStringList();
     QStringList failures;
+    // A folder named twice among the targets (with and without "/", or through a link) gets one
+    // backup: the second would only find the first one's file.
+    QStringList seen;
     for (const QString &target : targets) {
+        const QString canonical = QFileInfo(target).canonicalFilePath();
+        const QString same = canonical.isEmpty() ? QDir::cleanPath(slashes(target)) : canonical;
+        if (seen.contains(same))
+            continue;
+        seen << same;
         busy(QStringLiteral("Das Backup läuft ..."));
         const QString text = targets.size() > 1
                                  ? QStringLiteral("Das ") + QString::number(written.size() + 1)

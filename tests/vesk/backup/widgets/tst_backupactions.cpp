@@ -247,6 +247,41 @@ private slots:
         QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
     }
 
+    // The same folder named twice among the targets (once with "/" at the end) gets one backup
+    // and no error.
+    void aTargetNamedTwiceGetsOneBackup()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(1000)));
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
+                 targets.path() + QLatin1Char('/'));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        QString warning;
+        answers.add([&warning](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            warning = box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        });
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(warning, QString());
+        QCOMPARE(notices.shown.size(), 1);
+        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
+                 1);
+    }
+
     void cancelledRestoreIntoTheLiveFolderKeepsIt()
     {
         TestSupport::TempProgramFolder pf;
