@@ -510,8 +510,15 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
 {
     QStringList written;
     QStringList targets = Backup::targetFolders(iniFile());
-    if (sourceFolder.isEmpty() || !QFileInfo(sourceFolder).isDir())
+    if (sourceFolder.isEmpty())
         return written;
+    if (!QFileInfo(sourceFolder).isDir()) {
+        QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"),
+                             QStringLiteral("Der Quellordner\n\n%1\n\nexistiert nicht. Es wurde "
+                                            "kein Backup erstellt.")
+                                 .arg(sourceFolder));
+        return written;
+    }
     if (targets.isEmpty() || !QFileInfo(targets.first()).isDir()) {
         if (askBackupQuestion(m_window, QStringLiteral("Backup: Fehler"),
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "

@@ -282,6 +282,34 @@ private slots:
                  1);
     }
 
+    // An own source folder that is gone is named to the user instead of ending without a word.
+    void aMissingOwnSourceFolderIsReported()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        const QString gone = targets.path() + QStringLiteral("/praxis-daten");
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Eigener Quellordner"), gone);
+        QWidget window;
+        BackupActions actions(&window, {});
+        ModalAnswers answers;
+        QString warning;
+        answers.add([&warning](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            warning = box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        });
+        actions.backupOwn();
+        QVERIFY(answers.allUsed());
+        QVERIFY2(warning.contains(gone), qPrintable(warning));
+        QCOMPARE(QDir(targets.path()).entryList(QDir::Files), QStringList());
+    }
+
     void cancelledRestoreIntoTheLiveFolderKeepsIt()
     {
         TestSupport::TempProgramFolder pf;
