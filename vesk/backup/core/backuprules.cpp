@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextCodec>
 
 namespace Backup {
 
@@ -120,8 +121,14 @@ QStringList extraFiles(const QString &iniFile, const QString &programFolder)
               .split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &item : items) {
         const QString name = item.trimmed();
-        if (!name.isEmpty() && QFileInfo(QDir(programFolder).filePath(name)).isFile())
+        if (name.isEmpty())
+            continue;
+        // "vorlagen\brief.odt" as typed by users of the Windows separator.
+        const QString slashed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (QFileInfo(QDir(programFolder).filePath(name)).isFile())
             files << name;
+        else if (QFileInfo(QDir(programFolder).filePath(slashed)).isFile())
+            files << slashed;
     }
     return files;
 }
@@ -294,6 +301,18 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     options.trailer = trailerText(kind, stamp);
     options.storeSourcePath = kind != Kind::Automatic;
     options.compress = kind != Kind::Automatic;
+    // A target inside the source: the backups lying there stay out of the new one.
+    const QString canonicalSource = QFileInfo(root).canonicalFilePath();
+    const QString canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
+    if (!canonicalSource.isEmpty()
+        && (canonicalTarget == canonicalSource
+            || canonicalTarget.startsWith(canonicalSource + QLatin1Char('/')))) {
+        for (const QString &path : listFiles(targetFolder, QString())) {
+            Kind found = Kind::Automatic;
+            if (backupKindOf(path, &found))
+                options.leaveOut << path;
+        }
+    }
     result.error
         = kind == Kind::Minimal
               ? Container::encryptFileListContainer(job, keyText, 32, root, files, file, options)
@@ -333,18 +352,36 @@ bool appendLog(const QString &programFolder, const QString &line)
         text = f.readAll();
         f.close();
     }
-    return writeWholeFile(path, text + line.toLatin1());
+    const QByteArray latin1 = line.toLatin1();
+    return writeWholeFile(path,
+                          text + (QString::fromLatin1(latin1) == line ? latin1 : line.toUtf8()));
+}
+
+QString logText(const QByteArray &bytes)
+{
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    QStringList lines;
+    for (const QByteArray &line : bytes.split('\n')) {
+        QTextCodec::ConverterState state;
+        const QString decoded = utf8->toUnicode(line.constData(), line.size(), &state);
+        lines << (state.invalidChars == 0 && state.remainingChars == 0 ? decoded
+                                                                       : QString::fromLatin1(line));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 RestorePlan planRestore(const QString &backupFile)
 {
     RestorePlan plan;
     const QByteArray trailer = Container::readTrailer(backupFile);
-    if (backupFile.contains(QLatin1String("backup_dat_vesk"))) {
-        if (!trailer.contains(MinimalTrailer))
-            return plan;
+    // The trailer names the kind; the file name only matters for files without one (a copy may
+    // have been renamed).
+    if (trailer.contains(MinimalTrailer)) {
         plan.compressed = true;
         plan.sourcePathStored = true;
+    } else if (QFileInfo(backupFile).fileName().contains(QLatin1String("backup_dat_vesk"))
+               && !trailer.contains(FullTrailer)) {
+        return plan;
     } else if (trailer.contains(FullTrailer)) {
         plan.compressed = true;
         plan.sourcePathStored = true;
@@ -393,10 +430,12 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
 AutoSettings readAutoSettings(const QString &file, const QString &loginPassword)
 {
     const QStringList lines = readCryptFile(file, loginPassword).split(QLatin1Char('\n'));
+    // Line ends of another editor (CR LF) and blanks around the entries are no part of them; the
+    // password dialogs strip the password the same way.
     AutoSettings s;
-    s.on = lines.value(0) == QLatin1String("1");
-    s.time = lines.value(1);
-    s.password = lines.value(2);
+    s.on = lines.value(0).trimmed() == QLatin1String("1");
+    s.time = lines.value(1).trimmed();
+    s.password = lines.value(2).trimmed();
     return s;
 }
 

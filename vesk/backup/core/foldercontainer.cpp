@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -115,17 +116,24 @@ class Packer
 public:
     Packer(const Job &job, ElementWriter &writer, QIODevice &out, bool compress, dev_t skipDev,
            ino_t skipIno)
-        : m_job(job), m_w(writer), m_out(out), m_compress(compress), m_skipDev(skipDev),
-          m_skipIno(skipIno)
+        : m_job(job), m_w(writer), m_out(out), m_compress(compress)
     {
+        leaveOut(skipDev, skipIno);
     }
+
+    void leaveOut(dev_t dev, ino_t ino) { m_skip.insert(qMakePair(quint64(dev), quint64(ino))); }
 
     bool packFolder(const QByteArray &path)
     {
         QList<PackEntry> entries;
-        if (!listFolderEntries(path, entries))
+        if (!listFolderEntries(path, entries)) {
+            // Gone since its parent was listed: not there, as if never listed.
+            if (errno == ENOENT && m_started)
+                return true;
             return fail(QStringLiteral("Der Ordner\n\n%1\n\nlässt sich nicht lesen!")
                             .arg(QFile::decodeName(path)));
+        }
+        m_started = true;
         m_w.writeZeroText("2");
         m_w.writeCountedText(lastComponent(path));
         for (const PackEntry &e : entries) {
@@ -142,6 +150,8 @@ public:
     bool packFile(const QByteArray &path)
     {
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && m_started)
+            return true; // gone since its folder was listed
         if (fd < 0)
             return fail(QStringLiteral("Die Datei\n\n%1\n\nlässt sich nicht lesen!")
                             .arg(QFile::decodeName(path)));
@@ -151,7 +161,7 @@ public:
         {
         };
         ::fstat(fd, &st);
-        if (st.st_dev == m_skipDev && st.st_ino == m_skipIno)
+        if (m_skip.contains(qMakePair(quint64(st.st_dev), quint64(st.st_ino))))
             return true;
         if (!S_ISREG(st.st_mode))
             return true;
@@ -207,6 +217,7 @@ public:
     {
         if (files.isEmpty())
             return true;
+        m_started = true;
         m_w.writeZeroText("2");
         m_w.writeCountedText(lastComponent(root));
         for (const QByteArray &file : files) {
@@ -215,14 +226,25 @@ public:
             QByteArray folder = file.left(file.lastIndexOf('/'));
             while (folder.endsWith('/'))
                 folder.chop(1);
-            const bool inSub = folder.size() != root.size();
-            if (inSub) {
+            // A file in a sub-folder goes inside a "2" ... "1" pair for each folder level
+            // between the root and it, so that it comes back where it was.
+            QByteArrayList levels;
+            if (folder.size() != root.size()) {
+                if (folder.startsWith(root + '/')) {
+                    for (const QByteArray &level : folder.mid(root.size() + 1).split('/'))
+                        if (!level.isEmpty() && level != ".")
+                            levels << level;
+                } else {
+                    levels << lastComponent(folder);
+                }
+            }
+            for (const QByteArray &level : qAsConst(levels)) {
                 m_w.writeZeroText("2");
-                m_w.writeCountedText(lastComponent(folder));
+                m_w.writeCountedText(level);
             }
             if (!packFile(file))
                 return false;
-            if (inSub)
+            for (int i = 0; i < levels.size(); ++i)
                 m_w.writeZeroText("1");
         }
         m_w.writeZeroText("1");
@@ -243,8 +265,10 @@ private:
     ElementWriter &m_w;
     QIODevice &m_out;
     bool m_compress;
-    dev_t m_skipDev;
-    ino_t m_skipIno;
+    // The root is open: what vanishes after this was listed is left out.
+    bool m_started = false;
+    // Files never packed, by device and inode: the container itself and the caller's list.
+    QSet<QPair<quint64, quint64>> m_skip;
     QString m_error;
 };
 
@@ -287,6 +311,13 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                     : QStringLiteral("Der Ordner wird verschlüsselt ..."),
                             total);
     Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino);
+    for (const QString &path : options.leaveOut) {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            packer.leaveOut(st.st_dev, st.st_ino);
+    }
     const bool packed
         = files ? packer.packFileList(rootBytes, fileBytes) : packer.packFolder(rootBytes);
     if (job.progress)
@@ -410,15 +441,38 @@ public:
                                      4)))
             ::fchmod(fd, 0700);
         out.close();
+        if (existed && !m_touched.contains(path)) {
+            // What was there before waits beside it until the whole tree is back.
+            QByteArray kept;
+            for (int i = 0; kept.isEmpty() && i < 1000; ++i) {
+                const QByteArray name = folder + "/.vesk-restore-" + QByteArray::number(i) + ".old";
+                if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
+                    kept = name;
+            }
+            if (kept.isEmpty() || ::rename(path.constData(), kept.constData()) != 0)
+                return fail(textCannotWrite(QFile::decodeName(path)));
+            m_keptPaths << path;
+            m_keptCopies << kept;
+            m_touched.insert(path);
+        }
         if (::rename(temp.constData(), path.constData()) != 0)
             return fail(textCannotWrite(QFile::decodeName(path)));
         m_temp.clear();
-        if (!existed)
+        if (!existed) {
             m_createdFiles << path;
+            m_touched.insert(path);
+        }
         return true;
     }
 
-    void finish() { m_done = true; }
+    // The tree is complete: the replaced files are given up.
+    void finish()
+    {
+        m_done = true;
+        for (int i = m_keptCopies.size() - 1; i >= 0; --i)
+            if (!m_touched.contains(m_keptCopies.at(i)))
+                ::unlink(m_keptCopies.at(i).constData());
+    }
     QString error() const { return m_error; }
     bool fail(const QString &why)
     {
@@ -434,6 +488,8 @@ private:
             ::unlink(m_temp.constData());
         for (int i = m_createdFiles.size() - 1; i >= 0; --i)
             ::unlink(m_createdFiles.at(i).constData());
+        for (int i = m_keptCopies.size() - 1; i >= 0; --i)
+            ::rename(m_keptCopies.at(i).constData(), m_keptPaths.at(i).constData());
         for (int i = m_createdFolders.size() - 1; i >= 0; --i)
             ::rmdir(m_createdFolders.at(i).constData());
     }
@@ -445,6 +501,11 @@ private:
     bool m_done = false;
     QByteArray m_temp;
     QByteArrayList m_createdFiles;
+    // Files that were there before, each moved aside to its copy while the restore runs.
+    QByteArrayList m_keptPaths;
+    QByteArrayList m_keptCopies;
+    // The paths this run wrote: created or kept aside already.
+    QSet<QByteArray> m_touched;
     QByteArrayList m_createdFolders;
     QString m_error;
 };

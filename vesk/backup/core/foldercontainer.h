@@ -76,6 +76,8 @@ struct FolderWriteOptions
     bool storeSourcePath = false;
     bool compress = false;
     QByteArray trailer; // written when not blank
+    // Files of the tree that are not packed (the earlier backups in a target inside the tree).
+    QStringList leaveOut;
 };
 
 // Packs the folder tree (hidden files included, symbolic links and special files left out, the
@@ -85,7 +87,8 @@ QString encryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
                                const QString &folder, const QString &target,
                                const FolderWriteOptions &options);
 // The same for a list of files (absolute paths below root), always compressed: a file in a
-// sub-folder of the root is written inside its own "2" ... "1" pair of that folder's name.
+// sub-folder of the root is written inside its own "2" ... "1" pairs, one for each folder
+// level between the root and it.
 QString encryptFileListContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                  const QString &root, const QStringList &files,
                                  const QString &target, FolderWriteOptions options);
@@ -100,9 +103,9 @@ struct FolderReadOptions
 // Rebuilds the tree of the container below `targetFolder` (the root's contents go straight into
 // it; its parent must exist). "" on success. On a wrong password, a damaged or hostile file or a
 // file that cannot be written the message is returned, and after that or a cancel everything
-// the call created is removed again (files it replaced keep their restored content; nothing else
-// in the target is touched). Restored files are readable by their owner only; files that are
-// programs (ELF or "#!") get their execute bit.
+// the call created is removed again and the files it replaced get their earlier content back
+// (nothing else in the target is touched). Restored files are readable by their owner only; files
+// that are programs (ELF or "#!") get their execute bit.
 QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                const QString &source, const QString &targetFolder,
                                const FolderReadOptions &options);

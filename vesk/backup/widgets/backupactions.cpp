@@ -236,9 +236,20 @@ void BackupActions::decryptFile()
         derived, QStringLiteral(".file.decrypt"),
         QStringLiteral("Eine Datei mit dem Namen\n\n") + derived + QStringLiteral("\n\nexistiert bereits!\n\nSoll er überschrieben werden?"),
         QStringLiteral("JA, Datei wird gelöscht"));
-    if (target.isEmpty() || (target == derived && QFileInfo(target).isDir())
-        || !runContainerOperation(QStringLiteral("Die Datei ") + source + QStringLiteral(" wird entschlüsselt, bitte warten ..."),
-                                  QStringLiteral("Entschlüsselung fehlgeschlagen"), [&](const Container::Job &job) {
+    if (!target.isEmpty() && target == derived && QFileInfo(target).isDir()) {
+        QMessageBox::warning(
+            m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
+            QStringLiteral("Der Ordner\n\n%1\n\nhat den Namen der entschlüsselten "
+                           "Datei und wird nicht ersetzt.\n\nWählen Sie \"NEIN, neu "
+                           "benennen mit Hochzählen\".")
+                .arg(target));
+        return;
+    }
+    if (target.isEmpty()
+        || !runContainerOperation(QStringLiteral("Die Datei ") + source
+                                      + QStringLiteral(" wird entschlüsselt, bitte warten ..."),
+                                  QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                                  [&](const Container::Job &job) {
                                       return Container::decryptFileContainer(job, key, BackupKeyLength, source, target);
                                   }))
         return;
@@ -287,22 +298,31 @@ void BackupActions::decryptDir()
         QStringLiteral("JA, Ordner wird gelöscht"));
     if (target.isEmpty())
         return;
-    if (target == derived && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+    // "JA": the folder is rebuilt beside the old one, which gives way only once it is whole.
+    const bool replace
+        = target == derived && (QFileInfo::exists(target) || QFileInfo(target).isSymLink());
+    const QString into = replace ? Backup::numberedTarget(target + QStringLiteral(".neu")) : target;
+    if (!runContainerOperation(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."),
+                               QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                               [&](const Container::Job &job) {
+                                   return Container::decryptFolderContainer(
+                                       job, key, BackupKeyLength, source, into, {});
+                               }))
+        return;
+    if (replace) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool removed = QFileInfo(target).isDir() && !QFileInfo(target).isSymLink() ? Container::removeFolderTree(target)
                                                                                         : QFile::remove(target);
         QApplication::restoreOverrideCursor();
-        if (!removed) {
-            QMessageBox::warning(m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
-                                 QStringLiteral("Der Ordner\n\n%1\n\nkonnte nicht gelöscht werden!").arg(target));
+        if (!removed || !QDir().rename(into, target)) {
+            QMessageBox::warning(
+                m_window, QStringLiteral("Entschlüsselung fehlgeschlagen"),
+                QStringLiteral("Der Ordner\n\n%1\n\nkonnte nicht gelöscht werden!\n\nDer "
+                               "entschlüsselte Ordner liegt unter:\n\n%2")
+                    .arg(target, into));
             return;
         }
     }
-    if (!runContainerOperation(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."), QStringLiteral("Entschlüsselung fehlgeschlagen"),
-                               [&](const Container::Job &job) {
-                                   return Container::decryptFolderContainer(job, key, BackupKeyLength, source, target, {});
-                               }))
-        return;
     backupNotice(QStringLiteral("Entschlüsselung fertiggestellt"),
                  QStringLiteral("\nDer Ordner wurde aus der Datei:\n\n") + source + QStringLiteral("\n\nunter dem Pfad / Namen:\n\n ") + target
                      + QStringLiteral(" \n\nentschlüsselt!\n"),
@@ -490,8 +510,15 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
 {
     QStringList written;
     QStringList targets = Backup::targetFolders(iniFile());
-    if (sourceFolder.isEmpty() || !QFileInfo(sourceFolder).isDir())
+    if (sourceFolder.isEmpty())
         return written;
+    if (!QFileInfo(sourceFolder).isDir()) {
+        QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"),
+                             QStringLiteral("Der Quellordner\n\n%1\n\nexistiert nicht. Es wurde "
+                                            "kein Backup erstellt.")
+                                 .arg(sourceFolder));
+        return written;
+    }
     if (targets.isEmpty() || !QFileInfo(targets.first()).isDir()) {
         if (askBackupQuestion(m_window, QStringLiteral("Backup: Fehler"),
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
@@ -518,7 +545,15 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
                                                Backup::extraFiles(iniFile(), programFolder()))
                   : QStringList();
     QStringList failures;
+    // A folder named twice among the targets (with and without "/", or through a link) gets one
+    // backup: the second would only find the first one's file.
+    QStringList seen;
     for (const QString &target : targets) {
+        const QString canonical = QFileInfo(target).canonicalFilePath();
+        const QString same = canonical.isEmpty() ? QDir::cleanPath(slashes(target)) : canonical;
+        if (seen.contains(same))
+            continue;
+        seen << same;
         busy(QStringLiteral("Das Backup läuft ..."));
         const QString text = targets.size() > 1
                                  ? QStringLiteral("Das ") + QString::number(written.size() + 1)
@@ -611,6 +646,17 @@ void BackupActions::backupExec()
     QString target = Backup::targetFolders(iniFile()).value(0);
     if (!QFileInfo(source).isDir())
         return;
+    // Without its password the backup would be encrypted under the bare padding text: readable
+    // by anyone who has the program.
+    if (m_autoPassword.size() < 8 || m_autoPassword.size() > 32) {
+        QMessageBox::warning(
+            m_window, QStringLiteral("Automatisches Backup: Fehler"),
+            QStringLiteral("Für das automatische Backup ist kein gültiges Passwort gespeichert "
+                           "(8 bis 32 Zeichen).\n\nDas Backup wurde nicht erstellt. Bitte setzen "
+                           "Sie das Passwort unter \"Automatisches Backup\" neu."));
+        backupAuto();
+        return;
+    }
     if (!QFileInfo(target).isDir()) {
         if (askBackupQuestion(m_window, QStringLiteral("Automatisches Backup: Fehler"),
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
@@ -653,8 +699,10 @@ void BackupActions::backupExec()
 void BackupActions::backupShowLog()
 {
     QFile f(programFolder() + QStringLiteral("backup.log"));
-    QString text = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    QString text = f.open(QIODevice::ReadOnly) ? Backup::logText(f.readAll()) : QString();
     const int lines = int(text.count(QLatin1Char('\n')));
+    // The folder names are text: "<", ">" and "&" in them are no markup.
+    text = text.toHtmlEscaped();
     if (text.isEmpty())
         text = QStringLiteral("<center><h3><br><br>... bisher keine Backups ausgeführt "
                               "...<br><br>... oder Protokoll gelöscht worden ...</h3></center>");
@@ -663,10 +711,11 @@ void BackupActions::backupShowLog()
                      QStringLiteral("<font color=#aa0000>Backup:</font>"));
         text.replace(QStringLiteral(" to "),
                      QStringLiteral("&nbsp;&nbsp;<font color=#aa0000>to:</font>&nbsp;&nbsp;"));
-        text.replace(QStringLiteral("\n"), QStringLiteral("<br>"));
         text.replace(QStringLiteral("Restore:"),
                      QStringLiteral("&nbsp;&nbsp;<font color=#008800>Restore:</font>&nbsp;&nbsp;"));
     }
+    // Every log line is a line of the window, also in a log of restores only.
+    text.replace(QStringLiteral("\n"), QStringLiteral("<br>"));
     auto *window = new QWidget(nullptr, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("VESK Backup Protokollierung"));
@@ -683,7 +732,11 @@ void BackupActions::backupShowLog()
     row->addWidget(erase);
     layout->addLayout(row);
     connect(close, &QPushButton::clicked, window, &QWidget::close);
-    connect(erase, &QPushButton::clicked, this, &BackupActions::deleteProtocol);
+    // The question and the emptied text belong to the window whose button was clicked.
+    connect(erase, &QPushButton::clicked, this, [this, view] {
+        m_logView = view;
+        deleteProtocol();
+    });
     m_logView = view;
     const QRect screen = QApplication::primaryScreen()
                              ? QApplication::primaryScreen()->availableGeometry()
@@ -820,14 +873,28 @@ void BackupActions::backupVESK0000()
     const QString copyFolder
         = withoutSlash(chosen) + QStringLiteral("/vesk_backup")
           + QDateTime::currentDateTime().toString(QStringLiteral("_yyyy_MM_dd_hh_mm_ss"));
-    QDir().mkpath(copyFolder);
+    const bool made = !QFileInfo::exists(copyFolder) && QDir().mkpath(copyFolder);
     const int code = Platform::copyFolderTree(
         source, copyFolder, QStringLiteral("Backup von 'vesk0000' wird gesichert ..."), m_window);
     if (code != 0) {
         qDebug("ok: %d", code);
+        QString reason;
+        if (code == 2) {
+            // Some files are missing from it: it stays, named as what it is.
+            reason = QStringLiteral("\n\nDie unvollständige Kopie liegt im Ordner:\n") + copyFolder;
+        } else {
+            // Refused (a target inside the program folder) or cancelled: no dated folder that
+            // looks like a copy stays behind.
+            if (made)
+                Container::removeFolderTree(copyFolder);
+            if (code == 1)
+                reason = QStringLiteral("\n\nDas Zielverzeichnis darf nicht im Ordner ") + source
+                         + QStringLiteral(" liegen.");
+        }
         QMessageBox::warning(m_window, QStringLiteral("Backup Fehler"),
                              QStringLiteral("Ein Backup konnte nicht korrekt erstellt "
-                                            "werden.\nStellen Sie es bitte manuell her."));
+                                            "werden.\nStellen Sie es bitte manuell her.")
+                                 + reason);
     }
 }
 

@@ -84,6 +84,12 @@ private slots:
                QStringLiteral(" test.db ;;hallo.txt;fehlt.txt;"));
         QCOMPARE(extraFiles(ini, pf.path()),
                  (QStringList{QStringLiteral("test.db"), QStringLiteral("hallo.txt")}));
+        // Names written with the other separator are found as well.
+        put(pf.file(QStringLiteral("vorlagen/brief.odt")), "x");
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"),
+               QStringLiteral("vorlagen\\brief.odt;test.db"));
+        QCOMPARE(extraFiles(ini, pf.path()),
+                 (QStringList{QStringLiteral("vorlagen/brief.odt"), QStringLiteral("test.db")}));
         QVERIFY(!overwriteEnabled(ini));
         setIni(ini, QStringLiteral("Backup"), QStringLiteral("Ueberschreiben"),
                QStringLiteral("1"));
@@ -143,6 +149,38 @@ private slots:
                 == get(pf.file(QStringLiteral("praxis.db"))));
     }
 
+    // A target folder inside the backed-up folder: each backup leaves the earlier backups there
+    // out, else every backup would carry all the ones before it and double in size.
+    void backupsInsideTheSourceLeaveEarlierBackupsOut()
+    {
+        for (const Kind kind : {Kind::Full, Kind::Automatic}) {
+            TestSupport::TempProgramFolder pf;
+            fillProgramFolder(pf.path());
+            const QString inside = pf.file(QStringLiteral("sicherung"));
+            QVERIFY(QDir().mkpath(inside));
+            QVERIFY(put(inside + QStringLiteral("/notiz.txt"), "kein Backup"));
+            const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
+            QStringList written;
+            for (const QString &stamp :
+                 {QStringLiteral("_20261212_143000"), QStringLiteral("_20261213_143000"),
+                  QStringLiteral("_20261214_143000")}) {
+                AES aes;
+                const Result r = writeBackup(Container::Job{aes}, backupKey, kind, pf.path(), {},
+                                             inside, stamp, false);
+                QCOMPARE(r.error, QString());
+                written << r.file;
+            }
+            QVERIFY(QFileInfo(written.last()).size() < QFileInfo(written.first()).size() * 3 / 2);
+            const RestorePlan plan = planRestore(written.last());
+            const QString target = pf.path().chopped(1) + QStringLiteral(".zurueck");
+            AES back;
+            QCOMPARE(restoreBackup(Container::Job{back}, backupKey, written.last(), plan, target),
+                     QString());
+            QCOMPARE(BackupTestFiles::tree(target), original);
+            QDir(target).removeRecursively();
+        }
+    }
+
     void minimalBackupRestoresItsFiles()
     {
         TestSupport::TempProgramFolder pf;
@@ -180,6 +218,69 @@ private slots:
         QFile f(targets.path() + QStringLiteral("/backup_dat_vesk_x"));
         QVERIFY(f.resize(f.size() - 70));
         QVERIFY(!planRestore(f.fileName()).readable);
+    }
+
+    // An extra file deeper than one folder below the program folder comes back where it was,
+    // not one level up.
+    void minimalBackupKeepsDeeperExtraFilesInPlace()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        QVERIFY(put(pf.file(QStringLiteral("vorlagen/briefe/rechnung.odt")), "vorlage"));
+        const QString root = pf.path().chopped(1);
+        const QStringList files
+            = minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
+                                 {QStringLiteral("vorlagen/briefe/rechnung.odt")});
+        QVERIFY(files.contains(root + QStringLiteral("/vorlagen/briefe/rechnung.odt")));
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
+                                     targets.path(), QStringLiteral("_20261212_143000"), false);
+        QCOMPARE(r.error, QString());
+        const QString target = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(
+            restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
+            QString());
+        QCOMPARE(get(target + QStringLiteral("/vorlagen/briefe/rechnung.odt")),
+                 QByteArray("vorlage"));
+        QCOMPARE(get(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/briefe")));
+    }
+
+    // A backup copied under another name is still read by what its trailer says, not refused
+    // as no backup nor read with the wrong options and called damaged.
+    void renamedBackupsAreReadByTheirTrailer()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QString root = pf.path().chopped(1);
+        const QStringList files = minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"), {});
+        QTemporaryDir targets;
+        for (const Kind kind : {Kind::Minimal, Kind::Full}) {
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, kind, root,
+                                         kind == Kind::Minimal ? files : QStringList(),
+                                         targets.path(), QStringLiteral("_20261212_143000"), false);
+            QCOMPARE(r.error, QString());
+            for (const QString &name :
+                 {QStringLiteral("praxis-sicherung.bak"), QStringLiteral("backup_dat_vesk_kopie"),
+                  QStringLiteral("backup_vesk0000_kopie")}) {
+                const QString copy = targets.path() + QLatin1Char('/') + name;
+                QFile::remove(copy);
+                QVERIFY(QFile::copy(r.file, copy));
+                const RestorePlan plan = planRestore(copy);
+                QVERIFY2(plan.readable, qPrintable(name));
+                QCOMPARE(plan.storedSource, root);
+                const QString target = targets.path() + QStringLiteral("/zurueck");
+                AES back;
+                QCOMPARE(restoreBackup(Container::Job{back}, backupKey, copy, plan, target),
+                         QString());
+                QCOMPARE(get(target + QStringLiteral("/praxis.db")),
+                         get(pf.file(QStringLiteral("praxis.db"))));
+                QVERIFY(Container::removeFolderTree(target));
+            }
+        }
     }
 
     void automaticBackupsRestoreIntoTheProgramFolderName()

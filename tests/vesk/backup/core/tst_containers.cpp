@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,16 @@ public:
         m_w.writeCountedText(name);
         m_w.writeInt(content.size() + 16);
         encryptPayload(Job{m_aes}, content, m_buffer);
+        return *this;
+    }
+    // A file record whose size element claims `size` bytes, followed by `data` as it is.
+    HandMade &claim(const QByteArray &name, qint64 size, const QByteArray &data)
+    {
+        m_w.writeZeroText("0");
+        m_w.writeCountedText(name);
+        m_w.writeInt(-1);
+        m_w.writeInt64(size);
+        m_w.writeRaw(data);
         return *this;
     }
     bool save(const QString &path) { return put(path, m_buffer.data()); }
@@ -275,6 +286,18 @@ private slots:
             QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
             QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
         }
+        // A small one at every length.
+        for (const int size : {0, 15, 16, 17, 40}) {
+            QVERIFY(put(source, randomBytes(size, 2)));
+            QCOMPARE(encryptFile(source, crypt), QString());
+            const QByteArray small = get(crypt);
+            for (int cut = 0; cut < small.size(); ++cut) {
+                QVERIFY(put(dir.filePath(QStringLiteral("cut")), small.left(cut)));
+                QVERIFY2(!decryptFile(dir.filePath(QStringLiteral("cut")), target).isEmpty(),
+                         qPrintable(QString::number(cut)));
+                QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
+            }
+        }
         // Bytes appended to a container make it no container of this writer either.
         QVERIFY(put(dir.filePath(QStringLiteral("cut")), whole + "x"));
         QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
@@ -356,6 +379,39 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    // Files and folders that go away while the tree is packed (a database journal, a temporary
+    // folder) are simply not there; the backup still succeeds with everything else.
+    void entriesThatVanishWhilePackingAreLeftOut()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(put(src + QStringLiteral("/a_dir/eins"), "eins"));
+        QVERIFY(put(src + QStringLiteral("/z_dir/zwei"), "zwei"));
+        QVERIFY(put(src + QStringLiteral("/b.txt-journal"), "weg"));
+        QVERIFY(put(src + QStringLiteral("/c.txt"), "bleibt"));
+        struct Remover : Progress
+        {
+            QString src;
+            void begin(const QString &, qint64) override {}
+            void setText(const QString &text) override
+            {
+                if (text.contains(QLatin1String(" eins "))) {
+                    QDir(src + QStringLiteral("/z_dir")).removeRecursively();
+                    QFile::remove(src + QStringLiteral("/b.txt-journal"));
+                }
+            }
+            void advance(qint64) override {}
+            void end() override {}
+        } remover;
+        remover.src = src;
+        AES aes;
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        QCOMPARE(encryptFolderContainer(Job{aes, &remover}, containerKey, 32, src, crypt, {}),
+                 QString());
+        QCOMPARE(unpackFolder(crypt, dir.filePath(QStringLiteral("back"))), QString());
+        QCOMPARE(tree(dir.filePath(QStringLiteral("back"))), tree(src));
+    }
+
     void compressedPiecesAreCountedFromTheSize()
     {
         // S <= 200 is one plain payload, anything above is compressed chunks of 524288 bytes.
@@ -416,6 +472,10 @@ private slots:
         QTest::newRow("one leave too many") << 3;
         QTest::newRow("first record no folder") << 4;
         QTest::newRow("absolute folder") << 5;
+        QTest::newRow("size 2^63 - 1") << 6;
+        QTest::newRow("size 2^63 - 1, compressed") << 7;
+        QTest::newRow("zero byte in a name") << 8;
+        QTest::newRow("nothing after the root") << 9;
     }
     void hostileContainersAreRefused()
     {
@@ -449,10 +509,24 @@ private slots:
                 .leave()
                 .leave();
             break;
+        case 6:
+        case 7:
+            c.enter("root")
+                .file("ok", "fine")
+                .claim("huge", std::numeric_limits<qint64>::max(), randomBytes(5000, 40));
+            break;
+        case 8:
+            c.enter("root").file("ok", "fine").file(QByteArray("a\0b", 3), "evil").leave();
+            break;
+        case 9:
+            c.enter("root").file("ok", "fine");
+            break;
         }
         const QString crypt = dir.filePath(QStringLiteral("hostile"));
         QVERIFY(c.save(crypt));
-        const QString error = unpackFolder(crypt, target);
+        FolderReadOptions options;
+        options.compressed = kind == 7;
+        const QString error = unpackFolder(crypt, target, options);
         QVERIFY2(error == textUnexpectedStructure() || error == textDamaged(), qPrintable(error));
         // Nothing escaped, nothing made stays, what was there is untouched.
         QCOMPARE(tree(dir.path()).keys(),
@@ -525,6 +599,48 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
     }
 
+    // Every shorter length of a backup-like container, each record boundary among them, is
+    // refused and leaves nothing behind; the reading options of both kinds. Only the cut that
+    // takes exactly the trailer away still holds the whole tree.
+    void containerCutAtEveryLengthIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(put(src + QStringLiteral("/leer"), QByteArray()));
+        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(17, 30)));
+        QVERIFY(put(src + QStringLiteral("/sub/b"), randomBytes(400, 31)));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/sub/leer")));
+        for (const bool compress : {false, true}) {
+            const QString crypt = dir.filePath(QStringLiteral("c"));
+            FolderWriteOptions w;
+            w.compress = compress;
+            w.storeSourcePath = true;
+            w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
+            QCOMPARE(packFolder(src, crypt, w), QString());
+            const QByteArray whole = get(crypt);
+            FolderReadOptions r;
+            r.compressed = compress;
+            r.sourcePathStored = true;
+            const QString cutFile = dir.filePath(QStringLiteral("cut"));
+            const QString target = dir.filePath(QStringLiteral("new"));
+            for (int cut = 0; cut < whole.size(); ++cut) {
+                QVERIFY(put(cutFile, whole.left(cut)));
+                const QString error = unpackFolder(cutFile, target, r);
+                if (cut == whole.size() - 8 - w.trailer.size()) {
+                    QCOMPARE(error, QString());
+                    QCOMPARE(tree(target), tree(src));
+                    QVERIFY(removeFolderTree(target));
+                    continue;
+                }
+                QVERIFY2(!error.isEmpty(), qPrintable(QString::number(cut)));
+                QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
+            }
+            QCOMPARE(unpackFolder(crypt, target, r), QString());
+            QCOMPARE(tree(target), tree(src));
+            QVERIFY(removeFolderTree(target));
+        }
+    }
+
     void anIndependentReaderReadsTheContainers()
     {
         // A reader written from the layout alone (Python, the standard AES of the cryptography
@@ -591,6 +707,58 @@ private slots:
         QVERIFY(aes.isCancelled());
         QMap<QString, QByteArray> after = tree(target);
         QCOMPARE(after, before);
+    }
+
+    // A restore into a folder that already holds some of the files: when it stops before the end
+    // (cancel, cut or hostile file) the files it replaced come back as they were; when it ends,
+    // nothing but the restored files is left.
+    void replacedFilesComeBackWhenTheRestoreStops_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QByteArray>("keepAfter");
+        QTest::newRow("cancel") << 0 << QString() << QByteArray("live");
+        QTest::newRow("cut") << 1 << textDamaged() << QByteArray("live");
+        QTest::newRow("same name twice, then hostile")
+            << 2 << textUnexpectedStructure() << QByteArray("live");
+        QTest::newRow("same name twice, complete") << 3 << QString() << QByteArray("zwei");
+    }
+    void replacedFilesComeBackWhenTheRestoreStops()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, keepAfter);
+        QTemporaryDir dir;
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        const QString target = dir.filePath(QStringLiteral("live"));
+        QVERIFY(put(target + QStringLiteral("/keep.txt"), "live"));
+        QVERIFY(put(target + QStringLiteral("/own"), "own"));
+        QMap<QString, QByteArray> want = tree(target);
+        HandMade c;
+        c.enter("root");
+        if (kind == 0) {
+            const QString src = dir.filePath(QStringLiteral("src"));
+            QVERIFY(put(src + QStringLiteral("/keep.txt"), "aus dem Backup"));
+            QVERIFY(put(src + QStringLiteral("/z"), randomBytes(600000, 15)));
+            QCOMPARE(packFolder(src, crypt), QString());
+        } else if (kind == 1) {
+            c.file("keep.txt", "aus dem Backup").file("z", randomBytes(5000, 16)).leave();
+            QVERIFY(c.save(crypt));
+            QVERIFY(put(crypt, get(crypt).chopped(100)));
+        } else {
+            c.file("keep.txt", "eins").file("keep.txt", "zwei");
+            if (kind == 2)
+                c.file("..", "evil");
+            c.leave();
+            QVERIFY(c.save(crypt));
+        }
+        AES aes;
+        CancelAfter progress(aes, kind == 0 ? 100000 : 1 << 30);
+        QCOMPARE(decryptFolderContainer(Job{aes, &progress}, containerKey, 32, crypt, target, {}),
+                 error);
+        QCOMPARE(aes.isCancelled(), kind == 0);
+        want[QStringLiteral("keep.txt")] = keepAfter;
+        QCOMPARE(tree(target), want);
     }
 };
 

@@ -1,9 +1,11 @@
 // The backup actions driven through their dialogs: manual backups into two targets, the restore
 // with a wrong and a right password, a cancelled restore into the live program folder, and the
 // automatic backup's timer.
+#include "../backuptestfiles.h"
 #include "backupactions.h"
-#include "containerprogress.h"
 #include "backuprules.h"
+#include "containerprogress.h"
+#include "cryptfile.h"
 #include "dialogcontrolpassword.h"
 #include "dialoginput.h"
 #include "dialogonlypassword.h"
@@ -17,18 +19,18 @@
 #include "progressbar.h"
 #include "testregistry.h"
 #include "testsupport.h"
-#include "../backuptestfiles.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QTextEdit>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -245,6 +247,69 @@ private slots:
         QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
     }
 
+    // The same folder named twice among the targets (once with "/" at the end) gets one backup
+    // and no error.
+    void aTargetNamedTwiceGetsOneBackup()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(1000)));
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
+                 targets.path() + QLatin1Char('/'));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        QString warning;
+        answers.add([&warning](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            warning = box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        });
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(warning, QString());
+        QCOMPARE(notices.shown.size(), 1);
+        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
+                 1);
+    }
+
+    // An own source folder that is gone is named to the user instead of ending without a word.
+    void aMissingOwnSourceFolderIsReported()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        const QString gone = targets.path() + QStringLiteral("/praxis-daten");
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Eigener Quellordner"), gone);
+        QWidget window;
+        BackupActions actions(&window, {});
+        ModalAnswers answers;
+        QString warning;
+        answers.add([&warning](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            warning = box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        });
+        actions.backupOwn();
+        QVERIFY(answers.allUsed());
+        QVERIFY2(warning.contains(gone), qPrintable(warning));
+        QCOMPARE(QDir(targets.path()).entryList(QDir::Files), QStringList());
+    }
+
     void cancelledRestoreIntoTheLiveFolderKeepsIt()
     {
         TestSupport::TempProgramFolder pf;
@@ -349,6 +414,94 @@ private slots:
         QVERIFY(answers.allUsed());
         QCOMPARE(BackupTestFiles::tree(folder + QStringLiteral(".dir.decrypt")), BackupTestFiles::tree(folder));
         QCOMPARE(notices.shown.size(), 6);
+    }
+
+    // "JA, Ordner wird gelöscht" gives up the existing folder only once the new one is whole: a
+    // cut container keeps it as it was; a whole one takes its place.
+    void decryptedFolderReplacesTheOldOneOnlyWhenWhole()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/daten");
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/a.txt"), noise(3000)));
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/z.txt"), noise(3000)));
+        const QMap<QString, QByteArray> packed = BackupTestFiles::tree(folder);
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::folder(folder));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Ordner-Geheim")));
+        actions.encryptDir();
+        QVERIFY(answers.allUsed());
+        const QString crypt = folder + QStringLiteral(".dir.crypt");
+        const QByteArray whole = BackupTestFiles::get(crypt);
+        const QString old = folder + QStringLiteral(".dir.decrypt");
+        QVERIFY(BackupTestFiles::put(old + QStringLiteral("/alt.txt"), "eigene Arbeit"));
+        const QMap<QString, QByteArray> before = BackupTestFiles::tree(old);
+
+        for (const bool cut : {true, false}) {
+            QVERIFY(BackupTestFiles::put(crypt, cut ? whole.chopped(500) : whole));
+            QString warning;
+            answers.add(ModalAnswers::file(crypt));
+            answers.add(ModalAnswers::password(QStringLiteral("Ordner-Geheim"), QString()));
+            answers.add(ModalAnswers::button(QStringLiteral("JA, Ordner wird gelöscht")));
+            if (cut)
+                answers.add([&warning](QWidget *w) {
+                    auto *box = qobject_cast<QMessageBox *>(w);
+                    if (!box)
+                        return false;
+                    warning = box->text();
+                    QTimer::singleShot(0, box, &QMessageBox::accept);
+                    return true;
+                });
+            actions.decryptDir();
+            QVERIFY(answers.allUsed());
+            QCOMPARE(BackupTestFiles::tree(old), cut ? before : packed);
+            if (cut)
+                QVERIFY2(warning.contains(QStringLiteral("unvollständig")), qPrintable(warning));
+            // Nothing else is left beside it.
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList({QStringLiteral("daten"), QStringLiteral("daten.dir.crypt"),
+                                  QStringLiteral("daten.dir.decrypt")}));
+        }
+    }
+
+    // "JA" on a folder of the decrypted file's name: the folder stays and the user is told.
+    void decryptedFileNeverReplacesAFolder()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir dir;
+        const QString brief = dir.path() + QStringLiteral("/brief.doc");
+        QVERIFY(BackupTestFiles::put(brief, noise(4000)));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::file(brief));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Brief-Geheim")));
+        actions.encryptFile();
+        const QString folder = brief + QStringLiteral(".file.decrypt");
+        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/innen.txt"), "innen"));
+        QString warning;
+        answers.add(ModalAnswers::file(brief + QStringLiteral(".file.crypt")));
+        answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"), QString()));
+        answers.add(ModalAnswers::button(QStringLiteral("JA, Datei wird gelöscht")));
+        answers.add([&warning](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || box->text().contains(QStringLiteral("Soll er")))
+                return false;
+            warning = box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        });
+        actions.decryptFile();
+        QVERIFY(answers.allUsed());
+        QVERIFY2(warning.contains(folder), qPrintable(warning));
+        QCOMPARE(BackupTestFiles::get(folder + QStringLiteral("/innen.txt")), QByteArray("innen"));
+        QCOMPARE(notices.shown.size(), 1);
     }
 
     void settingsDialog()
@@ -475,6 +628,99 @@ private slots:
         shown->close();
     }
 
+    // Folder names are shown as they are written in the log (no markup taken from them), and
+    // each line of the log is a line of the window, restore lines too.
+    void logWindowShowsPathsAsWritten()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QWidget window;
+        BackupActions actions(&window, {});
+        for (const QByteArray &kind : {QByteArray("Restore"), QByteArray("Backup")}) {
+            QVERIFY(BackupTestFiles::put(
+                pf.file(QStringLiteral("backup.log")),
+                "\nMon Dec 14 2026  10:00:00  " + kind + ": /praxis/<b>Neu</b> & Co to /mnt/b"
+                    + "\nMon Dec 14 2026  11:00:00  Restore: /x/backup_vesk0000 to /x.restored"));
+            actions.backupShowLog();
+            QWidget *shown = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible()
+                    && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
+                    shown = w;
+            QVERIFY(shown);
+            const QStringList lines = shown->findChild<QTextEdit *>()->toPlainText().split(
+                QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.first().contains(QStringLiteral("/praxis/<b>Neu</b> & Co")),
+                     qPrintable(lines.first()));
+            shown->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Folder names beyond Latin-1 reach the log window whole, next to lines that older versions
+    // wrote in Latin-1.
+    void logKeepsEveryCharacterOfTheFolderNames()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(
+            pf.file(QStringLiteral("backup.log")),
+            "\nMon Dec 14 2026  10:00:00  Backup: /praxis/Z\xfcrich to /mnt/b"));
+        const QString target = QStringLiteral("/media/Łódź/Sicherung €");
+        QVERIFY(
+            Backup::appendLog(pf.path(), Backup::logLine(false, QStringLiteral("/praxis/Zürich"),
+                                                         target, QDateTime::currentDateTime())));
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupShowLog();
+        QWidget *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
+                shown = w;
+        QVERIFY(shown);
+        const QStringList lines = shown->findChild<QTextEdit *>()->toPlainText().split(
+            QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).contains(QStringLiteral("/praxis/Zürich")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).contains(QStringLiteral("/praxis/Zürich")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(target), qPrintable(lines.at(1)));
+        shown->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Two log windows: "Ganze Protokoll löschen" empties the window it was clicked in.
+    void logDeletedFromTheWindowItWasAskedIn()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")),
+                                     "\nMon Dec 14 2026  10:00:00  Backup: /p to /mnt/b"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        QList<QWidget *> shown;
+        for (int i = 0; i < 2; ++i) {
+            actions.backupShowLog();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible()
+                    && w->windowTitle() == QLatin1String("VESK Backup Protokollierung")
+                    && !shown.contains(w))
+                    shown << w;
+        }
+        QCOMPARE(shown.size(), 2);
+        ModalAnswers answers;
+        answers.add(ModalAnswers::button(QStringLiteral("Ja")));
+        for (auto *b : shown.first()->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Ganze Protokoll löschen"))
+                b->click();
+        QVERIFY(answers.allUsed());
+        QVERIFY(!QFileInfo::exists(pf.file(QStringLiteral("backup.log"))));
+        QVERIFY(shown.first()->findChild<QTextEdit *>()->toPlainText().isEmpty());
+        for (QWidget *w : shown)
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void automaticBackupArmsOneTimerAndWrites()
     {
         TestSupport::TempProgramFolder pf;
@@ -514,6 +760,125 @@ private slots:
         QCOMPARE(notices.shown.size(), 1);
         QVERIFY(actions.armedInterval() > 0);
         QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+    }
+
+    // backauto as another editor or an older file leaves it: line 3 missing or too short gives a
+    // warning and no backup (never one under the bare padding key); CR LF line ends still work.
+    void automaticBackupWithoutAUsablePassword_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no line 3") << QStringLiteral("1\n%1") << false;
+        QTest::newRow("empty line 3") << QStringLiteral("1\n%1\n") << false;
+        QTest::newRow("short line 3") << QStringLiteral("1\n%1\nkurz") << false;
+        QTest::newRow("CR LF") << QStringLiteral("1\r\n%1\r\nAuto-Sicherung\r\n") << true;
+    }
+    void automaticBackupWithoutAUsablePassword()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, written);
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        loginPassword = QStringLiteral("Login-2026");
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        QTemporaryDir targets;
+        BackupTestFiles::put(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
+        writeCryptFile(text.arg(at), pf.file(QStringLiteral("backauto")), loginPassword);
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        QString warning;
+        if (!written)
+            answers.add([&warning](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return false;
+                warning = box->text();
+                QTimer::singleShot(0, box, &QMessageBox::accept);
+                return true;
+            });
+        actions.backupExec();
+        QVERIFY(answers.allUsed());
+        const QStringList files = QDir(targets.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), written ? 1 : 0);
+        QCOMPARE(notices.shown.size(), written ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(pf.file(QStringLiteral("backup.log"))), written);
+        if (written)
+            QCOMPARE(Container::checkFolderContainerPassword(
+                         cryptKeyText(QStringLiteral("Auto-Sicherung")),
+                         targets.path() + QLatin1Char('/') + files.first()),
+                     QString());
+        else
+            QVERIFY2(warning.contains(QStringLiteral("Passwort")), qPrintable(warning));
+        // The next day is armed again either way.
+        QVERIFY(actions.armedInterval() > 0);
+    }
+
+    // The plain dated copy: a whole copy, and after a refused or cancelled copy no dated folder
+    // that looks like one.
+    void plainCopyOfTheProgramFolder_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("copy") << 0;
+        QTest::newRow("into the program folder itself") << 1;
+        QTest::newRow("cancelled") << 2;
+    }
+    void plainCopyOfTheProgramFolder()
+    {
+        QFETCH(int, kind);
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(BackupTestFiles::put(
+                pf.file(QStringLiteral("daten/%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
+                noise(1000 + i)));
+        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral(".hidden")), "h"));
+        const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
+        QTemporaryDir elsewhere;
+        const QString chosen = kind == 1 ? pf.path().chopped(1) : elsewhere.path();
+        QWidget window;
+        BackupActions actions(&window, {});
+        ModalAnswers answers;
+        answers.add(ModalAnswers::folder(chosen));
+        QString warning;
+        if (kind != 0)
+            answers.add([&warning](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return false;
+                warning = box->windowTitle();
+                QTimer::singleShot(0, box, &QMessageBox::accept);
+                return true;
+            });
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, this, [&] {
+            if (auto *d = window.findChild<QProgressDialog *>())
+                if (d->value() > 3)
+                    d->cancel();
+        });
+        if (kind == 2)
+            canceller.start(0);
+        actions.backupVESK0000();
+        canceller.stop();
+        QVERIFY(answers.allUsed());
+        const QStringList copies
+            = QDir(chosen).entryList({QStringLiteral("vesk_backup_*")}, QDir::Dirs);
+        if (kind == 0) {
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(BackupTestFiles::tree(chosen + QLatin1Char('/') + copies.first()
+                                           + QLatin1Char('/')
+                                           + QFileInfo(pf.path().chopped(1)).fileName()),
+                     original);
+        } else {
+            QCOMPARE(warning, QStringLiteral("Backup Fehler"));
+            QCOMPARE(copies, QStringList());
+            QCOMPARE(BackupTestFiles::tree(pf.path()), original);
+        }
     }
 };
 
