@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -540,7 +541,8 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
         question.button(QMessageBox::No)->setText(QStringLiteral("Nein, abbrechen"));
         question.setDefaultButton(QMessageBox::No);
         question.setEscapeButton(QMessageBox::No);
-        if (question.exec() != QMessageBox::Yes)
+        const QPointer<Widget> self(this);
+        if (question.exec() != QMessageBox::Yes || !self)
             return false;
     }
     QString error;

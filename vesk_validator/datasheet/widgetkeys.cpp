@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -156,10 +157,11 @@ bool Widget::removeRow(int row, bool cut)
         QPushButton *no = box.addButton(QStringLiteral("Nein, abbrechen"), QMessageBox::NoRole);
         box.setDefaultButton(no);
         box.setEscapeButton(no);
+        // The question lets other events run: they may change the sheet or delete this widget.
+        const QPointer<Widget> self(this);
         box.exec();
-        if (box.clickedButton() != yes)
+        if (!self || box.clickedButton() != yes)
             return false;
-        // The question may have let other events change the sheet.
         if (!m_view || !m_view->sheet() || row >= m_view->rowCount())
             return false;
     }
