@@ -31,10 +31,11 @@ struct Entry
 };
 
 // Reads the package: optionally qCompress-ed as a whole; the marker "_DIRECTORY_MELTED_", the
-// source path, then the records "2" (enter folder), "1" (leave), "0" (file: name, length,
-// bytes). Names with "..", "/" or "\", a "1" above the root and a package that ends inside a
-// record are refused with a German text in *error, as are a wrong marker or a first record that
-// is not "2".
+// source path, then the records of the folder container (Container::FolderRecordWalker): "2"
+// (enter folder), "1" (leave), "0" (file: name, length, bytes); unknown tags are skipped and the
+// data may end after any record. Names with "..", "/" or "\", a "1" above the root and a package
+// that ends inside a record are refused with a German text in *error, as are a wrong marker or a
+// first record that is not "2".
 QList<Entry> read(const QByteArray &package, QString *error);
 
 // Writes a package of the entries (uncompressed; the source path as given): for tests and for

@@ -134,6 +134,10 @@ private slots:
         QCOMPARE(pathsOf(entries), (QStringList{"a", "x/b", "c"}));
         // The same compressed as a whole, and what the writer makes, read the same.
         QCOMPARE(pathsOf(UpdatePackage::read(qCompress(p.bytes), &error)), pathsOf(entries));
+        // A tag the reader does not know carries no data and is passed over.
+        RawPackage unknown = RawPackage::start();
+        unknown.file("a", "A").zero("7").file("b", "B");
+        QCOMPARE(pathsOf(UpdatePackage::read(unknown.bytes, &error)), (QStringList{"a", "b"}));
         const QList<Entry> written{
             {"vesk", "1"}, {"tariffs/tariffs.db", "2"}, {"tariffs/x/y.txt", "3"}, {"z", "4"}};
         entries = UpdatePackage::read(UpdatePackage::write(written, "src"), &error);
@@ -171,6 +175,10 @@ private slots:
                                          "0",
                                          5);
         QTest::newRow("cut in a tag") << cutTag << "unvollständig";
+        // A length far past the end is a cut package, not a request for 2 GB of memory.
+        QTest::newRow("length past the end")
+            << RawPackage::start().zero("0").counted("vesk").integer(0x7ffffff0).raw("xy").bytes
+            << "unvollständig";
     }
     void hostilePackagesRefused()
     {
