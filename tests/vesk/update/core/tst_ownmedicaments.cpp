@@ -5,6 +5,7 @@
 #include "samplefolder.h"
 #include "testregistry.h"
 
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,10 @@ private slots:
                                << "0.00";
         QTest::newRow("two decimals") << "21.20"
                                       << "21.20";
+        // The Swiss thousands separator is no part of the stored price.
+        QTest::newRow("apostrophes") << "12'345.50"
+                                     << "12345.50";
+        QTest::newRow("typographic apostrophe") << QString::fromUtf8("1\u2019250") << "1250.00";
     }
     void price()
     {
@@ -66,6 +71,13 @@ private slots:
             << QList<OwnMedicament>{medi("A", "1", "1.234")}
             << "In der 1. Zeile ist der Preis vom Medikament [A] nicht korrekt.\n"
                "Bitte mit zwei Stellen nach dem Punkt eingeben.";
+        // A point or comma between thousands would be stored as a price no one can read.
+        QTest::newRow("thousands with points")
+            << QList<OwnMedicament>{medi("A", "1", "12.345,50"), medi("B", "2", "1.250.00")}
+            << "In der 1. Zeile ist der Preis vom Medikament [A] nicht korrekt.\n"
+               "Bitte ohne Tausender-Punkte und mit zwei Stellen nach dem Punkt eingeben.";
+        QTest::newRow("huge, with apostrophes")
+            << QList<OwnMedicament>{medi("A", "1", "1'234'567.05")} << "";
         // Wrong characters do not stop the check: the last message counts.
         QTest::newRow("letters")
             << QList<OwnMedicament>{medi("A", "1", "12a"), medi("B", "2", "x1")}
@@ -143,6 +155,16 @@ private slots:
         QVERIFY(!text.endsWith('\n'));
         QCOMPARE(OwnMedicaments::rowsOfBackup(text), shown);
         QVERIFY(OwnMedicaments::rowsOfBackup("Andere Kopfzeile\r\nA\tB").isEmpty());
+
+        // The same list saved again by a text editor: UTF-8 with or without BOM, UTF-16, LF.
+        const QString plain
+            = OwnMedicaments::backupHeader()
+              + QStringLiteral("\nSalbe\tZink\t123\t\t12.50\tHersteller\t01.01.2000\t"
+                               "\n\tZink\t\t77\t3.00\tGenève\t\t");
+        QCOMPARE(OwnMedicaments::rowsOfBackup(plain.toUtf8()), shown);
+        QCOMPARE(OwnMedicaments::rowsOfBackup("\xef\xbb\xbf" + plain.toUtf8()), shown);
+        QTextCodec *utf16 = QTextCodec::codecForName("UTF-16LE");
+        QCOMPARE(OwnMedicaments::rowsOfBackup("\xff\xfe" + utf16->fromUnicode(plain)), shown);
         QCOMPARE(OwnMedicaments::backupFileName(QDateTime(QDate(2012, 3, 15), QTime(14, 30))),
                  QStringLiteral("2012_03_15_143000.txt"));
     }
