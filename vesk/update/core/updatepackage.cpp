@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTextCodec>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -72,11 +73,22 @@ namespace UpdatePackage {
 
 qlonglong versionNumber(const QString &version)
 {
-    QString digits = version.trimmed();
+    QString digits = version;
+    digits.remove(QChar(0xfeff));
+    digits = digits.trimmed();
     digits.remove(QLatin1Char('.'));
     bool ok = false;
     const qlonglong n = digits.toLongLong(&ok);
     return ok ? n : 0;
+}
+
+QString versionText(const QByteArray &versionFile)
+{
+    QTextCodec *codec
+        = QTextCodec::codecForUtfText(versionFile, QTextCodec::codecForName("ISO-8859-1"));
+    QString text = codec->toUnicode(versionFile);
+    text.remove(QChar(0xfeff));
+    return text.trimmed();
 }
 
 QByteArray signedMessage(const QByteArray &versionFile, const QString &packagePath, bool *ok)

@@ -13,6 +13,9 @@ namespace UpdatePackage {
 // A version text as a number: the digits after every point was removed ("1.070.08" -> 107008);
 // 0 for a text that is then no number.
 qlonglong versionNumber(const QString &version);
+// The text of the version file: Latin-1, or UTF-8/UTF-16 when it starts with a byte order mark;
+// surrounding white space and the mark removed.
+QString versionText(const QByteArray &versionFile);
 
 // The message the publisher signs: "VESK-UPDATE-1", a zero byte, the version file's bytes, a zero
 // byte, the SHA-512 digest of the package. A signature thus vouches for both files together.

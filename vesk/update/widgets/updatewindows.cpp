@@ -457,10 +457,8 @@ void UpdateWindows::veskUpdateBegin()
 {
     m_download.clear();
     bool read = false;
-    const QString server
-        = QString::fromLatin1(
-              readProgramFile(stagedProgramFile(ListUpdate::remoteFile(Kind::VersionFile)), &read))
-              .trimmed();
+    const QString server = UpdatePackage::versionText(
+        readProgramFile(stagedProgramFile(ListUpdate::remoteFile(Kind::VersionFile)), &read));
     if (read) {
         append(QStringLiteral("<br><font color=#640000>Es wurde die VESK-Version ")
                + server.toHtmlEscaped()

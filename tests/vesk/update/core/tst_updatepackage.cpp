@@ -95,6 +95,30 @@ private slots:
         QCOMPARE(UpdatePackage::versionNumber(text), number);
     }
 
+    // The version file as an editor may have saved it: its text is the version all the same.
+    void versionFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << QByteArray("1.071.00");
+        QTest::newRow("CR LF") << QByteArray("1.071.00\r\n");
+        QTest::newRow("UTF-8 BOM") << QByteArray("\xef\xbb\xbf"
+                                                 "1.071.00\n");
+        QTest::newRow("UTF-16 BOM") << QByteArray("\xff\xfe"
+                                                  "1\0.\0"
+                                                  "0\0"
+                                                  "7\0"
+                                                  "1\0.\0"
+                                                  "0\0"
+                                                  "0\0",
+                                                  18);
+    }
+    void versionFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(UpdatePackage::versionText(bytes), QStringLiteral("1.071.00"));
+        QCOMPARE(UpdatePackage::versionNumber(UpdatePackage::versionText(bytes)), 107100LL);
+    }
+
     void signatureOfTheTool()
     {
         QTemporaryDir dir;
