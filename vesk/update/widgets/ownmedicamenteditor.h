@@ -7,8 +7,11 @@
 class PListEdit;
 
 // The list holds the working copy; "In Datenbank speichern" replaces the stored own medicaments
-// by the list's rows in one checked transaction. The backup files lie in medi_backup/ of the
-// program folder. The tariff database is never created by the editor.
+// by the list's rows in one checked transaction. The window remembers what it loaded or saved:
+// when the stored medicaments changed meanwhile (another window, "Löschen (alle)", an update),
+// saving asks before it replaces them, and closing with unsaved changes asks first. The backup
+// files lie in medi_backup/ of the program folder. The tariff database is never created by the
+// editor.
 class OwnMedicamentEditor : public PWorkBox
 {
     Q_OBJECT
@@ -35,9 +38,16 @@ public slots:
     void loadFromFile();
     void takeFromFederalList();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void load();
     void appendRow(const QStringList &values);
+    // The list differs from what was loaded or last saved.
+    bool hasUnsavedChanges() const;
 
     PListEdit *m_list = nullptr;
+    QList<OwnMedicament> m_stored; // as loaded or last saved
+    bool m_closeConfirmed = false;
 };
