@@ -280,14 +280,21 @@ void OwnMedicamentEditor::saveToFile()
 bool OwnMedicamentEditor::addRowsFromFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QList<QStringList> rows
+        = opened ? OwnMedicaments::rowsOfBackup(file.readAll()) : QList<QStringList>();
+    if (rows.isEmpty()) {
+        Messages::show(QStringLiteral(" Die Datei %1 %2.\nEs wurde nichts hinzugefügt. ")
+                           .arg(QFileInfo(path).fileName(),
+                                opened ? QStringLiteral("ist keine Sicherung eigener Medikamente")
+                                       : QStringLiteral("lässt sich nicht lesen")),
+                       6000, QStringLiteral("Hinzufügen aus Datei"));
         return false;
-    const QList<QStringList> rows = OwnMedicaments::rowsOfBackup(file.readAll());
+    }
     for (const QStringList &row : rows)
         m_list->addLine(row);
-    if (!rows.isEmpty())
-        m_list->adjustAllColumnWidths();
-    return !rows.isEmpty();
+    m_list->adjustAllColumnWidths();
+    return true;
 }
 
 void OwnMedicamentEditor::loadFromFile()

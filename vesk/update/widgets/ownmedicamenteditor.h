@@ -21,7 +21,8 @@ public:
     PListEdit *list() const { return m_list; }
     // The list's rows as values (dates as yyyyMMdd).
     QList<OwnMedicament> rows() const;
-    // Appends the rows of a backup file; false (nothing added) for a file of another form.
+    // Appends the rows of a backup file; false (nothing added, the user told why) for a file of
+    // another form or one that cannot be read.
     bool addRowsFromFile(const QString &path);
     // Appends one medicament of the federal list (name, substance, pharmacode, Swissmedic number,
     // price, maker) with empty dates.

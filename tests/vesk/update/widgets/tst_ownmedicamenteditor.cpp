@@ -86,6 +86,13 @@ private slots:
         QVERIFY(backup.startsWith(f.file(QStringLiteral("medi_backup/"))));
         QVERIFY(editor.addRowsFromFile(backup));
         QCOMPARE(list->numRows(), 4);
+        // Another file is refused with a word, not in silence.
+        QVERIFY(f.write(QStringLiteral("medi_backup/andere.txt"), "Name;Preis\r\nSalbe;1.00"));
+        const int notices = f.notices.size();
+        QVERIFY(!editor.addRowsFromFile(f.file(QStringLiteral("medi_backup/andere.txt"))));
+        QCOMPARE(f.notices.size(), notices + 1);
+        QVERIFY(f.notices.last().text.contains(QStringLiteral("Es wurde nichts hinzugefügt")));
+        QCOMPARE(list->numRows(), 4);
         QCOMPARE(list->cellValue(2, 1), QStringLiteral("Zink")); // no column shifted
         QCOMPARE(list->cellValue(3, 7), QStringLiteral("20301231"));
         list->setText(0, 2, QStringLiteral("Gel"));
