@@ -272,8 +272,14 @@ QString backupFileName(const QDateTime &when)
 QByteArray backupText(const QList<QStringList> &shownRows)
 {
     QStringList lines{backupHeader()};
-    for (const QStringList &row : shownRows)
+    for (QStringList row : shownRows) {
+        // Tabs and line breaks separate the cells and rows of the file: inside a cell, a space.
+        for (QString &cell : row) {
+            for (const QChar c : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')})
+                cell.replace(c, QLatin1Char(' '));
+        }
         lines << row.join(QLatin1Char('\t'));
+    }
     return Platform::ansiCodec()->fromUnicode(lines.join(QStringLiteral("\r\n")));
 }
 

@@ -165,6 +165,11 @@ private slots:
         QCOMPARE(OwnMedicaments::rowsOfBackup("\xef\xbb\xbf" + plain.toUtf8()), shown);
         QTextCodec *utf16 = QTextCodec::codecForName("UTF-16LE");
         QCOMPARE(OwnMedicaments::rowsOfBackup("\xff\xfe" + utf16->fromUnicode(plain)), shown);
+        // A tab or a line break inside a cell (from the database or pasted) stays in its cell.
+        const QList<QStringList> back = OwnMedicaments::rowsOfBackup(OwnMedicaments::backupText(
+            {{"Salbe\tforte", "Zink\r\nOxid", "123", "", "12.50", "A; B", "", ""}}));
+        QCOMPARE(back, (QList<QStringList>{
+                           {"Salbe forte", "Zink  Oxid", "123", "", "12.50", "A; B", "", ""}}));
         QCOMPARE(OwnMedicaments::backupFileName(QDateTime(QDate(2012, 3, 15), QTime(14, 30))),
                  QStringLiteral("2012_03_15_143000.txt"));
     }
