@@ -44,6 +44,12 @@ bool isSuiteProgram(const QString &path)
     return false;
 }
 
+bool replacesProgram(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.isFile() && info.isExecutable();
+}
+
 void writePackageTag(QDataStream &out, char tag)
 {
     out << qint32(2);
@@ -303,7 +309,12 @@ bool install(const QList<Entry> &entries, const QString &programFolder,
                 QStringLiteral("Die Datei '%1' des Updates konnte nicht geschrieben werden.")
                     .arg(e.path));
         }
-        if (isSuiteProgram(e.path))
+        // Programs: the suite's own, every ELF file or script, and whatever replaces a file that
+        // was executable.
+        if (isSuiteProgram(e.path)
+            || e.content.startsWith("\x7f"
+                                    "ELF")
+            || e.content.startsWith("#!") || replacesProgram(folder.filePath(e.path)))
             QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup
                                             | QFile::ExeOther);
     }

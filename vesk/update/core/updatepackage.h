@@ -46,7 +46,8 @@ QList<Entry> read(const QByteArray &package, QString *error);
 QByteArray write(const QList<Entry> &entries, const QString &sourcePath);
 
 // Installs the entries into the program folder: all files are first written into the staging
-// folder ".update_staging" (the suite's programs with their execute bits), then prepare() may
+// folder ".update_staging" (with execute bits: the suite's programs, ELF files, scripts and files
+// that replace an executable one), then prepare() may
 // change the staged files (it gets the staging folder; false stops the update), then the files
 // take their places one by one. The running program "vesk" is renamed to "veskOld00" before the
 // new one takes its name; every other replaced file is kept until all are in place and put back

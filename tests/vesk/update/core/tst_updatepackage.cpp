@@ -242,6 +242,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
     }
 
+    // Programs of the package are executable after the update, not only the suite's own: scripts,
+    // ELF files, and files that replace an executable one; other files are not.
+    void installedProgramsKeepTheirExecuteBit()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("medidata/start-client", "alt"));
+        QFile::setPermissions(folder.file("medidata/start-client"),
+                              QFile::permissions(folder.file("medidata/start-client"))
+                                  | QFile::ExeOwner);
+        QString error;
+        QVERIFY2(UpdatePackage::install({{"medidata/mediport.sh", "#!/bin/sh\nexit 0\n"},
+                                         {"tools/helper", QByteArray("\x7f"
+                                                                     "ELF\2\1\1")},
+                                         {"medidata/start-client", "neu"},
+                                         {"liesmich.txt", "Text"}},
+                                        folder.path(), nullptr, &error),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(folder.file("medidata/mediport.sh")).isExecutable());
+        QVERIFY(QFileInfo(folder.file("tools/helper")).isExecutable());
+        QVERIFY(QFileInfo(folder.file("medidata/start-client")).isExecutable());
+        QVERIFY(!QFileInfo(folder.file("liesmich.txt")).isExecutable());
+    }
+
     // A file that cannot take its place, or a step before the swap that fails, leaves the
     // program folder as it was.
     void failedInstallChangesNothing_data()
