@@ -349,14 +349,36 @@ void UpdateWindows::tariffsUpdateFinish()
         return;
     }
     const TariffReplacement::Installed installed = TariffReplacement::readInstalled(installedPath);
-    if (installed.state == TariffReplacement::Installed::Unreadable) {
+    // A damaged installed database is what the update may repair: the user decides, and the old
+    // file stays beside the new one, since its own medicaments cannot be carried over.
+    const bool damagedInstalled = installed.state == TariffReplacement::Installed::Unreadable;
+    if (damagedInstalled) {
         append(QStringLiteral(
             "<font color=#ff0000>Die installierte Tarif-Datenbank lässt sich nicht lesen; "
-            "ihre eigenen Medikamente könnten nicht übernommen werden.</font>"));
-        finish(QString::fromUtf8(kInterrupted));
-        return;
-    }
-    if (!TariffReplacement::isNewer(download, installed)) {
+            "ihre eigenen Medikamente können nicht übernommen werden.</font>"));
+        if (m_box)
+            m_box->hide();
+        wait.set(false);
+        const int answer = ListBoxes::ask(
+            {nullptr,
+             ListBoxes::Warning,
+             QStringLiteral("Tarife Update"),
+             QStringLiteral("Die installierte Tarif-Datenbank lässt sich nicht lesen (beschädigt "
+                            "oder von einem anderen Programm gesperrt).\nIhre eigenen Medikamente "
+                            "können daraus nicht übernommen werden.\n\nSollen die neuen Tarife "
+                            "trotzdem installiert werden? Die bisherige Datei bleibt im Ordner "
+                            "tariffs erhalten."),
+             {QStringLiteral("Ja, installieren"), QStringLiteral("Nein, abbrechen")},
+             1,
+             1});
+        if (m_box)
+            m_box->show();
+        wait.set(true);
+        if (answer != 0) {
+            finish(QString::fromUtf8(kInterrupted));
+            return;
+        }
+    } else if (!TariffReplacement::isNewer(download, installed)) {
         if (m_box)
             m_box->hide();
         wait.set(false);
@@ -392,11 +414,17 @@ void UpdateWindows::tariffsUpdateFinish()
     for (const OwnMedicament &m : installed.medicaments)
         append(QStringLiteral("<font color=#640000>Das Medikament '") + m.name.toHtmlEscaped()
                + QStringLiteral("' wurde transferiert.<font>"));
-    if (!TariffReplacement::swapIntoPlace(folder, QDateTime::currentDateTime(), &error)) {
+    QString kept;
+    if (!TariffReplacement::swapIntoPlace(folder, QDateTime::currentDateTime(), &error,
+                                          damagedInstalled, &kept)) {
         append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
         finish(QString::fromUtf8(kInterrupted));
         return;
     }
+    if (!kept.isEmpty())
+        append(QStringLiteral("<font color=#ff0000>Die bisherige, nicht lesbare Tarif-Datenbank "
+                              "liegt unter: ")
+               + kept.toHtmlEscaped() + QStringLiteral("</font>"));
     append(QStringLiteral(
         "<br><br><font color=#008888><hr>Es wurden die neuen Tarife installiert.<br>Schliessen Sie "
         "das Fenster.<font><hr><br>"));
