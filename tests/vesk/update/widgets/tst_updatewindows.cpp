@@ -316,6 +316,8 @@ private slots:
         QTest::newRow("transfer cut short") << 0;
         QTest::newRow("damaged page") << 1;
         QTest::newRow("not a database") << 2;
+        QTest::newRow("database without the medicaments") << 3;
+        QTest::newRow("server stops sending") << 4;
     }
     void damagedTariffDatabaseRefused()
     {
@@ -340,13 +342,19 @@ private slots:
             d.close();
             QVERIFY(page > 1);
             served.replace((page - 1) * 4096 + 8, 200, QByteArray(200, char(0xff)));
-        } else {
+        } else if (damage == 2) {
             served = QByteArray(good.size(), 'z');
+        } else if (damage == 3) {
+            QVERIFY(f.write(QStringLiteral("wrong.db"), good));
+            QVERIFY(f.exec(QStringLiteral("wrong.db"), QStringLiteral("DROP TABLE MEDIKAMENTE;")));
+            served = readAll(f.file(QStringLiteral("wrong.db")));
+            listed = served.size();
         }
         FakeFtpServer fake;
         fake.listLines = {"03-15-11  02:30PM                " + QByteArray::number(listed)
                           + " tariffs_new.db"};
         fake.retrData = served;
+        fake.stallRetr = damage == 4;
         ServerSettings settings(f, fake.port());
         Answers answers(QStringLiteral("Ja, weiter"));
         UpdateWindows updates;
