@@ -594,6 +594,8 @@ void UpdateWindows::veskUpdateFinish()
                            + QStringLiteral("' wird aktualisiert ..."));
                 const QString tariffs
                     = QStringLiteral("tariffs/") + TariffReplacement::installedName();
+                // An unreadable tariffs.db is kept under this name when the user installs anyway.
+                QString keptTariffs;
                 auto carry = [&](const QString &staging, QString *why) {
                     bool brings = false;
                     for (const UpdatePackage::Entry &e : entries)
@@ -603,10 +605,39 @@ void UpdateWindows::veskUpdateFinish()
                     const TariffReplacement::Installed installed
                         = TariffReplacement::readInstalled(programFolder() + tariffs);
                     if (installed.state == TariffReplacement::Installed::Unreadable) {
-                        *why = QStringLiteral(
-                            "Die eigenen Medikamente der installierten Tarif-Datenbank lassen sich "
-                            "nicht lesen.");
-                        return false;
+                        wait.set(false);
+                        if (m_box)
+                            m_box->hide();
+                        const int answer = ListBoxes::ask(
+                            {nullptr,
+                             ListBoxes::Warning,
+                             QStringLiteral("VESK Update"),
+                             QStringLiteral(
+                                 "Die installierte Tarif-Datenbank lässt sich nicht lesen "
+                                 "(beschädigt oder von einem anderen Programm gesperrt).\nIhre "
+                                 "eigenen Medikamente können daraus nicht übernommen werden.\n\n"
+                                 "Soll VESK trotzdem aktualisiert werden? Die bisherige Datei "
+                                 "bleibt im Ordner tariffs erhalten."),
+                             {QStringLiteral("Ja, aktualisieren"),
+                              QStringLiteral("Nein, abbrechen")},
+                             1,
+                             1});
+                        if (m_box)
+                            m_box->show();
+                        wait.set(true);
+                        const QString aside
+                            = programFolder() + QStringLiteral("tariffs/")
+                              + TariffReplacement::movedAsideName(QDateTime::currentDateTime());
+                        if (answer != 0 || QFileInfo::exists(aside)
+                            || !QFile::copy(programFolder() + tariffs, aside)) {
+                            *why = QStringLiteral(
+                                "Die eigenen Medikamente der installierten Tarif-Datenbank lassen "
+                                "sich nicht lesen.");
+                            return false;
+                        }
+                        keptTariffs = aside;
+                        return TariffReplacement::carryOwnMedicaments(
+                            QDir(staging).filePath(tariffs), {}, why);
                     }
                     if (installed.medicaments.isEmpty())
                         return true;
@@ -616,6 +647,12 @@ void UpdateWindows::veskUpdateFinish()
                                                                   installed.medicaments, why);
                 };
                 done = UpdatePackage::install(entries, programFolder(), carry, &error);
+                if (!done && !keptTariffs.isEmpty())
+                    QFile::remove(keptTariffs);
+                else if (!keptTariffs.isEmpty())
+                    append(QStringLiteral("<font color=#ff0000>Die bisherige, nicht lesbare "
+                                          "Tarif-Datenbank liegt unter: ")
+                           + keptTariffs.toHtmlEscaped() + QStringLiteral("</font>"));
             }
         }
     }
