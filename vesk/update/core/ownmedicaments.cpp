@@ -42,6 +42,13 @@ QString ownMediBackupText(const QByteArray &bytes)
     return text;
 }
 
+// A stored validity: empty (filled in when saving), the open end, or a real day as yyyyMMdd.
+bool ownMediDateOk(const QString &date)
+{
+    return date.isEmpty() || date == QLatin1String("99999999")
+           || (date.size() == 8 && QDate::fromString(date, QStringLiteral("yyyyMMdd")).isValid());
+}
+
 QString ownMediRowKey(const OwnMedicament &m)
 {
     return m.values().join(QChar(0x1f));
@@ -210,6 +217,16 @@ QString checkRows(const QList<OwnMedicament> &rows)
         if (m.price.isEmpty())
             return QStringLiteral("In der ") + n + QStringLiteral(". Zeile vom Medikament [")
                    + m.name + QStringLiteral("] fehlt der Preis.");
+        for (const auto &date : {qMakePair(m.validFrom, QStringLiteral("Gültig von")),
+                                 qMakePair(m.validTo, QStringLiteral("Gültig bis"))}) {
+            if (!ownMediDateOk(date.first))
+                return QStringLiteral("In der ") + n + QStringLiteral(". Zeile ist das Datum '")
+                       + date.second + QStringLiteral("' vom Medikament [") + m.name
+                       + QStringLiteral("] nicht korrekt.\nBitte als TT.MM.JJJJ eingeben.");
+        }
+        if (!m.validFrom.isEmpty() && !m.validTo.isEmpty() && m.validFrom > m.validTo)
+            return QStringLiteral("In der ") + n + QStringLiteral(". Zeile vom Medikament [")
+                   + m.name + QStringLiteral("] liegt 'Gültig von' nach 'Gültig bis'.");
         const QString p = normalisedPrice(m.price);
         if (p.count(QLatin1Char('.')) > 1)
             return QStringLiteral("In der ") + n

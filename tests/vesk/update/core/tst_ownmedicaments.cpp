@@ -78,6 +78,24 @@ private slots:
                "Bitte ohne Tausender-Punkte und mit zwei Stellen nach dem Punkt eingeben.";
         QTest::newRow("huge, with apostrophes")
             << QList<OwnMedicament>{medi("A", "1", "1'234'567.05")} << "";
+        // A validity that is no date would be stored as typed, and the price lookup would never
+        // (or always) find the medicament.
+        auto dated = [](const QString &from, const QString &to) {
+            return OwnMedicament::fromValues({"A", "", "1", "", "1.00", "", from, to});
+        };
+        QTest::newRow("dates fine")
+            << QList<OwnMedicament>{dated("20000101", "99999999"), dated("20240229", "")} << "";
+        QTest::newRow("no date")
+            << QList<OwnMedicament>{dated("morgen", "")}
+            << "In der 1. Zeile ist das Datum 'Gültig von' vom Medikament [A] nicht korrekt.\n"
+               "Bitte als TT.MM.JJJJ eingeben.";
+        QTest::newRow("impossible date")
+            << QList<OwnMedicament>{dated("", ""), dated("20240101", "20231332")}
+            << "In der 2. Zeile ist das Datum 'Gültig bis' vom Medikament [A] nicht korrekt.\n"
+               "Bitte als TT.MM.JJJJ eingeben.";
+        QTest::newRow("ends before it starts")
+            << QList<OwnMedicament>{dated("20250101", "20241231")}
+            << "In der 1. Zeile vom Medikament [A] liegt 'Gültig von' nach 'Gültig bis'.";
         // Wrong characters do not stop the check: the last message counts.
         QTest::newRow("letters")
             << QList<OwnMedicament>{medi("A", "1", "12a"), medi("B", "2", "x1")}
