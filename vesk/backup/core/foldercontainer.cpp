@@ -551,6 +551,12 @@ FolderRecordWalker::Record FolderRecordWalker::failed(const QString &why)
     return Record{};
 }
 
+FolderRecordWalker::Record FolderRecordWalker::refused(const Record &rec)
+{
+    m_refused = rec;
+    return failed(textUnexpectedStructure());
+}
+
 FolderRecordWalker::Record FolderRecordWalker::next()
 {
     Record rec;
@@ -577,7 +583,7 @@ FolderRecordWalker::Record FolderRecordWalker::next()
                 return failed(textDamaged());
             // The root's own name is never used; it only has to be readable.
             if (m_started && !isSafeName(rec.name))
-                return failed(textUnexpectedStructure());
+                return refused(rec);
             m_started = true;
             m_path << rec.name;
             return rec;
@@ -596,7 +602,7 @@ FolderRecordWalker::Record FolderRecordWalker::next()
             if (!m_reader.ok() || s < 0)
                 return failed(textDamaged());
             if (!isSafeName(rec.name))
-                return failed(textUnexpectedStructure());
+                return refused(rec);
             rec.size = s;
             return rec;
         }

@@ -56,15 +56,21 @@ public:
     // Textual reason of an Error: textDamaged() for a cut or malformed file,
     // textUnexpectedStructure() for a forbidden name or record order.
     QString error() const { return m_error; }
+    // After an Error for a forbidden name: the record that carried it (Enter or File) and the
+    // name as stored; Error and empty otherwise.
+    Kind refusedKind() const { return m_refused.kind; }
+    QByteArray refusedName() const { return m_refused.name; }
 
     static bool isSafeName(const QByteArray &name);
 
 private:
     Record failed(const QString &why);
+    Record refused(const Record &rec);
 
     ElementReader &m_reader;
     QByteArrayList m_path;
     QString m_error;
+    Record m_refused;
     bool m_started = false;
     bool m_skipUnknown = false;
     bool m_endOfDataEnds = false;

@@ -23,6 +23,32 @@ OwnMedicament strippedMedicament(const OwnMedicament &m)
     return OwnMedicament::fromValues(v);
 }
 
+// A backup file is written in the local code page, but a text editor may have saved it again as
+// UTF-8 or UTF-16: a byte order mark or valid UTF-8 decides, else the local code page.
+QString ownMediBackupText(const QByteArray &bytes)
+{
+    QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr);
+    if (!codec) {
+        QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+        QTextCodec::ConverterState state;
+        const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0)
+            return text;
+        codec = Platform::ansiCodec();
+    }
+    QString text = codec->toUnicode(bytes);
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    return text;
+}
+
+// A stored validity: empty (filled in when saving), the open end, or a real day as yyyyMMdd.
+bool ownMediDateOk(const QString &date)
+{
+    return date.isEmpty() || date == QLatin1String("99999999")
+           || (date.size() == 8 && QDate::fromString(date, QStringLiteral("yyyyMMdd")).isValid());
+}
+
 QString ownMediRowKey(const OwnMedicament &m)
 {
     return m.values().join(QChar(0x1f));
@@ -158,6 +184,9 @@ bool replaceAll(PSQLiteDatabase &db, const QList<OwnMedicament> &rows, QString *
 QString normalisedPrice(const QString &price)
 {
     QString p = price.trimmed();
+    // 12'345.50: the apostrophe (also the typographic one) only groups the thousands.
+    p.remove(QLatin1Char('\''));
+    p.remove(QChar(0x2019));
     p.replace(QLatin1Char(','), QLatin1Char('.'));
     while (p.contains(QLatin1String("..")))
         p.replace(QLatin1String(".."), QLatin1String("."));
@@ -188,7 +217,22 @@ QString checkRows(const QList<OwnMedicament> &rows)
         if (m.price.isEmpty())
             return QStringLiteral("In der ") + n + QStringLiteral(". Zeile vom Medikament [")
                    + m.name + QStringLiteral("] fehlt der Preis.");
+        for (const auto &date : {qMakePair(m.validFrom, QStringLiteral("Gültig von")),
+                                 qMakePair(m.validTo, QStringLiteral("Gültig bis"))}) {
+            if (!ownMediDateOk(date.first))
+                return QStringLiteral("In der ") + n + QStringLiteral(". Zeile ist das Datum '")
+                       + date.second + QStringLiteral("' vom Medikament [") + m.name
+                       + QStringLiteral("] nicht korrekt.\nBitte als TT.MM.JJJJ eingeben.");
+        }
+        if (!m.validFrom.isEmpty() && !m.validTo.isEmpty() && m.validFrom > m.validTo)
+            return QStringLiteral("In der ") + n + QStringLiteral(". Zeile vom Medikament [")
+                   + m.name + QStringLiteral("] liegt 'Gültig von' nach 'Gültig bis'.");
         const QString p = normalisedPrice(m.price);
+        if (p.count(QLatin1Char('.')) > 1)
+            return QStringLiteral("In der ") + n
+                   + QStringLiteral(". Zeile ist der Preis vom Medikament [") + m.name
+                   + QStringLiteral("] nicht korrekt.\nBitte ohne Tausender-Punkte und mit zwei "
+                                    "Stellen nach dem Punkt eingeben.");
         if (p.contains(QLatin1Char('.'))
             && (p.size() < 3 || p.at(p.size() - 3) != QLatin1Char('.')))
             return QStringLiteral("In der ") + n
@@ -245,14 +289,20 @@ QString backupFileName(const QDateTime &when)
 QByteArray backupText(const QList<QStringList> &shownRows)
 {
     QStringList lines{backupHeader()};
-    for (const QStringList &row : shownRows)
+    for (QStringList row : shownRows) {
+        // Tabs and line breaks separate the cells and rows of the file: inside a cell, a space.
+        for (QString &cell : row) {
+            for (const QChar c : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')})
+                cell.replace(c, QLatin1Char(' '));
+        }
         lines << row.join(QLatin1Char('\t'));
+    }
     return Platform::ansiCodec()->fromUnicode(lines.join(QStringLiteral("\r\n")));
 }
 
 QList<QStringList> rowsOfBackup(const QByteArray &bytes)
 {
-    const QString text = Platform::ansiCodec()->toUnicode(bytes);
+    const QString text = ownMediBackupText(bytes);
     QStringList lines;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         if (!line.isEmpty())

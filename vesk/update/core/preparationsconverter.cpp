@@ -104,12 +104,13 @@ struct PackFields
     QString descDe, descFr, descIt, price, pharmacode, points, swissmedicNr, maker;
 };
 
-// The value as written: stripped, without line breaks.
+// The value as written: stripped, without line breaks, a tab (the column separator) as a space.
 QString prepCell(const QString &text)
 {
     QString v = text.trimmed();
     v.remove(QLatin1Char('\n'));
     v.remove(QLatin1Char('\r'));
+    v.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return v;
 }
 

@@ -130,7 +130,8 @@ bool carryOwnMedicaments(const QString &downloadPath, const QList<OwnMedicament>
     return ok;
 }
 
-bool swapIntoPlace(const QString &tariffsFolder, const QDateTime &when, QString *error)
+bool swapIntoPlace(const QString &tariffsFolder, const QDateTime &when, QString *error,
+                   bool keepAside, QString *keptPath)
 {
     const QDir dir(tariffsFolder);
     const QString installed = dir.filePath(installedName());
@@ -157,8 +158,12 @@ bool swapIntoPlace(const QString &tariffsFolder, const QDateTime &when, QString 
                 "ist unverändert.");
         return false;
     }
-    if (hadInstalled)
+    if (hadInstalled && keepAside) {
+        if (keptPath)
+            *keptPath = aside;
+    } else if (hadInstalled) {
         QFile::remove(aside);
+    }
     return true;
 }
 

@@ -47,9 +47,10 @@ bool carryOwnMedicaments(const QString &downloadPath, const QList<OwnMedicament>
                          QString *error);
 
 // Swaps the files of the tariffs folder: the installed database is moved aside, the download takes
-// its name, and the moved-aside file is removed. When the download cannot take the name, the
-// installed database is put back. False with a German text in *error; the folder then holds the
-// installed database as before.
-bool swapIntoPlace(const QString &tariffsFolder, const QDateTime &when, QString *error);
+// its name, and the moved-aside file is removed (kept, when keepAside; *keptPath then names it).
+// When the download cannot take the name, the installed database is put back. False with a German
+// text in *error; the folder then holds the installed database as before.
+bool swapIntoPlace(const QString &tariffsFolder, const QDateTime &when, QString *error,
+                   bool keepAside = false, QString *keptPath = nullptr);
 
 } // namespace TariffReplacement

@@ -1,8 +1,10 @@
 // The program update package: signature, records and installation.
 #include "updatepackage.h"
 
+#include "foldercontainer.h"
 #include "platformnames.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTextCodec>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -20,44 +23,8 @@ namespace {
 
 const char kMelted[] = "_DIRECTORY_MELTED_";
 
-struct PackageCursor
-{
-    QDataStream in;
-    bool cut = false;
-
-    explicit PackageCursor(const QByteArray &bytes) : in(bytes) {}
-    bool atEnd() const { return in.atEnd(); }
-    qint32 integer()
-    {
-        qint32 v = 0;
-        in >> v;
-        if (in.status() != QDataStream::Ok)
-            cut = true;
-        return v;
-    }
-    QByteArray bytes(qint32 n)
-    {
-        if (n < 0 || cut) {
-            cut = true;
-            return QByteArray();
-        }
-        QByteArray b(n, Qt::Uninitialized);
-        if (n > 0 && in.readRawData(b.data(), n) != n) {
-            cut = true;
-            return QByteArray();
-        }
-        return b;
-    }
-    // A zero-terminated text: its length with the zero byte, then the bytes.
-    QByteArray zeroText()
-    {
-        QByteArray b = bytes(integer());
-        if (!b.isEmpty() && b.endsWith('\0'))
-            b.chop(1);
-        return b;
-    }
-    QString countedText() { return QString::fromLatin1(bytes(integer())); }
-};
+// The publisher's source path after the marker: any text of reasonable length.
+constexpr int kSourcePathLimit = 65536;
 
 bool acceptableName(const QString &name)
 {
@@ -75,6 +42,12 @@ bool isSuiteProgram(const QString &path)
             return true;
     }
     return false;
+}
+
+bool replacesProgram(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.isFile() && info.isExecutable();
 }
 
 void writePackageTag(QDataStream &out, char tag)
@@ -106,11 +79,22 @@ namespace UpdatePackage {
 
 qlonglong versionNumber(const QString &version)
 {
-    QString digits = version.trimmed();
+    QString digits = version;
+    digits.remove(QChar(0xfeff));
+    digits = digits.trimmed();
     digits.remove(QLatin1Char('.'));
     bool ok = false;
     const qlonglong n = digits.toLongLong(&ok);
     return ok ? n : 0;
+}
+
+QString versionText(const QByteArray &versionFile)
+{
+    QTextCodec *codec
+        = QTextCodec::codecForUtfText(versionFile, QTextCodec::codecForName("ISO-8859-1"));
+    QString text = codec->toUnicode(versionFile);
+    text.remove(QChar(0xfeff));
+    return text.trimmed();
 }
 
 QByteArray signedMessage(const QByteArray &versionFile, const QString &packagePath, bool *ok)
@@ -176,56 +160,76 @@ QList<Entry> read(const QByteArray &package, QString *error)
             *error = text;
         return QList<Entry>();
     };
+    const QString cutText = QStringLiteral("Das Update-Paket ist unvollständig.");
     QByteArray data = package.size() > 4 ? qUncompress(package) : QByteArray();
     if (data.isEmpty())
         data = package;
-    PackageCursor c(data);
-    if (c.zeroText() != QByteArray(kMelted) || c.cut)
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    Container::ElementReader reader(buffer);
+    if (reader.readZeroText(int(sizeof kMelted)) != QByteArray(kMelted) || !reader.ok())
         return fail(QStringLiteral("Die Datei hat nicht das korrekte Format!"));
-    c.countedText(); // the source path of the publisher
-    const QByteArray root = c.zeroText();
-    if (c.cut || !root.startsWith('2'))
-        return fail(QStringLiteral("Die Struktur ist unerwartet!"));
-    c.countedText(); // the root's own name: its contents go straight into the program folder
-    if (c.cut)
-        return fail(QStringLiteral("Das Update-Paket ist unvollständig."));
+    reader.readCountedText(kSourcePathLimit); // the source path of the publisher
+    if (!reader.ok())
+        return fail(cutText);
+
+    // The records are those of the folder container; a package may stop after any record and
+    // skips tags it does not know. The root's own name is not used: its contents go straight
+    // into the program folder.
+    Container::FolderRecordWalker walker(reader);
+    walker.setSkipUnknownTags(true);
+    walker.setEndOfDataEnds(true);
+    using Kind = Container::FolderRecordWalker::Kind;
+    Container::FolderRecordWalker::Record rec = walker.next();
+    if (rec.kind == Kind::Error)
+        return fail(walker.error() == Container::textDamaged()
+                        ? cutText
+                        : QStringLiteral("Die Struktur ist unerwartet!"));
 
     QList<Entry> entries;
-    QStringList folders;
-    bool closed = false;
-    while (!c.atEnd()) {
-        const QByteArray tag = c.zeroText();
-        if (c.cut)
-            return fail(QStringLiteral("Das Update-Paket ist unvollständig."));
-        if (closed)
-            return fail(QStringLiteral("Das Update-Paket führt aus dem Programmordner hinaus."));
-        const char t = tag.isEmpty() ? ' ' : tag.at(0);
-        if (t == '0') {
-            const QString name = c.countedText();
-            const QByteArray content = c.bytes(c.integer());
-            if (c.cut)
-                return fail(QStringLiteral("Das Update-Paket ist unvollständig."));
-            if (!acceptableName(name))
+    for (;;) {
+        rec = walker.next();
+        if (rec.kind == Kind::End)
+            break;
+        if (rec.kind == Kind::Error) {
+            const QString name = QString::fromLatin1(walker.refusedName());
+            if (walker.refusedKind() == Kind::File)
                 return fail(
                     QStringLiteral("Das Update-Paket enthält einen unzulässigen Dateinamen: %1")
                         .arg(name));
-            entries << Entry{(folders + QStringList{name}).join(QLatin1Char('/')), content};
-        } else if (t == '1') {
-            if (folders.isEmpty())
-                closed = true; // the root's own end; nothing may follow
-            else
-                folders.removeLast();
-        } else if (t == '2') {
-            const QString name = c.countedText();
-            if (c.cut)
-                return fail(QStringLiteral("Das Update-Paket ist unvollständig."));
-            if (!acceptableName(name))
+            if (walker.refusedKind() == Kind::Enter)
                 return fail(
                     QStringLiteral("Das Update-Paket enthält einen unzulässigen Ordnernamen: %1")
                         .arg(name));
-            folders << name;
+            return fail(walker.error() == Container::textDamaged()
+                            ? cutText
+                            : QStringLiteral("Die Struktur ist unerwartet!"));
         }
+        const QString name = QString::fromLatin1(rec.name);
+        if (rec.kind == Kind::Enter && !acceptableName(name))
+            return fail(
+                QStringLiteral("Das Update-Paket enthält einen unzulässigen Ordnernamen: %1")
+                    .arg(name));
+        if (rec.kind != Kind::File)
+            continue;
+        // The content follows the record: m bytes, never more than the package still holds.
+        if (rec.size > buffer.bytesAvailable())
+            return fail(cutText);
+        QByteArray content(int(rec.size), Qt::Uninitialized);
+        if (!reader.readRaw(content.data(), rec.size))
+            return fail(cutText);
+        if (!acceptableName(name))
+            return fail(QStringLiteral("Das Update-Paket enthält einen unzulässigen Dateinamen: %1")
+                            .arg(name));
+        QStringList path;
+        for (const QByteArray &folder : walker.currentFolders())
+            path << QString::fromLatin1(folder);
+        path << name;
+        entries << Entry{path.join(QLatin1Char('/')), content};
     }
+    // The walk ends where the root is left; a record after that would climb above it.
+    if (!buffer.atEnd())
+        return fail(QStringLiteral("Das Update-Paket führt aus dem Programmordner hinaus."));
     if (entries.isEmpty())
         return fail(QStringLiteral("Das Update-Paket enthält keine Dateien."));
     return entries;
@@ -305,7 +309,12 @@ bool install(const QList<Entry> &entries, const QString &programFolder,
                 QStringLiteral("Die Datei '%1' des Updates konnte nicht geschrieben werden.")
                     .arg(e.path));
         }
-        if (isSuiteProgram(e.path))
+        // Programs: the suite's own, every ELF file or script, and whatever replaces a file that
+        // was executable.
+        if (isSuiteProgram(e.path)
+            || e.content.startsWith("\x7f"
+                                    "ELF")
+            || e.content.startsWith("#!") || replacesProgram(folder.filePath(e.path)))
             QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup
                                             | QFile::ExeOther);
     }

@@ -13,6 +13,9 @@ namespace UpdatePackage {
 // A version text as a number: the digits after every point was removed ("1.070.08" -> 107008);
 // 0 for a text that is then no number.
 qlonglong versionNumber(const QString &version);
+// The text of the version file: Latin-1, or UTF-8/UTF-16 when it starts with a byte order mark;
+// surrounding white space and the mark removed.
+QString versionText(const QByteArray &versionFile);
 
 // The message the publisher signs: "VESK-UPDATE-1", a zero byte, the version file's bytes, a zero
 // byte, the SHA-512 digest of the package. A signature thus vouches for both files together.
@@ -31,10 +34,11 @@ struct Entry
 };
 
 // Reads the package: optionally qCompress-ed as a whole; the marker "_DIRECTORY_MELTED_", the
-// source path, then the records "2" (enter folder), "1" (leave), "0" (file: name, length,
-// bytes). Names with "..", "/" or "\", a "1" above the root and a package that ends inside a
-// record are refused with a German text in *error, as are a wrong marker or a first record that
-// is not "2".
+// source path, then the records of the folder container (Container::FolderRecordWalker): "2"
+// (enter folder), "1" (leave), "0" (file: name, length, bytes); unknown tags are skipped and the
+// data may end after any record. Names with "..", "/" or "\", a "1" above the root and a package
+// that ends inside a record are refused with a German text in *error, as are a wrong marker or a
+// first record that is not "2".
 QList<Entry> read(const QByteArray &package, QString *error);
 
 // Writes a package of the entries (uncompressed; the source path as given): for tests and for
@@ -42,7 +46,8 @@ QList<Entry> read(const QByteArray &package, QString *error);
 QByteArray write(const QList<Entry> &entries, const QString &sourcePath);
 
 // Installs the entries into the program folder: all files are first written into the staging
-// folder ".update_staging" (the suite's programs with their execute bits), then prepare() may
+// folder ".update_staging" (with execute bits: the suite's programs, ELF files, scripts and files
+// that replace an executable one), then prepare() may
 // change the staged files (it gets the staging folder; false stops the update), then the files
 // take their places one by one. The running program "vesk" is renamed to "veskOld00" before the
 // new one takes its name; every other replaced file is kept until all are in place and put back

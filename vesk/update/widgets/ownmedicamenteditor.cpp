@@ -11,6 +11,7 @@
 #include "psqlitedatabase.h"
 #include "waitcursor.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,32 @@ bool openOwnMediTariffs(PSQLiteDatabase &db)
         return false;
     db.setDatabaseName(ownMediTariffsPath());
     return db.open();
+}
+
+// A row as it would be stored, for comparing the list with the database: stripped, the price
+// normalised, the open dates filled; rows with nothing to keep are left out, repeats count once.
+QStringList ownMediComparable(const QList<OwnMedicament> &rows)
+{
+    QStringList keys;
+    for (const OwnMedicament &raw : rows) {
+        QStringList v = raw.values();
+        for (QString &c : v)
+            c = c.trimmed();
+        OwnMedicament m = OwnMedicament::fromValues(v);
+        if (m.isBlank())
+            continue;
+        m.maker.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (!m.price.isEmpty())
+            m.price = OwnMedicaments::normalisedPrice(m.price);
+        if (m.validFrom.isEmpty())
+            m.validFrom = QStringLiteral("20000101");
+        if (m.validTo.isEmpty())
+            m.validTo = QStringLiteral("99999999");
+        keys << m.values().join(QChar(0x1f));
+    }
+    keys.sort();
+    keys.removeDuplicates();
+    return keys;
 }
 
 QString ownMediBackupFolder()
@@ -107,7 +134,8 @@ void OwnMedicamentEditor::load()
     PSQLiteDatabase db;
     if (!openOwnMediTariffs(db))
         return;
-    for (const OwnMedicament &m : OwnMedicaments::read(db))
+    m_stored = OwnMedicaments::read(db);
+    for (const OwnMedicament &m : m_stored)
         appendRow(m.values());
     db.close();
 }
@@ -150,10 +178,31 @@ void OwnMedicamentEditor::saveToDatabase()
             5000, QStringLiteral("Fehler"));
         return;
     }
+    // Another window, "Löschen (alle)" or an update may have changed them since this window read
+    // them: replacing them then is the user's decision.
+    bool read = false;
+    const QList<OwnMedicament> now = OwnMedicaments::read(db, &read);
+    if (!read || ownMediComparable(now) != ownMediComparable(m_stored)) {
+        wait.set(false);
+        const int answer = ListBoxes::ask(ListBoxes::question(
+            this, QStringLiteral("Eigene Medikamente"),
+            QStringLiteral("Die eigenen Medikamente in der Datenbank wurden inzwischen geändert "
+                           "(in einem anderen Fenster, durch \"Löschen (alle)\" oder ein "
+                           "Update).\nSollen sie trotzdem durch die Liste dieses Fensters "
+                           "ersetzt werden?"),
+            {QStringLiteral("Ja, ersetzen"), QStringLiteral("Nein, abbrechen")}));
+        if (answer != 0) {
+            db.close();
+            return;
+        }
+        wait.set(true);
+    }
     QString error;
     const bool ok = OwnMedicaments::replaceAll(db, saving, &error);
     db.close();
     wait.set(false);
+    if (ok)
+        m_stored = saving;
     if (!ok) {
         Messages::show(QStringLiteral(" ") + error
                            + QStringLiteral("\nEs wurde nichts gespeichert. "),
@@ -165,6 +214,29 @@ void OwnMedicamentEditor::saveToDatabase()
             ? QStringLiteral(" Speichern von einem Medikament war erfolgreich. ")
             : QStringLiteral(" Speichern von %1 Medikamenten war erfolgreich. ").arg(saving.size()),
         2600, QStringLiteral("Speichern in Datenbank"));
+}
+
+bool OwnMedicamentEditor::hasUnsavedChanges() const
+{
+    return ownMediComparable(rows()) != ownMediComparable(m_stored);
+}
+
+void OwnMedicamentEditor::closeEvent(QCloseEvent *event)
+{
+    // Closing in the workspace asks the box twice (itself, then through its frame): one answer.
+    if (!m_closeConfirmed && !isCloseForbidden() && hasUnsavedChanges()) {
+        const int answer = ListBoxes::ask(ListBoxes::question(
+            this, QStringLiteral("Eigene Medikamente"),
+            QStringLiteral("Die Änderungen an den eigenen Medikamenten sind nicht gespeichert.\n"
+                           "Wollen Sie das Fenster trotzdem schliessen?"),
+            {QStringLiteral("Ja, schliessen"), QStringLiteral("Nein, zurück")}));
+        if (answer != 0) {
+            event->ignore();
+            return;
+        }
+        m_closeConfirmed = true;
+    }
+    PWorkBox::closeEvent(event);
 }
 
 QString OwnMedicamentEditor::writeBackup()
@@ -208,14 +280,21 @@ void OwnMedicamentEditor::saveToFile()
 bool OwnMedicamentEditor::addRowsFromFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QList<QStringList> rows
+        = opened ? OwnMedicaments::rowsOfBackup(file.readAll()) : QList<QStringList>();
+    if (rows.isEmpty()) {
+        Messages::show(QStringLiteral(" Die Datei %1 %2.\nEs wurde nichts hinzugefügt. ")
+                           .arg(QFileInfo(path).fileName(),
+                                opened ? QStringLiteral("ist keine Sicherung eigener Medikamente")
+                                       : QStringLiteral("lässt sich nicht lesen")),
+                       6000, QStringLiteral("Hinzufügen aus Datei"));
         return false;
-    const QList<QStringList> rows = OwnMedicaments::rowsOfBackup(file.readAll());
+    }
     for (const QStringList &row : rows)
         m_list->addLine(row);
-    if (!rows.isEmpty())
-        m_list->adjustAllColumnWidths();
-    return !rows.isEmpty();
+    m_list->adjustAllColumnWidths();
+    return true;
 }
 
 void OwnMedicamentEditor::loadFromFile()

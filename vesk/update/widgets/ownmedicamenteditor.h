@@ -7,8 +7,11 @@
 class PListEdit;
 
 // The list holds the working copy; "In Datenbank speichern" replaces the stored own medicaments
-// by the list's rows in one checked transaction. The backup files lie in medi_backup/ of the
-// program folder. The tariff database is never created by the editor.
+// by the list's rows in one checked transaction. The window remembers what it loaded or saved:
+// when the stored medicaments changed meanwhile (another window, "Löschen (alle)", an update),
+// saving asks before it replaces them, and closing with unsaved changes asks first. The backup
+// files lie in medi_backup/ of the program folder. The tariff database is never created by the
+// editor.
 class OwnMedicamentEditor : public PWorkBox
 {
     Q_OBJECT
@@ -18,7 +21,8 @@ public:
     PListEdit *list() const { return m_list; }
     // The list's rows as values (dates as yyyyMMdd).
     QList<OwnMedicament> rows() const;
-    // Appends the rows of a backup file; false (nothing added) for a file of another form.
+    // Appends the rows of a backup file; false (nothing added, the user told why) for a file of
+    // another form or one that cannot be read.
     bool addRowsFromFile(const QString &path);
     // Appends one medicament of the federal list (name, substance, pharmacode, Swissmedic number,
     // price, maker) with empty dates.
@@ -35,9 +39,16 @@ public slots:
     void loadFromFile();
     void takeFromFederalList();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void load();
     void appendRow(const QStringList &values);
+    // The list differs from what was loaded or last saved.
+    bool hasUnsavedChanges() const;
 
     PListEdit *m_list = nullptr;
+    QList<OwnMedicament> m_stored; // as loaded or last saved
+    bool m_closeConfirmed = false;
 };

@@ -349,14 +349,36 @@ void UpdateWindows::tariffsUpdateFinish()
         return;
     }
     const TariffReplacement::Installed installed = TariffReplacement::readInstalled(installedPath);
-    if (installed.state == TariffReplacement::Installed::Unreadable) {
+    // A damaged installed database is what the update may repair: the user decides, and the old
+    // file stays beside the new one, since its own medicaments cannot be carried over.
+    const bool damagedInstalled = installed.state == TariffReplacement::Installed::Unreadable;
+    if (damagedInstalled) {
         append(QStringLiteral(
             "<font color=#ff0000>Die installierte Tarif-Datenbank lässt sich nicht lesen; "
-            "ihre eigenen Medikamente könnten nicht übernommen werden.</font>"));
-        finish(QString::fromUtf8(kInterrupted));
-        return;
-    }
-    if (!TariffReplacement::isNewer(download, installed)) {
+            "ihre eigenen Medikamente können nicht übernommen werden.</font>"));
+        if (m_box)
+            m_box->hide();
+        wait.set(false);
+        const int answer = ListBoxes::ask(
+            {nullptr,
+             ListBoxes::Warning,
+             QStringLiteral("Tarife Update"),
+             QStringLiteral("Die installierte Tarif-Datenbank lässt sich nicht lesen (beschädigt "
+                            "oder von einem anderen Programm gesperrt).\nIhre eigenen Medikamente "
+                            "können daraus nicht übernommen werden.\n\nSollen die neuen Tarife "
+                            "trotzdem installiert werden? Die bisherige Datei bleibt im Ordner "
+                            "tariffs erhalten."),
+             {QStringLiteral("Ja, installieren"), QStringLiteral("Nein, abbrechen")},
+             1,
+             1});
+        if (m_box)
+            m_box->show();
+        wait.set(true);
+        if (answer != 0) {
+            finish(QString::fromUtf8(kInterrupted));
+            return;
+        }
+    } else if (!TariffReplacement::isNewer(download, installed)) {
         if (m_box)
             m_box->hide();
         wait.set(false);
@@ -392,11 +414,17 @@ void UpdateWindows::tariffsUpdateFinish()
     for (const OwnMedicament &m : installed.medicaments)
         append(QStringLiteral("<font color=#640000>Das Medikament '") + m.name.toHtmlEscaped()
                + QStringLiteral("' wurde transferiert.<font>"));
-    if (!TariffReplacement::swapIntoPlace(folder, QDateTime::currentDateTime(), &error)) {
+    QString kept;
+    if (!TariffReplacement::swapIntoPlace(folder, QDateTime::currentDateTime(), &error,
+                                          damagedInstalled, &kept)) {
         append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
         finish(QString::fromUtf8(kInterrupted));
         return;
     }
+    if (!kept.isEmpty())
+        append(QStringLiteral("<font color=#ff0000>Die bisherige, nicht lesbare Tarif-Datenbank "
+                              "liegt unter: ")
+               + kept.toHtmlEscaped() + QStringLiteral("</font>"));
     append(QStringLiteral(
         "<br><br><font color=#008888><hr>Es wurden die neuen Tarife installiert.<br>Schliessen Sie "
         "das Fenster.<font><hr><br>"));
@@ -457,10 +485,8 @@ void UpdateWindows::veskUpdateBegin()
 {
     m_download.clear();
     bool read = false;
-    const QString server
-        = QString::fromLatin1(
-              readProgramFile(stagedProgramFile(ListUpdate::remoteFile(Kind::VersionFile)), &read))
-              .trimmed();
+    const QString server = UpdatePackage::versionText(
+        readProgramFile(stagedProgramFile(ListUpdate::remoteFile(Kind::VersionFile)), &read));
     if (read) {
         append(QStringLiteral("<br><font color=#640000>Es wurde die VESK-Version ")
                + server.toHtmlEscaped()
@@ -568,6 +594,8 @@ void UpdateWindows::veskUpdateFinish()
                            + QStringLiteral("' wird aktualisiert ..."));
                 const QString tariffs
                     = QStringLiteral("tariffs/") + TariffReplacement::installedName();
+                // An unreadable tariffs.db is kept under this name when the user installs anyway.
+                QString keptTariffs;
                 auto carry = [&](const QString &staging, QString *why) {
                     bool brings = false;
                     for (const UpdatePackage::Entry &e : entries)
@@ -577,10 +605,39 @@ void UpdateWindows::veskUpdateFinish()
                     const TariffReplacement::Installed installed
                         = TariffReplacement::readInstalled(programFolder() + tariffs);
                     if (installed.state == TariffReplacement::Installed::Unreadable) {
-                        *why = QStringLiteral(
-                            "Die eigenen Medikamente der installierten Tarif-Datenbank lassen sich "
-                            "nicht lesen.");
-                        return false;
+                        wait.set(false);
+                        if (m_box)
+                            m_box->hide();
+                        const int answer = ListBoxes::ask(
+                            {nullptr,
+                             ListBoxes::Warning,
+                             QStringLiteral("VESK Update"),
+                             QStringLiteral(
+                                 "Die installierte Tarif-Datenbank lässt sich nicht lesen "
+                                 "(beschädigt oder von einem anderen Programm gesperrt).\nIhre "
+                                 "eigenen Medikamente können daraus nicht übernommen werden.\n\n"
+                                 "Soll VESK trotzdem aktualisiert werden? Die bisherige Datei "
+                                 "bleibt im Ordner tariffs erhalten."),
+                             {QStringLiteral("Ja, aktualisieren"),
+                              QStringLiteral("Nein, abbrechen")},
+                             1,
+                             1});
+                        if (m_box)
+                            m_box->show();
+                        wait.set(true);
+                        const QString aside
+                            = programFolder() + QStringLiteral("tariffs/")
+                              + TariffReplacement::movedAsideName(QDateTime::currentDateTime());
+                        if (answer != 0 || QFileInfo::exists(aside)
+                            || !QFile::copy(programFolder() + tariffs, aside)) {
+                            *why = QStringLiteral(
+                                "Die eigenen Medikamente der installierten Tarif-Datenbank lassen "
+                                "sich nicht lesen.");
+                            return false;
+                        }
+                        keptTariffs = aside;
+                        return TariffReplacement::carryOwnMedicaments(
+                            QDir(staging).filePath(tariffs), {}, why);
                     }
                     if (installed.medicaments.isEmpty())
                         return true;
@@ -590,6 +647,12 @@ void UpdateWindows::veskUpdateFinish()
                                                                   installed.medicaments, why);
                 };
                 done = UpdatePackage::install(entries, programFolder(), carry, &error);
+                if (!done && !keptTariffs.isEmpty())
+                    QFile::remove(keptTariffs);
+                else if (!keptTariffs.isEmpty())
+                    append(QStringLiteral("<font color=#ff0000>Die bisherige, nicht lesbare "
+                                          "Tarif-Datenbank liegt unter: ")
+                           + keptTariffs.toHtmlEscaped() + QStringLiteral("</font>"));
             }
         }
     }

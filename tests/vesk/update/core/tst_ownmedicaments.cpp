@@ -5,6 +5,7 @@
 #include "samplefolder.h"
 #include "testregistry.h"
 
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,10 @@ private slots:
                                << "0.00";
         QTest::newRow("two decimals") << "21.20"
                                       << "21.20";
+        // The Swiss thousands separator is no part of the stored price.
+        QTest::newRow("apostrophes") << "12'345.50"
+                                     << "12345.50";
+        QTest::newRow("typographic apostrophe") << QString::fromUtf8("1\u2019250") << "1250.00";
     }
     void price()
     {
@@ -66,6 +71,31 @@ private slots:
             << QList<OwnMedicament>{medi("A", "1", "1.234")}
             << "In der 1. Zeile ist der Preis vom Medikament [A] nicht korrekt.\n"
                "Bitte mit zwei Stellen nach dem Punkt eingeben.";
+        // A point or comma between thousands would be stored as a price no one can read.
+        QTest::newRow("thousands with points")
+            << QList<OwnMedicament>{medi("A", "1", "12.345,50"), medi("B", "2", "1.250.00")}
+            << "In der 1. Zeile ist der Preis vom Medikament [A] nicht korrekt.\n"
+               "Bitte ohne Tausender-Punkte und mit zwei Stellen nach dem Punkt eingeben.";
+        QTest::newRow("huge, with apostrophes")
+            << QList<OwnMedicament>{medi("A", "1", "1'234'567.05")} << "";
+        // A validity that is no date would be stored as typed, and the price lookup would never
+        // (or always) find the medicament.
+        auto dated = [](const QString &from, const QString &to) {
+            return OwnMedicament::fromValues({"A", "", "1", "", "1.00", "", from, to});
+        };
+        QTest::newRow("dates fine")
+            << QList<OwnMedicament>{dated("20000101", "99999999"), dated("20240229", "")} << "";
+        QTest::newRow("no date")
+            << QList<OwnMedicament>{dated("morgen", "")}
+            << "In der 1. Zeile ist das Datum 'Gültig von' vom Medikament [A] nicht korrekt.\n"
+               "Bitte als TT.MM.JJJJ eingeben.";
+        QTest::newRow("impossible date")
+            << QList<OwnMedicament>{dated("", ""), dated("20240101", "20231332")}
+            << "In der 2. Zeile ist das Datum 'Gültig bis' vom Medikament [A] nicht korrekt.\n"
+               "Bitte als TT.MM.JJJJ eingeben.";
+        QTest::newRow("ends before it starts")
+            << QList<OwnMedicament>{dated("20250101", "20241231")}
+            << "In der 1. Zeile vom Medikament [A] liegt 'Gültig von' nach 'Gültig bis'.";
         // Wrong characters do not stop the check: the last message counts.
         QTest::newRow("letters")
             << QList<OwnMedicament>{medi("A", "1", "12a"), medi("B", "2", "x1")}
@@ -143,6 +173,21 @@ private slots:
         QVERIFY(!text.endsWith('\n'));
         QCOMPARE(OwnMedicaments::rowsOfBackup(text), shown);
         QVERIFY(OwnMedicaments::rowsOfBackup("Andere Kopfzeile\r\nA\tB").isEmpty());
+
+        // The same list saved again by a text editor: UTF-8 with or without BOM, UTF-16, LF.
+        const QString plain
+            = OwnMedicaments::backupHeader()
+              + QStringLiteral("\nSalbe\tZink\t123\t\t12.50\tHersteller\t01.01.2000\t"
+                               "\n\tZink\t\t77\t3.00\tGenève\t\t");
+        QCOMPARE(OwnMedicaments::rowsOfBackup(plain.toUtf8()), shown);
+        QCOMPARE(OwnMedicaments::rowsOfBackup("\xef\xbb\xbf" + plain.toUtf8()), shown);
+        QTextCodec *utf16 = QTextCodec::codecForName("UTF-16LE");
+        QCOMPARE(OwnMedicaments::rowsOfBackup("\xff\xfe" + utf16->fromUnicode(plain)), shown);
+        // A tab or a line break inside a cell (from the database or pasted) stays in its cell.
+        const QList<QStringList> back = OwnMedicaments::rowsOfBackup(OwnMedicaments::backupText(
+            {{"Salbe\tforte", "Zink\r\nOxid", "123", "", "12.50", "A; B", "", ""}}));
+        QCOMPARE(back, (QList<QStringList>{
+                           {"Salbe forte", "Zink  Oxid", "123", "", "12.50", "A; B", "", ""}}));
         QCOMPARE(OwnMedicaments::backupFileName(QDateTime(QDate(2012, 3, 15), QTime(14, 30))),
                  QStringLiteral("2012_03_15_143000.txt"));
     }

@@ -89,6 +89,30 @@ private slots:
                  QByteArray("Tropfen, , 10 ml\t\t\t7654321\t\t\t\t\t\t\t\t\t\t\t, , \t, , "));
     }
 
+    // A tab inside a value (written as a character reference or as such) would open a column of
+    // its own and shift every later field of the line.
+    void tabsStayInsideTheirField()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(
+            folder.write(QStringLiteral("galinfo/Preparations.xml"),
+                         "<Preparations><Preparation><NameDe>Salbe&#9;forte</NameDe>"
+                         "<Packs><Pack Pharmacode=\"1\tx\" PackId=\"1\"><DescriptionDe>Tube\t30 "
+                         "g</DescriptionDe><Prices><PublicPrice><Price>9.85</Price>"
+                         "</PublicPrice></Prices></Pack></Packs></Preparation></Preparations>"));
+        const PreparationsConverter::Result r = PreparationsConverter::convertFile(
+            folder.file(QStringLiteral("galinfo/Preparations.xml")),
+            folder.file(QStringLiteral("galinfo/test.xls")));
+        QVERIFY2(r.written, qPrintable(r.error));
+        const QList<QByteArray> fields = readFile(folder.file(QStringLiteral("galinfo/test.xls")))
+                                             .split('\n')
+                                             .value(1)
+                                             .split('\t');
+        QCOMPARE(fields.size(), 16);
+        QCOMPARE(fields.at(0), QByteArray("Salbe forte, , Tube 30 g"));
+        QCOMPARE(fields.at(2), QByteArray("9.85"));
+    }
+
     void headerOnlyOrUntouched_data()
     {
         QTest::addColumn<QByteArray>("xml");

@@ -95,6 +95,30 @@ private slots:
         QCOMPARE(UpdatePackage::versionNumber(text), number);
     }
 
+    // The version file as an editor may have saved it: its text is the version all the same.
+    void versionFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << QByteArray("1.071.00");
+        QTest::newRow("CR LF") << QByteArray("1.071.00\r\n");
+        QTest::newRow("UTF-8 BOM") << QByteArray("\xef\xbb\xbf"
+                                                 "1.071.00\n");
+        QTest::newRow("UTF-16 BOM") << QByteArray("\xff\xfe"
+                                                  "1\0.\0"
+                                                  "0\0"
+                                                  "7\0"
+                                                  "1\0.\0"
+                                                  "0\0"
+                                                  "0\0",
+                                                  18);
+    }
+    void versionFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(UpdatePackage::versionText(bytes), QStringLiteral("1.071.00"));
+        QCOMPARE(UpdatePackage::versionNumber(UpdatePackage::versionText(bytes)), 107100LL);
+    }
+
     void signatureOfTheTool()
     {
         QTemporaryDir dir;
@@ -134,6 +158,10 @@ private slots:
         QCOMPARE(pathsOf(entries), (QStringList{"a", "x/b", "c"}));
         // The same compressed as a whole, and what the writer makes, read the same.
         QCOMPARE(pathsOf(UpdatePackage::read(qCompress(p.bytes), &error)), pathsOf(entries));
+        // A tag the reader does not know carries no data and is passed over.
+        RawPackage unknown = RawPackage::start();
+        unknown.file("a", "A").zero("7").file("b", "B");
+        QCOMPARE(pathsOf(UpdatePackage::read(unknown.bytes, &error)), (QStringList{"a", "b"}));
         const QList<Entry> written{
             {"vesk", "1"}, {"tariffs/tariffs.db", "2"}, {"tariffs/x/y.txt", "3"}, {"z", "4"}};
         entries = UpdatePackage::read(UpdatePackage::write(written, "src"), &error);
@@ -171,6 +199,10 @@ private slots:
                                          "0",
                                          5);
         QTest::newRow("cut in a tag") << cutTag << "unvollständig";
+        // A length far past the end is a cut package, not a request for 2 GB of memory.
+        QTest::newRow("length past the end")
+            << RawPackage::start().zero("0").counted("vesk").integer(0x7ffffff0).raw("xy").bytes
+            << "unvollständig";
     }
     void hostilePackagesRefused()
     {
@@ -208,6 +240,29 @@ private slots:
         QCOMPARE(folder.read("behalten.txt"), QByteArray("bleibt"));
         QVERIFY(!QFileInfo::exists(seenStaging));
         QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
+    }
+
+    // Programs of the package are executable after the update, not only the suite's own: scripts,
+    // ELF files, and files that replace an executable one; other files are not.
+    void installedProgramsKeepTheirExecuteBit()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("medidata/start-client", "alt"));
+        QFile::setPermissions(folder.file("medidata/start-client"),
+                              QFile::permissions(folder.file("medidata/start-client"))
+                                  | QFile::ExeOwner);
+        QString error;
+        QVERIFY2(UpdatePackage::install({{"medidata/mediport.sh", "#!/bin/sh\nexit 0\n"},
+                                         {"tools/helper", QByteArray("\x7f"
+                                                                     "ELF\2\1\1")},
+                                         {"medidata/start-client", "neu"},
+                                         {"liesmich.txt", "Text"}},
+                                        folder.path(), nullptr, &error),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(folder.file("medidata/mediport.sh")).isExecutable());
+        QVERIFY(QFileInfo(folder.file("tools/helper")).isExecutable());
+        QVERIFY(QFileInfo(folder.file("medidata/start-client")).isExecutable());
+        QVERIFY(!QFileInfo(folder.file("liesmich.txt")).isExecutable());
     }
 
     // A file that cannot take its place, or a step before the swap that fails, leaves the

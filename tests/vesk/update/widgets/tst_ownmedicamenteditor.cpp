@@ -10,6 +10,7 @@
 #include "testregistry.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -85,6 +86,13 @@ private slots:
         QVERIFY(backup.startsWith(f.file(QStringLiteral("medi_backup/"))));
         QVERIFY(editor.addRowsFromFile(backup));
         QCOMPARE(list->numRows(), 4);
+        // Another file is refused with a word, not in silence.
+        QVERIFY(f.write(QStringLiteral("medi_backup/andere.txt"), "Name;Preis\r\nSalbe;1.00"));
+        const int notices = f.notices.size();
+        QVERIFY(!editor.addRowsFromFile(f.file(QStringLiteral("medi_backup/andere.txt"))));
+        QCOMPARE(f.notices.size(), notices + 1);
+        QVERIFY(f.notices.last().text.contains(QStringLiteral("Es wurde nichts hinzugefügt")));
+        QCOMPARE(list->numRows(), 4);
         QCOMPARE(list->cellValue(2, 1), QStringLiteral("Zink")); // no column shifted
         QCOMPARE(list->cellValue(3, 7), QStringLiteral("20301231"));
         list->setText(0, 2, QStringLiteral("Gel"));
@@ -131,6 +139,76 @@ private slots:
         for (int dc = 0; dc < 8; ++dc)
             row << editor.list()->cellValue(0, dc);
         QCOMPARE(row, (QStringList{"Neu", "N", "2", "22", "2.50", "H2", "", ""}));
+    }
+
+    // Two windows on the same medicaments: the second save must not silently drop what the first
+    // stored meanwhile.
+    void secondWindowDoesNotOverwriteUnasked()
+    {
+        SampleFolder f;
+        QVERIFY(f.insert(QStringLiteral("tariffs/tariffs.db"), QStringLiteral("MEDIKAMENTE"),
+                         {"BEZ_D", "PHARMACODE", "PREIS", "DAT_VON", "DAT_BIS", "GRUPPE"},
+                         {{"Alt", "1", "1.00", "20000101", "99999999", "Eigene"}}));
+        QStringList asked;
+        int answer = 1; // "Nein, abbrechen"
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return answer;
+        });
+        OwnMedicamentEditor a, b;
+        a.list()->addLine({"Neu A", "", "2", "", "2.00", "", "", ""});
+        click(a, QStringLiteral("In Datenbank speichern"));
+        QCOMPARE(storedOwn(f).size(), 2);
+        QVERIFY(asked.isEmpty());
+
+        b.list()->addLine({"Neu B", "", "3", "", "3.00", "", "", ""});
+        click(b, QStringLiteral("In Datenbank speichern"));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains(QStringLiteral("inzwischen")));
+        QCOMPARE(storedOwn(f).size(), 2);
+        QCOMPARE(storedOwn(f).at(1).value(0), QStringLiteral("Neu A"));
+
+        answer = 0; // "Ja, ersetzen": the user's choice, then the list is what is stored
+        click(b, QStringLiteral("In Datenbank speichern"));
+        QCOMPARE(storedOwn(f).size(), 2);
+        QCOMPARE(storedOwn(f).at(1).value(0), QStringLiteral("Neu B"));
+        // Saved once, the window's list is the stored state: the next save asks nothing.
+        asked.clear();
+        click(b, QStringLiteral("In Datenbank speichern"));
+        QVERIFY(asked.isEmpty());
+        ListBoxes::setAsker(old);
+    }
+
+    // Escape or closing with changes that were never saved asks first; "Nein" keeps the window.
+    void closingWithUnsavedChangesAsks()
+    {
+        SampleFolder f;
+        QStringList asked;
+        int answer = 1;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return answer;
+        });
+        {
+            // Nothing changed (an empty new row is no change): closes without a question.
+            OwnMedicamentEditor editor;
+            editor.list()->addLine({"", "", "", "", "", "", "", ""});
+            editor.show();
+            QVERIFY(editor.close());
+            QVERIFY(asked.isEmpty());
+        }
+        auto *editor = new OwnMedicamentEditor;
+        QPointer<OwnMedicamentEditor> alive(editor);
+        editor->show();
+        editor->list()->addLine({"Salbe Müller", "", "9", "", "12'500.00", "", "", ""});
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(alive && editor->isVisible());
+        answer = 0;
+        QVERIFY(editor->close());
+        QCOMPARE(asked.size(), 2);
+        QTRY_VERIFY(!alive);
+        ListBoxes::setAsker(old);
     }
 
     void deleteAllAsksFirst()

@@ -170,6 +170,50 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.file(QStringLiteral(".update_staging"))));
     }
 
+    // A damaged tariffs.db must not block the program update whose package brings a new one:
+    // asked, the package is installed and the unreadable file stays beside the new database.
+    void damagedTariffDatabaseDoesNotBlock()
+    {
+        SampleFolder f;
+        QTemporaryDir keys;
+        const QString key = keys.filePath("private.pem");
+        QVERIFY(
+            signTool(QStringList{"--new-key", key, f.file(QStringLiteral("vesk_update_key.pem"))}));
+        const QByteArray newTariffs = readAll(f.file(QStringLiteral("tariffs/tariffs.db")));
+        const QByteArray damaged(8192, '\x5a');
+        QVERIFY(f.write(QStringLiteral("tariffs/tariffs.db"), damaged));
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath("vesk_version_win"), "1.071.00"));
+        QVERIFY(writeFile(
+            root.filePath("vesk_medidata_update_win"),
+            UpdatePackage::write({{"vesk", "neues programm"}, {"tariffs/tariffs.db", newTariffs}},
+                                 "C:/vesk0000")));
+        QVERIFY(signTool(QStringList{key, root.filePath("vesk_version_win"),
+                                     root.filePath("vesk_medidata_update_win")}));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path(), QString::fromLatin1(user()),
+                             QString::fromLatin1(password())));
+        ProgramServer settings(f, server.port());
+        UpdateWindows updates;
+        updates.veskUpdateProof();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            updates.bars()
+                && (updates.bars()->cancelButton->text() == QStringLiteral("Beenden")
+                    || updates.bars()->cancelButton->text() == QStringLiteral("Schliessen")),
+            20000);
+        const QString log = updates.log()->toPlainText().simplified();
+        QVERIFY2(log.contains(QStringLiteral("VESK wurde erfolgreich aktualisiert!")),
+                 qPrintable(log.right(400)));
+        QCOMPARE(settings.asked.size(), 2); // the backup, then the unreadable database
+        QVERIFY(settings.asked.last().contains(QStringLiteral("lässt sich nicht lesen")));
+        QCOMPARE(readAll(f.file(QStringLiteral("vesk"))), QByteArray("neues programm"));
+        QCOMPARE(readAll(f.file(QStringLiteral("tariffs/tariffs.db"))), newTariffs);
+        const QStringList kept = QDir(f.file(QStringLiteral("tariffs")))
+                                     .entryList({QStringLiteral("tariffs_old_*.db")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readAll(f.file(QStringLiteral("tariffs/") + kept.first())), damaged);
+    }
+
     void olderOrEqualVersion()
     {
         SampleFolder f;

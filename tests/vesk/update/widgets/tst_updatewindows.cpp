@@ -266,6 +266,48 @@ private slots:
         QVERIFY(!QFile::exists(f.file(QStringLiteral("tariffs/tariffs_new.db"))));
     }
 
+    // A damaged installed database must not block the update that repairs it: the user is asked,
+    // and the damaged file is kept beside the new one (its own medicaments may still be saved).
+    void damagedInstalledDatabaseReplacedOnRequest_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("install") << "Ja, installieren";
+        QTest::newRow("keep") << "Nein, abbrechen";
+    }
+    void damagedInstalledDatabaseReplacedOnRequest()
+    {
+        QFETCH(QString, answer);
+        SampleFolder f;
+        const QByteArray offered = tariffDatabase(f, QStringLiteral("20240101120000"));
+        const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
+        const QByteArray damaged = QByteArray(8192, '\x5a');
+        QVERIFY(writeFile(installed, damaged));
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")), offered));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path(), QString::fromLatin1(user()),
+                             QString::fromLatin1(password())));
+        ServerSettings settings(f, server.port());
+        Answers answers(answer);
+        UpdateWindows updates;
+        QVERIFY(runTariffUpdate(updates));
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY(answers.asked.first().contains(QStringLiteral("lässt sich nicht lesen")));
+        const QStringList left = QDir(f.file(QStringLiteral("tariffs")))
+                                     .entryList({QStringLiteral("tariffs*")}, QDir::Files);
+        if (answer == QLatin1String("Ja, installieren")) {
+            QCOMPARE(stampOf(installed), QStringLiteral("20240101120000"));
+            QCOMPARE(left.size(), 2);
+            const QString kept = left.value(left.first() == QLatin1String("tariffs.db") ? 1 : 0);
+            QVERIFY(kept.startsWith(QStringLiteral("tariffs_old_")));
+            QCOMPARE(readAll(f.file(QStringLiteral("tariffs/") + kept)), damaged);
+            QVERIFY(updates.log()->toPlainText().contains(kept));
+        } else {
+            QCOMPARE(readAll(installed), damaged);
+            QCOMPARE(left, QStringList{"tariffs.db"});
+        }
+    }
+
     // A database that arrives cut short, one with a damaged page (its own medicaments and stamp
     // still readable) and a file that is no database are never installed.
     void damagedTariffDatabaseRefused_data()
@@ -274,6 +316,8 @@ private slots:
         QTest::newRow("transfer cut short") << 0;
         QTest::newRow("damaged page") << 1;
         QTest::newRow("not a database") << 2;
+        QTest::newRow("database without the medicaments") << 3;
+        QTest::newRow("server stops sending") << 4;
     }
     void damagedTariffDatabaseRefused()
     {
@@ -298,13 +342,19 @@ private slots:
             d.close();
             QVERIFY(page > 1);
             served.replace((page - 1) * 4096 + 8, 200, QByteArray(200, char(0xff)));
-        } else {
+        } else if (damage == 2) {
             served = QByteArray(good.size(), 'z');
+        } else if (damage == 3) {
+            QVERIFY(f.write(QStringLiteral("wrong.db"), good));
+            QVERIFY(f.exec(QStringLiteral("wrong.db"), QStringLiteral("DROP TABLE MEDIKAMENTE;")));
+            served = readAll(f.file(QStringLiteral("wrong.db")));
+            listed = served.size();
         }
         FakeFtpServer fake;
         fake.listLines = {"03-15-11  02:30PM                " + QByteArray::number(listed)
                           + " tariffs_new.db"};
         fake.retrData = served;
+        fake.stallRetr = damage == 4;
         ServerSettings settings(f, fake.port());
         Answers answers(QStringLiteral("Ja, weiter"));
         UpdateWindows updates;
