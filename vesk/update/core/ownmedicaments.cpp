@@ -133,8 +133,16 @@ QList<OwnMedicament> forCarrying(const QList<OwnMedicament> &rows)
     return out;
 }
 
-bool replaceAll(PSQLiteDatabase &db, const QList<OwnMedicament> &rows, QString *error)
+bool replaceAll(PSQLiteDatabase &db, const QList<OwnMedicament> &rows, QString *error,
+                const QList<OwnMedicament> *expected)
 {
+    const auto sortedKeys = [](const QList<OwnMedicament> &list) {
+        QStringList keys;
+        for (const OwnMedicament &m : list)
+            keys << ownMediRowKey(m);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
     auto fail = [&](const QString &text) {
         if (error)
             *error = text
@@ -146,6 +154,13 @@ bool replaceAll(PSQLiteDatabase &db, const QList<OwnMedicament> &rows, QString *
     SqlTransaction transaction(&db, SqlTransaction::Immediate);
     if (!transaction.isActive())
         return fail(QStringLiteral("Die Tarif-Datenbank kann nicht geändert werden."));
+    if (expected) {
+        bool readOk = false;
+        const QList<OwnMedicament> before = read(db, &readOk);
+        if (!readOk || sortedKeys(before) != sortedKeys(*expected))
+            return fail(QStringLiteral("Die eigenen Medikamente wurden soeben von einem anderen "
+                                       "Programm geändert."));
+    }
     db.exec(QStringLiteral("DELETE FROM MEDIKAMENTE WHERE GRUPPE = ?;"),
             {QString::fromLatin1(kOwnGroup)});
     if (!db.lastError().isEmpty())
@@ -165,15 +180,8 @@ bool replaceAll(PSQLiteDatabase &db, const QList<OwnMedicament> &rows, QString *
     }
     // What is stored must be exactly what was meant, before anything is committed.
     bool ok = false;
-    QStringList stored;
-    for (const OwnMedicament &m : read(db, &ok))
-        stored << ownMediRowKey(m);
-    QStringList wanted;
-    for (const OwnMedicament &m : rows)
-        wanted << ownMediRowKey(m);
-    std::sort(stored.begin(), stored.end());
-    std::sort(wanted.begin(), wanted.end());
-    if (!ok || stored != wanted)
+    const QStringList stored = sortedKeys(read(db, &ok));
+    if (!ok || stored != sortedKeys(rows))
         return fail(QStringLiteral(
             "Die eigenen Medikamente sind nicht vollständig in der Datenbank angekommen."));
     if (!transaction.commit())

@@ -43,7 +43,11 @@ QList<OwnMedicament> read(PSQLiteDatabase &db, bool *ok = nullptr);
 QList<OwnMedicament> forCarrying(const QList<OwnMedicament> &rows);
 // Replaces the own medicaments of the open database by rows, in one transaction, and checks
 // that exactly these rows are stored before committing. False with a German text in *error.
-bool replaceAll(PSQLiteDatabase &db, const QList<OwnMedicament> &rows, QString *error);
+// With `expected`, the rows stored when the transaction begins must be those (as read() gave
+// them): a save decided on what was read a moment ago then replaces nothing another program
+// stored in between.
+bool replaceAll(PSQLiteDatabase &db, const QList<OwnMedicament> &rows, QString *error,
+                const QList<OwnMedicament> *expected = nullptr);
 
 // "12" -> "12.00", "12,5" -> "12.50", "1..5" -> "1.50", ".00" -> "0.00".
 QString normalisedPrice(const QString &price);

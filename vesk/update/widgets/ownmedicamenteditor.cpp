@@ -198,7 +198,9 @@ void OwnMedicamentEditor::saveToDatabase()
         wait.set(true);
     }
     QString error;
-    const bool ok = OwnMedicaments::replaceAll(db, saving, &error);
+    // The rows just read must still be there when the write begins (another program may save
+    // between this read and the transaction).
+    const bool ok = OwnMedicaments::replaceAll(db, saving, &error, &now);
     db.close();
     wait.set(false);
     if (ok)

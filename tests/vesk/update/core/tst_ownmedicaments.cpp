@@ -159,6 +159,23 @@ private slots:
         QVERIFY(!OwnMedicaments::replaceAll(
             d, OwnMedicaments::forSaving({medi("Ja", "1", "1"), medi("Nein", "2", "2")}), &error));
         QCOMPARE(OwnMedicaments::read(d), rows);
+
+        // A save decided on rows read a moment ago replaces nothing another program stored in
+        // between; with the rows as read it goes through.
+        const QList<OwnMedicament> readBefore = OwnMedicaments::read(d);
+        PSQLiteDatabase other(f.file(db));
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (BEZ_D, PHARMACODE, PREIS, GRUPPE) "
+                                  "VALUES ('Zwischendurch', '5', '5.00', 'Eigene');"));
+        QVERIFY(other.lastError().isEmpty());
+        other.close();
+        const QList<OwnMedicament> mine = OwnMedicaments::forSaving({medi("Meins", "6", "6")});
+        QVERIFY(!OwnMedicaments::replaceAll(d, mine, &error, &readBefore));
+        QVERIFY(error.contains(QStringLiteral("anderen Programm")));
+        const QList<OwnMedicament> afterRefusal = OwnMedicaments::read(d);
+        QCOMPARE(afterRefusal.size(), rows.size() + 1);
+        QVERIFY2(OwnMedicaments::replaceAll(d, mine, &error, &afterRefusal), qPrintable(error));
+        QCOMPARE(OwnMedicaments::read(d), mine);
         d.close();
     }
 
