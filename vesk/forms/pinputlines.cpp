@@ -570,6 +570,7 @@ void PInputLines::clearLines()
     for (int i = 0; i < m_data.lineCount(); ++i) {
         QWidget *w = m_data.widget(i);
         if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            m_data.dropKeptChoice(i);
             combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
             if (combo->isEditable())
                 combo->setEditText(QString());
@@ -651,8 +652,8 @@ QString PInputLines::linesAsText() const
     for (int i = 0; i < m_data.lineCount(); ++i) {
         const bool choice = m_data.isChoice(i);
         records << m_data.keyOfLine(i) + QLatin1Char('\t')
-                + (choice ? QStringLiteral("cI") : QStringLiteral("T")) + QLatin1Char('\t')
-                + (choice ? QString::number(m_data.comboIndex(i)) : m_data.text(i));
+                       + (choice ? QStringLiteral("cI") : QStringLiteral("T")) + QLatin1Char('\t')
+                       + m_data.text(i, choice);
     }
     return records.join(recordSeparator());
 }

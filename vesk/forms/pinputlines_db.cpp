@@ -403,6 +403,8 @@ void PInputLines::bindTable(const QString &table, const QString &select,
             if (current < 0)
                 current = value.toInt();
             addLine(LineChoice, label, combo.items, current, -1, name, readOnly, 2);
+            // A value that names no item (an imported law code 9) is kept as it is stored.
+            m_data.setStoredChoice(m_data.lineCount() - 1, value, combo.storesText);
         }
     }
     db.close();

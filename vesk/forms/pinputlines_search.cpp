@@ -319,8 +319,13 @@ void PInputLines::fillFromRow(const QStringList &values)
         QLineEdit *edit = lineEdit(m_data.lineOfKey(name));
         if (edit && value.size() > edit->maxLength())
             edit->setMaxLength(value.size());
-        // Text-storing choices select their item by text, all others by index.
-        setText(name, value, !storesItemText(row));
+        // Text-storing choices select their item by text, all others by index; a value that
+        // names no item is kept.
+        const int line = m_data.lineOfKey(name);
+        if (m_data.isChoice(line))
+            m_data.setStoredChoice(line, value, storesItemText(row));
+        else
+            setText(name, value);
     }
     restartHistory();
     m_ready = true;

@@ -35,6 +35,49 @@ bool isDigits(const QString &s)
     return true;
 }
 
+// Item data of the extra item that keeps a stored choice value naming none of the items.
+constexpr int kKeptChoiceRole = Qt::UserRole + 1;
+
+// The position of the kept item (always the last one), -1 without one.
+int keptChoiceItemOf(const QComboBox *combo)
+{
+    const int last = combo->count() - 1;
+    return last >= 0 && combo->itemData(last, kKeptChoiceRole).isValid() ? last : -1;
+}
+
+// The number of items the line lists, the kept item not counted.
+int listedChoiceCount(const QComboBox *combo)
+{
+    return keptChoiceItemOf(combo) >= 0 ? combo->count() - 1 : combo->count();
+}
+
+void removeKeptChoiceItem(QComboBox *combo)
+{
+    const int kept = keptChoiceItemOf(combo);
+    if (kept >= 0)
+        combo->removeItem(kept);
+}
+
+void selectListedChoice(QComboBox *combo, int item)
+{
+    removeKeptChoiceItem(combo);
+    combo->setCurrentIndex(item);
+}
+
+void keepChoiceValue(QComboBox *combo, const QString &value)
+{
+    removeKeptChoiceItem(combo);
+    combo->addItem(value);
+    const int kept = combo->count() - 1;
+    combo->setItemData(kept, value, kKeptChoiceRole);
+    combo->setItemData(kept,
+                       QStringLiteral("Gespeicherter Wert, der in der Auswahl nicht vorkommt. "
+                                      "Er bleibt erhalten, solange kein anderer Eintrag gewählt "
+                                      "wird."),
+                       Qt::ToolTipRole);
+    combo->setCurrentIndex(kept);
+}
+
 } // namespace
 
 // ---- date texts -----------------------------------------------------------------------------
@@ -413,11 +456,11 @@ void PInputLinesData::setText(int i, const QString &text, bool asIndex)
         return;
     if (auto *combo = qobject_cast<QComboBox *>(r->widget)) {
         if (asIndex) {
-            bool ok = false;
-            const int n = text.trimmed().toInt(&ok);
-            combo->setCurrentIndex(ok ? n : 0);
+            setStoredChoice(i, text, false);
             return;
         }
+        // The kept item is found by its text too, so that restoring the shown texts (undo)
+        // brings it back.
         const int found = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (found >= 0) {
             combo->setCurrentIndex(found);
@@ -425,7 +468,7 @@ void PInputLinesData::setText(int i, const QString &text, bool asIndex)
         }
         bool ok = false;
         const int n = text.toInt(&ok);
-        if (ok && n >= 0 && n < combo->count())
+        if (ok && n >= 0 && n < listedChoiceCount(combo))
             combo->setCurrentIndex(n);
         return;
     }
@@ -442,8 +485,12 @@ QString PInputLinesData::text(int i, bool asIndex) const
     const PInputLineRecord *r = record(i);
     if (!r || !r->widget)
         return QString();
-    if (auto *combo = qobject_cast<QComboBox *>(r->widget))
-        return asIndex ? QString::number(combo->currentIndex()) : combo->currentText();
+    if (auto *combo = qobject_cast<QComboBox *>(r->widget)) {
+        const int current = combo->currentIndex();
+        if (asIndex && current >= 0 && current == keptChoiceItemOf(combo))
+            return combo->itemData(current, kKeptChoiceRole).toString();
+        return asIndex ? QString::number(current) : combo->currentText();
+    }
     QLineEdit *edit = textEditOf(r->widget);
     QString t = edit ? edit->text() : QString();
     if (r->kind == LineDate || r->kind == LineBirthDate)
@@ -457,5 +504,42 @@ int PInputLinesData::comboIndex(int i) const
     if (!r || r->kind != LineChoice)
         return -1;
     auto *combo = qobject_cast<QComboBox *>(r->widget);
-    return combo ? combo->currentIndex() : -1;
+    if (!combo)
+        return -1;
+    const int current = combo->currentIndex();
+    return current == keptChoiceItemOf(combo) ? -1 : current;
+}
+
+void PInputLinesData::setStoredChoice(int i, const QString &value, bool asText)
+{
+    const PInputLineRecord *r = record(i);
+    auto *combo = r ? qobject_cast<QComboBox *>(r->widget) : nullptr;
+    if (!combo)
+        return;
+    const int listed = listedChoiceCount(combo);
+    if (asText) {
+        const int found = combo->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (found >= 0 && found < listed) {
+            selectListedChoice(combo, found);
+            return;
+        }
+    }
+    const QString number = asText ? value : value.trimmed();
+    if (number.isEmpty()) {
+        selectListedChoice(combo, 0);
+        return;
+    }
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    if (ok && n >= 0 && n < listed)
+        selectListedChoice(combo, n);
+    else
+        keepChoiceValue(combo, value);
+}
+
+void PInputLinesData::dropKeptChoice(int i)
+{
+    const PInputLineRecord *r = record(i);
+    if (auto *combo = r ? qobject_cast<QComboBox *>(r->widget) : nullptr)
+        removeKeptChoiceItem(combo);
 }

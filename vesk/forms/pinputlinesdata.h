@@ -102,9 +102,22 @@ public:
     QWidget *lastEditableWidget() const;
 
     // Text access with the conversions of the stored form (dates yyyyMMdd, choices by item).
+    // With asIndex a choice takes the stored value through setStoredChoice.
     void setText(int i, const QString &text, bool asIndex = false);
     QString text(int i, bool asIndex = false) const;
+    // The current item of a choice; -1 while the kept value (below) is current.
     int comboIndex(int i) const;
+
+    // Sets choice line i to a value as a table stores it: an item number, or with asText an
+    // item text (a number in range still selects that item). An empty value gives the first
+    // item. A value that names no item is kept: it becomes an extra last item showing the value
+    // itself, and text() gives it back unchanged while that item is current, so that saving a
+    // record does not change a value the user did not touch. The kept item stays offered while
+    // the user picks other items; it goes when the line is set here to a value it lists, or
+    // cleared.
+    void setStoredChoice(int i, const QString &value, bool asText);
+    // Removes the kept item of choice line i; the current item is then undefined.
+    void dropKeptChoice(int i);
 
     // Bookkeeping written while the form builds its rows.
     void recordWidgetGroup(QWidget *w, const QString &group) { m_widgetGroup.insert(w, group); }

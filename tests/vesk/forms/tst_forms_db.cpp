@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -132,6 +133,8 @@ private slots:
     void searchSingleAndNoHit();
     void browsingAnsweredWithCancelDoesNotLoad();
     void selectRecordByKey();
+    void unlistedChoiceValuesSurviveSaving_data();
+    void unlistedChoiceValuesSurviveSaving();
     void choiceListLoadsChosenRecord();
     void choiceListWithoutColumnsShowsNothing();
     void unboundFormDoesNothing();
@@ -497,6 +500,53 @@ void TestFormsDb::selectRecordByKey()
     form.selectRecord({QStringLiteral("nr")}, {QStringLiteral("6")});
     QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Urs"));
     QCOMPARE(messages.texts().last(), QStringLiteral(" Keine Daten gefunden. "));
+}
+
+void TestFormsDb::unlistedChoiceValuesSurviveSaving_data()
+{
+    QTest::addColumn<bool>("bySelection");
+    QTest::newRow("loaded with the form") << false;
+    QTest::newRow("selected into the form") << true;
+}
+
+// Stored choice values that name no item (number 7 of two, a town the list lacks) are saved back
+// unchanged when the user edits another line, and replaced only by an item the user picks.
+void TestFormsDb::unlistedChoiceValuesSurviveSaving()
+{
+    QFETCH(bool, bySelection);
+    MessageWindow::Recorder messages;
+    createTable();
+    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?);"),
+         {QStringLiteral("1"), QStringLiteral("Muster"), QStringLiteral("Eva"), QStringLiteral("7"),
+          QStringLiteral("Genf"), QStringLiteral("19700101")});
+    PInputLines form;
+    if (bySelection) {
+        bind(form);
+        form.selectRecord({QStringLiteral("nr")}, {QStringLiteral("1")});
+    } else {
+        bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    }
+    auto *sex = qobject_cast<QComboBox *>(form.data().widgetByKey(QStringLiteral("geschlecht")));
+    auto *town = qobject_cast<QComboBox *>(form.data().widgetByKey(QStringLiteral("ort")));
+    QVERIFY(sex && town);
+    QCOMPARE(sex->currentText(), QStringLiteral("7"));
+    QCOMPARE(town->currentText(), QStringLiteral("Genf"));
+    QVERIFY(!form.isModified());
+
+    QLineEdit *vorname = form.data().lineEditByKey(QStringLiteral("vorname"));
+    vorname->setFocus();
+    QTest::keyClicks(vorname, QStringLiteral("lina"));
+    form.save();
+    const QString select = QStringLiteral("SELECT vorname, geschlecht, ort FROM patienten_1_vesk;");
+    QCOMPARE(sqliteRows(m_db, select),
+             Rows({{QStringLiteral("Evalina"), QStringLiteral("7"), QStringLiteral("Genf")}}));
+
+    sex->setFocus();
+    QTest::keyClick(sex, Qt::Key_Home);
+    form.save();
+    QCOMPARE(sqliteRows(m_db, select),
+             Rows({{QStringLiteral("Evalina"), QStringLiteral("0"), QStringLiteral("Genf")}}));
+    QCOMPARE(messages.texts().count(QStringLiteral(" Speichern war erfolgreich. ")), 2);
 }
 
 void TestFormsDb::unboundFormDoesNothing()

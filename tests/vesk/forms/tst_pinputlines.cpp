@@ -28,6 +28,9 @@ private slots:
     void setPriceFormats_data();
     void setPriceFormats();
     void choiceByTextNumberAndIndex();
+    void storedChoiceValues_data();
+    void storedChoiceValues();
+    void keptChoiceUntilAnotherIsPicked();
     void keysAndOutOfRangeAccess();
     void textsOfAllLinesRoundTrip();
     void setTextsFromStringBothSeparators_data();
@@ -222,6 +225,106 @@ void TestPInputLines::choiceByTextNumberAndIndex()
     form.setText(0, QStringLiteral("1"), true);
     QCOMPARE(form.text(0, true), QStringLiteral("1"));
     QCOMPARE(form.text(0), QStringLiteral("B"));
+}
+
+namespace {
+
+const QStringList kLaws{QStringLiteral("KVG"), QStringLiteral("UVG"), QStringLiteral("IVG"),
+                        QStringLiteral("MVG"), QStringLiteral("VVG"), QStringLiteral("Andere")};
+
+// A text line "ort" and a choice line "gesetz" of six items that stores the item number.
+void buildLawForm(PInputLines &form)
+{
+    form.addLine(QStringLiteral("Ort"), QStringLiteral("Bern"));
+    form.setLineKey(QStringLiteral("ort"));
+    form.addComboLine(QStringLiteral("Gesetz"), kLaws);
+    form.setLineKey(QStringLiteral("gesetz"));
+}
+
+} // namespace
+
+// A stored item number selects its item; a value that names none (an imported 9) is shown and
+// given back as it is, where it used to turn into the last or no item.
+void TestPInputLines::storedChoiceValues_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("read");
+    const struct
+    {
+        const char *tag, *stored, *shown, *read;
+    } rows[] = {{"item number", "4", "VVG", "4"},     {"last item", "5", "Andere", "5"},
+                {"blanks around", " 3 ", "MVG", "3"}, {"empty: first item", "", "KVG", "0"},
+                {"beyond the items", "9", "9", "9"},  {"negative", "-1", "-1", "-1"},
+                {"no number", "K1", "K1", "K1"}};
+    for (const auto &r : rows)
+        QTest::newRow(r.tag) << QString::fromLatin1(r.stored) << QString::fromLatin1(r.shown)
+                             << QString::fromLatin1(r.read);
+}
+
+void TestPInputLines::storedChoiceValues()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, read);
+    PInputLines form;
+    buildLawForm(form);
+    form.setText(QStringLiteral("gesetz"), stored, true);
+    auto *combo = qobject_cast<QComboBox *>(form.data().widget(1));
+    QVERIFY(combo);
+    QCOMPARE(combo->currentText(), shown);
+    QCOMPARE(form.text(QStringLiteral("gesetz")), shown);
+    QCOMPARE(form.text(QStringLiteral("gesetz"), true), read);
+    const bool kept = !kLaws.contains(shown);
+    QCOMPARE(combo->count(), kept ? 7 : 6);
+    QCOMPARE(form.comboIndex(1), kept ? -1 : read.toInt());
+    // Setting the same value again does not add a second extra item.
+    form.setText(QStringLiteral("gesetz"), stored, true);
+    QCOMPARE(combo->count(), kept ? 7 : 6);
+}
+
+// The kept value stays while the user edits other lines, leaves when he picks an item, comes
+// back with the shown texts (undo) and travels through linesAsText; clearing drops it.
+void TestPInputLines::keptChoiceUntilAnotherIsPicked()
+{
+    PInputLines form;
+    buildLawForm(form);
+    form.setText(QStringLiteral("gesetz"), QStringLiteral("9"), true);
+    const QString loaded = form.textsOfAllLines();
+    QCOMPARE(loaded, QStringLiteral("Bern\t9\t"));
+
+    QLineEdit *ort = form.lineEdit(0);
+    ort->setFocus();
+    ort->selectAll();
+    QTest::keyClicks(ort, QStringLiteral("Thun"));
+    QCOMPARE(form.text(QStringLiteral("gesetz"), true), QStringLiteral("9"));
+
+    PInputLines copy;
+    buildLawForm(copy);
+    copy.pasteText(form.linesAsText());
+    QCOMPARE(copy.text(QStringLiteral("gesetz"), true), QStringLiteral("9"));
+    QCOMPARE(copy.text(QStringLiteral("ort")), QStringLiteral("Thun"));
+
+    auto *combo = qobject_cast<QComboBox *>(form.data().widget(1));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    QCOMPARE(form.text(QStringLiteral("gesetz"), true), QStringLiteral("0"));
+    // The extra item is still offered, so the user can take the stored value back.
+    QCOMPARE(combo->itemText(6), QStringLiteral("9"));
+    QTest::keyClick(combo, Qt::Key_End);
+    QCOMPARE(form.text(QStringLiteral("gesetz"), true), QStringLiteral("9"));
+    QTest::keyClick(combo, Qt::Key_A);
+    QCOMPARE(form.text(QStringLiteral("gesetz"), true), QStringLiteral("5"));
+
+    form.setTextsFromTabs(loaded);
+    QCOMPARE(form.text(QStringLiteral("gesetz"), true), QStringLiteral("9"));
+    // An item number beyond the listed ones never selects the extra item.
+    form.setText(QStringLiteral("gesetz"), QStringLiteral("6"));
+    QCOMPARE(form.text(QStringLiteral("gesetz"), true), QStringLiteral("9"));
+
+    form.clearLines();
+    QCOMPARE(combo->count(), 6);
+    QCOMPARE(form.text(QStringLiteral("gesetz"), true), QStringLiteral("0"));
 }
 
 void TestPInputLines::keysAndOutOfRangeAccess()

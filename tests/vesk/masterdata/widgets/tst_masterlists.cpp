@@ -363,6 +363,29 @@ private slots:
                  (QList<QStringList>{{name, "Bern"}}));
     }
 
+    // An imported law code the form does not list (9) stays when the form saves a change of
+    // another line; the box shows it.
+    void unlistedLawSurvivesTheForm()
+    {
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addInsurer(f, "12", "Kasse", QVariant(), "9"));
+        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
+        openByReturn(f.masterData->list(MasterDataController::Insurers), "12");
+        auto *form = f.window.findChild<PDataInput *>("PDataInput_childsOLDgarant_12");
+        QVERIFY(form);
+        QLineEdit *edit = form->form()->lineEdit(form->form()->data().lineOfKey("ort"));
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, "Bern");
+        form->form()->save();
+        QCOMPARE(f.query("SELECT gesetz, firma_bez, ort FROM zahler_2_vesk;"),
+                 (QList<QStringList>{{"9", "Kasse", "Bern"}}));
+        auto *law = qobject_cast<QComboBox *>(form->form()->data().widgetByKey("gesetz"));
+        QVERIFY(law);
+        QCOMPARE(law->currentText(), QStringLiteral("9"));
+    }
+
     // A record deleted meanwhile: neither opened nor deleted, the notice says why.
     void goneMeanwhile()
     {
