@@ -88,6 +88,8 @@ struct FolderWriteOptions
 
 // Packs the folder tree (hidden files included, symbolic links and special files left out, the
 // container itself never) into `target`, which appears only when written whole, mode 0600.
+// SQLite databases (known by their header) are packed from a consistent snapshot made beside
+// the target, their journals and write-ahead logs left out.
 // "" on success and after a cancel (nothing left behind then); else a German message.
 QString encryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                const QString &folder, const QString &target,
