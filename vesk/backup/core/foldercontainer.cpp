@@ -116,8 +116,15 @@ class Packer
 {
 public:
     Packer(const Job &job, ElementWriter &writer, QIODevice &out, bool compress, dev_t skipDev,
-           ino_t skipIno, const QString &tempFolder)
-        : m_job(job), m_w(writer), m_out(out), m_compress(compress), m_tempFolder(tempFolder)
+           ino_t skipIno, const QString &tempFolder, bool backup)
+        : m_job(job), m_w(writer), m_out(out), m_compress(compress), m_tempFolder(tempFolder),
+          m_changedText(backup ? QStringLiteral("Die Datei\n\n%1\n\nwurde während des Backups "
+                                                "verändert! Das Backup ist nicht vollständig "
+                                                "und wurde verworfen; bitte wiederholen Sie es.")
+                               : QStringLiteral("Die Datei\n\n%1\n\nwurde während des "
+                                                "Verschlüsselns verändert! Der verschlüsselte "
+                                                "Ordner wurde verworfen; bitte wiederholen Sie "
+                                                "die Verschlüsselung."))
     {
         leaveOut(skipDev, skipIno);
     }
@@ -221,10 +228,18 @@ public:
         const bool packed = packContent(path, in, st.st_size);
         if (m_job.cancelled())
             return false;
+        // Written to while it was read: the bytes packed mix old and new ones. A file that
+        // only grew would even have read cleanly up to its old size.
+        struct stat after
+        {
+        };
+        if (::fstat(fd, &after) != 0 || after.st_size != st.st_size
+            || after.st_mtim.tv_sec != st.st_mtim.tv_sec
+            || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+            return fail(m_changedText.arg(QFile::decodeName(path)));
         if (packed)
             return true;
-        // A short read: the file shrank while it was packed.
-        if (in.atEnd() || in.error() != QFile::NoError)
+        if (in.error() != QFile::NoError)
             return fail(QStringLiteral("Die Datei\n\n%1\n\nlässt sich nicht lesen!")
                             .arg(QFile::decodeName(path)));
         return fail(QString());
@@ -325,6 +340,7 @@ private:
     bool m_compress;
     // Where the snapshots of databases are made: beside the container.
     QString m_tempFolder;
+    QString m_changedText;
     // The root is open: what vanishes after this was listed is left out.
     bool m_started = false;
     // Files never packed, by device and inode: the container itself and the caller's list.
@@ -371,7 +387,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                     : QStringLiteral("Der Ordner wird verschlüsselt ..."),
                             total);
     Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino,
-                  QFileInfo(target).absolutePath());
+                  QFileInfo(target).absolutePath(), options.backup);
     for (const QString &path : options.leaveOut) {
         struct stat st
         {

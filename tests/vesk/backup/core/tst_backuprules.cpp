@@ -626,6 +626,70 @@ private slots:
             QStringList());
     }
 
+    // Any other file written to while it is packed would come back mixed, old and new: the
+    // backup fails and says which file it was.
+    void filesChangedWhilePackedFailTheBackup_data()
+    {
+        QTest::addColumn<int>("kindValue");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("grows, full backup") << int(Kind::Full) << QStringLiteral("grows");
+        QTest::newRow("grows, automatic backup") << int(Kind::Automatic) << QStringLiteral("grows");
+        QTest::newRow("grows, minimal backup") << int(Kind::Minimal) << QStringLiteral("grows");
+        QTest::newRow("shrinks, full backup") << int(Kind::Full) << QStringLiteral("shrinks");
+        QTest::newRow("rewritten in place, automatic backup")
+            << int(Kind::Automatic) << QStringLiteral("rewritten");
+    }
+
+    void filesChangedWhilePackedFailTheBackup()
+    {
+        QFETCH(int, kindValue);
+        QFETCH(QString, change);
+        const Kind kind = Kind(kindValue);
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QString root = pf.path().chopped(1);
+        const QString log = pf.file(QStringLiteral("backup.log"));
+        QVERIFY(put(log, QByteArray(2000000, 'l')));
+        QFile stamped(log);
+        QVERIFY(stamped.open(QIODevice::ReadWrite));
+        QVERIFY(stamped.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                    QFileDevice::FileModificationTime));
+        stamped.close();
+        const QStringList files
+            = kind == Kind::Minimal ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"), {})
+                                    : QStringList();
+        QTemporaryDir targets;
+        const QString earlier
+            = backupFileName(targets.path(), kind, QStringLiteral("_20261211_143000"));
+        QVERIFY(put(earlier, "frueher"));
+        WhilePacking during(QStringLiteral("backup.log"), [&] {
+            QFile f(log);
+            if (change == QLatin1String("grows")) {
+                f.open(QIODevice::Append);
+                f.write(QByteArray(1000, 'n'));
+            } else if (change == QLatin1String("shrinks")) {
+                f.resize(1000);
+            } else {
+                f.open(QIODevice::ReadWrite);
+                f.write(QByteArray(1000, 'n'));
+            }
+        });
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes, &during}, backupKey, kind, root, files,
+                                     targets.path(), QStringLiteral("_20261212_143000"), true);
+        QVERIFY(during.acted());
+        QVERIFY(!r.cancelled);
+        QCOMPARE(r.file, QString());
+        QVERIFY2(r.error.contains(QStringLiteral("\n\n") + log + QStringLiteral("\n\n"))
+                     && r.error.contains(QStringLiteral("wurde während des Backups verändert")),
+                 qPrintable(r.error));
+        // The earlier backup stays: nothing was written that could take its place.
+        QCOMPARE(
+            QDir(targets.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(earlier).fileName()});
+    }
+
     void logAndAutoSettings()
     {
         TestSupport::TempProgramFolder pf;
