@@ -299,6 +299,7 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     Container::FolderWriteOptions options;
     options.text = progressText;
     options.trailer = trailerText(kind, stamp);
+    options.backup = true;
     options.storeSourcePath = kind != Kind::Automatic;
     options.compress = kind != Kind::Automatic;
     // A target inside the source: the backups lying there stay out of the new one.

@@ -3,6 +3,7 @@
 #include "foldercontainer.h"
 
 #include "aes.h"
+#include "databasesnapshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -115,8 +116,15 @@ class Packer
 {
 public:
     Packer(const Job &job, ElementWriter &writer, QIODevice &out, bool compress, dev_t skipDev,
-           ino_t skipIno)
-        : m_job(job), m_w(writer), m_out(out), m_compress(compress)
+           ino_t skipIno, const QString &tempFolder, bool backup)
+        : m_job(job), m_w(writer), m_out(out), m_compress(compress), m_tempFolder(tempFolder),
+          m_changedText(backup ? QStringLiteral("Die Datei\n\n%1\n\nwurde während des Backups "
+                                                "verändert! Das Backup ist nicht vollständig "
+                                                "und wurde verworfen; bitte wiederholen Sie es.")
+                               : QStringLiteral("Die Datei\n\n%1\n\nwurde während des "
+                                                "Verschlüsselns verändert! Der verschlüsselte "
+                                                "Ordner wurde verworfen; bitte wiederholen Sie "
+                                                "die Verschlüsselung."))
     {
         leaveOut(skipDev, skipIno);
     }
@@ -149,6 +157,58 @@ public:
 
     bool packFile(const QByteArray &path)
     {
+        struct stat seen
+        {
+        };
+        if (::lstat(path.constData(), &seen) == 0 && S_ISREG(seen.st_mode)
+            && !m_skip.contains(qMakePair(quint64(seen.st_dev), quint64(seen.st_ino)))) {
+            // The rollback journal, write-ahead log and its index of a database: the database is
+            // packed from a snapshot that holds every committed transaction, and a journal or log
+            // restored beside that snapshot would be replayed over it and tear it.
+            for (const char *suffix : {"-journal", "-wal", "-shm"})
+                if (path.endsWith(suffix)
+                    && DatabaseSnapshot::isDatabase(path.chopped(int(qstrlen(suffix))), true))
+                    return true;
+            if (DatabaseSnapshot::isDatabase(path))
+                return packDatabase(path);
+        }
+        return packPlainFile(path);
+    }
+
+    // A database is packed from its snapshot, under its own name; bytes that SQLite cannot read
+    // as a database are packed as they are.
+    bool packDatabase(const QByteArray &path)
+    {
+        if (m_job.progress)
+            m_job.progress->setText(QStringLiteral("Die Datenbank ")
+                                    + QFile::decodeName(lastComponent(path))
+                                    + QStringLiteral(" wird kopiert ..."));
+        DatabaseSnapshot snapshot(m_tempFolder);
+        switch (snapshot.take(m_job, path)) {
+        case DatabaseSnapshot::Outcome::Taken:
+            break;
+        case DatabaseSnapshot::Outcome::NotADatabase:
+            return packPlainFile(path);
+        case DatabaseSnapshot::Outcome::Cancelled:
+            return false;
+        case DatabaseSnapshot::Outcome::Failed:
+            return fail(snapshot.error());
+        }
+        QFile &in = snapshot.file();
+        const qint64 size = in.size();
+        if (packContent(path, in, size))
+            return true;
+        if (m_job.cancelled())
+            return false;
+        return fail(in.error() != QFile::NoError
+                        ? QStringLiteral("Die Zwischenkopie der Datenbank\n\n%1\n\nlässt sich "
+                                         "nicht lesen!")
+                              .arg(QFile::decodeName(path))
+                        : QString());
+    }
+
+    bool packPlainFile(const QByteArray &path)
+    {
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && m_started)
             return true; // gone since its folder was listed
@@ -165,7 +225,29 @@ public:
             return true;
         if (!S_ISREG(st.st_mode))
             return true;
-        const qint64 size = st.st_size;
+        const bool packed = packContent(path, in, st.st_size);
+        if (m_job.cancelled())
+            return false;
+        // Written to while it was read: the bytes packed mix old and new ones. A file that
+        // only grew would even have read cleanly up to its old size.
+        struct stat after
+        {
+        };
+        if (::fstat(fd, &after) != 0 || after.st_size != st.st_size
+            || after.st_mtim.tv_sec != st.st_mtim.tv_sec
+            || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+            return fail(m_changedText.arg(QFile::decodeName(path)));
+        if (packed)
+            return true;
+        if (in.error() != QFile::NoError)
+            return fail(QStringLiteral("Die Datei\n\n%1\n\nlässt sich nicht lesen!")
+                            .arg(QFile::decodeName(path)));
+        return fail(QString());
+    }
+
+    // The "0" record of the file at `path` with `size` bytes read from `in`.
+    bool packContent(const QByteArray &path, QFile &in, qint64 size)
+    {
         const QString name = QFile::decodeName(lastComponent(path));
         if (m_job.progress)
             m_job.progress->setText(QStringLiteral("Die Datei ") + name
@@ -181,7 +263,7 @@ public:
             m_w.writeInt(qint32(size + 16));
         }
         if (!m_w.ok())
-            return fail(QString());
+            return false;
         bool ok = true;
         if (!m_compress || size + 16 <= PlainLimit) {
             ok = encryptPayload(m_job, in, size, m_out);
@@ -201,16 +283,7 @@ public:
                     return false;
             }
         }
-        if (m_job.cancelled())
-            return false;
-        if (!ok) {
-            // A short read: the file shrank while it was packed.
-            if (in.atEnd() || in.error() != QFile::NoError)
-                return fail(QStringLiteral("Die Datei\n\n%1\n\nlässt sich nicht lesen!")
-                                .arg(QFile::decodeName(path)));
-            return fail(QString());
-        }
-        return true;
+        return ok && !m_job.cancelled();
     }
 
     bool packFileList(const QByteArray &root, const QByteArrayList &files)
@@ -265,6 +338,9 @@ private:
     ElementWriter &m_w;
     QIODevice &m_out;
     bool m_compress;
+    // Where the snapshots of databases are made: beside the container.
+    QString m_tempFolder;
+    QString m_changedText;
     // The root is open: what vanishes after this was listed is left out.
     bool m_started = false;
     // Files never packed, by device and inode: the container itself and the caller's list.
@@ -310,7 +386,8 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                             : files ? QStringLiteral("Die Dateien werden verschlüsselt ...")
                                     : QStringLiteral("Der Ordner wird verschlüsselt ..."),
                             total);
-    Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino);
+    Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino,
+                  QFileInfo(target).absolutePath(), options.backup);
     for (const QString &path : options.leaveOut) {
         struct stat st
         {

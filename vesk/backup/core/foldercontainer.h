@@ -84,10 +84,15 @@ struct FolderWriteOptions
     QByteArray trailer; // written when not blank
     // Files of the tree that are not packed (the earlier backups in a target inside the tree).
     QStringList leaveOut;
+    // The container is a backup: the messages speak of the backup.
+    bool backup = false;
 };
 
 // Packs the folder tree (hidden files included, symbolic links and special files left out, the
 // container itself never) into `target`, which appears only when written whole, mode 0600.
+// SQLite databases (known by their header) are packed from a consistent snapshot made beside
+// the target, their journals and write-ahead logs left out; any other file that is written to
+// while it is read fails the run with a message naming it.
 // "" on success and after a cancel (nothing left behind then); else a German message.
 QString encryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                const QString &folder, const QString &target,

@@ -9,13 +9,19 @@
 #include "testsupport.h"
 #include "../backuptestfiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace Backup;
 using BackupTestFiles::put;
@@ -55,6 +61,151 @@ void fillProgramFolder(const QString &folder)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     put(folder + QStringLiteral("Überweisung ä.txt"), "umlaut");
 }
+
+// The rows of a practice database and a writer that keeps adding to them: every transaction adds
+// a batch of rows, raises the count kept in `meta` and stamps its batch number on every 40th row,
+// which lie all through the file. A copy made from one state has count(*) = meta.n and a single
+// stamp on the marked rows; a copy torn between two states does not.
+constexpr int WriterBatchRows = 20;
+
+bool execSql(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+qint64 queryNumber(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+QByteArray queryText(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    QByteArray value;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        value = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool createPracticeDatabase(const QString &file, const QByteArray &journalMode)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    const bool ok
+        = execSql(db, QByteArray("PRAGMA journal_mode=" + journalMode).constData())
+          && execSql(db, "CREATE TABLE meta(n INTEGER);"
+                         "CREATE TABLE rows(id INTEGER PRIMARY KEY, batch INTEGER, data BLOB);"
+                         "BEGIN;"
+                         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                         "WHERE i < 4000) INSERT INTO rows(batch, data) SELECT 0, "
+                         "randomblob(900) FROM k;"
+                         "INSERT INTO meta VALUES (4000);"
+                         "COMMIT;");
+    sqlite3_close(db);
+    return ok;
+}
+
+class RowWriter
+{
+public:
+    explicit RowWriter(const QString &file) : m_file(QFile::encodeName(file))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~RowWriter() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int commits() const { return m_commits; }
+    int failures() const { return m_failures; }
+    // Blocks until `more` further transactions are committed (at most ten seconds).
+    bool waitForCommits(int more) const
+    {
+        const int goal = m_commits + more;
+        QDeadlineTimer deadline(10000);
+        while (m_commits < goal && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_commits >= goal;
+    }
+    // The same as an action: the result goes to *done.
+    std::function<void()> waiter(int more, bool *done) const
+    {
+        return [this, more, done] { *done = waitForCommits(more); };
+    }
+
+private:
+    void run()
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(m_file.constData(), &db);
+        sqlite3_busy_timeout(db, 10000);
+        for (int batch = 1; !m_stop; ++batch) {
+            const QByteArray sql = "BEGIN IMMEDIATE;"
+                                   "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                                   "WHERE i < "
+                                   + QByteArray::number(WriterBatchRows)
+                                   + ") INSERT INTO rows(batch, data) SELECT "
+                                   + QByteArray::number(batch)
+                                   + ", randomblob(900) FROM k;"
+                                     "UPDATE meta SET n = n + "
+                                   + QByteArray::number(WriterBatchRows)
+                                   + ";UPDATE rows SET batch = " + QByteArray::number(batch)
+                                   + " WHERE id % 40 = 0;"
+                                     "COMMIT;";
+            if (execSql(db, sql.constData())) {
+                ++m_commits;
+            } else {
+                ++m_failures;
+                execSql(db, "ROLLBACK");
+            }
+        }
+        sqlite3_close(db);
+    }
+
+    QByteArray m_file;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_commits{0};
+    std::atomic<int> m_failures{0};
+};
+
+// Calls `act` once, at the first bytes packed of the file whose name the progress text names.
+class WhilePacking : public Container::Progress
+{
+public:
+    WhilePacking(const QString &name, std::function<void()> act)
+        : m_name(QLatin1Char(' ') + name + QLatin1Char(' ')), m_act(std::move(act))
+    {
+    }
+    void begin(const QString &, qint64) override {}
+    void setText(const QString &text) override { m_current = text; }
+    void advance(qint64) override
+    {
+        if (!m_done && m_current.contains(m_name)) {
+            m_done = true;
+            m_act();
+        }
+    }
+    void end() override {}
+    bool acted() const { return m_done; }
+
+private:
+    QString m_name;
+    std::function<void()> m_act;
+    QString m_current;
+    bool m_done = false;
+};
 
 } // namespace
 
@@ -347,6 +498,196 @@ private slots:
         for (const QString &kept : QStringList{
                  full1, minimal, automatic, t + QStringLiteral("/backup_vesk0000_20261211_notes")})
             QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+    }
+
+    // The databases of a program folder in use: a writer commits transactions all through the
+    // backup, and what comes back is one committed state of it, whole, without the journal or
+    // write-ahead log that belonged to the live file.
+    void databasesInUseAreBackedUpConsistently_data()
+    {
+        QTest::addColumn<QByteArray>("journalMode");
+        QTest::addColumn<int>("kindValue");
+        QTest::newRow("rollback journal, full backup") << QByteArray("delete") << int(Kind::Full);
+        QTest::newRow("write-ahead log, automatic backup")
+            << QByteArray("wal") << int(Kind::Automatic);
+        QTest::newRow("rollback journal, minimal backup")
+            << QByteArray("delete") << int(Kind::Minimal);
+    }
+
+    void databasesInUseAreBackedUpConsistently()
+    {
+        QFETCH(QByteArray, journalMode);
+        QFETCH(int, kindValue);
+        const Kind kind = Kind(kindValue);
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QString root = pf.path().chopped(1);
+        const QString db = pf.file(QStringLiteral("praxis.db"));
+        QVERIFY(QFile::remove(db));
+        QVERIFY(createPracticeDatabase(db, journalMode));
+        // Bytes that only look like a database, and the journal beside them, are packed as
+        // they are.
+        const QByteArray fake = QByteArray("SQLite format 3\0", 16) + QByteArray(5000, 'x');
+        QVERIFY(put(pf.file(QStringLiteral("medidata/medidata.db")), fake));
+        QVERIFY(put(pf.file(QStringLiteral("medidata/medidata.db-journal")), "kein Journal"));
+        const QStringList files = kind == Kind::Minimal
+                                      ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
+                                                           {QStringLiteral("medidata/medidata.db")})
+                                      : QStringList();
+
+        RowWriter writer(db);
+        QVERIFY(writer.waitForCommits(2));
+        bool wroteMeanwhile = false;
+        WhilePacking during(QStringLiteral("praxis.db"), writer.waiter(3, &wroteMeanwhile));
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes, &during}, backupKey, kind, root, files,
+                                     targets.path(), QStringLiteral("_20261212_143000"), false);
+        writer.stop();
+        QCOMPARE(r.error, QString());
+        QVERIFY(during.acted() && wroteMeanwhile);
+        // The writer was never turned away by the backup.
+        QCOMPARE(writer.failures(), 0);
+        // Nothing but the backup is left in the target: the copy of the database is gone.
+        QCOMPARE(
+            QDir(targets.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(r.file).fileName()});
+
+        const QString target = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(
+            restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
+            QString());
+        QCOMPARE(get(target + QStringLiteral("/medidata/medidata.db")), fake);
+        if (kind != Kind::Minimal) {
+            QCOMPARE(get(target + QStringLiteral("/medidata/medidata.db-journal")),
+                     QByteArray("kein Journal"));
+            QCOMPARE(get(target + QStringLiteral("/tariffs/tariffs.db")), QByteArray(100000, 't'));
+        }
+
+        QStringList companions;
+        for (const QString &companion :
+             {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (QFileInfo::exists(target + QStringLiteral("/praxis.db") + companion))
+                companions << companion;
+        sqlite3 *copy = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(target + QStringLiteral("/praxis.db")).constData(),
+                              &copy),
+                 SQLITE_OK);
+        const QByteArray integrity = queryText(copy, "PRAGMA integrity_check");
+        const qint64 counted = queryNumber(copy, "SELECT n FROM meta");
+        const qint64 rows = queryNumber(copy, "SELECT count(*) FROM rows");
+        const qint64 stamps
+            = queryNumber(copy, "SELECT count(DISTINCT batch) FROM rows WHERE id % 40 = 0");
+        const qint64 stamp = queryNumber(copy, "SELECT max(batch) FROM rows WHERE id % 40 = 0");
+        sqlite3_close(copy);
+        QCOMPARE(integrity, QByteArray("ok"));
+        QCOMPARE(rows, counted);
+        QVERIFY2(rows >= 4000 + 2 * WriterBatchRows, QByteArray::number(rows).constData());
+        QCOMPARE(stamps, qint64(1));
+        QCOMPARE(stamp, (rows - 4000) / WriterBatchRows);
+        // Opening the copy below would fold a log restored beside it in and delete it.
+        QVERIFY2(companions.isEmpty(), qPrintable(companions.join(QLatin1Char(' '))));
+
+        if (kind == Kind::Full) {
+            // The container is the same as ever: the independent reader gets the copy back.
+            const TestSupport::RunResult py = TestSupport::runProgram(
+                QStringLiteral("python3"),
+                {TestSupport::sourceDir()
+                     + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
+                 QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
+                 QString::fromLatin1(keyPaddingConstant), targets.path() + QStringLiteral("/py"),
+                 QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
+            QVERIFY2(py.exitCode == 0, py.err.constData());
+            QVERIFY(get(targets.path() + QStringLiteral("/py/praxis.db"))
+                    == get(target + QStringLiteral("/praxis.db")));
+        }
+    }
+
+    // A cancel while a database is packed leaves neither a backup nor the copy of the database.
+    void cancelWhileADatabaseIsPackedLeavesNothing()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QString db = pf.file(QStringLiteral("praxis.db"));
+        QVERIFY(QFile::remove(db));
+        QVERIFY(createPracticeDatabase(db, "delete"));
+        QTemporaryDir targets;
+        AES aes;
+        WhilePacking during(QStringLiteral("praxis.db"), [&] { aes.cancel(); });
+        const Result r = writeBackup(Container::Job{aes, &during}, backupKey, Kind::Full, pf.path(),
+                                     {}, targets.path(), QStringLiteral("_20261212_143000"), false);
+        QVERIFY(during.acted());
+        QVERIFY(r.cancelled);
+        QCOMPARE(
+            QDir(targets.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
+    // Any other file written to while it is packed would come back mixed, old and new: the
+    // backup fails and says which file it was.
+    void filesChangedWhilePackedFailTheBackup_data()
+    {
+        QTest::addColumn<int>("kindValue");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("grows, full backup") << int(Kind::Full) << QStringLiteral("grows");
+        QTest::newRow("grows, automatic backup") << int(Kind::Automatic) << QStringLiteral("grows");
+        QTest::newRow("grows, minimal backup") << int(Kind::Minimal) << QStringLiteral("grows");
+        QTest::newRow("shrinks, full backup") << int(Kind::Full) << QStringLiteral("shrinks");
+        QTest::newRow("rewritten in place, automatic backup")
+            << int(Kind::Automatic) << QStringLiteral("rewritten");
+    }
+
+    void filesChangedWhilePackedFailTheBackup()
+    {
+        QFETCH(int, kindValue);
+        QFETCH(QString, change);
+        const Kind kind = Kind(kindValue);
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QString root = pf.path().chopped(1);
+        const QString log = pf.file(QStringLiteral("backup.log"));
+        QVERIFY(put(log, QByteArray(2000000, 'l')));
+        QFile stamped(log);
+        QVERIFY(stamped.open(QIODevice::ReadWrite));
+        QVERIFY(stamped.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                    QFileDevice::FileModificationTime));
+        stamped.close();
+        const QStringList files
+            = kind == Kind::Minimal ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"), {})
+                                    : QStringList();
+        QTemporaryDir targets;
+        const QString earlier
+            = backupFileName(targets.path(), kind, QStringLiteral("_20261211_143000"));
+        QVERIFY(put(earlier, "frueher"));
+        WhilePacking during(QStringLiteral("backup.log"), [&] {
+            QFile f(log);
+            if (change == QLatin1String("grows")) {
+                f.open(QIODevice::Append);
+                f.write(QByteArray(1000, 'n'));
+            } else if (change == QLatin1String("shrinks")) {
+                f.resize(1000);
+            } else {
+                f.open(QIODevice::ReadWrite);
+                f.write(QByteArray(1000, 'n'));
+            }
+        });
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes, &during}, backupKey, kind, root, files,
+                                     targets.path(), QStringLiteral("_20261212_143000"), true);
+        QVERIFY(during.acted());
+        QVERIFY(!r.cancelled);
+        QCOMPARE(r.file, QString());
+        QVERIFY2(r.error.contains(QStringLiteral("\n\n") + log + QStringLiteral("\n\n"))
+                     && r.error.contains(QStringLiteral("wurde während des Backups verändert")),
+                 qPrintable(r.error));
+        // The earlier backup stays: nothing was written that could take its place.
+        QCOMPARE(
+            QDir(targets.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(earlier).fileName()});
     }
 
     void logAndAutoSettings()

@@ -1,0 +1,51 @@
+// A consistent copy of an SQLite database that may be written while it is packed: the pages are
+// copied through SQLite's online backup under one read transaction into a temporary file, which
+// is then packed in place of the database file.
+#pragma once
+
+#include "containerio.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QFile;
+class QTemporaryFile;
+
+namespace Container {
+
+class DatabaseSnapshot
+{
+public:
+    enum class Outcome {
+        Taken,        // file() holds the copy
+        NotADatabase, // no SQLite header, or SQLite cannot read the file: pack its bytes
+        Failed,       // error() says why
+        Cancelled
+    };
+
+    // The temporary copy is made in `tempFolder` (mode 0600) and removed when this object goes.
+    explicit DatabaseSnapshot(const QString &tempFolder);
+    ~DatabaseSnapshot();
+    DatabaseSnapshot(const DatabaseSnapshot &) = delete;
+    DatabaseSnapshot &operator=(const DatabaseSnapshot &) = delete;
+
+    // True when the file begins with "SQLite format 3\0". The header is read through SQLite, so
+    // that closing the file again never drops the locks that other connections of this process
+    // hold on it (closing any descriptor of a file ends all of the process's POSIX locks on it).
+    // With `readable`, bytes behind the header that SQLite refuses as a database make it none.
+    static bool isDatabase(const QByteArray &path, bool readable = false);
+
+    Outcome take(const Job &job, const QByteArray &path);
+    // After Taken: the copy, opened for reading at its start.
+    QFile &file();
+    QString error() const { return m_error; }
+
+private:
+    QString m_tempFolder;
+    std::unique_ptr<QTemporaryFile> m_temp;
+    QString m_error;
+};
+
+} // namespace Container
