@@ -149,6 +149,15 @@ void TarmedValidator::setFontSizeArgument(const QString &argument)
 QList<ValidationError> TarmedValidator::validate()
 {
     QList<ValidationError> errors;
+    if (!m_basicData.complete) {
+        // Patient, physician and treatment would reach the component as zeros and empty texts,
+        // and its verdict would pass for one on the real case.
+        ValidationError e;
+        e.text = QStringLiteral("Die Falldaten sind unvollständig übergeben worden; die "
+                                "Leistungen wurden nicht geprüft.");
+        errors << e;
+        return errors;
+    }
     if (m_language.isEmpty())
         m_language = QStringLiteral("G");
     if (!databaseOpen(ValidatorText::languageType(m_language))) {
@@ -173,6 +182,18 @@ QList<ValidationError> TarmedValidator::validate()
     validateInitialize();
     int status = 0;
     for (const ServiceData &s : m_services) {
+        if (!s.complete) {
+            // A cut record would be checked with quantity 0 and no date, and might pass.
+            ValidationError e;
+            e.code = s.code;
+            e.date = s.date;
+            e.session = s.session;
+            e.quantity = s.quantity;
+            e.text = QStringLiteral("Die Angaben zu dieser Leistung sind unvollständig übergeben "
+                                    "worden; sie wurde nicht geprüft.");
+            errors << e;
+            continue;
+        }
         if (validateAddService(s.code, s.referenceCode, s.quantity, s.session, s.date, s.side,
                                status))
             continue;

@@ -37,6 +37,8 @@ struct BasicData
     QString ean3;
     QStringList dignities;
     QStringList sections;
+    // False when the argument held fewer than the twelve items 0 to 11: nothing is validated.
+    bool complete = true;
 };
 
 struct ServiceData
@@ -47,6 +49,8 @@ struct ServiceData
     QString date; // "dd.MM.yyyy"
     int session = 0;
     int side = 0;
+    // False when the record held fewer than its seven items: it is reported, not validated.
+    bool complete = true;
 };
 
 struct ValidationError
@@ -60,9 +64,10 @@ struct ValidationError
 
 // The command line's parts and the answer, apart from the window.
 namespace ValidatorText {
-// Items 1 to 11 of the basic-data argument; missing items count as empty (numbers 0).
+// Items 1 to 11 of the basic-data argument; missing items count as empty (numbers 0) and mark the
+// data incomplete.
 BasicData parseBasicData(const QString &argument);
-// One service per "#"-separated record; missing items count as empty.
+// One service per "#"-separated record; missing items count as empty and mark it incomplete.
 QList<ServiceData> parseServiceData(const QString &argument);
 // Ascending by code (UTF-16 code units); services with equal codes keep their order.
 void sortByCode(QList<ServiceData> *services);

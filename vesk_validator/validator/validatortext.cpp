@@ -31,6 +31,7 @@ BasicData parseBasicData(const QString &argument)
     d.treatmentType = validatorArgInt(items, 9);
     d.settlementType = validatorArgInt(items, 10);
     d.ean3 = items.value(11);
+    d.complete = items.size() >= 12;
     return d;
 }
 
@@ -47,6 +48,7 @@ QList<ServiceData> parseServiceData(const QString &argument)
         s.date = items.value(4);
         s.session = validatorArgInt(items, 5);
         s.side = validatorArgInt(items, 6);
+        s.complete = items.size() >= 7;
         list << s;
     }
     return list;

@@ -90,6 +90,7 @@ private slots:
         QCOMPARE(d.law, 1);
         QCOMPARE(d.settlementType, 0);
         QVERIFY(d.ean3.isEmpty());
+        QVERIFY(!d.complete);
         const QList<ServiceData> s = ValidatorText::parseServiceData(
             QStringLiteral("ServiceData|00.0010|00.0005|1.5|02.03.2018|2|1##x"));
         QCOMPARE(s.size(), 3);
@@ -98,6 +99,8 @@ private slots:
         QCOMPARE(s[0].side, 1);
         QVERIFY(s[1].code.isEmpty());
         QCOMPARE(s[2].quantity, 0.0);
+        QCOMPARE(QList<bool>({s[0].complete, s[1].complete, s[2].complete}),
+                 QList<bool>({true, false, false}));
     }
 
     // Errors in sorted order, equal codes in the order they came, the abort text trimmed; a
