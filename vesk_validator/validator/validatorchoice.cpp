@@ -2,12 +2,14 @@
 // [Sumex] of vesk.ini for the next validation.
 #include "button.h"
 #include "inifile.h"
+#include "message.h"
 #include "sheet.h"
 #include "tarmedvalidator.h"
 #include "view.h"
 #include "widget.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -106,12 +108,29 @@ bool TarmedValidator::chooseCodes(const QString &title, const QList<QStringList>
 
 void TarmedValidator::storeChoice(const QString &key, const QStringList &codes)
 {
-    P5::IniFile ini(settingsPath(), true);
-    if (!ini.isLoaded())
+    bool stored = false;
+    {
+        P5::IniFile ini(settingsPath(), true);
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("Sumex"));
+            ini.writeEntry(key, codes, QLatin1Char(','));
+            stored = ini.save(settingsPath());
+        }
+    }
+    if (stored)
         return;
-    ini.setGroup(QStringLiteral("Sumex"));
-    ini.writeEntry(key, codes, QLatin1Char(','));
-    ini.save(settingsPath());
+    // The dialog has closed as after every choice: without a word the user would take the
+    // choice for stored and find the old lists at the next validation.
+    P5::Message box(this);
+    box.parseTags(
+        QStringLiteral(
+            "<warn><modal><title:Sumex Validator>Die Auswahl wurde nicht gespeichert: die "
+            "Einstellungsdatei<br>%1<br>kann nicht gelesen oder geschrieben "
+            "werden. Bitte prüfen Sie, ob sie vorhanden und beschreibbar ist, "
+            "und wählen Sie danach erneut.")
+            .arg(QDir::toNativeSeparators(settingsPath()).toHtmlEscaped()));
+    box.setButtonTexts(1);
+    box.exec();
 }
 
 void TarmedValidator::setDignities()

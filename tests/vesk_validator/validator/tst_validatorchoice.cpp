@@ -1,6 +1,7 @@
 // The dignity and section choice: the catalogue in a data sheet, the marked rows and the current
 // row stored in [Sumex] of the program folder's vesk.ini.
 #include "inifile.h"
+#include "message.h"
 #include "sumexfixture.h"
 #include "tarmedvalidator.h"
 #include "testregistry.h"
@@ -141,6 +142,33 @@ private slots:
             [](DATA::Widget *sheet) { sheet->view()->setRowSelected(1, true); },
             QStringLiteral("Abbrechen")));
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
+    }
+
+    // A settings file that cannot be read or written loses the choice: the user is told so
+    // instead of finding the old lists at the next validation.
+    void unwritableSettingsAreReported()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(QDir().mkpath(folder.file(QStringLiteral("vesk.ini")))); // not a file
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QStringList notes;
+        P5::Message::setShowHook([&notes](P5::Message *box) {
+            notes << box->windowTitle() + QLatin1Char(':') + box->text();
+            box->close();
+        });
+        const bool seen = runChoice(
+            &window, "setSections", [](DATA::Widget *) {}, QStringLiteral("Auswählen"));
+        P5::Message::setShowHook({});
+        QVERIFY(seen);
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(
+            notes.first().startsWith(QStringLiteral("Sumex Validator:"))
+                && notes.first().contains(QStringLiteral("Die Auswahl wurde nicht gespeichert"))
+                && notes.first().contains(folder.file(QStringLiteral("vesk.ini"))),
+            qPrintable(notes.value(0)));
+        QVERIFY(QFileInfo(folder.file(QStringLiteral("vesk.ini"))).isDir());
     }
 
     // An empty catalogue still shows one row of empty cells.
