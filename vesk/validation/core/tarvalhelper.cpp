@@ -185,10 +185,15 @@ void TarValHelper::start()
 {
     if (QProcess *old = currentProcess().data()) {
         // Its client must not take the end of this process for the end of the new one.
+        auto *owner = qobject_cast<TarValHelper *>(old->parent());
         old->disconnect();
         old->kill();
         old->waitForFinished(3000);
         delete old;
+        // Its validation has ended all the same: a client waiting for that (and released by it)
+        // would otherwise wait for ever.
+        if (owner && owner != this)
+            emit owner->ended();
     }
     m_output.clear();
     m_errors.clear();

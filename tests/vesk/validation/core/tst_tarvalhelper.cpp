@@ -185,10 +185,12 @@ private slots:
         QCOMPARE(errors[1].quantity, 2.0);
     }
 
-    // A second validation ends the validator still open from the first.
+    // A second validation ends the validator still open from the first, and the first client
+    // hears of that end: the service window releases its clients on it.
     void secondStartEndsFirst()
     {
         auto *first = new Z5::TarValHelper(folder());
+        QSignalSpy firstEnded(first, &Z5::TarValHelper::ended);
         first->setBasicData(basicData());
         first->addService(service(QStringLiteral("99.0010"), QStringLiteral("1")));
         QSignalSpy firstAnswer(first, &Z5::TarValHelper::answerReceived);
@@ -204,6 +206,7 @@ private slots:
         QSignalSpy ended(&second, &Z5::TarValHelper::ended);
         second.start();
         QVERIFY(!firstProcess);
+        QCOMPARE(firstEnded.count(), 1);
         QVERIFY(ended.wait(10000));
         QVERIFY(second.hasAnswer());
         QVERIFY(second.getErrorList().isEmpty());
