@@ -144,6 +144,45 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
     }
 
+    // vesk.ini belongs to the practice program, which reads a "#" as part of a value (its form
+    // colours are "#rrggbb") and keeps no comments: storing the choice changes the one key and
+    // leaves every other byte, the encoding and the line ends as they were.
+    void otherSettingsKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("key replaced, colours and comments kept")
+            << QByteArray("; Praxis\r\n[colors_input]\r\ncolorInputText = #102030\r\n"
+                          "Briefkopf = Dr. M\xfcller #2 # Z\xfcrich\r\n\r\n[Sumex]\r\n"
+                          "Sparten = 0001,\r\nDignitaeten = 1100,3000,\r\n\r\n[Menus]\r\n"
+                          "Start = G\r\n")
+            << QByteArray("; Praxis\r\n[colors_input]\r\ncolorInputText = #102030\r\n"
+                          "Briefkopf = Dr. M\xfcller #2 # Z\xfcrich\r\n\r\n[Sumex]\r\n"
+                          "Sparten = 0001,\r\nDignitaeten = 0500,\r\n\r\n[Menus]\r\n"
+                          "Start = G\r\n");
+        QTest::newRow("key added to its section")
+            << QByteArray("[Sumex]\nSparten = 0001,\n\n[Menus]\nStart = G")
+            << QByteArray("[Sumex]\nSparten = 0001,\nDignitaeten = 0500,\n\n[Menus]\nStart = G");
+        QTest::newRow("section added, UTF-8 with its mark")
+            << QByteArray("\xef\xbb\xbf[Praxis]\r\nOrt = Z\xc3\xbcrich #3\r\n")
+            << QByteArray("\xef\xbb\xbf[Praxis]\r\nOrt = Z\xc3\xbcrich #3\r\n[Sumex]\r\n"
+                          "Dignitaeten = 0500,\r\n");
+    }
+
+    void otherSettingsKeepTheirBytes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), before));
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QVERIFY(runChoice(
+            &window, "setDignities", [](DATA::Widget *) {}, QStringLiteral("Auswählen")));
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), after);
+    }
+
     // A settings file that cannot be read or written loses the choice: the user is told so
     // instead of finding the old lists at the next validation.
     void unwritableSettingsAreReported()
