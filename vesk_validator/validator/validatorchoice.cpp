@@ -73,8 +73,9 @@ bool storeSumexSetting(const QString &path, const QString &key, const QString &v
     const QString entry = key + QStringLiteral(" = ") + value;
 
     QStringList lines = text.split(QLatin1Char('\n')); // a line keeps its "\r"
+    // Of two [Sumex] sections the settings reader keeps the last one only.
     int section = -1;
-    for (int i = 0; i < lines.size() && section < 0; ++i) {
+    for (int i = 0; i < lines.size(); ++i) {
         if (sumexSectionName(lines.at(i)) == QLatin1String("Sumex"))
             section = i;
     }

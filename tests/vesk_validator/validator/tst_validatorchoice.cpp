@@ -163,6 +163,11 @@ private slots:
         QTest::newRow("key added to its section")
             << QByteArray("[Sumex]\nSparten = 0001,\n\n[Menus]\nStart = G")
             << QByteArray("[Sumex]\nSparten = 0001,\nDignitaeten = 0500,\n\n[Menus]\nStart = G");
+        QTest::newRow("two sections: the one read, the last")
+            << QByteArray("[Sumex]\r\nSparten = 0001,\r\n[Menus]\r\nStart = G\r\n[Sumex]\r\n"
+                          "Dignitaeten = 1100,\r\n")
+            << QByteArray("[Sumex]\r\nSparten = 0001,\r\n[Menus]\r\nStart = G\r\n[Sumex]\r\n"
+                          "Dignitaeten = 0500,\r\n");
         QTest::newRow("section added, UTF-8 with its mark")
             << QByteArray("\xef\xbb\xbf[Praxis]\r\nOrt = Z\xc3\xbcrich #3\r\n")
             << QByteArray("\xef\xbb\xbf[Praxis]\r\nOrt = Z\xc3\xbcrich #3\r\n[Sumex]\r\n"
