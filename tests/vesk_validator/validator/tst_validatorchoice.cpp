@@ -168,6 +168,14 @@ private slots:
                           "Dignitaeten = 1100,\r\n")
             << QByteArray("[Sumex]\r\nSparten = 0001,\r\n[Menus]\r\nStart = G\r\n[Sumex]\r\n"
                           "Dignitaeten = 0500,\r\n");
+        auto utf16 = [](const QString &text) -> QByteArray {
+            return QByteArray("\xff\xfe")
+                   + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QTest::newRow("UTF-16 stays UTF-16")
+            << utf16(QStringLiteral("[Praxis]\r\nOrt = Zürich\r\n"))
+            << utf16(QStringLiteral(
+                   "[Praxis]\r\nOrt = Zürich\r\n[Sumex]\r\nDignitaeten = 0500,\r\n"));
         QTest::newRow("section added, UTF-8 with its mark")
             << QByteArray("\xef\xbb\xbf[Praxis]\r\nOrt = Z\xc3\xbcrich #3\r\n")
             << QByteArray("\xef\xbb\xbf[Praxis]\r\nOrt = Z\xc3\xbcrich #3\r\n[Sumex]\r\n"
