@@ -205,6 +205,16 @@ bool TarmedValidator::chooseCodes(const QString &title, const QList<QStringList>
 
 void TarmedValidator::storeChoice(const QString &key, const QStringList &codes)
 {
+    if (codes.isEmpty()) {
+        // No marked and no current row (a Ctrl+click unmarked the last one): an empty value would
+        // wipe the stored choice, which the next validation would replace by "9999".
+        P5::Message box(this);
+        box.parseTags(QStringLiteral("<info><modal><title:Sumex Validator>Es wurde nichts "
+                                     "ausgewählt; die bisherige Auswahl bleibt gespeichert."));
+        box.setButtonTexts(1);
+        box.exec();
+        return;
+    }
     QString value;
     for (const QString &code : codes)
         value += code + QLatin1Char(',');

@@ -223,6 +223,31 @@ private slots:
         QVERIFY(QFileInfo(folder.file(QStringLiteral("vesk.ini"))).isDir());
     }
 
+    // "Auswählen" with no row marked and none current stores nothing: the stored choice stays.
+    void nothingChosenKeepsTheStoredChoice()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QByteArray before("[Sumex]\r\nDignitaeten = 1100,3000,\r\n");
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), before));
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QStringList notes;
+        P5::Message::setShowHook([&notes](P5::Message *box) {
+            notes << box->text();
+            box->close();
+        });
+        const bool seen = runChoice(
+            &window, "setDignities", [](DATA::Widget *sheet) { sheet->view()->setCurrentRow(-1); },
+            QStringLiteral("Auswählen"));
+        P5::Message::setShowHook({});
+        QVERIFY(seen);
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), before);
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QStringLiteral("Es wurde nichts ausgewählt")),
+                 qPrintable(notes.first()));
+    }
+
     // An empty catalogue still shows one row of empty cells.
     void emptyCatalogue()
     {
