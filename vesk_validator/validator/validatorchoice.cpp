@@ -203,11 +203,15 @@ bool TarmedValidator::chooseCodes(const QString &title, const QList<QStringList>
     return accepted;
 }
 
-void TarmedValidator::storeChoice(const QString &key, const QStringList &codes)
+void TarmedValidator::storeChoice(const QString &key, const QStringList &chosen)
 {
+    // The row of empty cells that an empty catalogue shows is no entry: an empty code stored
+    // would reach the component in place of "9999".
+    QStringList codes = chosen;
+    codes.removeAll(QString());
     if (codes.isEmpty()) {
-        // No marked and no current row (a Ctrl+click unmarked the last one): an empty value would
-        // wipe the stored choice, which the next validation would replace by "9999".
+        // No marked and no current row (a Ctrl+click unmarked the last one), or only empty
+        // codes: an empty value would wipe the stored choice.
         P5::Message box(this);
         box.parseTags(QStringLiteral("<info><modal><title:Sumex Validator>Es wurde nichts "
                                      "ausgewählt; die bisherige Auswahl bleibt gespeichert."));

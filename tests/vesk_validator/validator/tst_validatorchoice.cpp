@@ -248,7 +248,8 @@ private slots:
                  qPrintable(notes.first()));
     }
 
-    // An empty catalogue still shows one row of empty cells.
+    // An empty catalogue still shows one row of empty cells; choosing it stores no empty code,
+    // which the next validation would hand on in place of "9999".
     void emptyCatalogue()
     {
         TestSupport::SumexFixture empty;
@@ -263,6 +264,18 @@ private slots:
         QVERIFY(runChoice(
             &window, "setDignities", [](DATA::Widget *) {}, QStringLiteral("Abbrechen"), &rows));
         QCOMPARE(rows, QStringList({"|", "Dignitäten auswählen"}));
+
+        QStringList notes;
+        P5::Message::setShowHook([&notes](P5::Message *box) {
+            notes << box->text();
+            box->close();
+        });
+        const bool seen = runChoice(
+            &window, "setDignities", [](DATA::Widget *) {}, QStringLiteral("Auswählen"));
+        P5::Message::setShowHook({});
+        QVERIFY(seen);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
+        QCOMPARE(notes.size(), 1);
     }
 };
 
