@@ -75,8 +75,8 @@ void sortByCode(QList<ServiceData> *services);
 QString languageLetter(const QString &argument);
 // 1 German, 2 French, 3 Italian, 4 English.
 int languageType(const QString &letter);
-// The dignity and section lists of [Sumex] in the settings file, read without creating it;
-// no dignity gives the one code "9999".
+// The dignity and section lists of [Sumex] in the settings file, read without creating it, each
+// code trimmed; no dignity gives the one code "9999".
 void readSumexLists(const QString &iniPath, QStringList *dignities, QStringList *sections);
 // A field of the answer: "#" and "|" would split the answer, so they become "＃" and "¦".
 QString answerField(const QString &text);

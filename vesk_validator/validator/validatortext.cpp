@@ -87,6 +87,12 @@ void readSumexLists(const QString &iniPath, QStringList *dignities, QStringList 
         *dignities = ini.readListEntry(QStringLiteral("Dignitaeten"), QLatin1Char(','));
         *sections = ini.readListEntry(QStringLiteral("Sparten"), QLatin1Char(','));
     }
+    // A hand-written "0500, 1100" means the code 1100: with its blank the component would not
+    // know it and reject the services that need it. Empty items stay items.
+    for (QString &code : *dignities)
+        code = code.trimmed();
+    for (QString &code : *sections)
+        code = code.trimmed();
     if (dignities->isEmpty())
         *dignities = QStringList{QStringLiteral("9999")};
 }

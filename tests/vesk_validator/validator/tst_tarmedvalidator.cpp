@@ -4,6 +4,7 @@
 #include "sumexfixture.h"
 #include "tarmedvalidator.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -101,6 +102,25 @@ private slots:
         QCOMPARE(s[2].quantity, 0.0);
         QCOMPARE(QList<bool>({s[0].complete, s[1].complete, s[2].complete}),
                  QList<bool>({true, false, false}));
+    }
+
+    // Codes of a hand-written [Sumex] list with blanks or TABs after the commas reach the
+    // component as the codes they are; empty items stay items.
+    void settingsListsWithBlanks()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"),
+                             "[Sumex]\r\nDignitaeten = 1100, 0500 ,,\t3000\r\n"
+                             "Sparten = 0001 , 0002\r\n"));
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        window.parseBasicData(QStringLiteral("BasicData|02.03.1988|1|0|0|E|E|26|0|0|0|E||"));
+        QCOMPARE(window.basicData().dignities, QStringList({"1100", "0500", "", "3000"}));
+        QCOMPARE(window.basicData().sections, QStringList({"0001", "0002"}));
+        // 00.0020 needs the dignity 0500.
+        window.parseServiceData(QStringLiteral("ServiceData|00.0020||1|02.03.2018|1|0"));
+        QVERIFY(window.validate().isEmpty());
     }
 
     // Errors in sorted order, equal codes in the order they came, the abort text trimmed; a
