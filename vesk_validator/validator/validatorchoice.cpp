@@ -106,9 +106,12 @@ bool storeSumexSetting(const QString &path, const QString &key, const QString &v
                 lastFilled = i;
         }
         if (!replaced) {
-            if (lastFilled == lines.size() - 1) // the last line of the file, without its end
+            if (lastFilled == lines.size() - 1) { // the last line of the file, without its end
                 lines[lastFilled] += cr;
-            lines.insert(lastFilled + 1, entry + cr);
+                lines.append(entry);
+            } else {
+                lines.insert(lastFilled + 1, entry + cr);
+            }
         }
         text = lines.join(QLatin1Char('\n'));
     }

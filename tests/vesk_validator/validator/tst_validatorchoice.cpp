@@ -163,6 +163,9 @@ private slots:
         QTest::newRow("key added to its section")
             << QByteArray("[Sumex]\nSparten = 0001,\n\n[Menus]\nStart = G")
             << QByteArray("[Sumex]\nSparten = 0001,\nDignitaeten = 0500,\n\n[Menus]\nStart = G");
+        QTest::newRow("key added after the last line, which has no end")
+            << QByteArray("[Sumex]\r\nSparten = 0001,")
+            << QByteArray("[Sumex]\r\nSparten = 0001,\r\nDignitaeten = 0500,");
         QTest::newRow("two sections: the one read, the last")
             << QByteArray("[Sumex]\r\nSparten = 0001,\r\n[Menus]\r\nStart = G\r\n[Sumex]\r\n"
                           "Dignitaeten = 1100,\r\n")
