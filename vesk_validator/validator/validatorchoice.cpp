@@ -39,7 +39,7 @@ QString sumexSectionName(const QString &line)
 }
 
 // Writes "key = value" into the section [Sumex] of the settings file and changes nothing else:
-// vesk.ini is the practice program's, which takes a "#" as part of a value (its form colours
+// vesk.ini is the practice program's, which keeps a "#" inside a value (its form colours
 // are "#rrggbb") and has comments and an order of its own that a rewrite of the whole file would
 // lose. The file keeps its encoding (the code page, or UTF-8 / UTF-16 after a byte-order mark)
 // and its line ends; a missing file is created. False when it cannot be read or written.

@@ -144,7 +144,7 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
     }
 
-    // vesk.ini belongs to the practice program, which reads a "#" as part of a value (its form
+    // vesk.ini belongs to the practice program, which keeps a "#" inside a value (its form
     // colours are "#rrggbb") and keeps no comments: storing the choice changes the one key and
     // leaves every other byte, the encoding and the line ends as they were.
     void otherSettingsKeepTheirBytes_data()
