@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Z5 {
@@ -135,7 +136,8 @@ void TarmedValidator::setLanguageLetter(const QString &argument)
 void TarmedValidator::setFontSizeArgument(const QString &argument)
 {
     const double size = argument.trimmed().toDouble();
-    if (size <= 0)
+    // "nan" and "inf" read as numbers, but give no size; NaN passed "<= 0" and made the font's.
+    if (!(size > 0) || !std::isfinite(size))
         return;
     QFont f = font();
     f.setPointSizeF(size);

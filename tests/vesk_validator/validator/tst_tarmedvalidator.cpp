@@ -186,9 +186,12 @@ private slots:
             captions << b->text();
         QCOMPARE(captions, QStringList({"Dignitäten setzen", "Sparten setzen", "Schliessen"}));
         QVERIFY(window.findChildren<QRadioButton *>().isEmpty());
-        const int before = window.font().pointSize();
-        window.setFontSizeArgument(QStringLiteral("0"));
-        QCOMPARE(window.font().pointSize(), before);
+        const qreal before = window.font().pointSizeF();
+        // Texts that are no size leave the font as it is ("nan" and "inf" read as numbers).
+        for (const char *odd : {"0", "-3", "nan", "inf", "abc"}) {
+            window.setFontSizeArgument(QLatin1String(odd));
+            QCOMPARE(window.font().pointSizeF(), before);
+        }
         window.setFontSizeArgument(QStringLiteral("14"));
         QCOMPARE(window.font().pointSize(), 14);
         QCOMPARE(window.reportView()->font().pointSize(), 14);
