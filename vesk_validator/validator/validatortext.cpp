@@ -3,6 +3,7 @@
 #include "tarmedvalidator.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Z5 {
 namespace ValidatorText {
@@ -44,7 +45,10 @@ QList<ServiceData> parseServiceData(const QString &argument)
         ServiceData s;
         s.code = items.value(1);
         s.referenceCode = items.value(2);
-        s.quantity = items.value(3).trimmed().toDouble(); // "." as decimal point; not a number: 0
+        // "." as decimal point; not a number gives 0, also "nan" and "inf", which read as numbers.
+        s.quantity = items.value(3).trimmed().toDouble();
+        if (!std::isfinite(s.quantity))
+            s.quantity = 0;
         s.date = items.value(4);
         s.session = validatorArgInt(items, 5);
         s.side = validatorArgInt(items, 6);

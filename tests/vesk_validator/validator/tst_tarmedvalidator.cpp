@@ -102,6 +102,11 @@ private slots:
         QCOMPARE(s[2].quantity, 0.0);
         QCOMPARE(QList<bool>({s[0].complete, s[1].complete, s[2].complete}),
                  QList<bool>({true, false, false}));
+        for (const char *odd : {"nan", "-inf", "1e999"}) {
+            const QList<ServiceData> one = ValidatorText::parseServiceData(
+                QStringLiteral("ServiceData|00.0010||%1|02.03.2018|1|0").arg(QLatin1String(odd)));
+            QCOMPARE(one.value(0).quantity, 0.0);
+        }
     }
 
     // Codes of a hand-written [Sumex] list with blanks or TABs after the commas reach the
