@@ -220,12 +220,12 @@ void TarmedValidator::validateAndAnswer()
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->parseTags(QStringLiteral("<info>Keine Fehler gefunden"));
         box->setWindowTitle(QStringLiteral("Sumex Validator"));
-        connect(box, &P5::Message::closed, qApp, &QCoreApplication::quit);
-        connect(box, &P5::Message::clickedOkay, qApp, &QCoreApplication::quit);
+        connect(box, &P5::Message::closed, this, &TarmedValidator::quitUnlessChoosing);
+        connect(box, &P5::Message::clickedOkay, this, &TarmedValidator::quitUnlessChoosing);
         box->show(2800);
         showMinimized();
         QCoreApplication::processEvents();
-        QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(3000, this, &TarmedValidator::quitUnlessChoosing);
         return;
     }
     m_report->setHtml(
@@ -238,6 +238,17 @@ void TarmedValidator::validateAndAnswer()
     m_report->scrollToAnchor(QStringLiteral("Top"));
     QCoreApplication::processEvents();
     writeValidatorAnswer(ValidatorText::answerLine(errors));
+}
+
+void TarmedValidator::quitUnlessChoosing()
+{
+    // Quitting would end the dignity or section dialog as if cancelled and lose the choice the
+    // user is making: the program ends when the dialog has closed.
+    if (m_choosing) {
+        m_quitAfterChoice = true;
+        return;
+    }
+    QCoreApplication::quit();
 }
 
 // ---- test mode: open and cancel -------------------------------------------------------------

@@ -199,6 +199,8 @@ private:
     bool chooseCodes(const QString &title, const QList<QStringList> &rows, const QList<int> &widths,
                      const QSize &size, QStringList *codes);
     void storeChoice(const QString &key, const QStringList &codes);
+    // The end after "Keine Fehler!": at once, or after the dignity or section dialog.
+    void quitUnlessChoosing();
 
     Platform::ComObject *m_validator = nullptr;
     Platform::ComObject *m_input = nullptr;
@@ -210,6 +212,8 @@ private:
     QString m_language = QStringLiteral("G");
     bool m_installed = false;
     bool m_cancelRequest = false;
+    bool m_choosing = false; // a dignity or section dialog runs
+    bool m_quitAfterChoice = false;
     bool m_workerMode = false;
     QRadioButton *m_languageButtons[4] = {nullptr, nullptr, nullptr, nullptr};
     QString m_dateFormat = QStringLiteral("dd.MM.yyyy");

@@ -8,6 +8,7 @@
 #include "view.h"
 #include "widget.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -244,6 +245,7 @@ void TarmedValidator::storeChoice(const QString &key, const QStringList &chosen)
 
 void TarmedValidator::setDignities()
 {
+    m_choosing = true;
     QList<QStringList> rows{{QStringLiteral("Nr"), QStringLiteral("Bezeichnung")}};
     QString code, name;
     int flag1 = 0, flag2 = 0;
@@ -255,10 +257,14 @@ void TarmedValidator::setDignities()
     if (chooseCodes(QStringLiteral("Dignitäten auswählen"), rows, {60, 450}, QSize(500, 600),
                     &codes))
         storeChoice(QStringLiteral("Dignitaeten"), codes);
+    m_choosing = false;
+    if (m_quitAfterChoice)
+        QCoreApplication::quit();
 }
 
 void TarmedValidator::setSections()
 {
+    m_choosing = true;
     QList<QStringList> rows{
         {QStringLiteral("Nr"), QStringLiteral("Bezeichnung"), QStringLiteral("EAN")}};
     QString code, name;
@@ -274,6 +280,9 @@ void TarmedValidator::setSections()
     if (chooseCodes(QStringLiteral("Sparten auswählen"), rows, {60, 450, 250}, QSize(750, 600),
                     &codes))
         storeChoice(QStringLiteral("Sparten"), codes);
+    m_choosing = false;
+    if (m_quitAfterChoice)
+        QCoreApplication::quit();
 }
 
 } // namespace Z5

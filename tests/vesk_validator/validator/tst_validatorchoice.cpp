@@ -9,6 +9,7 @@
 #include "view.h"
 #include "widget.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -249,6 +250,57 @@ private slots:
         QCOMPARE(notes.size(), 1);
         QVERIFY2(notes.first().contains(QStringLiteral("Es wurde nichts ausgewählt")),
                  qPrintable(notes.first()));
+    }
+
+    // After "Keine Fehler!" the program ends by itself 3000 ms later; a choice the user is
+    // making then is finished and stored first, not thrown away with the dialog.
+    void endAfterNoErrorsWaitsForTheChoice()
+    {
+        TestSupport::TempProgramFolder folder;
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        window.setServices({});
+        // A quit asked for where no event loop runs stays pending and ends every later loop at
+        // once; the program's own loop starts after it. Here a short loop takes it.
+        auto settleQuit = [] {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        window.validateAndAnswer(); // "Keine Fehler!" on this test's output
+        settleQuit();
+        // The dialog is open when the program's end is due; only later the user chooses.
+        bool openWhenDue = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            QWidget *dialog = TarmedValidator::openChoiceDialog();
+            if (!dialog || !dialog->isVisible() || clock.elapsed() < 3200)
+                return;
+            openWhenDue = true;
+            poll.stop();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text() == QStringLiteral("Auswählen"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        QStringList notes;
+        P5::Message::setShowHook([&notes](P5::Message *box) {
+            notes << box->text();
+            box->close();
+        });
+        poll.start();
+        QMetaObject::invokeMethod(&window, "setDignities");
+        poll.stop();
+        P5::Message::setShowHook({});
+        settleQuit();
+        QVERIFY(openWhenDue);
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join(QLatin1Char('\n'))));
+        QCOMPARE(
+            storedValue(folder.file(QStringLiteral("vesk.ini")), QStringLiteral("Dignitaeten")),
+            QStringLiteral("0500,"));
     }
 
     // An empty catalogue still shows one row of empty cells; choosing it stores no empty code,
