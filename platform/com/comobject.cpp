@@ -73,12 +73,22 @@ TraceState &traceState()
     return s;
 }
 
+// A TAB or line end inside a value (a code or text from a command line) would split the trace
+// line: they are written as "\t", "\n" and "\r".
+QString comTraceField(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return text;
+}
+
 QString variantText(const QVariant &v)
 {
     if (!v.isValid())
         return QStringLiteral("<invalid>");
     if (v.canConvert<QString>())
-        return v.toString();
+        return comTraceField(v.toString());
     return QString::fromLatin1(v.typeName());
 }
 
@@ -217,8 +227,9 @@ void clearTrace()
 void record(const QString &component, const QString &call, const QVariantList &before,
             const QVariantList &after, const QVariant &result)
 {
-    const QString line = component + QLatin1Char('\t') + call + QLatin1Char('\t') + listText(before)
-                         + QLatin1Char('\t') + listText(after) + QLatin1Char('\t') + variantText(result);
+    const QString line = component + QLatin1Char('\t') + comTraceField(call) + QLatin1Char('\t')
+                         + listText(before) + QLatin1Char('\t') + listText(after)
+                         + QLatin1Char('\t') + variantText(result);
     {
         QMutexLocker lock(&traceState().mutex);
         traceState().lines << line;

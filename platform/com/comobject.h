@@ -61,7 +61,7 @@ public:
 
 // Calls seen by every ComObject of the process, for tests and, with [Components] Trace
 // (VESK_COMPONENT_TRACE) set, appended to that file: component, call, arguments before and after,
-// result, separated by TAB.
+// result, separated by TAB; a TAB or line end inside a value is written "\t", "\n" or "\r".
 namespace ComRegistry {
 QStringList trace();
 void clearTrace();

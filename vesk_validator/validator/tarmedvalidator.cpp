@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Z5 {
@@ -135,7 +136,8 @@ void TarmedValidator::setLanguageLetter(const QString &argument)
 void TarmedValidator::setFontSizeArgument(const QString &argument)
 {
     const double size = argument.trimmed().toDouble();
-    if (size <= 0)
+    // "nan" and "inf" read as numbers, but give no size; NaN passed "<= 0" and made the font's.
+    if (!(size > 0) || !std::isfinite(size))
         return;
     QFont f = font();
     f.setPointSizeF(size);
@@ -149,6 +151,15 @@ void TarmedValidator::setFontSizeArgument(const QString &argument)
 QList<ValidationError> TarmedValidator::validate()
 {
     QList<ValidationError> errors;
+    if (!m_basicData.complete) {
+        // Patient, physician and treatment would reach the component as zeros and empty texts,
+        // and its verdict would pass for one on the real case.
+        ValidationError e;
+        e.text = QStringLiteral("Die Falldaten sind unvollständig übergeben worden; die "
+                                "Leistungen wurden nicht geprüft.");
+        errors << e;
+        return errors;
+    }
     if (m_language.isEmpty())
         m_language = QStringLiteral("G");
     if (!databaseOpen(ValidatorText::languageType(m_language))) {
@@ -173,6 +184,18 @@ QList<ValidationError> TarmedValidator::validate()
     validateInitialize();
     int status = 0;
     for (const ServiceData &s : m_services) {
+        if (!s.complete) {
+            // A cut record would be checked with quantity 0 and no date, and might pass.
+            ValidationError e;
+            e.code = s.code;
+            e.date = s.date;
+            e.session = s.session;
+            e.quantity = s.quantity;
+            e.text = QStringLiteral("Die Angaben zu dieser Leistung sind unvollständig übergeben "
+                                    "worden; sie wurde nicht geprüft.");
+            errors << e;
+            continue;
+        }
         if (validateAddService(s.code, s.referenceCode, s.quantity, s.session, s.date, s.side,
                                status))
             continue;
@@ -197,12 +220,12 @@ void TarmedValidator::validateAndAnswer()
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->parseTags(QStringLiteral("<info>Keine Fehler gefunden"));
         box->setWindowTitle(QStringLiteral("Sumex Validator"));
-        connect(box, &P5::Message::closed, qApp, &QCoreApplication::quit);
-        connect(box, &P5::Message::clickedOkay, qApp, &QCoreApplication::quit);
+        connect(box, &P5::Message::closed, this, &TarmedValidator::quitUnlessChoosing);
+        connect(box, &P5::Message::clickedOkay, this, &TarmedValidator::quitUnlessChoosing);
         box->show(2800);
         showMinimized();
         QCoreApplication::processEvents();
-        QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(3000, this, &TarmedValidator::quitUnlessChoosing);
         return;
     }
     m_report->setHtml(
@@ -215,6 +238,17 @@ void TarmedValidator::validateAndAnswer()
     m_report->scrollToAnchor(QStringLiteral("Top"));
     QCoreApplication::processEvents();
     writeValidatorAnswer(ValidatorText::answerLine(errors));
+}
+
+void TarmedValidator::quitUnlessChoosing()
+{
+    // Quitting would end the dignity or section dialog as if cancelled and lose the choice the
+    // user is making: the program ends when the dialog has closed.
+    if (m_choosing) {
+        m_quitAfterChoice = true;
+        return;
+    }
+    QCoreApplication::quit();
 }
 
 // ---- test mode: open and cancel -------------------------------------------------------------

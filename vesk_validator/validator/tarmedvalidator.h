@@ -37,6 +37,8 @@ struct BasicData
     QString ean3;
     QStringList dignities;
     QStringList sections;
+    // False when the argument held fewer than the twelve items 0 to 11: nothing is validated.
+    bool complete = true;
 };
 
 struct ServiceData
@@ -47,6 +49,8 @@ struct ServiceData
     QString date; // "dd.MM.yyyy"
     int session = 0;
     int side = 0;
+    // False when the record held fewer than its seven items: it is reported, not validated.
+    bool complete = true;
 };
 
 struct ValidationError
@@ -60,9 +64,10 @@ struct ValidationError
 
 // The command line's parts and the answer, apart from the window.
 namespace ValidatorText {
-// Items 1 to 11 of the basic-data argument; missing items count as empty (numbers 0).
+// Items 1 to 11 of the basic-data argument; missing items count as empty (numbers 0) and mark the
+// data incomplete.
 BasicData parseBasicData(const QString &argument);
-// One service per "#"-separated record; missing items count as empty.
+// One service per "#"-separated record; missing items count as empty and mark it incomplete.
 QList<ServiceData> parseServiceData(const QString &argument);
 // Ascending by code (UTF-16 code units); services with equal codes keep their order.
 void sortByCode(QList<ServiceData> *services);
@@ -70,8 +75,8 @@ void sortByCode(QList<ServiceData> *services);
 QString languageLetter(const QString &argument);
 // 1 German, 2 French, 3 Italian, 4 English.
 int languageType(const QString &letter);
-// The dignity and section lists of [Sumex] in the settings file, read without creating it;
-// no dignity gives the one code "9999".
+// The dignity and section lists of [Sumex] in the settings file, read without creating it, each
+// code trimmed; no dignity gives the one code "9999".
 void readSumexLists(const QString &iniPath, QStringList *dignities, QStringList *sections);
 // A field of the answer: "#" and "|" would split the answer, so they become "＃" and "¦".
 QString answerField(const QString &text);
@@ -194,6 +199,8 @@ private:
     bool chooseCodes(const QString &title, const QList<QStringList> &rows, const QList<int> &widths,
                      const QSize &size, QStringList *codes);
     void storeChoice(const QString &key, const QStringList &codes);
+    // The end after "Keine Fehler!": at once, or after the dignity or section dialog.
+    void quitUnlessChoosing();
 
     Platform::ComObject *m_validator = nullptr;
     Platform::ComObject *m_input = nullptr;
@@ -205,6 +212,8 @@ private:
     QString m_language = QStringLiteral("G");
     bool m_installed = false;
     bool m_cancelRequest = false;
+    bool m_choosing = false; // a dignity or section dialog runs
+    bool m_quitAfterChoice = false;
     bool m_workerMode = false;
     QRadioButton *m_languageButtons[4] = {nullptr, nullptr, nullptr, nullptr};
     QString m_dateFormat = QStringLiteral("dd.MM.yyyy");

@@ -1,15 +1,23 @@
 // The choice of the practice's dignities and sections from the component's catalogue, stored in
 // [Sumex] of vesk.ini for the next validation.
 #include "button.h"
-#include "inifile.h"
+#include "message.h"
+#include "platformnames.h"
 #include "sheet.h"
 #include "tarmedvalidator.h"
 #include "view.h"
 #include "widget.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScopedPointer>
+#include <QTextCodec>
 #include <QVBoxLayout>
 
 namespace Z5 {
@@ -20,6 +28,101 @@ QPointer<QDialog> &runningChoiceDialog()
 {
     static QPointer<QDialog> dialog;
     return dialog;
+}
+
+// The header name of a section line ("[ Sumex ]" gives "Sumex"), or a null text.
+QString sumexSectionName(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
+        return QString();
+    return t.mid(1, t.size() - 2).trimmed();
+}
+
+// Writes "key = value" into the section [Sumex] of the settings file and changes nothing else:
+// vesk.ini is the practice program's, which keeps a "#" inside a value (its form colours
+// are "#rrggbb") and has comments and an order of its own that a rewrite of the whole file would
+// lose. The file keeps its encoding (the code page, or UTF-8 / UTF-16 after a byte-order mark)
+// and its line ends; a missing file is created. False when it cannot be read or written.
+bool storeSumexSetting(const QString &path, const QString &key, const QString &value)
+{
+    QByteArray bytes;
+    if (QFileInfo::exists(path)) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            return false;
+    }
+    QByteArray mark;
+    QTextCodec *codec = Platform::ansiCodec();
+    if (bytes.startsWith("\xef\xbb\xbf")) {
+        mark = bytes.left(3);
+        codec = QTextCodec::codecForName("UTF-8");
+    } else if (bytes.startsWith("\xff\xfe")) {
+        mark = bytes.left(2);
+        codec = QTextCodec::codecForName("UTF-16LE");
+    } else if (bytes.startsWith("\xfe\xff")) {
+        mark = bytes.left(2);
+        codec = QTextCodec::codecForName("UTF-16BE");
+    }
+    QString text = codec->toUnicode(bytes.mid(mark.size()));
+    const bool crlf = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n'));
+    const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString cr = crlf ? QStringLiteral("\r") : QString();
+    const QString entry = key + QStringLiteral(" = ") + value;
+
+    QStringList lines = text.split(QLatin1Char('\n')); // a line keeps its "\r"
+    // Of two [Sumex] sections the settings reader keeps the last one only.
+    int section = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (sumexSectionName(lines.at(i)) == QLatin1String("Sumex"))
+            section = i;
+    }
+    if (section < 0) {
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            text += eol;
+        text += QStringLiteral("[Sumex]") + eol + entry + eol;
+    } else {
+        int end = section + 1;
+        while (end < lines.size() && sumexSectionName(lines.at(end)).isNull())
+            ++end;
+        bool replaced = false;
+        int lastFilled = section;
+        for (int i = section + 1; i < end; ++i) {
+            const QString line = lines.at(i).trimmed();
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0 && line.left(eq).trimmed() == key) {
+                if (replaced) { // a later duplicate would win when read
+                    lines.removeAt(i--);
+                    --end;
+                    continue;
+                }
+                const bool hadCr = lines.at(i).endsWith(QLatin1Char('\r'));
+                lines[i] = entry + (hadCr ? QStringLiteral("\r") : QString());
+                replaced = true;
+            }
+            if (!line.isEmpty())
+                lastFilled = i;
+        }
+        if (!replaced) {
+            if (lastFilled == lines.size() - 1) { // the last line of the file, without its end
+                lines[lastFilled] += cr;
+                lines.append(entry);
+            } else {
+                lines.insert(lastFilled + 1, entry + cr);
+            }
+        }
+        text = lines.join(QLatin1Char('\n'));
+    }
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QScopedPointer<QTextEncoder> encoder(codec->makeEncoder(QTextCodec::IgnoreHeader));
+    out.write(mark + encoder->fromUnicode(text));
+    return out.commit();
 }
 
 } // namespace
@@ -104,18 +207,45 @@ bool TarmedValidator::chooseCodes(const QString &title, const QList<QStringList>
     return accepted;
 }
 
-void TarmedValidator::storeChoice(const QString &key, const QStringList &codes)
+void TarmedValidator::storeChoice(const QString &key, const QStringList &chosen)
 {
-    P5::IniFile ini(settingsPath(), true);
-    if (!ini.isLoaded())
+    // The row of empty cells that an empty catalogue shows is no entry: an empty code stored
+    // would reach the component in place of "9999".
+    QStringList codes = chosen;
+    codes.removeAll(QString());
+    if (codes.isEmpty()) {
+        // No marked and no current row (a Ctrl+click unmarked the last one), or only empty
+        // codes: an empty value would wipe the stored choice.
+        P5::Message box(this);
+        box.parseTags(QStringLiteral("<info><modal><title:Sumex Validator>Es wurde nichts "
+                                     "ausgewählt; die bisherige Auswahl bleibt gespeichert."));
+        box.setButtonTexts(1);
+        box.exec();
         return;
-    ini.setGroup(QStringLiteral("Sumex"));
-    ini.writeEntry(key, codes, QLatin1Char(','));
-    ini.save(settingsPath());
+    }
+    QString value;
+    for (const QString &code : codes)
+        value += code + QLatin1Char(',');
+    const bool stored = storeSumexSetting(settingsPath(), key, value.trimmed());
+    if (stored)
+        return;
+    // The dialog has closed as after every choice: without a word the user would take the
+    // choice for stored and find the old lists at the next validation.
+    P5::Message box(this);
+    box.parseTags(
+        QStringLiteral(
+            "<warn><modal><title:Sumex Validator>Die Auswahl wurde nicht gespeichert: die "
+            "Einstellungsdatei<br>%1<br>kann nicht gelesen oder geschrieben "
+            "werden. Bitte prüfen Sie, ob sie vorhanden und beschreibbar ist, "
+            "und wählen Sie danach erneut.")
+            .arg(QDir::toNativeSeparators(settingsPath()).toHtmlEscaped()));
+    box.setButtonTexts(1);
+    box.exec();
 }
 
 void TarmedValidator::setDignities()
 {
+    m_choosing = true;
     QList<QStringList> rows{{QStringLiteral("Nr"), QStringLiteral("Bezeichnung")}};
     QString code, name;
     int flag1 = 0, flag2 = 0;
@@ -127,10 +257,14 @@ void TarmedValidator::setDignities()
     if (chooseCodes(QStringLiteral("Dignitäten auswählen"), rows, {60, 450}, QSize(500, 600),
                     &codes))
         storeChoice(QStringLiteral("Dignitaeten"), codes);
+    m_choosing = false;
+    if (m_quitAfterChoice)
+        QCoreApplication::quit();
 }
 
 void TarmedValidator::setSections()
 {
+    m_choosing = true;
     QList<QStringList> rows{
         {QStringLiteral("Nr"), QStringLiteral("Bezeichnung"), QStringLiteral("EAN")}};
     QString code, name;
@@ -146,6 +280,9 @@ void TarmedValidator::setSections()
     if (chooseCodes(QStringLiteral("Sparten auswählen"), rows, {60, 450, 250}, QSize(750, 600),
                     &codes))
         storeChoice(QStringLiteral("Sparten"), codes);
+    m_choosing = false;
+    if (m_quitAfterChoice)
+        QCoreApplication::quit();
 }
 
 } // namespace Z5

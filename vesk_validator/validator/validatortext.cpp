@@ -3,6 +3,7 @@
 #include "tarmedvalidator.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Z5 {
 namespace ValidatorText {
@@ -31,6 +32,7 @@ BasicData parseBasicData(const QString &argument)
     d.treatmentType = validatorArgInt(items, 9);
     d.settlementType = validatorArgInt(items, 10);
     d.ean3 = items.value(11);
+    d.complete = items.size() >= 12;
     return d;
 }
 
@@ -43,10 +45,14 @@ QList<ServiceData> parseServiceData(const QString &argument)
         ServiceData s;
         s.code = items.value(1);
         s.referenceCode = items.value(2);
-        s.quantity = items.value(3).trimmed().toDouble(); // "." as decimal point; not a number: 0
+        // "." as decimal point; not a number gives 0, also "nan" and "inf", which read as numbers.
+        s.quantity = items.value(3).trimmed().toDouble();
+        if (!std::isfinite(s.quantity))
+            s.quantity = 0;
         s.date = items.value(4);
         s.session = validatorArgInt(items, 5);
         s.side = validatorArgInt(items, 6);
+        s.complete = items.size() >= 7;
         list << s;
     }
     return list;
@@ -85,6 +91,12 @@ void readSumexLists(const QString &iniPath, QStringList *dignities, QStringList 
         *dignities = ini.readListEntry(QStringLiteral("Dignitaeten"), QLatin1Char(','));
         *sections = ini.readListEntry(QStringLiteral("Sparten"), QLatin1Char(','));
     }
+    // A hand-written "0500, 1100" means the code 1100: with its blank the component would not
+    // know it and reject the services that need it. Empty items stay items.
+    for (QString &code : *dignities)
+        code = code.trimmed();
+    for (QString &code : *sections)
+        code = code.trimmed();
     if (dignities->isEmpty())
         *dignities = QStringList{QStringLiteral("9999")};
 }

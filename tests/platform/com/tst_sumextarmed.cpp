@@ -104,6 +104,31 @@ private slots:
         QCOMPARE(text.at(0).toString(), abortText);
     }
 
+    // One trace line of five TAB-separated fields per call, also when a value brings its own
+    // TAB or line end (codes and texts come from a command line).
+    void traceKeepsOneLinePerCall()
+    {
+        QTemporaryDir dir;
+        const QString traceFile = dir.path() + QStringLiteral("/trace.tsv");
+        qputenv("VESK_COMPONENT_TRACE", traceFile.toUtf8());
+        Platform::ComRegistry::clearTrace();
+        ComObject root;
+        QVERIFY(root.setControl(SumexTarmed::classId()));
+        ComObject *input = root.querySubObject(QStringLiteral("CreateTarmedInput"));
+        QVariantList dignity{QStringLiteral("E"), QStringLiteral("05\t00\r\nx")};
+        input->dynamicCall(QStringLiteral("AddDignity(QString, QString)"), dignity);
+        qunsetenv("VESK_COMPONENT_TRACE");
+        QFile f(traceFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, Platform::ComRegistry::trace());
+        QCOMPARE(lines.size(), 3);
+        for (const QString &line : lines)
+            QCOMPARE(line.count(QLatin1Char('\t')), 4);
+        QCOMPARE(lines.last().section(QLatin1Char('\t'), 2, 2),
+                 QStringLiteral("[E, 05\\t00\\r\\nx]"));
+    }
+
     // Sums over the accepted services; nothing is accepted before Open.
     void sumsAndOpen()
     {

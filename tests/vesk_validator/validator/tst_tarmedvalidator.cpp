@@ -4,6 +4,7 @@
 #include "sumexfixture.h"
 #include "tarmedvalidator.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,6 +91,7 @@ private slots:
         QCOMPARE(d.law, 1);
         QCOMPARE(d.settlementType, 0);
         QVERIFY(d.ean3.isEmpty());
+        QVERIFY(!d.complete);
         const QList<ServiceData> s = ValidatorText::parseServiceData(
             QStringLiteral("ServiceData|00.0010|00.0005|1.5|02.03.2018|2|1##x"));
         QCOMPARE(s.size(), 3);
@@ -98,6 +100,32 @@ private slots:
         QCOMPARE(s[0].side, 1);
         QVERIFY(s[1].code.isEmpty());
         QCOMPARE(s[2].quantity, 0.0);
+        QCOMPARE(QList<bool>({s[0].complete, s[1].complete, s[2].complete}),
+                 QList<bool>({true, false, false}));
+        for (const char *odd : {"nan", "-inf", "1e999"}) {
+            const QList<ServiceData> one = ValidatorText::parseServiceData(
+                QStringLiteral("ServiceData|00.0010||%1|02.03.2018|1|0").arg(QLatin1String(odd)));
+            QCOMPARE(one.value(0).quantity, 0.0);
+        }
+    }
+
+    // Codes of a hand-written [Sumex] list with blanks or TABs after the commas reach the
+    // component as the codes they are; empty items stay items.
+    void settingsListsWithBlanks()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"),
+                             "[Sumex]\r\nDignitaeten = 1100, 0500 ,,\t3000\r\n"
+                             "Sparten = 0001 , 0002\r\n"));
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        window.parseBasicData(QStringLiteral("BasicData|02.03.1988|1|0|0|E|E|26|0|0|0|E||"));
+        QCOMPARE(window.basicData().dignities, QStringList({"1100", "0500", "", "3000"}));
+        QCOMPARE(window.basicData().sections, QStringList({"0001", "0002"}));
+        // 00.0020 needs the dignity 0500.
+        window.parseServiceData(QStringLiteral("ServiceData|00.0020||1|02.03.2018|1|0"));
+        QVERIFY(window.validate().isEmpty());
     }
 
     // Errors in sorted order, equal codes in the order they came, the abort text trimmed; a
@@ -163,9 +191,12 @@ private slots:
             captions << b->text();
         QCOMPARE(captions, QStringList({"Dignitäten setzen", "Sparten setzen", "Schliessen"}));
         QVERIFY(window.findChildren<QRadioButton *>().isEmpty());
-        const int before = window.font().pointSize();
-        window.setFontSizeArgument(QStringLiteral("0"));
-        QCOMPARE(window.font().pointSize(), before);
+        const qreal before = window.font().pointSizeF();
+        // Texts that are no size leave the font as it is ("nan" and "inf" read as numbers).
+        for (const char *odd : {"0", "-3", "nan", "inf", "abc"}) {
+            window.setFontSizeArgument(QLatin1String(odd));
+            QCOMPARE(window.font().pointSizeF(), before);
+        }
         window.setFontSizeArgument(QStringLiteral("14"));
         QCOMPARE(window.font().pointSize(), 14);
         QCOMPARE(window.reportView()->font().pointSize(), 14);

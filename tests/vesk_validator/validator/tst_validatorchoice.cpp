@@ -1,6 +1,7 @@
 // The dignity and section choice: the catalogue in a data sheet, the marked rows and the current
 // row stored in [Sumex] of the program folder's vesk.ini.
 #include "inifile.h"
+#include "message.h"
 #include "sumexfixture.h"
 #include "tarmedvalidator.h"
 #include "testregistry.h"
@@ -8,6 +9,7 @@
 #include "view.h"
 #include "widget.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -143,7 +145,166 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
     }
 
-    // An empty catalogue still shows one row of empty cells.
+    // vesk.ini belongs to the practice program, which keeps a "#" inside a value (its form
+    // colours are "#rrggbb") and keeps no comments: storing the choice changes the one key and
+    // leaves every other byte, the encoding and the line ends as they were.
+    void otherSettingsKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("key replaced, colours and comments kept")
+            << QByteArray("; Praxis\r\n[colors_input]\r\ncolorInputText = #102030\r\n"
+                          "Briefkopf = Dr. M\xfcller #2 # Z\xfcrich\r\n\r\n[Sumex]\r\n"
+                          "Sparten = 0001,\r\nDignitaeten = 1100,3000,\r\n\r\n[Menus]\r\n"
+                          "Start = G\r\n")
+            << QByteArray("; Praxis\r\n[colors_input]\r\ncolorInputText = #102030\r\n"
+                          "Briefkopf = Dr. M\xfcller #2 # Z\xfcrich\r\n\r\n[Sumex]\r\n"
+                          "Sparten = 0001,\r\nDignitaeten = 0500,\r\n\r\n[Menus]\r\n"
+                          "Start = G\r\n");
+        QTest::newRow("key added to its section")
+            << QByteArray("[Sumex]\nSparten = 0001,\n\n[Menus]\nStart = G")
+            << QByteArray("[Sumex]\nSparten = 0001,\nDignitaeten = 0500,\n\n[Menus]\nStart = G");
+        QTest::newRow("key added after the last line, which has no end")
+            << QByteArray("[Sumex]\r\nSparten = 0001,")
+            << QByteArray("[Sumex]\r\nSparten = 0001,\r\nDignitaeten = 0500,");
+        QTest::newRow("two sections: the one read, the last")
+            << QByteArray("[Sumex]\r\nSparten = 0001,\r\n[Menus]\r\nStart = G\r\n[Sumex]\r\n"
+                          "Dignitaeten = 1100,\r\n")
+            << QByteArray("[Sumex]\r\nSparten = 0001,\r\n[Menus]\r\nStart = G\r\n[Sumex]\r\n"
+                          "Dignitaeten = 0500,\r\n");
+        auto utf16 = [](const QString &text) -> QByteArray {
+            return QByteArray("\xff\xfe")
+                   + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QTest::newRow("UTF-16 stays UTF-16")
+            << utf16(QStringLiteral("[Praxis]\r\nOrt = Zürich\r\n"))
+            << utf16(QStringLiteral(
+                   "[Praxis]\r\nOrt = Zürich\r\n[Sumex]\r\nDignitaeten = 0500,\r\n"));
+        QTest::newRow("section added, UTF-8 with its mark")
+            << QByteArray("\xef\xbb\xbf[Praxis]\r\nOrt = Z\xc3\xbcrich #3\r\n")
+            << QByteArray("\xef\xbb\xbf[Praxis]\r\nOrt = Z\xc3\xbcrich #3\r\n[Sumex]\r\n"
+                          "Dignitaeten = 0500,\r\n");
+    }
+
+    void otherSettingsKeepTheirBytes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), before));
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QVERIFY(runChoice(
+            &window, "setDignities", [](DATA::Widget *) {}, QStringLiteral("Auswählen")));
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), after);
+    }
+
+    // A settings file that cannot be read or written loses the choice: the user is told so
+    // instead of finding the old lists at the next validation.
+    void unwritableSettingsAreReported()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(QDir().mkpath(folder.file(QStringLiteral("vesk.ini")))); // not a file
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QStringList notes;
+        P5::Message::setShowHook([&notes](P5::Message *box) {
+            notes << box->windowTitle() + QLatin1Char(':') + box->text();
+            box->close();
+        });
+        const bool seen = runChoice(
+            &window, "setSections", [](DATA::Widget *) {}, QStringLiteral("Auswählen"));
+        P5::Message::setShowHook({});
+        QVERIFY(seen);
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(
+            notes.first().startsWith(QStringLiteral("Sumex Validator:"))
+                && notes.first().contains(QStringLiteral("Die Auswahl wurde nicht gespeichert"))
+                && notes.first().contains(folder.file(QStringLiteral("vesk.ini"))),
+            qPrintable(notes.value(0)));
+        QVERIFY(QFileInfo(folder.file(QStringLiteral("vesk.ini"))).isDir());
+    }
+
+    // "Auswählen" with no row marked and none current stores nothing: the stored choice stays.
+    void nothingChosenKeepsTheStoredChoice()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QByteArray before("[Sumex]\r\nDignitaeten = 1100,3000,\r\n");
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), before));
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        QStringList notes;
+        P5::Message::setShowHook([&notes](P5::Message *box) {
+            notes << box->text();
+            box->close();
+        });
+        const bool seen = runChoice(
+            &window, "setDignities", [](DATA::Widget *sheet) { sheet->view()->setCurrentRow(-1); },
+            QStringLiteral("Auswählen"));
+        P5::Message::setShowHook({});
+        QVERIFY(seen);
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), before);
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QStringLiteral("Es wurde nichts ausgewählt")),
+                 qPrintable(notes.first()));
+    }
+
+    // After "Keine Fehler!" the program ends by itself 3000 ms later; a choice the user is
+    // making then is finished and stored first, not thrown away with the dialog.
+    void endAfterNoErrorsWaitsForTheChoice()
+    {
+        TestSupport::TempProgramFolder folder;
+        TarmedValidator window(true);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.setProgramFolder(folder.path());
+        window.setServices({});
+        // A quit asked for where no event loop runs stays pending and ends every later loop at
+        // once; the program's own loop starts after it. Here a short loop takes it.
+        auto settleQuit = [] {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        window.validateAndAnswer(); // "Keine Fehler!" on this test's output
+        settleQuit();
+        // The dialog is open when the program's end is due; only later the user chooses.
+        bool openWhenDue = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            QWidget *dialog = TarmedValidator::openChoiceDialog();
+            if (!dialog || !dialog->isVisible() || clock.elapsed() < 3200)
+                return;
+            openWhenDue = true;
+            poll.stop();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text() == QStringLiteral("Auswählen"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        QStringList notes;
+        P5::Message::setShowHook([&notes](P5::Message *box) {
+            notes << box->text();
+            box->close();
+        });
+        poll.start();
+        QMetaObject::invokeMethod(&window, "setDignities");
+        poll.stop();
+        P5::Message::setShowHook({});
+        settleQuit();
+        QVERIFY(openWhenDue);
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join(QLatin1Char('\n'))));
+        QCOMPARE(
+            storedValue(folder.file(QStringLiteral("vesk.ini")), QStringLiteral("Dignitaeten")),
+            QStringLiteral("0500,"));
+    }
+
+    // An empty catalogue still shows one row of empty cells; choosing it stores no empty code,
+    // which the next validation would hand on in place of "9999".
     void emptyCatalogue()
     {
         TestSupport::SumexFixture empty;
@@ -158,6 +319,18 @@ private slots:
         QVERIFY(runChoice(
             &window, "setDignities", [](DATA::Widget *) {}, QStringLiteral("Abbrechen"), &rows));
         QCOMPARE(rows, QStringList({"|", "Dignitäten auswählen"}));
+
+        QStringList notes;
+        P5::Message::setShowHook([&notes](P5::Message *box) {
+            notes << box->text();
+            box->close();
+        });
+        const bool seen = runChoice(
+            &window, "setDignities", [](DATA::Widget *) {}, QStringLiteral("Auswählen"));
+        P5::Message::setShowHook({});
+        QVERIFY(seen);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
+        QCOMPARE(notes.size(), 1);
     }
 };
 

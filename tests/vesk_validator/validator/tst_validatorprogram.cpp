@@ -185,6 +185,42 @@ private slots:
         QVERIFY(callsOf(fixture, {"addservice"}).isEmpty());
     }
 
+    // Cut arguments are answered as errors and never checked: with quantity 0, no date or no
+    // patient the component could pass them, and "Keine Fehler!" would cover a case nobody saw.
+    void cutArgumentsAreErrors_data()
+    {
+        QTest::addColumn<QString>("basic");
+        QTest::addColumn<QString>("services");
+        QTest::addColumn<QString>("answer");
+        const QString cut = QStringLiteral("Die Angaben zu dieser Leistung sind unvollständig "
+                                           "übergeben worden; sie wurde nicht geprüft.");
+        QTest::newRow("record cut after its code")
+            << exampleBasic << QStringLiteral("ServiceData|00.0015")
+            << QStringLiteral("00.0015##0#0#") + cut;
+        QTest::newRow("one of two records cut")
+            << exampleBasic << exampleService + QStringLiteral("#ServiceData|00.0010||2|03.03.2018")
+            << QStringLiteral("00.0010#03.03.2018#0#2#") + cut;
+        QTest::newRow("empty service argument")
+            << exampleBasic << QString() << QStringLiteral("##0#0#") + cut;
+        QTest::newRow("basic data cut")
+            << QStringLiteral("BasicData|02.03.1988|1|0") << exampleService
+            << QStringLiteral("##0#0#Die Falldaten sind unvollständig übergeben worden; die "
+                              "Leistungen wurden nicht geprüft.");
+    }
+
+    void cutArgumentsAreErrors()
+    {
+        QFETCH(QString, basic);
+        QFETCH(QString, services);
+        QFETCH(QString, answer);
+        TestSupport::SumexFixture fixture;
+        TestSupport::TempProgramFolder folder;
+        const ValidatorRun run
+            = runValidator({basic, services, folder.path()}, fixture.environment(), 300);
+        QCOMPARE(QString::fromUtf8(run.out), answer);
+        QVERIFY(!run.ended);
+    }
+
     // Without the component: no answer at all, the window stays.
     void missingComponent()
     {

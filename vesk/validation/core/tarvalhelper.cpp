@@ -2,11 +2,13 @@
 
 #include "basetext.h"
 #include "cantons.h"
+#include "messagesink.h"
 #include "platformnames.h"
 #include "positionamount.h"
 #include "serviceposition.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -185,10 +187,15 @@ void TarValHelper::start()
 {
     if (QProcess *old = currentProcess().data()) {
         // Its client must not take the end of this process for the end of the new one.
+        auto *owner = qobject_cast<TarValHelper *>(old->parent());
         old->disconnect();
         old->kill();
         old->waitForFinished(3000);
         delete old;
+        // Its validation has ended all the same: a client waiting for that (and released by it)
+        // would otherwise wait for ever.
+        if (owner && owner != this)
+            emit owner->ended();
     }
     m_output.clear();
     m_errors.clear();
@@ -204,11 +211,22 @@ void TarValHelper::start()
     process->setArguments({m_basicData, m_serviceData, m_programFolder, m_language});
     connect(process, &QProcess::readyReadStandardOutput, this, &TarValHelper::receiveAnswer);
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &TarValHelper::receiveEnd);
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+            [this](int, QProcess::ExitStatus status) {
+                // A validator that broke down before it answered shows no result: without a
+                // word the user would wait for one.
+                if (status == QProcess::CrashExit && !m_answered)
+                    Messages::show(QStringLiteral("Der Sumex Validator ist abgebrochen, ohne ein "
+                                                  "Prüfergebnis zu liefern."),
+                                   8000, QStringLiteral("Sumex Validator"));
+                receiveEnd();
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, program](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         qDebug() << "Fehler: Process TarmedValidator von Sumex konnte nicht gestartet werden!";
+        Messages::show(QStringLiteral("Der Sumex Validator konnte nicht gestartet werden:<br>%1")
+                           .arg(QDir::toNativeSeparators(program).toHtmlEscaped()),
+                       8000, QStringLiteral("Sumex Validator"));
         receiveEnd();
     });
     process->start();

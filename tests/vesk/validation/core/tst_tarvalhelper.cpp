@@ -1,6 +1,7 @@
 // The validator client: the two argument texts, the parsing of both answer forms, and the start of
 // the real validator program, which checks the case with the Sumex stand-in.
 #include "basetext.h"
+#include "messagesink.h"
 #include "serviceposition.h"
 #include "sumexfixture.h"
 #include "tarvalhelper.h"
@@ -185,10 +186,12 @@ private slots:
         QCOMPARE(errors[1].quantity, 2.0);
     }
 
-    // A second validation ends the validator still open from the first.
+    // A second validation ends the validator still open from the first, and the first client
+    // hears of that end: the service window releases its clients on it.
     void secondStartEndsFirst()
     {
         auto *first = new Z5::TarValHelper(folder());
+        QSignalSpy firstEnded(first, &Z5::TarValHelper::ended);
         first->setBasicData(basicData());
         first->addService(service(QStringLiteral("99.0010"), QStringLiteral("1")));
         QSignalSpy firstAnswer(first, &Z5::TarValHelper::answerReceived);
@@ -204,6 +207,7 @@ private slots:
         QSignalSpy ended(&second, &Z5::TarValHelper::ended);
         second.start();
         QVERIFY(!firstProcess);
+        QCOMPARE(firstEnded.count(), 1);
         QVERIFY(ended.wait(10000));
         QVERIFY(second.hasAnswer());
         QVERIFY(second.getErrorList().isEmpty());
@@ -211,16 +215,46 @@ private slots:
         delete first;
     }
 
-    void missingProgram()
+    // A validator that cannot start, or that breaks down before it answers, shows nothing: the
+    // user is told instead of waiting for a result.
+    void noValidatorNoAnswer_data()
     {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("missing") << QByteArray() << "konnte nicht gestartet werden";
+        QTest::newRow("breaks down")
+            << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << "abgebrochen, ohne ein Prüfergebnis";
+    }
+
+    void noValidatorNoAnswer()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(QString, notice);
         QTemporaryDir empty;
-        Z5::TarValHelper helper(empty.path() + QLatin1Char('/'));
+        const QString folder = empty.path() + QLatin1Char('/');
+        if (!program.isEmpty()) {
+            QVERIFY(QDir(folder).mkpath(QStringLiteral("vesk_transfer")));
+            QFile script(TarVal::programPath(folder));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(program);
+            script.close();
+            QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner));
+        }
+        QList<Messages::Notice> notices;
+        const Messages::Sink previous
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n; });
+        Z5::TarValHelper helper(folder);
         helper.setBasicData(basicData());
         QSignalSpy ended(&helper, &Z5::TarValHelper::ended);
         helper.start();
         QVERIFY(ended.count() == 1 || ended.wait(10000));
+        Messages::setSink(previous);
         QVERIFY(!helper.hasAnswer());
         QVERIFY(!Z5::TarValHelper::runningProcess());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().text.contains(notice), qPrintable(notices.first().text));
+        QCOMPARE(notices.first().caption, QStringLiteral("Sumex Validator"));
     }
 };
 
