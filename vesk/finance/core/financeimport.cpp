@@ -24,17 +24,6 @@ namespace {
 using Bookkeeping::Row;
 using Bookkeeping::Rows;
 
-Bookkeeping::EsrField importEsrField(PIniFile &ini, const QString &key,
-                                     Bookkeeping::EsrField fallback)
-{
-    const QString v = ini.readEntry(key, QString());
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+)\\s*\\(\\s*(\\d+)\\s*\\)"));
-    const QRegularExpressionMatch m = form.match(v);
-    if (!m.hasMatch() || m.captured(1).toInt() < 1)
-        return fallback;
-    return {m.captured(1).toInt() - 1, m.captured(2).toInt()};
-}
-
 QString importStatementKey(const QString &identifier)
 {
     QString k = identifier.simplified();
@@ -123,15 +112,7 @@ ImportSettings importSettings(const QString &iniPath)
     PIniFile ini(iniPath);
     if (!ini.isLoaded())
         return s;
-    ini.setGroup(QStringLiteral("ESR-Dateien"));
-    s.esr.transactionType
-        = importEsrField(ini, QStringLiteral("Transaktionsart"), s.esr.transactionType);
-    s.esr.reference = importEsrField(ini, QStringLiteral("Referenznummer"), s.esr.reference);
-    s.esr.amount = importEsrField(ini, QStringLiteral("Betrag"), s.esr.amount);
-    s.esr.creditDate = importEsrField(ini, QStringLiteral("Gutschriftdatum"), s.esr.creditDate);
-    const QString code = ini.readEntry(QStringLiteral("Code-Gutschrift"), QString()).trimmed();
-    if (!code.isEmpty())
-        s.esr.creditCode = code;
+    s.esr = EsrLayout::fromIni(ini);
     ini.setGroup(QStringLiteral("Buchhaltung-Kategorien"));
     for (int i = 1;; ++i) {
         const QString v = ini.readEntry(QString::number(i), QString());
@@ -215,7 +196,7 @@ struct FolderImport
     std::unordered_set<Payment, PaymentHash> seenPayments;
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
-    QHash<qint64, QString> dateTexts;
+    QHash<QString, QString> dateTexts;
     QHash<int, QString> feeTexts;
 
     // The fee as "0.00", each made once: most payments have the same fee.
@@ -227,12 +208,13 @@ struct FolderImport
         return it.value();
     }
 
-    // dottedDate, each date made once: the payments of a file share a few dates.
-    QString dateText(const QDate &date)
+    // "yyyyMMdd" as "dd.MM.yyyy" ("" for ""), each date made once: the payments of a file share
+    // a few dates.
+    QString dateText(const QString &ymd)
     {
-        auto it = dateTexts.find(date.toJulianDay());
+        auto it = dateTexts.find(ymd);
         if (it == dateTexts.end())
-            it = dateTexts.insert(date.toJulianDay(), dottedDate(date));
+            it = dateTexts.insert(ymd, ymd.size() == 8 ? dateFromYmd(ymd) : QString());
         return it.value();
     }
 
@@ -319,8 +301,9 @@ struct FolderImport
         }
     }
 
-    // ESR payments above the "orange einzahlung" line of their file's first credit date; with
-    // labels and totals as the folder import shows them.
+    // ESR payments (v11 records or camt.054) above the "orange einzahlung" line of their file's
+    // first credit date; with labels and totals as the folder import shows them. Reversals, lines
+    // the reader did not understand and a total that does not match the records are named.
     void addEsrFolder(const QString &folder, const ImportSettings &settings, bool labelsAndTotals)
     {
         QStringList orange;
@@ -334,32 +317,44 @@ struct FolderImport
             if (!readOnce(path, &bytes))
                 continue;
             const QString name = QFileInfo(path).fileName();
-            const QVector<EsrRecord> records = esrRecordsOfBytes(bytes, settings.esr);
-            if (records.isEmpty())
+            const EsrFile file = parseEsrData(bytes, settings.esr, false);
+            if (!file.error.isEmpty()) {
+                report->notes.append(QStringLiteral("Die Datei %1 wurde nicht eingelesen: %2")
+                                         .arg(name, file.error));
                 continue;
-            const QString fileDate = dottedDate(records.first().creditDate);
-            const int anchor = orange.indexOf(fileDate);
+            }
+            for (const QString &line : file.notUnderstood)
+                report->notes.append(QStringLiteral("%1, %2").arg(name, line));
+            const QString mismatch = file.totalMismatch();
+            if (!mismatch.isEmpty())
+                report->notes.append(QStringLiteral("%1: %2").arg(name, mismatch));
             Rows esr;
+            QString fileDate;
             qint64 sum = 0;
-            int twice = 0;
-            for (const EsrRecord &rec : records) {
+            int twice = 0, reversals = 0;
+            for (const EsrRecord &rec : file.records) {
+                if (rec.kind == EsrRecord::Reversal) {
+                    ++reversals;
+                    continue;
+                }
+                if (fileDate.isEmpty())
+                    fileDate = dateText(rec.date);
                 // The same payment: reference, amount and credit day.
-                if (!seenPayments
-                         .insert({rec.reference, rec.amountRappen, rec.creditDate.toJulianDay()})
+                if (!seenPayments.insert({rec.reference, rec.rappen, rec.date.toLongLong()})
                          .second) {
                     ++twice;
                     continue;
                 }
+                // The invoice number: the 7 characters ending 2 before the reference's end.
                 QStringView digits
                     = QStringView(rec.reference).mid(qMax(0, rec.reference.size() - 9), 7);
                 while (digits.startsWith(QLatin1Char('0')))
                     digits = digits.mid(1);
-                const QString label
-                    = labelsAndTotals && !settings.categories.isEmpty()
-                          ? categoryLabel(settings.categories, digits.toString().toLongLong(),
-                                          ymdFromDate(dateText(rec.creditDate)))
-                          : QString();
-                sum += rec.amountRappen;
+                const QString label = labelsAndTotals && !settings.categories.isEmpty()
+                                          ? categoryLabel(settings.categories,
+                                                          digits.toString().toLongLong(), rec.date)
+                                          : QString();
+                sum += rec.rappen;
                 const QString processed = dateText(rec.processingDate);
                 QString text;
                 text.reserve(label.size() + int(digits.size()) + processed.size() + 33);
@@ -369,17 +364,28 @@ struct FolderImport
                 text += QLatin1String(" (EZ Verarbeitung: ");
                 text += processed;
                 text += QLatin1Char(')');
-                esr.append({dateText(rec.creditDate), text,
-                            importRappenText(rec.amountRappen, false, " +"), QString(), QString(),
-                            QString(), rec.reference, QString(), QString(), QStringLiteral("ESR"),
-                            feeText(rec.feeRappen), dateText(rec.paymentDate), name});
+                esr.append({dateText(rec.date), text, importRappenText(rec.rappen, false, " +"),
+                            QString(), QString(), QString(), rec.reference, QString(), QString(),
+                            QStringLiteral("ESR"),
+                            rec.feeRappen < 0 ? QString() : feeText(int(rec.feeRappen)),
+                            dateText(rec.paymentDate), name});
             }
+            if (reversals > 0)
+                report->notes.append(
+                    QStringLiteral(
+                        "Die Datei %1 enthält %2 Storno-Buchungen; sie sind nicht in der "
+                        "Liste und müssen von Hand gebucht werden.")
+                        .arg(name)
+                        .arg(reversals));
             if (twice > 0)
                 report->notes.append(
                     QStringLiteral(
                         "%1 Zahlungen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
                         .arg(twice)
                         .arg(name));
+            if (esr.isEmpty())
+                continue;
+            const int anchor = orange.indexOf(fileDate);
             if (labelsAndTotals && esr.size() > 1)
                 esr.append({fileDate, QStringLiteral("Total (von %1 Einzahlungen)").arg(esr.size()),
                             importRappenText(sum) + QStringLiteral(" +"), QString(), QString(),
@@ -391,7 +397,7 @@ struct FolderImport
                 else
                     rows.keepUnmatched(row);
             }
-            if (anchor < 0 && !esr.isEmpty())
+            if (anchor < 0)
                 unmatched.append(name + QStringLiteral(": ") + fileDate);
         }
     }

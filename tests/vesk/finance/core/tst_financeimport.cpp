@@ -156,6 +156,53 @@ private slots:
                  qPrintable(notes));
     }
 
+    // The bank's camt.054 twin of the v11 sample gives the same rows; both in one folder are
+    // the same payments, listed once.
+    void esrRecordsAndCamtTwin()
+    {
+        auto esrRows = [](const QStringList &files, QStringList *notes) {
+            QTemporaryDir dir;
+            writeImportFolder(dir.path());
+            QDir().mkpath(dir.filePath("esr"));
+            for (const QString &f : files)
+                QFile::copy(TestSupport::sharedDir() + "/samples/esr/" + f,
+                            dir.filePath("esr/" + f));
+            Bookkeeping::ImportReport report;
+            Bookkeeping::Rows esr;
+            for (Bookkeeping::Row r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+                if (r.at(Bookkeeping::Bemerkung).startsWith("ESR")) {
+                    r[Bookkeeping::Dateiname].clear();
+                    esr.append(r);
+                }
+            }
+            *notes = report.notes;
+            return esr;
+        };
+        QStringList notes;
+        const Bookkeeping::Rows v11 = esrRows({"Testfile1_0.v11"}, &notes);
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join('\n')));
+        const Bookkeeping::Rows camt = esrRows({"Testfile1_1.xml"}, &notes);
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join('\n')));
+        QCOMPARE(v11.size(), 20);
+        QCOMPARE(v11.last().at(Bookkeeping::BetragAvis), QString("4656.20 +"));
+        QCOMPARE(
+            v11.first(),
+            (Bookkeeping::Row{"09.10.2017", "Rechnung Nr. 8502158 (EZ Verarbeitung: 09.10.2017)",
+                              "219.00 +", "", "", "", "970599013600000001850215856", "", "", "ESR",
+                              "0.00", "06.10.2017", ""}));
+        // The bank lists the payments of the twin in another order.
+        auto sorted = [](Bookkeeping::Rows rows) {
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        QCOMPARE(sorted(camt), sorted(v11));
+
+        const Bookkeeping::Rows both = esrRows({"Testfile1_0.v11", "Testfile1_1.xml"}, &notes);
+        QCOMPARE(both, v11);
+        QVERIFY2(notes.join('\n').contains("19 Zahlungen der Datei Testfile1_1.xml waren schon"),
+                 qPrintable(notes.join('\n')));
+    }
+
     void unmatchedRowsAreKept()
     {
         QTemporaryDir dir;
