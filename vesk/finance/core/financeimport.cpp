@@ -17,7 +17,7 @@
 #include <array>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -173,7 +173,8 @@ struct FolderImport
     ImportRows rows;
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
-    // A payment: reference, amount, credit day (the same payment in two files is one).
+    // A payment: reference, amount, credit day (the same payment in two files is one; within one
+    // file it is a payer who paid twice).
     struct Payment
     {
         QString reference;
@@ -193,7 +194,8 @@ struct FolderImport
             return std::hash<std::u16string_view>()(ref) ^ size_t(p.rappen * 1000003 + p.day);
         }
     };
-    std::unordered_set<Payment, PaymentHash> seenPayments;
+    using PaymentCounts = std::unordered_map<Payment, int, PaymentHash>;
+    PaymentCounts seenPayments; // the most often a payment stood in one of the files read
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<QString, QString> dateTexts;
@@ -332,6 +334,7 @@ struct FolderImport
             QString fileDate;
             qint64 sum = 0;
             int twice = 0, reversals = 0;
+            PaymentCounts inFile;
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
                     ++reversals;
@@ -339,9 +342,12 @@ struct FolderImport
                 }
                 if (fileDate.isEmpty())
                     fileDate = dateText(rec.date);
-                // The same payment: reference, amount and credit day.
-                if (!seenPayments.insert({rec.reference, rec.rappen, rec.date.toLongLong()})
-                         .second) {
+                // The same payment: reference, amount and credit day. Its n-th time in this file
+                // was read before when an earlier file held it at least n times.
+                const Payment key{rec.reference, rec.rappen, rec.date.toLongLong()};
+                const int n = ++inFile[key];
+                const auto seen = seenPayments.find(key);
+                if (seen != seenPayments.end() && n <= seen->second) {
                     ++twice;
                     continue;
                 }
@@ -369,6 +375,10 @@ struct FolderImport
                             QStringLiteral("ESR"),
                             rec.feeRappen < 0 ? QString() : feeText(int(rec.feeRappen)),
                             dateText(rec.paymentDate), name});
+            }
+            for (const auto &counted : inFile) {
+                int &most = seenPayments[counted.first];
+                most = qMax(most, counted.second);
             }
             if (reversals > 0)
                 report->notes.append(

@@ -203,6 +203,29 @@ private slots:
                  qPrintable(notes.join('\n')));
     }
 
+    // A payer who pays the same slip twice on one day: two records of one file, both booked;
+    // a second file with the same payments adds none of them.
+    void doublePaymentInOneFile()
+    {
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        const QByteArray record = "00201006218297059901360000000185021585600000219000000  0000"
+                                  "17100617100917100999999999500000000000000";
+        const QByteArray total
+            = "999010062182" + QByteArray(27, '9') + "000000043800" + "000000000002" + "171009";
+        importWrite(dir.filePath("esr/a.v11"), record + "\r\n" + record + "\r\n" + total + "\r\n");
+        importWrite(dir.filePath("esr/b.v11"), record + "\n" + record + "\n");
+        Bookkeeping::ImportReport report;
+        QStringList amounts;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung).startsWith("ESR"))
+                amounts.append(r.at(Bookkeeping::BetragAvis));
+        }
+        QCOMPARE(amounts, (QStringList{"219.00 +", "219.00 +", "438.00 +"}));
+        QCOMPARE(report.notes, QStringList{"2 Zahlungen der Datei b.v11 waren schon eingelesen und "
+                                           "wurden ausgelassen."});
+    }
+
     void unmatchedRowsAreKept()
     {
         QTemporaryDir dir;
