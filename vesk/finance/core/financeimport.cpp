@@ -6,6 +6,7 @@
 #include "pdfadvice.h"
 #include "pinifile.h"
 #include "postfinancexml.h"
+#include "textimport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -160,9 +161,8 @@ QList<Settlement> settlementsOfText(const QString &text)
 
 QString receiptName(const QStringList &head)
 {
-    const QString date = head.value(1);
-    return head.value(0).toLower() + date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2)
-           + QLatin1Char('_') + head.value(2) + QStringLiteral(".pdf");
+    return head.value(0).toLower() + ymdFromDate(head.value(1)) + QLatin1Char('_') + head.value(2)
+           + QStringLiteral(".pdf");
 }
 
 namespace {
@@ -526,7 +526,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         QByteArray bytes;
         if (!run.readOnce(path, &bytes))
             continue;
-        for (const Settlement &s : settlementsOfText(QString::fromLocal8Bit(bytes))) {
+        for (const Settlement &s : settlementsOfText(TextImport::decode(bytes).text)) {
             const QString payer = s.head.value(0).toLower();
             const QString total = s.head.value(2);
             QString bare = total.simplified();

@@ -67,7 +67,8 @@ struct Settlement
 };
 QList<Settlement> settlementsOfText(const QString &text);
 
-// The receipt name of a settlement: payer in lower case, yyyyMMdd, "_", total, ".pdf".
+// The receipt name of a settlement: payer in lower case, yyyyMMdd (of d.M.yyyy), "_", total,
+// ".pdf".
 QString receiptName(const QStringList &head);
 
 } // namespace Bookkeeping
