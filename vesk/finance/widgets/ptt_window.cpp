@@ -14,6 +14,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "savefile.h"
+#include "textimport.h"
 #include "waitcursor.h"
 #include "xmlfileview.h"
 
@@ -205,13 +206,21 @@ void PTT_Window::setRows(const Bookkeeping::Rows &rows)
 bool PTT_Window::loadListFile(const QString &fileName)
 {
     WaitCursor wait;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    // Written by this window in the local encoding, or by another program in its own.
+    TextImport::Decoded decoded;
     Bookkeeping::Rows rows;
-    if (!Bookkeeping::parseListFile(QString::fromLocal8Bit(file.readAll()), m_list->numDataCols(),
-                                    &rows))
+    QString problem;
+    if (!TextImport::readFile(fileName, &decoded))
+        problem = QStringLiteral(" Die Datei konnte nicht gelesen werden: <br>");
+    else if (!Bookkeeping::parseListFile(decoded.text, m_list->numDataCols(), &rows))
+        problem = QStringLiteral(" Die Datei enthält keine Liste (keine Zeile nach den "
+                                 "Spaltentiteln): <br>");
+    if (!problem.isEmpty()) {
+        wait.set(false);
+        MessageWindow::notice(problem + fileName.toHtmlEscaped() + QLatin1Char(' '), 8000,
+                              QStringLiteral("Fehler"));
         return false;
+    }
     setRows(rows);
     m_list->clearChangedLines();
     m_listFile = fileName;

@@ -102,6 +102,48 @@ private slots:
         QCOMPARE(w.list()->numRows(), 2);
     }
 
+    // List files written by other programs: the same row whatever the encoding and line ends.
+    void listFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text
+            = QString("Datum\tText\tBetrag Avis\tGutschrift\tLastschrift\tSaldo\t"
+                      "Identifier\tKonto Soll\tKonto Haben\n"
+                      "05.01.2024\tZahlung M\u00fcller\t\t12.50\t\t\t\t1020\t3200\n");
+        QString crlf = text;
+        crlf.replace("\n", "\r\n");
+        QTest::newRow("UTF-8, LF at the end") << text.toUtf8();
+        QTest::newRow("Latin-1, CR LF") << crlf.toLatin1();
+        QTest::newRow("UTF-8 with mark, CR LF") << "\xef\xbb\xbf" + crlf.toUtf8();
+        QByteArray utf16("\xff\xfe");
+        for (const QChar c : crlf)
+            utf16 += char(c.unicode() & 0xff) + QByteArray(1, char(c.unicode() >> 8));
+        QTest::newRow("UTF-16 with mark, CR LF") << utf16;
+    }
+    void listFileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(m_folder->write("finance/fremd.txt", bytes));
+        PTT_Window w;
+        QVERIFY(w.loadListFile(m_folder->file("finance/fremd.txt")));
+        QCOMPARE(w.listRows(), (Bookkeeping::Rows{{"05.01.2024", "Zahlung M\u00fcller", "", "12.50",
+                                                   "", "", "", "1020", "3200", "", "", "", ""}}));
+    }
+
+    void failedLoadIsReported()
+    {
+        PTT_Window w;
+        w.setRows(windowRows());
+        MessageWindow::Recorder shown;
+        QVERIFY(!w.loadListFile(m_folder->file("finance/fehlt.txt")));
+        QVERIFY(m_folder->write("finance/leer.txt", "Datum\tText"));
+        QVERIFY(!w.loadListFile(m_folder->file("finance/leer.txt")));
+        QCOMPARE(shown.texts().size(), 2);
+        QVERIFY(shown.texts().at(0).contains("konnte nicht gelesen werden"));
+        QVERIFY(shown.texts().at(1).contains("keine Liste"));
+        QCOMPARE(w.listRows(), windowRows());
+    }
+
     void failedSaveIsReported()
     {
         QVERIFY(m_folder->write("finance/blocker", "a file where a folder should be"));
