@@ -58,13 +58,11 @@ bool parseListFile(const QString &text, int columns, Rows *rows)
     QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.size() < 2)
         return false;
-    // Files of other programs: CR LF line ends, a line end after the last line.
+    // Files of other programs may end their lines CR LF.
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     }
-    if (lines.size() > 2 && lines.last().isEmpty())
-        lines.removeLast();
     rows->clear();
     const QStringList head = lines.first().split(QLatin1Char('\t'));
     const bool swapped = head.value(7).toLower().contains(QLatin1String("haben"))

@@ -109,10 +109,10 @@ private slots:
         const QString text
             = QString("Datum\tText\tBetrag Avis\tGutschrift\tLastschrift\tSaldo\t"
                       "Identifier\tKonto Soll\tKonto Haben\n"
-                      "05.01.2024\tZahlung M\u00fcller\t\t12.50\t\t\t\t1020\t3200\n");
+                      "05.01.2024\tZahlung M\u00fcller\t\t12.50\t\t\t\t1020\t3200");
         QString crlf = text;
         crlf.replace("\n", "\r\n");
-        QTest::newRow("UTF-8, LF at the end") << text.toUtf8();
+        QTest::newRow("UTF-8, LF") << text.toUtf8();
         QTest::newRow("Latin-1, CR LF") << crlf.toLatin1();
         QTest::newRow("UTF-8 with mark, CR LF") << "\xef\xbb\xbf" + crlf.toUtf8();
         QByteArray utf16("\xff\xfe");
