@@ -423,6 +423,14 @@ struct FolderImport
         return v;
     }
 
+    // A statement or advice that could not be read to its end (cut short, no text).
+    void noteCut(const QString &path)
+    {
+        report->notes.append(QStringLiteral("Die Datei %1 ist unvollständig oder nicht lesbar; sie "
+                                            "wurde nicht eingelesen.")
+                                 .arg(QFileInfo(path).fileName()));
+    }
+
     void noteUnmatched()
     {
         if (!unmatched.isEmpty())
@@ -457,8 +465,13 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         QByteArray bytes;
         if (!run.readOnce(path, &bytes))
             continue;
-        for (const Row &row : htmlStatementRows(QString::fromUtf8(bytes), HtmlLayout::DateLink,
-                                                QFileInfo(path).fileName()))
+        const QString page = TextImport::decode(bytes).text;
+        if (!htmlStatementComplete(page)) {
+            run.noteCut(path);
+            continue;
+        }
+        for (const Row &row :
+             htmlStatementRows(page, HtmlLayout::DateLink, QFileInfo(path).fileName()))
             rows.appendStatement(row);
     }
 
@@ -469,8 +482,10 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
             continue;
         const QString name = QFileInfo(path).fileName();
         const QString text = pdfText ? pdfText(path) : QString();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
+            run.noteCut(path);
             continue;
+        }
         const PdfAdvice advice = pdfAdviceFromText(text, name);
         Rows a;
         double sum = 0;
@@ -635,11 +650,15 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
              listFiles(financeDir + QStringLiteral("/html"), QStringLiteral(".htm"))) {
             Rows r;
             QByteArray bytes;
-            if (run.readOnce(path, &bytes)) {
-                for (const Row &row :
-                     htmlStatementRows(QString::fromLocal8Bit(bytes), HtmlLayout::SeparateLink))
-                    run.rows.appendStatement(row);
+            if (!run.readOnce(path, &bytes))
+                continue;
+            const QString page = TextImport::decode(bytes).text;
+            if (!htmlStatementComplete(page)) {
+                run.noteCut(path);
+                continue;
             }
+            for (const Row &row : htmlStatementRows(page, HtmlLayout::SeparateLink))
+                run.rows.appendStatement(row);
         }
     }
     run.buildKeys();

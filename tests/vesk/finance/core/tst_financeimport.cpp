@@ -226,6 +226,33 @@ private slots:
                                            "wurden ausgelassen."});
     }
 
+    // Files cut short in the import folder are named, none is passed over in silence; an HTML
+    // statement in Latin-1 keeps its umlauts.
+    void cutFilesAreNamed()
+    {
+        QTemporaryDir dir;
+        const QByteArray row = "<tr><td>0</td><td><a>03.10.2017</a></td><td>\xdc"
+                               "berweisung</td>"
+                               "<td class=\"r\">40.00</td><td class=\"r\">&nbsp;</td><td>-</td>"
+                               "<td>-</td></tr>\n";
+        importWrite(dir.filePath("konaus/ganz.htm"), "<html><tbody>\n" + row + "</tbody></html>");
+        importWrite(dir.filePath("konaus/kurz.htm"), "<html><tbody>\n" + row.left(60));
+        importWrite(dir.filePath("avis/kurz.pdf"), "%PDF-1.4\n1 0 obj");
+        importWrite(dir.filePath("avis/kurz.xml"), "<AVIS><SG6><D_5004>9.00</D_5004>");
+        importWrite(dir.filePath("esr/kurz.xml"), "<Document xmlns=\"camt.054\"><Ntry><Amt>1");
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(
+            dir.path(), {}, [](const QString &) { return QString(); }, &report);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().at(Bookkeeping::Text), QString("\u00dcberweisung"));
+        const QString notes = report.notes.join('\n');
+        for (const char *name : {"kurz.htm", "kurz.pdf", "avis/kurz.xml", "esr/kurz.xml"}) {
+            const QString file = QString(name).section('/', -1);
+            QVERIFY2(notes.contains("Die Datei " + file), qPrintable(name + ("\n" + notes)));
+        }
+        QCOMPARE(report.notes.size(), 4);
+    }
+
     void unmatchedRowsAreKept()
     {
         QTemporaryDir dir;

@@ -106,10 +106,9 @@ private slots:
     void listFileEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const QString text
-            = QString("Datum\tText\tBetrag Avis\tGutschrift\tLastschrift\tSaldo\t"
-                      "Identifier\tKonto Soll\tKonto Haben\n"
-                      "05.01.2024\tZahlung M\u00fcller\t\t12.50\t\t\t\t1020\t3200");
+        const QString text = QString("Datum\tText\tBetrag Avis\tGutschrift\tLastschrift\tSaldo\t"
+                                     "Identifier\tKonto Soll\tKonto Haben\n"
+                                     "05.01.2024\tZahlung M\u00fcller\t\t12.50\t\t\t\t1020\t3200");
         QString crlf = text;
         crlf.replace("\n", "\r\n");
         QTest::newRow("UTF-8, LF") << text.toUtf8();
