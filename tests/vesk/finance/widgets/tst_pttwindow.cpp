@@ -143,6 +143,52 @@ private slots:
         QCOMPARE(w.listRows(), windowRows());
     }
 
+    // Two windows on one list file: the second save does not silently drop the first one's work.
+    void twoWindowsOnOneListFile()
+    {
+        const QString file = m_folder->file("finance/liste.txt");
+        {
+            PTT_Window w;
+            w.setRows(windowRows());
+            QVERIFY(w.save(file));
+        }
+        PTT_Window first, second;
+        QVERIFY(first.loadListFile(file));
+        QVERIFY(second.loadListFile(file));
+        QStringList questions;
+        int answer = 1;
+        ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            questions.append(box.text);
+            return answer;
+        });
+        first.list()->setCellText(1, Bookkeeping::KontoSoll, "1000");
+        QVERIFY(first.save(file));
+        QVERIFY(questions.isEmpty());
+        second.list()->setCellText(1, Bookkeeping::KontoHaben, "3200");
+        QVERIFY(!second.save(file)); // "Nein": the first window's work stays
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().contains("inzwischen geändert"));
+        QVERIFY(readAll(file).contains("99.00\t\t\t\t1000\t\tAuszug"));
+        answer = -1; // Escape: the same
+        QVERIFY(!second.save(file));
+        answer = 0; // "Ja": overwritten on purpose, and from then on the window's own file
+        QVERIFY(second.save(file));
+        QVERIFY(readAll(file).contains("99.00\t\t\t\t\t3200\tAuszug"));
+        QVERIFY(second.save(file));
+        QCOMPARE(questions.size(), 3);
+
+        // A new window's "Speichern" goes to the default file, which another window wrote.
+        answer = 1;
+        QVERIFY(
+            second.save(second.listFileName().replace("liste.txt", "temp_kontoauszug_000.txt")));
+        PTT_Window third;
+        third.setRows({});
+        third.save();
+        QCOMPARE(questions.size(), 4);
+        QCOMPARE(third.windowTitle(), QString());
+        ListBoxes::setAsker({});
+    }
+
     void failedSaveIsReported()
     {
         QVERIFY(m_folder->write("finance/blocker", "a file where a folder should be"));
