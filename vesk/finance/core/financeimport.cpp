@@ -194,8 +194,16 @@ struct FolderImport
             return std::hash<std::u16string_view>()(ref) ^ size_t(p.rappen * 1000003 + p.day);
         }
     };
-    using PaymentCounts = std::unordered_map<Payment, int, PaymentHash>;
-    PaymentCounts seenPayments; // the most often a payment stood in one of the files read
+    // How often a payment stood in the files read: the most in one earlier file, and in the file
+    // being read (file: its number, the count belongs to it).
+    struct PaymentCount
+    {
+        int most = 0;
+        int file = -1;
+        int inFile = 0;
+    };
+    std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
+    int esrFiles = 0;
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<QString, QString> dateTexts;
@@ -334,7 +342,7 @@ struct FolderImport
             QString fileDate;
             qint64 sum = 0;
             int twice = 0, reversals = 0;
-            PaymentCounts inFile;
+            const int fileNumber = esrFiles++;
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
                     ++reversals;
@@ -344,10 +352,14 @@ struct FolderImport
                     fileDate = dateText(rec.date);
                 // The same payment: reference, amount and credit day. Its n-th time in this file
                 // was read before when an earlier file held it at least n times.
-                const Payment key{rec.reference, rec.rappen, rec.date.toLongLong()};
-                const int n = ++inFile[key];
-                const auto seen = seenPayments.find(key);
-                if (seen != seenPayments.end() && n <= seen->second) {
+                PaymentCount &count
+                    = seenPayments[Payment{rec.reference, rec.rappen, rec.date.toLongLong()}];
+                if (count.file != fileNumber) {
+                    count.most = qMax(count.most, count.inFile);
+                    count.file = fileNumber;
+                    count.inFile = 0;
+                }
+                if (++count.inFile <= count.most) {
                     ++twice;
                     continue;
                 }
@@ -375,10 +387,6 @@ struct FolderImport
                             QStringLiteral("ESR"),
                             rec.feeRappen < 0 ? QString() : feeText(int(rec.feeRappen)),
                             dateText(rec.paymentDate), name});
-            }
-            for (const auto &counted : inFile) {
-                int &most = seenPayments[counted.first];
-                most = qMax(most, counted.second);
             }
             if (reversals > 0)
                 report->notes.append(

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <utility>
+
 namespace {
 
 const char kEsrFileMarker[] = "SearchBillNumber";
@@ -157,7 +159,9 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
             file->notUnderstood << where() + QStringLiteral("Gutschriftdatum ist unlesbar.");
             continue;
         }
-        file->records << r;
+        // Moved into the list: a copy of all its texts costs more than reading the line.
+        file->records.append(EsrRecord());
+        std::swap(file->records.last(), r);
     }
     if (totalCountKnown)
         file->totalCount = statedCount;
