@@ -204,6 +204,7 @@ struct FolderImport
     };
     std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
     int esrFiles = 0;
+    QSet<QString> seenStatements; // lines of XML statement files read before
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<QString, QString> dateTexts;
@@ -279,6 +280,37 @@ struct FolderImport
         }
         *out = r.rows;
         return true;
+    }
+
+    // The lines of an XML statement file; a line that an earlier file held (the same month
+    // downloaded twice) is left out and counted in the report. Lines are the same when identifier,
+    // date, amounts and text are.
+    void appendXmlStatements(const Rows &statements, const QString &path)
+    {
+        QSet<QString> inFile;
+        int twice = 0;
+        for (const Row &row : statements) {
+            const QString key
+                = row.value(Identifier).simplified().isEmpty()
+                      ? QString()
+                      : QStringList{row.value(Identifier), row.value(Datum), row.value(Gutschrift),
+                                    row.value(Lastschrift), row.value(Text)}
+                            .join(QChar(0x1f));
+            if (!key.isEmpty() && seenStatements.contains(key)) {
+                ++twice;
+                continue;
+            }
+            if (!key.isEmpty())
+                inFile.insert(key);
+            rows.appendStatement(row);
+        }
+        seenStatements.unite(inFile);
+        if (twice > 0)
+            report->notes.append(
+                QStringLiteral(
+                    "%1 Zeilen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
+                    .arg(twice)
+                    .arg(QFileInfo(path).fileName()));
     }
 
     void buildKeys()
@@ -463,8 +495,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         Rows statements;
         if (!run.readXml(path, PostFinanceKind::Statement, QFileInfo(path).fileName(), &statements))
             continue;
-        for (const Row &row : statements)
-            rows.appendStatement(row);
+        run.appendXmlStatements(statements, path);
     }
     run.buildKeys();
 
@@ -648,10 +679,8 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
         for (const QString &path :
              listFiles(financeDir + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
             Rows r;
-            if (run.readXml(path, PostFinanceKind::Statement, QString(), &r)) {
-                for (const Row &row : r)
-                    run.rows.appendStatement(row);
-            }
+            if (run.readXml(path, PostFinanceKind::Statement, QString(), &r))
+                run.appendXmlStatements(r, path);
         }
     } else {
         for (const QString &path :

@@ -253,6 +253,32 @@ private slots:
         QCOMPARE(report.notes.size(), 4);
     }
 
+    // The same month downloaded twice (another header, so not the same bytes): its lines are
+    // listed once, and a line of its own in the second file is kept.
+    void statementDownloadedTwice()
+    {
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        importWrite(
+            dir.filePath("konaus/2017-10_zweiter_download.xml"),
+            "<?xml version=\"1.0\"?>\n<KONAUS xmlns:PF=\"urn:pf\">\n"
+                + importGroup("4656.20", "20171009", "GUTSCHRIFT ORANGE EINZAHLUNG", true, "PF.1")
+                + importGroup("300.00", "20171002", "Transaktion Sammelauftrag", false, "SA.77.1")
+                + importGroup("12.00", "20171031", "Kontof\xc3\xbchrung", false, "PF.9")
+                + "</KONAUS>");
+        Bookkeeping::ImportReport report;
+        QStringList statements;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung) == "Auszug")
+                statements.append(r.at(Bookkeeping::Datum) + ' ' + r.at(Bookkeeping::Identifier));
+        }
+        QCOMPARE(statements, (QStringList{"02.10.2017 SA.77.1", "03.10.2017 ", "05.10.2017 PF.3",
+                                          "09.10.2017 PF.1", "31.10.2017 PF.9"}));
+        QVERIFY2(report.notes.join('\n').contains(
+                     "2 Zeilen der Datei 2017-10_zweiter_download.xml waren schon eingelesen"),
+                 qPrintable(report.notes.join('\n')));
+    }
+
     void unmatchedRowsAreKept()
     {
         QTemporaryDir dir;
