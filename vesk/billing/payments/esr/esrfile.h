@@ -42,6 +42,14 @@ struct EsrRecord
     // of the transaction in a camt file (AcctSvcrRef, else the entry and transaction number).
     QString position;
     QString bankReference; // v11: columns 50-59; camt: AcctSvcrRef
+    // The payer's day and the bank's processing day, "yyyyMMdd", "" where the file does not say:
+    // v11 the fields of the credit date's length 12 and 6 characters in front of it; camt the
+    // transaction's AccptncDtTm and the entry's BookgDt.
+    QString paymentDate;
+    QString processingDate;
+    // The bank's fee for the record, -1 where the file does not say: v11 the digits of columns
+    // 98-100 in Rappen; camt the transaction's charges (TtlChrgsAndTaxAmt).
+    qint64 feeRappen = -1;
 };
 
 struct EsrFile
@@ -76,8 +84,10 @@ struct EsrFile
 // Reads a file; a file that cannot be opened gives error set and no records.
 EsrFile readEsrFile(const QString &path, const EsrLayout &layout = EsrLayout());
 // Reads the bytes of a file: camt.054 when the text contains "camt.054" (any case), otherwise
-// ESR records.
-EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout());
+// ESR records. withDigest false leaves digest empty, for readers that do not keep it (hashing
+// costs more than reading the records).
+EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout(),
+                     bool withDigest = true);
 
 namespace EsrAmounts {
 // Rappen as a text with two decimals: 12345 gives "123.45", -5 gives "-0.05".
