@@ -10,6 +10,7 @@
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -76,11 +77,49 @@ QString esrFileShortDate(QStringView text)
     };
     if (!QDate::isValid(2000 + two(0), two(2), two(4)))
         return QString();
-    return QStringLiteral("20") + text.toString();
+    QString ymd(8, Qt::Uninitialized);
+    QChar *out = ymd.data();
+    out[0] = QLatin1Char('2');
+    out[1] = QLatin1Char('0');
+    std::copy(text.begin(), text.end(), out + 2);
+    return ymd;
+}
+
+// The text of a field that most records of a file have alike (participant, dates): made once
+// and shared while the field stays the same from one record to the next.
+class EsrFileSharedField
+{
+public:
+    explicit EsrFileSharedField(QString (*make)(QStringView)) : make(make) {}
+
+    QString of(QStringView field)
+    {
+        if (!known || field != raw) {
+            raw = field;
+            text = make(field);
+            known = true;
+        }
+        return text;
+    }
+
+private:
+    QString (*make)(QStringView);
+    QStringView raw;
+    QString text;
+    bool known = false;
+};
+
+QString esrFileParticipant(QStringView digits)
+{
+    return digits.toString();
 }
 
 void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
 {
+    EsrFileSharedField creditDates(esrFileShortDate), paymentDates(esrFileShortDate),
+        processingDates(esrFileShortDate), participants(esrFileParticipant);
+    // About one record per 100 characters, the length of a record line.
+    file->records.reserve(text.size() / 100 + 1);
     bool totalCountKnown = false;
     int statedCount = 0;
     int from = 0;
@@ -127,28 +166,21 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
                                              .arg(line.left(3).toString());
             continue;
         }
-        // Participant and dates are the same in most records of a file: their texts are shared
-        // with the record before.
-        const EsrRecord *before = file->records.isEmpty() ? nullptr : &file->records.constLast();
-        auto shared = [before](const QString &text, QString EsrRecord::*field) {
-            return before && before->*field == text ? before->*field : text;
-        };
         r.reference = line.mid(layout.referenceColumn - 1, layout.referenceLength).toString();
         const QStringView amount = line.mid(layout.amountColumn - 1, layout.amountLength);
-        r.date = shared(
-            esrFileShortDate(line.mid(layout.creditDateColumn - 1, layout.creditDateLength)),
-            &EsrRecord::date);
+        r.date = creditDates.of(line.mid(layout.creditDateColumn - 1, layout.creditDateLength));
         const QStringView participant = line.mid(3, 9);
         if (esrFileAllDigits(participant) && participant.size() == 9)
-            r.participant = shared(participant.toString(), &EsrRecord::participant);
-        r.bankReference = line.mid(49, 10).trimmed().toString();
-        r.position = QString::number(i + 1);
+            r.participant = participants.of(participant);
+        r.lineOrEntry = i + 1;
+        const QStringView bank = line.mid(49, 10);
+        r.bankReferenceSource = text;
+        r.bankReferenceFrom = int(bank.data() - text.constData());
+        r.bankReferenceLength = int(bank.size());
         if (layout.creditDateColumn > 12) {
             const int at = layout.creditDateColumn - 1;
-            r.paymentDate = shared(esrFileShortDate(line.mid(at - 12, layout.creditDateLength)),
-                                   &EsrRecord::paymentDate);
-            r.processingDate = shared(esrFileShortDate(line.mid(at - 6, layout.creditDateLength)),
-                                      &EsrRecord::processingDate);
+            r.paymentDate = paymentDates.of(line.mid(at - 12, layout.creditDateLength));
+            r.processingDate = processingDates.of(line.mid(at - 6, layout.creditDateLength));
         }
         const QStringView fee = line.mid(97, 3);
         if (fee.size() == 3 && esrFileAllDigits(fee))
@@ -179,9 +211,7 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
             file->notUnderstood << where() + QStringLiteral("Gutschriftdatum ist unlesbar.");
             continue;
         }
-        // Moved into the list: a copy of all its texts costs more than reading the line.
-        file->records.append(EsrRecord());
-        std::swap(file->records.last(), r);
+        file->records.append(std::move(r));
     }
     if (totalCountKnown)
         file->totalCount = statedCount;
@@ -312,8 +342,9 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         r.date = date;
         r.participant
             = esrFileAllDigits(e.entryRef) && e.entryRef.size() == 9 ? e.entryRef : QString();
-        r.bankReference = tx.bankReference;
-        r.position = QStringLiteral("%1.%2").arg(entryNumber).arg(t + 1);
+        r.bankReferenceSource = tx.bankReference;
+        r.lineOrEntry = entryNumber;
+        r.transaction = t + 1;
         r.paymentDate = QDate::fromString(tx.accepted.left(10), Qt::ISODate)
                             .toString(QStringLiteral("yyyyMMdd"));
         r.processingDate = QDate::fromString(e.booked.left(10), Qt::ISODate)
@@ -324,7 +355,7 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
             if (chargesOk && charges >= 0)
                 r.feeRappen = charges;
         }
-        file->records << r;
+        file->records.append(std::move(r));
     }
 }
 
@@ -469,6 +500,23 @@ EsrLayout EsrLayout::fromIni(PIniFile &ini)
     l.reversalCode = ini.readEntry(QStringLiteral("Code-Storno"), l.reversalCode);
     l.correctionCode = ini.readEntry(QStringLiteral("Code-Korrektur"), l.correctionCode);
     return l;
+}
+
+QString EsrRecord::position() const
+{
+    if (transaction > 0)
+        return QString::number(lineOrEntry) + QLatin1Char('.') + QString::number(transaction);
+    return QString::number(lineOrEntry);
+}
+
+QString EsrRecord::bankReference() const
+{
+    if (bankReferenceLength < 0)
+        return bankReferenceSource;
+    return QStringView(bankReferenceSource)
+        .mid(bankReferenceFrom, bankReferenceLength)
+        .trimmed()
+        .toString();
 }
 
 QString EsrFile::totalMismatch() const
