@@ -11,6 +11,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -34,10 +37,21 @@ bool esrFileAllDigits(QStringView text)
 bool esrFileCheckDigitOk(const QString &reference)
 {
     static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+    // The carry after two more digits for each carry and pair of digits: a reference costs 13
+    // look-ups, each waiting for the one before.
+    static const auto next = [] {
+        std::array<std::array<quint8, 100>, 10> n{};
+        for (int carry = 0; carry < 10; ++carry) {
+            for (int pair = 0; pair < 100; ++pair)
+                n[carry][pair] = quint8(table[(table[(carry + pair / 10) % 10] + pair % 10) % 10]);
+        }
+        return n;
+    }();
+    const QChar *digits = reference.constData();
     int carry = 0;
-    for (int i = 0; i < 26; ++i)
-        carry = table[(carry + reference.at(i).unicode() - '0') % 10];
-    return reference.at(26).unicode() - '0' == (10 - carry) % 10;
+    for (int i = 0; i < 26; i += 2)
+        carry = next[carry][(digits[i].unicode() - '0') * 10 + digits[i + 1].unicode() - '0'];
+    return digits[26].unicode() - '0' == (10 - carry) % 10;
 }
 
 // The value of a text of digits (checked with esrFileAllDigits before).
@@ -584,10 +598,13 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout, bool withD
         file.searchBillNumber = true;
         bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
     }
-    // "camt.054" in any case: each ".054" is found by the fast search, its front compared.
+    // "camt.054" in any case: found by its ".", which a record file does not have, and the front
+    // of each ".054" compared.
     bool camt = false;
-    for (int at = bytes.indexOf(".054", 4); at >= 0 && !camt; at = bytes.indexOf(".054", at + 1))
-        camt = bytes.mid(at - 4, 4).toLower() == "camt";
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    for (size_t at = all.find(".054", 4); at != std::string_view::npos && !camt;
+         at = all.find(".054", at + 1))
+        camt = qstrnicmp(all.data() + at - 4, "camt", 4) == 0;
     if (camt) {
         // The marker has no meaning in a camt file.
         file.searchBillNumber = false;
@@ -595,7 +612,12 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout, bool withD
         readCamtFile(bytes, &file);
     } else {
         file.format = EsrFile::RecordFile;
-        readRecordFile(QString::fromLatin1(bytes), layout, &file);
+        // Latin-1 up to a zero byte, if any, as fromLatin1(QByteArray) reads it; memchr finds
+        // that byte faster than its loop.
+        const void *zero = std::memchr(bytes.constData(), 0, size_t(bytes.size()));
+        const int length
+            = zero ? int(static_cast<const char *>(zero) - bytes.constData()) : bytes.size();
+        readRecordFile(QString::fromLatin1(bytes.constData(), length), layout, &file);
     }
     return file;
 }
