@@ -219,15 +219,45 @@ struct FolderImport
         return it.value();
     }
 
+    // "yyyyMMdd" as the number yyyyMMdd (0 for no date), counted from the last date asked for
+    // when it is the same text: the records of an ESR file share one text per date.
+    qint64 dayNumber(const QString &ymd)
+    {
+        if (ymd.isNull() || ymd.constData() != lastDay.constData()
+            || ymd.size() != lastDay.size()) {
+            lastDay = ymd;
+            lastDayNumber = ymd.toLongLong();
+        }
+        return lastDayNumber;
+    }
+    QString lastDay;
+    qint64 lastDayNumber = 0;
+
     // "yyyyMMdd" as "dd.MM.yyyy" ("" for ""), each date made once: the payments of a file share
-    // a few dates.
+    // a few dates. The ESR reader gives the records of a file one shared text per date, so the
+    // dates asked for last are recognised by their text's address before the table is searched.
     QString dateText(const QString &ymd)
     {
+        for (const RecentDate &r : recentDates) {
+            if (!r.ymd.isNull() && r.ymd.constData() == ymd.constData()
+                && r.ymd.size() == ymd.size())
+                return r.text;
+        }
         auto it = dateTexts.find(ymd);
         if (it == dateTexts.end())
             it = dateTexts.insert(ymd, ymd.size() == 8 ? dateFromYmd(ymd) : QString());
+        if (!ymd.isNull()) {
+            recentDates[nextRecentDate] = {ymd, it.value()};
+            nextRecentDate = (nextRecentDate + 1) % int(recentDates.size());
+        }
         return it.value();
     }
+    struct RecentDate
+    {
+        QString ymd, text;
+    };
+    std::array<RecentDate, 3> recentDates;
+    int nextRecentDate = 0;
 
     // A file met a second time (the same download in two places) is read once.
     bool isDuplicate(const QString &path)
@@ -348,12 +378,13 @@ struct FolderImport
     // the reader did not understand and a total that does not match the records are named.
     void addEsrFolder(const QString &folder, const ImportSettings &settings, bool labelsAndTotals)
     {
-        QStringList orange;
-        for (int i = 0; i < rows.size(); ++i)
-            orange.append(rows.statement(i).at(Text).contains(QLatin1String("orange einzahlung"),
-                                                              Qt::CaseInsensitive)
-                              ? rows.statement(i).at(Datum)
-                              : QStringLiteral("xxxxxxxx"));
+        // The first "orange einzahlung" line of each date.
+        QHash<QString, int> orange;
+        for (int i = rows.size() - 1; i >= 0; --i) {
+            if (rows.statement(i).at(Text).contains(QLatin1String("orange einzahlung"),
+                                                    Qt::CaseInsensitive))
+                orange.insert(rows.statement(i).at(Datum), i);
+        }
         for (const QString &path : listFiles(folder, QString())) {
             QByteArray bytes;
             if (!readOnce(path, &bytes))
@@ -385,7 +416,7 @@ struct FolderImport
                 // The same payment: reference, amount and credit day. Its n-th time in this file
                 // was read before when an earlier file held it at least n times.
                 PaymentCount &count
-                    = seenPayments[Payment{rec.reference, rec.rappen, rec.date.toLongLong()}];
+                    = seenPayments[Payment{rec.reference, rec.rappen, dayNumber(rec.date)}];
                 if (count.file != fileNumber) {
                     count.most = qMax(count.most, count.inFile);
                     count.file = fileNumber;
@@ -414,11 +445,21 @@ struct FolderImport
                 text += QLatin1String(" (EZ Verarbeitung: ");
                 text += processed;
                 text += QLatin1Char(')');
-                esr.append({dateText(rec.date), text, importRappenText(rec.rappen, false, " +"),
-                            QString(), QString(), QString(), rec.reference, QString(), QString(),
-                            QStringLiteral("ESR"),
-                            rec.feeRappen < 0 ? QString() : feeText(int(rec.feeRappen)),
-                            dateText(rec.paymentDate), name});
+                // The cells are moved in: a list of them in braces would copy each once more.
+                Row row;
+                row.reserve(ColumnCount);
+                for (int c = 0; c < ColumnCount; ++c)
+                    row.append(QString());
+                row[Datum] = dateText(rec.date);
+                row[Text] = std::move(text);
+                row[BetragAvis] = importRappenText(rec.rappen, false, " +");
+                row[Identifier] = rec.reference;
+                row[Bemerkung] = QStringLiteral("ESR");
+                if (rec.feeRappen >= 0)
+                    row[Gebuehr] = feeText(int(rec.feeRappen));
+                row[EinzBearb] = dateText(rec.paymentDate);
+                row[Dateiname] = name;
+                esr.append(row);
             }
             if (reversals > 0)
                 report->notes.append(
@@ -435,7 +476,7 @@ struct FolderImport
                         .arg(name));
             if (esr.isEmpty())
                 continue;
-            const int anchor = orange.indexOf(fileDate);
+            const int anchor = orange.value(fileDate, -1);
             if (labelsAndTotals && esr.size() > 1)
                 esr.append({fileDate, QStringLiteral("Total (von %1 Einzahlungen)").arg(esr.size()),
                             importRappenText(sum) + QStringLiteral(" +"), QString(), QString(),

@@ -230,6 +230,43 @@ private slots:
                               "wurden ausgelassen."}));
     }
 
+    // One slip paid on other days is other payments, in one file and in the next; each row keeps
+    // its own credit and payment day while the days change from record to record.
+    void paymentsOnOtherDays()
+    {
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        const QByteArray x = "970599013600000001850215856", y = "970599013600000006950211027";
+        auto record = [](const QByteArray &ref, const QByteArray &paid,
+                         const QByteArray &credited) -> QByteArray {
+            return "002010062182" + ref + "0000021900" + "0000  0000" + paid + credited + credited
+                   + QByteArray(23, '0') + "\r\n";
+        };
+        auto total = [](int count) -> QByteArray {
+            return "999010062182" + QByteArray(27, '9')
+                   + QByteArray::number(count * 21900).rightJustified(12, '0')
+                   + QByteArray::number(count).rightJustified(12, '0') + "171011\r\n";
+        };
+        importWrite(dir.filePath("esr/a.v11"), record(x, "171006", "171009")
+                                                   + record(y, "171007", "171010")
+                                                   + record(x, "171008", "171010") + total(3));
+        importWrite(dir.filePath("esr/b.v11"),
+                    record(x, "171006", "171009") + record(x, "171009", "171011") + total(2));
+        Bookkeeping::ImportReport report;
+        QStringList esr;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung) == "ESR")
+                esr << r.at(Bookkeeping::Datum) + ' ' + r.at(Bookkeeping::EinzBearb) + ' '
+                           + r.at(Bookkeeping::Identifier).right(4) + ' '
+                           + r.at(Bookkeeping::Dateiname);
+        }
+        QCOMPARE(esr, (QStringList{
+                          "09.10.2017 06.10.2017 5856 a.v11", "10.10.2017 07.10.2017 1027 a.v11",
+                          "10.10.2017 08.10.2017 5856 a.v11", "11.10.2017 09.10.2017 5856 b.v11"}));
+        QCOMPARE(report.notes, QStringList{"1 Zahlungen der Datei b.v11 waren schon eingelesen und "
+                                           "wurden ausgelassen."});
+    }
+
     // Files cut short in the import folder are named, none is passed over in silence; an HTML
     // statement in Latin-1 keeps its umlauts.
     void cutFilesAreNamed()
