@@ -4,6 +4,7 @@
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTextStream>
 
@@ -58,6 +59,13 @@ bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error
             continue;
         b.nr = i + 1;
         b.datum = ymdFromDate(row.at(Datum));
+        if (b.datum.size() != 8
+            || !QDate::fromString(b.datum, QStringLiteral("yyyyMMdd")).isValid()) {
+            *error = QStringLiteral("Zeile %1: Das Datum \"%2\" ist kein Datum.")
+                         .arg(i + 1)
+                         .arg(row.at(Datum));
+            return false;
+        }
         b.text = row.at(Text).trimmed().left(239);
         QString credit = withoutBlanks(row.at(Gutschrift));
         QString debit = withoutBlanks(row.at(Lastschrift));

@@ -6,6 +6,7 @@
 #include "pdfadvice.h"
 #include "pinifile.h"
 #include "postfinancexml.h"
+#include "textimport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,23 +18,12 @@
 #include <array>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
 using Bookkeeping::Row;
 using Bookkeeping::Rows;
-
-Bookkeeping::EsrField importEsrField(PIniFile &ini, const QString &key,
-                                     Bookkeeping::EsrField fallback)
-{
-    const QString v = ini.readEntry(key, QString());
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+)\\s*\\(\\s*(\\d+)\\s*\\)"));
-    const QRegularExpressionMatch m = form.match(v);
-    if (!m.hasMatch() || m.captured(1).toInt() < 1)
-        return fallback;
-    return {m.captured(1).toInt() - 1, m.captured(2).toInt()};
-}
 
 QString importStatementKey(const QString &identifier)
 {
@@ -123,15 +113,7 @@ ImportSettings importSettings(const QString &iniPath)
     PIniFile ini(iniPath);
     if (!ini.isLoaded())
         return s;
-    ini.setGroup(QStringLiteral("ESR-Dateien"));
-    s.esr.transactionType
-        = importEsrField(ini, QStringLiteral("Transaktionsart"), s.esr.transactionType);
-    s.esr.reference = importEsrField(ini, QStringLiteral("Referenznummer"), s.esr.reference);
-    s.esr.amount = importEsrField(ini, QStringLiteral("Betrag"), s.esr.amount);
-    s.esr.creditDate = importEsrField(ini, QStringLiteral("Gutschriftdatum"), s.esr.creditDate);
-    const QString code = ini.readEntry(QStringLiteral("Code-Gutschrift"), QString()).trimmed();
-    if (!code.isEmpty())
-        s.esr.creditCode = code;
+    s.esr = EsrLayout::fromIni(ini);
     ini.setGroup(QStringLiteral("Buchhaltung-Kategorien"));
     for (int i = 1;; ++i) {
         const QString v = ini.readEntry(QString::number(i), QString());
@@ -179,9 +161,8 @@ QList<Settlement> settlementsOfText(const QString &text)
 
 QString receiptName(const QStringList &head)
 {
-    const QString date = head.value(1);
-    return head.value(0).toLower() + date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2)
-           + QLatin1Char('_') + head.value(2) + QStringLiteral(".pdf");
+    return head.value(0).toLower() + ymdFromDate(head.value(1)) + QLatin1Char('_') + head.value(2)
+           + QStringLiteral(".pdf");
 }
 
 namespace {
@@ -192,7 +173,8 @@ struct FolderImport
     ImportRows rows;
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
-    // A payment: reference, amount, credit day (the same payment in two files is one).
+    // A payment: reference, amount, credit day (the same payment in two files is one; within one
+    // file it is a payer who paid twice).
     struct Payment
     {
         QString reference;
@@ -212,10 +194,20 @@ struct FolderImport
             return std::hash<std::u16string_view>()(ref) ^ size_t(p.rappen * 1000003 + p.day);
         }
     };
-    std::unordered_set<Payment, PaymentHash> seenPayments;
+    // How often a payment stood in the files read: the most in one earlier file, and in the file
+    // being read (file: its number, the count belongs to it).
+    struct PaymentCount
+    {
+        int most = 0;
+        int file = -1;
+        int inFile = 0;
+    };
+    std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
+    int esrFiles = 0;
+    QSet<QString> seenStatements; // lines of XML statement files read before
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
-    QHash<qint64, QString> dateTexts;
+    QHash<QString, QString> dateTexts;
     QHash<int, QString> feeTexts;
 
     // The fee as "0.00", each made once: most payments have the same fee.
@@ -227,14 +219,45 @@ struct FolderImport
         return it.value();
     }
 
-    // dottedDate, each date made once: the payments of a file share a few dates.
-    QString dateText(const QDate &date)
+    // "yyyyMMdd" as the number yyyyMMdd (0 for no date), counted from the last date asked for
+    // when it is the same text: the records of an ESR file share one text per date.
+    qint64 dayNumber(const QString &ymd)
     {
-        auto it = dateTexts.find(date.toJulianDay());
+        if (ymd.isNull() || ymd.constData() != lastDay.constData()
+            || ymd.size() != lastDay.size()) {
+            lastDay = ymd;
+            lastDayNumber = ymd.toLongLong();
+        }
+        return lastDayNumber;
+    }
+    QString lastDay;
+    qint64 lastDayNumber = 0;
+
+    // "yyyyMMdd" as "dd.MM.yyyy" ("" for ""), each date made once: the payments of a file share
+    // a few dates. The ESR reader gives the records of a file one shared text per date, so the
+    // dates asked for last are recognised by their text's address before the table is searched.
+    QString dateText(const QString &ymd)
+    {
+        for (const RecentDate &r : recentDates) {
+            if (!r.ymd.isNull() && r.ymd.constData() == ymd.constData()
+                && r.ymd.size() == ymd.size())
+                return r.text;
+        }
+        auto it = dateTexts.find(ymd);
         if (it == dateTexts.end())
-            it = dateTexts.insert(date.toJulianDay(), dottedDate(date));
+            it = dateTexts.insert(ymd, ymd.size() == 8 ? dateFromYmd(ymd) : QString());
+        if (!ymd.isNull()) {
+            recentDates[nextRecentDate] = {ymd, it.value()};
+            nextRecentDate = (nextRecentDate + 1) % int(recentDates.size());
+        }
         return it.value();
     }
+    struct RecentDate
+    {
+        QString ymd, text;
+    };
+    std::array<RecentDate, 3> recentDates;
+    int nextRecentDate = 0;
 
     // A file met a second time (the same download in two places) is read once.
     bool isDuplicate(const QString &path)
@@ -289,6 +312,37 @@ struct FolderImport
         return true;
     }
 
+    // The lines of an XML statement file; a line that an earlier file held (the same month
+    // downloaded twice) is left out and counted in the report. Lines are the same when identifier,
+    // date, amounts and text are.
+    void appendXmlStatements(const Rows &statements, const QString &path)
+    {
+        QSet<QString> inFile;
+        int twice = 0;
+        for (const Row &row : statements) {
+            const QString key
+                = row.value(Identifier).simplified().isEmpty()
+                      ? QString()
+                      : QStringList{row.value(Identifier), row.value(Datum), row.value(Gutschrift),
+                                    row.value(Lastschrift), row.value(Text)}
+                            .join(QChar(0x1f));
+            if (!key.isEmpty() && seenStatements.contains(key)) {
+                ++twice;
+                continue;
+            }
+            if (!key.isEmpty())
+                inFile.insert(key);
+            rows.appendStatement(row);
+        }
+        seenStatements.unite(inFile);
+        if (twice > 0)
+            report->notes.append(
+                QStringLiteral(
+                    "%1 Zeilen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
+                    .arg(twice)
+                    .arg(QFileInfo(path).fileName()));
+    }
+
     void buildKeys()
     {
         for (int i = 0; i < rows.size(); ++i) {
@@ -319,47 +373,69 @@ struct FolderImport
         }
     }
 
-    // ESR payments above the "orange einzahlung" line of their file's first credit date; with
-    // labels and totals as the folder import shows them.
+    // ESR payments (v11 records or camt.054) above the "orange einzahlung" line of their file's
+    // first credit date; with labels and totals as the folder import shows them. Reversals, lines
+    // the reader did not understand and a total that does not match the records are named.
     void addEsrFolder(const QString &folder, const ImportSettings &settings, bool labelsAndTotals)
     {
-        QStringList orange;
-        for (int i = 0; i < rows.size(); ++i)
-            orange.append(rows.statement(i).at(Text).contains(QLatin1String("orange einzahlung"),
-                                                              Qt::CaseInsensitive)
-                              ? rows.statement(i).at(Datum)
-                              : QStringLiteral("xxxxxxxx"));
+        // The first "orange einzahlung" line of each date.
+        QHash<QString, int> orange;
+        for (int i = rows.size() - 1; i >= 0; --i) {
+            if (rows.statement(i).at(Text).contains(QLatin1String("orange einzahlung"),
+                                                    Qt::CaseInsensitive))
+                orange.insert(rows.statement(i).at(Datum), i);
+        }
         for (const QString &path : listFiles(folder, QString())) {
             QByteArray bytes;
             if (!readOnce(path, &bytes))
                 continue;
             const QString name = QFileInfo(path).fileName();
-            const QVector<EsrRecord> records = esrRecordsOfBytes(bytes, settings.esr);
-            if (records.isEmpty())
+            const EsrFile file = parseEsrData(bytes, settings.esr, false);
+            if (!file.error.isEmpty()) {
+                report->notes.append(QStringLiteral("Die Datei %1 wurde nicht eingelesen: %2")
+                                         .arg(name, file.error));
                 continue;
-            const QString fileDate = dottedDate(records.first().creditDate);
-            const int anchor = orange.indexOf(fileDate);
+            }
+            for (const QString &line : file.notUnderstood)
+                report->notes.append(QStringLiteral("%1, %2").arg(name, line));
+            const QString mismatch = file.totalMismatch();
+            if (!mismatch.isEmpty())
+                report->notes.append(QStringLiteral("%1: %2").arg(name, mismatch));
             Rows esr;
+            QString fileDate;
             qint64 sum = 0;
-            int twice = 0;
-            for (const EsrRecord &rec : records) {
-                // The same payment: reference, amount and credit day.
-                if (!seenPayments
-                         .insert({rec.reference, rec.amountRappen, rec.creditDate.toJulianDay()})
-                         .second) {
+            int twice = 0, reversals = 0;
+            const int fileNumber = esrFiles++;
+            for (const EsrRecord &rec : file.records) {
+                if (rec.kind == EsrRecord::Reversal) {
+                    ++reversals;
+                    continue;
+                }
+                if (fileDate.isEmpty())
+                    fileDate = dateText(rec.date);
+                // The same payment: reference, amount and credit day. Its n-th time in this file
+                // was read before when an earlier file held it at least n times.
+                PaymentCount &count
+                    = seenPayments[Payment{rec.reference, rec.rappen, dayNumber(rec.date)}];
+                if (count.file != fileNumber) {
+                    count.most = qMax(count.most, count.inFile);
+                    count.file = fileNumber;
+                    count.inFile = 0;
+                }
+                if (++count.inFile <= count.most) {
                     ++twice;
                     continue;
                 }
+                // The invoice number: the 7 characters ending 2 before the reference's end.
                 QStringView digits
                     = QStringView(rec.reference).mid(qMax(0, rec.reference.size() - 9), 7);
                 while (digits.startsWith(QLatin1Char('0')))
                     digits = digits.mid(1);
-                const QString label
-                    = labelsAndTotals && !settings.categories.isEmpty()
-                          ? categoryLabel(settings.categories, digits.toString().toLongLong(),
-                                          ymdFromDate(dateText(rec.creditDate)))
-                          : QString();
-                sum += rec.amountRappen;
+                const QString label = labelsAndTotals && !settings.categories.isEmpty()
+                                          ? categoryLabel(settings.categories,
+                                                          digits.toString().toLongLong(), rec.date)
+                                          : QString();
+                sum += rec.rappen;
                 const QString processed = dateText(rec.processingDate);
                 QString text;
                 text.reserve(label.size() + int(digits.size()) + processed.size() + 33);
@@ -369,17 +445,38 @@ struct FolderImport
                 text += QLatin1String(" (EZ Verarbeitung: ");
                 text += processed;
                 text += QLatin1Char(')');
-                esr.append({dateText(rec.creditDate), text,
-                            importRappenText(rec.amountRappen, false, " +"), QString(), QString(),
-                            QString(), rec.reference, QString(), QString(), QStringLiteral("ESR"),
-                            feeText(rec.feeRappen), dateText(rec.paymentDate), name});
+                // The cells are moved in: a list of them in braces would copy each once more.
+                Row row;
+                row.reserve(ColumnCount);
+                for (int c = 0; c < ColumnCount; ++c)
+                    row.append(QString());
+                row[Datum] = dateText(rec.date);
+                row[Text] = std::move(text);
+                row[BetragAvis] = importRappenText(rec.rappen, false, " +");
+                row[Identifier] = rec.reference;
+                row[Bemerkung] = QStringLiteral("ESR");
+                if (rec.feeRappen >= 0)
+                    row[Gebuehr] = feeText(int(rec.feeRappen));
+                row[EinzBearb] = dateText(rec.paymentDate);
+                row[Dateiname] = name;
+                esr.append(row);
             }
+            if (reversals > 0)
+                report->notes.append(
+                    QStringLiteral(
+                        "Die Datei %1 enthält %2 Storno-Buchungen; sie sind nicht in der "
+                        "Liste und müssen von Hand gebucht werden.")
+                        .arg(name)
+                        .arg(reversals));
             if (twice > 0)
                 report->notes.append(
                     QStringLiteral(
                         "%1 Zahlungen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
                         .arg(twice)
                         .arg(name));
+            if (esr.isEmpty())
+                continue;
+            const int anchor = orange.value(fileDate, -1);
             if (labelsAndTotals && esr.size() > 1)
                 esr.append({fileDate, QStringLiteral("Total (von %1 Einzahlungen)").arg(esr.size()),
                             importRappenText(sum) + QStringLiteral(" +"), QString(), QString(),
@@ -391,7 +488,7 @@ struct FolderImport
                 else
                     rows.keepUnmatched(row);
             }
-            if (anchor < 0 && !esr.isEmpty())
+            if (anchor < 0)
                 unmatched.append(name + QStringLiteral(": ") + fileDate);
         }
     }
@@ -405,6 +502,14 @@ struct FolderImport
                 QStringLiteral("Der Betrag \"%1\" in %2 ist keine Zahl und zählt im Total nicht.")
                     .arg(text, fileName));
         return v;
+    }
+
+    // A statement or advice that could not be read to its end (cut short, no text).
+    void noteCut(const QString &path)
+    {
+        report->notes.append(QStringLiteral("Die Datei %1 ist unvollständig oder nicht lesbar; sie "
+                                            "wurde nicht eingelesen.")
+                                 .arg(QFileInfo(path).fileName()));
     }
 
     void noteUnmatched()
@@ -431,8 +536,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         Rows statements;
         if (!run.readXml(path, PostFinanceKind::Statement, QFileInfo(path).fileName(), &statements))
             continue;
-        for (const Row &row : statements)
-            rows.appendStatement(row);
+        run.appendXmlStatements(statements, path);
     }
     run.buildKeys();
 
@@ -441,8 +545,13 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         QByteArray bytes;
         if (!run.readOnce(path, &bytes))
             continue;
-        for (const Row &row : htmlStatementRows(QString::fromUtf8(bytes), HtmlLayout::DateLink,
-                                                QFileInfo(path).fileName()))
+        const QString page = TextImport::decode(bytes).text;
+        if (!htmlStatementComplete(page)) {
+            run.noteCut(path);
+            continue;
+        }
+        for (const Row &row :
+             htmlStatementRows(page, HtmlLayout::DateLink, QFileInfo(path).fileName()))
             rows.appendStatement(row);
     }
 
@@ -453,8 +562,10 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
             continue;
         const QString name = QFileInfo(path).fileName();
         const QString text = pdfText ? pdfText(path) : QString();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
+            run.noteCut(path);
             continue;
+        }
         const PdfAdvice advice = pdfAdviceFromText(text, name);
         Rows a;
         double sum = 0;
@@ -510,7 +621,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         QByteArray bytes;
         if (!run.readOnce(path, &bytes))
             continue;
-        for (const Settlement &s : settlementsOfText(QString::fromLocal8Bit(bytes))) {
+        for (const Settlement &s : settlementsOfText(TextImport::decode(bytes).text)) {
             const QString payer = s.head.value(0).toLower();
             const QString total = s.head.value(2);
             QString bare = total.simplified();
@@ -609,21 +720,23 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
         for (const QString &path :
              listFiles(financeDir + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
             Rows r;
-            if (run.readXml(path, PostFinanceKind::Statement, QString(), &r)) {
-                for (const Row &row : r)
-                    run.rows.appendStatement(row);
-            }
+            if (run.readXml(path, PostFinanceKind::Statement, QString(), &r))
+                run.appendXmlStatements(r, path);
         }
     } else {
         for (const QString &path :
              listFiles(financeDir + QStringLiteral("/html"), QStringLiteral(".htm"))) {
             Rows r;
             QByteArray bytes;
-            if (run.readOnce(path, &bytes)) {
-                for (const Row &row :
-                     htmlStatementRows(QString::fromLocal8Bit(bytes), HtmlLayout::SeparateLink))
-                    run.rows.appendStatement(row);
+            if (!run.readOnce(path, &bytes))
+                continue;
+            const QString page = TextImport::decode(bytes).text;
+            if (!htmlStatementComplete(page)) {
+                run.noteCut(path);
+                continue;
             }
+            for (const Row &row : htmlStatementRows(page, HtmlLayout::SeparateLink))
+                run.rows.appendStatement(row);
         }
     }
     run.buildKeys();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bookkeepingrow.h"
-#include "esrrows.h"
+#include "esrfile.h"
 
 #include <functional>
 
@@ -21,7 +21,7 @@ struct CategoryRule
 
 struct ImportSettings
 {
-    EsrPositions esr;
+    EsrLayout esr; // field positions and codes of ESR record files
     // Tested in order, the first that applies gives the label; empty: no labels.
     QList<CategoryRule> categories;
 };
@@ -44,8 +44,9 @@ struct ImportReport
 using PdfTextFunction = std::function<QString(const QString &path)>;
 
 // The rows of an import folder with the sub-folders konaus (*.xml, *.htm statements), avis
-// (*.pdf, *.xml advices), esr (ESR payment files) and abrech (settlement files), sorted by date.
-// Detail rows that match no statement line are kept at their own date and named in the report.
+// (*.pdf, *.xml advices), esr (ESR payment files: v11 records or camt.054) and abrech (settlement
+// files), sorted by date. Detail rows that match no statement line are kept at their own date and
+// named in the report.
 Rows importFolder(const QString &dirName, const ImportSettings &settings,
                   const PdfTextFunction &pdfText, ImportReport *report);
 
@@ -66,7 +67,8 @@ struct Settlement
 };
 QList<Settlement> settlementsOfText(const QString &text);
 
-// The receipt name of a settlement: payer in lower case, yyyyMMdd, "_", total, ".pdf".
+// The receipt name of a settlement: payer in lower case, yyyyMMdd (of d.M.yyyy), "_", total,
+// ".pdf".
 QString receiptName(const QStringList &head);
 
 } // namespace Bookkeeping

@@ -1,6 +1,8 @@
 // Reading HTML account statements.
 #include "htmlstatement.h"
 
+#include "textimport.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -86,15 +88,19 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
     return rows;
 }
 
+bool htmlStatementComplete(const QString &page)
+{
+    const int open = page.indexOf(QLatin1String("<tbody>"));
+    return open >= 0 && page.indexOf(QLatin1String("</tbody>"), open + 7) >= 0;
+}
+
 bool readHtmlStatement(const QString &path, HtmlLayout layout, Rows *rows)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    const QString page
-        = layout == HtmlLayout::DateLink ? QString::fromUtf8(bytes) : QString::fromLocal8Bit(bytes);
-    *rows = htmlStatementRows(page, layout, QFileInfo(path).fileName());
+    *rows = htmlStatementRows(TextImport::decode(file.readAll()).text, layout,
+                              QFileInfo(path).fileName());
     return true;
 }
 

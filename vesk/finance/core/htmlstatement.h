@@ -16,8 +16,12 @@ enum class HtmlLayout {
 // gives no rows. fileName is written into "Dateiname" of the date-link layout.
 Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fileName = QString());
 
-// Reads the file (UTF-8 for the date-link layout, the local 8-bit encoding for the other) and
-// gives its rows; false when it cannot be opened.
+// Whether the page holds its table to the end ("<tbody>" ... "</tbody>"): a page cut short does
+// not.
+bool htmlStatementComplete(const QString &page);
+
+// Reads the file (its encoding found from its bytes: UTF-8, Windows-1252, UTF-16) and gives its
+// rows; false when it cannot be opened.
 bool readHtmlStatement(const QString &path, HtmlLayout layout, Rows *rows);
 
 } // namespace Bookkeeping

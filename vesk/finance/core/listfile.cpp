@@ -55,9 +55,14 @@ QString exportFileText(const Rows &rows, const QVector<bool> &hidden)
 
 bool parseListFile(const QString &text, int columns, Rows *rows)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.size() < 2)
         return false;
+    // Files of other programs may end their lines CR LF.
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
     rows->clear();
     const QStringList head = lines.first().split(QLatin1Char('\t'));
     const bool swapped = head.value(7).toLower().contains(QLatin1String("haben"))

@@ -19,8 +19,8 @@ QString exportFileText(const Rows &rows, const QVector<bool> &hidden);
 
 // The rows of a list file's text, each padded to `columns` cells. When the title line has "haben"
 // in field 7 and "soll" in field 8 (any case), the two account fields of every row are exchanged;
-// a row with an advice amount has its credit and debit cells emptied. False for a text without a
-// line feed (nothing to load).
+// a row with an advice amount has its credit and debit cells emptied. Lines may end CR LF. False
+// for a text without a line feed (nothing to load).
 bool parseListFile(const QString &text, int columns, Rows *rows);
 
 } // namespace Bookkeeping

@@ -2,7 +2,9 @@
 #include "receiptrenaming.h"
 
 #include "files.h"
+#include "textimport.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,7 +34,40 @@ bool receiptShowsTotal(const QString &text, const QString &total, bool *readable
     amount.remove(QLatin1Char('\''));
     QString comma = amount;
     comma.replace(QLatin1Char('.'), QLatin1Char(','));
-    return t.contains(amount) || t.contains(comma);
+    // The amount as a number of its own: "50.00" is not found in "250.00" nor in "50.005".
+    auto standsAlone = [&t](const QString &a) {
+        if (a.isEmpty())
+            return false;
+        for (int at = t.indexOf(a); at >= 0; at = t.indexOf(a, at + 1)) {
+            const QChar before = at > 0 ? t.at(at - 1) : QChar();
+            const int end = at + a.size();
+            const QChar after = end < t.size() ? t.at(end) : QChar();
+            const bool digitAfter = after.isDigit()
+                                    || ((after == QLatin1Char('.') || after == QLatin1Char(','))
+                                        && end + 1 < t.size() && t.at(end + 1).isDigit());
+            if (!before.isDigit() && before != QLatin1Char('.') && before != QLatin1Char(',')
+                && !digitAfter)
+                return true;
+        }
+        return false;
+    };
+    return standsAlone(amount) || standsAlone(comma);
+}
+
+// Why a settlement's receipt name cannot be given, "" when it can: the date must be a date and
+// the name must stay in the receipts' folder.
+QString receiptNameFault(const QStringList &head)
+{
+    const QString ymd = Bookkeeping::ymdFromDate(head.value(1));
+    if (!QDate::fromString(ymd, QStringLiteral("yyyyMMdd")).isValid())
+        return QStringLiteral("das Datum \"%1\" ist kein Datum").arg(head.value(1));
+    const QString name = Bookkeeping::receiptName(head);
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QChar()))
+        return QStringLiteral("der Name \"%1\" enthält ein Zeichen, das in Dateinamen nicht "
+                              "stehen darf")
+            .arg(head.value(0));
+    return QString();
 }
 
 } // namespace
@@ -73,7 +108,7 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
         if (!f.open(QIODevice::ReadOnly))
             continue;
         report += QStringLiteral("<hr>Datei: ") + file.toHtmlEscaped() + QStringLiteral("<br><br>");
-        for (const Settlement &s : settlementsOfText(QString::fromLocal8Bit(f.readAll()))) {
+        for (const Settlement &s : settlementsOfText(TextImport::decode(f.readAll()).text)) {
             if (outOfStep || next >= receipts.size())
                 break;
             if (s.head.size() < 3) {
@@ -83,6 +118,13 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
                 continue;
             }
             const QString oldPath = receipts.at(next++);
+            const QString fault = receiptNameFault(s.head);
+            if (!fault.isEmpty()) {
+                report += QStringLiteral("OldName: ") + oldPath.toHtmlEscaped()
+                          + QStringLiteral("<br>NICHT umbenannt: ") + fault.toHtmlEscaped()
+                          + QStringLiteral(".<br><br>");
+                continue;
+            }
             const QString newPath
                 = QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + receiptName(s.head);
             report += QStringLiteral("OldName: ") + oldPath.toHtmlEscaped()

@@ -14,6 +14,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "savefile.h"
+#include "textimport.h"
 #include "waitcursor.h"
 #include "xmlfileview.h"
 
@@ -21,6 +22,7 @@
 #include "financelists.h"
 #include "pinputlines.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDebug>
 #include <QDir>
@@ -202,19 +204,47 @@ void PTT_Window::setRows(const Bookkeeping::Rows &rows)
     refit();
 }
 
+namespace {
+
+// The hash by which the window tells whether its list file was changed by someone else.
+QByteArray pttListFileDigest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+QByteArray pttListFileDigestOf(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? pttListFileDigest(file.readAll()) : QByteArray();
+}
+
+} // namespace
+
 bool PTT_Window::loadListFile(const QString &fileName)
 {
     WaitCursor wait;
+    // Written by this window in the local encoding, or by another program in its own.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    const bool readable = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = readable ? file.readAll() : QByteArray();
     Bookkeeping::Rows rows;
-    if (!Bookkeeping::parseListFile(QString::fromLocal8Bit(file.readAll()), m_list->numDataCols(),
-                                    &rows))
+    QString problem;
+    if (!readable)
+        problem = QStringLiteral(" Die Datei konnte nicht gelesen werden: <br>");
+    else if (!Bookkeeping::parseListFile(TextImport::decode(bytes).text, m_list->numDataCols(),
+                                         &rows))
+        problem = QStringLiteral(" Die Datei enthält keine Liste (keine Zeile nach den "
+                                 "Spaltentiteln): <br>");
+    if (!problem.isEmpty()) {
+        wait.set(false);
+        MessageWindow::notice(problem + fileName.toHtmlEscaped() + QLatin1Char(' '), 8000,
+                              QStringLiteral("Fehler"));
         return false;
+    }
     setRows(rows);
     m_list->clearChangedLines();
     m_listFile = fileName;
+    m_listFileDigest = pttListFileDigest(bytes);
     setCaption(fileName);
     return true;
 }
@@ -238,9 +268,30 @@ void PTT_Window::open()
 bool PTT_Window::save(QString fileName)
 {
     WaitCursor wait;
-    const QString text = Bookkeeping::listFileText(Bookkeeping::columnTitles(), listRows());
+    // The window's own file (the default file while it has none) must be as it left it.
+    const bool ownFile
+        = fileName == m_listFile || (m_listFile.isEmpty() && fileName == listFileName());
+    if (ownFile && QFileInfo::exists(fileName)
+        && pttListFileDigestOf(fileName) != m_listFileDigest) {
+        wait.set(false);
+        ListBoxes::Box box = ListBoxes::question(
+            nullptr, QStringLiteral("Liste speichern"),
+            QStringLiteral("Die Datei %1 wurde inzwischen geändert (in einem anderen Fenster oder "
+                           "Programm). Soll sie mit dieser Liste überschrieben werden? Die "
+                           "Änderungen in der Datei gehen dann verloren.")
+                .arg(fileName),
+            {QStringLiteral("Ja"), QStringLiteral("Nein")});
+        box.icon = ListBoxes::Warning;
+        box.defaultButton = 1;
+        box.escapeButton = 1;
+        if (ListBoxes::ask(box) != 0)
+            return false;
+        wait.set(true);
+    }
+    const QByteArray bytes
+        = Bookkeeping::listFileText(Bookkeeping::columnTitles(), listRows()).toLocal8Bit();
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    if (!writeWholeFile(fileName, text.toLocal8Bit())) {
+    if (!writeWholeFile(fileName, bytes)) {
         wait.set(false);
         MessageWindow::notice(QStringLiteral(" Die Liste konnte nicht gespeichert werden: <br>")
                                   + fileName.toHtmlEscaped() + QLatin1Char(' '),
@@ -248,6 +299,7 @@ bool PTT_Window::save(QString fileName)
         return false;
     }
     m_listFile = fileName;
+    m_listFileDigest = pttListFileDigest(bytes);
     setCaption(fileName);
     return true;
 }

@@ -59,6 +59,9 @@ public slots:
     void saveTxt();
     bool saveTxt(QString fileName);
     void save();
+    // Writes the list file. When fileName is the window's list file and another window or program
+    // changed it since this window read or wrote it, the user is asked before it is overwritten
+    // ("Nein" and Escape: false, the file stays). A failed write shows a message and gives false.
     bool save(QString fileName);
     void saveAs();
     void datefilter();
@@ -97,6 +100,9 @@ private:
     QPointer<PListEdit> m_report; // deletes itself when the user closes it
     QStringList m_rowBuffer;
     QString m_listFile;
+    // The content of m_listFile as this window last read or wrote it (a hash): a save finds out
+    // whether another window or program wrote the file since.
+    QByteArray m_listFileDigest;
     PButton *m_avisButton = nullptr;
     PButton *m_kreditorButton = nullptr;
     PButton *m_abrechButton = nullptr;

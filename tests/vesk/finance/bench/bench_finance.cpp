@@ -1,7 +1,7 @@
 // Benchmark of the bookkeeping's folder import over a year's folder: 12 monthly statements of 40
 // bookings (about 21 of them "orange Einzahlung" credits) and 250 ESR payment files of 20 payments
-// each, 5,000 payments in all. Beside it the bare reading of the same files: QXmlStreamReader
-// through each statement, each ESR file read and split into lines. Prints
+// and their 999 total each, 5,000 payments in all. Beside it the bare reading of the same files:
+// QXmlStreamReader through each statement, each ESR file read and split into lines. Prints
 // "folder import / bare reading = R (goal: at most 3)".
 #include "financeimport.h"
 
@@ -37,14 +37,42 @@ void benchWrite(const QString &path, const QByteArray &content)
         f.write(content);
 }
 
+// The 26 digits with their check digit (modulo 10, recursive) as the bank prints them.
+QByteArray benchReference(const QByteArray &digits26)
+{
+    static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+    int carry = 0;
+    for (const char c : digits26)
+        carry = table[(carry + c - '0') % 10];
+    return digits26 + QByteArray::number((10 - carry) % 10);
+}
+
+qint64 benchRappen(int payment)
+{
+    return 1000 + payment * 37;
+}
+
 QByteArray benchEsrRecord(int file, int payment, const QDate &credit)
 {
     const QByteArray date = credit.toString(QStringLiteral("yyMMdd")).toLatin1();
-    QByteArray ref
-        = QByteArray::number(qint64(file) * 1000 + payment).rightJustified(25, '0') + "00";
+    const QByteArray ref = benchReference(
+        QByteArray::number(qint64(file) * 1000 + payment).rightJustified(25, '0') + "0");
     QByteArray r = "002010062182" + ref
-                   + QByteArray::number(1000 + payment * 37).rightJustified(10, '0') + "0000000000"
+                   + QByteArray::number(benchRappen(payment)).rightJustified(10, '0') + "0000000000"
                    + date + date + date + "000000000000000000000000000000000000000000000000000";
+    return r.leftJustified(128, ' ') + "\r\n";
+}
+
+// The 999 record closing a file: the sum and number of its credits.
+QByteArray benchEsrTotal(int payments, const QDate &credit)
+{
+    qint64 sum = 0;
+    for (int p = 0; p < payments; ++p)
+        sum += benchRappen(p);
+    QByteArray r = "999010062182" + QByteArray(27, '9')
+                   + QByteArray::number(sum).rightJustified(12, '0')
+                   + QByteArray::number(payments).rightJustified(12, '0')
+                   + credit.toString(QStringLiteral("yyMMdd")).toLatin1();
     return r.leftJustified(128, ' ') + "\r\n";
 }
 
@@ -82,6 +110,7 @@ void benchFolder(const QString &dir)
         QByteArray esr;
         for (int p = 0; p < 20; ++p)
             esr += benchEsrRecord(f, p, days.at(f));
+        esr += benchEsrTotal(20, days.at(f));
         benchWrite(QStringLiteral("%1/esr/esr%2.v11").arg(dir).arg(f, 3, 10, QLatin1Char('0')),
                    esr);
     }
@@ -121,14 +150,23 @@ int main(int argc, char **argv)
     benchFolder(dir);
 
     int rows = 0;
+    QStringList notes;
     const double import = benchBestMs(11, [&] {
         Bookkeeping::ImportReport report;
         rows = Bookkeeping::importFolder(dir, Bookkeeping::ImportSettings(), {}, &report).size();
+        notes = report.notes;
     });
     int tokens = 0;
     const double bare = benchBestMs(11, [&] { tokens = benchBare(dir); });
 
     QTextStream out(stdout);
+    // 480 statement lines, 5,000 payments and 250 file totals: a figure over fewer rows
+    // measures something else.
+    if (rows != 5730 || !notes.isEmpty()) {
+        out << "folder import gave " << rows << " rows instead of 5730:\n"
+            << notes.join(QLatin1Char('\n')) << "\n";
+        return 1;
+    }
     out << "folder import: " << rows << " rows in " << QString::number(import, 'f', 1)
         << " ms; bare reading: " << tokens << " tokens and lines in "
         << QString::number(bare, 'f', 1) << " ms\n";

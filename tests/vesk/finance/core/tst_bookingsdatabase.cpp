@@ -124,6 +124,13 @@ private slots:
         bad[3][Bookkeeping::BetragAvis] = QStringLiteral("12,5x +");
         QVERIFY(!Bookkeeping::bookingsFromRows(bad, &b, &error));
         QCOMPARE(error, QString("Zeile 4: Der Betrag \"12,5x\" ist keine Zahl."));
+        // A booking without a valid date would stand out of order in every account sheet.
+        for (const QString &date : QStringList{"31.02.2024", "", "2024-01-08"}) {
+            bad = sampleList();
+            bad[3][Bookkeeping::Datum] = date;
+            QVERIFY(!Bookkeeping::bookingsFromRows(bad, &b, &error));
+            QCOMPARE(error, QString("Zeile 4: Das Datum \"%1\" ist kein Datum.").arg(date));
+        }
     }
 
     void transferAndAccountSheets()

@@ -156,6 +156,170 @@ private slots:
                  qPrintable(notes));
     }
 
+    // The bank's camt.054 twin of the v11 sample gives the same rows; both in one folder are
+    // the same payments, listed once.
+    void esrRecordsAndCamtTwin()
+    {
+        auto esrRows = [](const QStringList &files, QStringList *notes) {
+            QTemporaryDir dir;
+            writeImportFolder(dir.path());
+            QDir().mkpath(dir.filePath("esr"));
+            for (const QString &f : files)
+                QFile::copy(TestSupport::sharedDir() + "/samples/esr/" + f,
+                            dir.filePath("esr/" + f));
+            Bookkeeping::ImportReport report;
+            Bookkeeping::Rows esr;
+            for (Bookkeeping::Row r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+                if (r.at(Bookkeeping::Bemerkung).startsWith("ESR")) {
+                    r[Bookkeeping::Dateiname].clear();
+                    esr.append(r);
+                }
+            }
+            *notes = report.notes;
+            return esr;
+        };
+        QStringList notes;
+        const Bookkeeping::Rows v11 = esrRows({"Testfile1_0.v11"}, &notes);
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join('\n')));
+        const Bookkeeping::Rows camt = esrRows({"Testfile1_1.xml"}, &notes);
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join('\n')));
+        QCOMPARE(v11.size(), 20);
+        QCOMPARE(v11.last().at(Bookkeeping::BetragAvis), QString("4656.20 +"));
+        QCOMPARE(
+            v11.first(),
+            (Bookkeeping::Row{"09.10.2017", "Rechnung Nr. 8502158 (EZ Verarbeitung: 09.10.2017)",
+                              "219.00 +", "", "", "", "970599013600000001850215856", "", "", "ESR",
+                              "0.00", "06.10.2017", ""}));
+        // The bank lists the payments of the twin in another order.
+        auto sorted = [](Bookkeeping::Rows rows) {
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        QCOMPARE(sorted(camt), sorted(v11));
+
+        const Bookkeeping::Rows both = esrRows({"Testfile1_0.v11", "Testfile1_1.xml"}, &notes);
+        QCOMPARE(both, v11);
+        QVERIFY2(notes.join('\n').contains("19 Zahlungen der Datei Testfile1_1.xml waren schon"),
+                 qPrintable(notes.join('\n')));
+    }
+
+    // A payer who pays the same slip twice on one day: two records of one file, both booked;
+    // a second file with the same payments adds none of them.
+    void doublePaymentInOneFile()
+    {
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        const QByteArray record = "00201006218297059901360000000185021585600000219000000  0000"
+                                  "17100617100917100999999999500000000000000";
+        const QByteArray total
+            = "999010062182" + QByteArray(27, '9') + "000000043800" + "000000000002" + "171009";
+        importWrite(dir.filePath("esr/a.v11"), record + "\r\n" + record + "\r\n" + total + "\r\n");
+        importWrite(dir.filePath("esr/b.v11"), record + "\n" + record + "\n");
+        Bookkeeping::ImportReport report;
+        QStringList amounts;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung).startsWith("ESR"))
+                amounts.append(r.at(Bookkeeping::BetragAvis));
+        }
+        QCOMPARE(amounts, (QStringList{"219.00 +", "219.00 +", "438.00 +"}));
+        // b.v11 lacks its 999 total: it is named as cut short, and still adds nothing twice.
+        QCOMPARE(report.notes,
+                 (QStringList{"b.v11: Die Datei hat keinen lesbaren Totalrecord (999), gelesen "
+                              "wurden CHF 438.00 (2 Zahlungen).",
+                              "2 Zahlungen der Datei b.v11 waren schon eingelesen und "
+                              "wurden ausgelassen."}));
+    }
+
+    // One slip paid on other days is other payments, in one file and in the next; each row keeps
+    // its own credit and payment day while the days change from record to record.
+    void paymentsOnOtherDays()
+    {
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        const QByteArray x = "970599013600000001850215856", y = "970599013600000006950211027";
+        auto record = [](const QByteArray &ref, const QByteArray &paid,
+                         const QByteArray &credited) -> QByteArray {
+            return "002010062182" + ref + "0000021900" + "0000  0000" + paid + credited + credited
+                   + QByteArray(23, '0') + "\r\n";
+        };
+        auto total = [](int count) -> QByteArray {
+            return "999010062182" + QByteArray(27, '9')
+                   + QByteArray::number(count * 21900).rightJustified(12, '0')
+                   + QByteArray::number(count).rightJustified(12, '0') + "171011\r\n";
+        };
+        importWrite(dir.filePath("esr/a.v11"), record(x, "171006", "171009")
+                                                   + record(y, "171007", "171010")
+                                                   + record(x, "171008", "171010") + total(3));
+        importWrite(dir.filePath("esr/b.v11"),
+                    record(x, "171006", "171009") + record(x, "171009", "171011") + total(2));
+        Bookkeeping::ImportReport report;
+        QStringList esr;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung) == "ESR")
+                esr << r.at(Bookkeeping::Datum) + ' ' + r.at(Bookkeeping::EinzBearb) + ' '
+                           + r.at(Bookkeeping::Identifier).right(4) + ' '
+                           + r.at(Bookkeeping::Dateiname);
+        }
+        QCOMPARE(esr, (QStringList{
+                          "09.10.2017 06.10.2017 5856 a.v11", "10.10.2017 07.10.2017 1027 a.v11",
+                          "10.10.2017 08.10.2017 5856 a.v11", "11.10.2017 09.10.2017 5856 b.v11"}));
+        QCOMPARE(report.notes, QStringList{"1 Zahlungen der Datei b.v11 waren schon eingelesen und "
+                                           "wurden ausgelassen."});
+    }
+
+    // Files cut short in the import folder are named, none is passed over in silence; an HTML
+    // statement in Latin-1 keeps its umlauts.
+    void cutFilesAreNamed()
+    {
+        QTemporaryDir dir;
+        const QByteArray row = "<tr><td>0</td><td><a>03.10.2017</a></td><td>\xdc"
+                               "berweisung</td>"
+                               "<td class=\"r\">40.00</td><td class=\"r\">&nbsp;</td><td>-</td>"
+                               "<td>-</td></tr>\n";
+        importWrite(dir.filePath("konaus/ganz.htm"), "<html><tbody>\n" + row + "</tbody></html>");
+        importWrite(dir.filePath("konaus/kurz.htm"), "<html><tbody>\n" + row.left(60));
+        importWrite(dir.filePath("avis/kurz.pdf"), "%PDF-1.4\n1 0 obj");
+        importWrite(dir.filePath("avis/kurz.xml"), "<AVIS><SG6><D_5004>9.00</D_5004>");
+        importWrite(dir.filePath("esr/kurz.xml"), "<Document xmlns=\"camt.054\"><Ntry><Amt>1");
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(
+            dir.path(), {}, [](const QString &) { return QString(); }, &report);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().at(Bookkeeping::Text), QString("\u00dcberweisung"));
+        const QString notes = report.notes.join('\n');
+        for (const char *name : {"kurz.htm", "kurz.pdf", "avis/kurz.xml", "esr/kurz.xml"}) {
+            const QString file = QString(name).section('/', -1);
+            QVERIFY2(notes.contains("Die Datei " + file), qPrintable(name + ("\n" + notes)));
+        }
+        QCOMPARE(report.notes.size(), 4);
+    }
+
+    // The same month downloaded twice (another header, so not the same bytes): its lines are
+    // listed once, and a line of its own in the second file is kept.
+    void statementDownloadedTwice()
+    {
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        importWrite(
+            dir.filePath("konaus/2017-10_zweiter_download.xml"),
+            "<?xml version=\"1.0\"?>\n<KONAUS xmlns:PF=\"urn:pf\">\n"
+                + importGroup("4656.20", "20171009", "GUTSCHRIFT ORANGE EINZAHLUNG", true, "PF.1")
+                + importGroup("300.00", "20171002", "Transaktion Sammelauftrag", false, "SA.77.1")
+                + importGroup("12.00", "20171031", "Kontof\xc3\xbchrung", false, "PF.9")
+                + "</KONAUS>");
+        Bookkeeping::ImportReport report;
+        QStringList statements;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung) == "Auszug")
+                statements.append(r.at(Bookkeeping::Datum) + ' ' + r.at(Bookkeeping::Identifier));
+        }
+        QCOMPARE(statements, (QStringList{"02.10.2017 SA.77.1", "03.10.2017 ", "05.10.2017 PF.3",
+                                          "09.10.2017 PF.1", "31.10.2017 PF.9"}));
+        QVERIFY2(report.notes.join('\n').contains(
+                     "2 Zeilen der Datei 2017-10_zweiter_download.xml waren schon eingelesen"),
+                 qPrintable(report.notes.join('\n')));
+    }
+
     void unmatchedRowsAreKept()
     {
         QTemporaryDir dir;

@@ -68,6 +68,54 @@ private slots:
         QVERIFY(report.contains("NICHT umbenannt: der Beleg zeigt den Betrag 250.00 nicht."));
     }
 
+    // One settlement, one scanned receipt: the name the receipt gets, or its old name when it
+    // must not be renamed.
+    void hostileSettlements_data()
+    {
+        QTest::addColumn<QByteArray>("settlement");
+        QTest::addColumn<QString>("receiptText");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("amount only inside a larger one")
+            << QByteArray("Kasse\t05.03.2013\t50.00\n1\t50.00\n") << "Total CHF 250.00"
+            << "s1.pdf";
+        QTest::newRow("amount with more decimals")
+            << QByteArray("Kasse\t05.03.2013\t50.00\n1\t50.00\n") << "Total CHF 50.005"
+            << "s1.pdf";
+        QTest::newRow("amount as written")
+            << QByteArray("Kasse\t05.03.2013\t50.00\n1\t50.00\n") << "Total CHF 50.00."
+            << "kasse20130305_50.00.pdf";
+        QTest::newRow("payer with a folder")
+            << QByteArray("../weg\t05.03.2013\t50.00\n1\t50.00\n") << "50.00"
+            << "s1.pdf";
+        QTest::newRow("payer in Latin-1, CR LF")
+            << QByteArray("M\xfcller\t05.03.2013\t50.00\r\n1\t50.00\r\n") << "50.00"
+            << "m\u00fcller20130305_50.00.pdf";
+        QTest::newRow("payer in UTF-8 with mark")
+            << QByteArray("\xef\xbb\xbfM\xc3\xbcller\t05.03.2013\t50.00\n1\t50.00\n") << "50.00"
+            << "m\u00fcller20130305_50.00.pdf";
+        QTest::newRow("date without leading zeros")
+            << QByteArray("Kasse\t5.3.2013\t50.00\n1\t50.00\n") << "50.00"
+            << "kasse20130305_50.00.pdf";
+        QTest::newRow("no date") << QByteArray("Kasse\tgestern\t50.00\n1\t50.00\n") << "50.00"
+                                 << "s1.pdf";
+    }
+    void hostileSettlements()
+    {
+        QFETCH(QByteArray, settlement);
+        QFETCH(QString, receiptText);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
+        receiptWrite(abrech + "/a.txt", settlement);
+        receiptWrite(belege + "/s1.pdf", "%PDF-1.4");
+        const QString report = Bookkeeping::renameReceipts(
+            abrech, belege, [&](const QString &) { return receiptText; });
+        QCOMPARE(receiptNames(belege), QStringList{name});
+        QCOMPARE(receiptNames(dir.path()), QStringList());
+        if (name == "s1.pdf")
+            QVERIFY2(report.contains("NICHT umbenannt"), qPrintable(report));
+    }
+
     void noFolderRenamesNothing()
     {
         QTemporaryDir dir;

@@ -102,6 +102,93 @@ private slots:
         QCOMPARE(w.list()->numRows(), 2);
     }
 
+    // List files written by other programs: the same row whatever the encoding and line ends.
+    void listFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QString("Datum\tText\tBetrag Avis\tGutschrift\tLastschrift\tSaldo\t"
+                                     "Identifier\tKonto Soll\tKonto Haben\n"
+                                     "05.01.2024\tZahlung M\u00fcller\t\t12.50\t\t\t\t1020\t3200");
+        QString crlf = text;
+        crlf.replace("\n", "\r\n");
+        QTest::newRow("UTF-8, LF") << text.toUtf8();
+        QTest::newRow("Latin-1, CR LF") << crlf.toLatin1();
+        QTest::newRow("UTF-8 with mark, CR LF") << "\xef\xbb\xbf" + crlf.toUtf8();
+        QByteArray utf16("\xff\xfe");
+        for (const QChar c : crlf)
+            utf16 += char(c.unicode() & 0xff) + QByteArray(1, char(c.unicode() >> 8));
+        QTest::newRow("UTF-16 with mark, CR LF") << utf16;
+    }
+    void listFileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(m_folder->write("finance/fremd.txt", bytes));
+        PTT_Window w;
+        QVERIFY(w.loadListFile(m_folder->file("finance/fremd.txt")));
+        QCOMPARE(w.listRows(), (Bookkeeping::Rows{{"05.01.2024", "Zahlung M\u00fcller", "", "12.50",
+                                                   "", "", "", "1020", "3200", "", "", "", ""}}));
+    }
+
+    void failedLoadIsReported()
+    {
+        PTT_Window w;
+        w.setRows(windowRows());
+        MessageWindow::Recorder shown;
+        QVERIFY(!w.loadListFile(m_folder->file("finance/fehlt.txt")));
+        QVERIFY(m_folder->write("finance/leer.txt", "Datum\tText"));
+        QVERIFY(!w.loadListFile(m_folder->file("finance/leer.txt")));
+        QCOMPARE(shown.texts().size(), 2);
+        QVERIFY(shown.texts().at(0).contains("konnte nicht gelesen werden"));
+        QVERIFY(shown.texts().at(1).contains("keine Liste"));
+        QCOMPARE(w.listRows(), windowRows());
+    }
+
+    // Two windows on one list file: the second save does not silently drop the first one's work.
+    void twoWindowsOnOneListFile()
+    {
+        const QString file = m_folder->file("finance/liste.txt");
+        {
+            PTT_Window w;
+            w.setRows(windowRows());
+            QVERIFY(w.save(file));
+        }
+        PTT_Window first, second;
+        QVERIFY(first.loadListFile(file));
+        QVERIFY(second.loadListFile(file));
+        QStringList questions;
+        int answer = 1;
+        ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            questions.append(box.text);
+            return answer;
+        });
+        first.list()->setCellText(1, Bookkeeping::KontoSoll, "1000");
+        QVERIFY(first.save(file));
+        QVERIFY(questions.isEmpty());
+        second.list()->setCellText(1, Bookkeeping::KontoHaben, "3200");
+        QVERIFY(!second.save(file)); // "Nein": the first window's work stays
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().contains("inzwischen geändert"));
+        QVERIFY(readAll(file).contains("99.00\t\t\t\t1000\t\tAuszug"));
+        answer = -1; // Escape: the same
+        QVERIFY(!second.save(file));
+        answer = 0; // "Ja": overwritten on purpose, and from then on the window's own file
+        QVERIFY(second.save(file));
+        QVERIFY(readAll(file).contains("99.00\t\t\t\t\t3200\tAuszug"));
+        QVERIFY(second.save(file));
+        QCOMPARE(questions.size(), 3);
+
+        // A new window's "Speichern" goes to the default file, which another window wrote.
+        answer = 1;
+        QVERIFY(
+            second.save(second.listFileName().replace("liste.txt", "temp_kontoauszug_000.txt")));
+        PTT_Window third;
+        third.setRows({});
+        third.save();
+        QCOMPARE(questions.size(), 4);
+        QCOMPARE(third.windowTitle(), QString());
+        ListBoxes::setAsker({});
+    }
+
     void failedSaveIsReported()
     {
         QVERIFY(m_folder->write("finance/blocker", "a file where a folder should be"));

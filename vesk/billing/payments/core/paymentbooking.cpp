@@ -147,7 +147,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     QHash<int, int> touchedIndex;
     QStringList bookedBefore;
     for (const EsrRecord &r : file.records) {
-        if (knownFile && ledger.knowsPosition(digest, r.position)) {
+        if (knownFile && ledger.knowsPosition(digest, r.position())) {
             bookedBefore << describeRecord(r) + QStringLiteral(" (beim früheren Einlesen)");
             // Still counted, so equal payments after it keep the twin keys they had.
             PaymentRecord seen;
@@ -182,8 +182,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                    : r.kind == EsrRecord::Correction ? QStringLiteral("8")
                                                      : QStringLiteral("2");
         rec.date = r.date;
-        rec.position = r.position;
-        rec.bankReference = r.bankReference;
+        rec.position = r.position();
+        rec.bankReference = r.bankReference();
         const int occurrence = ++occurrences[rec.twinKey(0)];
         if (ledger.knowsTwin(rec.twinKey(occurrence))) {
             result.alreadyBooked << describeRecord(r);

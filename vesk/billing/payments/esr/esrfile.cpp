@@ -10,11 +10,17 @@
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
 namespace {
 
 const char kEsrFileMarker[] = "SearchBillNumber";
 
-bool esrFileAllDigits(const QString &text)
+bool esrFileAllDigits(QStringView text)
 {
     if (text.isEmpty())
         return false;
@@ -31,10 +37,30 @@ bool esrFileAllDigits(const QString &text)
 bool esrFileCheckDigitOk(const QString &reference)
 {
     static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+    // The carry after two more digits for each carry and pair of digits: a reference costs 13
+    // look-ups, each waiting for the one before.
+    static const auto next = [] {
+        std::array<std::array<quint8, 100>, 10> n{};
+        for (int carry = 0; carry < 10; ++carry) {
+            for (int pair = 0; pair < 100; ++pair)
+                n[carry][pair] = quint8(table[(table[(carry + pair / 10) % 10] + pair % 10) % 10]);
+        }
+        return n;
+    }();
+    const QChar *digits = reference.constData();
     int carry = 0;
-    for (int i = 0; i < 26; ++i)
-        carry = table[(carry + reference.at(i).unicode() - '0') % 10];
-    return reference.at(26).unicode() - '0' == (10 - carry) % 10;
+    for (int i = 0; i < 26; i += 2)
+        carry = next[carry][(digits[i].unicode() - '0') * 10 + digits[i + 1].unicode() - '0'];
+    return digits[26].unicode() - '0' == (10 - carry) % 10;
+}
+
+// The value of a text of digits (checked with esrFileAllDigits before).
+qint64 esrFileNumber(QStringView digits)
+{
+    qint64 v = 0;
+    for (const QChar c : digits)
+        v = v * 10 + (c.unicode() - '0');
+    return v;
 }
 
 // "13(27)" into column and length; false when the text is not of that form.
@@ -55,43 +81,92 @@ bool esrFilePosition(const QString &text, int *column, int *length)
 }
 
 // "yyMMdd" of a record file as "yyyyMMdd" (the century is 20); "" when it is no date.
-QString esrFileShortDate(const QString &text)
+QString esrFileShortDate(QStringView text)
 {
     if (text.size() != 6 || !esrFileAllDigits(text))
         return QString();
-    const QDate d = QDate::fromString(QStringLiteral("20") + text, QStringLiteral("yyyyMMdd"));
-    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
+    // By the digits: thousands of records, and a date parser with its locale is slow.
+    auto two = [&text](int at) {
+        return (text.at(at).unicode() - '0') * 10 + text.at(at + 1).unicode() - '0';
+    };
+    if (!QDate::isValid(2000 + two(0), two(2), two(4)))
+        return QString();
+    QString ymd(8, Qt::Uninitialized);
+    QChar *out = ymd.data();
+    out[0] = QLatin1Char('2');
+    out[1] = QLatin1Char('0');
+    std::copy(text.begin(), text.end(), out + 2);
+    return ymd;
+}
+
+// The text of a field that most records of a file have alike (participant, dates): made once
+// and shared while the field stays the same from one record to the next.
+class EsrFileSharedField
+{
+public:
+    explicit EsrFileSharedField(QString (*make)(QStringView)) : make(make) {}
+
+    QString of(QStringView field)
+    {
+        if (!known || field != raw) {
+            raw = field;
+            text = make(field);
+            known = true;
+        }
+        return text;
+    }
+
+private:
+    QString (*make)(QStringView);
+    QStringView raw;
+    QString text;
+    bool known = false;
+};
+
+QString esrFileParticipant(QStringView digits)
+{
+    return digits.toString();
 }
 
 void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    EsrFileSharedField creditDates(esrFileShortDate), paymentDates(esrFileShortDate),
+        processingDates(esrFileShortDate), participants(esrFileParticipant);
+    // About one record per 100 characters, the length of a record line.
+    file->records.reserve(text.size() / 100 + 1);
     bool totalCountKnown = false;
     int statedCount = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
+    int from = 0;
+    for (int i = 0; from <= text.size(); ++i) {
+        int end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = text.size();
+        // Fields are looked at in place; only what a record keeps becomes a string of its own.
+        QStringView line = QStringView(text).mid(from, end - from);
+        from = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        const QString where = QStringLiteral("Zeile %1: ").arg(i + 1);
+        // The line named in front of a text for the user, made only when one is needed.
+        const auto where = [i] { return QStringLiteral("Zeile %1: ").arg(i + 1); };
         // Total records: 999 for the credits, 995 for the reversals.
         if (line.startsWith(QLatin1String("999")) || line.startsWith(QLatin1String("995"))) {
-            const QString amount = line.mid(39, 12);
-            const QString count = line.mid(51, 12);
+            const QStringView amount = line.mid(39, 12);
+            const QStringView count = line.mid(51, 12);
             if (!esrFileAllDigits(amount) || amount.size() != 12 || !esrFileAllDigits(count)
                 || count.size() != 12) {
-                file->notUnderstood << where + QStringLiteral("Totalrecord ist unvollständig.");
+                file->notUnderstood << where() + QStringLiteral("Totalrecord ist unvollständig.");
                 continue;
             }
-            const qint64 sum = amount.toLongLong();
+            const qint64 sum = esrFileNumber(amount);
             file->hasTotal = true;
             file->totalRappen += line.startsWith(QLatin1String("999")) ? sum : -sum;
-            statedCount += count.toInt();
+            statedCount += int(esrFileNumber(count));
             totalCountKnown = true;
             continue;
         }
-        const QString code = line.mid(layout.codeColumn + layout.codeLength - 2, 1);
+        const QStringView code = line.mid(layout.codeColumn + layout.codeLength - 2, 1);
         EsrRecord r;
         if (code == layout.creditCode)
             r.kind = EsrRecord::Credit;
@@ -100,45 +175,57 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
         else if (code == layout.reversalCode)
             r.kind = EsrRecord::Reversal;
         else {
-            file->notUnderstood
-                << where + QStringLiteral("unbekannte Transaktionsart \"%1\".").arg(line.left(3));
+            file->notUnderstood << where()
+                                       + QStringLiteral("unbekannte Transaktionsart \"%1\".")
+                                             .arg(line.left(3).toString());
             continue;
         }
-        r.reference = line.mid(layout.referenceColumn - 1, layout.referenceLength);
-        const QString amount = line.mid(layout.amountColumn - 1, layout.amountLength);
-        r.date = esrFileShortDate(line.mid(layout.creditDateColumn - 1, layout.creditDateLength));
-        const QString participant = line.mid(3, 9);
+        r.reference = line.mid(layout.referenceColumn - 1, layout.referenceLength).toString();
+        const QStringView amount = line.mid(layout.amountColumn - 1, layout.amountLength);
+        r.date = creditDates.of(line.mid(layout.creditDateColumn - 1, layout.creditDateLength));
+        const QStringView participant = line.mid(3, 9);
         if (esrFileAllDigits(participant) && participant.size() == 9)
-            r.participant = participant;
-        r.bankReference = line.mid(49, 10).trimmed();
-        r.position = QString::number(i + 1);
+            r.participant = participants.of(participant);
+        r.lineOrEntry = i + 1;
+        const QStringView bank = line.mid(49, 10);
+        r.bankReferenceSource = text;
+        r.bankReferenceFrom = int(bank.data() - text.constData());
+        r.bankReferenceLength = int(bank.size());
+        if (layout.creditDateColumn > 12) {
+            const int at = layout.creditDateColumn - 1;
+            r.paymentDate = paymentDates.of(line.mid(at - 12, layout.creditDateLength));
+            r.processingDate = processingDates.of(line.mid(at - 6, layout.creditDateLength));
+        }
+        const QStringView fee = line.mid(97, 3);
+        if (fee.size() == 3 && esrFileAllDigits(fee))
+            r.feeRappen = esrFileNumber(fee);
         if (amount.size() != layout.amountLength || !esrFileAllDigits(amount)
             || amount.size() > 15) {
-            file->notUnderstood << where
-                                       + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(amount);
+            file->notUnderstood
+                << where() + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(amount.toString());
             continue;
         }
-        r.rappen = amount.toLongLong();
+        r.rappen = esrFileNumber(amount);
         const qint64 signedAmount = r.kind == EsrRecord::Reversal ? -r.rappen : r.rappen;
         file->readRappen += signedAmount;
         ++file->readCount;
         if (r.reference.size() != layout.referenceLength || !esrFileAllDigits(r.reference)) {
             file->notUnderstood
-                << where + QStringLiteral("Referenznummer \"%1\" ist unlesbar.").arg(r.reference);
+                << where() + QStringLiteral("Referenznummer \"%1\" ist unlesbar.").arg(r.reference);
             continue;
         }
         if (r.reference.size() == 27 && !esrFileCheckDigitOk(r.reference)) {
-            file->notUnderstood << where
+            file->notUnderstood << where()
                                        + QStringLiteral("Prüfziffer der Referenznummer %1 stimmt "
                                                         "nicht, nicht verbucht.")
                                              .arg(r.reference);
             continue;
         }
         if (r.date.isEmpty()) {
-            file->notUnderstood << where + QStringLiteral("Gutschriftdatum ist unlesbar.");
+            file->notUnderstood << where() + QStringLiteral("Gutschriftdatum ist unlesbar.");
             continue;
         }
-        file->records << r;
+        file->records.append(std::move(r));
     }
     if (totalCountKnown)
         file->totalCount = statedCount;
@@ -147,12 +234,12 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
 // One camt entry (Ntry) or transaction (TxDtls) while it is read.
 struct CamtTransaction
 {
-    QString amount, currency, creditDebit, reversal, reference, bankReference;
+    QString amount, currency, creditDebit, reversal, reference, bankReference, accepted, charges;
 };
 
 struct CamtEntry
 {
-    QString amount, currency, creditDebit, reversal, status, date, entryRef, stated;
+    QString amount, currency, creditDebit, reversal, status, date, entryRef, stated, booked;
     QList<CamtTransaction> transactions;
 };
 
@@ -269,9 +356,20 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         r.date = date;
         r.participant
             = esrFileAllDigits(e.entryRef) && e.entryRef.size() == 9 ? e.entryRef : QString();
-        r.bankReference = tx.bankReference;
-        r.position = QStringLiteral("%1.%2").arg(entryNumber).arg(t + 1);
-        file->records << r;
+        r.bankReferenceSource = tx.bankReference;
+        r.lineOrEntry = entryNumber;
+        r.transaction = t + 1;
+        r.paymentDate = QDate::fromString(tx.accepted.left(10), Qt::ISODate)
+                            .toString(QStringLiteral("yyyyMMdd"));
+        r.processingDate = QDate::fromString(e.booked.left(10), Qt::ISODate)
+                               .toString(QStringLiteral("yyyyMMdd"));
+        if (!tx.charges.isEmpty()) {
+            bool chargesOk = false;
+            const qint64 charges = EsrAmounts::parse(tx.charges, &chargesOk);
+            if (chargesOk && charges >= 0)
+                r.feeRappen = charges;
+        }
+        file->records.append(std::move(r));
     }
 }
 
@@ -314,6 +412,10 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                    QStringLiteral("ValDt/Dt"),
                    QStringLiteral("ValDt/DtTm"),
                    QStringLiteral("NtryRef"),
+                   QStringLiteral("BookgDt/Dt"),
+                   QStringLiteral("BookgDt/DtTm"),
+                   QStringLiteral("NtryDtls/TxDtls/RltdDts/AccptncDtTm"),
+                   QStringLiteral("NtryDtls/TxDtls/Chrgs/TtlChrgsAndTaxAmt"),
                    QStringLiteral("NtryDtls/Btch/NbOfTxs"),
                    QStringLiteral("NtryDtls/TxDtls/Amt"),
                    QStringLiteral("NtryDtls/TxDtls/AmtDtls/TxAmt/Amt"),
@@ -351,6 +453,10 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                     tx->bankReference = text;
                 else if (inTx == QLatin1String("RmtInf/Strd/CdtrRefInf/Ref"))
                     tx->reference = text;
+                else if (inTx == QLatin1String("RltdDts/AccptncDtTm"))
+                    tx->accepted = text;
+                else if (inTx == QLatin1String("Chrgs/TtlChrgsAndTaxAmt"))
+                    tx->charges = text;
                 continue;
             }
             if (joined == QLatin1String("Amt")) {
@@ -366,6 +472,9 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                 entry.date = text;
             else if (joined == QLatin1String("NtryRef"))
                 entry.entryRef = text;
+            else if (joined == QLatin1String("BookgDt/Dt")
+                     || joined == QLatin1String("BookgDt/DtTm"))
+                entry.booked = text;
             else if (joined == QLatin1String("NtryDtls/Btch/NbOfTxs"))
                 entry.stated = text;
         } else if (token == QXmlStreamReader::EndElement) {
@@ -407,6 +516,23 @@ EsrLayout EsrLayout::fromIni(PIniFile &ini)
     return l;
 }
 
+QString EsrRecord::position() const
+{
+    if (transaction > 0)
+        return QString::number(lineOrEntry) + QLatin1Char('.') + QString::number(transaction);
+    return QString::number(lineOrEntry);
+}
+
+QString EsrRecord::bankReference() const
+{
+    if (bankReferenceLength < 0)
+        return bankReferenceSource;
+    return QStringView(bankReferenceSource)
+        .mid(bankReferenceFrom, bankReferenceLength)
+        .trimmed()
+        .toString();
+}
+
 QString EsrFile::totalMismatch() const
 {
     if (!hasTotal) {
@@ -439,28 +565,59 @@ EsrFile readEsrFile(const QString &path, const EsrLayout &layout)
     return parseEsrData(f.readAll(), layout);
 }
 
-EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout)
+EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout, bool withDigest)
 {
     EsrFile file;
-    file.digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-    // A file saved by an editor may start with a byte order mark, or be UTF-16 throughout.
-    QTextCodec *unicode = QTextCodec::codecForUtfText(data, nullptr);
-    const QString text = unicode ? unicode->toUnicode(data) : QString::fromLatin1(data);
-    if (text.toLower().contains(QLatin1String("camt.054"))) {
-        // The XML reader decodes the bytes itself; a marker in front does not belong to the XML.
-        QByteArray bytes = data;
-        if (bytes.startsWith(kEsrFileMarker))
-            bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
+    if (withDigest)
+        file.digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    // A file saved by an editor may start with a byte order mark, or be UTF-16 throughout: it is
+    // decoded before anything is looked for. Without a mark the bytes are Latin-1 and are looked
+    // at as they are.
+    if (QTextCodec *unicode = QTextCodec::codecForUtfText(data, nullptr)) {
+        QString text = unicode->toUnicode(data);
+        if (text.contains(QLatin1String("camt.054"), Qt::CaseInsensitive)) {
+            // The XML reader decodes the bytes itself; a marker in front does not belong to the
+            // XML.
+            QByteArray bytes = data;
+            if (bytes.startsWith(kEsrFileMarker))
+                bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
+            file.format = EsrFile::Camt054;
+            readCamtFile(bytes, &file);
+        } else {
+            if (text.startsWith(QLatin1String(kEsrFileMarker))) {
+                file.searchBillNumber = true;
+                text.remove(0, int(sizeof(kEsrFileMarker)) - 1);
+            }
+            file.format = EsrFile::RecordFile;
+            readRecordFile(text, layout, &file);
+        }
+        return file;
+    }
+    QByteArray bytes = data;
+    if (bytes.startsWith(kEsrFileMarker)) {
+        file.searchBillNumber = true;
+        bytes.remove(0, int(sizeof(kEsrFileMarker)) - 1);
+    }
+    // "camt.054" in any case: found by its ".", which a record file does not have, and the front
+    // of each ".054" compared.
+    bool camt = false;
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    for (size_t at = all.find(".054", 4); at != std::string_view::npos && !camt;
+         at = all.find(".054", at + 1))
+        camt = qstrnicmp(all.data() + at - 4, "camt", 4) == 0;
+    if (camt) {
+        // The marker has no meaning in a camt file.
+        file.searchBillNumber = false;
         file.format = EsrFile::Camt054;
         readCamtFile(bytes, &file);
     } else {
-        QString records = text;
-        if (records.startsWith(QLatin1String(kEsrFileMarker))) {
-            file.searchBillNumber = true;
-            records.remove(0, int(sizeof(kEsrFileMarker)) - 1);
-        }
         file.format = EsrFile::RecordFile;
-        readRecordFile(records, layout, &file);
+        // Latin-1 up to a zero byte, if any, as fromLatin1(QByteArray) reads it; memchr finds
+        // that byte faster than its loop.
+        const void *zero = std::memchr(bytes.constData(), 0, size_t(bytes.size()));
+        const int length
+            = zero ? int(static_cast<const char *>(zero) - bytes.constData()) : bytes.size();
+        readRecordFile(QString::fromLatin1(bytes.constData(), length), layout, &file);
     }
     return file;
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class PIniFile;
 
@@ -34,21 +34,43 @@ struct EsrRecord
     // Reversal: a received payment taken back (its amount is subtracted).
     enum Kind { Credit, Correction, Reversal };
     Kind kind = Credit;
+    // The texts below that most records of a file have alike (participant and dates) are one
+    // shared text for all of them.
     QString participant; // ESR participant number (9 digits), "" when the file does not say
     QString reference;   // 27 digits as they stand in the file
     qint64 rappen = 0;   // always positive; the kind gives the direction
     QString date;        // credit or value date, "yyyyMMdd"
-    // Where the record stands: the line number (from 1) in a record file; the bank's reference
-    // of the transaction in a camt file (AcctSvcrRef, else the entry and transaction number).
-    QString position;
-    QString bankReference; // v11: columns 50-59; camt: AcctSvcrRef
+    // The payer's day and the bank's processing day, "yyyyMMdd", "" where the file does not say:
+    // v11 the fields of the credit date's length 12 and 6 characters in front of it; camt the
+    // transaction's AccptncDtTm and the entry's BookgDt.
+    QString paymentDate;
+    QString processingDate;
+    // The bank's fee for the record, -1 where the file does not say: v11 the digits of columns
+    // 98-100 in Rappen; camt the transaction's charges (TtlChrgsAndTaxAmt).
+    qint64 feeRappen = -1;
+
+    // Where the record stands: the line number (from 1) in a record file; entry and transaction
+    // number ("3.2", each from 1) in a camt file. Made when asked: most readers never need it.
+    QString position() const;
+    // v11: columns 50-59 without the blanks around; camt: AcctSvcrRef. Made when asked.
+    QString bankReference() const;
+
+    // Set by the reader: the numbers of position(), and the text that bankReference() is cut
+    // from (the record file's text, which the records share, or the camt reference itself).
+    int lineOrEntry = 0;
+    int transaction = 0; // camt: from 1; 0 in a record file
+    QString bankReferenceSource;
+    int bankReferenceFrom = 0;
+    int bankReferenceLength = -1; // -1: all of the source
 };
+
+Q_DECLARE_TYPEINFO(EsrRecord, Q_MOVABLE_TYPE);
 
 struct EsrFile
 {
     enum Format { Unknown, RecordFile, Camt054 };
     Format format = Unknown;
-    QList<EsrRecord> records;
+    QVector<EsrRecord> records;
     // The file's own total: the 999 (credits) and 995 (reversals) records of a record file, the
     // entry amounts of a camt file. hasTotal is false when the file carries none.
     bool hasTotal = false;
@@ -76,8 +98,10 @@ struct EsrFile
 // Reads a file; a file that cannot be opened gives error set and no records.
 EsrFile readEsrFile(const QString &path, const EsrLayout &layout = EsrLayout());
 // Reads the bytes of a file: camt.054 when the text contains "camt.054" (any case), otherwise
-// ESR records.
-EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout());
+// ESR records. withDigest false leaves digest empty, for readers that do not keep it (hashing
+// costs more than reading the records).
+EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout(),
+                     bool withDigest = true);
 
 namespace EsrAmounts {
 // Rappen as a text with two decimals: 12345 gives "123.45", -5 gives "-0.05".

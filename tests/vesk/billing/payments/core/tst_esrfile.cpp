@@ -82,8 +82,8 @@ private slots:
             QCOMPARE(sum, qint64(465620));
         }
         QCOMPARE(esrKeys(v11), esrKeys(camt));
-        QCOMPARE(v11.records.first().position, QStringLiteral("1"));
-        QCOMPARE(camt.records.first().bankReference, QStringLiteral("8778525"));
+        QCOMPARE(v11.records.first().position(), QStringLiteral("1"));
+        QCOMPARE(camt.records.first().bankReference(), QStringLiteral("8778525"));
         QVERIFY(v11.digest != camt.digest);
     }
 
@@ -221,6 +221,77 @@ private slots:
             QCOMPARE(f.records.first().date, date);
             QCOMPARE(f.records.first().reference, QLatin1String(kEsrRef));
         }
+    }
+
+    // Participant, dates, fee, line and bank reference are each record's own, also where they
+    // change from one record to the next and come back; in a camt file the position is entry and
+    // transaction number, and a transaction without AcctSvcrRef has no bank reference.
+    void fieldsOfEachRecord()
+    {
+        const QString refA = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000001), QStringLiteral("11"));
+        const QString refB = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("12"));
+        auto line = [](const QString &participant, const QString &reference, const QString &bank,
+                       const QString &dates, const QString &fee) -> QString {
+            return QStringLiteral("002") + participant + reference + QStringLiteral("0000001000")
+                   + bank + dates + QString(20, QLatin1Char('0')) + fee + QStringLiteral("\r\n");
+        };
+        const QString v11 = QStringLiteral("\r\n")
+                            + line(QStringLiteral("010062182"), refA, QStringLiteral("BANK000001"),
+                                   QStringLiteral("240301240302240305"), QStringLiteral("050"))
+                            + line(QStringLiteral("010099999"), refB, QStringLiteral("  B2      "),
+                                   QStringLiteral("240229240303240306"), QStringLiteral("120"))
+                            + line(QStringLiteral("010062182"), refA, QStringLiteral("          "),
+                                   QStringLiteral("240301240302240305"), QStringLiteral("0 5"))
+                            + QStringLiteral("999010062182") + QString(27, QLatin1Char('9'))
+                            + QStringLiteral("000000003000000000000003240306\r\n");
+        const EsrFile f = parseEsrData(v11.toLatin1());
+        QCOMPARE(f.totalMismatch(), QString());
+        QCOMPARE(f.records.size(), 3);
+        struct Expected
+        {
+            const char *participant, *date, *paid, *processed, *position, *bank;
+            qint64 fee;
+        };
+        const Expected expected[]
+            = {{"010062182", "20240305", "20240301", "20240302", "2", "BANK000001", 50},
+               {"010099999", "20240306", "20240229", "20240303", "3", "B2", 120},
+               {"010062182", "20240305", "20240301", "20240302", "4", "", -1}};
+        for (int i = 0; i < 3; ++i) {
+            const EsrRecord &r = f.records.at(i);
+            const Expected &e = expected[i];
+            QCOMPARE(r.participant, QLatin1String(e.participant));
+            QCOMPARE(r.date, QLatin1String(e.date));
+            QCOMPARE(r.paymentDate, QLatin1String(e.paid));
+            QCOMPARE(r.processingDate, QLatin1String(e.processed));
+            QCOMPARE(r.position(), QLatin1String(e.position));
+            QCOMPARE(r.bankReference(), QLatin1String(e.bank));
+            QCOMPARE(r.feeRappen, e.fee);
+        }
+
+        const QString tx = QStringLiteral(
+            "<TxDtls>%1<Amt Ccy=\"CHF\">%2</Amt><RmtInf><Strd><CdtrRefInf><Ref>%3</Ref>"
+            "</CdtrRefInf></Strd></RmtInf></TxDtls>");
+        const QByteArray second
+            = QStringLiteral("<Ntry><Amt Ccy=\"CHF\">30.00</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+                             "<Sts>BOOK</Sts><ValDt><Dt>2024-03-06</Dt></ValDt><NtryDtls>%1%2"
+                             "</NtryDtls></Ntry>")
+                  .arg(tx.arg(QStringLiteral("<Refs><AcctSvcrRef>C7</AcctSvcrRef></Refs>"),
+                              QStringLiteral("10.00"), refA),
+                       tx.arg(QString(), QStringLiteral("20.00"), refB))
+                  .toUtf8();
+        const EsrFile camt = parseEsrData(camtDocument(
+            camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "5", refB) + second));
+        QCOMPARE(camt.notUnderstood, QStringList());
+        QCOMPARE(camt.records.size(), 3);
+        QCOMPARE(camt.records.at(0).position(), QStringLiteral("1.1"));
+        QCOMPARE(camt.records.at(0).bankReference(), QStringLiteral("B1"));
+        QCOMPARE(camt.records.at(1).position(), QStringLiteral("2.1"));
+        QCOMPARE(camt.records.at(1).bankReference(), QStringLiteral("C7"));
+        QCOMPARE(camt.records.at(2).position(), QStringLiteral("2.2"));
+        QCOMPARE(camt.records.at(2).bankReference(), QString());
+        QCOMPARE(camt.records.at(2).date, QStringLiteral("20240306"));
     }
 
     // The positions of group "ESR-Dateien": the code field's last character; bad values keep
