@@ -155,9 +155,9 @@ private slots:
     void changedSchemaFilesAreReadAnew_data()
     {
         QTest::addColumn<QByteArray>("mainBefore");
-        QTest::addColumn<QByteArray>("partBefore"); // null: no part.xsd
+        QTest::addColumn<QByteArray>("typesBefore"); // null: no types.xsd
         QTest::addColumn<QByteArray>("mainAfter");
-        QTest::addColumn<QByteArray>("partAfter");
+        QTest::addColumn<QByteArray>("typesAfter");
         QTest::addColumn<QString>("document");
         QTest::addColumn<bool>("validBefore");
         QTest::addColumn<bool>("validAfter");
@@ -168,43 +168,45 @@ private slots:
                                      "</xs:simpleType></xs:element></xs:schema>";
         QByteArray length7 = length6;
         length7.replace("value=\"6\"", "value=\"7\"");
-        const QByteArray includesPart = head
-                                        + "<xs:include schemaLocation=\"part.xsd\"/><xs:element "
-                                          "name=\"n\" type=\"t\"/></xs:schema>";
-        const QByteArray part6
+        const QByteArray includesTypes = head
+                                         + "<xs:include schemaLocation=\"types.xsd\"/><xs:element "
+                                           "name=\"n\" type=\"t\"/></xs:schema>";
+        const QByteArray types6
             = head
               + "<xs:simpleType name=\"t\"><xs:restriction base=\"xs:string\">"
                 "<xs:length value=\"6\"/></xs:restriction></xs:simpleType></xs:schema>";
-        QByteArray part7 = part6;
-        part7.replace("value=\"6\"", "value=\"7\"");
-        const QByteArray withOptionalPart
+        QByteArray types7 = types6;
+        types7.replace("value=\"6\"", "value=\"7\"");
+        const QByteArray withOptionalTypes
             = head
-              + "<xs:include schemaLocation=\"part.xsd\"/><xs:element "
+              + "<xs:include schemaLocation=\"types.xsd\"/><xs:element "
                 "name=\"n\" type=\"xs:string\"/></xs:schema>";
-        const QByteArray partDeclaresM
+        const QByteArray typesDeclareM
             = head + "<xs:element name=\"m\" type=\"xs:string\"/></xs:schema>";
         const QString n = QStringLiteral("<n>M\u00fcller</n>");
         QTest::newRow("schema file, same size")
             << length6 << QByteArray() << length7 << QByteArray() << n << true << false;
         QTest::newRow("included file, same size")
-            << includesPart << part6 << includesPart << part7 << n << true << false;
-        QTest::newRow("included file comes") << withOptionalPart << QByteArray() << withOptionalPart
-                                             << partDeclaresM << "<m>x</m>" << false << true;
-        QTest::newRow("included file goes") << withOptionalPart << partDeclaresM << withOptionalPart
-                                            << QByteArray() << "<m>x</m>" << true << false;
+            << includesTypes << types6 << includesTypes << types7 << n << true << false;
+        QTest::newRow("included file comes")
+            << withOptionalTypes << QByteArray() << withOptionalTypes << typesDeclareM << "<m>x</m>"
+            << false << true;
+        QTest::newRow("included file goes")
+            << withOptionalTypes << typesDeclareM << withOptionalTypes << QByteArray() << "<m>x</m>"
+            << true << false;
     }
     void changedSchemaFilesAreReadAnew()
     {
         QFETCH(QByteArray, mainBefore);
-        QFETCH(QByteArray, partBefore);
+        QFETCH(QByteArray, typesBefore);
         QFETCH(QByteArray, mainAfter);
-        QFETCH(QByteArray, partAfter);
+        QFETCH(QByteArray, typesAfter);
         QFETCH(QString, document);
         QFETCH(bool, validBefore);
         QFETCH(bool, validAfter);
         QTemporaryDir dir;
         const QString main = dir.filePath(QStringLiteral("main.xsd"));
-        const QString part = dir.filePath(QStringLiteral("part.xsd"));
+        const QString types = dir.filePath(QStringLiteral("types.xsd"));
         const auto write = [](const QString &file, const QByteArray &bytes) {
             QFile::remove(file);
             if (bytes.isNull())
@@ -212,11 +214,11 @@ private slots:
             QFile f(file);
             return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
         };
-        QVERIFY(write(main, mainBefore) && write(part, partBefore));
+        QVERIFY(write(main, mainBefore) && write(types, typesBefore));
         for (int i = 0; i < 2; ++i) // built, then kept
             QVERIFY2(checkAgainstSchema(document, main).isEmpty() == validBefore,
                      qPrintable(checkAgainstSchema(document, main)));
-        QVERIFY(write(main, mainAfter) && write(part, partAfter));
+        QVERIFY(write(main, mainAfter) && write(types, typesAfter));
         const QString after = checkAgainstSchema(document, main);
         QVERIFY2(after.isEmpty() == validAfter, qPrintable(after));
     }
