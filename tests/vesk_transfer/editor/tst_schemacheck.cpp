@@ -149,6 +149,98 @@ private slots:
         }
     }
 
+    // The check reuses the schema it built from the same files: a schema file or a file it
+    // includes that changed since (even to the same size at once) or that came or went is read
+    // anew, and the verdict follows the files.
+    void changedSchemaFilesAreReadAnew_data()
+    {
+        QTest::addColumn<QByteArray>("mainBefore");
+        QTest::addColumn<QByteArray>("typesBefore"); // null: no types.xsd
+        QTest::addColumn<QByteArray>("mainAfter");
+        QTest::addColumn<QByteArray>("typesAfter");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("validBefore");
+        QTest::addColumn<bool>("validAfter");
+        const QByteArray head = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">";
+        const QByteArray length6 = head
+                                   + "<xs:element name=\"n\"><xs:simpleType><xs:restriction "
+                                     "base=\"xs:string\"><xs:length value=\"6\"/></xs:restriction>"
+                                     "</xs:simpleType></xs:element></xs:schema>";
+        QByteArray length7 = length6;
+        length7.replace("value=\"6\"", "value=\"7\"");
+        const QByteArray includesTypes = head
+                                         + "<xs:include schemaLocation=\"types.xsd\"/><xs:element "
+                                           "name=\"n\" type=\"t\"/></xs:schema>";
+        const QByteArray types6
+            = head
+              + "<xs:simpleType name=\"t\"><xs:restriction base=\"xs:string\">"
+                "<xs:length value=\"6\"/></xs:restriction></xs:simpleType></xs:schema>";
+        QByteArray types7 = types6;
+        types7.replace("value=\"6\"", "value=\"7\"");
+        const QByteArray withOptionalTypes
+            = head
+              + "<xs:include schemaLocation=\"types.xsd\"/><xs:element "
+                "name=\"n\" type=\"xs:string\"/></xs:schema>";
+        const QByteArray typesDeclareM
+            = head + "<xs:element name=\"m\" type=\"xs:string\"/></xs:schema>";
+        const QString n = QStringLiteral("<n>M\u00fcller</n>");
+        QTest::newRow("schema file, same size")
+            << length6 << QByteArray() << length7 << QByteArray() << n << true << false;
+        QTest::newRow("included file, same size")
+            << includesTypes << types6 << includesTypes << types7 << n << true << false;
+        QTest::newRow("included file comes")
+            << withOptionalTypes << QByteArray() << withOptionalTypes << typesDeclareM << "<m>x</m>"
+            << false << true;
+        QTest::newRow("included file goes")
+            << withOptionalTypes << typesDeclareM << withOptionalTypes << QByteArray() << "<m>x</m>"
+            << true << false;
+    }
+    void changedSchemaFilesAreReadAnew()
+    {
+        QFETCH(QByteArray, mainBefore);
+        QFETCH(QByteArray, typesBefore);
+        QFETCH(QByteArray, mainAfter);
+        QFETCH(QByteArray, typesAfter);
+        QFETCH(QString, document);
+        QFETCH(bool, validBefore);
+        QFETCH(bool, validAfter);
+        QTemporaryDir dir;
+        const QString main = dir.filePath(QStringLiteral("main.xsd"));
+        const QString types = dir.filePath(QStringLiteral("types.xsd"));
+        const auto write = [](const QString &file, const QByteArray &bytes) {
+            QFile::remove(file);
+            if (bytes.isNull())
+                return true;
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(main, mainBefore) && write(types, typesBefore));
+        for (int i = 0; i < 2; ++i) // built, then kept
+            QVERIFY2(checkAgainstSchema(document, main).isEmpty() == validBefore,
+                     qPrintable(checkAgainstSchema(document, main)));
+        QVERIFY(write(main, mainAfter) && write(types, typesAfter));
+        const QString after = checkAgainstSchema(document, main);
+        QVERIFY2(after.isEmpty() == validAfter, qPrintable(after));
+    }
+
+    // A report from the kept schema is the report of a schema built for it.
+    void keptSchemaReportsAsBuilt()
+    {
+        const QString text
+            = read(TestSupport::sharedDir() + QStringLiteral("/samples/xml/erroneous44_2.xml"));
+        const QString schema = m_dir.filePath(QStringLiteral("generalInvoiceRequest_440.xsd"));
+        const QString first = checkAgainstSchema(text, schema);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(checkAgainstSchema(QStringLiteral("<n/>"), schema).isEmpty(), false);
+        QCOMPARE(checkAgainstSchema(text, schema), first);
+        QTemporaryDir fresh;
+        for (const QString &f : QDir(m_dir.path()).entryList({QStringLiteral("*.xsd")}))
+            QVERIFY(QFile::copy(m_dir.filePath(f), fresh.filePath(f)));
+        QCOMPARE(checkAgainstSchema(
+                     text, fresh.filePath(QStringLiteral("generalInvoiceRequest_440.xsd"))),
+                 first);
+    }
+
     void schemaNamedInTheText_data()
     {
         QTest::addColumn<QString>("text");

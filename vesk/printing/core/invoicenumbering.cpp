@@ -6,6 +6,66 @@
 
 namespace InvoiceNumbering {
 
+namespace {
+
+// Below this many candidates the rest of the numbers is read and walked here; the first range
+// counted has this size.
+constexpr qint64 kNumberingWalkedRest = 64;
+
+// The first number above used (a stored number) that no stored invoice uses; used itself when a
+// statement fails, as the numbering counts a failing statement as an empty table.
+//
+// Every number of [used, lo) is stored, and the answer lies in [lo, end]: end starts as the
+// highest stored number + 1, or used + the row count where that is lower (that many rows cannot
+// use more numbers). The distinct numbers of a range starting at lo are counted in the number
+// index: a full range moves lo past it, else the gap lies in it. The ranges double while they are
+// full, then [lo, end] is halved: the search reads a few times as many index entries as lie
+// between used and the gap, in a few dozen statements, with no lookup per entry.
+qint64 numberingFirstFreeAbove(PSQLiteDatabase *db, qint64 used)
+{
+    db->exec(QStringLiteral("SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;"));
+    const qint64 highest = db->rows().value(0).value(0).toLongLong();
+    if (!db->lastError().isEmpty())
+        return used;
+    db->exec(QStringLiteral("SELECT COUNT(*) FROM r_pdf_vesk;"));
+    const qint64 rows = db->rows().value(0).value(0).toLongLong();
+    if (!db->lastError().isEmpty())
+        return used;
+    qint64 lo = used + 1;
+    qint64 end = highest < used + rows ? highest + 1 : used + rows;
+    qint64 step = kNumberingWalkedRest;
+    bool widening = true;
+    while (end - lo >= kNumberingWalkedRest) {
+        const qint64 mid = widening ? qMin(lo + step - 1, end - 1) : lo + (end - lo) / 2;
+        db->exec(QStringLiteral("SELECT COUNT(DISTINCT CAST(nr AS INTEGER)) FROM r_pdf_vesk "
+                                "WHERE CAST(nr AS INTEGER) BETWEEN ? AND ?;"),
+                 QVariantList{QVariant(qlonglong(lo)), QVariant(qlonglong(mid))});
+        if (!db->lastError().isEmpty())
+            return used;
+        if (db->rows().value(0).value(0).toLongLong() == mid - lo + 1) {
+            lo = mid + 1;
+            step *= 2;
+        } else {
+            end = mid;
+            widening = false;
+        }
+    }
+    db->exec(QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) FROM r_pdf_vesk "
+                            "WHERE CAST(nr AS INTEGER) BETWEEN ? AND ? ORDER BY 1;"),
+             QVariantList{QVariant(qlonglong(lo)), QVariant(qlonglong(end))});
+    if (!db->lastError().isEmpty())
+        return used;
+    qint64 next = lo;
+    for (const QStringList &row : db->rows()) {
+        if (row.value(0).toLongLong() != next)
+            break;
+        ++next;
+    }
+    return next;
+}
+
+} // namespace
+
 Result next(PSQLiteDatabase *db, const QString &startSetting)
 {
     Result r;
@@ -24,23 +84,14 @@ Result next(PSQLiteDatabase *db, const QString &startSetting)
                                    "Bitte korrigieren Sie die Einstellung [Rechnung] Nummer.");
         return r;
     }
-    // The first stored number at or above the start whose successor is not stored ends the run
-    // of used numbers that begins at the start; one row comes back instead of all of them.
+    // A used start: the first number above it that no invoice uses.
     db->exec(QStringLiteral("SELECT 1 FROM r_pdf_vesk WHERE CAST(nr AS INTEGER) = ? LIMIT 1;"),
              QVariantList{QVariant(qlonglong(start))});
     if (db->rowCount() == 0) {
         r.number = QString::number(start);
         return r;
     }
-    // Walked in the order of the number index, each successor looked up in it: the walk stops at
-    // the first gap.
-    db->exec(QStringLiteral(
-                 "SELECT CAST(a.nr AS INTEGER) FROM r_pdf_vesk a WHERE CAST(a.nr AS INTEGER) >= ? "
-                 "AND NOT EXISTS (SELECT 1 FROM r_pdf_vesk b WHERE CAST(b.nr AS INTEGER) = "
-                 "CAST(a.nr AS INTEGER) + 1) ORDER BY CAST(a.nr AS INTEGER) LIMIT 1;"),
-             QVariantList{QVariant(qlonglong(start))});
-    const QString last = db->rows().value(0).value(0);
-    r.number = last.isEmpty() ? QString::number(start) : QString::number(last.toULongLong() + 1);
+    r.number = QString::number(numberingFirstFreeAbove(db, qint64(start)));
     return r;
 }
 

@@ -7,14 +7,20 @@
 
 #include <QAbstractUriResolver>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QUrl>
+#include <QVector>
 #include <QXmlSchema>
 #include <QXmlSchemaValidator>
+
+#include <memory>
+#include <vector>
 
 namespace P5 {
 
@@ -53,17 +59,60 @@ private:
     QString m_folder;
 };
 
-// Reads the same files and refuses every other request at once.
+// The content of a file, or that it cannot be read.
+struct SchemaCheckFile
+{
+    bool readable = false;
+    QByteArray bytes;
+
+    explicit SchemaCheckFile(const QString &path = QString())
+    {
+        QFile file(path);
+        readable = !path.isEmpty() && file.open(QIODevice::ReadOnly);
+        if (readable)
+            bytes = file.readAll();
+    }
+    bool operator==(const SchemaCheckFile &other) const
+    {
+        return readable == other.readable && bytes == other.bytes;
+    }
+};
+
+// One file the schema machinery asked for while a schema was built: whether it was let through
+// and, if so, its content just before it was handed over.
+struct SchemaCheckRequest
+{
+    QUrl url;
+    bool allowed = false;
+    SchemaCheckFile content;
+};
+
+// Reads the same files and refuses every other request at once. With a record, every request is
+// noted there with the bytes of the file let through, read before the machinery reads it: when
+// the file changes in between, the kept schema no longer matches the file and is built anew.
 class SchemaFolderAccess : public QNetworkAccessManager
 {
 public:
-    explicit SchemaFolderAccess(const QString &folder) : m_folder(folder) {}
+    explicit SchemaFolderAccess(const QString &folder,
+                                QVector<SchemaCheckRequest> *record = nullptr)
+        : m_folder(folder), m_record(record)
+    {
+    }
 
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
                                  QIODevice *outgoing) override
     {
-        if (op == GetOperation && isSchemaOfFolder(request.url(), m_folder))
+        const bool allowed = op == GetOperation && isSchemaOfFolder(request.url(), m_folder);
+        if (m_record) {
+            SchemaCheckRequest noted;
+            noted.url = request.url();
+            noted.allowed = allowed;
+            if (allowed)
+                noted.content = SchemaCheckFile(request.url().toLocalFile());
+            m_record->append(noted);
+        }
+        if (allowed)
             return QNetworkAccessManager::createRequest(op, request, outgoing);
         // Answered as a file that is not there, which the schema machinery passes over like a
         // schema hint it cannot find.
@@ -74,7 +123,62 @@ protected:
 
 private:
     QString m_folder;
+    QVector<SchemaCheckRequest> *m_record;
 };
+
+// A schema built from a file, with what the build read and reported. The schema refers to the
+// handler, resolver and access it was built with, so they live as long as it does.
+struct BuiltSchema
+{
+    QUrl uri;                             // the schema file's absolute URL
+    QString folder;                       // its folder, canonical
+    QByteArray bytes;                     // the schema file as it was built
+    QVector<SchemaCheckRequest> requests; // the files it included or imported
+    Z5::MessageHandler handler;           // the last message of the build
+    std::unique_ptr<SchemaFolderUris> uris;
+    std::unique_ptr<SchemaFolderAccess> access;
+    QXmlSchema schema;
+
+    // Whether the files still say what the schema was built from: the same bytes in the schema
+    // file and in every file let through, and every other file still refused.
+    bool matchesFiles(const QString &fileFolder, const QByteArray &fileBytes) const
+    {
+        if (fileFolder != folder || fileBytes != bytes)
+            return false;
+        for (const SchemaCheckRequest &r : requests) {
+            const bool allowed = isSchemaOfFolder(r.url, folder);
+            if (allowed != r.allowed
+                || (allowed && !(SchemaCheckFile(r.url.toLocalFile()) == r.content)))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The schemas built on the application's thread, the latest used first. Building a schema takes
+// longer than checking a document against it, and far longer than reading its files again to
+// compare them, and the validator window checks against the same schema again and again.
+constexpr int kKeptSchemas = 4;
+
+std::vector<std::shared_ptr<const BuiltSchema>> *keptSchemas()
+{
+    static std::vector<std::shared_ptr<const BuiltSchema>> *kept = nullptr;
+    if (!kept) {
+        kept = new std::vector<std::shared_ptr<const BuiltSchema>>;
+        // Freed while Qt still runs: the access objects are network access managers.
+        qAddPostRoutine([] {
+            delete kept;
+            kept = nullptr;
+        });
+    }
+    return kept;
+}
+
+bool keepsSchemas()
+{
+    return QCoreApplication::instance()
+           && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 bool isEntityLimitMessage(const QString &description)
 {
@@ -110,24 +214,62 @@ QString schemaNamespace(const QString &text)
 
 QString checkAgainstSchema(const QString &text, const QString &schemaFile)
 {
-    Z5::MessageHandler handler;
-    const QString folder = QFileInfo(schemaFile).absoluteDir().canonicalPath();
-    SchemaFolderUris uris(folder);
-    SchemaFolderAccess access(folder);
-    QXmlSchema schema;
-    schema.setMessageHandler(&handler);
-    schema.setUriResolver(&uris);
-    schema.setNetworkAccessManager(&access);
-
     QFile file(schemaFile);
     if (schemaFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QString::fromUtf8(SchemaCheckText::schemaUnreadable);
-    schema.load(&file, QUrl::fromLocalFile(QFileInfo(schemaFile).absoluteFilePath()));
-    if (!schema.isValid())
-        return QString::fromUtf8(SchemaCheckText::schemaInvalid);
+    const QByteArray schemaBytes = file.readAll();
     file.close();
+    const QString folder = QFileInfo(schemaFile).absoluteDir().canonicalPath();
+    const QUrl schemaUri = QUrl::fromLocalFile(QFileInfo(schemaFile).absoluteFilePath());
 
-    QXmlSchemaValidator validator(schema);
+    // A schema built from the same files before is taken again; else it is built here, and kept
+    // when it is valid and this is the application's thread. The check holds its schema itself:
+    // the loading of a document runs an event loop, in which another check may change the kept.
+    std::shared_ptr<const BuiltSchema> built;
+    std::vector<std::shared_ptr<const BuiltSchema>> *kept
+        = keepsSchemas() ? keptSchemas() : nullptr;
+    for (std::size_t i = 0; kept && i < kept->size(); ++i) {
+        if ((*kept)[i]->uri != schemaUri)
+            continue;
+        if ((*kept)[i]->matchesFiles(folder, schemaBytes))
+            built = (*kept)[i];
+        kept->erase(kept->begin() + std::ptrdiff_t(i));
+        break;
+    }
+    if (!built) {
+        const std::shared_ptr<BuiltSchema> fresh = std::make_shared<BuiltSchema>();
+        fresh->uri = schemaUri;
+        fresh->folder = folder;
+        fresh->bytes = schemaBytes;
+        fresh->uris.reset(new SchemaFolderUris(folder));
+        fresh->access.reset(new SchemaFolderAccess(folder, &fresh->requests));
+        fresh->schema.setMessageHandler(&fresh->handler);
+        fresh->schema.setUriResolver(fresh->uris.get());
+        fresh->schema.setNetworkAccessManager(fresh->access.get());
+        QBuffer schemaBuffer(&fresh->bytes);
+        schemaBuffer.open(QIODevice::ReadOnly);
+        fresh->schema.load(&schemaBuffer, schemaUri);
+        if (!fresh->schema.isValid())
+            return QString::fromUtf8(SchemaCheckText::schemaInvalid);
+        built = fresh;
+    }
+    if (kept) {
+        kept->insert(kept->begin(), built);
+        if (kept->size() > std::size_t(kKeptSchemas))
+            kept->pop_back();
+    }
+    const BuiltSchema &used = *built;
+
+    // The check reports into a handler of its own that starts from what the build reported, as
+    // one handler for both did.
+    Z5::MessageHandler handler;
+    handler.messageType = used.handler.messageType;
+    handler.description = used.handler.description;
+    handler.sourceLocation = used.handler.sourceLocation;
+    SchemaFolderUris uris(folder);
+    SchemaFolderAccess access(folder);
+    QXmlSchemaValidator validator(used.schema);
+    validator.setMessageHandler(&handler);
     validator.setUriResolver(&uris);
     validator.setNetworkAccessManager(&access);
     QString encodingError;

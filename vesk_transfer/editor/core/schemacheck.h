@@ -19,9 +19,12 @@ QString schemaFileName(const QString &text);
 // space; empty under the same conditions.
 QString schemaNamespace(const QString &text);
 
-// Checks the text against the schema file (read anew every time; included and imported schema
-// files are found relative to it). The text is given to the parser in the encoding its XML
-// declaration names. Returns "" when the text is valid, one of the texts above, or the error
+// Checks the text against the schema file (included and imported schema files are found
+// relative to it). The schema built at one check is kept for the next ones on the application's
+// thread (the latest four files) as long as the schema file and every file it included or
+// imported hold the same bytes; else it is built anew. The text is given to the parser in the
+// encoding its XML declaration names. Returns "" when the text is valid, one of the texts above, or
+// the error
 // "<p><b>Fehler</b><br>Zeile: L, Zeichen: C" + description + "</p>" of the last message.
 QString checkAgainstSchema(const QString &text, const QString &schemaFile);
 

@@ -54,6 +54,80 @@ private slots:
         QCOMPARE(r.error.isEmpty(), !number.isEmpty());
     }
 
+    // Long runs of stored numbers: the first free number above the start is the same wherever the
+    // gap lies (at the start, on either side of a range the search counts, near the end, none),
+    // with numbers stored twice or as text, and with far higher numbers stored above the run.
+    void numberingOverLongRuns_data()
+    {
+        QTest::addColumn<int>("last");           // 1 .. last stored
+        QTest::addColumn<QList<int>>("missing"); // of them not stored
+        QTest::addColumn<bool>("twice");         // each stored twice
+        QTest::addColumn<QStringList>("extra");  // stored as well, as written
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("gap after the start")
+            << 3000 << QList<int>{2} << false << QStringList() << "1"
+            << "2";
+        QTest::newRow("gap on a range's last number")
+            << 3000 << QList<int>{65} << false << QStringList() << "1"
+            << "65";
+        QTest::newRow("gap on a range's first number")
+            << 3000 << QList<int>{66} << false << QStringList() << "1"
+            << "66";
+        QTest::newRow("gap near the end")
+            << 5000 << QList<int>{4990} << false << QStringList() << "1"
+            << "4990";
+        QTest::newRow("last number free")
+            << 3000 << QList<int>{3000} << false << QStringList() << "1"
+            << "3000";
+        QTest::newRow("no gap") << 3000 << QList<int>{} << false << QStringList() << "1"
+                                << "3001";
+        QTest::newRow("start inside the run")
+            << 3000 << QList<int>{100, 2500, 2900} << false << QStringList() << "200"
+            << "2500";
+        QTest::newRow("each number twice")
+            << 2000 << QList<int>{1700} << true << QStringList() << "1"
+            << "1700";
+        QTest::newRow("gap filled by a text")
+            << 2000 << QList<int>{1500} << false << QStringList{"1500x"} << "1"
+            << "2001";
+        QTest::newRow("far higher numbers")
+            << 2000 << QList<int>{} << false << QStringList{"4000000000", "9223372036854775807"}
+            << "1"
+            << "2001";
+        QTest::newRow("far higher numbers, start inside")
+            << 2000 << QList<int>{} << false << QStringList{"4000000000"} << "1000"
+            << "2001";
+    }
+    void numberingOverLongRuns()
+    {
+        QFETCH(int, last);
+        QFETCH(QList<int>, missing);
+        QFETCH(bool, twice);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, setting);
+        QFETCH(QString, number);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QList<QStringList> rows;
+        for (int n = 1; n <= last; ++n) {
+            if (missing.contains(n))
+                continue;
+            for (int i = twice ? 2 : 1; i > 0; --i)
+                rows << QStringList{QString::number(n)};
+        }
+        for (const QString &text : extra)
+            rows << QStringList{text};
+        QVERIFY(f.exec(QStringLiteral("BEGIN;")));
+        QCOMPARE(
+            f.db()->execEach(QStringLiteral("INSERT INTO r_pdf_vesk (nr) VALUES (?);"), rows, {}),
+            rows.size());
+        QVERIFY(f.exec(QStringLiteral("COMMIT;")));
+        const InvoiceNumbering::Result r = InvoiceNumbering::next(f.db(), setting);
+        QCOMPARE(r.number, number);
+        QVERIFY(r.error.isEmpty());
+    }
+
     // An invoice made, undone and made again: the same archive rows, the services open again in
     // between exactly as the window stored them before the invoice, and the options stored with
     // their quote.

@@ -384,12 +384,18 @@ void TstPracticeUpgrades::upgradeIndexesTheArchiveLookups_data()
     QTest::newRow("stored number")
         << "r_pdf_vesk"
         << "SELECT 1 FROM r_pdf_vesk WHERE CAST(nr AS INTEGER) = ? LIMIT 1;" << QVariantList{1001};
-    QTest::newRow("next free number")
+    QTest::newRow("highest stored number")
         << "r_pdf_vesk"
-        << "SELECT n FROM (SELECT n, LEAD(n) OVER (ORDER BY n) AS m FROM "
-           "(SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_pdf_vesk "
-           "WHERE CAST(nr AS INTEGER) >= ?)) WHERE m IS NULL OR m > n + 1 ORDER BY n LIMIT 1;"
-        << QVariantList{1001};
+        << "SELECT MAX(CAST(nr AS INTEGER)) FROM r_pdf_vesk;" << QVariantList{};
+    QTest::newRow("numbers used in a range")
+        << "r_pdf_vesk"
+        << "SELECT COUNT(DISTINCT CAST(nr AS INTEGER)) FROM r_pdf_vesk "
+           "WHERE CAST(nr AS INTEGER) BETWEEN ? AND ?;"
+        << QVariantList{1001, 1064};
+    QTest::newRow("numbers of a range") << "r_pdf_vesk"
+                                        << "SELECT DISTINCT CAST(nr AS INTEGER) FROM r_pdf_vesk "
+                                           "WHERE CAST(nr AS INTEGER) BETWEEN ? AND ? ORDER BY 1;"
+                                        << QVariantList{1001, 1064};
     QTest::newRow("pdf removal") << "r_pdf_vesk"
                                  << "DELETE FROM r_pdf_vesk WHERE nr = ?;" << QVariantList{"1001"};
     QTest::newRow("invoice by number")
