@@ -83,8 +83,11 @@ int main(int argc, char **argv)
         << " ms; the first check of the schema, building it: " << QString::number(first, 'f', 1)
         << " ms; xmllint --noout --schema on the same file: " << QString::number(lint, 'f', 1)
         << " ms\n";
-    out << "first check / xmllint = " << QString::number(first / lint, 'f', 2)
+    // xmllint builds the schema in each run: the first check, which builds it too, is the like
+    // for like; later checks against the kept schema are shown beside it.
+    out << "schema check with the schema kept / xmllint = " << QString::number(own / lint, 'f', 2)
         << " (for information)\n";
-    out << "schema check / xmllint = " << QString::number(own / lint, 'f', 2) << " (goal: at most 1.5)\n";
+    out << "schema check, schema build included / xmllint = " << QString::number(first / lint, 'f', 2)
+        << " (goal: at most 1.5)\n";
     return 0;
 }
