@@ -26,12 +26,15 @@ public:
     RowBlock();
     // columnCount from the first row (1 for an empty list); an empty list gives one empty cell.
     explicit RowBlock(const QList<QStringList> &rowList);
+    // The same, taking the rows over instead of copying them.
+    explicit RowBlock(QList<QStringList> &&rowList);
     ~RowBlock();
     RowBlock(const RowBlock &) = delete;
     RowBlock &operator=(const RowBlock &) = delete;
 
     // Replaces the rows and columnCount; an empty list or an empty first row changes nothing.
     void setRows(const QList<QStringList> &rowList);
+    void setRows(QList<QStringList> &&rowList);
     void appendEmptyRow();
     void insertEmptyRow(int index);
     void prependEmptyRow();

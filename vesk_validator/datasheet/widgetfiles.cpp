@@ -3,6 +3,7 @@
 #include "widget.h"
 
 #include "columndefs.h"
+#include "csvsheet.h"
 #include "openfailure.h"
 #include "platformnames.h"
 #include "rowblock.h"
@@ -34,47 +35,10 @@ namespace {
 // Titles of the two columns of an XML file shown as a tree.
 const QString kFilesXmlTitleLine = QStringLiteral("Bezeichnung\tText\n");
 
-// A CSV cell without its enclosing pair of double quotes, and a date yyyy-MM-dd as dd.MM.yyyy.
-QString filesCsvCell(QString cell)
+// Nothing but white space (a text that setText leaves alone).
+bool filesIsBlank(const QString &text)
 {
-    if (cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
-        cell = cell.mid(1, cell.size() - 2);
-    else if (cell == QLatin1String("\""))
-        cell.clear();
-    if (cell.size() == 10 && cell.at(4) == QLatin1Char('-') && cell.at(7) == QLatin1Char('-'))
-        cell = cell.mid(8, 2) + QLatin1Char('.') + cell.mid(5, 2) + QLatin1Char('.') + cell.left(4);
-    return cell;
-}
-
-// Semicolon CSV as sheet text. The line with the most cells among the first twenty is put in
-// front as the title line (as read); it also stays a data row. Quotes are not parsed: a
-// semicolon between quotes separates cells too.
-QString filesCsvToSheetText(QString text)
-{
-    text.replace(QLatin1Char(';'), QLatin1Char('\t'));
-    if (text.contains(QLatin1Char('\n')))
-        text.remove(QLatin1Char('\r'));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    int titleLine = 0;
-    int mostCells = -1;
-    QList<QStringList> cells;
-    cells.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        cells.append(lines.at(i).split(QLatin1Char('\t')));
-        if (i < 20 && cells.last().size() > mostCells) {
-            mostCells = cells.last().size();
-            titleLine = i;
-        }
-    }
-    QStringList out;
-    out.reserve(lines.size());
-    for (QStringList &line : cells) {
-        for (QString &cell : line)
-            cell = filesCsvCell(cell);
-        out.append(line.join(QLatin1Char('\t')));
-    }
-    return lines.at(titleLine) + QLatin1Char('\n') + out.join(QLatin1Char('\n'));
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 // Horizontal cell code of a column by its first 200 values: right (3) as soon as one is a number
@@ -259,6 +223,10 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     // leaves the sheet as it was.
     QString text;
     QString error;
+    // A flat CSV file goes to the sheet as split rows; the other kinds as sheet text.
+    bool csvTable = false;
+    QStringList csvTitles;
+    QList<QStringList> csvRows;
     if (xml && !csv) {
         // An XML file names its own encoding (UTF-8 when it names none); the parser reads it.
         QFile file(path);
@@ -282,8 +250,14 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
             reportLoadFailure(path, error);
             return false;
         }
-        if (csv)
-            text = filesCsvToSheetText(text);
+        if (csv) {
+            CsvSheet parsed = readCsvSheet(text, xml || tree);
+            text.clear();
+            if (xml || tree)
+                text = csvSheetText(parsed);
+            else
+                csvTable = takeCsvTable(parsed, &csvTitles, &csvRows);
+        }
         if (xml && !filesXmlOutline(QByteArray(), text, true, &text, &error)) {
             reportLoadFailure(path, error);
             return false;
@@ -291,7 +265,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     }
     if (xml)
         text = kFilesXmlTitleLine + text;
-    if (text.trimmed().isEmpty()) {
+    if (!csvTable && filesIsBlank(text)) {
         reportLoadFailure(path, QStringLiteral("Die Datei enthält keine Daten."));
         return false;
     }
@@ -317,7 +291,10 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
         }
     } else {
         m_view->setLevelIndent(0);
-        data->setText(text, false, m_view->font(), 0);
+        if (csvTable)
+            data->setTable(csvTitles, std::move(csvRows));
+        else
+            data->setText(text, false, m_view->font(), 0);
         m_view->applyColumnDefs(true);
         m_view->setColumnsEditable(true);
         const QStringList titles = data->titles();
