@@ -186,6 +186,14 @@ QStringList RowBlock::row(const RowBlockView *view, int row) const
     return result;
 }
 
+const QStringList *RowBlock::storedRow(const RowBlockView *view, int row) const
+{
+    if (!hasView(view) || row < 0 || row >= view->rows.size()
+        || !rowblockCoversAllColumns(view, columnCount))
+        return nullptr;
+    return &rows.at(view->rows.at(row));
+}
+
 void RowBlock::setRow(const RowBlockView *view, int row, QStringList cells)
 {
     if (!hasView(view) || row < 0 || row >= view->rows.size())

@@ -51,6 +51,9 @@ public:
     void setCell(const RowBlockView *view, int row, int column, const QString &text);
     // Empty for an unregistered view; one empty text per view column for a row out of range.
     QStringList row(const RowBlockView *view, int row) const;
+    // The list row() hands out when the view shows every column in block order (the current
+    // view of a store does), for reading in place; null otherwise or for a row out of range.
+    const QStringList *storedRow(const RowBlockView *view, int row) const;
     void setRow(const RowBlockView *view, int row, QStringList cells);
     // Insert a new block row through the view; every view's entries from the new block row on
     // move up by one.

@@ -9,6 +9,7 @@
 #include "rowblock.h"
 #include "sheet.h"
 #include "sheetscrollbar.h"
+#include "sheettext.h"
 #include "textcoding.h"
 #include "textfile.h"
 #include "view.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextCodec>
 
 #include <algorithm>
 
@@ -100,12 +102,13 @@ bool filesXmlOutline(const QByteArray &bytes, const QString &text, bool fromText
 // lacks (it would be written as "?").
 bool filesAnsiBytes(const QString &text, QByteArray *bytes, QString *error)
 {
-    if (Platform::firstNonAnsi(text) >= 0) {
-        *error = Platform::nonAnsiMessage(text);
-        return false;
-    }
-    *bytes = Platform::toAnsi(text);
-    return true;
+    QTextCodec::ConverterState state;
+    *bytes = Platform::ansiCodec()->fromUnicode(text.constData(), text.size(), &state);
+    if (state.invalidChars == 0)
+        return true;
+    bytes->clear();
+    *error = Platform::nonAnsiMessage(text);
+    return false;
 }
 
 // Characters the 8-bit code page lacks as HTML character references, so the table loses none.
@@ -387,46 +390,7 @@ QString Widget::sheetText(const QStringList &titles, bool padRows)
 {
     if (!m_view || !m_view->sheet())
         return QString();
-    const Sheet *data = m_view->sheet();
-    const int columns = data->columnCount();
-    if (data->rowCount() < 1 || columns < 1)
-        return QString();
-    const auto fitted = [columns](QStringList cells) {
-        while (cells.size() < columns)
-            cells.append(QString());
-        cells = cells.mid(0, columns);
-        for (QString &cell : cells)
-            cell = cell.trimmed();
-        return cells;
-    };
-    QStringList lines;
-    QStringList titleCells;
-    if (!titles.isEmpty()) {
-        titleCells = fitted(titles);
-        lines.append(titleCells.join(QLatin1Char('\t')));
-    }
-    for (int r = 0; r < data->rowCount(); ++r) {
-        const QStringList raw = data->row(r);
-        QStringList cells = raw;
-        while (cells.size() < columns)
-            cells.append(QString());
-        cells = cells.mid(0, columns);
-        // The title line of a CSV file comes back as the first row.
-        if (r == 0 && !titles.isEmpty()) {
-            QStringList filledTitles = titles;
-            while (filledTitles.size() < columns)
-                filledTitles.append(QString());
-            if (filledTitles.mid(0, columns) == cells)
-                continue;
-        }
-        cells = fitted(raw);
-        if (!padRows && std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) {
-                return c.isEmpty();
-            }))
-            continue;
-        lines.append(cells.join(QLatin1Char('\t')));
-    }
-    return lines.join(QStringLiteral("\r\n"));
+    return sheetSaveText(*m_view->sheet(), titles, padRows);
 }
 
 bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows,
@@ -452,7 +416,11 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
     }
     QString error;
     QByteArray bytes;
-    bool ok = filesAnsiBytes(sheetText(titles, padRows), &bytes, &error);
+    // Characters up to U+00FF are their own byte in the code page: most sheets are written in
+    // one pass; the others go through the code page, which also names a character it lacks.
+    bool ok
+        = (m_view && m_view->sheet() && sheetSaveLatin1(*m_view->sheet(), titles, padRows, &bytes))
+          || filesAnsiBytes(sheetText(titles, padRows), &bytes, &error);
     if (ok) {
         FilesWaitCursor wait;
         ok = TextCoding::writeAtomically(path, bytes, &error);

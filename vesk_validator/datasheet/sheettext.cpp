@@ -1,0 +1,204 @@
+// DATA::sheetSaveText: the saved text of a sheet, built in one pass over its cells.
+#include "sheettext.h"
+
+#include "sheet.h"
+
+#include <algorithm>
+
+namespace DATA {
+
+namespace {
+
+// The largest buffer the Latin-1 writer grows to.
+const qint64 kSheettextMaxBytes = qint64(1) << 30;
+
+bool sheettextIsSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+// The first `columns` cells of both lists are equal, missing cells counting as empty.
+bool sheettextSameCells(const QStringList &a, const QStringList &b, int columns)
+{
+    for (int c = 0; c < columns; ++c) {
+        const QString left = c < a.size() ? a.at(c) : QString();
+        const QString right = c < b.size() ? b.at(c) : QString();
+        if (left != right)
+            return false;
+    }
+    return true;
+}
+
+// The first `columns` cells are all empty once trimmed (missing cells are empty).
+bool sheettextBlankCells(const QStringList &cells, int columns)
+{
+    const int present = qMin(int(cells.size()), columns);
+    for (int c = 0; c < present; ++c) {
+        const QString &cell = cells.at(c);
+        if (!std::all_of(cell.cbegin(), cell.cend(), sheettextIsSpace))
+            return false;
+    }
+    return true;
+}
+
+// Writes the lines of the sheet into `out`, which takes cell texts, tabs and line ends, each
+// returning false to stop the writing. False when `out` stopped it.
+template <class Out>
+bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows, Out &out)
+{
+    const int columns = sheet.columnCount();
+    const int rows = sheet.rowCount();
+    if (rows < 1 || columns < 1)
+        return true;
+    bool firstLine = true;
+    const auto writeLine = [&](const QStringList &cells) {
+        if (!firstLine && !out.lineEnd())
+            return false;
+        firstLine = false;
+        const int present = qMin(int(cells.size()), columns);
+        for (int c = 0; c < present; ++c) {
+            if (c > 0 && !out.tab())
+                return false;
+            // Trimmed as QString::trimmed does, without making the trimmed copy.
+            const QString &cell = cells.at(c);
+            const QChar *begin = cell.constData();
+            const QChar *end = begin + cell.size();
+            while (begin < end && begin->isSpace())
+                ++begin;
+            while (end > begin && (end - 1)->isSpace())
+                --end;
+            if (!out.cell(begin, int(end - begin)))
+                return false;
+        }
+        for (int c = qMax(present, 1); c < columns; ++c) {
+            if (!out.tab())
+                return false;
+        }
+        return true;
+    };
+    if (!titles.isEmpty() && !writeLine(titles))
+        return false;
+    const SheetData *store = sheet.sheetData();
+    for (int r = 0; r < rows; ++r) {
+        // Read in place where the store allows it (a copy would write to every row's count).
+        const QStringList *stored = store->block->storedRow(store->current, r);
+        const QStringList copy = stored ? QStringList() : sheet.row(r);
+        const QStringList &cells = stored ? *stored : copy;
+        // The title line of a CSV file comes back as the first row.
+        if (r == 0 && !titles.isEmpty() && sheettextSameCells(titles, cells, columns))
+            continue;
+        if (!padRows && sheettextBlankCells(cells, columns))
+            continue;
+        if (!writeLine(cells))
+            return false;
+    }
+    return true;
+}
+
+class SheettextUnicodeOut
+{
+public:
+    QString text;
+
+    bool cell(const QChar *begin, int length)
+    {
+        text.append(begin, length);
+        return true;
+    }
+    bool tab()
+    {
+        text += QLatin1Char('\t');
+        return true;
+    }
+    bool lineEnd()
+    {
+        text += QLatin1String("\r\n");
+        return true;
+    }
+};
+
+// Bytes written straight into a buffer that grows by doubling.
+class SheettextLatin1Out
+{
+public:
+    explicit SheettextLatin1Out(int expected) : buffer(qMax(expected, 64), Qt::Uninitialized) {}
+
+    bool cell(const QChar *begin, int length)
+    {
+        char *out = room(length);
+        if (!out)
+            return false;
+        for (int i = 0; i < length; ++i) {
+            const ushort code = begin[i].unicode();
+            if (code > 0xFF)
+                return false;
+            out[i] = char(code);
+        }
+        used += length;
+        return true;
+    }
+    bool tab()
+    {
+        char *out = room(1);
+        if (!out)
+            return false;
+        *out = '\t';
+        ++used;
+        return true;
+    }
+    bool lineEnd()
+    {
+        char *out = room(2);
+        if (!out)
+            return false;
+        out[0] = '\r';
+        out[1] = '\n';
+        used += 2;
+        return true;
+    }
+    QByteArray take()
+    {
+        buffer.truncate(used);
+        return std::move(buffer);
+    }
+
+private:
+    // Null when the bytes would not fit into one array; the caller's own encoding then takes
+    // over.
+    char *room(int length)
+    {
+        if (buffer.size() - used < length) {
+            const qint64 needed = qint64(used) + length;
+            if (needed > kSheettextMaxBytes)
+                return nullptr;
+            buffer.resize(
+                int(qBound<qint64>(needed, qint64(buffer.size()) * 2, kSheettextMaxBytes)));
+        }
+        return buffer.data() + used;
+    }
+
+    QByteArray buffer;
+    int used = 0;
+};
+
+} // namespace
+
+QString sheetSaveText(const Sheet &sheet, const QStringList &titles, bool padRows)
+{
+    SheettextUnicodeOut out;
+    sheettextWrite(sheet, titles, padRows, out);
+    return out.text;
+}
+
+bool sheetSaveLatin1(const Sheet &sheet, const QStringList &titles, bool padRows, QByteArray *bytes)
+{
+    // A guess of ten characters a cell saves most of the doubling.
+    const qint64 expected = qint64(sheet.rowCount()) * qMax(1, sheet.columnCount()) * 10;
+    SheettextLatin1Out out(int(qMin<qint64>(expected, qint64(1) << 26)));
+    if (!sheettextWrite(sheet, titles, padRows, out))
+        return false;
+    *bytes = out.take();
+    return true;
+}
+
+} // namespace DATA
