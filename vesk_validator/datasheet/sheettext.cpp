@@ -41,6 +41,22 @@ bool sheettextBlankCells(const QStringList &cells, int columns)
     return true;
 }
 
+// About the length of the saved text, from the first rows, so that the buffer seldom grows.
+qint64 sheettextExpectedSize(const Sheet &sheet)
+{
+    const int rows = sheet.rowCount();
+    const int columns = sheet.columnCount();
+    const int sampled = qMin(rows, 32);
+    qint64 length = 0;
+    for (int r = 0; r < sampled; ++r) {
+        const QStringList cells = sheet.row(r);
+        length += columns + 1; // the tabs and the line end
+        for (int c = 0; c < qMin(int(cells.size()), columns); ++c)
+            length += cells.at(c).size();
+    }
+    return sampled > 0 ? length * rows / sampled * 9 / 8 + 64 : 64;
+}
+
 // Writes the lines of the sheet into `out`, which takes cell texts, tabs and line ends, each
 // returning false to stop the writing. False when `out` stopped it.
 template <class Out>
@@ -192,9 +208,7 @@ QString sheetSaveText(const Sheet &sheet, const QStringList &titles, bool padRow
 
 bool sheetSaveLatin1(const Sheet &sheet, const QStringList &titles, bool padRows, QByteArray *bytes)
 {
-    // A guess of ten characters a cell saves most of the doubling.
-    const qint64 expected = qint64(sheet.rowCount()) * qMax(1, sheet.columnCount()) * 10;
-    SheettextLatin1Out out(int(qMin<qint64>(expected, qint64(1) << 26)));
+    SheettextLatin1Out out(int(qMin<qint64>(sheettextExpectedSize(sheet), qint64(1) << 26)));
     if (!sheettextWrite(sheet, titles, padRows, out))
         return false;
     *bytes = out.take();

@@ -35,6 +35,11 @@ private slots:
                                          << QStringList() << true << "\t\t\r\nx\t1\t";
         QTest::newRow("blank rows left out") << "N\tV\n \t\t\nx\t1\n"
                                              << QStringList() << false << "x\t1\t";
+        // The bytes outgrow what the first rows let expect.
+        const QString longCell(100000, QLatin1Char('x'));
+        QTest::newRow("long row after short ones")
+            << QString("N\n" + QString("a\n").repeated(40) + longCell + "\n") << QStringList{"N"}
+            << true << QString("N\r\n" + QString("a\r\n").repeated(40) + longCell);
         QTest::newRow("tree levels trimmed")
             << "N\tV\nA\t1\n\tB\t2\n"
             << QStringList{"N", "V"} << true << "N\tV\r\nA\t1\r\nB\t2";
