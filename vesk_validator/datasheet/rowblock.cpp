@@ -45,6 +45,14 @@ RowBlock::RowBlock(const QList<QStringList> &rowList)
         appendEmptyRow();
 }
 
+RowBlock::RowBlock(QList<QStringList> &&rowList)
+{
+    columnCount = rowList.isEmpty() ? 1 : rowList.first().size();
+    setRows(std::move(rowList));
+    if (rows.isEmpty())
+        appendEmptyRow();
+}
+
 RowBlock::~RowBlock()
 {
     qDeleteAll(views);
@@ -63,6 +71,19 @@ void RowBlock::setRows(const QList<QStringList> &rowList)
             copy.append(QString());
         rows.append(copy);
     }
+    columnCount = width;
+}
+
+void RowBlock::setRows(QList<QStringList> &&rowList)
+{
+    if (rowList.isEmpty() || rowList.first().isEmpty())
+        return;
+    const int width = rowList.first().size();
+    for (QStringList &r : rowList) {
+        while (r.size() < width)
+            r.append(QString());
+    }
+    rows = std::move(rowList);
     columnCount = width;
 }
 
@@ -163,6 +184,14 @@ QStringList RowBlock::row(const RowBlockView *view, int row) const
     for (int c : view->columns)
         result.append(c < cells.size() ? cells.at(c) : QString());
     return result;
+}
+
+const QStringList *RowBlock::storedRow(const RowBlockView *view, int row) const
+{
+    if (!hasView(view) || row < 0 || row >= view->rows.size()
+        || !rowblockCoversAllColumns(view, columnCount))
+        return nullptr;
+    return &rows.at(view->rows.at(row));
 }
 
 void RowBlock::setRow(const RowBlockView *view, int row, QStringList cells)
