@@ -1,9 +1,14 @@
 // DATA::RowBlock: rows of cell texts and the index views that keep them in step.
 #include "rowblock.h"
 
+#include <QThreadPool>
+
 namespace DATA {
 
 namespace {
+
+// From this many rows on, a block's rows are given back on a worker thread.
+const int kRowBlockReleaseLaterRows = 20000;
 
 QList<int> rowblockValidIndexes(const QList<int> &given, int count)
 {
@@ -56,6 +61,13 @@ RowBlock::RowBlock(QList<QStringList> &&rowList)
 RowBlock::~RowBlock()
 {
     qDeleteAll(views);
+    // Giving a large block's texts back takes about as long as reading them; the sheet loaded
+    // next need not wait for it. The texts count their users atomically, so copies held
+    // elsewhere stay valid while a worker thread lets the rows go.
+    if (rows.size() >= kRowBlockReleaseLaterRows) {
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start([old = std::move(rows)]() mutable { old = QList<QStringList>(); });
+    }
 }
 
 void RowBlock::setRows(const QList<QStringList> &rowList)
