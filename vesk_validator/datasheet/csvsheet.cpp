@@ -55,7 +55,8 @@ bool csvsheetGives(const QChar *begin, int length, const QString &text)
 // Equal cells of a column share one text (a CSV file repeats its dates, places and names over
 // and over): a small direct-mapped cache per column, keyed by a hash of the cell's text, keeps
 // the text made last for that key. A cell whose text equals it takes it over; any other costs
-// one comparison.
+// one comparison. A column whose first cells nearly all differ (amounts, numbers) stops looking:
+// its cells are made each on its own.
 class CsvsheetCellCache
 {
 public:
@@ -68,26 +69,44 @@ public:
         }
         if (column >= int(columns.size()))
             columns.resize(column + 1);
-        std::vector<Slot> &entries = columns[column];
-        if (entries.empty())
-            entries.resize(kSlots);
-        Slot &slot = entries[(hash ^ (hash >> 13)) & (kSlots - 1)];
+        Column &entries = columns[column];
+        if (!entries.sharing) {
+            target = csvsheetCell(begin, length);
+            return;
+        }
+        if (entries.table.empty())
+            entries.table.resize(kSlots);
+        Slot &slot = entries.table[(hash ^ (hash >> 13)) & (kSlots - 1)];
         if (slot.hash != hash || !csvsheetGives(begin, length, slot.text)) {
             slot.hash = hash;
             slot.text = csvsheetCell(begin, length);
+            ++entries.misses;
         }
         target = slot.text;
+        if (++entries.looks == kTrialCells && entries.misses > kTrialCells / 8 * 7) {
+            entries.sharing = false;
+            entries.table = std::vector<Slot>();
+        }
     }
 
 private:
     static const int kColumns = 64;
     static const uint kSlots = 1024;
+    // The cells after which a column with misses for more than seven in eight stops looking.
+    static const int kTrialCells = 4096;
     struct Slot
     {
         uint hash = 0;
         QString text;
     };
-    std::vector<std::vector<Slot>> columns;
+    struct Column
+    {
+        std::vector<Slot> table;
+        int looks = 0;
+        int misses = 0;
+        bool sharing = true;
+    };
+    std::vector<Column> columns;
 };
 
 bool csvsheetIsEmptyLine(const QStringList &cells)
