@@ -134,7 +134,7 @@ bool csvsheetEndsCell(QChar c)
 // within its line: it is then an ordinary character of the cell. Otherwise the text between the
 // quotes ("" inside standing for one quote, a tab for a blank, since it would split the cell in
 // the sheet) and what follows the closing quote up to the next separator, and `at` on that
-// separator or line end. The text is a piece of `data` where it can be, else put together in
+// separator or line end. The text lies in `data` itself where it can, else it is put together in
 // `scratch`.
 bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begin, int &length,
                         std::vector<QChar> &scratch)
@@ -203,7 +203,7 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     int titleLine = 0;
     int mostCells = -1;
     int cellsOfLastLine = 1;
-    std::vector<QChar> scratch; // a quoted cell that is no piece of the text
+    std::vector<QChar> scratch; // a quoted cell that does not stand in the text as it is
     CsvsheetCellCache cache;
     int at = 0;
     for (int lineIndex = 0;; ++lineIndex) {
