@@ -3,13 +3,17 @@
 
 #include "sheet.h"
 
+#include "platformnames.h"
+
+#include <QTextCodec>
+
 #include <algorithm>
 
 namespace DATA {
 
 namespace {
 
-// The largest buffer the Latin-1 writer grows to.
+// The largest buffer the code page writer grows to.
 const qint64 kSheettextMaxBytes = qint64(1) << 30;
 
 bool sheettextIsSpace(QChar c)
@@ -59,6 +63,16 @@ qint64 sheettextExpectedSize(const Sheet &sheet)
             length += cells.at(c).size();
     }
     return sampled > 0 ? length * rows / sampled * 9 / 8 + 64 : 64;
+}
+
+// The byte of a character above U+00FF in the 8-bit code page (€, –, ’ and the like); -1 when
+// the page lacks it.
+int sheettextAnsiByte(ushort code)
+{
+    const QChar c(code);
+    QTextCodec::ConverterState state;
+    const QByteArray byte = Platform::ansiCodec()->fromUnicode(&c, 1, &state);
+    return state.invalidChars == 0 && byte.size() == 1 ? uchar(byte.at(0)) : -1;
 }
 
 bool sheettextIsBreak(ushort code)
@@ -186,10 +200,10 @@ public:
 };
 
 // Bytes written straight into a buffer that grows by doubling.
-class SheettextLatin1Out
+class SheettextAnsiOut
 {
 public:
-    explicit SheettextLatin1Out(int expected) : buffer(qMax(expected, 64), Qt::Uninitialized) {}
+    explicit SheettextAnsiOut(int expected) : buffer(qMax(expected, 64), Qt::Uninitialized) {}
 
     // Breaks inside the cell as in SheettextUnicodeOut::cell.
     bool cell(const QChar *begin, int length)
@@ -200,10 +214,16 @@ public:
         int written = 0;
         for (int i = 0; i < length; ++i) {
             const ushort code = begin[i].unicode();
-            // One comparison for the usual printable characters up to U+00FF.
+            // One comparison for the usual printable characters up to U+00FF, which are their
+            // own byte in the code page.
             if (ushort(code - 0x20) > 0xFF - 0x20) {
-                if (code > 0xFF)
-                    return false;
+                if (code > 0xFF) {
+                    const int byte = sheettextAnsiByte(code);
+                    if (byte < 0)
+                        return false;
+                    out[written++] = char(byte);
+                    continue;
+                }
                 if (sheettextIsBreak(code)) {
                     out[written++] = ' ';
                     if (code == '\r' && i + 1 < length && begin[i + 1] == QLatin1Char('\n'))
@@ -269,10 +289,10 @@ QString sheetSaveText(const Sheet &sheet, const QStringList &titles, bool padRow
     return out.text;
 }
 
-bool sheetSaveLatin1(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels,
-                     QByteArray *bytes)
+bool sheetSaveAnsi(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels,
+                   QByteArray *bytes)
 {
-    SheettextLatin1Out out(int(qMin<qint64>(sheettextExpectedSize(sheet), qint64(1) << 26)));
+    SheettextAnsiOut out(int(qMin<qint64>(sheettextExpectedSize(sheet), qint64(1) << 26)));
     if (!sheettextWrite(sheet, titles, padRows, withLevels, out))
         return false;
     *bytes = out.take();

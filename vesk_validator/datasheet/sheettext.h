@@ -19,9 +19,10 @@ class Sheet;
 // An empty sheet gives the empty text.
 QString sheetSaveText(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels);
 
-// The same text as ISO 8859-1 bytes, written in one pass; false (and *bytes undefined) as soon as
-// a character above U+00FF turns up, which the caller then encodes itself.
-bool sheetSaveLatin1(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels,
-                     QByteArray *bytes);
+// The same text as bytes of the 8-bit code page (Windows-1252, see Platform::ansiCodec), written
+// in one pass; false (and *bytes undefined) as soon as a character turns up that the page lacks,
+// which the caller then reports.
+bool sheetSaveAnsi(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels,
+                   QByteArray *bytes);
 
 } // namespace DATA

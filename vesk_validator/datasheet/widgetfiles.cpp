@@ -416,10 +416,10 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
     }
     QString error;
     QByteArray bytes;
-    // Characters up to U+00FF are their own byte in the code page: most sheets are written in
-    // one pass; the others go through the code page, which also names a character it lacks.
+    // The sheet is written in the code page in one pass; a text with a character the page lacks
+    // goes through the codec once more, which names that character.
     bool ok = (m_view && m_view->sheet()
-               && sheetSaveLatin1(*m_view->sheet(), titles, padRows, m_view->isTreeView(), &bytes))
+               && sheetSaveAnsi(*m_view->sheet(), titles, padRows, m_view->isTreeView(), &bytes))
               || filesAnsiBytes(sheetText(titles, padRows), &bytes, &error);
     if (ok) {
         FilesWaitCursor wait;

@@ -1,4 +1,4 @@
-// DATA::sheetSaveText and sheetSaveLatin1: titles, the repeated title row, filled and longer rows,
+// DATA::sheetSaveText and sheetSaveAnsi: titles, the repeated title row, filled and longer rows,
 // blank rows, tree levels, breaks inside cells, a store view that shows the columns in another
 // order, and the one-pass bytes.
 #include "sheet.h"
@@ -63,7 +63,7 @@ private slots:
         sheet.setText(text, tree, QFont(), 30);
         QCOMPARE(sheetSaveText(sheet, titles, padRows, tree), saved);
         QByteArray bytes;
-        QVERIFY(sheetSaveLatin1(sheet, titles, padRows, tree, &bytes));
+        QVERIFY(sheetSaveAnsi(sheet, titles, padRows, tree, &bytes));
         QCOMPARE(bytes, saved.toLatin1());
     }
 
@@ -76,7 +76,7 @@ private slots:
         const QString saved = QStringLiteral("N\tV\r\na b\t1 2\r\nc  d\te f  g");
         QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false), saved);
         QByteArray bytes;
-        QVERIFY(sheetSaveLatin1(sheet, {"N", "V"}, true, false, &bytes));
+        QVERIFY(sheetSaveAnsi(sheet, {"N", "V"}, true, false, &bytes));
         QCOMPARE(bytes, saved.toLatin1());
     }
 
@@ -85,7 +85,7 @@ private slots:
         Sheet sheet;
         QCOMPARE(sheetSaveText(sheet, {"A"}, true, false), QString());
         QByteArray bytes("old");
-        QVERIFY(sheetSaveLatin1(sheet, {"A"}, true, false, &bytes));
+        QVERIFY(sheetSaveAnsi(sheet, {"A"}, true, false, &bytes));
         QCOMPARE(bytes, QByteArray());
     }
 
@@ -98,20 +98,26 @@ private slots:
         sheet.store->setRowBlock(sheet.store->block, QList<int>(), QList<int>{1, 0});
         QCOMPARE(sheetSaveText(sheet, {}, true, false), QStringLiteral("b\ta"));
         QByteArray bytes;
-        QVERIFY(sheetSaveLatin1(sheet, {}, true, false, &bytes));
+        QVERIFY(sheetSaveAnsi(sheet, {}, true, false, &bytes));
         QCOMPARE(bytes, QByteArray("b\ta"));
     }
 
-    // Above U+00FF the one-pass bytes give up; the text itself is whole.
-    void latin1StopsAboveFf()
+    // The code page's own characters above U+00FF are written in the one pass; at a character
+    // the page lacks it gives up, and the text itself is whole.
+    void ansiBytesStopAtACharacterThePageLacks()
     {
         Sheet sheet;
-        QString text = QString::fromUtf8("N\n\xc3\xa4\n1 \xe2\x82\xac\n");
+        QString text = QString::fromUtf8("N\n\xc3\xa4\n1 \xe2\x82\xac \xe2\x80\x93 \xe2\x80\x99\n");
+        sheet.setText(text, false, QFont(), 0);
+        QByteArray bytes;
+        QVERIFY(sheetSaveAnsi(sheet, {"N"}, true, false, &bytes));
+        QCOMPARE(bytes, QByteArray("N\r\n\xe4\r\n1 \x80 \x96 \x92"));
+
+        text = QString::fromUtf8("N\n\xc3\xa4\n1 \xe2\x82\xac \xce\xa9\n");
         sheet.setText(text, false, QFont(), 0);
         QCOMPARE(sheetSaveText(sheet, {"N"}, true, false),
-                 QString::fromUtf8("N\r\n\xc3\xa4\r\n1 \xe2\x82\xac"));
-        QByteArray bytes;
-        QVERIFY(!sheetSaveLatin1(sheet, {"N"}, true, false, &bytes));
+                 QString::fromUtf8("N\r\n\xc3\xa4\r\n1 \xe2\x82\xac \xce\xa9"));
+        QVERIFY(!sheetSaveAnsi(sheet, {"N"}, true, false, &bytes));
     }
 };
 
