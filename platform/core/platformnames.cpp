@@ -50,8 +50,10 @@ protected:
     QByteArray convertFromUnicode(const QChar *in, int length, ConverterState *state) const override
     {
         const char replacement = state && (state->flags & ConvertInvalidToNull) ? '\0' : '?';
-        QByteArray bytes;
-        bytes.reserve(length);
+        // One byte per character at most: written straight into the array, cut to size after.
+        QByteArray bytes(length, Qt::Uninitialized);
+        char *out = bytes.data();
+        int written = 0;
         int invalid = 0;
         for (int i = 0; i < length; ++i) {
             const int b = ansiByteOf(in[i].unicode());
@@ -60,11 +62,12 @@ protected:
                 if (in[i].isHighSurrogate() && i + 1 < length && in[i + 1].isLowSurrogate())
                     ++i;
                 ++invalid;
-                bytes.append(replacement);
+                out[written++] = replacement;
             } else {
-                bytes.append(char(b));
+                out[written++] = char(b);
             }
         }
+        bytes.truncate(written);
         if (state)
             state->invalidChars += invalid;
         return bytes;

@@ -1,9 +1,14 @@
 // DATA::RowBlock: rows of cell texts and the index views that keep them in step.
 #include "rowblock.h"
 
+#include <QThreadPool>
+
 namespace DATA {
 
 namespace {
+
+// From this many rows on, a block's rows are given back on a worker thread.
+const int kRowBlockReleaseLaterRows = 20000;
 
 QList<int> rowblockValidIndexes(const QList<int> &given, int count)
 {
@@ -45,9 +50,24 @@ RowBlock::RowBlock(const QList<QStringList> &rowList)
         appendEmptyRow();
 }
 
+RowBlock::RowBlock(QList<QStringList> &&rowList)
+{
+    columnCount = rowList.isEmpty() ? 1 : rowList.first().size();
+    setRows(std::move(rowList));
+    if (rows.isEmpty())
+        appendEmptyRow();
+}
+
 RowBlock::~RowBlock()
 {
     qDeleteAll(views);
+    // Giving a large block's texts back takes about as long as reading them; the sheet loaded
+    // next need not wait for it. The texts count their users atomically, so copies held
+    // elsewhere stay valid while a worker thread lets the rows go.
+    if (rows.size() >= kRowBlockReleaseLaterRows) {
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start([old = std::move(rows)]() mutable { old = QList<QStringList>(); });
+    }
 }
 
 void RowBlock::setRows(const QList<QStringList> &rowList)
@@ -63,6 +83,19 @@ void RowBlock::setRows(const QList<QStringList> &rowList)
             copy.append(QString());
         rows.append(copy);
     }
+    columnCount = width;
+}
+
+void RowBlock::setRows(QList<QStringList> &&rowList)
+{
+    if (rowList.isEmpty() || rowList.first().isEmpty())
+        return;
+    const int width = rowList.first().size();
+    for (QStringList &r : rowList) {
+        while (r.size() < width)
+            r.append(QString());
+    }
+    rows = std::move(rowList);
     columnCount = width;
 }
 
@@ -163,6 +196,14 @@ QStringList RowBlock::row(const RowBlockView *view, int row) const
     for (int c : view->columns)
         result.append(c < cells.size() ? cells.at(c) : QString());
     return result;
+}
+
+const QStringList *RowBlock::storedRow(const RowBlockView *view, int row) const
+{
+    if (!hasView(view) || row < 0 || row >= view->rows.size()
+        || !rowblockCoversAllColumns(view, columnCount))
+        return nullptr;
+    return &rows.at(view->rows.at(row));
 }
 
 void RowBlock::setRow(const RowBlockView *view, int row, QStringList cells)

@@ -26,12 +26,15 @@ public:
     RowBlock();
     // columnCount from the first row (1 for an empty list); an empty list gives one empty cell.
     explicit RowBlock(const QList<QStringList> &rowList);
+    // The same, taking the rows over instead of copying them.
+    explicit RowBlock(QList<QStringList> &&rowList);
     ~RowBlock();
     RowBlock(const RowBlock &) = delete;
     RowBlock &operator=(const RowBlock &) = delete;
 
     // Replaces the rows and columnCount; an empty list or an empty first row changes nothing.
     void setRows(const QList<QStringList> &rowList);
+    void setRows(QList<QStringList> &&rowList);
     void appendEmptyRow();
     void insertEmptyRow(int index);
     void prependEmptyRow();
@@ -48,6 +51,9 @@ public:
     void setCell(const RowBlockView *view, int row, int column, const QString &text);
     // Empty for an unregistered view; one empty text per view column for a row out of range.
     QStringList row(const RowBlockView *view, int row) const;
+    // The list row() hands out when the view shows every column in block order (the current
+    // view of a store does), for reading in place; null otherwise or for a row out of range.
+    const QStringList *storedRow(const RowBlockView *view, int row) const;
     void setRow(const RowBlockView *view, int row, QStringList cells);
     // Insert a new block row through the view; every view's entries from the new block row on
     // move up by one.

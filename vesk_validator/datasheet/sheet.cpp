@@ -246,7 +246,7 @@ int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelI
             block->appendEmptyRow();
         }
     } else {
-        block = new RowBlock(rows);
+        block = new RowBlock(std::move(rows));
     }
     store->setRowBlock(block, QList<int>(), QList<int>());
     resetIndexes();
@@ -254,6 +254,20 @@ int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelI
         updateTreeLines();
     return int(qMin<qint64>(qint64(widest) + treeIndentWidth(levelIndent, deepestLevel) + 12,
                             kSheetMaxWidth));
+}
+
+void Sheet::setTable(const QStringList &titles, QList<QStringList> rows)
+{
+    titleRow = titles;
+    store->clear();
+    dropLevels();
+    const int n = titleRow.size();
+    for (QStringList &cells : rows) {
+        while (cells.size() < n)
+            cells.append(QString());
+    }
+    store->setRowBlock(new RowBlock(std::move(rows)), QList<int>(), QList<int>());
+    resetIndexes();
 }
 
 int Sheet::setTreeRows(const QList<QStringList> &rows, const QFont &font, int columns)

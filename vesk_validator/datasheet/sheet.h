@@ -72,6 +72,9 @@ public:
     // (0 for a blank text, which changes nothing). A given block is filled and taken over.
     int setText(QString &text, bool withLevels, const QFont &font, int levelIndent,
                 RowBlock *block = nullptr);
+    // Loads rows already split into cells, without levels, as setText does a flat text of these
+    // titles and non-empty lines: every row is filled up to the number of titles.
+    void setTable(const QStringList &titles, QList<QStringList> rows);
     int setTreeRows(const QList<QStringList> &rows, const QFont &font, int columns);
     // Recomputes childCounts and treeLines from levelOfRow, in time linear in the rows. The
     // bit arrays hold the depths 0 to min(deepestLevel, kTreeLineLevels - 1): a row deeper than

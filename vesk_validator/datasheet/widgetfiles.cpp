@@ -3,11 +3,13 @@
 #include "widget.h"
 
 #include "columndefs.h"
+#include "csvsheet.h"
 #include "openfailure.h"
 #include "platformnames.h"
 #include "rowblock.h"
 #include "sheet.h"
 #include "sheetscrollbar.h"
+#include "sheettext.h"
 #include "textcoding.h"
 #include "textfile.h"
 #include "view.h"
@@ -25,6 +27,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCodec>
 
 #include <algorithm>
 
@@ -35,86 +38,10 @@ namespace {
 // Titles of the two columns of an XML file shown as a tree.
 const QString kFilesXmlTitleLine = QStringLiteral("Bezeichnung\tText\n");
 
-// A date yyyy-MM-dd of a CSV cell as dd.MM.yyyy.
-QString filesCsvCell(QString cell)
+// Nothing but white space (a text that setText leaves alone).
+bool filesIsBlank(const QString &text)
 {
-    if (cell.size() == 10 && cell.at(4) == QLatin1Char('-') && cell.at(7) == QLatin1Char('-'))
-        cell = cell.mid(8, 2) + QLatin1Char('.') + cell.mid(5, 2) + QLatin1Char('.') + cell.left(4);
-    return cell;
-}
-
-// One CSV line split at the semicolons (and tabs) outside double quotes. A field that starts with
-// a quote runs to its closing quote, "" inside standing for one quote, and keeps what follows up
-// to the next separator; a tab inside the quotes becomes a blank, since it would split the cell
-// in the sheet. A quote not closed within the line is an ordinary character.
-QStringList filesCsvSplitLine(const QString &line)
-{
-    QStringList cells;
-    const int n = line.size();
-    int i = 0;
-    for (;;) {
-        QString cell;
-        if (i < n && line.at(i) == QLatin1Char('"')) {
-            QString inner;
-            int j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                const QChar c = line.at(j++);
-                if (c == QLatin1Char('"')) {
-                    if (j < n && line.at(j) == QLatin1Char('"')) {
-                        ++j;
-                    } else {
-                        closed = true;
-                        break;
-                    }
-                }
-                inner += c == QLatin1Char('\t') ? QLatin1Char(' ') : c;
-            }
-            if (closed) {
-                cell = inner;
-                i = j;
-            }
-        }
-        int end = i;
-        while (end < n && line.at(end) != QLatin1Char(';') && line.at(end) != QLatin1Char('\t'))
-            ++end;
-        cell += line.midRef(i, end - i);
-        i = end;
-        cells.append(cell);
-        if (i >= n)
-            return cells;
-        ++i;
-    }
-}
-
-// Semicolon CSV as sheet text. The line with the most cells among the first twenty is put in
-// front as the title line (its quotes removed, its dates as read); it also stays a data row.
-QString filesCsvToSheetText(QString text)
-{
-    if (text.contains(QLatin1Char('\n')))
-        text.remove(QLatin1Char('\r'));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    int titleLine = 0;
-    int mostCells = -1;
-    QList<QStringList> cells;
-    cells.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        cells.append(filesCsvSplitLine(lines.at(i)));
-        if (i < 20 && cells.last().size() > mostCells) {
-            mostCells = cells.last().size();
-            titleLine = i;
-        }
-    }
-    const QString title = cells.at(titleLine).join(QLatin1Char('\t'));
-    QStringList out;
-    out.reserve(lines.size());
-    for (QStringList &line : cells) {
-        for (QString &cell : line)
-            cell = filesCsvCell(cell);
-        out.append(line.join(QLatin1Char('\t')));
-    }
-    return title + QLatin1Char('\n') + out.join(QLatin1Char('\n'));
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 // Horizontal cell code of a column by its first 200 values: right (3) as soon as one is a number
@@ -176,12 +103,13 @@ bool filesXmlOutline(const QByteArray &bytes, const QString &text, bool fromText
 // lacks (it would be written as "?").
 bool filesAnsiBytes(const QString &text, QByteArray *bytes, QString *error)
 {
-    if (Platform::firstNonAnsi(text) >= 0) {
-        *error = Platform::nonAnsiMessage(text);
-        return false;
-    }
-    *bytes = Platform::toAnsi(text);
-    return true;
+    QTextCodec::ConverterState state;
+    *bytes = Platform::ansiCodec()->fromUnicode(text.constData(), text.size(), &state);
+    if (state.invalidChars == 0)
+        return true;
+    bytes->clear();
+    *error = Platform::nonAnsiMessage(text);
+    return false;
 }
 
 // Characters the 8-bit code page lacks as HTML character references, so the table loses none.
@@ -200,26 +128,6 @@ QString filesHtmlAnsiSafe(const QString &text)
             out += character;
     }
     return out;
-}
-
-// A cell as it can stand in one line of the text file: a tab or line break inside it (a pasted
-// text, rows handed over by the caller) would split the row on loading, so it becomes a blank.
-QString filesOneLineCell(QString cell)
-{
-    cell.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (QChar &c : cell) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    }
-    return cell;
-}
-
-int filesLeadingTabs(const QString &cell)
-{
-    int n = 0;
-    while (n < cell.size() && cell.at(n) == QLatin1Char('\t'))
-        ++n;
-    return n;
 }
 
 class FilesWaitCursor
@@ -319,6 +227,10 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     // leaves the sheet as it was.
     QString text;
     QString error;
+    // A flat CSV file goes to the sheet as split rows; the other kinds as sheet text.
+    bool csvTable = false;
+    QStringList csvTitles;
+    QList<QStringList> csvRows;
     if (xml && !csv) {
         // An XML file names its own encoding (UTF-8 when it names none); the parser reads it.
         QFile file(path);
@@ -342,8 +254,14 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
             reportLoadFailure(path, error);
             return false;
         }
-        if (csv)
-            text = filesCsvToSheetText(text);
+        if (csv) {
+            CsvSheet parsed = readCsvSheet(text, xml || tree);
+            text.clear();
+            if (xml || tree)
+                text = csvSheetText(parsed);
+            else
+                csvTable = takeCsvTable(parsed, &csvTitles, &csvRows);
+        }
         if (xml && !filesXmlOutline(QByteArray(), text, true, &text, &error)) {
             reportLoadFailure(path, error);
             return false;
@@ -351,7 +269,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     }
     if (xml)
         text = kFilesXmlTitleLine + text;
-    if (text.trimmed().isEmpty()) {
+    if (!csvTable && filesIsBlank(text)) {
         reportLoadFailure(path, QStringLiteral("Die Datei enthält keine Daten."));
         return false;
     }
@@ -377,7 +295,10 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
         }
     } else {
         m_view->setLevelIndent(0);
-        data->setText(text, false, m_view->font(), 0);
+        if (csvTable)
+            data->setTable(csvTitles, std::move(csvRows));
+        else
+            data->setText(text, false, m_view->font(), 0);
         m_view->applyColumnDefs(true);
         m_view->setColumnsEditable(true);
         const QStringList titles = data->titles();
@@ -470,57 +391,7 @@ QString Widget::sheetText(const QStringList &titles, bool padRows)
 {
     if (!m_view || !m_view->sheet())
         return QString();
-    const Sheet *data = m_view->sheet();
-    const int columns = data->columnCount();
-    if (data->rowCount() < 1 || columns < 1)
-        return QString();
-    const auto fitted = [columns](QStringList cells) {
-        while (cells.size() < columns)
-            cells.append(QString());
-        cells = cells.mid(0, columns);
-        for (QString &cell : cells)
-            cell = filesOneLineCell(cell.trimmed());
-        return cells;
-    };
-    const bool tree = m_view->isTreeView();
-    QStringList lines;
-    QStringList titleCells;
-    if (!titles.isEmpty()) {
-        titleCells = fitted(titles);
-        lines.append(titleCells.join(QLatin1Char('\t')));
-    }
-    for (int r = 0; r < data->rowCount(); ++r) {
-        const QStringList raw = data->row(r);
-        QStringList cells = raw;
-        while (cells.size() < columns)
-            cells.append(QString());
-        cells = cells.mid(0, columns);
-        // The title line of a CSV file comes back as the first row.
-        if (r == 0 && !titles.isEmpty()) {
-            QStringList filledTitles = titles;
-            while (filledTitles.size() < columns)
-                filledTitles.append(QString());
-            if (filledTitles.mid(0, columns) == cells)
-                continue;
-        }
-        cells = fitted(raw);
-        // Cells beyond the first row's count are kept up to the last non-empty one: the file
-        // held them, and the view does not show them to be missed.
-        int last = raw.size() - 1;
-        while (last >= columns && raw.at(last).trimmed().isEmpty())
-            --last;
-        for (int c = columns; c <= last; ++c)
-            cells.append(filesOneLineCell(raw.at(c).trimmed()));
-        if (!padRows && std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) {
-                return c.isEmpty();
-            }))
-            continue;
-        // A tree row keeps its level as leading tabs, so the file loads back as the same tree.
-        if (tree && !raw.isEmpty())
-            cells[0].prepend(QString(filesLeadingTabs(raw.first()), QLatin1Char('\t')));
-        lines.append(cells.join(QLatin1Char('\t')));
-    }
-    return lines.join(QStringLiteral("\r\n"));
+    return sheetSaveText(*m_view->sheet(), titles, padRows, m_view->isTreeView());
 }
 
 bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows,
@@ -547,7 +418,11 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
     }
     QString error;
     QByteArray bytes;
-    bool ok = filesAnsiBytes(sheetText(titles, padRows), &bytes, &error);
+    // The sheet is written in the code page in one pass; a text with a character the page lacks
+    // goes through the codec once more, which names that character.
+    bool ok = (m_view && m_view->sheet()
+               && sheetSaveAnsi(*m_view->sheet(), titles, padRows, m_view->isTreeView(), &bytes))
+              || filesAnsiBytes(sheetText(titles, padRows), &bytes, &error);
     if (ok) {
         FilesWaitCursor wait;
         ok = TextCoding::writeAtomically(path, bytes, &error);

@@ -1,9 +1,11 @@
-// DATA::RowBlock and DATA::SheetData: filling, views, changed rows, change history, properties.
+// DATA::RowBlock and DATA::SheetData: filling, giving large blocks back, views, changed rows,
+// change history, properties.
 #include "sheet.h"
 #include "sheetdata.h"
 #include "testregistry.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace DATA;
@@ -47,6 +49,27 @@ private slots:
         QCOMPARE(block.rows.at(1), QStringList({"d", "", ""}));
         QCOMPARE(block.rows.at(2).size(), 4);
         QCOMPARE(block.columnCount, 3);
+    }
+
+    // A large sheet's rows are given back on a worker thread when the sheet gets new ones: what
+    // was copied out of them before stays whole, and the new rows are there at once.
+    void replacedLargeSheetLeavesItsCopiesWhole()
+    {
+        Sheet sheet;
+        fillSheetdataFixture(sheet, 50000);
+        const QStringList row = sheet.row(31234);
+        const QString cell = sheet.cellText(49999, 0);
+        QList<QStringList> copies;
+        for (int r = 0; r < 50000; r += 7)
+            copies.append(sheet.row(r));
+        sheet.setTable({"N", "V"}, {{"x", "1"}});
+        QCOMPARE(sheet.rowCount(), 1);
+        QCOMPARE(sheet.row(0), QStringList({"x", "1"}));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QCOMPARE(row, QStringList({"r31234", ""}));
+        QCOMPARE(cell, QStringLiteral("r49999"));
+        for (int i = 0; i < copies.size(); ++i)
+            QCOMPARE(copies.at(i).first(), QStringLiteral("r%1").arg(i * 7));
     }
 
     void viewsStayConsistentThroughInsertAndRemove()

@@ -7,6 +7,7 @@
 #include "message.h"
 #include "openfailure.h"
 #include "sheet.h"
+#include "sheetscrollbar.h"
 #include "testregistry.h"
 #include "view.h"
 #include "widget.h"

@@ -1,0 +1,199 @@
+// DATA::readCsvSheet and the flat sheet made from it: line ends, the title line, quotes, dates,
+// blank texts and empty lines; cells shared between equal values stay independent; a CSV file
+// loaded and saved through the widget gives the same bytes as ever.
+#include "csvsheet.h"
+#include "sheet.h"
+#include "testregistry.h"
+#include "widget.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace DATA;
+
+namespace {
+
+// The rows of a sheet, cells joined by "|", rows by "/".
+QString csvsheetRowsOf(const Sheet &sheet)
+{
+    QStringList rows;
+    for (int r = 0; r < sheet.rowCount(); ++r)
+        rows << sheet.row(r).join(QLatin1Char('|'));
+    return rows.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+class TestCsvSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void flatSheetOfACsvText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("titles");
+        QTest::addColumn<QString>("rows");
+
+        QTest::newRow("account line before the titles")
+            << "Konto;12345\r\nDatum;Text;Betrag\r\n2024-03-01;Miete;-1200.00\r\n"
+            << "Datum|Text|Betrag"
+            << "Konto|12345|/Datum|Text|Betrag/01.03.2024|Miete|-1200.00";
+        QTest::newRow("carriage returns alone end lines") << "A;B\r1;2\r"
+                                                          << "A|B"
+                                                          << "A|B/1|2";
+        QTest::newRow("with line feeds every carriage return goes") << "A;B\nx\ry;2\r\n\r3;4"
+                                                                    << "A|B"
+                                                                    << "A|B/xy|2/3|4";
+        QTest::newRow("quotes: a semicolon inside, doubled, one never closed")
+            << "A;B;C;D\n\"x;y\";\"\"\"\";\"\n"
+            << "A|B|C|D"
+            << "A|B|C|D/x;y|\"|\"|";
+        QTest::newRow("quotes: a tab inside, text after the closing one, one inside a cell")
+            << "A;B;C\n\"x\ty\";\"ab\"c\"d;e\"f\n"
+            << "A|B|C"
+            << "A|B|C/x y|abc\"d|e\"f";
+        // Quotes pair up within a line only.
+        QTest::newRow("quote not closed in its line") << "A;B\n\"x;y\n\"z\";w\n"
+                                                      << "A|B"
+                                                      << "A|B/\"x|y/z|w";
+        QTest::newRow("a lone carriage return inside quotes goes") << "A;B\r\n\"x\ry\";z\r\n"
+                                                                   << "A|B"
+                                                                   << "A|B/xy|z";
+        QTest::newRow("without line feeds a carriage return ends the quotes' line")
+            << "A;B\r\"x\ry\";z\r"
+            << "A|B"
+            << "A|B/\"x|/y\"|z";
+        QTest::newRow("quoted titles lose their quotes, dates as read")
+            << QString::fromUtf8("\"Name\";\"2024-01-01\"\n\"Müller, Ida\";\"2024-03-01\"\n")
+            << "Name|2024-01-01" << QString::fromUtf8("Name|01.01.2024/Müller, Ida|01.03.2024");
+        QTest::newRow("only the dashes make a date") << "D\nabcd-ef-gh\n2024-3-01\n"
+                                                     << "D"
+                                                     << "D/gh.ef.abcd/2024-3-01";
+        QTest::newRow("tabs separate too") << "A\tB;C\n1;2\t3\n"
+                                           << "A|B|C"
+                                           << "A|B|C/1|2|3";
+        // The title line is empty: the first line with text takes its place and is no row.
+        QTest::newRow("empty title line") << "\nName\nx\n"
+                                          << "Name"
+                                          << "x";
+        // Beyond the first twenty lines a longer line does not make the titles; it keeps its
+        // cells.
+        QTest::newRow("longer line after twenty")
+            << QString("T\n" + QString("x\n").repeated(20) + "a;b;c\n") << "T"
+            << QString("T/" + QStringList(QVector<QString>(20, "x").toList()).join("/") + "/a|b|c");
+    }
+
+    void flatSheetOfACsvText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, titles);
+        QFETCH(QString, rows);
+
+        // With and without the empty lines the flat sheet is the same; the sheet text keeps them.
+        for (const bool keepEmptyLines : {true, false}) {
+            CsvSheet csv = readCsvSheet(text, keepEmptyLines);
+            QStringList tableTitles;
+            QList<QStringList> tableRows;
+            QVERIFY(takeCsvTable(csv, &tableTitles, &tableRows));
+            Sheet sheet;
+            sheet.setTable(tableTitles, tableRows);
+            QCOMPARE(sheet.titles().join(QLatin1Char('|')), titles);
+            QCOMPARE(csvsheetRowsOf(sheet), rows);
+        }
+    }
+
+    void sheetTextKeepsEveryLine()
+    {
+        const CsvSheet csv = readCsvSheet(QStringLiteral("a;\"b\"\r\n\r\n2024-03-01\r\n"));
+        QCOMPARE(csvSheetText(csv), QStringLiteral("a\tb\na\tb\n\n01.03.2024\n"));
+    }
+
+    void blankTextsGiveNoTable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("separators and white space")
+            << QString(QStringLiteral(" ; \t\r\n") + QChar(0xA0) + QStringLiteral("\n;;"));
+        QTest::newRow("quoted empty fields") << "\n\"\"\n";
+        QTest::newRow("quotes only") << "\"\"\n";
+        QTest::newRow("quoted blanks and a tab") << "\" \";\"\t\"\r\n";
+    }
+
+    void blankTextsGiveNoTable()
+    {
+        QFETCH(QString, text);
+        CsvSheet csv = readCsvSheet(text, false);
+        QVERIFY(csv.blank);
+        QStringList titles;
+        QList<QStringList> rows;
+        QVERIFY(!takeCsvTable(csv, &titles, &rows));
+    }
+
+    // Equal cells share their text: a change of one leaves the others as they were.
+    void equalCellsStayIndependent()
+    {
+        QString text = QStringLiteral("Ort;Datum\r\n");
+        for (int i = 0; i < 50; ++i)
+            text += QString::fromUtf8("Zürich;2024-03-01\r\n");
+        CsvSheet csv = readCsvSheet(text, false);
+        QStringList titles;
+        QList<QStringList> rows;
+        QVERIFY(takeCsvTable(csv, &titles, &rows));
+        Sheet sheet;
+        sheet.setTable(titles, rows);
+        QCOMPARE(sheet.rowCount(), 51);
+        sheet.setCellText(7, 0, QStringLiteral("Bern"), false);
+        sheet.setCellText(9, 1, QStringLiteral("02.03.2024"), false);
+        for (int r = 1; r <= 50; ++r) {
+            QCOMPARE(sheet.cellText(r, 0),
+                     r == 7 ? QStringLiteral("Bern") : QString::fromUtf8("Zürich"));
+            QCOMPARE(sheet.cellText(r, 1),
+                     r == 9 ? QStringLiteral("02.03.2024") : QStringLiteral("01.03.2024"));
+        }
+    }
+
+    // Loaded through the widget and saved again: the bytes as the sheet has always written them
+    // (code page bytes, repeated title row left out, cells trimmed, CR LF between lines).
+    void loadedAndSavedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+
+        QTest::newRow("latin-1 bank statement")
+            << QByteArray("Konto;12345\r\n\"Name\";Datum;Betrag;Ort\r\n\"M\xfcller, Ida\";"
+                          "2024-03-01; 1'250.50 ;Z\xfcrich\r\n\"B\xe4r\";2024-12-31;-0.05\r\n\r\n")
+            << QByteArray(
+                   "Name\tDatum\tBetrag\tOrt\r\nKonto\t12345\t\t\r\nName\tDatum\tBetrag\tOrt"
+                   "\r\nM\xfcller, Ida\t01.03.2024\t1'250.50\tZ\xfcrich\r\nB\xe4r\t31.12.2024\t"
+                   "-0.05\t");
+        // A character above U+00FF that the code page holds.
+        QTest::newRow("utf-8 mark, euro sign") << QByteArray("\xef\xbb\xbf"
+                                                             "A;B\r\n1 \xe2\x82\xac;x\r\n")
+                                               << QByteArray("A\tB\r\n1 \x80\tx");
+    }
+
+    void loadedAndSavedBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+
+        QTemporaryDir dir;
+        const QString csvPath = dir.filePath(QStringLiteral("konto.csv"));
+        const QString savedPath = dir.filePath(QStringLiteral("gespeichert.txt"));
+        QFile out(csvPath);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        Widget widget;
+        QVERIFY(widget.loadFromFile(csvPath, false));
+        QString error;
+        QVERIFY(widget.writeTextFile(savedPath, widget.sheet()->titles(), true, &error, false));
+        QVERIFY(error.isEmpty());
+        QFile in(savedPath);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), saved);
+    }
+};
+
+VESK_TEST(TestCsvSheet)
+#include "tst_csvsheet.moc"

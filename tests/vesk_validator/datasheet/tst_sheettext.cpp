@@ -1,0 +1,125 @@
+// DATA::sheetSaveText and sheetSaveAnsi: titles, the repeated title row, filled and longer rows,
+// blank rows, tree levels, breaks inside cells, a store view that shows the columns in another
+// order, and the one-pass bytes.
+#include "sheet.h"
+#include "sheettext.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+using namespace DATA;
+
+class TestSheetText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("padRows");
+        QTest::addColumn<QString>("saved");
+
+        // Row 0 decides the columns: titles and short rows are filled up; a longer row keeps its
+        // cells up to its last non-blank one.
+        QTest::newRow("filled, longer kept, trimmed")
+            << "A\tB\tC\n a \tb\n1\t2\t3\t4\t \n"
+            << QStringList{" A ", "B"} << true << "A\tB\t\r\na\tb\t\r\n1\t2\t3\t4";
+        QTest::newRow("row equal to the titles left out")
+            << "N\tV\nN\tV\nx\t1\n"
+            << QStringList{"N", "V"} << true << "N\tV\r\nx\t1";
+        // Compared before trimming.
+        QTest::newRow("row like the trimmed titles kept")
+            << "N\tV\nN\tV\nx\t1\n"
+            << QStringList{" N", "V"} << true << "N\tV\r\nN\tV\r\nx\t1";
+        QTest::newRow("blank rows kept") << "N\tV\n \t\t\nx\t1\n"
+                                         << QStringList() << true << "\t\t\r\nx\t1\t";
+        QTest::newRow("blank rows left out") << "N\tV\n \t\t\nx\t1\n"
+                                             << QStringList() << false << "x\t1\t";
+        QTest::newRow("blank but for a cell beyond the first row's")
+            << "N\tV\na\t1\n \t\t\tx\n"
+            << QStringList() << false << "a\t1\r\n\t\t\tx";
+        // The bytes outgrow what the first rows let expect.
+        const QString longCell(100000, QLatin1Char('x'));
+        QTest::newRow("long row after short ones")
+            << QString("N\n" + QString("a\n").repeated(40) + longCell + "\n") << QStringList{"N"}
+            << true << QString("N\r\n" + QString("a\r\n").repeated(40) + longCell);
+        // The level tabs come before the trimmed first cell.
+        QTest::newRow("tree levels kept")
+            << "N\tV\nA\t1\n\tB \t2\n\t\t C\t\nD\t4\n"
+            << QStringList{"N", "V"} << true << "N\tV\r\nA\t1\r\n\tB\t2\r\n\t\tC\t\r\nD\t4";
+    }
+
+    void savedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, padRows);
+        QFETCH(QString, saved);
+
+        const bool tree = text.contains(QLatin1String("\n\t"));
+        Sheet sheet;
+        sheet.setText(text, tree, QFont(), 30);
+        QCOMPARE(sheetSaveText(sheet, titles, padRows, tree), saved);
+        QByteArray bytes;
+        QVERIFY(sheetSaveAnsi(sheet, titles, padRows, tree, &bytes));
+        QCOMPARE(bytes, saved.toLatin1());
+    }
+
+    // A tab or line break inside a cell would split its row on loading: it is saved as a blank,
+    // a CR LF pair as one; the breaks at the ends go with the trimming.
+    void breaksInsideCellsBecomeBlanks()
+    {
+        Sheet sheet;
+        sheet.setRows({{"N", "V"}, {" a\r\nb\n", "1\t2"}, {"c\n\rd", "e\rf\t\tg"}}, -1, true);
+        const QString saved = QStringLiteral("N\tV\r\na b\t1 2\r\nc  d\te f  g");
+        QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false), saved);
+        QByteArray bytes;
+        QVERIFY(sheetSaveAnsi(sheet, {"N", "V"}, true, false, &bytes));
+        QCOMPARE(bytes, saved.toLatin1());
+    }
+
+    void emptySheetSavesNothing()
+    {
+        Sheet sheet;
+        QCOMPARE(sheetSaveText(sheet, {"A"}, true, false), QString());
+        QByteArray bytes("old");
+        QVERIFY(sheetSaveAnsi(sheet, {"A"}, true, false, &bytes));
+        QCOMPARE(bytes, QByteArray());
+    }
+
+    // A store that shows the columns in another order is saved as it shows them.
+    void columnsInTheStoreViewOrder()
+    {
+        Sheet sheet;
+        QString text = QStringLiteral("A\tB\na\tb\n");
+        sheet.setText(text, false, QFont(), 0);
+        sheet.store->setRowBlock(sheet.store->block, QList<int>(), QList<int>{1, 0});
+        QCOMPARE(sheetSaveText(sheet, {}, true, false), QStringLiteral("b\ta"));
+        QByteArray bytes;
+        QVERIFY(sheetSaveAnsi(sheet, {}, true, false, &bytes));
+        QCOMPARE(bytes, QByteArray("b\ta"));
+    }
+
+    // The code page's own characters above U+00FF are written in the one pass; at a character
+    // the page lacks it gives up, and the text itself is whole.
+    void ansiBytesStopAtACharacterThePageLacks()
+    {
+        Sheet sheet;
+        QString text = QString::fromUtf8("N\n\xc3\xa4\n1 \xe2\x82\xac \xe2\x80\x93 \xe2\x80\x99\n");
+        sheet.setText(text, false, QFont(), 0);
+        QByteArray bytes;
+        QVERIFY(sheetSaveAnsi(sheet, {"N"}, true, false, &bytes));
+        QCOMPARE(bytes, QByteArray("N\r\n\xe4\r\n1 \x80 \x96 \x92"));
+
+        text = QString::fromUtf8("N\n\xc3\xa4\n1 \xe2\x82\xac \xce\xa9\n");
+        sheet.setText(text, false, QFont(), 0);
+        QCOMPARE(sheetSaveText(sheet, {"N"}, true, false),
+                 QString::fromUtf8("N\r\n\xc3\xa4\r\n1 \xe2\x82\xac \xce\xa9"));
+        QVERIFY(!sheetSaveAnsi(sheet, {"N"}, true, false, &bytes));
+    }
+};
+
+VESK_TEST(TestSheetText)
+#include "tst_sheettext.moc"

@@ -1,0 +1,320 @@
+// DATA::CsvSheet: semicolon CSV split into sheet lines in one pass, each cell made once.
+#include "csvsheet.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace DATA {
+
+namespace {
+
+// The title line is sought among this many lines.
+const int kCsvTitleSearchLines = 20;
+
+bool csvsheetAllSpace(const QChar *begin, int length)
+{
+    return std::all_of(begin, begin + length, [](QChar c) { return c.isSpace(); });
+}
+
+// yyyy-MM-dd, as far as the dashes tell.
+bool csvsheetIsDate(const QChar *begin, int length)
+{
+    return length == 10 && begin[4] == QLatin1Char('-') && begin[7] == QLatin1Char('-');
+}
+
+// The cell as the sheet shows it: yyyy-MM-dd turned into dd.MM.yyyy.
+QString csvsheetCell(const QChar *begin, int length)
+{
+    if (csvsheetIsDate(begin, length)) {
+        QString date(10, Qt::Uninitialized);
+        QChar *out = date.data();
+        out[0] = begin[8];
+        out[1] = begin[9];
+        out[2] = QLatin1Char('.');
+        out[3] = begin[5];
+        out[4] = begin[6];
+        out[5] = QLatin1Char('.');
+        std::copy(begin, begin + 4, out + 6);
+        return date;
+    }
+    return QString(begin, length);
+}
+
+// csvsheetCell(begin, length) == text, without making the cell.
+bool csvsheetGives(const QChar *begin, int length, const QString &text)
+{
+    const QChar *t = text.constData();
+    if (csvsheetIsDate(begin, length)) {
+        return text.size() == 10 && t[0] == begin[8] && t[1] == begin[9] && t[2] == QLatin1Char('.')
+               && t[3] == begin[5] && t[4] == begin[6] && t[5] == QLatin1Char('.')
+               && std::equal(begin, begin + 4, t + 6);
+    }
+    return text.size() == length && std::equal(begin, begin + length, t);
+}
+
+// Equal cells of a column share one text (a CSV file repeats its dates, places and names over
+// and over): a small direct-mapped cache per column, keyed by a hash of the cell's text, keeps
+// the text made last for that key. A cell whose text equals it takes it over; any other costs
+// one comparison. A column whose first cells nearly all differ (amounts, numbers) stops looking:
+// its cells are made each on its own.
+class CsvsheetCellCache
+{
+public:
+    // `target` (a cell just appended, still null) receives the cell's text.
+    void fill(QString &target, int column, const QChar *begin, int length, uint hash)
+    {
+        if (length == 0 || column >= kColumns) {
+            target = csvsheetCell(begin, length);
+            return;
+        }
+        if (column >= int(columns.size()))
+            columns.resize(column + 1);
+        Column &entries = columns[column];
+        if (!entries.sharing) {
+            target = csvsheetCell(begin, length);
+            return;
+        }
+        if (entries.table.empty())
+            entries.table.resize(kSlots);
+        Slot &slot = entries.table[(hash ^ (hash >> 13)) & (kSlots - 1)];
+        if (slot.hash != hash || !csvsheetGives(begin, length, slot.text)) {
+            slot.hash = hash;
+            slot.text = csvsheetCell(begin, length);
+            ++entries.misses;
+        }
+        target = slot.text;
+        if (++entries.looks == kTrialCells && entries.misses > kTrialCells / 8 * 7) {
+            entries.sharing = false;
+            entries.table = std::vector<Slot>();
+        }
+    }
+
+private:
+    static const int kColumns = 64;
+    static const uint kSlots = 1024;
+    // The cells after which a column with misses for more than seven in eight stops looking.
+    static const int kTrialCells = 4096;
+    struct Slot
+    {
+        uint hash = 0;
+        QString text;
+    };
+    struct Column
+    {
+        std::vector<Slot> table;
+        int looks = 0;
+        int misses = 0;
+        bool sharing = true;
+    };
+    std::vector<Column> columns;
+};
+
+bool csvsheetIsEmptyLine(const QStringList &cells)
+{
+    return cells.size() == 1 && cells.first().isEmpty();
+}
+
+// The same hash the plain cells get while they are scanned, so that equal texts meet in the cache
+// however they were quoted.
+uint csvsheetHash(const QChar *begin, int length)
+{
+    uint hash = 0;
+    for (int i = 0; i < length; ++i)
+        hash = hash * 31 + begin[i].unicode();
+    return hash;
+}
+
+bool csvsheetEndsCell(QChar c)
+{
+    return c == QLatin1Char(';') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+           || c == QLatin1Char('\r');
+}
+
+// The cell that starts with the double quote at data[at]. False when that quote is not closed
+// within its line: it is then an ordinary character of the cell. Otherwise the text between the
+// quotes ("" inside standing for one quote, a tab for a blank, since it would split the cell in
+// the sheet) and what follows the closing quote up to the next separator, and `at` on that
+// separator or line end. The text lies in `data` itself where it can, else it is put together in
+// `scratch`.
+bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begin, int &length,
+                        std::vector<QChar> &scratch)
+{
+    const QChar quote(QLatin1Char('"'));
+    const int innerStart = at + 1;
+    bool copied = false;
+    const auto copyInner = [&](int innerEnd) {
+        if (!copied)
+            scratch.assign(data + innerStart, data + innerEnd);
+        copied = true;
+    };
+    int j = innerStart;
+    for (;; ++j) {
+        if (j >= size)
+            return false;
+        const QChar c = data[j];
+        if (c == quote) {
+            if (j + 1 >= size || data[j + 1] != quote)
+                break;
+            copyInner(j);
+            scratch.push_back(quote);
+            ++j;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            return false;
+        } else if (c == QLatin1Char('\t')) {
+            copyInner(j);
+            scratch.push_back(QLatin1Char(' '));
+        } else if (copied) {
+            scratch.push_back(c);
+        }
+    }
+    // j is on the closing quote.
+    int restEnd = j + 1;
+    while (restEnd < size && !csvsheetEndsCell(data[restEnd]))
+        ++restEnd;
+    if (restEnd > j + 1) {
+        copyInner(j);
+        scratch.insert(scratch.end(), data + j + 1, data + restEnd);
+    }
+    if (copied) {
+        begin = scratch.data();
+        length = int(scratch.size());
+    } else {
+        begin = data + innerStart;
+        length = j - innerStart;
+    }
+    at = restEnd;
+    return true;
+}
+
+// The lines and cells of the text into `csv` (fresh). False, leaving `csv` half filled, at a
+// carriage return that is not followed by a line feed in a text with line feeds.
+bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLines, CsvSheet &csv)
+{
+    csv.withEmptyLines = keepEmptyLines;
+    enum : uchar { CellText, Separator, LineEnd };
+    uchar kinds[128] = {};
+    kinds[uchar(';')] = Separator;
+    kinds[uchar('\t')] = Separator;
+    kinds[uchar('\n')] = LineEnd;
+    kinds[uchar('\r')] = LineEnd;
+    const QChar quote(QLatin1Char('"'));
+
+    QList<QStringList> firstLinesAsRead;
+    int titleLine = 0;
+    int mostCells = -1;
+    int cellsOfLastLine = 1;
+    std::vector<QChar> scratch; // a quoted cell that does not stand in the text as it is
+    CsvsheetCellCache cache;
+    int at = 0;
+    for (int lineIndex = 0;; ++lineIndex) {
+        const bool keepAsRead = lineIndex < kCsvTitleSearchLines;
+        QStringList cells;
+        cells.reserve(cellsOfLastLine);
+        QStringList asRead;
+        bool separator = false;
+        do {
+            const QChar *begin = nullptr;
+            int length = 0;
+            uint hash = 0;
+            if (at < size && data[at] == quote
+                && csvsheetQuotedCell(data, size, at, begin, length, scratch)) {
+                hash = csvsheetHash(begin, length);
+            } else {
+                const int cellStart = at;
+                for (; at < size; ++at) {
+                    const ushort code = data[at].unicode();
+                    if (code < 128 && kinds[code] != CellText)
+                        break;
+                    hash = hash * 31 + code;
+                }
+                begin = data + cellStart;
+                length = at - cellStart;
+            }
+            // The cell goes into the list as a null text first and then takes its own: QList
+            // has no moving append, and copies would cost each text two changes of its count.
+            cells.append(QString());
+            QString &cell = cells.last();
+            cache.fill(cell, cells.size() - 1, begin, length, hash);
+            if (csv.blank && !csvsheetAllSpace(cell.constData(), cell.size()))
+                csv.blank = false;
+            if (keepAsRead)
+                asRead.append(QString(begin, length));
+            // `at` is on the separator, the line end or the end of the text.
+            separator
+                = at < size && (data[at] == QLatin1Char(';') || data[at] == QLatin1Char('\t'));
+            if (at < size && data[at] == QLatin1Char('\r')) {
+                if (at + 1 < size && data[at + 1] == QLatin1Char('\n'))
+                    ++at;
+                else if (lineFeeds)
+                    return false;
+            }
+            ++at;
+        } while (separator);
+        cellsOfLastLine = cells.size();
+        if (keepAsRead) {
+            if (cells.size() > mostCells) {
+                mostCells = cells.size();
+                titleLine = lineIndex;
+            }
+            firstLinesAsRead.append(asRead);
+        }
+        if (keepEmptyLines || !csvsheetIsEmptyLine(cells)) {
+            csv.lines.append(QStringList());
+            csv.lines.last().swap(cells);
+        }
+        if (at > size)
+            break;
+    }
+    // The title cells are those of a line before their dates are rewritten: as blank as it.
+    csv.titleCells = firstLinesAsRead.at(titleLine);
+    return true;
+}
+
+} // namespace
+
+CsvSheet readCsvSheet(const QString &text, bool keepEmptyLines)
+{
+    // With line feeds in the text every carriage return goes, inside a line too; without them a
+    // carriage return ends the line. A carriage return right before a line feed (the common
+    // case) only ends its line, so the text is copied without them only for a lone one.
+    const bool lineFeeds = text.contains(QLatin1Char('\n'));
+    CsvSheet csv;
+    if (csvsheetSplit(text.constData(), text.size(), lineFeeds, keepEmptyLines, csv))
+        return csv;
+    QString withoutReturns = text;
+    withoutReturns.remove(QLatin1Char('\r'));
+    csv = CsvSheet();
+    csvsheetSplit(withoutReturns.constData(), withoutReturns.size(), true, keepEmptyLines, csv);
+    return csv;
+}
+
+QString csvSheetText(const CsvSheet &csv)
+{
+    QString text = csv.titleCells.join(QLatin1Char('\t'));
+    for (const QStringList &cells : csv.lines) {
+        text += QLatin1Char('\n');
+        text += cells.join(QLatin1Char('\t'));
+    }
+    return text;
+}
+
+bool takeCsvTable(CsvSheet &csv, QStringList *titles, QList<QStringList> *rows)
+{
+    if (csv.blank) {
+        csv.lines.clear();
+        return false;
+    }
+    QList<QStringList> lines = std::move(csv.lines);
+    if (csv.withEmptyLines)
+        lines.erase(std::remove_if(lines.begin(), lines.end(), csvsheetIsEmptyLine), lines.end());
+    if (!csvsheetIsEmptyLine(csv.titleCells)) {
+        *titles = csv.titleCells;
+    } else {
+        // Not blank: some line holds more than white space.
+        *titles = lines.takeFirst();
+    }
+    *rows = std::move(lines);
+    return true;
+}
+
+} // namespace DATA

@@ -1,0 +1,43 @@
+// DATA::CsvSheet: a semicolon CSV text as the lines and cells of a data sheet.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace DATA {
+
+// A semicolon CSV text, split in one pass. Semicolons and tabs separate cells. Lines end at line
+// feeds, and every carriage return is dropped; a text without line feeds ends its lines at
+// carriage returns. Every line is kept, empty ones too. A cell that starts with a double quote
+// runs to the closing quote, "" inside standing for one quote and a tab for a blank, semicolons
+// inside kept; what follows the closing quote up to the next separator is added as it stands. A
+// quote not closed within its line is an ordinary character. Then a cell of the form yyyy-MM-dd
+// becomes dd.MM.yyyy (only the dashes are looked at).
+struct CsvSheet
+{
+    // The line with the most cells among the first twenty (the first of equals), its quotes
+    // resolved but its dates as read. It heads the sheet as its titles and comes back among the
+    // lines as a data row.
+    QStringList titleCells;
+    // Every line of the text with its cells rewritten; without the empty ones (one empty cell)
+    // unless withEmptyLines.
+    QList<QStringList> lines;
+    bool withEmptyLines = true;
+    // Titles and cells hold nothing but white space.
+    bool blank = true;
+};
+
+// keepEmptyLines false leaves the empty lines out, which a flat sheet drops anyway.
+CsvSheet readCsvSheet(const QString &text, bool keepEmptyLines = true);
+
+// The sheet text (line 1 titles, TAB between cells, LF between lines) of a CSV sheet read with
+// its empty lines: the title line, then every line.
+QString csvSheetText(const CsvSheet &csv);
+
+// The titles and data rows a flat sheet takes from a CSV sheet: its non-empty lines (a line is
+// empty when it is one empty cell), the title line first. Leaves `csv` without lines. False for
+// a blank sheet.
+bool takeCsvTable(CsvSheet &csv, QStringList *titles, QList<QStringList> *rows);
+
+} // namespace DATA

@@ -1,0 +1,28 @@
+// DATA::sheetSaveText: the text a data sheet is saved as.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace DATA {
+
+class Sheet;
+
+// The sheet as a tab-separated text: the titles (when given) as the first line, then the rows in
+// the sheet's own order. Every line holds the first columnCount() cells (missing ones empty),
+// and a row its further cells up to its last non-blank one; each cell trimmed, a tab or line
+// break inside it written as a blank (a CR LF pair as one), the cells joined by TAB; CR LF
+// between lines, none after the last. With withLevels a row's first cell keeps its leading tabs
+// (its tree level). Row 0 is left out when it equals the titles (the title line of a CSV file
+// comes back as the first row); with padRows false so is every row that is empty once trimmed.
+// An empty sheet gives the empty text.
+QString sheetSaveText(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels);
+
+// The same text as bytes of the 8-bit code page (Windows-1252, see Platform::ansiCodec), written
+// in one pass; false (and *bytes undefined) as soon as a character turns up that the page lacks,
+// which the caller then reports.
+bool sheetSaveAnsi(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels,
+                   QByteArray *bytes);
+
+} // namespace DATA
