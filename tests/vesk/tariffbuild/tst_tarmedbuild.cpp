@@ -59,6 +59,8 @@ private slots:
     void databaseFromExports();
     void failureLeavesTheOldDatabase_data();
     void failureLeavesTheOldDatabase();
+    void exportsInOtherEncodings_data();
+    void exportsInOtherEncodings();
     void listFiles();
 };
 
@@ -172,6 +174,37 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT X FROM ALT;")),
              (QList<QStringList>{{"bleibt"}}));
     QVERIFY(!QFile::exists(db + QStringLiteral(".building")));
+}
+
+void TstTarmedBuild::exportsInOtherEncodings_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("UTF-8 with mark") << QByteArray("UTF-8") << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("UTF-16 with mark") << QByteArray("UTF-16LE") << QByteArray("\xff\xfe");
+}
+
+// An export saved as Unicode keeps its umlauts, and its mark does not spoil the first column.
+void TstTarmedBuild::exportsInOtherEncodings()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, mark);
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    QTextEncoder encoder(QTextCodec::codecForName(codec), QTextCodec::IgnoreHeader);
+    QVERIFY(writeTestBytes(exports + QStringLiteral("KAPITEL_TEXT.txt"),
+                           mark
+                               + encoder.fromUnicode(QStringLiteral(
+                                   "KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\r\n"
+                                   "00\tD\tGrundleistungen für Ärzte\t01.01.2001\t"
+                                   "31.12.9999\r\n"))));
+    const QString db = exports + QStringLiteral("tarmed.db");
+    QString error;
+    QVERIFY2(buildTarmedDatabase(exports, db, &error), qPrintable(error));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT KNR, BEZ_255, GUELTIG_VON FROM KAPITEL_TEXT;")),
+             (QList<QStringList>{{"00", QStringLiteral("Grundleistungen für Ärzte"), "20010101"}}));
 }
 
 void TstTarmedBuild::listFiles()
