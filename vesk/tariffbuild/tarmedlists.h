@@ -49,7 +49,9 @@ QString tarmedListFolder(const QString &base, const TarmedListLanguage &language
 
 // Writes all list files for the language and the key date "yyyyMMdd" into outputFolder (made
 // with its "lists/" when missing). Every file is written whole or not at all; a file that cannot
-// be written is named in *failures and the others are still written. Entries the database
+// be written is named in *failures and the others are still written; so is a query that fails
+// (a table missing, the database locked), and the files made from it keep their old contents
+// (for the hierarchy, the chapters or the services: all chapter lists). Entries the database
 // cannot complete (a slave without a service row, a chapter without a title) are passed over.
 // False when the folders cannot be made.
 bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,

@@ -62,6 +62,7 @@ private slots:
     void exportsInOtherEncodings_data();
     void exportsInOtherEncodings();
     void listFiles();
+    void failedQueryLeavesTheOldLists();
 };
 
 void TstTarmedBuild::exportRecordsAndValues()
@@ -264,6 +265,40 @@ void TstTarmedBuild::listFiles()
     QFile f(out + QStringLiteral("lists/00.txt"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("f\xfcr"));
+}
+
+// A table the database lacks (its export was empty) or a query that fails: the list files that
+// would come from it keep their old contents and the failure is named.
+void TstTarmedBuild::failedQueryLeavesTheOldLists()
+{
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    QVERIFY(QFile::remove(exports + QStringLiteral("LEISTUNG_HIERARCHIE.txt")));
+    QVERIFY(QFile::remove(exports + QStringLiteral("LEISTUNG_TEXT.txt")));
+    const QString dbPath = exports + QStringLiteral("tarmed.db");
+    QString error;
+    QVERIFY2(buildTarmedDatabase(exports, dbPath, &error), qPrintable(error));
+
+    const QString out = dir.path() + QStringLiteral("/ziel/");
+    const QStringList kept{"mast_sl.txt", "lists/00.txt", "tarmedAll.txt", "tar_code"};
+    for (const QString &name : kept)
+        QVERIFY(writeTestBytes(out + name, "alt\n"));
+    PSQLiteDatabase db(dbPath);
+    QVERIFY(db.open());
+    QStringList failures;
+    QVERIFY(
+        writeTarmedLists(db, tarmedListLanguage(0), QStringLiteral("20180101"), out, &failures));
+    db.close();
+    for (const QString &name : kept)
+        QCOMPARE(readTestBytes(out + name), QByteArray("alt\n"));
+    QCOMPARE(failures.size(), 2);
+    QVERIFY2(failures.at(0).contains(QLatin1String("LEISTUNG_HIERARCHIE")),
+             qPrintable(failures.at(0)));
+    QVERIFY2(failures.at(1).contains(QLatin1String("LEISTUNG_TEXT")), qPrintable(failures.at(1)));
+    // What the database holds is still written.
+    QVERIFY(readLatin1(out + QStringLiteral("KPtarmed.txt")).startsWith(QLatin1String("00\tD\t")));
+    QVERIFY(readLatin1(out + QStringLiteral("chapter.txt")).startsWith(QLatin1String("00.0010\t")));
 }
 
 VESK_TEST(TstTarmedBuild)
