@@ -72,6 +72,7 @@ private slots:
     void codeListsWithTheIndex();
     void cumulationProbesAppend();
     void allListFiles();
+    void failedWritesAreNamed();
     void testListings();
     void missingComponent();
 };
@@ -209,6 +210,39 @@ void TstTarmedComponentLists::allListFiles()
     QVERIFY(QFile::exists(base + QStringLiteral("/german/chapter.txt")));
     QVERIFY(!QFile::exists(base + QStringLiteral("/german/tarmedAll.txt")));
     QVERIFY(!QFile::exists(base + QStringLiteral("/german/tar_code")));
+}
+
+// A list file that cannot be written (a folder in its place) and a hierarchy the database
+// lacks: the other files are written, the old mast_sl.txt stays, and the run names them.
+void TstTarmedComponentLists::failedWritesAreNamed()
+{
+    TarmedComponentFixture fx;
+    QDir().mkpath(fx.out(QStringLiteral("00.txt")));
+    QString error;
+    QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), {}, &error),
+             TarmedRunResult::Failed);
+    QVERIFY2(error.contains(fx.out(QStringLiteral("00.txt"))), qPrintable(error));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(tree02));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(tree00) + tree02);
+
+    const QString db = fx.dir.path() + QStringLiteral("/ohne_hierarchie.db");
+    {
+        PSQLiteDatabase d(db);
+        QVERIFY(d.open());
+        d.exec(QStringLiteral("CREATE TABLE VERSION (GUELTIG_VON INTEGER);"));
+        d.close();
+    }
+    const QString g = fx.out(QStringLiteral("alle/german/"));
+    QVERIFY(writeTestBytes(g + QStringLiteral("mast_sl.txt"), "00.0015\t00.0010\n"));
+    QDir().mkpath(g + QStringLiteral("tarmedG.txt"));
+    error.clear();
+    QCOMPARE(writeTarmedComponentFiles(fx.out(QStringLiteral("alle")), 0, db, {}, &error),
+             TarmedRunResult::Failed);
+    QCOMPARE(readTestBytes(g + QStringLiteral("mast_sl.txt")), QByteArray("00.0015\t00.0010\n"));
+    QVERIFY2(error.contains(QLatin1String("LEISTUNG_HIERARCHIE")), qPrintable(error));
+    QVERIFY2(error.contains(g + QStringLiteral("tarmedG.txt")), qPrintable(error));
+    QCOMPARE(readLatin1(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
+    QCOMPARE(readLatin1(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
 }
 
 void TstTarmedComponentLists::testListings()
