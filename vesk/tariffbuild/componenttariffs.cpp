@@ -224,12 +224,16 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
         const QString titlePath
             = driveCPath(QStringLiteral("migel_titel_") + letter + QStringLiteral(".txt"));
         QString titleText;
-        if (!QFile::exists(titlePath))
+        QString titleError;
+        if (!QFile::exists(titlePath)) {
             qDebug().noquote() << QStringLiteral("c:/migel_titel_") + letter
                                       + QStringLiteral(
                                           ".txt fehlt!! Bitte erstellen aus migel100.chm");
-        else
-            readLatin1File(titlePath, &titleText);
+        } else if (!readLatin1File(titlePath, &titleText, &titleError)) {
+            // Read as empty, the language's rows would be dropped from the table.
+            sql.fail(titleError);
+            break;
+        }
         QStringList titles = nonEmptyLines(titleText);
         for (QString &line : titles) {
             if (line.endsWith(QLatin1Char('\r')))
