@@ -5,6 +5,7 @@
 #include "files.h"
 #include "psqlitedatabase.h"
 #include "tariffschema.h"
+#include "textcoding.h"
 #include "updatestamp.h"
 
 #include <QDate>
@@ -368,10 +369,25 @@ bool homeopathyTransferText(PSQLiteDatabase &db, QString *text, QString *error)
     out += QLatin1Char('\n');
     for (const QStringList &row : db.rows()) {
         QStringList values;
-        for (const QString &v : row)
+        for (const QString &v : row) {
+            // The import takes a line per remedy and a TAB between values: a value with either
+            // would come back split up or not at all.
+            if (v.contains(QLatin1Char('\t')) || v.contains(QLatin1Char('\n'))
+                || v.contains(QLatin1Char('\r')))
+                return medicamentFail(
+                    error, QStringLiteral("Das Mittel „%1“ enthält einen Tabulator oder "
+                                          "Zeilenumbruch in einem Wert und lässt sich so nicht "
+                                          "übertragen.")
+                               .arg(row.value(0).simplified()));
             values.append(v.trimmed());
+        }
         out += values.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
+    // The file is written in Latin-1: a character it lacks would come back as "?".
+    const QString missing
+        = TextCoding::missingMessage(out, TextCoding::Encoding{"ISO-8859-1", false});
+    if (!missing.isEmpty())
+        return medicamentFail(error, missing);
     *text = out;
     return true;
 }

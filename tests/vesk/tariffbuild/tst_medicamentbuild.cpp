@@ -1,5 +1,6 @@
 // The medicament table of tariffs.db: the monthly lists through the preparation database, the
 // sort order and the homeopathy transfer.
+#include "buildfiles.h"
 #include "medicamentbuilder.h"
 #include "psqlitedatabase.h"
 #include "sqliterows.h"
@@ -51,6 +52,7 @@ private slots:
     void sortKeys();
     void sortRewritesInKeyOrder();
     void homeopathyTransfer();
+    void homeopathyRoundTrip();
 };
 
 void TstMedicamentBuild::lineValues()
@@ -269,6 +271,40 @@ void TstMedicamentBuild::homeopathyTransfer()
         sqliteRows(tariffs,
                    QStringLiteral("SELECT BEZ_D, BEZ_I FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';")),
         (QList<QStringList>{{"Nux' D12", "Noce"}}));
+}
+
+// Through the Latin-1 file and back: umlauts arrive unchanged; what the file cannot carry
+// refuses the export instead of coming back changed.
+void TstMedicamentBuild::homeopathyRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
+    fillMedicaments(tariffs, {QStringLiteral("Kügelchen Ärger D6"), QStringLiteral("Aspirin")},
+                    {QStringLiteral("70.01."), QStringLiteral("01.")});
+    PSQLiteDatabase db(tariffs);
+    QVERIFY(db.open());
+    QString text;
+    QString error;
+    QVERIFY2(homeopathyTransferText(db, &text, &error), qPrintable(error));
+    const QString file = dir.path() + QStringLiteral("/homoeopathie.txt");
+    QVERIFY(writeLatin1File(file, text, &error));
+    QString back;
+    QVERIFY(readLatin1File(file, &back, &error));
+    QVERIFY2(importHomeopathy(db, back, &error), qPrintable(error));
+    QCOMPARE(sqliteRows(tariffs,
+                        QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';")),
+             (QList<QStringList>{{QStringLiteral("Kügelchen Ärger D6")}}));
+
+    for (const QString &name : {QStringLiteral("Arnica \u2013 D6"), QStringLiteral("Arnica\tD6"),
+                                QStringLiteral("Arnica\nD6")}) {
+        db.exec(QStringLiteral("UPDATE MEDIKAMENTE SET BEZ_D = ? WHERE GRUPPE LIKE '70%';"),
+                {name});
+        error.clear();
+        QVERIFY2(!homeopathyTransferText(db, &text, &error), qPrintable(name));
+        QVERIFY(!error.isEmpty());
+    }
+    QVERIFY2(error.contains(QLatin1String("Arnica D6")), qPrintable(error));
+    db.close();
 }
 
 VESK_TEST(TstMedicamentBuild)
