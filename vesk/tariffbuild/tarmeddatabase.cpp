@@ -87,6 +87,28 @@ bool isTarmedIdentifier(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+// The fields of a record that has more fields than the header, with the TABs inside quoted
+// values ("a<TAB>b") put back: a field that begins with a double quote and holds an odd number
+// of them is joined to the following ones until the quotes pair up. Unchanged when the quotes do
+// not close.
+QStringList tarmedJoinQuotedFields(const QStringList &fields)
+{
+    QStringList joined;
+    for (int i = 0; i < fields.size(); ++i) {
+        QString field = fields.at(i);
+        if (field.startsWith(QLatin1Char('"')) && field.count(QLatin1Char('"')) % 2 == 1) {
+            int j = i + 1;
+            while (j < fields.size() && field.count(QLatin1Char('"')) % 2 == 1)
+                field += QLatin1Char('\t') + fields.at(j++);
+            if (field.count(QLatin1Char('"')) % 2 == 1)
+                return fields;
+            i = j - 1;
+        }
+        joined.append(field);
+    }
+    return joined;
+}
+
 } // namespace
 
 QList<QStringList> tarmedExportRecords(const QString &text)
@@ -107,6 +129,11 @@ QList<QStringList> tarmedExportRecords(const QString &text)
         while (fields.size() < columnCount && i + 1 < lines.size()) {
             record += QLatin1Char('\n') + lines.at(++i);
             fields = record.split(QLatin1Char('\t'));
+        }
+        if (fields.size() > columnCount) {
+            const QStringList joined = tarmedJoinQuotedFields(fields);
+            if (joined.size() == columnCount)
+                fields = joined;
         }
         records.append(fields);
     }

@@ -10,6 +10,8 @@
 // The records of one export text: the header first, then one record per data line. Fields are
 // separated by TAB (empty ones counted); while a record has fewer fields than the header and
 // lines follow, the next line is joined to it with an LF. A CR before a line end is dropped.
+// A record with more fields than the header whose surplus comes from TABs inside values between
+// double quotes gets those values back whole.
 QList<QStringList> tarmedExportRecords(const QString &text);
 
 // A value of a data record as it is stored: in a date column "dd.MM.yyyy[ time]" becomes

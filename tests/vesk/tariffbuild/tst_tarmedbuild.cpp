@@ -74,6 +74,14 @@ void TstTarmedBuild::exportRecordsAndValues()
     QCOMPARE(records.at(1), QStringList({"1", "\"x\ny\"", "3"}));
     // The last record reaches the end of the text with too few fields and stays so.
     QCOMPARE(records.at(2), QStringList({"4", "5"}));
+    // A TAB inside a quoted value does not make a field of its own; quotes that do not give the
+    // header's count leave the surplus for the insert to refuse.
+    QCOMPARE(tarmedExportRecords(QStringLiteral("A\tB\tC\n\"a\tb \"\"c\"\"\"\t2\t3\n"
+                                                "1\t\"x\t\"y\tz\"\t3\n1\t\"x\ty\tz\n")),
+             (QList<QStringList>{{"A", "B", "C"},
+                                 {"\"a\tb \"\"c\"\"\"", "2", "3"},
+                                 {"1", "\"x", "\"y", "z\"", "3"},
+                                 {"1", "\"x", "y", "z"}}));
 
     QCOMPARE(tarmedExportValue(QStringLiteral("01.02.2018 12:30:00"), true),
              QStringLiteral("20180201"));
