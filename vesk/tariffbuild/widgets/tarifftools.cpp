@@ -160,8 +160,12 @@ void runTarmedComponentTool(
     if (guarded && TariffTools::developerToolsOff())
         return;
     bool &cancelled = TariffTools::tarmedListsCancelled();
-    if (cancelled)
+    if (cancelled) {
+        // A cancel given while no run was going: honoured once, then forgotten, so that it does
+        // not stop every later run.
+        cancelled = false;
         return;
+    }
     const QString folder = TariffBuildDialogs::chooseFolder(
         parent, QStringLiteral("Ordner als Speicherort für Listen auswählen"));
     if (folder.isEmpty())
@@ -200,8 +204,8 @@ void runTarmedComponentTool(
     hooks.cancelled = [&cancelled] { return cancelled; };
     QString error;
     const TarmedRunResult result = run(folder, language, index, hooks, &error);
-    if (result == TarmedRunResult::Cancelled)
-        cancelled = false;
+    // The run is over: a click on its last record would otherwise stop the next one unseen.
+    cancelled = false;
     progress->reset();
     progress->hide();
     progress->close();
@@ -424,6 +428,7 @@ void createTarmedDatabaseFiles(QWidget *parent)
     const QString keyDate = versions.at(chosen).validFrom;
     qDebug().noquote() << QStringLiteral("Stichdatum gewählt: ") + keyDate;
     if (tarmedListsCancelled()) {
+        tarmedListsCancelled() = false;
         db.close();
         return;
     }

@@ -2,6 +2,7 @@
 // messages, over a temporary program folder.
 #include "messagewindow.h"
 #include "programfolder.h"
+#include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "sqliterows.h"
 #include "tariffbuilddialogs.h"
@@ -298,11 +299,34 @@ void TstTariffTools::tarmedChapterListsFromTheComponent()
     QVERIFY(m_folder->write(QStringLiteral("KPtarmed.txt"),
                             "00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n"));
 
-    // While the cancel flag is set nothing starts.
+    // A cancel given while nothing runs stops the next start, and that one only.
     TariffTools::tarmedListsCancelled() = true;
     TariffTools::createTarmedLists(nullptr);
     QVERIFY(!QFile::exists(target.path() + QStringLiteral("/00.txt")));
-    TariffTools::tarmedListsCancelled() = false;
+    QVERIFY(!TariffTools::tarmedListsCancelled());
+
+    // "Abbrechen" clicked while the last record is shown: the run ends normally, and the click
+    // does not stop the next run.
+    QTimer canceller;
+    canceller.setInterval(0);
+    bool clicked = false;
+    QObject::connect(&canceller, &QTimer::timeout, [&canceller, &clicked] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *bar = qobject_cast<progressBar *>(w);
+            if (bar && bar->isVisible() && bar->text().contains(QLatin1String("00.0010"))) {
+                canceller.stop();
+                clicked = true;
+                emit bar->clickedCancel();
+            }
+        }
+    });
+    canceller.start();
+    clickToolDialog("ok");
+    TariffTools::createTarmedLists(nullptr);
+    canceller.stop();
+    QVERIFY(clicked);
+    QVERIFY(!TariffTools::tarmedListsCancelled());
+    QVERIFY(QFile::remove(target.path() + QStringLiteral("/00.txt")));
 
     clickToolDialog("ok");
     TariffTools::createTarmedLists(nullptr);
