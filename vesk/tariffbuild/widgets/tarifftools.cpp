@@ -159,6 +159,15 @@ void runTarmedComponentTool(
 {
     if (guarded && TariffTools::developerToolsOff())
         return;
+    // The run lets events through (its progress window and cancel button): a second run started
+    // from the menu meanwhile would write into the same files.
+    static bool running = false;
+    if (running) {
+        showMessage(QStringLiteral(" Es werden bereits Tarmed-Listen erstellt. Bitte warten Sie, "
+                                   "bis dies beendet ist. "),
+                    5000);
+        return;
+    }
     bool &cancelled = TariffTools::tarmedListsCancelled();
     if (cancelled) {
         // A cancel given while no run was going: honoured once, then forgotten, so that it does
@@ -196,6 +205,7 @@ void runTarmedComponentTool(
     cancelled = false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
+    running = true;
     TarmedRunHooks hooks;
     hooks.step = [progress](const QString &code) {
         progress->setProgress(progress->progress() + 1);
@@ -204,6 +214,7 @@ void runTarmedComponentTool(
     hooks.cancelled = [&cancelled] { return cancelled; };
     QString error;
     const TarmedRunResult result = run(folder, language, index, hooks, &error);
+    running = false;
     // The run is over: a click on its last record would otherwise stop the next one unseen.
     cancelled = false;
     progress->reset();

@@ -328,6 +328,34 @@ void TstTariffTools::tarmedChapterListsFromTheComponent()
     QVERIFY(!TariffTools::tarmedListsCancelled());
     QVERIFY(QFile::remove(target.path() + QStringLiteral("/00.txt")));
 
+    // The menu entry used again while a run shows its progress: no second run, a message.
+    int chosen = 0;
+    TariffBuildDialogs::setFolderChooser([&target, &chosen](const QString &) {
+        // A second run that got this far would end here, at a folder choice not made.
+        return ++chosen == 1 ? target.path() : QString();
+    });
+    QTimer again;
+    again.setInterval(0);
+    QObject::connect(&again, &QTimer::timeout, [&again] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *bar = qobject_cast<progressBar *>(w);
+            if (bar && bar->isVisible() && bar->text().contains(QLatin1String("00.0010"))) {
+                again.stop();
+                TariffTools::createTarmedLists(nullptr);
+            }
+        }
+    });
+    again.start();
+    recorder.shown.clear();
+    clickToolDialog("ok");
+    TariffTools::createTarmedLists(nullptr);
+    again.stop();
+    QCOMPARE(chosen, 1);
+    QCOMPARE(recorder.texts(), QStringList{" Es werden bereits Tarmed-Listen erstellt. Bitte "
+                                           "warten Sie, bis dies beendet ist. "});
+    QVERIFY(QFile::remove(target.path() + QStringLiteral("/00.txt")));
+    TariffBuildDialogs::setFolderChooser([&target](const QString &) { return target.path(); });
+
     clickToolDialog("ok");
     TariffTools::createTarmedLists(nullptr);
     qunsetenv("VESK_COMPONENTS");
