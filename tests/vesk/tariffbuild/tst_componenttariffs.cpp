@@ -1,6 +1,7 @@
 // MIGEL, LABOR and PHYSIO copied out of the Sumex tariff components' stand-ins, their text lists,
 // and the tax-point value lists. The stand-ins' data come from the sample lists of
 // ../shared/samples/tariffs/, turned into their tables here.
+#include "codelistbuilder.h"
 #include "comobject.h"
 #include "componenttariffs.h"
 #include "psqlitedatabase.h"
@@ -102,6 +103,7 @@ private slots:
     void laborTwiceKeepsThePreviousList();
     void physioFromTheSampleList();
     void taxPointLists();
+    void codeLists();
 
 private:
     QScopedPointer<ComponentFixture> m_fixture;
@@ -361,6 +363,44 @@ void TstComponentTariffs::taxPointLists()
     for (const QString &line : Platform::ComRegistry::trace())
         searches += line.contains(QStringLiteral("searchtpvphysician")) ? 1 : 0;
     QCOMPARE(searches, 155);
+}
+
+// CODE_LISTS from the catalogues; a TARMED database without its texts refuses the list rather
+// than leaving every TARMED code out of it.
+void TstComponentTariffs::codeLists()
+{
+    QTemporaryDir dir;
+    const QString tariffsPath = dir.path() + QStringLiteral("/tariffs.db");
+    const QString tarmedPath = dir.path() + QStringLiteral("/tarmed.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, tariffsPath));
+    PSQLiteDatabase tariffs(tariffsPath);
+    QVERIFY(tariffs.open());
+    tariffs.exec(QStringLiteral("INSERT INTO MIGEL (CODE,LANGUAGE) VALUES ('01.01.01.00.1','D'), "
+                                "('01.01.01.00.1','F');"));
+    tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (SM_NR,PHARMACODE) VALUES ('00012345',"
+                                "'1234567'), ('0','');"));
+    PSQLiteDatabase tarmed(tarmedPath);
+    QVERIFY(tarmed.open());
+    tarmed.exec(QStringLiteral("CREATE TABLE LEISTUNG_TEXT (LNR CHAR(255), SPRACHE CHAR(255));"));
+    tarmed.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT VALUES ('00.0010','D'), "
+                               "('00.0010','F');"));
+    QString error;
+    QVERIFY2(buildCodeLists(tariffs, tarmed, &error), qPrintable(error));
+    QCOMPARE(sqliteRows(tariffsPath, QStringLiteral("SELECT CODE, LIST_TYP FROM CODE_LISTS;")),
+             (QList<QStringList>{{"01.01.01.00.1", "migel"},
+                                 {"00012345", "medi"},
+                                 {"1234567", "medi"},
+                                 {"00.0010", "tarmed"}}));
+
+    tarmed.exec(QStringLiteral("DROP TABLE LEISTUNG_TEXT;"));
+    tariffs.exec(QStringLiteral("BEGIN;"));
+    QVERIFY(!buildCodeLists(tariffs, tarmed, &error));
+    tariffs.exec(QStringLiteral("ROLLBACK;"));
+    QVERIFY2(error.contains(QLatin1String("LEISTUNG_TEXT")), qPrintable(error));
+    tariffs.close();
+    tarmed.close();
+    QCOMPARE(sqliteRows(tariffsPath, QStringLiteral("SELECT COUNT(*) FROM CODE_LISTS;")),
+             (QList<QStringList>{{"4"}}));
 }
 
 VESK_TEST(TstComponentTariffs)
