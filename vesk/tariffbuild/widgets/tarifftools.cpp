@@ -54,16 +54,18 @@ void buildMedidataList(MedidataListKind kind)
 {
     const QString name = medidataListDisplayName(kind);
     const QString path = programFolder() + QStringLiteral("medidata/") + medidataListFileName(kind);
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         qDebug().noquote() << QStringLiteral("Datei '%1' fehlt.").arg(name);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Datei '%1' lässt sich nicht öffnen.").arg(name);
+    // Latin-1 as delivered, or UTF-8 when the list was saved so (its mark dropped).
+    QString text;
+    QString readError;
+    if (!readLatin1File(path, &text, &readError)) {
+        qDebug().noquote() << QStringLiteral("Datei '%1' lässt sich nicht öffnen.").arg(name)
+                           << readError;
         return;
     }
-    const QString text = QString::fromLatin1(file.readAll());
     if (text.trimmed().isEmpty()) {
         qDebug().noquote() << QStringLiteral("Datei '%1' hat keinen Inhalt.").arg(name);
         return;

@@ -98,6 +98,7 @@ private slots:
     void componentToolsNameAMissingComponent();
     void tarmedChapterListsFromTheComponent();
     void swissmedicNumbersAndNewestMonth();
+    void insurerListSavedAsUtf8();
 
 private:
     QScopedPointer<TestSupport::TempProgramFolder> m_folder;
@@ -398,6 +399,24 @@ void TstTariffTools::swissmedicNumbersAndNewestMonth()
              QStringList({" Die SwissMedic-Nummern wurden links mit Nummern aufgefüllt! ",
                           " Der letzte Monat 20180228 wurde auf unendlich gesetzt: 99991231 ",
                           " Höchste Datum wurde bereits gesetzt."}));
+}
+
+// The older insurer list has no header: saved as UTF-8 with a mark, its first partner keeps
+// its name, and umlauts stay umlauts.
+void TstTariffTools::insurerListSavedAsUtf8()
+{
+    QVERIFY(m_folder->write(QStringLiteral("medidata/Versicherer_MediData_20090210.txt"),
+                            QByteArray("\xef\xbb\xbf")
+                                + QStringLiteral("Assura Zürich;Weg 1;;8000;"
+                                                 "Zürich;;KVG;xml;;J;"
+                                                 "7601000000001;"
+                                                 "7601000000001\r\n")
+                                      .toUtf8()));
+    TariffTools::createMedidataInsurerList();
+    QCOMPARE(
+        sqliteRows(m_folder->file(QStringLiteral("medidata/medidata.db")),
+                   QStringLiteral("SELECT firma_bez, plz, ort FROM zahler_2_vesk;")),
+        (QList<QStringList>{{QStringLiteral("Assura Zürich"), "8000", QStringLiteral("Zürich")}}));
 }
 
 VESK_TEST(TstTariffTools)
