@@ -503,20 +503,37 @@ void createPostcodeList()
 void createTariffsUpdateStamp()
 {
     PSQLiteDatabase db;
-    if (!openExisting(db, tariffsDbPath()))
+    if (!openExisting(db, tariffsDbPath())) {
+        showMessage(QStringLiteral(" Die Datei ") + tariffsDbPath()
+                        + QStringLiteral(" lässt sich nicht öffnen; es wurde kein Update-Datum "
+                                         "gespeichert. "),
+                    10000);
         return;
+    }
     const QString stamp = updateStampText();
     qDebug().noquote() << QString(58, QLatin1Char('-'));
     qDebug().noquote() << QStringLiteral(
         "Update-Versionsdatum in der aktuellen Datenbank speichern:");
     qDebug().noquote() << QStringLiteral("Datum: ") + stamp;
     qDebug().noquote() << QString(58, QLatin1Char('-'));
+    QString error;
     db.exec(QStringLiteral("BEGIN;"));
-    if (writeUpdateStamp(db, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp))
+    if (db.lastError().isEmpty()
+        && writeUpdateStamp(db, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp, &error)) {
         db.exec(QStringLiteral("COMMIT;"));
-    else
+        error = db.lastError();
+    } else if (error.isEmpty()) {
+        error = db.lastError();
+    }
+    if (!error.isEmpty())
         db.exec(QStringLiteral("ROLLBACK;"));
     db.close();
+    // The lines above name the date: a stamp that was not stored must not pass for stored.
+    if (!error.isEmpty())
+        showMessage(QStringLiteral(" Das Update-Datum wurde nicht gespeichert; das bisherige "
+                                   "bleibt: ")
+                        + error + QLatin1Char(' '),
+                    10000);
 }
 
 void createMedidataPartnerList()

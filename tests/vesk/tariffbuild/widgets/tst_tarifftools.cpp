@@ -99,6 +99,7 @@ private slots:
     void tarmedChapterListsFromTheComponent();
     void swissmedicNumbersAndNewestMonth();
     void insurerListSavedAsUtf8();
+    void updateStampOnALockedDatabase();
 
 private:
     QScopedPointer<TestSupport::TempProgramFolder> m_folder;
@@ -417,6 +418,30 @@ void TstTariffTools::insurerListSavedAsUtf8()
         sqliteRows(m_folder->file(QStringLiteral("medidata/medidata.db")),
                    QStringLiteral("SELECT firma_bez, plz, ort FROM zahler_2_vesk;")),
         (QList<QStringList>{{QStringLiteral("Assura Zürich"), "8000", QStringLiteral("Zürich")}}));
+}
+
+// Another program writing in tariffs.db: the stamp is not stored, and the tool says so.
+void TstTariffTools::updateStampOnALockedDatabase()
+{
+    MessageWindow::Recorder recorder;
+    TariffTools::createTariffsUpdateStamp();
+    QCOMPARE(recorder.shown.size(), 1);
+    QVERIFY(recorder.texts().first().contains(QLatin1String("tariffs/tariffs.db")));
+
+    const QString path = m_folder->file(QStringLiteral("tariffs/tariffs.db"));
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    PSQLiteDatabase other(path);
+    QVERIFY(other.open());
+    other.exec(QStringLiteral("INSERT INTO UPDATE_TARIFFS_VESK VALUES ('20200101000000');"));
+    other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+    TariffTools::createTariffsUpdateStamp();
+    other.exec(QStringLiteral("ROLLBACK;"));
+    other.close();
+    QCOMPARE(recorder.shown.size(), 2);
+    QVERIFY2(recorder.texts().last().contains(QLatin1String("nicht gespeichert")),
+             qPrintable(recorder.texts().last()));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT update_datetime FROM UPDATE_TARIFFS_VESK;")),
+             (QList<QStringList>{{"20200101000000"}}));
 }
 
 VESK_TEST(TstTariffTools)
