@@ -729,13 +729,23 @@ void exportHomeopathy(QWidget *parent)
 void importHomeopathy(QWidget *parent)
 {
     const QString path = TariffBuildDialogs::chooseFile(parent, QStringLiteral("Dateiname"));
+    if (path.isEmpty())
+        return;
     QString text;
-    if (path.isEmpty() || !readLatin1File(path, &text))
-        return;
-    PSQLiteDatabase db;
-    if (!openExisting(db, tariffsDbPath()))
-        return;
     QString error;
+    PSQLiteDatabase db;
+    if (!readLatin1File(path, &text, &error)) {
+        showMessage(QStringLiteral(" Die Homöopathie wurde nicht importiert: ") + error
+                        + QLatin1Char(' '),
+                    10000);
+        return;
+    }
+    if (!openExisting(db, tariffsDbPath())) {
+        showMessage(QStringLiteral(" Die Homöopathie wurde nicht importiert: die Datei ")
+                        + tariffsDbPath() + QStringLiteral(" lässt sich nicht öffnen. "),
+                    10000);
+        return;
+    }
     const bool ok = ::importHomeopathy(db, text, &error);
     db.close();
     showMessage(ok ? QStringLiteral(" Die Homöopathie wurde importiert! ")

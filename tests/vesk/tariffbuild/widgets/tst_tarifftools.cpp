@@ -259,6 +259,19 @@ void TstTariffTools::homeopathyExportAsksBeforeOverwriting()
     TariffTools::exportHomeopathy(nullptr);
     QVERIFY(readTestFile(file).endsWith("\nArnica\t\t\t\t\t\t\t\t70.01.\t\t\t\t\t\t\t\n"));
     QCOMPARE(recorder.texts(), QStringList{" Die Homöopathie wurde erfolgreich exportiert! "});
+
+    // A file that is no 8-bit text (UTF-16 without its mark) is not imported, and the user
+    // learns it; the remedies stay.
+    recorder.shown.clear();
+    QVERIFY(m_folder->write(QStringLiteral("homoeo.txt"),
+                            QByteArray("B\0E\0Z\0_\0D\0\n\0N\0e\0u\0\n\0", 20)));
+    TariffTools::importHomeopathy(nullptr);
+    QCOMPARE(recorder.shown.size(), 1);
+    QVERIFY2(recorder.texts().first().startsWith(
+                 QStringLiteral(" Die Homöopathie wurde nicht importiert: ")),
+             qPrintable(recorder.texts().first()));
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"Arnica"}}));
 }
 
 void TstTariffTools::componentToolsNameAMissingComponent()
