@@ -163,6 +163,15 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             if (!sql.ok())
                 break;
             const QString base = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+            // The name gives every row its month (DAT_JM, then DAT_VON and DAT_BIS): a name that
+            // is no month would store text in the date columns.
+            if (!QDate::fromString(base + QStringLiteral("01"), QStringLiteral("yyyyMMdd"))
+                     .isValid()) {
+                failure = QStringLiteral("Der Name der Liste %1 nennt keinen Monat in der Form "
+                                         "JJJJMM (etwa 202401.txt).")
+                              .arg(QFileInfo(path).fileName());
+                break;
+            }
             qDebug().noquote()
                 << QStringLiteral("--------------- Datei: %1 ------------------").arg(base);
             if (progress)

@@ -38,7 +38,8 @@ QString medicamentGroup(const QString &code);
 QStringList medicamentLineValues(const QVector<int> &targets, const QString &line);
 
 // Step 1: every "*.txt" of listFolder (base name "yyyyMM") into a new preparation database at
-// prepPath, built under a temporary name in one transaction; the old file stays on failure.
+// prepPath, built under a temporary name in one transaction; the old file stays on failure (also
+// when a list's name is no month).
 bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPath,
                                 QString *error = nullptr,
                                 const std::function<void(const QString &)> &progress = {});

@@ -164,6 +164,17 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
     QVERIFY(buildMedicamentPreparation(lists, prep, &error));
     QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
              (QList<QStringList>{{"Neu"}}));
+    // A list whose name is no month: refused, the preparation file stays.
+    for (const QString &name : {QStringLiteral("x;DROP TABLE MEDIKAMENTE.txt"),
+                                QStringLiteral("201613.txt"), QStringLiteral("2016.txt")}) {
+        QVERIFY(writeLatin1(lists + name, header + mediLine("Falsch", "5")));
+        error.clear();
+        QVERIFY2(!buildMedicamentPreparation(lists, prep, &error), qPrintable(name));
+        QVERIFY2(error.contains(name), qPrintable(error));
+        QVERIFY(QFile::remove(lists + name));
+        QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
+                 (QList<QStringList>{{"Neu"}}));
+    }
 
     // Step 2 on a tariffs.db whose stamp table cannot be rebuilt: the old medicaments stay.
     const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
