@@ -178,6 +178,17 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
         if (QFileInfo(path).fileName().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
             files.append(path);
     }
+    // An export the listing passes over (unreadable, or a link) would leave its table out of
+    // the new database unseen.
+    const QFileInfoList all = QDir(exportFolder).entryInfoList(QDir::Files | QDir::System);
+    for (const QFileInfo &info : all) {
+        if (info.fileName().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
+            && !files.contains(info.absoluteFilePath()))
+            return fail(QStringLiteral("Die Datei %1 lässt sich nicht lesen oder ist eine "
+                                       "Verknüpfung; ihre Tabelle fehlte in der neuen Datenbank. "
+                                       "Die bisherige Datenbank bleibt unverändert.")
+                            .arg(info.absoluteFilePath()));
+    }
 
     bool ok = true;
     {

@@ -24,8 +24,8 @@ bool isTarmedDateColumn(const QString &column);
 // Builds the database at dbPath from every file of exportFolder whose name ends in ".txt" (any
 // case), in name order; table name = file name up to its first ".". The file is built under a
 // temporary name, one transaction per table, and takes the place of the old one only when all
-// tables were written: on any failure the old database stays as it was. A file without a line
-// is passed over. progress (may be empty) gets each file's base name. False with a German
-// reason in *error.
+// tables were written: on any failure the old database stays as it was (also when a ".txt" of
+// the folder cannot be read or is a link). A file without a line is passed over. progress (may be
+// empty) gets each file's base name. False with a German reason in *error.
 bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QString *error,
                          const std::function<void(const QString &)> &progress = {});

@@ -157,6 +157,8 @@ void TstTarmedBuild::failureLeavesTheOldDatabase_data()
                                               << "A\n1\n";
     QTest::newRow("two files of one table") << "LEISTUNG.TXT"
                                             << "LNR\n1\n";
+    QTest::newRow("an export as a link") << "->LEISTUNG_ALTER.txt"
+                                         << "LNR\tVON_ALTER\n00.0010\t16\n";
 }
 
 void TstTarmedBuild::failureLeavesTheOldDatabase()
@@ -166,7 +168,12 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
     QTemporaryDir dir;
     const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
     writeCatalogueExports(exports);
-    writeLatin1(exports + file, content);
+    if (file.startsWith(QLatin1String("->"))) {
+        writeLatin1(dir.path() + QStringLiteral("/anderswo.txt"), content);
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/anderswo.txt"), exports + file.mid(2)));
+    } else {
+        writeLatin1(exports + file, content);
+    }
     const QString db = exports + QStringLiteral("tarmed.db");
     {
         PSQLiteDatabase old(db);
