@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const char *const migelClassId = "{8E8CD8D9-54D2-11D5-B1A5-006097170BBA}";
@@ -140,6 +142,12 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         component.dynamicCall(QStringLiteral("close()"));
         delete search;
     }
+    // A component without data (its files missing or empty) would empty the table.
+    if (sql.ok() && std::all_of(lists.cbegin(), lists.cend(), [](const QString &text) {
+            return text.isEmpty();
+        }))
+        sql.fail(
+            QStringLiteral("Die Sumex-Komponente '%1' liefert keine einzige Position.").arg(name));
     if (!sql.finish())
         return componentFail(
             error,

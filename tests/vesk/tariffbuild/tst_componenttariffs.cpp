@@ -323,6 +323,15 @@ void TstComponentTariffs::physioFromTheSampleList()
     QVERIFY(db.open());
     db.exec(QStringLiteral("INSERT INTO PHYSIO (CODE) VALUES ('alt');"));
     QString error;
+    // A component that finds nothing (its data file holds the header only) leaves the table.
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"),
+                       tsv.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'));
+    QVERIFY(!buildPhysioTable(db, &error));
+    QCOMPARE(error, QStringLiteral("Die Tabelle PHYSIO wurde nicht geändert: Die Sumex-Komponente "
+                                   "'Physio' liefert keine einzige Position."));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE FROM PHYSIO;")),
+             (QList<QStringList>{{"alt"}}));
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"), tsv);
     QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
     db.close();
     QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("physioList_D.txt")), expected);
