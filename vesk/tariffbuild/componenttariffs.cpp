@@ -476,6 +476,11 @@ bool writeTaxPointList(TaxPointSource source, QString *error, QString *documenta
     const QString file = source == TaxPointSource::Labor    ? QStringLiteral("tpwList_labor.txt")
                          : source == TaxPointSource::Physio ? QStringLiteral("tpwList_physio.txt")
                                                             : QStringLiteral("tpwList.txt");
+    // A component without values (its data missing) would empty the list of the last run.
+    if (text.isEmpty())
+        return componentFail(error, QStringLiteral(" Die Sumex-Komponente '%1' liefert keinen "
+                                                   "Taxpunktwert; c:/%2 bleibt unverändert. ")
+                                        .arg(name, file));
     QString writeError;
     const bool written = writeLatin1File(driveCPath(file), text, &writeError);
     qDebug().noquote() << QStringLiteral("--------------------------------------");

@@ -362,6 +362,14 @@ void TstComponentTariffs::taxPointLists()
     QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt")),
              QStringLiteral("KVG\tZH\t1\t01.01.2018\t\nKVG\tZH\t0.95\t01.01.2017\t31.12.2017\n"
                             "UVG\tAG\t1.1\t01.01.2018\t31.12.2018\n"));
+    // Values missing from the component: the list of the last run stays.
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("tpvalues.tsv"),
+                       QStringLiteral("Law\tCanton\tSettlement\tValue\tFrom\tTo\n"));
+    QVERIFY(!writeTaxPointList(TaxPointSource::Labor, &error));
+    QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'Labor' liefert keinen Taxpunktwert; "
+                                   "c:/tpwList_labor.txt bleibt unverändert. "));
+    QVERIFY(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt"))
+                .startsWith(QLatin1String("KVG\tZH\t1\t")));
     Platform::ComRegistry::clearTrace();
     QString documentation;
     QVERIFY2(writeTaxPointList(TaxPointSource::Tarmed, &error, &documentation), qPrintable(error));
