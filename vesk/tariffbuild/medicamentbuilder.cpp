@@ -82,6 +82,9 @@ QVector<int> medicamentTargetColumns(const QStringList &header)
 QString medicamentPrice(const QString &value)
 {
     QString v = value;
+    // Thousands separators ("1'234.50"): the readers of PREIS take a plain decimal number.
+    v.remove(QLatin1Char('\''));
+    v.remove(QChar(0x2019));
     v.replace(QLatin1Char(','), QLatin1Char('.'));
     const int dot = v.indexOf(QLatin1Char('.'));
     if (dot < 0)

@@ -30,7 +30,8 @@ enum MedicamentTarget {
 
 // For each target the index of the rightmost header column that feeds it, -1 for none.
 QVector<int> medicamentTargetColumns(const QStringList &header);
-// A price with "." as decimal point and at least two decimals ("12" -> "12.00").
+// A price with "." as decimal point and at least two decimals ("12" -> "12.00"), without
+// thousands separators ("1'234.5" -> "1234.50").
 QString medicamentPrice(const QString &value);
 // A group code in its dotted form with trailing zero levels cut ("010203" -> "01.02.03.").
 QString medicamentGroup(const QString &code);

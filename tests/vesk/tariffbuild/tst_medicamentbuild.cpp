@@ -103,6 +103,12 @@ void TstMedicamentBuild::groupsAndPrices()
     QCOMPARE(medicamentPrice(QStringLiteral("12,5")), QStringLiteral("12.50"));
     QCOMPARE(medicamentPrice(QStringLiteral("12.55")), QStringLiteral("12.55"));
     QCOMPARE(medicamentPrice(QStringLiteral(".5")), QStringLiteral(".5"));
+    // Amounts past a thousand with separators, negative and small ones.
+    QCOMPARE(medicamentPrice(QStringLiteral("1'234.5")), QStringLiteral("1234.50"));
+    QCOMPARE(medicamentPrice(QStringLiteral("12'345")), QStringLiteral("12345.00"));
+    QCOMPARE(medicamentPrice(QStringLiteral("1\u2019234,55")), QStringLiteral("1234.55"));
+    QCOMPARE(medicamentPrice(QStringLiteral("-3.5")), QStringLiteral("-3.50"));
+    QCOMPARE(medicamentPrice(QStringLiteral("0.05")), QStringLiteral("0.05"));
 }
 
 void TstMedicamentBuild::monthlyListsIntoTheTable()
