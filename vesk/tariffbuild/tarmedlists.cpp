@@ -35,9 +35,13 @@ QString tarmedCodeLine(const TarmedListService &s)
            + QLatin1Char('\t') + s.values.value(1) + QLatin1Char('\t') + QLatin1Char('\n');
 }
 
-double tarmedNumber(const QString &text)
+// A number as exported: decimal comma or point, thousands separated by "'" or not.
+double tarmedNumber(const QString &text, bool *ok = nullptr)
 {
-    return text.trimmed().toDouble();
+    QString t = text.trimmed();
+    t.remove(QLatin1Char('\''));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble(ok);
 }
 
 } // namespace
@@ -95,7 +99,7 @@ QStringList tarmedServiceValues(const QString &tpMedical, const QString &tpTechn
     // Stored amounts come back without their trailing zeros; the lists show two decimals.
     auto points = [](const QString &tp) {
         bool ok = false;
-        const double v = tp.trimmed().toDouble(&ok);
+        const double v = tarmedNumber(tp, &ok);
         return ok ? QString::number(v, 'f', 2) : tp;
     };
     return {points(tpMedical), points(tpTechnical)};

@@ -35,7 +35,8 @@ TarmedListLanguage tarmedListLanguage(int choice); // 0 German, 1 French, 2 Ital
 int tarmedChapterDepth(const QString &chapter);
 
 // The two values of a service line: the factors as percentages ("50.00%") when either factor is
-// neither 0 nor 1, else the tax points with two decimals.
+// neither 0 nor 1, else the tax points with two decimals. Values may have a decimal comma and
+// "'" between thousands.
 QStringList tarmedServiceValues(const QString &tpMedical, const QString &tpTechnical,
                                 const QString &factorMedical, const QString &factorTechnical);
 

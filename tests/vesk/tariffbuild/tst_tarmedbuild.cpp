@@ -89,6 +89,14 @@ void TstTarmedBuild::exportRecordsAndValues()
     QCOMPARE(tarmedExportValue(QStringLiteral("\"L'ami \"\"x\"\"\""), false),
              QStringLiteral("L'ami \"\"x\"\""));
     QCOMPARE(tarmedExportValue(QStringLiteral(" a \n  b "), false), QStringLiteral("a b"));
+
+    // Values exported with a decimal comma or thousands separators are read as numbers.
+    QCOMPARE(tarmedServiceValues(QStringLiteral("9,57"), QStringLiteral("1'008.1"),
+                                 QStringLiteral("1"), QStringLiteral("1,0")),
+             QStringList({"9.57", "1008.10"}));
+    QCOMPARE(tarmedServiceValues(QStringLiteral("9,57"), QStringLiteral("8,19"),
+                                 QStringLiteral("0,5"), QStringLiteral("1")),
+             QStringList({"50.00%", "100.00%"}));
 }
 
 void TstTarmedBuild::databaseFromExports()
