@@ -5,6 +5,7 @@
 #include "files.h"
 #include "tariffschema.h"
 
+#include <QDate>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,24 @@ QString tarmedExportValue(const QString &value, bool dateColumn)
 {
     QString v = value;
     if (dateColumn) {
+        // Quotes first, and days and months without their leading zero or an ISO date: read by
+        // their characters only, they would give a date that is none.
+        QString bare = v.trimmed();
+        if (bare.startsWith(QLatin1Char('"')))
+            bare.remove(0, 1);
+        if (bare.endsWith(QLatin1Char('"')))
+            bare.chop(1);
+        static const QRegularExpression swiss(
+            QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})(\\s.*)?$"));
+        static const QRegularExpression iso(
+            QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([ T].*)?$"));
+        QRegularExpressionMatch m = swiss.match(bare);
+        if (m.hasMatch())
+            return m.captured(3) + m.captured(2).rightJustified(2, QLatin1Char('0'))
+                   + m.captured(1).rightJustified(2, QLatin1Char('0'));
+        m = iso.match(bare);
+        if (m.hasMatch())
+            return m.captured(1) + m.captured(2) + m.captured(3);
         v.remove(QLatin1Char('.'));
         v = v.mid(4, 4) + v.mid(2, 2) + v.mid(0, 2);
     }
@@ -248,9 +267,19 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
             }
             for (int r = 1; r < records.size() && ok; ++r) {
                 QStringList values = records.at(r);
-                for (int c = 0; c < values.size(); ++c)
+                for (int c = 0; c < values.size() && ok; ++c) {
                     values[c] = tarmedExportValue(values.at(c), dateColumns.value(c));
-                if (!db.insert(values))
+                    // The list tools compare these as yyyyMMdd: another text would shift rows
+                    // in or out of a version unseen.
+                    if (dateColumns.value(c) && !values.at(c).isEmpty()
+                        && !QDate::fromString(values.at(c), QStringLiteral("yyyyMMdd")).isValid())
+                        ok = fail(QStringLiteral("Tabelle %1, Datensatz %2: das Datum „%3“ in der "
+                                                 "Spalte %4 ist nicht lesbar.")
+                                      .arg(table)
+                                      .arg(r)
+                                      .arg(records.at(r).at(c).trimmed(), columns.at(c)));
+                }
+                if (ok && !db.insert(values))
                     ok = fail(QStringLiteral("Tabelle %1, Datensatz %2: %3")
                                   .arg(table)
                                   .arg(r)

@@ -14,8 +14,10 @@
 // double quotes gets those values back whole.
 QList<QStringList> tarmedExportRecords(const QString &text);
 
-// A value of a data record as it is stored: in a date column "dd.MM.yyyy[ time]" becomes
-// "yyyyMMdd"; then one double quote at each end is removed, white space simplified.
+// A value of a data record as it is stored: in a date column "dd.MM.yyyy[ time]" (also between
+// quotes, with one-digit days and months, or as "yyyy-MM-dd") becomes "yyyyMMdd"; then one
+// double quote at each end is removed, white space simplified. The build refuses a date column
+// value that does not so become a date.
 QString tarmedExportValue(const QString &value, bool dateColumn);
 
 // Whether a column's declared type makes it a date column (its values converted).

@@ -86,6 +86,8 @@ void TstTarmedBuild::exportRecordsAndValues()
     QCOMPARE(tarmedExportValue(QStringLiteral("01.02.2018 12:30:00"), true),
              QStringLiteral("20180201"));
     QCOMPARE(tarmedExportValue(QString(), true), QString());
+    for (const char *date : {"1.2.2018", "\"01.02.2018\"", "2018-02-01", "2018-02-01 00:00:00"})
+        QCOMPARE(tarmedExportValue(QLatin1String(date), true), QStringLiteral("20180201"));
     QCOMPARE(tarmedExportValue(QStringLiteral("\"L'ami \"\"x\"\"\""), false),
              QStringLiteral("L'ami \"\"x\"\""));
     QCOMPARE(tarmedExportValue(QStringLiteral(" a \n  b "), false), QStringLiteral("a b"));
@@ -165,6 +167,8 @@ void TstTarmedBuild::failureLeavesTheOldDatabase_data()
                                               << "A\n1\n";
     QTest::newRow("two files of one table") << "LEISTUNG.TXT"
                                             << "LNR\n1\n";
+    QTest::newRow("a date that is none") << "ZZ_DATUM.txt"
+                                         << "A\tGUELTIG_VON\n1\tab 2018\n";
     QTest::newRow("an export as a link") << "->LEISTUNG_ALTER.txt"
                                          << "LNR\tVON_ALTER\n00.0010\t16\n";
 }
