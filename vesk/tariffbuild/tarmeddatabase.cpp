@@ -110,6 +110,77 @@ QStringList tarmedJoinQuotedFields(const QStringList &fields)
     return joined;
 }
 
+// The digits of text from `from` on, at most `most` of them; their count in *count.
+int tarmedDigits(const QStringRef &text, int from, int most, int *count)
+{
+    int value = 0;
+    int n = 0;
+    while (n < most && from + n < text.size() && text.at(from + n).isDigit()) {
+        value = value * 10 + text.at(from + n).digitValue();
+        ++n;
+    }
+    *count = n;
+    return value;
+}
+
+// "d.M.yyyy" or "yyyy-MM-dd", each perhaps followed by a time, as "yyyyMMdd" (done by hand: the
+// export has a few hundred thousand of them).
+bool tarmedDateFromExport(const QStringRef &text, QString *date)
+{
+    int n1 = 0;
+    int n2 = 0;
+    int n3 = 0;
+    int day = 0;
+    int month = 0;
+    int year = tarmedDigits(text, 0, 4, &n1);
+    int end = 0;
+    if (n1 == 4 && text.size() > 4 && text.at(4) == QLatin1Char('-')) {
+        month = tarmedDigits(text, 5, 2, &n2);
+        if (n2 != 2 || text.size() < 8 || text.at(7) != QLatin1Char('-'))
+            return false;
+        day = tarmedDigits(text, 8, 2, &n3);
+        if (n3 != 2)
+            return false;
+        end = 10;
+    } else if (n1 >= 1 && n1 <= 2 && text.size() > n1 && text.at(n1) == QLatin1Char('.')) {
+        day = year;
+        month = tarmedDigits(text, n1 + 1, 2, &n2);
+        const int yearAt = n1 + 1 + n2 + 1;
+        if (n2 < 1 || text.size() < yearAt || text.at(yearAt - 1) != QLatin1Char('.'))
+            return false;
+        year = tarmedDigits(text, yearAt, 4, &n3);
+        if (n3 != 4)
+            return false;
+        end = yearAt + 4;
+    } else {
+        return false;
+    }
+    if (end < text.size() && !text.at(end).isSpace() && text.at(end) != QLatin1Char('T'))
+        return false;
+    *date = QStringLiteral("%1%2%3")
+                .arg(year, 4, 10, QLatin1Char('0'))
+                .arg(month, 2, 10, QLatin1Char('0'))
+                .arg(day, 2, 10, QLatin1Char('0'));
+    return true;
+}
+
+// Whether a stored date value is a day of the calendar ("yyyyMMdd").
+bool isTarmedStoredDate(const QString &value)
+{
+    if (value.size() != 8)
+        return false;
+    int n = 0;
+    const QStringRef ref(&value);
+    const int year = tarmedDigits(ref, 0, 4, &n);
+    if (n != 4)
+        return false;
+    const int month = tarmedDigits(ref, 4, 2, &n);
+    if (n != 2)
+        return false;
+    const int day = tarmedDigits(ref, 6, 2, &n);
+    return n == 2 && QDate::isValid(year, month, day);
+}
+
 } // namespace
 
 QList<QStringList> tarmedExportRecords(const QString &text)
@@ -152,22 +223,16 @@ QString tarmedExportValue(const QString &value, bool dateColumn)
     if (dateColumn) {
         // Quotes first, and days and months without their leading zero or an ISO date: read by
         // their characters only, they would give a date that is none.
-        QString bare = v.trimmed();
+        QStringRef bare = QStringRef(&value).trimmed();
         if (bare.startsWith(QLatin1Char('"')))
-            bare.remove(0, 1);
+            bare = bare.mid(1);
         if (bare.endsWith(QLatin1Char('"')))
             bare.chop(1);
-        static const QRegularExpression swiss(
-            QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})(\\s.*)?$"));
-        static const QRegularExpression iso(
-            QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([ T].*)?$"));
-        QRegularExpressionMatch m = swiss.match(bare);
-        if (m.hasMatch())
-            return m.captured(3) + m.captured(2).rightJustified(2, QLatin1Char('0'))
-                   + m.captured(1).rightJustified(2, QLatin1Char('0'));
-        m = iso.match(bare);
-        if (m.hasMatch())
-            return m.captured(1) + m.captured(2) + m.captured(3);
+        QString date;
+        if (tarmedDateFromExport(bare, &date))
+            return date;
+        if (bare.size() == 8 && isTarmedStoredDate(bare.toString()))
+            return bare.toString(); // exported in the stored form already
         v.remove(QLatin1Char('.'));
         v = v.mid(4, 4) + v.mid(2, 2) + v.mid(0, 2);
     }
@@ -272,7 +337,7 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
                     // The list tools compare these as yyyyMMdd: another text would shift rows
                     // in or out of a version unseen.
                     if (dateColumns.value(c) && !values.at(c).isEmpty()
-                        && !QDate::fromString(values.at(c), QStringLiteral("yyyyMMdd")).isValid())
+                        && !isTarmedStoredDate(values.at(c)))
                         ok = fail(QStringLiteral("Tabelle %1, Datensatz %2: das Datum „%3“ in der "
                                                  "Spalte %4 ist nicht lesbar.")
                                       .arg(table)

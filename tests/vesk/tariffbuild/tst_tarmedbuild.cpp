@@ -86,7 +86,8 @@ void TstTarmedBuild::exportRecordsAndValues()
     QCOMPARE(tarmedExportValue(QStringLiteral("01.02.2018 12:30:00"), true),
              QStringLiteral("20180201"));
     QCOMPARE(tarmedExportValue(QString(), true), QString());
-    for (const char *date : {"1.2.2018", "\"01.02.2018\"", "2018-02-01", "2018-02-01 00:00:00"})
+    for (const char *date :
+         {"1.2.2018", "\"01.02.2018\"", "2018-02-01", "2018-02-01 00:00:00", "20180201"})
         QCOMPARE(tarmedExportValue(QLatin1String(date), true), QStringLiteral("20180201"));
     QCOMPARE(tarmedExportValue(QStringLiteral("\"L'ami \"\"x\"\"\""), false),
              QStringLiteral("L'ami \"\"x\"\""));
