@@ -713,8 +713,12 @@ void exportHomeopathy(QWidget *parent)
             return;
     }
     PSQLiteDatabase db;
-    if (!openExisting(db, tariffsDbPath()))
+    if (!openExisting(db, tariffsDbPath())) {
+        showMessage(QStringLiteral(" Die Homöopathie konnte nicht exportiert werden: die Datei ")
+                        + tariffsDbPath() + QStringLiteral(" lässt sich nicht öffnen. "),
+                    10000);
         return;
+    }
     QString text;
     QString error;
     const bool ok

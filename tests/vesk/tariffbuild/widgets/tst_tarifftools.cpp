@@ -272,6 +272,15 @@ void TstTariffTools::homeopathyExportAsksBeforeOverwriting()
              qPrintable(recorder.texts().first()));
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE;")),
              (QList<QStringList>{{"Arnica"}}));
+
+    // Without tariffs.db there is nothing to export, and the user is told so.
+    QVERIFY(QFile::remove(tariffs));
+    QVERIFY(QFile::remove(file));
+    recorder.shown.clear();
+    TariffTools::exportHomeopathy(nullptr);
+    QCOMPARE(recorder.shown.size(), 1);
+    QVERIFY(recorder.texts().first().contains(QLatin1String("tariffs/tariffs.db")));
+    QVERIFY(!QFile::exists(file));
 }
 
 void TstTariffTools::componentToolsNameAMissingComponent()
