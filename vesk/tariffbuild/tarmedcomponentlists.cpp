@@ -46,8 +46,14 @@ public:
         if (!m_component.setControl(QLatin1String(tarmedComponentClassId)))
             return tarmedRunFail(error, tarmedComponentMissingText());
         QVariantList open{QLatin1String(tarmedOpenArguments[qBound(0, language, 2)])};
-        m_component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        // Not open, its searches find nothing: the lists would be written empty over the old.
+        const bool opened
+            = m_component.dynamicCall(QStringLiteral("Open(LanguageType)"), open).toBool();
         m_open = true;
+        if (!opened)
+            return tarmedRunFail(error, QStringLiteral(" Der TarmedValidator 'Sumex' lässt sich "
+                                                       "nicht öffnen; es wurden keine Listen "
+                                                       "geschrieben. "));
         for (int i = 0; i < searches; ++i) {
             Platform::ComObject *search
                 = m_component.querySubObject(QStringLiteral("CreateSearch"));

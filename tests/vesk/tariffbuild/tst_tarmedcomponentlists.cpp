@@ -73,6 +73,7 @@ private slots:
     void cumulationProbesAppend();
     void allListFiles();
     void failedWritesAreNamed();
+    void componentNotOpening();
     void testListings();
     void missingComponent();
 };
@@ -243,6 +244,27 @@ void TstTarmedComponentLists::failedWritesAreNamed()
     QVERIFY2(error.contains(g + QStringLiteral("tarmedG.txt")), qPrintable(error));
     QCOMPARE(readLatin1(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
     QCOMPARE(readLatin1(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
+}
+
+// A component that does not open: no list is touched, and the run says why.
+void TstTarmedComponentLists::componentNotOpening()
+{
+    TarmedComponentFixture fx;
+    writeTestBytes(fx.dir.path() + QStringLiteral("/components/sumex_tarmed/component.ini"),
+                   "[Validation]\nOpenResult = false\n");
+    const QString g = fx.out(QStringLiteral("german/"));
+    QVERIFY(writeTestBytes(g + QStringLiteral("KPtarmed.txt"), "alt\n"));
+    QVERIFY(writeTestBytes(fx.out(QStringLiteral("00_99.txt")), "alt\n"));
+    QString error;
+    QCOMPARE(writeTarmedComponentFiles(fx.out(), 0, QString(), {}, &error),
+             TarmedRunResult::Failed);
+    QCOMPARE(error, QStringLiteral(" Der TarmedValidator 'Sumex' lässt sich nicht öffnen; es "
+                                   "wurden keine Listen geschrieben. "));
+    QCOMPARE(readTestBytes(g + QStringLiteral("KPtarmed.txt")), QByteArray("alt\n"));
+    QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), {}, &error),
+             TarmedRunResult::Failed);
+    QCOMPARE(readTestBytes(fx.out(QStringLiteral("00_99.txt"))), QByteArray("alt\n"));
+    QCOMPARE(QDir(g).entryList(QDir::Files), QStringList{"KPtarmed.txt"});
 }
 
 void TstTarmedComponentLists::testListings()
