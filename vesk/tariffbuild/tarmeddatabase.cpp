@@ -275,6 +275,7 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
     }
 
     bool ok = true;
+    int tables = 0;
     {
         TarmedBuildConnection db;
         if (!db.open(built))
@@ -356,8 +357,15 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
                     ok = fail(QStringLiteral("Tabelle %1: %2").arg(table, db.error()));
                 break;
             }
+            ++tables;
         }
     }
+    // No export at all (the folder empty or moved): a database without tables would replace the
+    // old one.
+    if (ok && tables == 0)
+        ok = fail(QStringLiteral("Im Ordner %1 liegt keine Exportdatei (*.txt) mit Inhalt; die "
+                                 "bisherige Datenbank bleibt unverändert.")
+                      .arg(exportFolder));
     if (!ok) {
         QFile::remove(built);
         return false;

@@ -27,7 +27,8 @@ bool isTarmedDateColumn(const QString &column);
 // case), in name order; table name = file name up to its first ".". The file is built under a
 // temporary name, one transaction per table, and takes the place of the old one only when all
 // tables were written: on any failure the old database stays as it was (also when a ".txt" of
-// the folder cannot be read or is a link). A file without a line is passed over. progress (may be
+// the folder cannot be read or is a link, or no file gives a table). A file without a line is
+// passed over. progress (may be
 // empty) gets each file's base name. False with a German reason in *error.
 bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QString *error,
                          const std::function<void(const QString &)> &progress = {});

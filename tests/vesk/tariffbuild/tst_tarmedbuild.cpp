@@ -170,6 +170,7 @@ void TstTarmedBuild::failureLeavesTheOldDatabase_data()
                                             << "LNR\n1\n";
     QTest::newRow("a date that is none") << "ZZ_DATUM.txt"
                                          << "A\tGUELTIG_VON\n1\tab 2018\n";
+    QTest::newRow("no export with content") << QString() << QString();
     QTest::newRow("an export as a link") << "->LEISTUNG_ALTER.txt"
                                          << "LNR\tVON_ALTER\n00.0010\t16\n";
 }
@@ -180,11 +181,15 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
     QFETCH(QString, content);
     QTemporaryDir dir;
     const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
-    writeCatalogueExports(exports);
-    if (file.startsWith(QLatin1String("->"))) {
+    if (file.isEmpty()) {
+        QVERIFY(QDir().mkpath(exports));
+        writeLatin1(exports + QStringLiteral("leer.txt"), content);
+    } else if (file.startsWith(QLatin1String("->"))) {
+        writeCatalogueExports(exports);
         writeLatin1(dir.path() + QStringLiteral("/anderswo.txt"), content);
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/anderswo.txt"), exports + file.mid(2)));
     } else {
+        writeCatalogueExports(exports);
         writeLatin1(exports + file, content);
     }
     const QString db = exports + QStringLiteral("tarmed.db");
