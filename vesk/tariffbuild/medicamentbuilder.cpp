@@ -156,6 +156,7 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             return medicamentFail(
                 error, QStringLiteral("Die Datenbank %1 kann nicht erstellt werden.").arg(built));
         BuildStatements sql(db);
+        int rowsWritten = 0;
         sql.run(QStringLiteral("BEGIN;"));
         sql.run(tariffTableSql(TariffDatabaseKind::MedicamentPreparation,
                                QStringLiteral("MEDIKAMENTE")));
@@ -190,6 +191,7 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             for (int i = 1; i < lines.size() && sql.ok(); ++i) {
                 QStringList values = medicamentLineValues(targets, lines.at(i));
                 values << base + QStringLiteral("01") << QString();
+                ++rowsWritten;
                 if (!sql.run(insert, medicamentParams(values)))
                     failure = QStringLiteral("Datei %1, Zeile %2: %3")
                                   .arg(base)
@@ -197,6 +199,11 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
                                   .arg(sql.failure());
             }
         }
+        // Without a single medicament (the lists missing or empty) step 2 would empty the table.
+        if (failure.isEmpty() && sql.ok() && rowsWritten == 0)
+            sql.fail(QStringLiteral("In %1 liegt keine Monatsliste mit Medikamenten; die "
+                                    "Vorbereitungs-Datei bleibt unverändert.")
+                         .arg(listFolder));
         if (failure.isEmpty() && !sql.finish())
             failure = sql.failure();
         db.close();
@@ -257,6 +264,13 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     if (!prepError.isEmpty())
         return medicamentFail(error, prepError);
     qDebug().noquote() << QStringLiteral("data Zeilen: %1").arg(combinations.size());
+    if (combinations.isEmpty()) {
+        tariffs.close();
+        return medicamentFail(error, QStringLiteral("Die Vorbereitungs-Datei %1 enthält keine "
+                                                    "Medikamente; die Tabelle MEDIKAMENTE bleibt "
+                                                    "unverändert.")
+                                         .arg(prepPath));
+    }
 
     BuildStatements sql(tariffs);
     sql.run(QStringLiteral("BEGIN;"));

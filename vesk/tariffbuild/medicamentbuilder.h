@@ -40,14 +40,15 @@ QStringList medicamentLineValues(const QVector<int> &targets, const QString &lin
 
 // Step 1: every "*.txt" of listFolder (base name "yyyyMM") into a new preparation database at
 // prepPath, built under a temporary name in one transaction; the old file stays on failure (also
-// when a list's name is no month).
+// when a list's name is no month, or when no list holds a medicament).
 bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPath,
                                 QString *error = nullptr,
                                 const std::function<void(const QString &)> &progress = {});
 
 // Step 2: MEDIKAMENTE of tariffsPath rebuilt from the preparation database, one row per name,
 // price, pharmacode and Swissmedic number with its validity, and the update stamp written, all
-// in one transaction: a failure leaves the old table. *rows gets the number of rows written.
+// in one transaction: a failure leaves the old table, and so does a preparation database
+// without medicaments. *rows gets the number of rows written.
 bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, const QString &stamp,
                           QString *error = nullptr, int *rows = nullptr);
 

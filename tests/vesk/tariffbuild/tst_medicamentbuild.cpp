@@ -196,6 +196,18 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
     QVERIFY(!buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error));
     QVERIFY(
         error.startsWith(QStringLiteral("Die Tabelle MEDIKAMENTE konnte nicht erstellt werden")));
+
+    // Lists without a medicament (a header only): neither step empties what is there.
+    QTemporaryDir emptyLists;
+    QVERIFY(writeLatin1(emptyLists.path() + QStringLiteral("/201605.txt"), header));
+    QVERIFY(!buildMedicamentPreparation(emptyLists.path(), prep, &error));
+    QVERIFY2(error.contains(QStringLiteral("keine Monatsliste")), qPrintable(error));
+    QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"Neu"}}));
+    const QString emptyPrep = emptyLists.path() + QStringLiteral("/medi.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::MedicamentPreparation, emptyPrep));
+    QVERIFY(!buildMedicamentTable(emptyPrep, tariffs, QStringLiteral("20260101120000"), &error));
+    QVERIFY2(error.contains(QStringLiteral("keine Medikamente")), qPrintable(error));
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE;")),
              (QList<QStringList>{{"Eigenes Mittel"}}));
     QCOMPARE(
