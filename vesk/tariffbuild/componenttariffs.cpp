@@ -327,6 +327,13 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
         lists.append(text);
         component.dynamicCall(QStringLiteral("close()"));
     }
+    // Without any title list nothing is written, and the table would be left empty.
+    if (sql.ok() && std::all_of(lists.cbegin(), lists.cend(), [](const QString &text) {
+            return text.isEmpty();
+        }))
+        sql.fail(QStringLiteral("Es fehlen die Titellisten c:/migel_titel_D.txt, "
+                                "c:/migel_titel_F.txt und c:/migel_titel_I.txt (oder sie sind "
+                                "leer)."));
     if (!sql.finish())
         return componentFail(error, QStringLiteral("Die Tabelle MIGEL wurde nicht geändert: ")
                                         + sql.failure());

@@ -247,10 +247,13 @@ void TstComponentTariffs::missingComponentLeavesTheTable()
     QVERIFY(!buildLaborTable(db, &error));
     QVERIFY(!writeTaxPointList(TaxPointSource::Tarmed, &error));
     QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'TarmedTPV' ist nicht installiert! "));
-    // A title list that cannot be read (here: UTF-16 without its mark) does not count as empty.
+    // No title list at all: nothing to build from, the table stays.
     m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
                        QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\tInterpretation\t"
                                       "Limitation\tOldCode\tValidFrom\tValidTo\n"));
+    QVERIFY(!buildMigelTable(db, &error));
+    QVERIFY2(error.contains(QLatin1String("migel_titel_I.txt")), qPrintable(error));
+    // A title list that cannot be read (here: UTF-16 without its mark) does not count as empty.
     QVERIFY(writeTestBytes(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
                            QByteArray("0\0\x31\0\t\0M\0\n\0", 10)));
     QVERIFY(!buildMigelTable(db, &error));
