@@ -162,7 +162,13 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
                          + letter + QStringLiteral(".txt"));
         QString text = lists.at(i);
         QString old;
-        if (labor && readLatin1File(path, &old) && !old.trimmed().isEmpty()) {
+        QString readError;
+        if (labor && QFile::exists(path) && !readLatin1File(path, &old, &readError)) {
+            // Written over, the older entries it holds would be gone.
+            failures.append(readError + QStringLiteral(" Sie bleibt unverändert."));
+            continue;
+        }
+        if (labor && !old.trimmed().isEmpty()) {
             if (!text.endsWith(QLatin1Char('\n')))
                 text += QLatin1Char('\n');
             text += old;

@@ -300,6 +300,15 @@ void TstComponentTariffs::laborTwiceKeepsThePreviousList()
                             {"1000.00", "Blutbild Limitation: nur Praxis", "1.50", "99991231", "D"},
                             {"1001.00", "Alt.. Wert", "12.00", "20171231", "D"},
                             {"1000.00", "Formule sanguine", "1.50", "99991231", "F"}}));
+    // An older list that cannot be read (a NUL byte in it) is not written over.
+    const QByteArray damaged("1000.00\tBlut\0bild\n", 17);
+    QVERIFY(writeTestBytes(m_fixture->driveC() + QStringLiteral("labList_F.txt"), damaged));
+    QVERIFY(db.open());
+    QVERIFY(!buildLaborTable(db, &error));
+    db.close();
+    QVERIFY2(error.contains(QLatin1String("labList_F.txt")), qPrintable(error));
+    QCOMPARE(readTestBytes(m_fixture->driveC() + QStringLiteral("labList_F.txt")), damaged);
+    QVERIFY(QFile::remove(m_fixture->driveC() + QStringLiteral("labList_F.txt")));
 }
 
 void TstComponentTariffs::physioFromTheSampleList()
