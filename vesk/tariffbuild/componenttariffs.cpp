@@ -61,6 +61,11 @@ QString notInstalled(const QString &name)
     return QStringLiteral(" Die Sumex-Komponente '%1' ist nicht installiert! ").arg(name);
 }
 
+QString notOpening(const QString &name)
+{
+    return QStringLiteral(" Die Sumex-Komponente '%1' lässt sich nicht öffnen. ").arg(name);
+}
+
 QString noSearch(const QString &name)
 {
     return QStringLiteral(" Die Sumex-Komponente '%1' liefert kein Suchobjekt. ").arg(name);
@@ -98,7 +103,10 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         if (!sql.ok())
             break;
         QVariantList open{QLatin1String(language.open)};
-        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        if (!component.dynamicCall(QStringLiteral("Open(LanguageType)"), open).toBool()) {
+            sql.fail(notOpening(name));
+            break;
+        }
         Platform::ComObject *search = component.querySubObject(QStringLiteral("CreateSearch"));
         if (!search) {
             sql.fail(noSearch(name));
@@ -233,7 +241,10 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
             break;
         const QString letter = QLatin1String(language.letter);
         QVariantList open{QLatin1String(language.open)};
-        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        if (!component.dynamicCall(QStringLiteral("Open(LanguageType)"), open).toBool()) {
+            sql.fail(notOpening(QStringLiteral("MiGeL")));
+            break;
+        }
 
         const QString titlePath
             = driveCPath(QStringLiteral("migel_titel_") + letter + QStringLiteral(".txt"));
@@ -415,7 +426,8 @@ bool writeTaxPointList(TaxPointSource source, QString *error, QString *documenta
                 QStringLiteral(" Die Sumex-Komponente 'TarmedTPV' lässt sich nicht öffnen. "));
     } else {
         QVariantList open{QStringLiteral("enGerman")};
-        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        if (!component.dynamicCall(QStringLiteral("Open(LanguageType)"), open).toBool())
+            return componentFail(error, notOpening(name));
         if (source == TaxPointSource::Physio) {
             QVariantList role{QStringLiteral("enRolePhysiotherapist ")};
             component.dynamicCall(QStringLiteral("SetRoleType(RoleType)"), role);

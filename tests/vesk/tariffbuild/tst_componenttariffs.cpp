@@ -247,6 +247,24 @@ void TstComponentTariffs::missingComponentLeavesTheTable()
     QVERIFY(!buildLaborTable(db, &error));
     QVERIFY(!writeTaxPointList(TaxPointSource::Tarmed, &error));
     QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'TarmedTPV' ist nicht installiert! "));
+    // Components whose data do not open: nothing is taken from them.
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"),
+                       QStringLiteral("Language\tCode\tName\tTP\tLimitation\tInterpretation\t"
+                                      "ValidFrom\tValidTo\nD\t7301\tSitzung\t48\t\t\t"
+                                      "2025-07-01\t\n"));
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("tpvalues.tsv"),
+                       QStringLiteral("Law\tCanton\tSettlement\tValue\tFrom\tTo\n"
+                                      "KVG\tZH\tPaper\t1\t01.01.2018\t\n"));
+    for (const char *folder : {"sumex_physio", "sumex_labor"})
+        QVERIFY(writeTestBytes(m_fixture->components() + QLatin1String(folder)
+                                   + QStringLiteral("/component.ini"),
+                               "[Validation]\nOpenResult = false\n"));
+    QVERIFY(!buildPhysioTable(db, &error));
+    QCOMPARE(error, QStringLiteral("Die Tabelle PHYSIO wurde nicht geändert:  Die Sumex-Komponente "
+                                   "'Physio' lässt sich nicht öffnen. "));
+    QVERIFY(!writeTaxPointList(TaxPointSource::Labor, &error));
+    QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'Labor' lässt sich nicht öffnen. "));
+    QVERIFY(!QFile::exists(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt")));
     // No title list at all: nothing to build from, the table stays.
     m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
                        QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\tInterpretation\t"
