@@ -156,8 +156,10 @@ public:
     }
     void append(const QString &path, const QString &text)
     {
-        if (!appendToFile(path, text))
-            m_reasons.append(QStringLiteral("Die Datei %1 konnte nicht ergänzt werden.").arg(path));
+        const QString reason
+            = QStringLiteral("Die Datei %1 konnte nicht ergänzt werden.").arg(path);
+        if (!appendToFile(path, text) && !m_reasons.contains(reason))
+            m_reasons.append(reason);
     }
     void add(const QString &reason) { m_reasons.append(reason); }
     // Done, or Failed with the reasons in *error.
@@ -175,7 +177,8 @@ private:
 };
 
 // The probes of 35.106 on the three rule searches, appended to the probe file.
-void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const QString &probeFile)
+void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const QString &probeFile,
+                     TarmedWriteFailures &failures)
 {
     struct Probe
     {
@@ -208,7 +211,7 @@ void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const Q
             line += QLatin1String(p.second) + args.value(2).toString();
         line += QStringLiteral(" code: ") + tarmedProperty(search, "Code");
         qDebug().noquote() << line;
-        appendToFile(probeFile, line + QLatin1Char('\n'));
+        failures.append(probeFile, line + QLatin1Char('\n'));
     }
 }
 
@@ -236,7 +239,7 @@ TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString 
     auto cancelled = [&hooks]() { return hooks.cancelled && hooks.cancelled(); };
     auto visit = [&](const QString &code) {
         if (!probeFile.isEmpty())
-            runTarmedProbes(run, code, probeFile);
+            runTarmedProbes(run, code, probeFile, failures);
         if (hooks.step)
             hooks.step(code);
     };

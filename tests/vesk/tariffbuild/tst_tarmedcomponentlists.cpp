@@ -162,6 +162,17 @@ void TstTarmedComponentLists::cumulationProbesAppend()
         QCOMPARE(readLatin1(probes), run == 1 ? lines : lines + lines);
     }
     QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
+
+    // A probe file that cannot be written to: the hits are not lost unseen.
+    const QString blocked = fx.out(QStringLiteral("gesperrt"));
+    QVERIFY(QDir().mkpath(blocked));
+    QString error;
+    QCOMPARE(writeTarmedCumulationProbes(fx.out(), 0, QString::fromLatin1(componentIndex), blocked,
+                                         {}, &error),
+             TarmedRunResult::Failed);
+    QCOMPARE(error, QStringLiteral(" Die Listen sind unvollständig:\nDie Datei %1 konnte nicht "
+                                   "ergänzt werden. ")
+                        .arg(blocked));
 }
 
 void TstTarmedComponentLists::allListFiles()
