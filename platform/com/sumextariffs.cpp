@@ -107,6 +107,9 @@ struct TariffState
     QDateTime date;
     QList<QStringList> taxPointsFound;
     int nextTaxPoint = 0;
+    // [Validation] OpenResult of component.ini: what Open answers (a component whose data
+    // cannot be opened).
+    bool opens = true;
 };
 
 class TariffSearch : public ComComponent
@@ -207,7 +210,7 @@ public:
     {
         if (method == QLatin1String("open") && args.size() == 1) {
             m_state->language = tariffLanguageLetter(args.at(0));
-            result = true;
+            result = m_state->opens;
             return true;
         }
         if (method == QLatin1String("setdate") && args.size() == 1) {
@@ -311,11 +314,16 @@ QString SumexTariffCatalogue::folderName(Kind kind)
     }
 }
 
-QSharedPointer<ComComponent> SumexTariffCatalogue::create(Kind kind, const ComIniFile &,
+QSharedPointer<ComComponent> SumexTariffCatalogue::create(Kind kind, const ComIniFile &ini,
                                                           const QString &dataFolder)
 {
     auto state = QSharedPointer<TariffState>::create();
     state->kind = kind;
+    const QString opens = ini.value(QStringLiteral("Validation"), QStringLiteral("OpenResult"),
+                                    QStringLiteral("true"))
+                              .toLower();
+    state->opens = opens == QLatin1String("true") || opens == QLatin1String("1")
+                   || opens == QLatin1String("yes");
     const QString table = kind == Migel   ? QStringLiteral("migel.tsv")
                           : kind == Labor ? QStringLiteral("labor.tsv")
                                           : QStringLiteral("physio.tsv");

@@ -7,6 +7,26 @@
 #include "textcoding.h"
 
 #include <QFile>
+#include <QTextCodec>
+
+#include <algorithm>
+
+namespace {
+
+// Bytes that are valid UTF-8 and not plain ASCII: a Latin-1 text almost never is (an umlaut
+// followed by the right continuation bytes would be needed).
+bool isUtf8WithNonAscii(const QByteArray &bytes)
+{
+    const bool nonAscii = std::any_of(bytes.cbegin(), bytes.cend(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (!nonAscii)
+        return false;
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+} // namespace
 
 bool writeLatin1File(const QString &path, const QString &text, QString *error)
 {
@@ -29,7 +49,20 @@ bool readLatin1File(const QString &path, QString *text, QString *error)
                          : QStringLiteral("Die Datei %1 fehlt.").arg(path);
         return false;
     }
-    *text = QString::fromLatin1(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // Exports saved by another tool come in UTF-8 (often with a byte-order mark) or UTF-16:
+    // read as Latin-1 their umlauts would be stored as two foreign characters each.
+    TextCoding::Encoding encoding;
+    if (!TextCoding::byteOrderMark(bytes, &encoding))
+        encoding = isUtf8WithNonAscii(bytes) ? TextCoding::Encoding::utf8(false)
+                                             : TextCoding::Encoding{"ISO-8859-1", false};
+    QString reason;
+    if (!TextCoding::decode(bytes, encoding, text, &reason)) {
+        if (error)
+            *error
+                = QStringLiteral("Die Datei %1 ist keine lesbare Textdatei: %2").arg(path, reason);
+        return false;
+    }
     return true;
 }
 

@@ -12,7 +12,10 @@ class PSQLiteDatabase;
 // file only when all was written. False with a German reason in *error; the file then unchanged.
 bool writeLatin1File(const QString &path, const QString &text, QString *error = nullptr);
 
-// The whole file as Latin-1 text. False with a German reason when it cannot be read.
+// The whole file as text: Latin-1, unless it begins with a byte-order mark (UTF-8, UTF-16,
+// UTF-32) or its bytes are valid UTF-8 with characters beyond ASCII, which are read as such (the
+// mark dropped). False with a German reason when it cannot be read or holds a NUL byte (binary
+// data, UTF-16 without a mark).
 bool readLatin1File(const QString &path, QString *text, QString *error = nullptr);
 
 // A file the tools name "c:/" + name: [Paths] DriveC of platform.ini (VESK_DRIVE_C), by default

@@ -34,6 +34,14 @@ bool buildCodeLists(PSQLiteDatabase &tariffs, PSQLiteDatabase &tarmed, QString *
     for (const Source &source : sources) {
         PSQLiteDatabase &from = source.fromTarmed ? tarmed : tariffs;
         from.exec(QLatin1String(source.sql), true);
+        // A source that cannot be read (its table missing, the database locked) would leave
+        // its codes out of the list unseen.
+        if (!from.lastError().isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Die Codes „%1“ lassen sich nicht lesen: %2")
+                             .arg(QLatin1String(source.type), from.lastError());
+            return false;
+        }
         const QStringList codes = from.rows().value(0);
         for (const QString &code : codes) {
             tariffs.exec(QStringLiteral("INSERT INTO CODE_LISTS VALUES (?,?);"),

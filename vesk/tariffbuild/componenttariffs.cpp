@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const char *const migelClassId = "{8E8CD8D9-54D2-11D5-B1A5-006097170BBA}";
@@ -59,6 +61,11 @@ QString notInstalled(const QString &name)
     return QStringLiteral(" Die Sumex-Komponente '%1' ist nicht installiert! ").arg(name);
 }
 
+QString notOpening(const QString &name)
+{
+    return QStringLiteral(" Die Sumex-Komponente '%1' lässt sich nicht öffnen. ").arg(name);
+}
+
 QString noSearch(const QString &name)
 {
     return QStringLiteral(" Die Sumex-Komponente '%1' liefert kein Suchobjekt. ").arg(name);
@@ -96,7 +103,10 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         if (!sql.ok())
             break;
         QVariantList open{QLatin1String(language.open)};
-        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        if (!component.dynamicCall(QStringLiteral("Open(LanguageType)"), open).toBool()) {
+            sql.fail(notOpening(name));
+            break;
+        }
         Platform::ComObject *search = component.querySubObject(QStringLiteral("CreateSearch"));
         if (!search) {
             sql.fail(noSearch(name));
@@ -140,6 +150,12 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         component.dynamicCall(QStringLiteral("close()"));
         delete search;
     }
+    // A component without data (its files missing or empty) would empty the table.
+    if (sql.ok() && std::all_of(lists.cbegin(), lists.cend(), [](const QString &text) {
+            return text.isEmpty();
+        }))
+        sql.fail(
+            QStringLiteral("Die Sumex-Komponente '%1' liefert keine einzige Position.").arg(name));
     if (!sql.finish())
         return componentFail(
             error,
@@ -154,7 +170,13 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
                          + letter + QStringLiteral(".txt"));
         QString text = lists.at(i);
         QString old;
-        if (labor && readLatin1File(path, &old) && !old.trimmed().isEmpty()) {
+        QString readError;
+        if (labor && QFile::exists(path) && !readLatin1File(path, &old, &readError)) {
+            // Written over, the older entries it holds would be gone.
+            failures.append(readError + QStringLiteral(" Sie bleibt unverändert."));
+            continue;
+        }
+        if (labor && !old.trimmed().isEmpty()) {
             if (!text.endsWith(QLatin1Char('\n')))
                 text += QLatin1Char('\n');
             text += old;
@@ -219,17 +241,24 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
             break;
         const QString letter = QLatin1String(language.letter);
         QVariantList open{QLatin1String(language.open)};
-        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        if (!component.dynamicCall(QStringLiteral("Open(LanguageType)"), open).toBool()) {
+            sql.fail(notOpening(QStringLiteral("MiGeL")));
+            break;
+        }
 
         const QString titlePath
             = driveCPath(QStringLiteral("migel_titel_") + letter + QStringLiteral(".txt"));
         QString titleText;
-        if (!QFile::exists(titlePath))
+        QString titleError;
+        if (!QFile::exists(titlePath)) {
             qDebug().noquote() << QStringLiteral("c:/migel_titel_") + letter
                                       + QStringLiteral(
                                           ".txt fehlt!! Bitte erstellen aus migel100.chm");
-        else
-            readLatin1File(titlePath, &titleText);
+        } else if (!readLatin1File(titlePath, &titleText, &titleError)) {
+            // Read as empty, the language's rows would be dropped from the table.
+            sql.fail(titleError);
+            break;
+        }
         QStringList titles = nonEmptyLines(titleText);
         for (QString &line : titles) {
             if (line.endsWith(QLatin1Char('\r')))
@@ -315,6 +344,13 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
         lists.append(text);
         component.dynamicCall(QStringLiteral("close()"));
     }
+    // Without any title list nothing is written, and the table would be left empty.
+    if (sql.ok() && std::all_of(lists.cbegin(), lists.cend(), [](const QString &text) {
+            return text.isEmpty();
+        }))
+        sql.fail(QStringLiteral("Es fehlen die Titellisten c:/migel_titel_D.txt, "
+                                "c:/migel_titel_F.txt und c:/migel_titel_I.txt (oder sie sind "
+                                "leer)."));
     if (!sql.finish())
         return componentFail(error, QStringLiteral("Die Tabelle MIGEL wurde nicht geändert: ")
                                         + sql.failure());
@@ -390,7 +426,8 @@ bool writeTaxPointList(TaxPointSource source, QString *error, QString *documenta
                 QStringLiteral(" Die Sumex-Komponente 'TarmedTPV' lässt sich nicht öffnen. "));
     } else {
         QVariantList open{QStringLiteral("enGerman")};
-        component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        if (!component.dynamicCall(QStringLiteral("Open(LanguageType)"), open).toBool())
+            return componentFail(error, notOpening(name));
         if (source == TaxPointSource::Physio) {
             QVariantList role{QStringLiteral("enRolePhysiotherapist ")};
             component.dynamicCall(QStringLiteral("SetRoleType(RoleType)"), role);
@@ -464,6 +501,11 @@ bool writeTaxPointList(TaxPointSource source, QString *error, QString *documenta
     const QString file = source == TaxPointSource::Labor    ? QStringLiteral("tpwList_labor.txt")
                          : source == TaxPointSource::Physio ? QStringLiteral("tpwList_physio.txt")
                                                             : QStringLiteral("tpwList.txt");
+    // A component without values (its data missing) would empty the list of the last run.
+    if (text.isEmpty())
+        return componentFail(error, QStringLiteral(" Die Sumex-Komponente '%1' liefert keinen "
+                                                   "Taxpunktwert; c:/%2 bleibt unverändert. ")
+                                        .arg(name, file));
     QString writeError;
     const bool written = writeLatin1File(driveCPath(file), text, &writeError);
     qDebug().noquote() << QStringLiteral("--------------------------------------");

@@ -42,6 +42,17 @@ Utf8ConversionResult convertFolderToUtf8(const QString &folder)
         }
         const QByteArray bytes = file.readAll();
         file.close();
+        // A NUL byte or a mark of UTF-16/UTF-32: binary data or a 16-bit text, which the 8-bit
+        // reading would ruin.
+        TextCoding::Encoding marked;
+        if (bytes.contains('\0')
+            || (TextCoding::byteOrderMark(bytes, &marked) && !marked.isUtf8())) {
+            result.failed.append(QStringLiteral("Die Datei %1 ist keine 8-Bit-Textdatei (sie "
+                                                "enthält Null-Bytes oder ist UTF-16/UTF-32) und "
+                                                "bleibt unverändert.")
+                                     .arg(path));
+            continue;
+        }
         if (isUtf8WithoutAscii(bytes)) {
             result.alreadyUtf8.append(path);
             continue;

@@ -5,6 +5,7 @@
 #include "files.h"
 #include "psqlitedatabase.h"
 #include "tariffschema.h"
+#include "textcoding.h"
 #include "updatestamp.h"
 
 #include <QDate>
@@ -81,6 +82,9 @@ QVector<int> medicamentTargetColumns(const QStringList &header)
 QString medicamentPrice(const QString &value)
 {
     QString v = value;
+    // Thousands separators ("1'234.50"): the readers of PREIS take a plain decimal number.
+    v.remove(QLatin1Char('\''));
+    v.remove(QChar(0x2019));
     v.replace(QLatin1Char(','), QLatin1Char('.'));
     const int dot = v.indexOf(QLatin1Char('.'));
     if (dot < 0)
@@ -152,6 +156,7 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             return medicamentFail(
                 error, QStringLiteral("Die Datenbank %1 kann nicht erstellt werden.").arg(built));
         BuildStatements sql(db);
+        int rowsWritten = 0;
         sql.run(QStringLiteral("BEGIN;"));
         sql.run(tariffTableSql(TariffDatabaseKind::MedicamentPreparation,
                                QStringLiteral("MEDIKAMENTE")));
@@ -162,6 +167,15 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             if (!sql.ok())
                 break;
             const QString base = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+            // The name gives every row its month (DAT_JM, then DAT_VON and DAT_BIS): a name that
+            // is no month would store text in the date columns.
+            if (!QDate::fromString(base + QStringLiteral("01"), QStringLiteral("yyyyMMdd"))
+                     .isValid()) {
+                failure = QStringLiteral("Der Name der Liste %1 nennt keinen Monat in der Form "
+                                         "JJJJMM (etwa 202401.txt).")
+                              .arg(QFileInfo(path).fileName());
+                break;
+            }
             qDebug().noquote()
                 << QStringLiteral("--------------- Datei: %1 ------------------").arg(base);
             if (progress)
@@ -177,6 +191,7 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             for (int i = 1; i < lines.size() && sql.ok(); ++i) {
                 QStringList values = medicamentLineValues(targets, lines.at(i));
                 values << base + QStringLiteral("01") << QString();
+                ++rowsWritten;
                 if (!sql.run(insert, medicamentParams(values)))
                     failure = QStringLiteral("Datei %1, Zeile %2: %3")
                                   .arg(base)
@@ -184,6 +199,11 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
                                   .arg(sql.failure());
             }
         }
+        // Without a single medicament (the lists missing or empty) step 2 would empty the table.
+        if (failure.isEmpty() && sql.ok() && rowsWritten == 0)
+            sql.fail(QStringLiteral("In %1 liegt keine Monatsliste mit Medikamenten; die "
+                                    "Vorbereitungs-Datei bleibt unverändert.")
+                         .arg(listFolder));
         if (failure.isEmpty() && !sql.finish())
             failure = sql.failure();
         db.close();
@@ -244,6 +264,13 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     if (!prepError.isEmpty())
         return medicamentFail(error, prepError);
     qDebug().noquote() << QStringLiteral("data Zeilen: %1").arg(combinations.size());
+    if (combinations.isEmpty()) {
+        tariffs.close();
+        return medicamentFail(error, QStringLiteral("Die Vorbereitungs-Datei %1 enthält keine "
+                                                    "Medikamente; die Tabelle MEDIKAMENTE bleibt "
+                                                    "unverändert.")
+                                         .arg(prepPath));
+    }
 
     BuildStatements sql(tariffs);
     sql.run(QStringLiteral("BEGIN;"));
@@ -368,10 +395,25 @@ bool homeopathyTransferText(PSQLiteDatabase &db, QString *text, QString *error)
     out += QLatin1Char('\n');
     for (const QStringList &row : db.rows()) {
         QStringList values;
-        for (const QString &v : row)
+        for (const QString &v : row) {
+            // The import takes a line per remedy and a TAB between values: a value with either
+            // would come back split up or not at all.
+            if (v.contains(QLatin1Char('\t')) || v.contains(QLatin1Char('\n'))
+                || v.contains(QLatin1Char('\r')))
+                return medicamentFail(
+                    error, QStringLiteral("Das Mittel „%1“ enthält einen Tabulator oder "
+                                          "Zeilenumbruch in einem Wert und lässt sich so nicht "
+                                          "übertragen.")
+                               .arg(row.value(0).simplified()));
             values.append(v.trimmed());
+        }
         out += values.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
+    // The file is written in Latin-1: a character it lacks would come back as "?".
+    const QString missing
+        = TextCoding::missingMessage(out, TextCoding::Encoding{"ISO-8859-1", false});
+    if (!missing.isEmpty())
+        return medicamentFail(error, missing);
     *text = out;
     return true;
 }

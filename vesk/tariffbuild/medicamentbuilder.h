@@ -30,7 +30,8 @@ enum MedicamentTarget {
 
 // For each target the index of the rightmost header column that feeds it, -1 for none.
 QVector<int> medicamentTargetColumns(const QStringList &header);
-// A price with "." as decimal point and at least two decimals ("12" -> "12.00").
+// A price with "." as decimal point and at least two decimals ("12" -> "12.00"), without
+// thousands separators ("1'234.5" -> "1234.50").
 QString medicamentPrice(const QString &value);
 // A group code in its dotted form with trailing zero levels cut ("010203" -> "01.02.03.").
 QString medicamentGroup(const QString &code);
@@ -38,14 +39,16 @@ QString medicamentGroup(const QString &code);
 QStringList medicamentLineValues(const QVector<int> &targets, const QString &line);
 
 // Step 1: every "*.txt" of listFolder (base name "yyyyMM") into a new preparation database at
-// prepPath, built under a temporary name in one transaction; the old file stays on failure.
+// prepPath, built under a temporary name in one transaction; the old file stays on failure (also
+// when a list's name is no month, or when no list holds a medicament).
 bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPath,
                                 QString *error = nullptr,
                                 const std::function<void(const QString &)> &progress = {});
 
 // Step 2: MEDIKAMENTE of tariffsPath rebuilt from the preparation database, one row per name,
 // price, pharmacode and Swissmedic number with its validity, and the update stamp written, all
-// in one transaction: a failure leaves the old table. *rows gets the number of rows written.
+// in one transaction: a failure leaves the old table, and so does a preparation database
+// without medicaments. *rows gets the number of rows written.
 bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, const QString &stamp,
                           QString *error = nullptr, int *rows = nullptr);
 
@@ -57,7 +60,9 @@ QString medicamentSortKey(const QString &name, int row, int rowCount);
 bool sortMedicaments(PSQLiteDatabase &db, QString *error = nullptr, int *rows = nullptr);
 
 // The homeopathic remedies (GRUPPE beginning "70") as a transfer text: a header of the sixteen
-// column names each followed by TAB, then one line of trimmed values per remedy.
+// column names each followed by TAB, then one line of trimmed values per remedy. Refused (false,
+// German reason) when a value holds a TAB or a line break, or a character Latin-1 lacks: the
+// file would not give the remedies back as they are.
 bool homeopathyTransferText(PSQLiteDatabase &db, QString *text, QString *error = nullptr);
 // Replaces the remedies by those of a transfer text, in one transaction. A line without exactly
 // sixteen values refuses the whole import. *rows gets the number imported.

@@ -46,8 +46,14 @@ public:
         if (!m_component.setControl(QLatin1String(tarmedComponentClassId)))
             return tarmedRunFail(error, tarmedComponentMissingText());
         QVariantList open{QLatin1String(tarmedOpenArguments[qBound(0, language, 2)])};
-        m_component.dynamicCall(QStringLiteral("Open(LanguageType)"), open);
+        // Not open, its searches find nothing: the lists would be written empty over the old.
+        const bool opened
+            = m_component.dynamicCall(QStringLiteral("Open(LanguageType)"), open).toBool();
         m_open = true;
+        if (!opened)
+            return tarmedRunFail(error, QStringLiteral(" Der TarmedValidator 'Sumex' lässt sich "
+                                                       "nicht öffnen; es wurden keine Listen "
+                                                       "geschrieben. "));
         for (int i = 0; i < searches; ++i) {
             Platform::ComObject *search
                 = m_component.querySubObject(QStringLiteral("CreateSearch"));
@@ -136,8 +142,43 @@ bool appendToFile(const QString &path, const QString &text)
     return file.write(text.toLatin1()) >= 0;
 }
 
+// The files of one run that could not be written: the run goes on, and names them at its end.
+class TarmedWriteFailures
+{
+public:
+    bool write(const QString &path, const QString &text)
+    {
+        QString reason;
+        if (writeLatin1File(path, text, &reason))
+            return true;
+        m_reasons.append(reason);
+        return false;
+    }
+    void append(const QString &path, const QString &text)
+    {
+        const QString reason
+            = QStringLiteral("Die Datei %1 konnte nicht ergänzt werden.").arg(path);
+        if (!appendToFile(path, text) && !m_reasons.contains(reason))
+            m_reasons.append(reason);
+    }
+    void add(const QString &reason) { m_reasons.append(reason); }
+    // Done, or Failed with the reasons in *error.
+    TarmedRunResult result(QString *error) const
+    {
+        if (m_reasons.isEmpty())
+            return TarmedRunResult::Done;
+        tarmedRunFail(error, QStringLiteral(" Die Listen sind unvollständig:\n")
+                                 + m_reasons.join(QLatin1Char('\n')) + QLatin1Char(' '));
+        return TarmedRunResult::Failed;
+    }
+
+private:
+    QStringList m_reasons;
+};
+
 // The probes of 35.106 on the three rule searches, appended to the probe file.
-void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const QString &probeFile)
+void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const QString &probeFile,
+                     TarmedWriteFailures &failures)
 {
     struct Probe
     {
@@ -170,7 +211,7 @@ void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const Q
             line += QLatin1String(p.second) + args.value(2).toString();
         line += QStringLiteral(" code: ") + tarmedProperty(search, "Code");
         qDebug().noquote() << line;
-        appendToFile(probeFile, line + QLatin1Char('\n'));
+        failures.append(probeFile, line + QLatin1Char('\n'));
     }
 }
 
@@ -180,21 +221,25 @@ enum class TarmedWalkForm { Tree, Flat };
 // appending it to 00_99.copy.txt; 00_99.txt made at the end.
 TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString &folder,
                                    const QList<QStringList> &entries, TarmedWalkForm form,
-                                   const QString &probeFile, const TarmedRunHooks &hooks)
+                                   const QString &probeFile, const TarmedRunHooks &hooks,
+                                   QString *error)
 {
+    TarmedWriteFailures failures;
     Platform::ComObject *master = run.search(0);
     Platform::ComObject *slave = run.search(1);
     const QString copy = folder + QStringLiteral("00_99.copy.txt");
     QFile::remove(copy);
-    // Text gathered before the first top-level chapter has no file of its own.
+    // Text gathered before the first top-level chapter has no file of its own. A chapter file
+    // that cannot be written is named at the end; the combined list still gets its text.
     auto writeChapter = [&](const QString &top, const QString &text) {
-        if (top.isEmpty() || writeLatin1File(folder + top + QStringLiteral(".txt"), text))
-            appendToFile(copy, text);
+        if (!top.isEmpty())
+            failures.write(folder + top + QStringLiteral(".txt"), text);
+        failures.append(copy, text);
     };
     auto cancelled = [&hooks]() { return hooks.cancelled && hooks.cancelled(); };
     auto visit = [&](const QString &code) {
         if (!probeFile.isEmpty())
-            runTarmedProbes(run, code, probeFile);
+            runTarmedProbes(run, code, probeFile, failures);
         if (hooks.step)
             hooks.step(code);
     };
@@ -261,9 +306,12 @@ TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString 
     }
     if (!text.isEmpty())
         writeChapter(top, text);
-    QFile::remove(folder + QStringLiteral("00_99.txt"));
-    QFile::rename(copy, folder + QStringLiteral("00_99.txt"));
-    return TarmedRunResult::Done;
+    const QString combined = folder + QStringLiteral("00_99.txt");
+    QFile::remove(combined);
+    if (QFile::exists(copy) && !QFile::rename(copy, combined))
+        failures.add(QStringLiteral("Die Datei %1 konnte nicht in %2 umbenannt werden.")
+                         .arg(copy, combined));
+    return failures.result(error);
 }
 
 QString withSlash(const QString &folder)
@@ -300,7 +348,7 @@ TarmedRunResult writeTarmedChapterTree(const QString &folder, int language,
         return TarmedRunResult::Failed;
     return walkTarmedChapters(run, withSlash(folder),
                               tarmedIndexEntries(indexText, tarmedComponentLetter(language)),
-                              TarmedWalkForm::Tree, QString(), hooks);
+                              TarmedWalkForm::Tree, QString(), hooks, error);
 }
 
 TarmedRunResult writeTarmedCodeLists(const QString &folder, int language,
@@ -331,9 +379,13 @@ TarmedRunResult writeTarmedCodeLists(const QString &folder, int language,
         if (!entry.at(0).isEmpty() && !entry.at(2).isEmpty())
             entries.append(entry);
     }
-    writeLatin1File(withSlash(folder) + QStringLiteral("KPtarmed.txt"), index);
+    QString indexError;
+    if (!writeLatin1File(withSlash(folder) + QStringLiteral("KPtarmed.txt"), index, &indexError)) {
+        tarmedRunFail(error, QLatin1Char(' ') + indexError + QLatin1Char(' '));
+        return TarmedRunResult::Failed;
+    }
     return walkTarmedChapters(run, withSlash(folder), entries, TarmedWalkForm::Flat, QString(),
-                              hooks);
+                              hooks, error);
 }
 
 TarmedRunResult writeTarmedCumulationProbes(const QString &folder, int language,
@@ -345,7 +397,7 @@ TarmedRunResult writeTarmedCumulationProbes(const QString &folder, int language,
         return TarmedRunResult::Failed;
     return walkTarmedChapters(run, withSlash(folder),
                               tarmedIndexEntries(indexText, tarmedComponentLetter(language)),
-                              TarmedWalkForm::Flat, probeFile, hooks);
+                              TarmedWalkForm::Flat, probeFile, hooks, error);
 }
 
 TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
@@ -374,16 +426,25 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
             hooks.step(code);
     };
 
-    // The hierarchy from the TARMED database, without a date condition.
+    TarmedWriteFailures failures;
+
+    // The hierarchy from the TARMED database, without a date condition. A query that fails (the
+    // table missing, the database locked) keeps the old file.
     if (QFile::exists(tarmedDb)) {
         PSQLiteDatabase db(tarmedDb);
         if (db.open()) {
             QString text;
             db.exec(QStringLiteral("SELECT LNR_SLAVE,LNR_MASTER FROM LEISTUNG_HIERARCHIE;"));
+            const QString queryError = db.lastError();
             for (const QStringList &row : db.rows())
                 text += row.value(0) + QLatin1Char('\t') + row.value(1) + QLatin1Char('\n');
             db.close();
-            writeLatin1File(out + QStringLiteral("mast_sl.txt"), text);
+            if (queryError.isEmpty())
+                failures.write(out + QStringLiteral("mast_sl.txt"), text);
+            else
+                failures.add(QStringLiteral("Die Hierarchie (LEISTUNG_HIERARCHIE) lässt sich aus "
+                                            "%1 nicht lesen (%2); mast_sl.txt bleibt unverändert.")
+                                 .arg(tarmedDb, queryError));
         }
     }
 
@@ -408,7 +469,7 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
                  + next.at(1).toString() + QLatin1Char('\n');
         lastTop = next.at(0).toString().left(2);
     }
-    writeLatin1File(out + QStringLiteral("KPtarmed.txt"), index);
+    failures.write(out + QStringLiteral("KPtarmed.txt"), index);
     qDebug().noquote() << QStringLiteral("Letzte Kapitel-Nummer: ") + lastTop;
 
     // The service list, chapter pattern by chapter pattern.
@@ -428,7 +489,7 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
             current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
         }
     }
-    writeLatin1File(out + QStringLiteral("chapter.txt"), services);
+    failures.write(out + QStringLiteral("chapter.txt"), services);
 
     // The chapter walk.
     QString listText;
@@ -437,12 +498,12 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
     QString top;
     auto finishList = [&]() {
         if (!top.isEmpty())
-            writeLatin1File(out + QStringLiteral("tar_list/") + top + QStringLiteral(".txt"),
-                            listText);
+            failures.write(out + QStringLiteral("tar_list/") + top + QStringLiteral(".txt"),
+                           listText);
         if (top == QLatin1String("00"))
-            writeLatin1File(out + QStringLiteral("tarmedG.txt"), listText);
+            failures.write(out + QStringLiteral("tarmedG.txt"), listText);
         if (top == QLatin1String("02"))
-            writeLatin1File(out + QStringLiteral("tarmedPsy.txt"), listText);
+            failures.write(out + QStringLiteral("tarmedPsy.txt"), listText);
         allLists += listText;
         listText.clear();
     };
@@ -503,14 +564,16 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
         }
     }
     if (!codeList.isEmpty()) {
-        writeLatin1File(out + QStringLiteral("tar_list/") + top + QStringLiteral(".txt"), listText);
+        failures.write(out + QStringLiteral("tar_list/") + top + QStringLiteral(".txt"), listText);
         allLists += listText;
-        writeLatin1File(out + QStringLiteral("tarmedAll.txt"), allLists);
+        failures.write(out + QStringLiteral("tarmedAll.txt"), allLists);
     }
-    writeLatin1File(out + QStringLiteral("tar_code"), codeList);
+    failures.write(out + QStringLiteral("tar_code"), codeList);
     qDebug().noquote() << QStringLiteral("******************** ENDE ************************");
-    qDebug().noquote() << QStringLiteral("Datenbank geschlossen. Alle Dateien sind erstellt.");
-    return TarmedRunResult::Done;
+    const TarmedRunResult result = failures.result(error);
+    if (result == TarmedRunResult::Done)
+        qDebug().noquote() << QStringLiteral("Datenbank geschlossen. Alle Dateien sind erstellt.");
+    return result;
 }
 
 bool writeTarmedChapter02Listing(const QString &path, QString *error, QString *documentation)

@@ -29,7 +29,9 @@ QString tarmedComponentLetter(int language);
 
 // Chapter lists as a tree (one file per top-level chapter, "NN.txt") in folder (with a final
 // "/"), from the chapter index text of KPtarmed.txt, and their concatenation 00_99.txt (built as
-// 00_99.copy.txt, renamed at the end). Cancelled: the files written so far stay.
+// 00_99.copy.txt, renamed at the end). Cancelled: the files written so far stay. A file that
+// cannot be written does not stop the run (00_99.txt still gets the chapter's text): the run
+// ends Failed, naming such files in *error. So do the other runs below.
 TarmedRunResult writeTarmedChapterTree(const QString &folder, int language,
                                        const QString &indexText, const TarmedRunHooks &hooks,
                                        QString *error = nullptr);
@@ -49,7 +51,7 @@ TarmedRunResult writeTarmedCumulationProbes(const QString &folder, int language,
 // The full set of list files (mast_sl.txt from the TARMED database tarmedDb, KPtarmed.txt,
 // chapter.txt, tar_list/NN.txt, tarmedG.txt, tarmedPsy.txt, tarmedAll.txt, tar_code) into
 // base + "/" + "german/", "french/" or "italian/". Cancelled: tarmedAll.txt and tar_code are
-// not written.
+// not written. When the hierarchy cannot be read from tarmedDb, mast_sl.txt keeps its contents.
 TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
                                           const QString &tarmedDb, const TarmedRunHooks &hooks,
                                           QString *error = nullptr);

@@ -5,6 +5,7 @@
 #include "files.h"
 #include "tariffschema.h"
 
+#include <QDate>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,99 @@ bool isTarmedIdentifier(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+// The fields of a record that has more fields than the header, with the TABs inside quoted
+// values ("a<TAB>b") put back: a field that begins with a double quote and holds an odd number
+// of them is joined to the following ones until the quotes pair up. Unchanged when the quotes do
+// not close.
+QStringList tarmedJoinQuotedFields(const QStringList &fields)
+{
+    QStringList joined;
+    for (int i = 0; i < fields.size(); ++i) {
+        QString field = fields.at(i);
+        if (field.startsWith(QLatin1Char('"')) && field.count(QLatin1Char('"')) % 2 == 1) {
+            int j = i + 1;
+            while (j < fields.size() && field.count(QLatin1Char('"')) % 2 == 1)
+                field += QLatin1Char('\t') + fields.at(j++);
+            if (field.count(QLatin1Char('"')) % 2 == 1)
+                return fields;
+            i = j - 1;
+        }
+        joined.append(field);
+    }
+    return joined;
+}
+
+// The digits of text from `from` on, at most `most` of them; their count in *count.
+int tarmedDigits(const QStringRef &text, int from, int most, int *count)
+{
+    int value = 0;
+    int n = 0;
+    while (n < most && from + n < text.size() && text.at(from + n).isDigit()) {
+        value = value * 10 + text.at(from + n).digitValue();
+        ++n;
+    }
+    *count = n;
+    return value;
+}
+
+// "d.M.yyyy" or "yyyy-MM-dd", each perhaps followed by a time, as "yyyyMMdd" (done by hand: the
+// export has a few hundred thousand of them).
+bool tarmedDateFromExport(const QStringRef &text, QString *date)
+{
+    int n1 = 0;
+    int n2 = 0;
+    int n3 = 0;
+    int day = 0;
+    int month = 0;
+    int year = tarmedDigits(text, 0, 4, &n1);
+    int end = 0;
+    if (n1 == 4 && text.size() > 4 && text.at(4) == QLatin1Char('-')) {
+        month = tarmedDigits(text, 5, 2, &n2);
+        if (n2 != 2 || text.size() < 8 || text.at(7) != QLatin1Char('-'))
+            return false;
+        day = tarmedDigits(text, 8, 2, &n3);
+        if (n3 != 2)
+            return false;
+        end = 10;
+    } else if (n1 >= 1 && n1 <= 2 && text.size() > n1 && text.at(n1) == QLatin1Char('.')) {
+        day = year;
+        month = tarmedDigits(text, n1 + 1, 2, &n2);
+        const int yearAt = n1 + 1 + n2 + 1;
+        if (n2 < 1 || text.size() < yearAt || text.at(yearAt - 1) != QLatin1Char('.'))
+            return false;
+        year = tarmedDigits(text, yearAt, 4, &n3);
+        if (n3 != 4)
+            return false;
+        end = yearAt + 4;
+    } else {
+        return false;
+    }
+    if (end < text.size() && !text.at(end).isSpace() && text.at(end) != QLatin1Char('T'))
+        return false;
+    *date = QStringLiteral("%1%2%3")
+                .arg(year, 4, 10, QLatin1Char('0'))
+                .arg(month, 2, 10, QLatin1Char('0'))
+                .arg(day, 2, 10, QLatin1Char('0'));
+    return true;
+}
+
+// Whether a stored date value is a day of the calendar ("yyyyMMdd").
+bool isTarmedStoredDate(const QString &value)
+{
+    if (value.size() != 8)
+        return false;
+    int n = 0;
+    const QStringRef ref(&value);
+    const int year = tarmedDigits(ref, 0, 4, &n);
+    if (n != 4)
+        return false;
+    const int month = tarmedDigits(ref, 4, 2, &n);
+    if (n != 2)
+        return false;
+    const int day = tarmedDigits(ref, 6, 2, &n);
+    return n == 2 && QDate::isValid(year, month, day);
+}
+
 } // namespace
 
 QList<QStringList> tarmedExportRecords(const QString &text)
@@ -108,6 +202,11 @@ QList<QStringList> tarmedExportRecords(const QString &text)
             record += QLatin1Char('\n') + lines.at(++i);
             fields = record.split(QLatin1Char('\t'));
         }
+        if (fields.size() > columnCount) {
+            const QStringList joined = tarmedJoinQuotedFields(fields);
+            if (joined.size() == columnCount)
+                fields = joined;
+        }
         records.append(fields);
     }
     return records;
@@ -122,6 +221,18 @@ QString tarmedExportValue(const QString &value, bool dateColumn)
 {
     QString v = value;
     if (dateColumn) {
+        // Quotes first, and days and months without their leading zero or an ISO date: read by
+        // their characters only, they would give a date that is none.
+        QStringRef bare = QStringRef(&value).trimmed();
+        if (bare.startsWith(QLatin1Char('"')))
+            bare = bare.mid(1);
+        if (bare.endsWith(QLatin1Char('"')))
+            bare.chop(1);
+        QString date;
+        if (tarmedDateFromExport(bare, &date))
+            return date;
+        if (bare.size() == 8 && isTarmedStoredDate(bare.toString()))
+            return bare.toString(); // exported in the stored form already
         v.remove(QLatin1Char('.'));
         v = v.mid(4, 4) + v.mid(2, 2) + v.mid(0, 2);
     }
@@ -151,8 +262,20 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
         if (QFileInfo(path).fileName().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
             files.append(path);
     }
+    // An export the listing passes over (unreadable, or a link) would leave its table out of
+    // the new database unseen.
+    const QFileInfoList all = QDir(exportFolder).entryInfoList(QDir::Files | QDir::System);
+    for (const QFileInfo &info : all) {
+        if (info.fileName().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
+            && !files.contains(info.absoluteFilePath()))
+            return fail(QStringLiteral("Die Datei %1 lässt sich nicht lesen oder ist eine "
+                                       "Verknüpfung; ihre Tabelle fehlte in der neuen Datenbank. "
+                                       "Die bisherige Datenbank bleibt unverändert.")
+                            .arg(info.absoluteFilePath()));
+    }
 
     bool ok = true;
+    int tables = 0;
     {
         TarmedBuildConnection db;
         if (!db.open(built))
@@ -210,9 +333,19 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
             }
             for (int r = 1; r < records.size() && ok; ++r) {
                 QStringList values = records.at(r);
-                for (int c = 0; c < values.size(); ++c)
+                for (int c = 0; c < values.size() && ok; ++c) {
                     values[c] = tarmedExportValue(values.at(c), dateColumns.value(c));
-                if (!db.insert(values))
+                    // The list tools compare these as yyyyMMdd: another text would shift rows
+                    // in or out of a version unseen.
+                    if (dateColumns.value(c) && !values.at(c).isEmpty()
+                        && !isTarmedStoredDate(values.at(c)))
+                        ok = fail(QStringLiteral("Tabelle %1, Datensatz %2: das Datum „%3“ in der "
+                                                 "Spalte %4 ist nicht lesbar.")
+                                      .arg(table)
+                                      .arg(r)
+                                      .arg(records.at(r).at(c).trimmed(), columns.at(c)));
+                }
+                if (ok && !db.insert(values))
                     ok = fail(QStringLiteral("Tabelle %1, Datensatz %2: %3")
                                   .arg(table)
                                   .arg(r)
@@ -224,8 +357,15 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
                     ok = fail(QStringLiteral("Tabelle %1: %2").arg(table, db.error()));
                 break;
             }
+            ++tables;
         }
     }
+    // No export at all (the folder empty or moved): a database without tables would replace the
+    // old one.
+    if (ok && tables == 0)
+        ok = fail(QStringLiteral("Im Ordner %1 liegt keine Exportdatei (*.txt) mit Inhalt; die "
+                                 "bisherige Datenbank bleibt unverändert.")
+                      .arg(exportFolder));
     if (!ok) {
         QFile::remove(built);
         return false;

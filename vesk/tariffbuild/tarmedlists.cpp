@@ -35,9 +35,13 @@ QString tarmedCodeLine(const TarmedListService &s)
            + QLatin1Char('\t') + s.values.value(1) + QLatin1Char('\t') + QLatin1Char('\n');
 }
 
-double tarmedNumber(const QString &text)
+// A number as exported: decimal comma or point, thousands separated by "'" or not.
+double tarmedNumber(const QString &text, bool *ok = nullptr)
 {
-    return text.trimmed().toDouble();
+    QString t = text.trimmed();
+    t.remove(QLatin1Char('\''));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble(ok);
 }
 
 } // namespace
@@ -95,7 +99,7 @@ QStringList tarmedServiceValues(const QString &tpMedical, const QString &tpTechn
     // Stored amounts come back without their trailing zeros; the lists show two decimals.
     auto points = [](const QString &tp) {
         bool ok = false;
-        const double v = tp.trimmed().toDouble(&ok);
+        const double v = tarmedNumber(tp, &ok);
         return ok ? QString::number(v, 'f', 2) : tp;
     };
     return {points(tpMedical), points(tpTechnical)};
@@ -131,51 +135,81 @@ bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
             failures->append(error);
         }
     };
+    // A query that fails (a table missing, the database locked) would give empty lists: the
+    // files made from it keep their old contents, and the failure is named.
+    auto read = [&](const QString &sql, const QVariantList &params, const QString &what,
+                    const QString &files) {
+        db.exec(sql, params);
+        if (db.lastError().isEmpty())
+            return true;
+        if (failures)
+            failures->append(QStringLiteral("%1 lässt sich aus der Datenbank nicht lesen (%2); "
+                                            "unverändert bleiben: %3")
+                                 .arg(what, db.lastError(), files));
+        return false;
+    };
+    const QString walkFiles
+        = QStringLiteral("lists/, tarmedG.txt, tarmedPsy.txt, tarmedAll.txt, tar_code");
     const QVariantList dateParams{keyDate, keyDate};
 
     // Hierarchy valid at the key date.
     QString text;
     QHash<QString, QStringList> slavesOf;
-    db.exec(QStringLiteral("SELECT LNR_SLAVE,LNR_MASTER FROM LEISTUNG_HIERARCHIE WHERE "
-                           "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
-            dateParams);
+    const bool hierarchyRead
+        = read(QStringLiteral("SELECT LNR_SLAVE,LNR_MASTER FROM LEISTUNG_HIERARCHIE WHERE "
+                              "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
+               dateParams, QStringLiteral("Die Hierarchie (LEISTUNG_HIERARCHIE)"),
+               QStringLiteral("mast_sl.txt, ") + walkFiles);
     for (const QStringList &row : db.rows()) {
         text += row.value(0) + QLatin1Char('\t') + row.value(1) + QLatin1Char('\n');
         slavesOf[row.value(1)].append(row.value(0));
     }
-    write(QStringLiteral("mast_sl.txt"), text);
+    if (hierarchyRead)
+        write(QStringLiteral("mast_sl.txt"), text);
 
     // Chapter index.
     text.clear();
     QList<QStringList> chapters;
-    db.exec(QStringLiteral("SELECT KNR,SPRACHE,BEZ_255 FROM KAPITEL_TEXT WHERE SPRACHE = ? AND "
-                           "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
-            QVariantList{language.code, keyDate, keyDate});
+    const bool chaptersRead
+        = read(QStringLiteral("SELECT KNR,SPRACHE,BEZ_255 FROM KAPITEL_TEXT WHERE SPRACHE = ? AND "
+                              "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
+               QVariantList{language.code, keyDate, keyDate},
+               QStringLiteral("Das Kapitelverzeichnis (KAPITEL_TEXT)"),
+               QStringLiteral("KPtarmed.txt, ") + walkFiles);
     for (const QStringList &row : db.rows()) {
         text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
         chapters.append(row);
     }
-    write(QStringLiteral("KPtarmed.txt"), text);
+    if (chaptersRead)
+        write(QStringLiteral("KPtarmed.txt"), text);
 
     // Service list.
     text.clear();
-    db.exec(QStringLiteral("SELECT LNR,KNR,SEITE,F_AL,F_TL,BEHANDLUNGSART FROM LEISTUNG WHERE "
-                           "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
-            dateParams);
-    for (const QStringList &row : db.rows())
-        text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
-    write(QStringLiteral("chapter.txt"), text);
+    if (read(QStringLiteral("SELECT LNR,KNR,SEITE,F_AL,F_TL,BEHANDLUNGSART FROM LEISTUNG WHERE "
+                            "GUELTIG_BIS >= ? AND GUELTIG_VON <= ?;"),
+             dateParams, QStringLiteral("Die Leistungsliste (LEISTUNG)"),
+             QStringLiteral("chapter.txt"))) {
+        for (const QStringList &row : db.rows())
+            text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        write(QStringLiteral("chapter.txt"), text);
+    }
 
     // Every service with its text, read once in table order: by chapter for the walk, and the
     // first row of each number for the slave lines.
     QHash<QString, QList<TarmedListService>> servicesOf;
     QHash<QString, TarmedListService> firstByNumber;
-    db.exec(QStringLiteral(
-                "SELECT a.LNR,a.KNR,a.TP_AL,a.TP_TL,a.F_AL,a.F_TL,b.BEZ_255,b.MED_INTERPRET,"
-                "b.TECH_INTERPRET FROM LEISTUNG a, LEISTUNG_TEXT b WHERE a.LNR = b.LNR AND "
-                "b.SPRACHE = ? AND a.GUELTIG_BIS >= ? AND a.GUELTIG_VON <= ? AND b.GUELTIG_BIS "
-                ">= ? AND b.GUELTIG_VON <= ? ORDER BY a.rowid, b.rowid;"),
-            QVariantList{language.code, keyDate, keyDate, keyDate, keyDate});
+    const bool servicesRead = read(
+        QStringLiteral(
+            "SELECT a.LNR,a.KNR,a.TP_AL,a.TP_TL,a.F_AL,a.F_TL,b.BEZ_255,b.MED_INTERPRET,"
+            "b.TECH_INTERPRET FROM LEISTUNG a, LEISTUNG_TEXT b WHERE a.LNR = b.LNR AND "
+            "b.SPRACHE = ? AND a.GUELTIG_BIS >= ? AND a.GUELTIG_VON <= ? AND b.GUELTIG_BIS "
+            ">= ? AND b.GUELTIG_VON <= ? ORDER BY a.rowid, b.rowid;"),
+        QVariantList{language.code, keyDate, keyDate, keyDate, keyDate},
+        QStringLiteral("Die Leistungen mit ihren Texten (LEISTUNG, LEISTUNG_TEXT)"), walkFiles);
+    if (!hierarchyRead || !chaptersRead || !servicesRead) {
+        qDebug().noquote() << QStringLiteral("FERTIG");
+        return true;
+    }
     for (const QStringList &row : db.rows()) {
         TarmedListService s;
         s.number = row.value(0);

@@ -35,7 +35,8 @@ TarmedListLanguage tarmedListLanguage(int choice); // 0 German, 1 French, 2 Ital
 int tarmedChapterDepth(const QString &chapter);
 
 // The two values of a service line: the factors as percentages ("50.00%") when either factor is
-// neither 0 nor 1, else the tax points with two decimals.
+// neither 0 nor 1, else the tax points with two decimals. Values may have a decimal comma and
+// "'" between thousands.
 QStringList tarmedServiceValues(const QString &tpMedical, const QString &tpTechnical,
                                 const QString &factorMedical, const QString &factorTechnical);
 
@@ -49,7 +50,9 @@ QString tarmedListFolder(const QString &base, const TarmedListLanguage &language
 
 // Writes all list files for the language and the key date "yyyyMMdd" into outputFolder (made
 // with its "lists/" when missing). Every file is written whole or not at all; a file that cannot
-// be written is named in *failures and the others are still written. Entries the database
+// be written is named in *failures and the others are still written; so is a query that fails
+// (a table missing, the database locked), and the files made from it keep their old contents
+// (for the hierarchy, the chapters or the services: all chapter lists). Entries the database
 // cannot complete (a slave without a service row, a chapter without a title) are passed over.
 // False when the folders cannot be made.
 bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,

@@ -1,6 +1,7 @@
 // MIGEL, LABOR and PHYSIO copied out of the Sumex tariff components' stand-ins, their text lists,
 // and the tax-point value lists. The stand-ins' data come from the sample lists of
 // ../shared/samples/tariffs/, turned into their tables here.
+#include "codelistbuilder.h"
 #include "comobject.h"
 #include "componenttariffs.h"
 #include "psqlitedatabase.h"
@@ -102,6 +103,7 @@ private slots:
     void laborTwiceKeepsThePreviousList();
     void physioFromTheSampleList();
     void taxPointLists();
+    void codeLists();
 
 private:
     QScopedPointer<ComponentFixture> m_fixture;
@@ -245,6 +247,35 @@ void TstComponentTariffs::missingComponentLeavesTheTable()
     QVERIFY(!buildLaborTable(db, &error));
     QVERIFY(!writeTaxPointList(TaxPointSource::Tarmed, &error));
     QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'TarmedTPV' ist nicht installiert! "));
+    // Components whose data do not open: nothing is taken from them.
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"),
+                       QStringLiteral("Language\tCode\tName\tTP\tLimitation\tInterpretation\t"
+                                      "ValidFrom\tValidTo\nD\t7301\tSitzung\t48\t\t\t"
+                                      "2025-07-01\t\n"));
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("tpvalues.tsv"),
+                       QStringLiteral("Law\tCanton\tSettlement\tValue\tFrom\tTo\n"
+                                      "KVG\tZH\tPaper\t1\t01.01.2018\t\n"));
+    for (const char *folder : {"sumex_physio", "sumex_labor"})
+        QVERIFY(writeTestBytes(m_fixture->components() + QLatin1String(folder)
+                                   + QStringLiteral("/component.ini"),
+                               "[Validation]\nOpenResult = false\n"));
+    QVERIFY(!buildPhysioTable(db, &error));
+    QCOMPARE(error, QStringLiteral("Die Tabelle PHYSIO wurde nicht geändert:  Die Sumex-Komponente "
+                                   "'Physio' lässt sich nicht öffnen. "));
+    QVERIFY(!writeTaxPointList(TaxPointSource::Labor, &error));
+    QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'Labor' lässt sich nicht öffnen. "));
+    QVERIFY(!QFile::exists(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt")));
+    // No title list at all: nothing to build from, the table stays.
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
+                       QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\tInterpretation\t"
+                                      "Limitation\tOldCode\tValidFrom\tValidTo\n"));
+    QVERIFY(!buildMigelTable(db, &error));
+    QVERIFY2(error.contains(QLatin1String("migel_titel_I.txt")), qPrintable(error));
+    // A title list that cannot be read (here: UTF-16 without its mark) does not count as empty.
+    QVERIFY(writeTestBytes(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
+                           QByteArray("0\0\x31\0\t\0M\0\n\0", 10)));
+    QVERIFY(!buildMigelTable(db, &error));
+    QVERIFY2(error.contains(QLatin1String("migel_titel_D.txt")), qPrintable(error));
     db.close();
     QCOMPARE(sqliteRows(
                  path, QStringLiteral("SELECT CODE FROM MIGEL UNION ALL SELECT CODE FROM PHYSIO;")),
@@ -287,6 +318,15 @@ void TstComponentTariffs::laborTwiceKeepsThePreviousList()
                             {"1000.00", "Blutbild Limitation: nur Praxis", "1.50", "99991231", "D"},
                             {"1001.00", "Alt.. Wert", "12.00", "20171231", "D"},
                             {"1000.00", "Formule sanguine", "1.50", "99991231", "F"}}));
+    // An older list that cannot be read (a NUL byte in it) is not written over.
+    const QByteArray damaged("1000.00\tBlut\0bild\n", 17);
+    QVERIFY(writeTestBytes(m_fixture->driveC() + QStringLiteral("labList_F.txt"), damaged));
+    QVERIFY(db.open());
+    QVERIFY(!buildLaborTable(db, &error));
+    db.close();
+    QVERIFY2(error.contains(QLatin1String("labList_F.txt")), qPrintable(error));
+    QCOMPARE(readTestBytes(m_fixture->driveC() + QStringLiteral("labList_F.txt")), damaged);
+    QVERIFY(QFile::remove(m_fixture->driveC() + QStringLiteral("labList_F.txt")));
 }
 
 void TstComponentTariffs::physioFromTheSampleList()
@@ -313,6 +353,15 @@ void TstComponentTariffs::physioFromTheSampleList()
     QVERIFY(db.open());
     db.exec(QStringLiteral("INSERT INTO PHYSIO (CODE) VALUES ('alt');"));
     QString error;
+    // A component that finds nothing (its data file holds the header only) leaves the table.
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"),
+                       tsv.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'));
+    QVERIFY(!buildPhysioTable(db, &error));
+    QCOMPARE(error, QStringLiteral("Die Tabelle PHYSIO wurde nicht geändert: Die Sumex-Komponente "
+                                   "'Physio' liefert keine einzige Position."));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE FROM PHYSIO;")),
+             (QList<QStringList>{{"alt"}}));
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"), tsv);
     QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
     db.close();
     QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("physioList_D.txt")), expected);
@@ -343,6 +392,14 @@ void TstComponentTariffs::taxPointLists()
     QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt")),
              QStringLiteral("KVG\tZH\t1\t01.01.2018\t\nKVG\tZH\t0.95\t01.01.2017\t31.12.2017\n"
                             "UVG\tAG\t1.1\t01.01.2018\t31.12.2018\n"));
+    // Values missing from the component: the list of the last run stays.
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("tpvalues.tsv"),
+                       QStringLiteral("Law\tCanton\tSettlement\tValue\tFrom\tTo\n"));
+    QVERIFY(!writeTaxPointList(TaxPointSource::Labor, &error));
+    QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'Labor' liefert keinen Taxpunktwert; "
+                                   "c:/tpwList_labor.txt bleibt unverändert. "));
+    QVERIFY(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt"))
+                .startsWith(QLatin1String("KVG\tZH\t1\t")));
     Platform::ComRegistry::clearTrace();
     QString documentation;
     QVERIFY2(writeTaxPointList(TaxPointSource::Tarmed, &error, &documentation), qPrintable(error));
@@ -353,6 +410,44 @@ void TstComponentTariffs::taxPointLists()
     for (const QString &line : Platform::ComRegistry::trace())
         searches += line.contains(QStringLiteral("searchtpvphysician")) ? 1 : 0;
     QCOMPARE(searches, 155);
+}
+
+// CODE_LISTS from the catalogues; a TARMED database without its texts refuses the list rather
+// than leaving every TARMED code out of it.
+void TstComponentTariffs::codeLists()
+{
+    QTemporaryDir dir;
+    const QString tariffsPath = dir.path() + QStringLiteral("/tariffs.db");
+    const QString tarmedPath = dir.path() + QStringLiteral("/tarmed.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, tariffsPath));
+    PSQLiteDatabase tariffs(tariffsPath);
+    QVERIFY(tariffs.open());
+    tariffs.exec(QStringLiteral("INSERT INTO MIGEL (CODE,LANGUAGE) VALUES ('01.01.01.00.1','D'), "
+                                "('01.01.01.00.1','F');"));
+    tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (SM_NR,PHARMACODE) VALUES ('00012345',"
+                                "'1234567'), ('0','');"));
+    PSQLiteDatabase tarmed(tarmedPath);
+    QVERIFY(tarmed.open());
+    tarmed.exec(QStringLiteral("CREATE TABLE LEISTUNG_TEXT (LNR CHAR(255), SPRACHE CHAR(255));"));
+    tarmed.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT VALUES ('00.0010','D'), "
+                               "('00.0010','F');"));
+    QString error;
+    QVERIFY2(buildCodeLists(tariffs, tarmed, &error), qPrintable(error));
+    QCOMPARE(sqliteRows(tariffsPath, QStringLiteral("SELECT CODE, LIST_TYP FROM CODE_LISTS;")),
+             (QList<QStringList>{{"01.01.01.00.1", "migel"},
+                                 {"00012345", "medi"},
+                                 {"1234567", "medi"},
+                                 {"00.0010", "tarmed"}}));
+
+    tarmed.exec(QStringLiteral("DROP TABLE LEISTUNG_TEXT;"));
+    tariffs.exec(QStringLiteral("BEGIN;"));
+    QVERIFY(!buildCodeLists(tariffs, tarmed, &error));
+    tariffs.exec(QStringLiteral("ROLLBACK;"));
+    QVERIFY2(error.contains(QLatin1String("LEISTUNG_TEXT")), qPrintable(error));
+    tariffs.close();
+    tarmed.close();
+    QCOMPARE(sqliteRows(tariffsPath, QStringLiteral("SELECT COUNT(*) FROM CODE_LISTS;")),
+             (QList<QStringList>{{"4"}}));
 }
 
 VESK_TEST(TstComponentTariffs)

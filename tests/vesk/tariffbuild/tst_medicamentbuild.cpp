@@ -1,5 +1,6 @@
 // The medicament table of tariffs.db: the monthly lists through the preparation database, the
 // sort order and the homeopathy transfer.
+#include "buildfiles.h"
 #include "medicamentbuilder.h"
 #include "psqlitedatabase.h"
 #include "sqliterows.h"
@@ -51,6 +52,7 @@ private slots:
     void sortKeys();
     void sortRewritesInKeyOrder();
     void homeopathyTransfer();
+    void homeopathyRoundTrip();
 };
 
 void TstMedicamentBuild::lineValues()
@@ -101,6 +103,12 @@ void TstMedicamentBuild::groupsAndPrices()
     QCOMPARE(medicamentPrice(QStringLiteral("12,5")), QStringLiteral("12.50"));
     QCOMPARE(medicamentPrice(QStringLiteral("12.55")), QStringLiteral("12.55"));
     QCOMPARE(medicamentPrice(QStringLiteral(".5")), QStringLiteral(".5"));
+    // Amounts past a thousand with separators, negative and small ones.
+    QCOMPARE(medicamentPrice(QStringLiteral("1'234.5")), QStringLiteral("1234.50"));
+    QCOMPARE(medicamentPrice(QStringLiteral("12'345")), QStringLiteral("12345.00"));
+    QCOMPARE(medicamentPrice(QStringLiteral("1\u2019234,55")), QStringLiteral("1234.55"));
+    QCOMPARE(medicamentPrice(QStringLiteral("-3.5")), QStringLiteral("-3.50"));
+    QCOMPARE(medicamentPrice(QStringLiteral("0.05")), QStringLiteral("0.05"));
 }
 
 void TstMedicamentBuild::monthlyListsIntoTheTable()
@@ -162,6 +170,17 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
     QVERIFY(buildMedicamentPreparation(lists, prep, &error));
     QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
              (QList<QStringList>{{"Neu"}}));
+    // A list whose name is no month: refused, the preparation file stays.
+    for (const QString &name : {QStringLiteral("x;DROP TABLE MEDIKAMENTE.txt"),
+                                QStringLiteral("201613.txt"), QStringLiteral("2016.txt")}) {
+        QVERIFY(writeLatin1(lists + name, header + mediLine("Falsch", "5")));
+        error.clear();
+        QVERIFY2(!buildMedicamentPreparation(lists, prep, &error), qPrintable(name));
+        QVERIFY2(error.contains(name), qPrintable(error));
+        QVERIFY(QFile::remove(lists + name));
+        QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
+                 (QList<QStringList>{{"Neu"}}));
+    }
 
     // Step 2 on a tariffs.db whose stamp table cannot be rebuilt: the old medicaments stay.
     const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
@@ -177,6 +196,18 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
     QVERIFY(!buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error));
     QVERIFY(
         error.startsWith(QStringLiteral("Die Tabelle MEDIKAMENTE konnte nicht erstellt werden")));
+
+    // Lists without a medicament (a header only): neither step empties what is there.
+    QTemporaryDir emptyLists;
+    QVERIFY(writeLatin1(emptyLists.path() + QStringLiteral("/201605.txt"), header));
+    QVERIFY(!buildMedicamentPreparation(emptyLists.path(), prep, &error));
+    QVERIFY2(error.contains(QStringLiteral("keine Monatsliste")), qPrintable(error));
+    QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"Neu"}}));
+    const QString emptyPrep = emptyLists.path() + QStringLiteral("/medi.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::MedicamentPreparation, emptyPrep));
+    QVERIFY(!buildMedicamentTable(emptyPrep, tariffs, QStringLiteral("20260101120000"), &error));
+    QVERIFY2(error.contains(QStringLiteral("keine Medikamente")), qPrintable(error));
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE;")),
              (QList<QStringList>{{"Eigenes Mittel"}}));
     QCOMPARE(
@@ -269,6 +300,40 @@ void TstMedicamentBuild::homeopathyTransfer()
         sqliteRows(tariffs,
                    QStringLiteral("SELECT BEZ_D, BEZ_I FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';")),
         (QList<QStringList>{{"Nux' D12", "Noce"}}));
+}
+
+// Through the Latin-1 file and back: umlauts arrive unchanged; what the file cannot carry
+// refuses the export instead of coming back changed.
+void TstMedicamentBuild::homeopathyRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
+    fillMedicaments(tariffs, {QStringLiteral("Kügelchen Ärger D6"), QStringLiteral("Aspirin")},
+                    {QStringLiteral("70.01."), QStringLiteral("01.")});
+    PSQLiteDatabase db(tariffs);
+    QVERIFY(db.open());
+    QString text;
+    QString error;
+    QVERIFY2(homeopathyTransferText(db, &text, &error), qPrintable(error));
+    const QString file = dir.path() + QStringLiteral("/homoeopathie.txt");
+    QVERIFY(writeLatin1File(file, text, &error));
+    QString back;
+    QVERIFY(readLatin1File(file, &back, &error));
+    QVERIFY2(importHomeopathy(db, back, &error), qPrintable(error));
+    QCOMPARE(sqliteRows(tariffs,
+                        QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';")),
+             (QList<QStringList>{{QStringLiteral("Kügelchen Ärger D6")}}));
+
+    for (const QString &name : {QStringLiteral("Arnica \u2013 D6"), QStringLiteral("Arnica\tD6"),
+                                QStringLiteral("Arnica\nD6")}) {
+        db.exec(QStringLiteral("UPDATE MEDIKAMENTE SET BEZ_D = ? WHERE GRUPPE LIKE '70%';"),
+                {name});
+        error.clear();
+        QVERIFY2(!homeopathyTransferText(db, &text, &error), qPrintable(name));
+        QVERIFY(!error.isEmpty());
+    }
+    QVERIFY2(error.contains(QLatin1String("Arnica D6")), qPrintable(error));
+    db.close();
 }
 
 VESK_TEST(TstMedicamentBuild)

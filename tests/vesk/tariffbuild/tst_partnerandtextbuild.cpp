@@ -171,6 +171,11 @@ void TstPartnerAndTextBuild::utf8Conversion()
     QVERIFY(writeTestBytes(f + QStringLiteral("unter/e.txt"), "K\xe4se\n"));
     QVERIFY(writeTestBytes(f + QStringLiteral("f.txt"), "K\xe4se\n"));
     QFile::setPermissions(f + QStringLiteral("f.txt"), QFileDevice::WriteOwner);
+    // Binary data and a 16-bit text named ".txt": not 8-bit text, left as they are.
+    const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xe4", 17);
+    const QByteArray utf16("\xff\xfeK\0\xe4\0s\0e\0", 10);
+    QVERIFY(writeTestBytes(f + QStringLiteral("g.txt"), binary));
+    QVERIFY(writeTestBytes(f + QStringLiteral("h.txt"), utf16));
 
     const Utf8ConversionResult result = convertFolderToUtf8(f);
     QFile::setPermissions(f + QStringLiteral("f.txt"),
@@ -184,9 +189,13 @@ void TstPartnerAndTextBuild::utf8Conversion()
     QCOMPARE(readTestBytes(f + QStringLiteral("d.TXT")), QByteArray("K\xe4se\n"));
     QCOMPARE(readTestBytes(f + QStringLiteral("unter/e.txt")), QByteArray("K\xe4se\n"));
     QCOMPARE(result.alreadyUtf8, QStringList{f + QStringLiteral("c.txt")});
+    QCOMPARE(readTestBytes(f + QStringLiteral("g.txt")), binary);
+    QCOMPARE(readTestBytes(f + QStringLiteral("h.txt")), utf16);
+    QVERIFY(result.failed.filter(QStringLiteral("g.txt")).size() == 1);
+    QVERIFY(result.failed.filter(QStringLiteral("h.txt")).size() == 1);
     // A file that cannot be read is not emptied. (Root reads it anyway and converts it.)
-    if (!result.failed.isEmpty()) {
-        QCOMPARE(result.failed.size(), 1);
+    if (result.failed.size() > 2) {
+        QCOMPARE(result.failed.size(), 3);
         QCOMPARE(readTestBytes(f + QStringLiteral("f.txt")), QByteArray("K\xe4se\n"));
     }
 }

@@ -59,7 +59,10 @@ private slots:
     void databaseFromExports();
     void failureLeavesTheOldDatabase_data();
     void failureLeavesTheOldDatabase();
+    void exportsInOtherEncodings_data();
+    void exportsInOtherEncodings();
     void listFiles();
+    void failedQueryLeavesTheOldLists();
 };
 
 void TstTarmedBuild::exportRecordsAndValues()
@@ -71,13 +74,32 @@ void TstTarmedBuild::exportRecordsAndValues()
     QCOMPARE(records.at(1), QStringList({"1", "\"x\ny\"", "3"}));
     // The last record reaches the end of the text with too few fields and stays so.
     QCOMPARE(records.at(2), QStringList({"4", "5"}));
+    // A TAB inside a quoted value does not make a field of its own; quotes that do not give the
+    // header's count leave the surplus for the insert to refuse.
+    QCOMPARE(tarmedExportRecords(QStringLiteral("A\tB\tC\n\"a\tb \"\"c\"\"\"\t2\t3\n"
+                                                "1\t\"x\t\"y\tz\"\t3\n1\t\"x\ty\tz\n")),
+             (QList<QStringList>{{"A", "B", "C"},
+                                 {"\"a\tb \"\"c\"\"\"", "2", "3"},
+                                 {"1", "\"x", "\"y", "z\"", "3"},
+                                 {"1", "\"x", "y", "z"}}));
 
     QCOMPARE(tarmedExportValue(QStringLiteral("01.02.2018 12:30:00"), true),
              QStringLiteral("20180201"));
     QCOMPARE(tarmedExportValue(QString(), true), QString());
+    for (const char *date :
+         {"1.2.2018", "\"01.02.2018\"", "2018-02-01", "2018-02-01 00:00:00", "20180201"})
+        QCOMPARE(tarmedExportValue(QLatin1String(date), true), QStringLiteral("20180201"));
     QCOMPARE(tarmedExportValue(QStringLiteral("\"L'ami \"\"x\"\"\""), false),
              QStringLiteral("L'ami \"\"x\"\""));
     QCOMPARE(tarmedExportValue(QStringLiteral(" a \n  b "), false), QStringLiteral("a b"));
+
+    // Values exported with a decimal comma or thousands separators are read as numbers.
+    QCOMPARE(tarmedServiceValues(QStringLiteral("9,57"), QStringLiteral("1'008.1"),
+                                 QStringLiteral("1"), QStringLiteral("1,0")),
+             QStringList({"9.57", "1008.10"}));
+    QCOMPARE(tarmedServiceValues(QStringLiteral("9,57"), QStringLiteral("8,19"),
+                                 QStringLiteral("0,5"), QStringLiteral("1")),
+             QStringList({"50.00%", "100.00%"}));
 }
 
 void TstTarmedBuild::databaseFromExports()
@@ -146,6 +168,11 @@ void TstTarmedBuild::failureLeavesTheOldDatabase_data()
                                               << "A\n1\n";
     QTest::newRow("two files of one table") << "LEISTUNG.TXT"
                                             << "LNR\n1\n";
+    QTest::newRow("a date that is none") << "ZZ_DATUM.txt"
+                                         << "A\tGUELTIG_VON\n1\tab 2018\n";
+    QTest::newRow("no export with content") << QString() << QString();
+    QTest::newRow("an export as a link") << "->LEISTUNG_ALTER.txt"
+                                         << "LNR\tVON_ALTER\n00.0010\t16\n";
 }
 
 void TstTarmedBuild::failureLeavesTheOldDatabase()
@@ -154,8 +181,17 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
     QFETCH(QString, content);
     QTemporaryDir dir;
     const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
-    writeCatalogueExports(exports);
-    writeLatin1(exports + file, content);
+    if (file.isEmpty()) {
+        QVERIFY(QDir().mkpath(exports));
+        writeLatin1(exports + QStringLiteral("leer.txt"), content);
+    } else if (file.startsWith(QLatin1String("->"))) {
+        writeCatalogueExports(exports);
+        writeLatin1(dir.path() + QStringLiteral("/anderswo.txt"), content);
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/anderswo.txt"), exports + file.mid(2)));
+    } else {
+        writeCatalogueExports(exports);
+        writeLatin1(exports + file, content);
+    }
     const QString db = exports + QStringLiteral("tarmed.db");
     {
         PSQLiteDatabase old(db);
@@ -172,6 +208,37 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT X FROM ALT;")),
              (QList<QStringList>{{"bleibt"}}));
     QVERIFY(!QFile::exists(db + QStringLiteral(".building")));
+}
+
+void TstTarmedBuild::exportsInOtherEncodings_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("UTF-8 with mark") << QByteArray("UTF-8") << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("UTF-16 with mark") << QByteArray("UTF-16LE") << QByteArray("\xff\xfe");
+}
+
+// An export saved as Unicode keeps its umlauts, and its mark does not spoil the first column.
+void TstTarmedBuild::exportsInOtherEncodings()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, mark);
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    QTextEncoder encoder(QTextCodec::codecForName(codec), QTextCodec::IgnoreHeader);
+    QVERIFY(writeTestBytes(exports + QStringLiteral("KAPITEL_TEXT.txt"),
+                           mark
+                               + encoder.fromUnicode(QStringLiteral(
+                                   "KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\r\n"
+                                   "00\tD\tGrundleistungen für Ärzte\t01.01.2001\t"
+                                   "31.12.9999\r\n"))));
+    const QString db = exports + QStringLiteral("tarmed.db");
+    QString error;
+    QVERIFY2(buildTarmedDatabase(exports, db, &error), qPrintable(error));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT KNR, BEZ_255, GUELTIG_VON FROM KAPITEL_TEXT;")),
+             (QList<QStringList>{{"00", QStringLiteral("Grundleistungen für Ärzte"), "20010101"}}));
 }
 
 void TstTarmedBuild::listFiles()
@@ -231,6 +298,40 @@ void TstTarmedBuild::listFiles()
     QFile f(out + QStringLiteral("lists/00.txt"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("f\xfcr"));
+}
+
+// A table the database lacks (its export was empty) or a query that fails: the list files that
+// would come from it keep their old contents and the failure is named.
+void TstTarmedBuild::failedQueryLeavesTheOldLists()
+{
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    QVERIFY(QFile::remove(exports + QStringLiteral("LEISTUNG_HIERARCHIE.txt")));
+    QVERIFY(QFile::remove(exports + QStringLiteral("LEISTUNG_TEXT.txt")));
+    const QString dbPath = exports + QStringLiteral("tarmed.db");
+    QString error;
+    QVERIFY2(buildTarmedDatabase(exports, dbPath, &error), qPrintable(error));
+
+    const QString out = dir.path() + QStringLiteral("/ziel/");
+    const QStringList kept{"mast_sl.txt", "lists/00.txt", "tarmedAll.txt", "tar_code"};
+    for (const QString &name : kept)
+        QVERIFY(writeTestBytes(out + name, "alt\n"));
+    PSQLiteDatabase db(dbPath);
+    QVERIFY(db.open());
+    QStringList failures;
+    QVERIFY(
+        writeTarmedLists(db, tarmedListLanguage(0), QStringLiteral("20180101"), out, &failures));
+    db.close();
+    for (const QString &name : kept)
+        QCOMPARE(readTestBytes(out + name), QByteArray("alt\n"));
+    QCOMPARE(failures.size(), 2);
+    QVERIFY2(failures.at(0).contains(QLatin1String("LEISTUNG_HIERARCHIE")),
+             qPrintable(failures.at(0)));
+    QVERIFY2(failures.at(1).contains(QLatin1String("LEISTUNG_TEXT")), qPrintable(failures.at(1)));
+    // What the database holds is still written.
+    QVERIFY(readLatin1(out + QStringLiteral("KPtarmed.txt")).startsWith(QLatin1String("00\tD\t")));
+    QVERIFY(readLatin1(out + QStringLiteral("chapter.txt")).startsWith(QLatin1String("00.0010\t")));
 }
 
 VESK_TEST(TstTarmedBuild)

@@ -72,6 +72,8 @@ private slots:
     void codeListsWithTheIndex();
     void cumulationProbesAppend();
     void allListFiles();
+    void failedWritesAreNamed();
+    void componentNotOpening();
     void testListings();
     void missingComponent();
 };
@@ -160,6 +162,17 @@ void TstTarmedComponentLists::cumulationProbesAppend()
         QCOMPARE(readLatin1(probes), run == 1 ? lines : lines + lines);
     }
     QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
+
+    // A probe file that cannot be written to: the hits are not lost unseen.
+    const QString blocked = fx.out(QStringLiteral("gesperrt"));
+    QVERIFY(QDir().mkpath(blocked));
+    QString error;
+    QCOMPARE(writeTarmedCumulationProbes(fx.out(), 0, QString::fromLatin1(componentIndex), blocked,
+                                         {}, &error),
+             TarmedRunResult::Failed);
+    QCOMPARE(error, QStringLiteral(" Die Listen sind unvollständig:\nDie Datei %1 konnte nicht "
+                                   "ergänzt werden. ")
+                        .arg(blocked));
 }
 
 void TstTarmedComponentLists::allListFiles()
@@ -209,6 +222,60 @@ void TstTarmedComponentLists::allListFiles()
     QVERIFY(QFile::exists(base + QStringLiteral("/german/chapter.txt")));
     QVERIFY(!QFile::exists(base + QStringLiteral("/german/tarmedAll.txt")));
     QVERIFY(!QFile::exists(base + QStringLiteral("/german/tar_code")));
+}
+
+// A list file that cannot be written (a folder in its place) and a hierarchy the database
+// lacks: the other files are written, the old mast_sl.txt stays, and the run names them.
+void TstTarmedComponentLists::failedWritesAreNamed()
+{
+    TarmedComponentFixture fx;
+    QDir().mkpath(fx.out(QStringLiteral("00.txt")));
+    QString error;
+    QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), {}, &error),
+             TarmedRunResult::Failed);
+    QVERIFY2(error.contains(fx.out(QStringLiteral("00.txt"))), qPrintable(error));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(tree02));
+    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(tree00) + tree02);
+
+    const QString db = fx.dir.path() + QStringLiteral("/ohne_hierarchie.db");
+    {
+        PSQLiteDatabase d(db);
+        QVERIFY(d.open());
+        d.exec(QStringLiteral("CREATE TABLE VERSION (GUELTIG_VON INTEGER);"));
+        d.close();
+    }
+    const QString g = fx.out(QStringLiteral("alle/german/"));
+    QVERIFY(writeTestBytes(g + QStringLiteral("mast_sl.txt"), "00.0015\t00.0010\n"));
+    QDir().mkpath(g + QStringLiteral("tarmedG.txt"));
+    error.clear();
+    QCOMPARE(writeTarmedComponentFiles(fx.out(QStringLiteral("alle")), 0, db, {}, &error),
+             TarmedRunResult::Failed);
+    QCOMPARE(readTestBytes(g + QStringLiteral("mast_sl.txt")), QByteArray("00.0015\t00.0010\n"));
+    QVERIFY2(error.contains(QLatin1String("LEISTUNG_HIERARCHIE")), qPrintable(error));
+    QVERIFY2(error.contains(g + QStringLiteral("tarmedG.txt")), qPrintable(error));
+    QCOMPARE(readLatin1(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
+    QCOMPARE(readLatin1(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
+}
+
+// A component that does not open: no list is touched, and the run says why.
+void TstTarmedComponentLists::componentNotOpening()
+{
+    TarmedComponentFixture fx;
+    writeTestBytes(fx.dir.path() + QStringLiteral("/components/sumex_tarmed/component.ini"),
+                   "[Validation]\nOpenResult = false\n");
+    const QString g = fx.out(QStringLiteral("german/"));
+    QVERIFY(writeTestBytes(g + QStringLiteral("KPtarmed.txt"), "alt\n"));
+    QVERIFY(writeTestBytes(fx.out(QStringLiteral("00_99.txt")), "alt\n"));
+    QString error;
+    QCOMPARE(writeTarmedComponentFiles(fx.out(), 0, QString(), {}, &error),
+             TarmedRunResult::Failed);
+    QCOMPARE(error, QStringLiteral(" Der TarmedValidator 'Sumex' lässt sich nicht öffnen; es "
+                                   "wurden keine Listen geschrieben. "));
+    QCOMPARE(readTestBytes(g + QStringLiteral("KPtarmed.txt")), QByteArray("alt\n"));
+    QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), {}, &error),
+             TarmedRunResult::Failed);
+    QCOMPARE(readTestBytes(fx.out(QStringLiteral("00_99.txt"))), QByteArray("alt\n"));
+    QCOMPARE(QDir(g).entryList(QDir::Files), QStringList{"KPtarmed.txt"});
 }
 
 void TstTarmedComponentLists::testListings()

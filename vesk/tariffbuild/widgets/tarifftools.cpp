@@ -54,16 +54,18 @@ void buildMedidataList(MedidataListKind kind)
 {
     const QString name = medidataListDisplayName(kind);
     const QString path = programFolder() + QStringLiteral("medidata/") + medidataListFileName(kind);
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         qDebug().noquote() << QStringLiteral("Datei '%1' fehlt.").arg(name);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Datei '%1' lässt sich nicht öffnen.").arg(name);
+    // Latin-1 as delivered, or UTF-8 when the list was saved so (its mark dropped).
+    QString text;
+    QString readError;
+    if (!readLatin1File(path, &text, &readError)) {
+        qDebug().noquote() << QStringLiteral("Datei '%1' lässt sich nicht öffnen.").arg(name)
+                           << readError;
         return;
     }
-    const QString text = QString::fromLatin1(file.readAll());
     if (text.trimmed().isEmpty()) {
         qDebug().noquote() << QStringLiteral("Datei '%1' hat keinen Inhalt.").arg(name);
         return;
@@ -159,9 +161,22 @@ void runTarmedComponentTool(
 {
     if (guarded && TariffTools::developerToolsOff())
         return;
-    bool &cancelled = TariffTools::tarmedListsCancelled();
-    if (cancelled)
+    // The run lets events through (its progress window and cancel button): a second run started
+    // from the menu meanwhile would write into the same files.
+    static bool running = false;
+    if (running) {
+        showMessage(QStringLiteral(" Es werden bereits Tarmed-Listen erstellt. Bitte warten Sie, "
+                                   "bis dies beendet ist. "),
+                    5000);
         return;
+    }
+    bool &cancelled = TariffTools::tarmedListsCancelled();
+    if (cancelled) {
+        // A cancel given while no run was going: honoured once, then forgotten, so that it does
+        // not stop every later run.
+        cancelled = false;
+        return;
+    }
     const QString folder = TariffBuildDialogs::chooseFolder(
         parent, QStringLiteral("Ordner als Speicherort für Listen auswählen"));
     if (folder.isEmpty())
@@ -192,6 +207,7 @@ void runTarmedComponentTool(
     cancelled = false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 
+    running = true;
     TarmedRunHooks hooks;
     hooks.step = [progress](const QString &code) {
         progress->setProgress(progress->progress() + 1);
@@ -200,8 +216,9 @@ void runTarmedComponentTool(
     hooks.cancelled = [&cancelled] { return cancelled; };
     QString error;
     const TarmedRunResult result = run(folder, language, index, hooks, &error);
-    if (result == TarmedRunResult::Cancelled)
-        cancelled = false;
+    running = false;
+    // The run is over: a click on its last record would otherwise stop the next one unseen.
+    cancelled = false;
     progress->reset();
     progress->hide();
     progress->close();
@@ -424,6 +441,7 @@ void createTarmedDatabaseFiles(QWidget *parent)
     const QString keyDate = versions.at(chosen).validFrom;
     qDebug().noquote() << QStringLiteral("Stichdatum gewählt: ") + keyDate;
     if (tarmedListsCancelled()) {
+        tarmedListsCancelled() = false;
         db.close();
         return;
     }
@@ -485,20 +503,37 @@ void createPostcodeList()
 void createTariffsUpdateStamp()
 {
     PSQLiteDatabase db;
-    if (!openExisting(db, tariffsDbPath()))
+    if (!openExisting(db, tariffsDbPath())) {
+        showMessage(QStringLiteral(" Die Datei ") + tariffsDbPath()
+                        + QStringLiteral(" lässt sich nicht öffnen; es wurde kein Update-Datum "
+                                         "gespeichert. "),
+                    10000);
         return;
+    }
     const QString stamp = updateStampText();
     qDebug().noquote() << QString(58, QLatin1Char('-'));
     qDebug().noquote() << QStringLiteral(
         "Update-Versionsdatum in der aktuellen Datenbank speichern:");
     qDebug().noquote() << QStringLiteral("Datum: ") + stamp;
     qDebug().noquote() << QString(58, QLatin1Char('-'));
+    QString error;
     db.exec(QStringLiteral("BEGIN;"));
-    if (writeUpdateStamp(db, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp))
+    if (db.lastError().isEmpty()
+        && writeUpdateStamp(db, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp, &error)) {
         db.exec(QStringLiteral("COMMIT;"));
-    else
+        error = db.lastError();
+    } else if (error.isEmpty()) {
+        error = db.lastError();
+    }
+    if (!error.isEmpty())
         db.exec(QStringLiteral("ROLLBACK;"));
     db.close();
+    // The lines above name the date: a stamp that was not stored must not pass for stored.
+    if (!error.isEmpty())
+        showMessage(QStringLiteral(" Das Update-Datum wurde nicht gespeichert; das bisherige "
+                                   "bleibt: ")
+                        + error + QLatin1Char(' '),
+                    10000);
 }
 
 void createMedidataPartnerList()
@@ -678,8 +713,12 @@ void exportHomeopathy(QWidget *parent)
             return;
     }
     PSQLiteDatabase db;
-    if (!openExisting(db, tariffsDbPath()))
+    if (!openExisting(db, tariffsDbPath())) {
+        showMessage(QStringLiteral(" Die Homöopathie konnte nicht exportiert werden: die Datei ")
+                        + tariffsDbPath() + QStringLiteral(" lässt sich nicht öffnen. "),
+                    10000);
         return;
+    }
     QString text;
     QString error;
     const bool ok
@@ -694,13 +733,23 @@ void exportHomeopathy(QWidget *parent)
 void importHomeopathy(QWidget *parent)
 {
     const QString path = TariffBuildDialogs::chooseFile(parent, QStringLiteral("Dateiname"));
+    if (path.isEmpty())
+        return;
     QString text;
-    if (path.isEmpty() || !readLatin1File(path, &text))
-        return;
-    PSQLiteDatabase db;
-    if (!openExisting(db, tariffsDbPath()))
-        return;
     QString error;
+    PSQLiteDatabase db;
+    if (!readLatin1File(path, &text, &error)) {
+        showMessage(QStringLiteral(" Die Homöopathie wurde nicht importiert: ") + error
+                        + QLatin1Char(' '),
+                    10000);
+        return;
+    }
+    if (!openExisting(db, tariffsDbPath())) {
+        showMessage(QStringLiteral(" Die Homöopathie wurde nicht importiert: die Datei ")
+                        + tariffsDbPath() + QStringLiteral(" lässt sich nicht öffnen. "),
+                    10000);
+        return;
+    }
     const bool ok = ::importHomeopathy(db, text, &error);
     db.close();
     showMessage(ok ? QStringLiteral(" Die Homöopathie wurde importiert! ")

@@ -2,6 +2,7 @@
 // messages, over a temporary program folder.
 #include "messagewindow.h"
 #include "programfolder.h"
+#include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "sqliterows.h"
 #include "tariffbuilddialogs.h"
@@ -97,6 +98,8 @@ private slots:
     void componentToolsNameAMissingComponent();
     void tarmedChapterListsFromTheComponent();
     void swissmedicNumbersAndNewestMonth();
+    void insurerListSavedAsUtf8();
+    void updateStampOnALockedDatabase();
 
 private:
     QScopedPointer<TestSupport::TempProgramFolder> m_folder;
@@ -256,6 +259,28 @@ void TstTariffTools::homeopathyExportAsksBeforeOverwriting()
     TariffTools::exportHomeopathy(nullptr);
     QVERIFY(readTestFile(file).endsWith("\nArnica\t\t\t\t\t\t\t\t70.01.\t\t\t\t\t\t\t\n"));
     QCOMPARE(recorder.texts(), QStringList{" Die Homöopathie wurde erfolgreich exportiert! "});
+
+    // A file that is no 8-bit text (UTF-16 without its mark) is not imported, and the user
+    // learns it; the remedies stay.
+    recorder.shown.clear();
+    QVERIFY(m_folder->write(QStringLiteral("homoeo.txt"),
+                            QByteArray("B\0E\0Z\0_\0D\0\n\0N\0e\0u\0\n\0", 20)));
+    TariffTools::importHomeopathy(nullptr);
+    QCOMPARE(recorder.shown.size(), 1);
+    QVERIFY2(recorder.texts().first().startsWith(
+                 QStringLiteral(" Die Homöopathie wurde nicht importiert: ")),
+             qPrintable(recorder.texts().first()));
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"Arnica"}}));
+
+    // Without tariffs.db there is nothing to export, and the user is told so.
+    QVERIFY(QFile::remove(tariffs));
+    QVERIFY(QFile::remove(file));
+    recorder.shown.clear();
+    TariffTools::exportHomeopathy(nullptr);
+    QCOMPARE(recorder.shown.size(), 1);
+    QVERIFY(recorder.texts().first().contains(QLatin1String("tariffs/tariffs.db")));
+    QVERIFY(!QFile::exists(file));
 }
 
 void TstTariffTools::componentToolsNameAMissingComponent()
@@ -298,11 +323,62 @@ void TstTariffTools::tarmedChapterListsFromTheComponent()
     QVERIFY(m_folder->write(QStringLiteral("KPtarmed.txt"),
                             "00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n"));
 
-    // While the cancel flag is set nothing starts.
+    // A cancel given while nothing runs stops the next start, and that one only.
     TariffTools::tarmedListsCancelled() = true;
     TariffTools::createTarmedLists(nullptr);
     QVERIFY(!QFile::exists(target.path() + QStringLiteral("/00.txt")));
-    TariffTools::tarmedListsCancelled() = false;
+    QVERIFY(!TariffTools::tarmedListsCancelled());
+
+    // "Abbrechen" clicked while the last record is shown: the run ends normally, and the click
+    // does not stop the next run.
+    QTimer canceller;
+    canceller.setInterval(0);
+    bool clicked = false;
+    QObject::connect(&canceller, &QTimer::timeout, [&canceller, &clicked] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *bar = qobject_cast<progressBar *>(w);
+            if (bar && bar->isVisible() && bar->text().contains(QLatin1String("00.0010"))) {
+                canceller.stop();
+                clicked = true;
+                emit bar->clickedCancel();
+            }
+        }
+    });
+    canceller.start();
+    clickToolDialog("ok");
+    TariffTools::createTarmedLists(nullptr);
+    canceller.stop();
+    QVERIFY(clicked);
+    QVERIFY(!TariffTools::tarmedListsCancelled());
+    QVERIFY(QFile::remove(target.path() + QStringLiteral("/00.txt")));
+
+    // The menu entry used again while a run shows its progress: no second run, a message.
+    int chosen = 0;
+    TariffBuildDialogs::setFolderChooser([&target, &chosen](const QString &) {
+        // A second run that got this far would end here, at a folder choice not made.
+        return ++chosen == 1 ? target.path() : QString();
+    });
+    QTimer again;
+    again.setInterval(0);
+    QObject::connect(&again, &QTimer::timeout, [&again] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *bar = qobject_cast<progressBar *>(w);
+            if (bar && bar->isVisible() && bar->text().contains(QLatin1String("00.0010"))) {
+                again.stop();
+                TariffTools::createTarmedLists(nullptr);
+            }
+        }
+    });
+    again.start();
+    recorder.shown.clear();
+    clickToolDialog("ok");
+    TariffTools::createTarmedLists(nullptr);
+    again.stop();
+    QCOMPARE(chosen, 1);
+    QCOMPARE(recorder.texts(), QStringList{" Es werden bereits Tarmed-Listen erstellt. Bitte "
+                                           "warten Sie, bis dies beendet ist. "});
+    QVERIFY(QFile::remove(target.path() + QStringLiteral("/00.txt")));
+    TariffBuildDialogs::setFolderChooser([&target](const QString &) { return target.path(); });
 
     clickToolDialog("ok");
     TariffTools::createTarmedLists(nullptr);
@@ -346,6 +422,48 @@ void TstTariffTools::swissmedicNumbersAndNewestMonth()
              QStringList({" Die SwissMedic-Nummern wurden links mit Nummern aufgefüllt! ",
                           " Der letzte Monat 20180228 wurde auf unendlich gesetzt: 99991231 ",
                           " Höchste Datum wurde bereits gesetzt."}));
+}
+
+// The older insurer list has no header: saved as UTF-8 with a mark, its first partner keeps
+// its name, and umlauts stay umlauts.
+void TstTariffTools::insurerListSavedAsUtf8()
+{
+    QVERIFY(m_folder->write(QStringLiteral("medidata/Versicherer_MediData_20090210.txt"),
+                            QByteArray("\xef\xbb\xbf")
+                                + QStringLiteral("Assura Zürich;Weg 1;;8000;"
+                                                 "Zürich;;KVG;xml;;J;"
+                                                 "7601000000001;"
+                                                 "7601000000001\r\n")
+                                      .toUtf8()));
+    TariffTools::createMedidataInsurerList();
+    QCOMPARE(
+        sqliteRows(m_folder->file(QStringLiteral("medidata/medidata.db")),
+                   QStringLiteral("SELECT firma_bez, plz, ort FROM zahler_2_vesk;")),
+        (QList<QStringList>{{QStringLiteral("Assura Zürich"), "8000", QStringLiteral("Zürich")}}));
+}
+
+// Another program writing in tariffs.db: the stamp is not stored, and the tool says so.
+void TstTariffTools::updateStampOnALockedDatabase()
+{
+    MessageWindow::Recorder recorder;
+    TariffTools::createTariffsUpdateStamp();
+    QCOMPARE(recorder.shown.size(), 1);
+    QVERIFY(recorder.texts().first().contains(QLatin1String("tariffs/tariffs.db")));
+
+    const QString path = m_folder->file(QStringLiteral("tariffs/tariffs.db"));
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    PSQLiteDatabase other(path);
+    QVERIFY(other.open());
+    other.exec(QStringLiteral("INSERT INTO UPDATE_TARIFFS_VESK VALUES ('20200101000000');"));
+    other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+    TariffTools::createTariffsUpdateStamp();
+    other.exec(QStringLiteral("ROLLBACK;"));
+    other.close();
+    QCOMPARE(recorder.shown.size(), 2);
+    QVERIFY2(recorder.texts().last().contains(QLatin1String("nicht gespeichert")),
+             qPrintable(recorder.texts().last()));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT update_datetime FROM UPDATE_TARIFFS_VESK;")),
+             (QList<QStringList>{{"20200101000000"}}));
 }
 
 VESK_TEST(TstTariffTools)
