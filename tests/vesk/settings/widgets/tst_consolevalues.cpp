@@ -106,6 +106,57 @@ private slots:
         QCOMPARE(again.rows(), QList<QStringList>{{QStringLiteral("1")}});
     }
 
+    // Texts the console must not run as typed: several statements (only the first would run,
+    // the rest dropped unseen) and a statement the database refuses (the error would vanish
+    // behind an empty result window). Nothing runs, the dialog stays open with the reason.
+    void consoleRefusesWhatItCannotRunWhole_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("two statements") << "UPDATE zaehler SET n = n + 1; DELETE FROM zaehler;"
+                                        << "Mehrere SQL-Befehle";
+        QTest::newRow("second one not compilable yet")
+            << "INSERT INTO notiz VALUES ('a');CREATE TABLE y (b); INSERT INTO y VALUES (1)"
+            << "Mehrere SQL-Befehle";
+        QTest::newRow("refused") << "UPDATE zaehler SET nn = 5;"
+                                 << "no such column: nn";
+        QTest::newRow("refused midway") << "INSERT INTO zaehler SELECT n FROM zaehler UNION ALL "
+                                           "SELECT abs(-9223372036854775807 - 1);"
+                                        << "integer overflow";
+    }
+
+    void consoleRefusesWhatItCannotRunWhole()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, reason);
+        makeDatabase();
+        QStringList history;
+        QString result;
+        dialogSQL d(nullptr, &history, &result);
+        d.show();
+        typeStatement(d, statement);
+        QTest::keyClick(d.statementBox()->lineEdit(), Qt::Key_Return);
+        QVERIFY(d.isVisible());
+        QVERIFY2(d.messageArea()->toPlainText().contains(reason),
+                 qPrintable(d.messageArea()->toPlainText()));
+        QVERIFY(result.isEmpty());
+        QVERIFY(history.isEmpty());
+        QVERIFY(d.rows().isEmpty());
+
+        PSQLiteDatabase db(m_folder->file(QStringLiteral("praxis.db")));
+        QVERIFY(db.open());
+        QCOMPARE(db.firstRow(QStringLiteral("SELECT group_concat(n) FROM zaehler;")),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(db.firstRow(QStringLiteral("SELECT count(*) FROM notiz;")),
+                 QStringList{QStringLiteral("0")});
+        db.close();
+
+        // Corrected to one statement, it runs and the dialog closes.
+        typeStatement(d, QStringLiteral("UPDATE zaehler SET n = 7; -- danach nur Kommentar ;"));
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
     void consoleRefusesAMissingDatabase()
     {
         QStringList history;
