@@ -172,6 +172,55 @@ private slots:
             QStringLiteral(" Neue Datenbankdatei angelegt. \n\n Verbindung erfolgreich! ")));
     }
 
+    // A file that is no SQLite database, or one another program holds locked, is no connection:
+    // no success notice, no upgrades run on it, the file is left as it was.
+    void unreadableDatabaseFileIsNoConnection_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("text file") << QByteArray("Name;Vorname\r\nMüller;Anna\r\n") << false;
+        QTest::newRow("cut short") << QByteArray() << false; // the first 100 bytes of a database
+        QTest::newRow("locked") << QByteArray() << true;
+    }
+
+    void unreadableDatabaseFileIsNoConnection()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, locked);
+        const QString path = file("praxis 'alt'.db");
+        if (content.isEmpty()) {
+            QVERIFY(createPracticeDatabase(path));
+            if (!locked) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                content = f.read(100) + QByteArray(4000, '\x7f');
+                f.close();
+            }
+        }
+        if (!content.isEmpty())
+            QVERIFY(m_folder->write(QStringLiteral("praxis 'alt'.db"), content));
+        const QByteArray before = m_folder->read(QStringLiteral("praxis 'alt'.db"));
+        PSQLiteDatabase holder(path);
+        if (locked) {
+            QVERIFY(holder.open());
+            holder.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+            QCOMPARE(holder.lastError(), QString());
+        }
+
+        ConnectionSettings entered;
+        entered.databaseFile = QStringLiteral("praxis 'alt'.db");
+        MessageWindow::Recorder notices;
+        QCOMPARE(ConnectionSetup::apply(entered, nullptr), ConnectionSetup::Outcome::Failed);
+        holder.close();
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().startsWith(
+            QStringLiteral(" Datenbankverbindung nicht hergestellt! ")));
+        QVERIFY(notices.texts().first().contains(QStringLiteral("keine lesbare SQLite-Datenbank")));
+        QCOMPARE(m_folder->read(QStringLiteral("praxis 'alt'.db")), before);
+        QCOMPARE(readCryptFile(file("db_con"), loginPassword),
+                 QStringLiteral("SQLite\n\npraxis 'alt'.db\n\n\n0"));
+    }
+
     // "Nein, abbrechen": nothing is created and the previous set is in force again, in memory
     // and in db_con, the driver included.
     void declinedFileRestoresThePreviousSet()
