@@ -280,6 +280,54 @@ private slots:
         QVERIFY(!QFile::exists(file("db_con.neu")));
     }
 
+    // New passwords at the edges: umlauts and exactly 8 characters work for pwd, db_con and
+    // backauto alike (and "?" in their place does not); a character outside Latin-1 is refused,
+    // since it would count as "?" in the key and the digest.
+    void newPasswordCharacters_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("umlauts, 8 characters") << QStringLiteral("Grüezi12") << true;
+        QTest::newRow("euro sign") << QStringLiteral("Preis-€-100") << false;
+        QTest::newRow("cyrillic") << QStringLiteral("Пароль-2024") << false;
+    }
+
+    void newPasswordCharacters()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, taken);
+        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
+        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword);
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        QString refusal;
+        onNextModal<dialogAlterPassword>([&](dialogAlterPassword *d) {
+            typeLine(d->oldEdit(), QString::fromLatin1(kOldPassword));
+            // Key clicks carry ASCII only; the text is what a keyboard with umlauts gives.
+            d->newEdit()->setText(password);
+            d->repeatEdit()->setText(password);
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            if (d->isVisible()) {
+                refusal = d->windowTitle();
+                QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+            }
+        });
+        MessageWindow::Recorder notices;
+        QCOMPARE(runPasswordChange(nullptr), taken);
+        if (!taken) {
+            QVERIFY2(refusal.contains(QStringLiteral("nicht erlaubt")), qPrintable(refusal));
+            verifyOldPasswordStillWorks();
+            return;
+        }
+        QString question = password;
+        question[2] = QLatin1Char('?');
+        QVERIFY(checkPasswordHashFile(password, file("pwd")));
+        QVERIFY(!checkPasswordHashFile(question, file("pwd")));
+        QCOMPARE(readCryptFile(file("db_con"), password), QString::fromLatin1(kDbCon));
+        QCOMPARE(readCryptFile(file("backauto"), password), QString::fromLatin1(kBackauto));
+        QVERIFY(readCryptFile(file("db_con"), question) != QString::fromLatin1(kDbCon));
+        QCOMPARE(loginPassword, password);
+    }
+
     // A change that cannot be completed leaves the old password working for the login, db_con
     // and backauto alike.
     void interruptedChangeKeepsTheOldPassword_data()
