@@ -4,6 +4,7 @@
 #include "billingsettings.h"
 #include "codelists.h"
 #include "cryptfile.h"
+#include "messagesink.h"
 #include "officelauncher.h"
 #include "passwordchange.h"
 #include "pinifile.h"
@@ -198,16 +199,45 @@ void readBillingValues()
     }
     QStringList values = defaultBillingValues();
     bool opened = false;
-    const QStringList lines = splitLines(readText(QStringLiteral("rwerte"), &opened));
+    QString text = readText(QStringLiteral("rwerte"), &opened);
     if (!opened) {
+        for (QString &v : values)
+            v = threeDecimals(v);
         billingValues = values;
         return;
     }
-    for (int i = 0; i < values.size() && i < lines.size(); ++i)
-        values[i] = lines.at(i);
+    // A file saved by an editor may begin with the UTF-8 mark (read as "ï»¿").
+    if (text.startsWith(QStringLiteral("\u00ef\u00bb\u00bf")))
+        text.remove(0, 3);
+    const QStringList lines = splitLines(text);
+    // A line that is no number keeps the line's start value instead of becoming 0 (a tax-point
+    // value of 0 prices every service at nothing); "0,89" is read as 0.89. The user is told which
+    // line to correct.
+    QStringList unreadable;
+    for (int i = 0; i < values.size() && i < lines.size(); ++i) {
+        QString line = lines.at(i).trimmed();
+        line.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double number = line.toDouble(&ok);
+        if (ok && number >= 0 && qIsFinite(number)) {
+            values[i] = line;
+        } else if (!line.isEmpty()) {
+            unreadable << QStringLiteral(" Zeile %1: '%2' ").arg(i + 1).arg(lines.at(i).trimmed());
+        }
+    }
     for (QString &v : values)
         v = threeDecimals(v);
     billingValues = values;
+    if (!unreadable.isEmpty()) {
+        Messages::Notice notice;
+        notice.text = QStringLiteral(" Die Datei 'rwerte' enthält Werte, die keine Zahlen sind: \n")
+                      + unreadable.join(QLatin1Char('\n'))
+                      + QStringLiteral("\n Dort gilt der Standardwert. Bitte unter 'Andere "
+                                       "Abrechnungswerte' prüfen und speichern. ");
+        notice.caption = QStringLiteral("Fehler");
+        notice.ms = 10000;
+        Messages::show(notice);
+    }
 }
 
 void readSlipLayout()

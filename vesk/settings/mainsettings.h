@@ -93,7 +93,8 @@ bool readConnectionFile();
 QString connectionFileText();
 
 // rwerte into billingValues (ten texts with three decimals); written from the defaults when
-// missing.
+// missing. "," counts as the decimal mark; a line that is no number keeps its default and is
+// reported (Messages::show), an empty one keeps its default silently.
 void readBillingValues();
 void readSlipLayout();
 void readInvoiceTitles();
