@@ -403,8 +403,11 @@ namespace {
 void runBillingSwitch(mainWindow *window, BillingSwitches::Switch which, MenuData::Mark submenu,
                       MenuData::Mark entry)
 {
-    const bool on = BillingSwitches::toggle(which);
-    MessageWindow::notice(BillingSwitches::confirmation(which, on), 2000);
+    bool stored = false;
+    const bool on = BillingSwitches::toggle(which, &stored);
+    // Not stored: the switch stayed as it was and the user has been told why.
+    if (stored)
+        MessageWindow::notice(BillingSwitches::confirmation(which, on), 2000);
     window->showBillingSwitch(int(submenu), int(entry), on);
 }
 

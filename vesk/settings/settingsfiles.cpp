@@ -1,11 +1,25 @@
 // Reading the settings files of the program folder.
 #include "settingsfiles.h"
 
+#include "messagesink.h"
 #include "pinifile.h"
 #include "platformnames.h"
 #include "programfolder.h"
 
 #include <QFile>
+
+namespace {
+
+void reportIniNotStored(const QString &reason)
+{
+    Messages::Notice notice;
+    notice.text = reason + QStringLiteral("\n\n Die Einstellung wurde nicht gespeichert. ");
+    notice.caption = QStringLiteral("Fehler");
+    notice.ms = 4000;
+    Messages::show(notice);
+}
+
+} // namespace
 
 namespace SettingsFiles {
 
@@ -62,13 +76,25 @@ QString iniEntry(const QString &group, const QString &key, const QString &defaul
 
 bool writeIniEntries(const QString &group, const QStringList &keys, const QStringList &values)
 {
+    // The file is 8-bit: a character the code page lacks would come back as "?".
+    for (const QString &value : values) {
+        const QString problem = Platform::nonAnsiMessage(value);
+        if (!problem.isEmpty()) {
+            reportIniNotStored(QLatin1Char(' ') + problem + QLatin1Char(' '));
+            return false;
+        }
+    }
     PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
-    if (!ini.isLoaded())
-        return false;
-    ini.setGroup(group);
-    for (int i = 0; i < keys.size(); ++i)
-        ini.writeEntry(keys.at(i), values.value(i));
-    return ini.save();
+    bool ok = ini.isLoaded();
+    if (ok) {
+        ini.setGroup(group);
+        for (int i = 0; i < keys.size(); ++i)
+            ini.writeEntry(keys.at(i), values.value(i));
+        ok = ini.save();
+    }
+    if (!ok)
+        reportIniNotStored(QStringLiteral(" Die Datei 'vesk.ini' kann nicht geschrieben werden. "));
+    return ok;
 }
 
 } // namespace SettingsFiles

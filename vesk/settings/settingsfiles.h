@@ -25,7 +25,8 @@ QString lineAt(const QStringList &lines, int i);
 QStringList iniEntries(const QString &group, const QStringList &keys, const QStringList &defaults);
 QString iniEntry(const QString &group, const QString &key, const QString &defaultValue);
 // Writes the keys of one group of vesk.ini (created when missing) and saves it. False when the
-// file cannot be read or written.
+// file cannot be read or written, or a value holds a character the 8-bit file cannot (it would
+// read back as "?"); the user is then told (Messages::show) and the file is left as it was.
 bool writeIniEntries(const QString &group, const QStringList &keys, const QStringList &values);
 
 } // namespace SettingsFiles

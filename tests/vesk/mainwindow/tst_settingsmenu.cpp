@@ -5,6 +5,7 @@
 #include "mainsettings.h"
 #include "mainwindowfixture.h"
 #include "menubuilder.h"
+#include "messagesink.h"
 #include "messagewindow.h"
 #include "pbutton.h"
 #include "pdatalist.h"
@@ -154,6 +155,39 @@ private slots:
                  QStringList{QStringLiteral(" Labor Zuschlag ist ausgeschaltet. ")});
         QCOMPARE(f.window->menus()->action(MenuData::Mark::LabSupplementSwitch)->text(),
                  QStringLiteral("Einschalten"));
+    }
+
+    // A switch that cannot be stored in a write-protected vesk.ini stays as it was and the user
+    // is told, instead of a confirmation the next start would contradict.
+    void unstoredSwitchStaysAsItWas()
+    {
+        const QByteArray ini
+            = "[DavUzodo]\r\nReduktionsfaktor = Aus\r\n[Labor]\r\nZuschlag = Ein\r\n";
+        MainWindowFixture f(ini.constData());
+        const QString path = f.folder.file(QStringLiteral("vesk.ini"));
+        QVERIFY(f.folder.write(QStringLiteral("vesk.ini"), ini));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QStringList errors;
+        const Messages::Sink previous
+            = Messages::setSink([&errors](const Messages::Notice &n) { errors << n.text; });
+        MessageWindow::Recorder notices;
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "switchLaborSuffix"));
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "switchDavUzodoFAKTOR"));
+        Messages::setSink(previous);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(labSupplementOn);
+        QVERIFY(!reductionFactorOn);
+        QCOMPARE(f.folder.read(QStringLiteral("vesk.ini")), ini);
+        QCOMPARE(errors.size(), 2);
+        for (const QString &e : errors)
+            QVERIFY2(e.contains(QStringLiteral("'vesk.ini' kann nicht geschrieben")),
+                     qPrintable(e));
+        for (const QString &t : notices.texts())
+            QVERIFY2(!t.contains(QStringLiteral("eingeschaltet"))
+                         && !t.contains(QStringLiteral("gespeichert")),
+                     qPrintable(t));
+        QCOMPARE(f.window->menus()->action(MenuData::Mark::LabSupplementSwitch)->text(),
+                 QStringLiteral("Ausschalten"));
     }
 
     // The birthday window at start and the statistics window, both in the workspace.

@@ -5,6 +5,7 @@
 #include "generaloptions.h"
 #include "listfont.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "messagewindow.h"
 #include "pbutton.h"
 #include "pdatalist.h"
@@ -124,6 +125,43 @@ private slots:
                  "Code-Storno = 5\r\nDialoganzeige = Nein\r\nGutschriftdatum = 72(6)\r\nPfad = "
                      + m_folder->file(QStringLiteral("esr")).toLatin1()
                      + "\r\nReferenznummer = 13(27)\r\nTransaktionsart = 3(1)\r\n");
+    }
+
+    // A vesk.ini that cannot take the value is reported, never passed off as stored: a
+    // write-protected file, and a value with a character the 8-bit file would keep as "?".
+    void unstorableSettingsAreReported_data()
+    {
+        QTest::addColumn<bool>("writeProtected");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("write-protected") << true << "/praxis/esr"
+                                         << "'vesk.ini' kann nicht geschrieben werden";
+        QTest::newRow("greek letter") << false << "/praxis/Ωmega/esr"
+                                      << "gibt es im Zeichensatz";
+    }
+
+    void unstorableSettingsAreReported()
+    {
+        QFETCH(bool, writeProtected);
+        QFETCH(QString, folder);
+        QFETCH(QString, reason);
+        const QByteArray before = "[ESR-Dateien]\r\nPfad = /alt\r\n";
+        QVERIFY(m_folder->write(QStringLiteral("vesk.ini"), before));
+        const QString path = m_folder->file(QStringLiteral("vesk.ini"));
+        if (writeProtected)
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QStringList notices;
+        const Messages::Sink previous
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+        answerForm([folder](PInputLines *l) { l->setText(0, folder); });
+        const bool stored = GeneralOptions::editEsrFiles(nullptr);
+        Messages::setSink(previous);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!stored);
+        QCOMPARE(ini(), before);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(reason), qPrintable(notices.first()));
+        QVERIFY(notices.first().contains(QStringLiteral("nicht gespeichert")));
     }
 
     void listFontWithinItsSizes()
