@@ -229,6 +229,15 @@ bool editOfficePaths(QWidget *parent)
         return false;
     const QString newWord = d.inputLines->text(0);
     const QString newExcel = d.inputLines->text(1);
+    // The file is 8-bit: a path with a character the code page lacks would name no file after
+    // the next start.
+    const QString problem = Platform::nonAnsiMessage(newWord + QLatin1Char('\n') + newExcel);
+    if (!problem.isEmpty()) {
+        MessageWindow::notice(QLatin1Char(' ') + problem
+                                  + QStringLiteral(" \n\n Die Pfade wurden nicht geändert. "),
+                              6000, QStringLiteral("Fehler"));
+        return false;
+    }
     if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("wordexcel")),
                         Platform::toAnsi(newWord + QLatin1Char('\n') + newExcel))) {
         MessageWindow::notice(

@@ -61,6 +61,16 @@ QStringList invoiceFileLines(const char *name, int count)
 
 bool writeInvoiceLinesFile(const char *name, const QStringList &lines)
 {
+    // The file is 8-bit: a character the code page lacks would be printed as "?" after the next
+    // start.
+    const QString problem = Platform::nonAnsiMessage(lines.join(QLatin1Char('\n')));
+    if (!problem.isEmpty()) {
+        MessageWindow::notice(QLatin1Char(' ') + problem
+                                  + QStringLiteral(" \n\n Die Einstellungen wurden nicht "
+                                                   "gespeichert. "),
+                              6000, QStringLiteral("Fehler"));
+        return false;
+    }
     if (writeWholeFile(SettingsFiles::inFolder(QString::fromLatin1(name)),
                        Platform::toAnsi(lines.join(QLatin1Char('\n')))))
         return true;

@@ -82,6 +82,21 @@ private slots:
         QVERIFY(QueryHistory::read().isEmpty()); // no line feed: no history
     }
 
+    // A file edited on Windows (CR LF, a line of blanks) reads as the statements; a statement
+    // with a character the 8-bit file lacks is not saved, since it would come back with "?" and,
+    // run again, write "?" into the data.
+    void savedStatementsAsFilesHaveThem()
+    {
+        QVERIFY(m_folder->write(QStringLiteral("sqlqueries.txt"),
+                                "\r\nSELECT 2;\r\n   \r\nSELECT 'M\xfcller';\r\n"));
+        QCOMPARE(QueryHistory::read(), QStringList({"SELECT 'Müller';", "SELECT 2;"}));
+
+        const QStringList history = {QStringLiteral("SELECT 1;"),
+                                     QStringLiteral("UPDATE patienten_1_vesk SET name = 'Łukasz';"),
+                                     QStringLiteral("SELECT 'Zürich';")};
+        QCOMPARE(QueryHistory::fileText(history), QByteArray("\nSELECT 'Z\xfcrich';\nSELECT 1;"));
+    }
+
     void consoleAcceptsAndRunsOnce()
     {
         makeDatabase();

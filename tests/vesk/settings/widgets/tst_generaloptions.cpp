@@ -127,6 +127,21 @@ private slots:
                      + "\r\nReferenznummer = 13(27)\r\nTransaktionsart = 3(1)\r\n");
     }
 
+    // A path with a character the 8-bit wordexcel cannot hold would name no file after the
+    // next start: nothing is stored and the paths in use stay.
+    void officePathOutsideTheCodePageIsRefused()
+    {
+        QVERIFY(m_folder->write(QStringLiteral("wordexcel"), "/alt/word\n/alt/excel"));
+        excelPath = QStringLiteral("/alt/excel");
+        answerForm([](PInputLines *l) { l->setText(1, QStringLiteral("/home/Ωmega/excel")); });
+        MessageWindow::Recorder notices;
+        QVERIFY(!GeneralOptions::editOfficePaths(nullptr));
+        QCOMPARE(m_folder->read(QStringLiteral("wordexcel")), QByteArray("/alt/word\n/alt/excel"));
+        QCOMPARE(excelPath, QStringLiteral("/alt/excel"));
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().contains(QStringLiteral("Ω")));
+    }
+
     // A vesk.ini that cannot take the value is reported, never passed off as stored: a
     // write-protected file, and a value with a character the 8-bit file would keep as "?".
     void unstorableSettingsAreReported_data()

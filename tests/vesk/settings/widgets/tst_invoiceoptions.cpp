@@ -77,6 +77,21 @@ private slots:
         QCOMPARE(invoiceTitles.value(5), QStringLiteral("K"));
     }
 
+    // A title with a character the 8-bit file cannot hold would be printed as "?" after the next
+    // start: nothing is stored, the titles in use stay, the user is told.
+    void titleOutsideTheCodePageIsRefused()
+    {
+        QVERIFY(m_folder->write(QStringLiteral("rtitle"), "A\nB\nC\nD\nE\nF"));
+        invoiceTitles = QStringList({"A", "B", "C", "D", "E", "F"});
+        answerForm([](PInputLines *l) { l->setText(0, QStringLiteral("Rechnung Dvořák")); });
+        MessageWindow::Recorder notices;
+        QVERIFY(!InvoiceOptions::editTitles(nullptr));
+        QCOMPARE(m_folder->read(QStringLiteral("rtitle")), QByteArray("A\nB\nC\nD\nE\nF"));
+        QCOMPARE(invoiceTitles.value(0), QStringLiteral("A"));
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().contains(QStringLiteral("ř")));
+    }
+
     // A file of seven lines (before "Laufweite" existed) is shown with 2.54 and rewritten with
     // eight; the trust centre is line 7 and the character advance line 8.
     void slipLayoutOfSevenLines()
