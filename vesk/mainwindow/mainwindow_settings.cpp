@@ -122,6 +122,15 @@ PDataList *evaluationWindow(mainWindow *window, const char *name, const QString 
     return list;
 }
 
+// An evaluation whose query the database refused (a locked file, a table missing): told as such
+// instead of an empty list that reads as "nothing invoiced".
+void reportEvaluationFailure(const QString &caption, const QString &error)
+{
+    MessageWindow::notice(QStringLiteral(" Die Auswertung konnte nicht erstellt werden: \n ")
+                              + error + QLatin1Char(' '),
+                          6000, caption);
+}
+
 void showSettingsWindow(mainWindow *window, QWidget *box)
 {
     QMdiSubWindow *sub = window->workspace()->addSubWindow(box);
@@ -470,8 +479,14 @@ void mainWindow::analyseTarifs()
         return;
     }
     const QList<QStringList> rows = BilledServices::rows(db);
+    const QString error = db.lastError();
     db.close();
     const QString caption = QStringLiteral("Auswertung der verrechneten Leistungen");
+    if (!error.isEmpty()) {
+        QApplication::restoreOverrideCursor();
+        reportEvaluationFailure(caption, error);
+        return;
+    }
     PDataList *list
         = evaluationWindow(this, "childAnalyseTarifs", caption, caption, BilledServices::titles());
     for (const QStringList &row : rows)
@@ -513,7 +528,16 @@ void mainWindow::diagnosesStatistics(const QString &year, const QString &separat
     QPointer<MessageWindow> waiting(wait);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<QStringList> queryRows = DiagnosisStatistics::queryRows(db, year);
+    const QString error = db.lastError();
     db.close();
+    // A query the database refused would look like a year without diagnoses.
+    if (!error.isEmpty()) {
+        if (waiting)
+            waiting->close();
+        QApplication::restoreOverrideCursor();
+        reportEvaluationFailure(QStringLiteral("Diagnosen Statistik"), error);
+        return;
+    }
     PDataList *list = evaluationWindow(
         this, "childDiagnosenliste", QStringLiteral("Diagnosen Statistik"),
         QStringLiteral("Erstellung der Diagnosen-Statistik"), DiagnosisStatistics::titles());

@@ -229,6 +229,33 @@ private slots:
         QCOMPARE(statistics->findChild<PDataList *>()->numRows(), 8);
     }
 
+    // A query the database refuses (here a table of an older database missing) is reported, not
+    // shown as an empty evaluation that reads as "nothing invoiced".
+    void refusedEvaluationIsReported()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("DROP TABLE r_rechpos_1_vesk;"));
+            QCOMPARE(db.lastError(), QString());
+            db.close();
+        }
+        MessageWindow::Recorder notices;
+        f.window->diagnosesStatistics(QStringLiteral("2012"), QStringLiteral(",;"));
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "analyseTarifs"));
+        QVERIFY(!f.window->findChild<PWorkBox *>(QStringLiteral("childDiagnosenliste")));
+        QVERIFY(!f.window->findChild<PWorkBox *>(QStringLiteral("childAnalyseTarifs")));
+        QStringList failures;
+        for (const QString &t : notices.texts()) {
+            if (t.contains(QStringLiteral("konnte nicht erstellt werden")))
+                failures << t;
+        }
+        QCOMPARE(failures.size(), 2);
+        QVERIFY(failures.first().contains(QStringLiteral("r_rechpos_1_vesk")));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
     // The list colours are stored whatever the dialog's end; cancelled input colours are not.
     void colourDialogs()
     {
