@@ -9,6 +9,7 @@
 #include "clocksetting.h"
 #include "codelisteditors.h"
 #include "connectiondialog.h"
+#include "connectionfile.h"
 #include "dialoginput.h"
 #include "dialogsql.h"
 #include "evaluations.h"
@@ -53,6 +54,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -142,11 +145,32 @@ void showSettingsWindow(mainWindow *window, QWidget *box)
 
 } // namespace
 
+namespace {
+
+// The connection in force before a failed test: the dialog comes back with the values that
+// failed, and cancelling it puts this one back instead of leaving a connection that does not
+// work (in memory and in db_con).
+std::optional<ConnectionSettings> g_connectionBeforeFailedTest;
+
+} // namespace
+
 void mainWindow::optionConnectDB()
 {
     ConnectionDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        if (g_connectionBeforeFailedTest) {
+            connectionSettings = *g_connectionBeforeFailedTest;
+            g_connectionBeforeFailedTest.reset();
+            if (ConnectionFile::write()) {
+                MessageWindow::notice(QStringLiteral(" Die vorherige Datenbankverbindung ist "
+                                                     "wieder eingestellt. "),
+                                      2500, QStringLiteral("Test der Datenbankverbindung"));
+            }
+            rebuildCaption();
+        }
         return;
+    }
+    const ConnectionSettings before = connectionSettings;
     WindowUpgradeFeedback feedback(this);
     switch (ConnectionSetup::apply(dialog.entered(), this, &feedback)) {
     case ConnectionSetup::Outcome::Declined:
@@ -154,12 +178,15 @@ void mainWindow::optionConnectDB()
         QTimer::singleShot(0, this, &mainWindow::optionConnectDB);
         return;
     case ConnectionSetup::Outcome::Failed:
+        if (!g_connectionBeforeFailedTest)
+            g_connectionBeforeFailedTest = before;
         QTimer::singleShot(1500, this, &mainWindow::optionConnectDB);
         break;
     case ConnectionSetup::Outcome::NotStored:
         return;
     case ConnectionSetup::Outcome::Connected:
     case ConnectionSetup::Outcome::Created:
+        g_connectionBeforeFailedTest.reset();
         break;
     }
     rebuildCaption();

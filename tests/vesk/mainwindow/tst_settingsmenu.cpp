@@ -1,5 +1,6 @@
 // The settings menu's slots on a main window: the SQL console and its result window, and the
 // validator entry's check mark.
+#include "cryptfile.h"
 #include "dialoginput.h"
 #include "dialogsql.h"
 #include "mainsettings.h"
@@ -300,6 +301,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reopened, 4000);
         QVERIFY(
             notices.texts().contains(QStringLiteral(" Datenbankverbindung nicht hergestellt! ")));
+        // Cancelling the dialog that came back puts the working connection back, in memory, in
+        // db_con and in the caption, instead of leaving the one that failed.
+        QTRY_COMPARE_WITH_TIMEOUT(connectionSettings.databaseFile, QStringLiteral("zweite.db"),
+                                  4000);
+        QCOMPARE(readCryptFile(f.folder.file(QStringLiteral("db_con")), loginPassword),
+                 QStringLiteral("SQLite\n\nzweite.db\n\n\n0"));
+        QVERIFY(
+            f.window->windowTitle().contains(QStringLiteral("Datenbankdatei: zweite.db (SQLite)")));
     }
 
     void logoFromTheFileDialog()
