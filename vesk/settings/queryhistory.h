@@ -11,7 +11,8 @@ constexpr int kMaxSaved = 20;
 
 // sqlqueries.txt (records of LF + statement, newest first) as a history ordered oldest first,
 // each statement without surrounding blanks (a CR of a CR LF file included), blank lines
-// dropped; empty for a missing file or one without a line feed.
+// dropped; empty for a missing file or one without a line feed. A file an editor saved as UTF-8
+// (valid UTF-8 beyond ASCII, or with its mark) is read as UTF-8.
 QStringList read();
 // The history (oldest first) as sqlqueries.txt holds it: the newest kMaxSaved entries, newest
 // first, each preceded by LF. Entries with a character outside the 8-bit code page are left out

@@ -90,6 +90,13 @@ private slots:
         QVERIFY(m_folder->write(QStringLiteral("sqlqueries.txt"),
                                 "\r\nSELECT 2;\r\n   \r\nSELECT 'M\xfcller';\r\n"));
         QCOMPARE(QueryHistory::read(), QStringList({"SELECT 'Müller';", "SELECT 2;"}));
+        // Saved by an editor as UTF-8, with and without its mark.
+        for (const QByteArray &mark : {QByteArray(), QByteArray("\xef\xbb\xbf")}) {
+            QVERIFY(m_folder->write(QStringLiteral("sqlqueries.txt"),
+                                    mark + "\nUPDATE p SET ort = 'Z\xc3\xbcrich';\nSELECT 2;"));
+            QCOMPARE(QueryHistory::read(),
+                     QStringList({"SELECT 2;", "UPDATE p SET ort = 'Zürich';"}));
+        }
 
         const QStringList history = {QStringLiteral("SELECT 1;"),
                                      QStringLiteral("UPDATE patienten_1_vesk SET name = 'Łukasz';"),
