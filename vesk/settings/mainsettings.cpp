@@ -199,16 +199,13 @@ void readBillingValues()
     }
     QStringList values = defaultBillingValues();
     bool opened = false;
-    QString text = readText(QStringLiteral("rwerte"), &opened);
+    const QString text = readText(QStringLiteral("rwerte"), &opened);
     if (!opened) {
         for (QString &v : values)
             v = threeDecimals(v);
         billingValues = values;
         return;
     }
-    // A file saved by an editor may begin with the UTF-8 mark (read as "ï»¿").
-    if (text.startsWith(QStringLiteral("\u00ef\u00bb\u00bf")))
-        text.remove(0, 3);
     const QStringList lines = splitLines(text);
     // A line that is no number keeps the line's start value instead of becoming 0 (a tax-point
     // value of 0 prices every service at nothing); "0,89" is read as 0.89. The user is told which

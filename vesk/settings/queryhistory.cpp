@@ -5,47 +5,13 @@
 #include "savefile.h"
 #include "settingsfiles.h"
 
-#include <QFile>
-#include <QTextCodec>
-
 namespace QueryHistory {
-
-namespace {
-
-// The file as the program writes it is 8-bit; one saved by an editor may be UTF-8 (with or
-// without its mark). Read as 8-bit, "Müller" would become "MÃ¼ller" and a statement run again
-// from the history would look for, or write, that text. Bytes that are valid UTF-8 and not plain
-// ASCII are taken as UTF-8.
-QString historyFileText()
-{
-    QFile file(SettingsFiles::inFolder(QStringLiteral("sqlqueries.txt")));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xef\xbb\xbf"))
-        return QString::fromUtf8(bytes.mid(3));
-    bool ascii = true;
-    for (char c : qAsConst(bytes)) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        QTextCodec::ConverterState state;
-        const QString utf8
-            = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars == 0 && state.remainingChars == 0)
-            return utf8;
-    }
-    return Platform::fromAnsi(bytes);
-}
-
-} // namespace
 
 QStringList read()
 {
-    const QString text = historyFileText();
+    // Also a file an editor saved as UTF-8: read as 8-bit, "Müller" would become "MÃ¼ller" and
+    // a statement run again would look for, or write, that text.
+    const QString text = SettingsFiles::readText(QStringLiteral("sqlqueries.txt"));
     if (!text.contains(QLatin1Char('\n')))
         return {};
     const QStringList newestFirst = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -125,6 +125,27 @@ private slots:
         }
     }
 
+    // Files an editor saved as UTF-8 (with or without its mark) read as the text they hold; the
+    // program's own 8-bit files as before.
+    void filesSavedAsUtf8()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write("rtitle", "Arztrechnung\nR\xc3\xbc"
+                                       "ckforderungsbeleg\n"));
+        QVERIFY(folder.write("pkonto", "\xef\xbb\xbf"
+                                       "Bank AG\n\n8000 Z\xc3\xbcrich\n"));
+        MainSettings::readInvoiceTitles();
+        MainSettings::readBankAccount();
+        QCOMPARE(invoiceTitles.value(1), QStringLiteral("Rückforderungsbeleg"));
+        QCOMPARE(bankAccount.address1, QStringLiteral("Bank AG"));
+        QCOMPARE(bankAccount.address3, QStringLiteral("8000 Zürich"));
+        QVERIFY(folder.write("rtitle", "Arztrechnung\nR\xfc"
+                                       "ckforderungsbeleg\n"));
+        MainSettings::readInvoiceTitles();
+        QCOMPARE(invoiceTitles.value(1), QStringLiteral("Rückforderungsbeleg"));
+    }
+
     // A short pmargins replaces every value (missing lines read 0 or empty); a blank pkonto line
     // keeps the value it stands for.
     void shortLayoutFileAndBlankBankLine()
