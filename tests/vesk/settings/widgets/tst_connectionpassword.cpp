@@ -328,6 +328,32 @@ private slots:
         QCOMPARE(loginPassword, password);
     }
 
+    // Without db_con, the change writes it from the settings in use: a change cut off after the
+    // password file is settled at the next start by db_con.neu, and without it backauto.neu was
+    // thrown away, leaving backauto under a password nobody can log in with any more.
+    void missingConnectionFileIsWrittenToo()
+    {
+        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        connectionSettings.databaseFile = QStringLiteral("praxis.db");
+        connectionSettings.port = 3050;
+        MessageWindow::Recorder notices;
+        typePasswordChange(false);
+        QVERIFY(runPasswordChange(nullptr));
+        const QString newPassword = QString::fromLatin1(kNewPassword);
+        QCOMPARE(readCryptFile(file("db_con"), newPassword),
+                 QStringLiteral("SQLite\n\npraxis.db\n\n\n3050"));
+        QCOMPARE(readCryptFile(file("backauto"), newPassword), QString::fromLatin1(kBackauto));
+
+        // The state a cut-off change now leaves: settled in favour of the new password.
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"),
+                       QString::fromLatin1(kOldPassword));
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto.neu"), newPassword);
+        QVERIFY(QFile::rename(file("db_con"), file("db_con.neu")));
+        QVERIFY(MainSettings::readConnectionFile());
+        QCOMPARE(readCryptFile(file("backauto"), newPassword), QString::fromLatin1(kBackauto));
+    }
+
     // A change that cannot be completed leaves the old password working for the login, db_con
     // and backauto alike.
     void interruptedChangeKeepsTheOldPassword_data()
