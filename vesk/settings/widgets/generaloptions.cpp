@@ -329,7 +329,13 @@ bool applyListFont(const QFont &font, QWidget *root)
             tree->viewport()->update();
         }
     }
-    writeWholeFile(SettingsFiles::inFolder(QStringLiteral("font")), font.toString().toLatin1());
+    // In use now either way; not stored, the next start would bring back the old font unsaid.
+    if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("font")),
+                        Platform::toAnsi(font.toString()))) {
+        MessageWindow::notice(QStringLiteral(" Die Datei 'font' kann nicht geschrieben werden. "
+                                             "\n\n Die Schrift gilt nur bis zum Programmende. "),
+                              4000, QStringLiteral("Fehler"));
+    }
     return true;
 }
 

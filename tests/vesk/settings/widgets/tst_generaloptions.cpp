@@ -191,6 +191,18 @@ private slots:
         QCOMPARE(list->font().pointSize(), 11);
         QCOMPARE(m_folder->read(QStringLiteral("font")), font.toString().toLatin1());
         QCOMPARE(listFont().pointSize(), 11);
+
+        // A font file that cannot be written: the font is in use, and the user learns that it
+        // will not survive the program's end.
+        QVERIFY(QFile::setPermissions(m_folder->file(QStringLiteral("font")), QFile::ReadOwner));
+        font.setPointSize(12);
+        MessageWindow::Recorder notices;
+        QVERIFY(GeneralOptions::applyListFont(font, &root));
+        QFile::setPermissions(m_folder->file(QStringLiteral("font")),
+                              QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(list->font().pointSize(), 12);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().contains(QStringLiteral("'font'")));
     }
 
     void birthdayNoticeAndItsMark()
