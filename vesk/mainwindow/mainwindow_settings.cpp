@@ -686,7 +686,12 @@ void mainWindow::optionListColors()
 {
     editListColors(standardListColors(), this);
     copyListColorsToTrees();
-    saveListColors(listColorFileName());
+    // In use now either way; not stored, the next start would bring back the old colours unsaid.
+    if (!saveListColors(listColorFileName())) {
+        MessageWindow::notice(QStringLiteral(" Die Datei 'rgb_list' kann nicht geschrieben werden. "
+                                             "\n\n Die Farben gelten nur bis zum Programmende. "),
+                              4000, QStringLiteral("Fehler"));
+    }
     for (PDataList *list : findChildren<PDataList *>()) {
         if (list->isVisible())
             list->viewport()->update();
@@ -701,7 +706,11 @@ void mainWindow::optionInputColors()
 {
     if (showInputColorsDialog(InputColors::defaults(), this) != 1)
         return;
-    saveInputColors(programFolder() + QStringLiteral("vesk.ini"));
+    if (!saveInputColors(programFolder() + QStringLiteral("vesk.ini"))) {
+        MessageWindow::notice(QStringLiteral(" Die Datei 'vesk.ini' kann nicht geschrieben werden. "
+                                             "\n\n Die Farben gelten nur bis zum Programmende. "),
+                              4000, QStringLiteral("Fehler"));
+    }
     for (PInputLines *lines : findChildren<PInputLines *>())
         lines->updateColors();
 }

@@ -3,6 +3,7 @@
 #include "cryptfile.h"
 #include "dialoginput.h"
 #include "dialogsql.h"
+#include "inputcolorsdialog.h"
 #include "mainsettings.h"
 #include "mainwindowfixture.h"
 #include "menubuilder.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
@@ -269,6 +271,22 @@ private slots:
         settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionInputColors"));
         QCOMPARE(f.folder.read(QStringLiteral("vesk.ini")), ini);
+
+        // Colours that cannot be stored are in use until the end, and the user learns so.
+        QVERIFY(QFile::remove(f.folder.file(QStringLiteral("rgb_list"))));
+        QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("rgb_list")));
+        QVERIFY(QFile::setPermissions(f.folder.file(QStringLiteral("vesk.ini")), QFile::ReadOwner));
+        MessageWindow::Recorder notices;
+        settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionListColors"));
+        settingsMenuOnModal<colorDialogForPInputLines>(
+            [](colorDialogForPInputLines *d) { QTest::mouseClick(d->buttonOk, Qt::LeftButton); });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionInputColors"));
+        QFile::setPermissions(f.folder.file(QStringLiteral("vesk.ini")),
+                              QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(notices.shown.size(), 2);
+        QVERIFY(notices.texts().at(0).contains(QStringLiteral("'rgb_list'")));
+        QVERIFY(notices.texts().at(1).contains(QStringLiteral("'vesk.ini'")));
     }
 
     // The connection dialog's OK renews the caption; a connection that fails brings the dialog
