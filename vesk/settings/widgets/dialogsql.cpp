@@ -149,7 +149,14 @@ void dialogSQL::showTables()
     }
     db.exec(QStringLiteral("SELECT * FROM sqlite_master;"));
     const QList<QStringList> rows = db.rows();
+    const QString error = db.lastError();
     db.close();
+    // A file that is no database (or is locked) would otherwise show as one without tables.
+    if (!error.isEmpty()) {
+        m_message->setPlainText(QString::fromLatin1(kSqlNoConnection) + QStringLiteral("\n\n")
+                                + error);
+        return;
+    }
     QString text = QStringLiteral("Tabellenstrukturen der SQLite-Datenbankdatei '")
                    + connectionSettings.databaseFile + QStringLiteral("':\n");
     for (const QStringList &row : rows) {

@@ -208,6 +208,13 @@ private slots:
                  QStringLiteral("Tabellenstrukturen der SQLite-Datenbankdatei 'praxis.db':"));
         QCOMPARE(lines.size(), 1 + 2 * 5 + 1); // heading, five values per table, final line feed
         QCOMPARE(lines.at(2), QStringLiteral("zaehler"));
+
+        // A file that is no database is not shown as one without tables.
+        QVERIFY(m_folder->write(QStringLiteral("praxis.db"), QByteArray(2048, 'x')));
+        QTest::mouseClick(d.tablesButton(), Qt::LeftButton);
+        QVERIFY2(d.messageArea()->toPlainText().startsWith(
+                     QStringLiteral("Datenbankverbindung nicht hergestellt!\n\n")),
+                 qPrintable(d.messageArea()->toPlainText()));
     }
 
     // The dialog's stored form: rwerte byte for byte.
@@ -268,6 +275,7 @@ private slots:
         QVERIFY(
             !BillingValues::normalise({QStringLiteral("1"), QStringLiteral("0,5x")}, &out, &bad));
         QCOMPARE(bad, 1);
+        QVERIFY(!BillingValues::normalise({QStringLiteral("inf")}, &out, &bad));
         QVERIFY(BillingValues::normalise({QStringLiteral(" 0,5 ")}, &out));
         QCOMPARE(out, QStringList{QStringLiteral("0.500")});
     }
