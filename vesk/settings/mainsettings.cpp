@@ -154,7 +154,9 @@ bool readConnectionFile()
     PasswordChange::completeInterrupted(inFolder(QStringLiteral("pwd")));
     const QString path = inFolder(QStringLiteral("db_con"));
     QFile file(path);
-    if (!file.exists()) {
+    // An empty db_con is what an earlier version left when its write failed after emptying the
+    // file: read, it would be six empty fields and no connection at all. It counts as missing.
+    if (!file.exists() || (QFileInfo(path).isFile() && file.size() == 0)) {
         writeCryptFile(connectionFileText(), path, loginPassword);
         return true;
     }

@@ -86,8 +86,9 @@ void readOfficePaths();
 void readListFont(const QFont &fallback);
 
 // db_con under loginPassword into connectionSettings; written from connectionSettings when
-// missing. Returns false when the file exists but cannot be opened (nothing changed). A password
-// change that was cut off is completed or withdrawn first (PasswordChange::completeInterrupted).
+// missing or empty (an empty file holds no connection; earlier versions left one behind). Returns
+// false when the file exists but cannot be opened (nothing changed). A password change that was cut
+// off is completed or withdrawn first (PasswordChange::completeInterrupted).
 bool readConnectionFile();
 // The six lines of connectionSettings as db_con holds them.
 QString connectionFileText();

@@ -125,6 +125,23 @@ private slots:
         }
     }
 
+    // An empty db_con (an earlier version emptied it before a write that then failed) counts as
+    // missing: the connection in use stays and the file is written anew, instead of six empty
+    // fields that leave the practice without its database.
+    void emptyConnectionFileCountsAsMissing()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        loginPassword = QStringLiteral("geheimnis1");
+        connectionSettings = ConnectionSettings();
+        QVERIFY(folder.write("db_con", QByteArray()));
+        QVERIFY(MainSettings::readConnectionFile());
+        QCOMPARE(connectionSettings.driver, QStringLiteral("SQLite"));
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("praxis.db"));
+        QCOMPARE(readCryptFile(folder.file("db_con"), loginPassword),
+                 QStringLiteral("SQLite\n\npraxis.db\n\n\n0"));
+    }
+
     // Files an editor saved as UTF-8 (with or without its mark) read as the text they hold; the
     // program's own 8-bit files as before.
     void filesSavedAsUtf8()
