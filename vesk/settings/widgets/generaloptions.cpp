@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextBrowser>
 
@@ -76,6 +77,49 @@ const char kEsrHelp[]
       "payment-standardization.html<br>"
       "https://www.paymentstandards.ch/de/home.html</p>"
       "können die Dokumentationen über die Recordstrukturen heruntergeladen werden.<br>";
+
+// The ESR dialog keeps itself open on a field the ESR import could not read: it would silently
+// read the record files by its own default instead (and book amounts from wrong positions).
+class EsrFilesDialog : public dialogInput
+{
+public:
+    using dialogInput::dialogInput;
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted) {
+            static const QRegularExpression position(
+                QStringLiteral("^\\s*(\\d+)\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"));
+            const char *const labels[]
+                = {"Referenznummer", "Betrag",    "Gutschriftdatum", "Transaktionsart",
+                   "Gutschrift(+)",  "Storno(-)", "Korrektur(+)"};
+            for (int i = 0; i < 7; ++i) {
+                const QString text = inputLines->text(i + 2);
+                bool ok = false;
+                if (i < 4) {
+                    const QRegularExpressionMatch m = position.match(text);
+                    const int column = m.captured(1).toInt();
+                    const int length = m.captured(2).toInt();
+                    ok = m.hasMatch() && column >= 1 && column <= 1000 && length >= 1
+                         && length <= 100;
+                } else {
+                    ok = text.trimmed().size() == 1 && text.trimmed().at(0).isDigit();
+                }
+                if (ok)
+                    continue;
+                MessageWindow::notice(
+                    QStringLiteral(" Ungültiger Wert bei '") + QString::fromUtf8(labels[i])
+                        + (i < 4 ? QStringLiteral("': bitte Position(Länge) eingeben, z.B. "
+                                                  "13(27). ")
+                                 : QStringLiteral("': bitte eine Ziffer eingeben. "))
+                        + QStringLiteral("\n\n Die Einstellungen wurden nicht gespeichert. "),
+                    4000, QStringLiteral("Fehler"));
+                return;
+            }
+        }
+        dialogInput::done(result);
+    }
+};
 
 } // namespace
 
@@ -277,7 +321,7 @@ bool editEsrFiles(QWidget *parent)
                      QStringLiteral("5"),
                      QStringLiteral("8")};
     v = SettingsFiles::iniEntries(QStringLiteral("ESR-Dateien"), keys, v);
-    dialogInput d(parent);
+    EsrFilesDialog d(parent);
     d.buttonOk->setText(QStringLiteral("OK, speichern"));
     d.moreText = QStringLiteral("Hilfe >>>");
     d.buttonMore->setText(d.moreText);

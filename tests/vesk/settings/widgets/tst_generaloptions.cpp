@@ -127,6 +127,44 @@ private slots:
                      + "\r\nReferenznummer = 13(27)\r\nTransaktionsart = 3(1)\r\n");
     }
 
+    // A record layout the ESR import could not read (it would silently use its default and read
+    // amounts from elsewhere) keeps the dialog open with the field named; nothing is stored.
+    void esrLayoutTypingErrorsAreRefused_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no parentheses") << 2 << "1327"
+                                        << "Referenznummer";
+        QTest::newRow("length 0") << 3 << "40(0)"
+                                  << "Betrag";
+        QTest::newRow("code empty") << 6 << ""
+                                    << "Gutschrift(+)";
+    }
+
+    void esrLayoutTypingErrorsAreRefused()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        QVERIFY(
+            m_folder->write(QStringLiteral("vesk.ini"), "[ESR-Dateien]\r\nBetrag = 40(10)\r\n"));
+        const QByteArray before = ini();
+        MessageWindow::Recorder notices;
+        bool stayedOpen = false;
+        onNextModal<dialogInput>([&](dialogInput *d) {
+            d->inputLines->setText(line, typed);
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+            stayedOpen = d->isVisible();
+            QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
+        });
+        QVERIFY(!GeneralOptions::editEsrFiles(nullptr));
+        QVERIFY(stayedOpen);
+        QCOMPARE(ini(), before);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.texts().first().contains(named), qPrintable(notices.texts().first()));
+    }
+
     // A path with a character the 8-bit wordexcel cannot hold would name no file after the
     // next start: nothing is stored and the paths in use stay.
     void officePathOutsideTheCodePageIsRefused()
