@@ -59,7 +59,12 @@ bool loadInputColors(const QString &fileName)
     InputColors &colors = inputColors();
     for (int i = 0; i < InputColors::keyCount; ++i) {
         QColor &c = colors.colorByIndex(i);
-        const QColor read(ini.readEntry(QLatin1String(kKeys[i]), c.name()).trimmed());
+        QString name = ini.readEntry(QLatin1String(kKeys[i]), c.name()).trimmed();
+        // The transfer program writes vesk.ini too and takes "#" for the start of a comment:
+        // "#0c2238" comes back from it as an empty value with the comment "   # 0c2238".
+        if (name.startsWith(QLatin1Char('#')))
+            name = name.simplified().remove(QLatin1Char(' '));
+        const QColor read(name);
         // An unreadable colour name keeps the colour in use rather than painting black.
         if (read.isValid())
             c = read;

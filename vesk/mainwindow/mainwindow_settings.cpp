@@ -9,6 +9,7 @@
 #include "clocksetting.h"
 #include "codelisteditors.h"
 #include "connectiondialog.h"
+#include "connectionfile.h"
 #include "dialoginput.h"
 #include "dialogsql.h"
 #include "evaluations.h"
@@ -53,6 +54,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -122,6 +125,15 @@ PDataList *evaluationWindow(mainWindow *window, const char *name, const QString 
     return list;
 }
 
+// An evaluation whose query the database refused (a locked file, a table missing): told as such
+// instead of an empty list that reads as "nothing invoiced".
+void reportEvaluationFailure(const QString &caption, const QString &error)
+{
+    MessageWindow::notice(QStringLiteral(" Die Auswertung konnte nicht erstellt werden: \n ")
+                              + error + QLatin1Char(' '),
+                          6000, caption);
+}
+
 void showSettingsWindow(mainWindow *window, QWidget *box)
 {
     QMdiSubWindow *sub = window->workspace()->addSubWindow(box);
@@ -133,11 +145,32 @@ void showSettingsWindow(mainWindow *window, QWidget *box)
 
 } // namespace
 
+namespace {
+
+// The connection in force before a failed test: the dialog comes back with the values that
+// failed, and cancelling it puts this one back instead of leaving a connection that does not
+// work (in memory and in db_con).
+std::optional<ConnectionSettings> g_connectionBeforeFailedTest;
+
+} // namespace
+
 void mainWindow::optionConnectDB()
 {
     ConnectionDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        if (g_connectionBeforeFailedTest) {
+            connectionSettings = *g_connectionBeforeFailedTest;
+            g_connectionBeforeFailedTest.reset();
+            if (ConnectionFile::write()) {
+                MessageWindow::notice(QStringLiteral(" Die vorherige Datenbankverbindung ist "
+                                                     "wieder eingestellt. "),
+                                      2500, QStringLiteral("Test der Datenbankverbindung"));
+            }
+            rebuildCaption();
+        }
         return;
+    }
+    const ConnectionSettings before = connectionSettings;
     WindowUpgradeFeedback feedback(this);
     switch (ConnectionSetup::apply(dialog.entered(), this, &feedback)) {
     case ConnectionSetup::Outcome::Declined:
@@ -145,12 +178,15 @@ void mainWindow::optionConnectDB()
         QTimer::singleShot(0, this, &mainWindow::optionConnectDB);
         return;
     case ConnectionSetup::Outcome::Failed:
+        if (!g_connectionBeforeFailedTest)
+            g_connectionBeforeFailedTest = before;
         QTimer::singleShot(1500, this, &mainWindow::optionConnectDB);
         break;
     case ConnectionSetup::Outcome::NotStored:
         return;
     case ConnectionSetup::Outcome::Connected:
     case ConnectionSetup::Outcome::Created:
+        g_connectionBeforeFailedTest.reset();
         break;
     }
     rebuildCaption();
@@ -403,8 +439,11 @@ namespace {
 void runBillingSwitch(mainWindow *window, BillingSwitches::Switch which, MenuData::Mark submenu,
                       MenuData::Mark entry)
 {
-    const bool on = BillingSwitches::toggle(which);
-    MessageWindow::notice(BillingSwitches::confirmation(which, on), 2000);
+    bool stored = false;
+    const bool on = BillingSwitches::toggle(which, &stored);
+    // Not stored: the switch stayed as it was and the user has been told why.
+    if (stored)
+        MessageWindow::notice(BillingSwitches::confirmation(which, on), 2000);
     window->showBillingSwitch(int(submenu), int(entry), on);
 }
 
@@ -467,8 +506,14 @@ void mainWindow::analyseTarifs()
         return;
     }
     const QList<QStringList> rows = BilledServices::rows(db);
+    const QString error = db.lastError();
     db.close();
     const QString caption = QStringLiteral("Auswertung der verrechneten Leistungen");
+    if (!error.isEmpty()) {
+        QApplication::restoreOverrideCursor();
+        reportEvaluationFailure(caption, error);
+        return;
+    }
     PDataList *list
         = evaluationWindow(this, "childAnalyseTarifs", caption, caption, BilledServices::titles());
     for (const QStringList &row : rows)
@@ -510,7 +555,16 @@ void mainWindow::diagnosesStatistics(const QString &year, const QString &separat
     QPointer<MessageWindow> waiting(wait);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<QStringList> queryRows = DiagnosisStatistics::queryRows(db, year);
+    const QString error = db.lastError();
     db.close();
+    // A query the database refused would look like a year without diagnoses.
+    if (!error.isEmpty()) {
+        if (waiting)
+            waiting->close();
+        QApplication::restoreOverrideCursor();
+        reportEvaluationFailure(QStringLiteral("Diagnosen Statistik"), error);
+        return;
+    }
     PDataList *list = evaluationWindow(
         this, "childDiagnosenliste", QStringLiteral("Diagnosen Statistik"),
         QStringLiteral("Erstellung der Diagnosen-Statistik"), DiagnosisStatistics::titles());
@@ -632,7 +686,12 @@ void mainWindow::optionListColors()
 {
     editListColors(standardListColors(), this);
     copyListColorsToTrees();
-    saveListColors(listColorFileName());
+    // In use now either way; not stored, the next start would bring back the old colours unsaid.
+    if (!saveListColors(listColorFileName())) {
+        MessageWindow::notice(QStringLiteral(" Die Datei 'rgb_list' kann nicht geschrieben werden. "
+                                             "\n\n Die Farben gelten nur bis zum Programmende. "),
+                              4000, QStringLiteral("Fehler"));
+    }
     for (PDataList *list : findChildren<PDataList *>()) {
         if (list->isVisible())
             list->viewport()->update();
@@ -647,7 +706,11 @@ void mainWindow::optionInputColors()
 {
     if (showInputColorsDialog(InputColors::defaults(), this) != 1)
         return;
-    saveInputColors(programFolder() + QStringLiteral("vesk.ini"));
+    if (!saveInputColors(programFolder() + QStringLiteral("vesk.ini"))) {
+        MessageWindow::notice(QStringLiteral(" Die Datei 'vesk.ini' kann nicht geschrieben werden. "
+                                             "\n\n Die Farben gelten nur bis zum Programmende. "),
+                              4000, QStringLiteral("Fehler"));
+    }
     for (PInputLines *lines : findChildren<PInputLines *>())
         lines->updateColors();
 }

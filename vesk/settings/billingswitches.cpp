@@ -4,6 +4,7 @@
 #include "codelists.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -43,6 +44,16 @@ SwitchPlace switchPlace(BillingSwitches::Switch which)
             " Meldungen für Berichterstattung sind ausgeschaltet. "};
 }
 
+void reportReductionNotStored()
+{
+    Messages::Notice notice;
+    notice.text = QStringLiteral(" Die Datei 'vesk.ini' kann nicht geschrieben werden. \n\n"
+                                 " Der Reduktionsfaktor wurde nicht umgeschaltet. ");
+    notice.caption = QStringLiteral("Fehler");
+    notice.ms = 4000;
+    Messages::show(notice);
+}
+
 QString switchWord(bool on)
 {
     return on ? QStringLiteral("Ein") : QStringLiteral("Aus");
@@ -52,13 +63,19 @@ QString switchWord(bool on)
 
 namespace BillingSwitches {
 
-bool toggle(Switch which)
+bool toggle(Switch which, bool *stored)
 {
     const SwitchPlace place = switchPlace(which);
-    *place.flag = !*place.flag;
-    const bool on = *place.flag;
-    SettingsFiles::writeIniEntries(QString::fromLatin1(place.group),
-                                   {QString::fromLatin1(place.key)}, {switchWord(on)});
+    const bool on = !*place.flag;
+    // A switch that cannot be stored stays as it is (writeIniEntries has told the user): the
+    // next start would otherwise bring back the old state unannounced.
+    const bool written = SettingsFiles::writeIniEntries(
+        QString::fromLatin1(place.group), {QString::fromLatin1(place.key)}, {switchWord(on)});
+    if (stored)
+        *stored = written;
+    if (!written)
+        return *place.flag;
+    *place.flag = on;
     if (on && which == Switch::RfeCode)
         readRfeCodes();
     if (on && which == Switch::Reporting)
@@ -85,12 +102,12 @@ ReductionChange toggleReductionFactor()
               .trimmed();
     db.close();
 
-    reductionFactorOn = !reductionFactorOn;
-    change.switched = true;
-    change.on = reductionFactorOn;
+    change.on = !reductionFactorOn;
     PIniFile ini(SettingsFiles::inFolder(QStringLiteral("vesk.ini")));
-    if (!ini.isLoaded())
+    if (!ini.isLoaded()) {
+        reportReductionNotStored();
         return change;
+    }
     ini.setGroup(QStringLiteral("DavUzodo"));
     if (!change.ean.isEmpty()) {
         QStringList list
@@ -101,7 +118,14 @@ ReductionChange toggleReductionFactor()
         ini.writeEntry(QStringLiteral("Reduktion_EAN_Liste"), list, QLatin1Char(';'));
     }
     ini.writeEntry(QStringLiteral("Reduktionsfaktor"), switchWord(change.on));
-    ini.save();
+    // Not stored, the factor stays as it was: the confirmation would claim a change the next
+    // start does not know.
+    if (!ini.save()) {
+        reportReductionNotStored();
+        return change;
+    }
+    reductionFactorOn = change.on;
+    change.switched = true;
     return change;
 }
 

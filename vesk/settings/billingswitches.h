@@ -14,14 +14,16 @@ enum class Switch {
 };
 
 // Inverts the flag, stores it (vesk.ini created when missing) and, for the code list and the
-// reporting list switched on, reloads the list. The new state.
-bool toggle(Switch which);
+// reporting list switched on, reloads the list. The new state; when it cannot be stored the flag
+// stays as it was (the user has been told), that state is returned and *stored is false.
+bool toggle(Switch which, bool *stored = nullptr);
 // The confirmation of the new state (" Labor Zuschlag ist eingeschaltet. " ...).
 QString confirmation(Switch which, bool on);
 
 struct ReductionChange
 {
-    bool switched = false; // false when the practice database could not be opened
+    bool switched = false; // false when the practice database could not be opened or vesk.ini
+                           // could not be written (the user has been told; nothing changed)
     bool on = false;
     QString ean; // of the current service provider; empty when it has none
 };

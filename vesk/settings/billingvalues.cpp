@@ -16,7 +16,7 @@ bool normalise(const QStringList &texts, QStringList *out, int *badIndex)
         text.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
         const double number = text.toDouble(&ok);
-        if (!ok || number < 0) {
+        if (!ok || number < 0 || !qIsFinite(number)) {
             if (badIndex)
                 *badIndex = i;
             return false;

@@ -34,9 +34,30 @@ const char *const kAgeGroups[]
        "60 bis 69", "70 bis 79", "80 bis 89", "90 bis 99", "100 bis 109", "110 bis ..."};
 const int kAgeGroupCount = int(sizeof(kAgeGroups) / sizeof(kAgeGroups[0]));
 
+// The label of the patients whose age in the statistics year is not known.
+const char kUnknownAgeGroup[] = "Alter unbekannt";
+
+// The age in the statistics year; -1 when the birth date gives none: empty, without a year, or
+// after the statistics year (an age of 2012 or of -3 would be counted as if it were one).
 int ageOf(const QString &year, const QString &birth)
 {
-    return year.toInt() - birth.left(4).toInt();
+    bool ok = false;
+    const int born = birth.trimmed().left(4).toInt(&ok);
+    if (!ok || born <= 0)
+        return -1;
+    const int age = year.toInt() - born;
+    return age < 0 ? -1 : age;
+}
+
+// The slot of an age in the per-code counts: the age groups, then the unknown ages.
+int ageSlot(int age)
+{
+    return age < 0 ? kAgeGroupCount : qMin(age / 10, kAgeGroupCount - 1);
+}
+
+QString ageSlotLabel(int slot)
+{
+    return QString::fromLatin1(slot < kAgeGroupCount ? kAgeGroups[slot] : kUnknownAgeGroup);
 }
 
 QStringList statisticsRow(const QString &a, const QString &b = QString(),
@@ -116,12 +137,12 @@ QList<QStringList> build(const QList<QStringList> &queryRows, const QString &yea
             if (total == totals.end()) {
                 distinct << code;
                 totals.insert(code, 1);
-                perGroup.insert(code, QVector<int>(kAgeGroupCount, 0));
+                perGroup.insert(code, QVector<int>(kAgeGroupCount + 1, 0));
             } else {
                 ++*total;
             }
-            if (age >= 0)
-                ++perGroup[code][qMin(age / 10, kAgeGroupCount - 1)];
+            // Every counted code has its group, so the groups add up to the total.
+            ++perGroup[code][ageSlot(age)];
         }
     }
 
@@ -134,11 +155,10 @@ QList<QStringList> build(const QList<QStringList> &queryRows, const QString &yea
                          QStringLiteral("Jahr"));
     for (const QString &code : distinct) {
         const QVector<int> &groups = perGroup.value(code);
-        for (int g = 0; g < kAgeGroupCount; ++g) {
+        for (int g = 0; g < groups.size(); ++g) {
             if (groups.at(g) > 0)
-                out << statisticsRow(code, QString::number(groups.at(g)),
-                                     QString::fromLatin1(kAgeGroups[g]), QString(), QString(),
-                                     year);
+                out << statisticsRow(code, QString::number(groups.at(g)), ageSlotLabel(g),
+                                     QString(), QString(), year);
         }
         out << statisticsRow(QStringLiteral("Total: "), QString::number(totals.value(code)),
                              QStringLiteral("Alle"), QString(), QString(), year);
@@ -153,9 +173,11 @@ QList<QStringList> build(const QList<QStringList> &queryRows, const QString &yea
     out << statisticsRow(QStringLiteral("Diagnose"), QStringLiteral("Name"),
                          QStringLiteral("Vorname"), QStringLiteral("Pat.-Nr"),
                          QStringLiteral("Alter"), QStringLiteral("Jahr"));
-    for (const QStringList &row : queryRows)
+    for (const QStringList &row : queryRows) {
+        const int age = ageOf(year, row.value(6));
         out << statisticsRow(row.value(0), row.value(3), row.value(4), row.value(5),
-                             QString::number(ageOf(year, row.value(6))), year);
+                             age < 0 ? QString() : QString::number(age), year);
+    }
     return out;
 }
 

@@ -29,7 +29,9 @@ QStringList titles();
 // date), ordered by patient number; the year is bound.
 QList<QStringList> queryRows(PSQLiteDatabase &db, const QString &year);
 // The list rows (six values each) of the statistics over the query rows: per code and age group,
-// the totals, and the per-patient listing. A code counts once per patient.
+// the totals, and the per-patient listing. A code counts once per patient. A patient whose age
+// is not known (no birth year, or born after the year) counts under "Alter unbekannt", after the
+// age groups, and is listed without an age.
 QList<QStringList> build(const QList<QStringList> &queryRows, const QString &year,
                          const QString &separators);
 

@@ -4,6 +4,7 @@
 #include "billingsettings.h"
 #include "codelists.h"
 #include "cryptfile.h"
+#include "messagesink.h"
 #include "officelauncher.h"
 #include "passwordchange.h"
 #include "pinifile.h"
@@ -153,7 +154,9 @@ bool readConnectionFile()
     PasswordChange::completeInterrupted(inFolder(QStringLiteral("pwd")));
     const QString path = inFolder(QStringLiteral("db_con"));
     QFile file(path);
-    if (!file.exists()) {
+    // An empty db_con is what an earlier version left when its write failed after emptying the
+    // file: read, it would be six empty fields and no connection at all. It counts as missing.
+    if (!file.exists() || (QFileInfo(path).isFile() && file.size() == 0)) {
         writeCryptFile(connectionFileText(), path, loginPassword);
         return true;
     }
@@ -198,16 +201,42 @@ void readBillingValues()
     }
     QStringList values = defaultBillingValues();
     bool opened = false;
-    const QStringList lines = splitLines(readText(QStringLiteral("rwerte"), &opened));
+    const QString text = readText(QStringLiteral("rwerte"), &opened);
     if (!opened) {
+        for (QString &v : values)
+            v = threeDecimals(v);
         billingValues = values;
         return;
     }
-    for (int i = 0; i < values.size() && i < lines.size(); ++i)
-        values[i] = lines.at(i);
+    const QStringList lines = splitLines(text);
+    // A line that is no number keeps the line's start value instead of becoming 0 (a tax-point
+    // value of 0 prices every service at nothing); "0,89" is read as 0.89. The user is told which
+    // line to correct.
+    QStringList unreadable;
+    for (int i = 0; i < values.size() && i < lines.size(); ++i) {
+        QString line = lines.at(i).trimmed();
+        line.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double number = line.toDouble(&ok);
+        if (ok && number >= 0 && qIsFinite(number)) {
+            values[i] = line;
+        } else if (!line.isEmpty()) {
+            unreadable << QStringLiteral(" Zeile %1: '%2' ").arg(i + 1).arg(lines.at(i).trimmed());
+        }
+    }
     for (QString &v : values)
         v = threeDecimals(v);
     billingValues = values;
+    if (!unreadable.isEmpty()) {
+        Messages::Notice notice;
+        notice.text = QStringLiteral(" Die Datei 'rwerte' enthält Werte, die keine Zahlen sind: \n")
+                      + unreadable.join(QLatin1Char('\n'))
+                      + QStringLiteral("\n Dort gilt der Standardwert. Bitte unter 'Andere "
+                                       "Abrechnungswerte' prüfen und speichern. ");
+        notice.caption = QStringLiteral("Fehler");
+        notice.ms = 10000;
+        Messages::show(notice);
+    }
 }
 
 void readSlipLayout()

@@ -86,14 +86,16 @@ void readOfficePaths();
 void readListFont(const QFont &fallback);
 
 // db_con under loginPassword into connectionSettings; written from connectionSettings when
-// missing. Returns false when the file exists but cannot be opened (nothing changed). A password
-// change that was cut off is completed or withdrawn first (PasswordChange::completeInterrupted).
+// missing or empty (an empty file holds no connection; earlier versions left one behind). Returns
+// false when the file exists but cannot be opened (nothing changed). A password change that was cut
+// off is completed or withdrawn first (PasswordChange::completeInterrupted).
 bool readConnectionFile();
 // The six lines of connectionSettings as db_con holds them.
 QString connectionFileText();
 
 // rwerte into billingValues (ten texts with three decimals); written from the defaults when
-// missing.
+// missing. "," counts as the decimal mark; a line that is no number keeps its default and is
+// reported (Messages::show), an empty one keeps its default silently.
 void readBillingValues();
 void readSlipLayout();
 void readInvoiceTitles();

@@ -19,6 +19,7 @@ struct ReencryptedFile
     QString path;
     QString temporary;
     QByteArray original;
+    bool existed = true;
     bool replaced = false;
 };
 
@@ -47,17 +48,24 @@ bool commit(const QString &password, const QString &pwdFile)
     for (const char *name : {"backauto", "db_con"}) {
         ReencryptedFile f;
         f.path = SettingsFiles::inFolder(QString::fromLatin1(name));
-        if (!QFile::exists(f.path))
+        const bool isConnection = f.path.endsWith(QLatin1String("db_con"));
+        // A missing db_con is written from the settings in use, as every start does: a change
+        // cut off after the password file must leave db_con.neu behind, since the next start
+        // decides by it whether backauto.neu belongs to the new password.
+        f.existed = QFile::exists(f.path);
+        if (!f.existed && !isConnection)
             continue;
-        QFile in(f.path);
-        if (!in.open(QIODevice::ReadOnly) || !mayReplaceFile(f.path)) {
-            removePasswordTemporaries(files);
-            return false;
+        if (f.existed) {
+            QFile in(f.path);
+            if (!in.open(QIODevice::ReadOnly) || !mayReplaceFile(f.path)) {
+                removePasswordTemporaries(files);
+                return false;
+            }
+            f.original = in.readAll();
+            in.close();
         }
-        f.original = in.readAll();
-        in.close();
-        QString text = readCryptFile(f.path, loginPassword);
-        if (f.path.endsWith(QLatin1String("db_con"))) {
+        QString text = f.existed ? readCryptFile(f.path, loginPassword) : QString();
+        if (isConnection) {
             // An empty result means nothing could be read: the settings in use are what db_con
             // receives, instead of six empty lines.
             if (text.isEmpty()) {
@@ -97,8 +105,10 @@ bool commit(const QString &password, const QString &pwdFile)
             continue;
         // Back to the state before: the old files under the old password.
         for (const ReencryptedFile &done : files) {
-            if (done.replaced)
+            if (done.replaced && done.existed)
                 writeSecretFile(done.path, done.original);
+            else if (done.replaced)
+                QFile::remove(done.path);
         }
         if (hadPwd)
             writeSecretFile(pwdFile, pwdOriginal);

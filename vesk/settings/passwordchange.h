@@ -11,8 +11,10 @@ namespace PasswordChange {
 // temporary files beside them (and read back), then the password file is written, then the
 // temporary files replace the old ones. Any failure before the last step leaves everything as it
 // was; a failed replacement puts the old files and the old password file back. On success
-// loginPassword becomes password and connectionSettings what db_con holds. A missing file is
-// skipped; a db_con or backauto that may not be replaced refuses the change. Shows nothing.
+// loginPassword becomes password and connectionSettings what db_con holds. A missing backauto is
+// skipped, a missing db_con is written from connectionSettings (as at every start: a change cut
+// off needs db_con.neu to be settled); a db_con or backauto that may not be replaced refuses the
+// change. Shows nothing.
 bool commit(const QString &password, const QString &pwdFile);
 
 // Completes or withdraws a change that was cut off (the program ended between its steps), by the

@@ -9,13 +9,19 @@ namespace QueryHistory {
 
 QStringList read()
 {
+    // Also a file an editor saved as UTF-8: read as 8-bit, "Müller" would become "MÃ¼ller" and
+    // a statement run again would look for, or write, that text.
     const QString text = SettingsFiles::readText(QStringLiteral("sqlqueries.txt"));
     if (!text.contains(QLatin1Char('\n')))
         return {};
     const QStringList newestFirst = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList history;
-    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
-        history << *it;
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        // A file edited on Windows ends its lines with CR; a line of blanks is no statement.
+        const QString statement = it->trimmed();
+        if (!statement.isEmpty())
+            history << statement;
+    }
     return history;
 }
 
@@ -23,8 +29,15 @@ QByteArray fileText(const QStringList &history)
 {
     QString text;
     int written = 0;
-    for (auto it = history.crbegin(); it != history.crend() && written < kMaxSaved; ++it, ++written)
+    for (auto it = history.crbegin(); it != history.crend() && written < kMaxSaved; ++it) {
+        // The file is 8-bit: a statement with a character the code page lacks would come back
+        // with "?" in its place and, run again, write "?" into the data. It stays in this
+        // session's history only.
+        if (Platform::firstNonAnsi(*it) >= 0)
+            continue;
         text += QLatin1Char('\n') + *it;
+        ++written;
+    }
     return Platform::toAnsi(text);
 }
 

@@ -9,11 +9,14 @@ namespace QueryHistory {
 // The most statements sqlqueries.txt keeps.
 constexpr int kMaxSaved = 20;
 
-// sqlqueries.txt (records of LF + statement, newest first) as a history ordered oldest first;
-// empty for a missing file or one without a line feed.
+// sqlqueries.txt (records of LF + statement, newest first) as a history ordered oldest first,
+// each statement without surrounding blanks (a CR of a CR LF file included), blank lines
+// dropped; empty for a missing file or one without a line feed. A file an editor saved as UTF-8
+// (valid UTF-8 beyond ASCII, or with its mark) is read as UTF-8.
 QStringList read();
 // The history (oldest first) as sqlqueries.txt holds it: the newest kMaxSaved entries, newest
-// first, each preceded by LF.
+// first, each preceded by LF. Entries with a character outside the 8-bit code page are left out
+// (they would come back with "?").
 QByteArray fileText(const QStringList &history);
 // Writes fileText(history) as the whole file; false when it cannot be written.
 bool write(const QStringList &history);

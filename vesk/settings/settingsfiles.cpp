@@ -1,11 +1,28 @@
 // Reading the settings files of the program folder.
 #include "settingsfiles.h"
 
+#include "messagesink.h"
 #include "pinifile.h"
 #include "platformnames.h"
 #include "programfolder.h"
 
 #include <QFile>
+#include <QTextCodec>
+
+#include <algorithm>
+
+namespace {
+
+void reportIniNotStored(const QString &reason)
+{
+    Messages::Notice notice;
+    notice.text = reason + QStringLiteral("\n\n Die Einstellung wurde nicht gespeichert. ");
+    notice.caption = QStringLiteral("Fehler");
+    notice.ms = 4000;
+    Messages::show(notice);
+}
+
+} // namespace
 
 namespace SettingsFiles {
 
@@ -20,7 +37,26 @@ QString readText(const QString &name, bool *opened)
     const bool ok = file.open(QIODevice::ReadOnly);
     if (opened)
         *opened = ok;
-    return ok ? Platform::fromAnsi(file.readAll()) : QString();
+    return ok ? decodeSettingsText(file.readAll()) : QString();
+}
+
+QString decodeSettingsText(const QByteArray &bytes)
+{
+    // The program writes these files 8-bit; one saved by an editor may be UTF-8 (with or without
+    // its mark). Read as 8-bit, "Rückforderungsbeleg" would become "RÃ¼ckforderungsbeleg" and be
+    // printed and stored so. 8-bit German or French text is practically never valid UTF-8.
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        return QString::fromUtf8(bytes.mid(3));
+    const bool ascii
+        = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        QTextCodec::ConverterState state;
+        const QString utf8
+            = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0)
+            return utf8;
+    }
+    return Platform::fromAnsi(bytes);
 }
 
 QStringList splitLines(const QString &text)
@@ -62,13 +98,25 @@ QString iniEntry(const QString &group, const QString &key, const QString &defaul
 
 bool writeIniEntries(const QString &group, const QStringList &keys, const QStringList &values)
 {
+    // The file is 8-bit: a character the code page lacks would come back as "?".
+    for (const QString &value : values) {
+        const QString problem = Platform::nonAnsiMessage(value);
+        if (!problem.isEmpty()) {
+            reportIniNotStored(QLatin1Char(' ') + problem + QLatin1Char(' '));
+            return false;
+        }
+    }
     PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
-    if (!ini.isLoaded())
-        return false;
-    ini.setGroup(group);
-    for (int i = 0; i < keys.size(); ++i)
-        ini.writeEntry(keys.at(i), values.value(i));
-    return ini.save();
+    bool ok = ini.isLoaded();
+    if (ok) {
+        ini.setGroup(group);
+        for (int i = 0; i < keys.size(); ++i)
+            ini.writeEntry(keys.at(i), values.value(i));
+        ok = ini.save();
+    }
+    if (!ok)
+        reportIniNotStored(QStringLiteral(" Die Datei 'vesk.ini' kann nicht geschrieben werden. "));
+    return ok;
 }
 
 } // namespace SettingsFiles

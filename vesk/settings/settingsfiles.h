@@ -10,9 +10,13 @@ namespace SettingsFiles {
 // The file name inside the program folder.
 QString inFolder(const QString &name);
 
-// The whole file of the program folder in the 8-bit code page; an unreadable file counts as empty.
-// *opened tells a missing or unreadable file apart from an empty one.
+// The whole file of the program folder in the 8-bit code page (decodeSettingsText); an
+// unreadable file counts as empty. *opened tells a missing or unreadable file apart from an empty
+// one.
 QString readText(const QString &name, bool *opened = nullptr);
+// The text of a settings file: 8-bit as the program writes it, but UTF-8 when an editor saved it
+// so (its mark, or valid UTF-8 beyond ASCII).
+QString decodeSettingsText(const QByteArray &bytes);
 
 // Lines at LF with empty lines kept; a CR before the LF (a file edited on Windows) is dropped.
 QStringList splitLines(const QString &text);
@@ -25,7 +29,8 @@ QString lineAt(const QStringList &lines, int i);
 QStringList iniEntries(const QString &group, const QStringList &keys, const QStringList &defaults);
 QString iniEntry(const QString &group, const QString &key, const QString &defaultValue);
 // Writes the keys of one group of vesk.ini (created when missing) and saves it. False when the
-// file cannot be read or written.
+// file cannot be read or written, or a value holds a character the 8-bit file cannot (it would
+// read back as "?"); the user is then told (Messages::show) and the file is left as it was.
 bool writeIniEntries(const QString &group, const QStringList &keys, const QStringList &values);
 
 } // namespace SettingsFiles

@@ -1,6 +1,7 @@
 // The colour dialog of the input forms, driven by mouse and key events: object choice, picker,
 // value bar, RGB fields, back and standard buttons, OK and Abbrechen, and the colours saved to
 // vesk.ini and read back.
+#include "inifile.h"
 #include "inputcolorsdialog.h"
 #include "modalwatch.h"
 #include "pcoloredit.h"
@@ -61,6 +62,7 @@ private slots:
     void typedComponents();
     void standardAllThenCancelRestoresStart();
     void okSavesToSettingsAndReadsBack();
+    void colorsSurviveTheTransferProgramsSave();
 
 private:
     InputColors m_saved;
@@ -232,6 +234,35 @@ void TestInputColorsDialog::okSavesToSettingsAndReadsBack()
         QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
     });
     QCOMPARE(showInputColorsDialog(InputColors::defaults()), 0);
+    QVERIFY(inputColors() == edited);
+}
+
+// The transfer program rewrites vesk.ini in its own layout, where "#" starts a comment: the
+// colours saved here must still read back afterwards.
+void TestInputColorsDialog::colorsSurviveTheTransferProgramsSave()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("vesk.ini"));
+    InputColors edited = InputColors::defaults();
+    edited.colorTitelText = QColor(12, 34, 56);
+    edited.colorBoxBG = QColor(200, 201, 202);
+    inputColors() = edited;
+    QVERIFY(saveInputColors(ini));
+    {
+        P5::IniFile transfer(ini, false);
+        QVERIFY(transfer.isLoaded());
+        transfer.setGroup(QStringLiteral("XML-Dateien"));
+        transfer.writeEntry(QStringLiteral("Prefix"), QStringLiteral("P"));
+        QVERIFY(transfer.save());
+    }
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("# 0c2238"));
+    f.close();
+    inputColors() = InputColors::defaults();
+    QVERIFY(loadInputColors(ini));
+    QCOMPARE(inputColors().colorTitelText, QColor(12, 34, 56));
+    QCOMPARE(inputColors().colorBoxBG, QColor(200, 201, 202));
     QVERIFY(inputColors() == edited);
 }
 

@@ -1,10 +1,13 @@
 // The settings menu's slots on a main window: the SQL console and its result window, and the
 // validator entry's check mark.
+#include "cryptfile.h"
 #include "dialoginput.h"
 #include "dialogsql.h"
+#include "inputcolorsdialog.h"
 #include "mainsettings.h"
 #include "mainwindowfixture.h"
 #include "menubuilder.h"
+#include "messagesink.h"
 #include "messagewindow.h"
 #include "pbutton.h"
 #include "pdatalist.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
@@ -156,6 +160,39 @@ private slots:
                  QStringLiteral("Einschalten"));
     }
 
+    // A switch that cannot be stored in a write-protected vesk.ini stays as it was and the user
+    // is told, instead of a confirmation the next start would contradict.
+    void unstoredSwitchStaysAsItWas()
+    {
+        const QByteArray ini
+            = "[DavUzodo]\r\nReduktionsfaktor = Aus\r\n[Labor]\r\nZuschlag = Ein\r\n";
+        MainWindowFixture f(ini.constData());
+        const QString path = f.folder.file(QStringLiteral("vesk.ini"));
+        QVERIFY(f.folder.write(QStringLiteral("vesk.ini"), ini));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QStringList errors;
+        const Messages::Sink previous
+            = Messages::setSink([&errors](const Messages::Notice &n) { errors << n.text; });
+        MessageWindow::Recorder notices;
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "switchLaborSuffix"));
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "switchDavUzodoFAKTOR"));
+        Messages::setSink(previous);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(labSupplementOn);
+        QVERIFY(!reductionFactorOn);
+        QCOMPARE(f.folder.read(QStringLiteral("vesk.ini")), ini);
+        QCOMPARE(errors.size(), 2);
+        for (const QString &e : errors)
+            QVERIFY2(e.contains(QStringLiteral("'vesk.ini' kann nicht geschrieben")),
+                     qPrintable(e));
+        for (const QString &t : notices.texts())
+            QVERIFY2(!t.contains(QStringLiteral("eingeschaltet"))
+                         && !t.contains(QStringLiteral("gespeichert")),
+                     qPrintable(t));
+        QCOMPARE(f.window->menus()->action(MenuData::Mark::LabSupplementSwitch)->text(),
+                 QStringLiteral("Ausschalten"));
+    }
+
     // The birthday window at start and the statistics window, both in the workspace.
     void birthdayAndStatisticsWindows()
     {
@@ -195,6 +232,33 @@ private slots:
         QCOMPARE(statistics->findChild<PDataList *>()->numRows(), 8);
     }
 
+    // A query the database refuses (here a table of an older database missing) is reported, not
+    // shown as an empty evaluation that reads as "nothing invoiced".
+    void refusedEvaluationIsReported()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("DROP TABLE r_rechpos_1_vesk;"));
+            QCOMPARE(db.lastError(), QString());
+            db.close();
+        }
+        MessageWindow::Recorder notices;
+        f.window->diagnosesStatistics(QStringLiteral("2012"), QStringLiteral(",;"));
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "analyseTarifs"));
+        QVERIFY(!f.window->findChild<PWorkBox *>(QStringLiteral("childDiagnosenliste")));
+        QVERIFY(!f.window->findChild<PWorkBox *>(QStringLiteral("childAnalyseTarifs")));
+        QStringList failures;
+        for (const QString &t : notices.texts()) {
+            if (t.contains(QStringLiteral("konnte nicht erstellt werden")))
+                failures << t;
+        }
+        QCOMPARE(failures.size(), 2);
+        QVERIFY(failures.first().contains(QStringLiteral("r_rechpos_1_vesk")));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
     // The list colours are stored whatever the dialog's end; cancelled input colours are not.
     void colourDialogs()
     {
@@ -207,6 +271,22 @@ private slots:
         settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionInputColors"));
         QCOMPARE(f.folder.read(QStringLiteral("vesk.ini")), ini);
+
+        // Colours that cannot be stored are in use until the end, and the user learns so.
+        QVERIFY(QFile::remove(f.folder.file(QStringLiteral("rgb_list"))));
+        QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("rgb_list")));
+        QVERIFY(QFile::setPermissions(f.folder.file(QStringLiteral("vesk.ini")), QFile::ReadOwner));
+        MessageWindow::Recorder notices;
+        settingsMenuOnModal<QDialog>([](QDialog *d) { d->reject(); });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionListColors"));
+        settingsMenuOnModal<colorDialogForPInputLines>(
+            [](colorDialogForPInputLines *d) { QTest::mouseClick(d->buttonOk, Qt::LeftButton); });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionInputColors"));
+        QFile::setPermissions(f.folder.file(QStringLiteral("vesk.ini")),
+                              QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(notices.shown.size(), 2);
+        QVERIFY(notices.texts().at(0).contains(QStringLiteral("'rgb_list'")));
+        QVERIFY(notices.texts().at(1).contains(QStringLiteral("'vesk.ini'")));
     }
 
     // The connection dialog's OK renews the caption; a connection that fails brings the dialog
@@ -239,6 +319,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reopened, 4000);
         QVERIFY(
             notices.texts().contains(QStringLiteral(" Datenbankverbindung nicht hergestellt! ")));
+        // Cancelling the dialog that came back puts the working connection back, in memory, in
+        // db_con and in the caption, instead of leaving the one that failed.
+        QTRY_COMPARE_WITH_TIMEOUT(connectionSettings.databaseFile, QStringLiteral("zweite.db"),
+                                  4000);
+        QCOMPARE(readCryptFile(f.folder.file(QStringLiteral("db_con")), loginPassword),
+                 QStringLiteral("SQLite\n\nzweite.db\n\n\n0"));
+        QVERIFY(
+            f.window->windowTitle().contains(QStringLiteral("Datenbankdatei: zweite.db (SQLite)")));
     }
 
     void logoFromTheFileDialog()

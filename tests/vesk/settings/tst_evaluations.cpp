@@ -59,9 +59,10 @@ private slots:
     }
 
     // Patient 1 (age 40 in 2012) with J45 on two invoices and M54.5 on the second: each counts
-    // once. Patient 2 (born 1900, age 112) with J45; patient 3 without birth date (counts as
-    // year 0) with J45; patient 4 with a one-letter code, listed but not counted; an invoice of
-    // another year is left out.
+    // once. Patient 2 (born 1900, age 112) with J45; patient 3 without birth date and patient 6
+    // born after 2012 with J45 count under "Alter unbekannt" (not as aged 2012 or -3), so that
+    // the groups add up to the total; patient 4 with a one-letter code, listed but not counted;
+    // an invoice of another year is left out.
     void statisticsOnKnownCounts()
     {
         TestSupport::TempProgramFolder folder;
@@ -81,6 +82,8 @@ private slots:
                    QStringLiteral("20120301"));
         addInvoice(db, 6, 5, QStringLiteral("Z99"), QStringLiteral("20000101"),
                    QStringLiteral("20110301"));
+        addInvoice(db, 7, 6, QStringLiteral("J45"), QStringLiteral("20150101"),
+                   QStringLiteral("20121201"), QStringLiteral("Zukunft"));
         // The year reaches SQL bound: a quote in it finds nothing and breaks nothing.
         QVERIFY(DiagnosisStatistics::queryRows(db, QStringLiteral("2012' OR '1'='1")).isEmpty());
         const QList<QStringList> query = DiagnosisStatistics::queryRows(db, QStringLiteral("2012"));
@@ -90,10 +93,11 @@ private slots:
             = DiagnosisStatistics::build(query, QStringLiteral("2012"), QStringLiteral(",;"));
         const QList<QStringList> j45 = rowsStarting(rows, QStringLiteral("J45"));
         QCOMPARE(j45.value(0), QStringList({"J45", "1", "40 bis 49", "", "", "2012"}));
-        QCOMPARE(j45.value(1), QStringList({"J45", "2", "110 bis ...", "", "", "2012"}));
-        QCOMPARE(j45.value(2), QStringList({"J45", "3", "Alle", "", "", "2012"})); // totals section
+        QCOMPARE(j45.value(1), QStringList({"J45", "1", "110 bis ...", "", "", "2012"}));
+        QCOMPARE(j45.value(2), QStringList({"J45", "2", "Alter unbekannt", "", "", "2012"}));
+        QCOMPARE(j45.value(3), QStringList({"J45", "4", "Alle", "", "", "2012"})); // totals section
         QCOMPARE(rowsStarting(rows, QStringLiteral("Total: ")).value(0),
-                 QStringList({"Total: ", "3", "Alle", "", "", "2012"}));
+                 QStringList({"Total: ", "4", "Alle", "", "", "2012"}));
         QCOMPARE(rowsStarting(rows, QStringLiteral("M54.5")).value(1),
                  QStringList({"M54.5", "1", "Alle", "", "", "2012"}));
         QVERIFY(rowsStarting(rows, QStringLiteral("Z99")).isEmpty());
@@ -101,8 +105,9 @@ private slots:
         const QList<QStringList> k = rowsStarting(rows, QStringLiteral("K"));
         QCOMPARE(k.size(), 1);
         QCOMPARE(k.first(), QStringList({"K", "Muster", "Anna", "4", "2", "2012"}));
-        QCOMPARE(rows.last().value(0), QStringLiteral("K"));
-        QVERIFY(rows.contains(QStringList({"J45", "Firma", "Anna", "3", "2012", "2012"})));
+        QCOMPARE(rows.at(rows.size() - 2).value(0), QStringLiteral("K"));
+        QVERIFY(rows.contains(QStringList({"J45", "Firma", "Anna", "3", "", "2012"})));
+        QCOMPARE(rows.last(), QStringList({"J45", "Zukunft", "Anna", "6", "", "2012"}));
     }
 
     void noInvoicesGiveTheFixedRowsOnly()

@@ -1,7 +1,8 @@
 // The start-up settings readers: small files of the program folder and keys of vesk.ini.
-#include "cryptfile.h"
 #include "billingsettings.h"
+#include "cryptfile.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "pinifile.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
@@ -78,6 +79,88 @@ private slots:
         QCOMPARE(bankAccount.address2, QStringLiteral("kept"));
         QCOMPARE(bankAccount.address3, QStringLiteral("8000 Zürich"));
         QCOMPARE(bankAccount.accountNumber, QStringLiteral("01-2345-6"));
+    }
+
+    // rwerte as an editor leaves it: "," as the decimal mark, a UTF-8 mark, CR LF. A value that
+    // is no number keeps its start value (never a tax-point value of 0) and is reported with its
+    // line; the file itself is left to the user.
+    void billingValuesAsEditedByHand_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("comma, BOM, CR LF")
+            << QByteArray("\xef\xbb\xbf"
+                          "0,89\r\n0,97\r\n7,7\r\n2,5\r\n0\r\n0\r\n0\r\n1\r\n1\r\n1\r\n")
+            << QStringList({"0.890", "0.970", "7.700", "2.500", "0.000", "0.000", "0.000", "1.000",
+                            "1.000", "1.000"})
+            << QString();
+        QTest::newRow("typing errors")
+            << QByteArray("0.8x\n1'000\n0\n0\n0\n0\n0\n-1\n1\n1")
+            << QStringList({"0.800", "0.970", "0.000", "0.000", "0.000", "0.000", "0.000", "1.000",
+                            "1.000", "1.000"})
+            << QStringLiteral(" Zeile 1: '0.8x' \n Zeile 2: '1'000' \n Zeile 8: '-1' ");
+    }
+
+    void billingValuesAsEditedByHand()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, values);
+        QFETCH(QString, reported);
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write("rwerte", file));
+        QStringList notices;
+        const Messages::Sink before
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+        MainSettings::readBillingValues();
+        Messages::setSink(before);
+        QCOMPARE(billingValues, values);
+        QCOMPARE(folder.read("rwerte"), file);
+        if (reported.isEmpty()) {
+            QVERIFY(notices.isEmpty());
+        } else {
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(notices.first().contains(reported), qPrintable(notices.first()));
+        }
+    }
+
+    // An empty db_con (an earlier version emptied it before a write that then failed) counts as
+    // missing: the connection in use stays and the file is written anew, instead of six empty
+    // fields that leave the practice without its database.
+    void emptyConnectionFileCountsAsMissing()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        loginPassword = QStringLiteral("geheimnis1");
+        connectionSettings = ConnectionSettings();
+        QVERIFY(folder.write("db_con", QByteArray()));
+        QVERIFY(MainSettings::readConnectionFile());
+        QCOMPARE(connectionSettings.driver, QStringLiteral("SQLite"));
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("praxis.db"));
+        QCOMPARE(readCryptFile(folder.file("db_con"), loginPassword),
+                 QStringLiteral("SQLite\n\npraxis.db\n\n\n0"));
+    }
+
+    // Files an editor saved as UTF-8 (with or without its mark) read as the text they hold; the
+    // program's own 8-bit files as before.
+    void filesSavedAsUtf8()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(folder.write("rtitle", "Arztrechnung\nR\xc3\xbc"
+                                       "ckforderungsbeleg\n"));
+        QVERIFY(folder.write("pkonto", "\xef\xbb\xbf"
+                                       "Bank AG\n\n8000 Z\xc3\xbcrich\n"));
+        MainSettings::readInvoiceTitles();
+        MainSettings::readBankAccount();
+        QCOMPARE(invoiceTitles.value(1), QStringLiteral("Rückforderungsbeleg"));
+        QCOMPARE(bankAccount.address1, QStringLiteral("Bank AG"));
+        QCOMPARE(bankAccount.address3, QStringLiteral("8000 Zürich"));
+        QVERIFY(folder.write("rtitle", "Arztrechnung\nR\xfc"
+                                       "ckforderungsbeleg\n"));
+        MainSettings::readInvoiceTitles();
+        QCOMPARE(invoiceTitles.value(1), QStringLiteral("Rückforderungsbeleg"));
     }
 
     // A short pmargins replaces every value (missing lines read 0 or empty); a blank pkonto line

@@ -395,6 +395,35 @@ int PSQLiteDatabase::execSimplified(const QString &sql, bool byColumns)
     return run(sql, nullptr, byColumns, true);
 }
 
+bool PSQLiteDatabase::hasSecondStatement(const QString &sql)
+{
+    if (!m_db)
+        return false;
+    const QByteArray text = sql.toUtf8();
+    const char *end = text.constData() + text.size();
+    const char *tail = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), text.size(), &stmt, &tail) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    sqlite3_finalize(stmt);
+    // A lone ";" compiles to no statement and moves the tail on; anything else is a statement,
+    // also one that does not compile yet (it may name a table the first one makes).
+    while (tail && tail < end) {
+        const char *from = tail;
+        stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, from, int(end - from), &stmt, &tail);
+        if (rc != SQLITE_OK || stmt) {
+            sqlite3_finalize(stmt);
+            return true;
+        }
+        if (tail == from)
+            break;
+    }
+    return false;
+}
+
 sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantList *params)
 {
     clearResult();

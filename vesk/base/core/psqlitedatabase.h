@@ -74,6 +74,10 @@ public:
     // 0 when the statement could not be prepared (lastError() says why).
     int execEach(const QString &sql, const QList<QStringList> &rows,
                  const std::function<void(int index, const QString &error)> &failFn);
+    // Whether sql holds anything after its first statement but blanks, comments and semicolons
+    // (exec runs the first statement only). Judged on the open database; false when it is not
+    // open or the first statement does not compile (exec then reports why).
+    bool hasSecondStatement(const QString &sql);
     // Like exec, every value white-space simplified.
     int execSimplified(const QString &sql, bool byColumns = false);
     // Like exec, but row 0 always exists: when no row came back (also after an error) one row of

@@ -87,6 +87,15 @@ QString confirmedNewPassword(QDialog *dialog, const QLineEdit *edit, const QLine
         dialog->setWindowTitle(tooShortCaption);
         return QString();
     }
+    // Keys and digests are made of the password's Latin-1 bytes, where any other character
+    // counts as "?": "€€€€€€€€" would open the files as "????????" does.
+    for (const QChar c : password) {
+        if (c.unicode() > 0xff) {
+            dialog->setWindowTitle(QStringLiteral("Zeichen wie '") + c
+                                   + QStringLiteral("' im Passwort nicht erlaubt!"));
+            return QString();
+        }
+    }
     if (password != repeat->text().trimmed()) {
         dialog->setWindowTitle(QStringLiteral("Neue Passwörter nicht identisch!"));
         return QString();

@@ -40,8 +40,10 @@ bool handleReturn(QObject *watched, QEvent *event, std::initializer_list<QLineEd
                   const std::function<void()> &atLast);
 
 // The new password of edit, stripped, when it has at least 8 characters and repeat holds the
-// same (blanks around it do not count either). Otherwise an empty string, and the caption of
-// dialog says what is wrong: tooShortCaption, or that the two differ.
+// same (blanks around it do not count either), and every character is one of Latin-1 (umlauts
+// and accents, but no "€": the key is made of Latin-1 bytes). Otherwise an empty string, and the
+// caption of dialog says what is wrong: tooShortCaption, the character refused, or that the two
+// differ.
 QString confirmedNewPassword(QDialog *dialog, const QLineEdit *edit, const QLineEdit *repeat,
                              const QString &tooShortCaption);
 

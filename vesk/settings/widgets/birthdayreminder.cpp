@@ -28,8 +28,9 @@ QList<QStringList> rows(const QList<QStringList> &stored, const QDate &today, in
         const QStringList shown = AddressLists::birthdayRow(row, today);
         bool ok = false;
         const int until = shown.value(0).toInt(&ok);
-        // Only this calendar year's birthday counts: a wrap into next year is left out.
-        if (!ok || until > days || today.addDays(until).year() != today.year())
+        // The next birthday, also across the turn of the year: on 30 December a birthday on
+        // 2 January is three days ahead like any other.
+        if (!ok || until < 0 || until > days)
             continue;
         out << shown;
     }

@@ -12,8 +12,8 @@ namespace BirthdayReminder {
 // does text that is no number.
 int daysAhead();
 // The rows [days, birth date, age, name, first name] of the stored rows [geb, name, gname,
-// vorname] whose birthday of today's calendar year lies 0 to days ahead (29 February on the
-// 28th outside leap years), in the order given.
+// vorname] whose next birthday lies 0 to days ahead, also when it falls into the next year
+// (29 February on the 28th outside leap years), in the order given.
 QList<QStringList> rows(const QList<QStringList> &stored, const QDate &today, int days);
 // rows() over the practice database's patients in treatment; empty when the database file is
 // missing or cannot be read (a missing file is not created).

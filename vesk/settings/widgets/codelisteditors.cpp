@@ -75,6 +75,17 @@ void prepareCodeTable(dialogList &dialog, const QString &caption, const QStringL
 
 bool writeCodeList(const char *name, const QList<QStringList> &rows)
 {
+    // The file is 8-bit: a character the code page lacks would come back as "?".
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines << row.join(QLatin1Char('\t'));
+    const QString problem = Platform::nonAnsiMessage(lines.join(QLatin1Char('\n')));
+    if (!problem.isEmpty()) {
+        MessageWindow::notice(QLatin1Char(' ') + problem
+                                  + QStringLiteral(" \n\n Die Liste wurde nicht gespeichert. "),
+                              6000, QStringLiteral("Fehler"));
+        return false;
+    }
     if (writeWholeFile(SettingsFiles::inFolder(QString::fromLatin1(name)),
                        CodeListEditors::fileText(rows)))
         return true;

@@ -69,6 +69,22 @@ bool askCreateDatabase(const QString &path, QWidget *parent)
     return box.clickedButton() == yes;
 }
 
+// Opens the file and reads its table list: SQLite opens any file (and a folder) without a word
+// and fails only at the first statement, so a file that is no database, or one locked by another
+// program, would otherwise count as connected. *error receives SQLite's reason.
+bool probePracticeFile(const QString &path, QString *error)
+{
+    PSQLiteDatabase db(path);
+    bool ok = db.open();
+    if (ok) {
+        db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
+        ok = db.lastError().isEmpty();
+    }
+    *error = db.lastError();
+    db.close();
+    return ok;
+}
+
 } // namespace
 
 namespace ConnectionSetup {
@@ -90,13 +106,17 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
 
     bool connected = false;
     bool created = false;
+    QString reason;
     if (connectionSettings.driver == QLatin1String("SQLite")
         && !connectionSettings.databaseFile.isEmpty()) {
         const QString path = programFolder() + connectionSettings.databaseFile;
         if (QFileInfo(path).isFile()) {
-            PSQLiteDatabase db(path);
-            connected = db.open();
-            db.close();
+            connected = probePracticeFile(path, &reason);
+            if (!connected) {
+                reason = QStringLiteral(" Die Datei ist keine lesbare SQLite-Datenbank oder von "
+                                        "einem anderen Programm gesperrt: \n ")
+                         + reason + QLatin1Char(' ');
+            }
             if (connected) {
                 runConnectionUpgrades(feedback);
                 MessageWindow::notice(QStringLiteral(" Datenbankverbindung erfolgreich! "), 2000,
@@ -114,9 +134,11 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
                 ConnectionFile::write();
                 return Outcome::Declined;
             }
-            PSQLiteDatabase db(path);
-            connected = created = db.open();
-            db.close();
+            connected = created = probePracticeFile(path, &reason);
+            if (!connected) {
+                reason = QStringLiteral(" Die Datei konnte nicht angelegt werden: \n ") + reason
+                         + QLatin1Char(' ');
+            }
             if (connected) {
                 MessageWindow::notice(QStringLiteral(" Neue Datenbankdatei angelegt. \n\n "
                                                      "Verbindung erfolgreich! "),
@@ -126,8 +148,10 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
         }
     }
     if (!connected) {
-        MessageWindow::notice(QStringLiteral(" Datenbankverbindung nicht hergestellt! "), 1600,
-                              QString::fromLatin1(kConnectionTestCaption));
+        MessageWindow::notice(
+            QStringLiteral(" Datenbankverbindung nicht hergestellt! ")
+                + (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason),
+            reason.isEmpty() ? 1600 : 4000, QString::fromLatin1(kConnectionTestCaption));
         return Outcome::Failed;
     }
     return created ? Outcome::Created : Outcome::Connected;

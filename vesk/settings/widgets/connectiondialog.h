@@ -27,7 +27,10 @@ enum class Outcome {
     Connected, // the file existed and opened; upgrades run, " Datenbankverbindung erfolgreich! "
     Created,   // a new file was made on "Ja"; upgrades run
     Declined,  // "Nein, abbrechen": nothing made; previous settings back in force and in db_con
-    Failed, // another driver, or the file did not open: " Datenbankverbindung nicht hergestellt! "
+    // Another driver, or the file did not open or is no readable SQLite database (another
+    // program's lock included): " Datenbankverbindung nicht hergestellt! ", with the reason when
+    // the file was there; no upgrades run.
+    Failed,
     NotStored, // db_con could not be written: nothing changed, the user was told
 };
 

@@ -105,11 +105,29 @@ void dialogSQL::okay()
         m_message->setPlainText(QString::fromLatin1(kSqlNoConnection));
         return;
     }
+    // Only the first statement of a text would run: the rest must not be dropped unseen.
+    if (db.hasSecondStatement(statement)) {
+        db.close();
+        m_message->setPlainText(
+            QStringLiteral("Mehrere SQL-Befehle eingegeben: es wird nur ein Befehl auf einmal "
+                           "ausgeführt. Bitte die Befehle einzeln eingeben.\n\nEs wurde nichts "
+                           "ausgeführt."));
+        return;
+    }
     db.exec(statement);
-    m_message->setPlainText(db.lastError());
+    const QString error = db.lastError();
     m_columns = db.columnNames();
     m_rows = db.rows();
     db.close();
+    // A refused statement changed nothing; the dialog stays open with the reason, so the result
+    // window does not pass an error off as an empty result.
+    if (!error.isEmpty()) {
+        m_columns.clear();
+        m_rows.clear();
+        m_message->setPlainText(QStringLiteral("Der SQL-Befehl wurde nicht ausgeführt:\n\n")
+                                + error);
+        return;
+    }
 
     if (!known) {
         if (m_history)
@@ -131,7 +149,14 @@ void dialogSQL::showTables()
     }
     db.exec(QStringLiteral("SELECT * FROM sqlite_master;"));
     const QList<QStringList> rows = db.rows();
+    const QString error = db.lastError();
     db.close();
+    // A file that is no database (or is locked) would otherwise show as one without tables.
+    if (!error.isEmpty()) {
+        m_message->setPlainText(QString::fromLatin1(kSqlNoConnection) + QStringLiteral("\n\n")
+                                + error);
+        return;
+    }
     QString text = QStringLiteral("Tabellenstrukturen der SQLite-Datenbankdatei '")
                    + connectionSettings.databaseFile + QStringLiteral("':\n");
     for (const QStringList &row : rows) {

@@ -11,7 +11,9 @@ class QTextEdit;
 
 // Modal. The statement combo offers the history newest first. okay() runs the statement once and
 // keeps its result, which the caller shows (so that a statement that changes data does so once);
-// the statement enters the history when it is new, and the dialog is accepted. The database is
+// the statement enters the history when it is new, and the dialog is accepted. A statement the
+// database refuses, or a text of several statements (of which only the first would run), leaves
+// the dialog open with the reason in the message area and runs nothing. The database is
 // programFolder() + the database file of connectionSettings; a missing file is never created.
 class dialogSQL : public QDialog
 {

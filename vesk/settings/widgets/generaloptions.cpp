@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextBrowser>
 
@@ -76,6 +77,49 @@ const char kEsrHelp[]
       "payment-standardization.html<br>"
       "https://www.paymentstandards.ch/de/home.html</p>"
       "können die Dokumentationen über die Recordstrukturen heruntergeladen werden.<br>";
+
+// The ESR dialog keeps itself open on a field the ESR import could not read: it would silently
+// read the record files by its own default instead (and book amounts from wrong positions).
+class EsrFilesDialog : public dialogInput
+{
+public:
+    using dialogInput::dialogInput;
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted) {
+            static const QRegularExpression position(
+                QStringLiteral("^\\s*(\\d+)\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"));
+            const char *const labels[]
+                = {"Referenznummer", "Betrag",    "Gutschriftdatum", "Transaktionsart",
+                   "Gutschrift(+)",  "Storno(-)", "Korrektur(+)"};
+            for (int i = 0; i < 7; ++i) {
+                const QString text = inputLines->text(i + 2);
+                bool ok = false;
+                if (i < 4) {
+                    const QRegularExpressionMatch m = position.match(text);
+                    const int column = m.captured(1).toInt();
+                    const int length = m.captured(2).toInt();
+                    ok = m.hasMatch() && column >= 1 && column <= 1000 && length >= 1
+                         && length <= 100;
+                } else {
+                    ok = text.trimmed().size() == 1 && text.trimmed().at(0).isDigit();
+                }
+                if (ok)
+                    continue;
+                MessageWindow::notice(
+                    QStringLiteral(" Ungültiger Wert bei '") + QString::fromUtf8(labels[i])
+                        + (i < 4 ? QStringLiteral("': bitte Position(Länge) eingeben, z.B. "
+                                                  "13(27). ")
+                                 : QStringLiteral("': bitte eine Ziffer eingeben. "))
+                        + QStringLiteral("\n\n Die Einstellungen wurden nicht gespeichert. "),
+                    4000, QStringLiteral("Fehler"));
+                return;
+            }
+        }
+        dialogInput::done(result);
+    }
+};
 
 } // namespace
 
@@ -229,6 +273,15 @@ bool editOfficePaths(QWidget *parent)
         return false;
     const QString newWord = d.inputLines->text(0);
     const QString newExcel = d.inputLines->text(1);
+    // The file is 8-bit: a path with a character the code page lacks would name no file after
+    // the next start.
+    const QString problem = Platform::nonAnsiMessage(newWord + QLatin1Char('\n') + newExcel);
+    if (!problem.isEmpty()) {
+        MessageWindow::notice(QLatin1Char(' ') + problem
+                                  + QStringLiteral(" \n\n Die Pfade wurden nicht geändert. "),
+                              6000, QStringLiteral("Fehler"));
+        return false;
+    }
     if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("wordexcel")),
                         Platform::toAnsi(newWord + QLatin1Char('\n') + newExcel))) {
         MessageWindow::notice(
@@ -268,7 +321,7 @@ bool editEsrFiles(QWidget *parent)
                      QStringLiteral("5"),
                      QStringLiteral("8")};
     v = SettingsFiles::iniEntries(QStringLiteral("ESR-Dateien"), keys, v);
-    dialogInput d(parent);
+    EsrFilesDialog d(parent);
     d.buttonOk->setText(QStringLiteral("OK, speichern"));
     d.moreText = QStringLiteral("Hilfe >>>");
     d.buttonMore->setText(d.moreText);
@@ -320,7 +373,13 @@ bool applyListFont(const QFont &font, QWidget *root)
             tree->viewport()->update();
         }
     }
-    writeWholeFile(SettingsFiles::inFolder(QStringLiteral("font")), font.toString().toLatin1());
+    // In use now either way; not stored, the next start would bring back the old font unsaid.
+    if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("font")),
+                        Platform::toAnsi(font.toString()))) {
+        MessageWindow::notice(QStringLiteral(" Die Datei 'font' kann nicht geschrieben werden. "
+                                             "\n\n Die Schrift gilt nur bis zum Programmende. "),
+                              4000, QStringLiteral("Fehler"));
+    }
     return true;
 }
 

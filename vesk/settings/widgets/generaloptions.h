@@ -26,8 +26,9 @@ QString existingOfficePath(const QString &stored, const QStringList &candidates)
 bool editOfficePaths(QWidget *parent);
 // "Einstellungen ESR-Recorddateien": [ESR-Dateien], the folder esr created first.
 bool editEsrFiles(QWidget *parent);
-// The list font: applied to every list, form and tree below root and written into "font".
-// False for a size outside 4 to 29 (nothing changes).
+// The list font: applied to every list, form and tree below root and written into "font" (a
+// file that cannot be written is reported: the font then holds until the program ends). False
+// for a size outside 4 to 29 (nothing changes).
 bool applyListFont(const QFont &font, QWidget *root);
 // "Anzeige der Patientenstammdaten": which columns of the patient table the patient master-data
 // forms show; the SELECT statement written as select_command into the three form groups of

@@ -61,6 +61,16 @@ QStringList invoiceFileLines(const char *name, int count)
 
 bool writeInvoiceLinesFile(const char *name, const QStringList &lines)
 {
+    // The file is 8-bit: a character the code page lacks would be printed as "?" after the next
+    // start.
+    const QString problem = Platform::nonAnsiMessage(lines.join(QLatin1Char('\n')));
+    if (!problem.isEmpty()) {
+        MessageWindow::notice(QLatin1Char(' ') + problem
+                                  + QStringLiteral(" \n\n Die Einstellungen wurden nicht "
+                                                   "gespeichert. "),
+                              6000, QStringLiteral("Fehler"));
+        return false;
+    }
     if (writeWholeFile(SettingsFiles::inFolder(QString::fromLatin1(name)),
                        Platform::toAnsi(lines.join(QLatin1Char('\n')))))
         return true;
@@ -108,6 +118,42 @@ QString calendarValue(const QString &chosenText)
         return QStringLiteral("Ein");
     return QStringLiteral("Aus");
 }
+
+// The payment-slip dialog keeps itself open on a value that is no number: read as 0, an empty
+// font size or position would print the ESR reference line invisibly or off the slip.
+class SlipLayoutDialog : public dialogInput
+{
+public:
+    using dialogInput::dialogInput;
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted) {
+            // Input lines: 0 left, 1 top margin, 3 font size, 4 x, 5 y, 6 character advance.
+            const int lines[] = {0, 1, 3, 4, 5, 6};
+            const char *const labels[]
+                = {"Links (mm)",          "Oben (mm)",       "",         "Schriftgrösse",
+                   "x-Wert rechtsbündig", "y-Wert von oben", "Laufweite"};
+            for (int line : lines) {
+                const QString text = inputLines->text(line).trimmed();
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                const bool mayBeZero = line <= 1;
+                if (!ok || value < 0 || (value == 0 && !mayBeZero)) {
+                    MessageWindow::notice(
+                        QStringLiteral(" Ungültiger Wert bei '") + QString::fromUtf8(labels[line])
+                            + (mayBeZero ? QStringLiteral("': bitte eine Zahl eingeben. ")
+                                         : QStringLiteral("': bitte eine Zahl grösser als 0 "
+                                                          "eingeben. "))
+                            + QStringLiteral("\n\n Die Einstellungen wurden nicht gespeichert. "),
+                        4000, QStringLiteral("Fehler"));
+                    return;
+                }
+            }
+        }
+        dialogInput::done(result);
+    }
+};
 
 } // namespace
 
@@ -240,7 +286,7 @@ bool editSlipLayout(QWidget *parent)
     QStringList m = invoiceFileLines("pmargins", 8);
     if (m.at(7).trimmed().isEmpty())
         m[7] = QStringLiteral("2.54");
-    dialogInput d(parent);
+    SlipLayoutDialog d(parent);
     PInputLines *l = d.inputLines;
     l->addTitle(QStringLiteral("Seitenränder"));
     l->addPriceLine(QStringLiteral("Links (mm)"), m.at(0));

@@ -28,7 +28,16 @@ private slots:
             << QDate(2025, 5, 3) << 7 << "19800506"
             << QStringList({"3", "19800506", "44", "Meier", "Eva"});
         QTest::newRow("2 January seen from 30 December")
-            << QDate(2025, 12, 30) << 7 << "19800102" << QStringList();
+            << QDate(2025, 12, 30) << 7 << "19800102"
+            << QStringList({"3", "19800102", "45", "Meier", "Eva"});
+        QTest::newRow("1 January seen from 31 December")
+            << QDate(2025, 12, 31) << 1 << "20000101"
+            << QStringList({"1", "20000101", "25", "Meier", "Eva"});
+        QTest::newRow("29 February seen from 27 December before a leap year")
+            << QDate(2027, 12, 27) << 7 << "20000229" << QStringList();
+        QTest::newRow("29 February on the 29th")
+            << QDate(2028, 2, 29) << 0 << "20000229"
+            << QStringList({"0", "20000229", "28", "Meier", "Eva"});
         QTest::newRow("29 February on the 28th")
             << QDate(2025, 2, 28) << 0 << "20000229"
             << QStringList({"0", "20000229", "25", "Meier", "Eva"});

@@ -2,6 +2,7 @@
 // they write, byte for byte.
 #include "codelisteditors.h"
 #include "dialoglist.h"
+#include "messagewindow.h"
 #include "modalwatch.h"
 #include "pbutton.h"
 #include "plistedit.h"
@@ -74,6 +75,24 @@ private slots:
         QCOMPARE(shown, 3);
         QCOMPARE(m_folder->read(QStringLiteral("_rfecode.txt")),
                  QByteArray("01\tD1\tF1\tI1\r\n09\tD9\tF9\tI9\r\n\t\t\t"));
+    }
+
+    // A text with a character the 8-bit file cannot hold would come back as "?": the list is not
+    // saved, the user is told which character, and the file stays as it was.
+    void textOutsideTheCodePageIsNotSaved()
+    {
+        const QByteArray before = "01\tD1\tF1\tI1";
+        QVERIFY(m_folder->write(QStringLiteral("_rfecode.txt"), before));
+        onNextModal<dialogList>([](dialogList *d) {
+            d->list->setCellText(0, 3, QStringLiteral("Contatto – ŝ"));
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        });
+        MessageWindow::Recorder notices;
+        QVERIFY(!CodeListEditors::editRfeCodes(nullptr));
+        QCOMPARE(m_folder->read(QStringLiteral("_rfecode.txt")), before);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.texts().first().contains(QStringLiteral("ŝ")),
+                 qPrintable(notices.texts().first()));
     }
 
     void reportingLinesKeptInOrder()

@@ -172,6 +172,55 @@ private slots:
             QStringLiteral(" Neue Datenbankdatei angelegt. \n\n Verbindung erfolgreich! ")));
     }
 
+    // A file that is no SQLite database, or one another program holds locked, is no connection:
+    // no success notice, no upgrades run on it, the file is left as it was.
+    void unreadableDatabaseFileIsNoConnection_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("text file") << QByteArray("Name;Vorname\r\nMüller;Anna\r\n") << false;
+        QTest::newRow("cut short") << QByteArray() << false; // the first 100 bytes of a database
+        QTest::newRow("locked") << QByteArray() << true;
+    }
+
+    void unreadableDatabaseFileIsNoConnection()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, locked);
+        const QString path = file("praxis 'alt'.db");
+        if (content.isEmpty()) {
+            QVERIFY(createPracticeDatabase(path));
+            if (!locked) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                content = f.read(100) + QByteArray(4000, '\x7f');
+                f.close();
+            }
+        }
+        if (!content.isEmpty())
+            QVERIFY(m_folder->write(QStringLiteral("praxis 'alt'.db"), content));
+        const QByteArray before = m_folder->read(QStringLiteral("praxis 'alt'.db"));
+        PSQLiteDatabase holder(path);
+        if (locked) {
+            QVERIFY(holder.open());
+            holder.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+            QCOMPARE(holder.lastError(), QString());
+        }
+
+        ConnectionSettings entered;
+        entered.databaseFile = QStringLiteral("praxis 'alt'.db");
+        MessageWindow::Recorder notices;
+        QCOMPARE(ConnectionSetup::apply(entered, nullptr), ConnectionSetup::Outcome::Failed);
+        holder.close();
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().startsWith(
+            QStringLiteral(" Datenbankverbindung nicht hergestellt! ")));
+        QVERIFY(notices.texts().first().contains(QStringLiteral("keine lesbare SQLite-Datenbank")));
+        QCOMPARE(m_folder->read(QStringLiteral("praxis 'alt'.db")), before);
+        QCOMPARE(readCryptFile(file("db_con"), loginPassword),
+                 QStringLiteral("SQLite\n\npraxis 'alt'.db\n\n\n0"));
+    }
+
     // "Nein, abbrechen": nothing is created and the previous set is in force again, in memory
     // and in db_con, the driver included.
     void declinedFileRestoresThePreviousSet()
@@ -229,6 +278,80 @@ private slots:
         QCOMPARE(connectionSettings.port, 3050);
         QCOMPARE(notices.texts(), QStringList{QStringLiteral(" Passwort geändert! ")});
         QVERIFY(!QFile::exists(file("db_con.neu")));
+    }
+
+    // New passwords at the edges: umlauts and exactly 8 characters work for pwd, db_con and
+    // backauto alike (and "?" in their place does not); a character outside Latin-1 is refused,
+    // since it would count as "?" in the key and the digest.
+    void newPasswordCharacters_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("umlauts, 8 characters") << QStringLiteral("Grüezi12") << true;
+        QTest::newRow("euro sign") << QStringLiteral("Preis-€-100") << false;
+        QTest::newRow("cyrillic") << QStringLiteral("Пароль-2024") << false;
+    }
+
+    void newPasswordCharacters()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, taken);
+        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
+        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword);
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        QString refusal;
+        onNextModal<dialogAlterPassword>([&](dialogAlterPassword *d) {
+            typeLine(d->oldEdit(), QString::fromLatin1(kOldPassword));
+            // Key clicks carry ASCII only; the text is what a keyboard with umlauts gives.
+            d->newEdit()->setText(password);
+            d->repeatEdit()->setText(password);
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            if (d->isVisible()) {
+                refusal = d->windowTitle();
+                QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+            }
+        });
+        MessageWindow::Recorder notices;
+        QCOMPARE(runPasswordChange(nullptr), taken);
+        if (!taken) {
+            QVERIFY2(refusal.contains(QStringLiteral("nicht erlaubt")), qPrintable(refusal));
+            verifyOldPasswordStillWorks();
+            return;
+        }
+        QString question = password;
+        question[2] = QLatin1Char('?');
+        QVERIFY(checkPasswordHashFile(password, file("pwd")));
+        QVERIFY(!checkPasswordHashFile(question, file("pwd")));
+        QCOMPARE(readCryptFile(file("db_con"), password), QString::fromLatin1(kDbCon));
+        QCOMPARE(readCryptFile(file("backauto"), password), QString::fromLatin1(kBackauto));
+        QVERIFY(readCryptFile(file("db_con"), question) != QString::fromLatin1(kDbCon));
+        QCOMPARE(loginPassword, password);
+    }
+
+    // Without db_con, the change writes it from the settings in use: a change cut off after the
+    // password file is settled at the next start by db_con.neu, and without it backauto.neu was
+    // thrown away, leaving backauto under a password nobody can log in with any more.
+    void missingConnectionFileIsWrittenToo()
+    {
+        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        connectionSettings.databaseFile = QStringLiteral("praxis.db");
+        connectionSettings.port = 3050;
+        MessageWindow::Recorder notices;
+        typePasswordChange(false);
+        QVERIFY(runPasswordChange(nullptr));
+        const QString newPassword = QString::fromLatin1(kNewPassword);
+        QCOMPARE(readCryptFile(file("db_con"), newPassword),
+                 QStringLiteral("SQLite\n\npraxis.db\n\n\n3050"));
+        QCOMPARE(readCryptFile(file("backauto"), newPassword), QString::fromLatin1(kBackauto));
+
+        // The state a cut-off change now leaves: settled in favour of the new password.
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"),
+                       QString::fromLatin1(kOldPassword));
+        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto.neu"), newPassword);
+        QVERIFY(QFile::rename(file("db_con"), file("db_con.neu")));
+        QVERIFY(MainSettings::readConnectionFile());
+        QCOMPARE(readCryptFile(file("backauto"), newPassword), QString::fromLatin1(kBackauto));
     }
 
     // A change that cannot be completed leaves the old password working for the login, db_con

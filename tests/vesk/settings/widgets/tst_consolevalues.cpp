@@ -82,6 +82,28 @@ private slots:
         QVERIFY(QueryHistory::read().isEmpty()); // no line feed: no history
     }
 
+    // A file edited on Windows (CR LF, a line of blanks) reads as the statements; a statement
+    // with a character the 8-bit file lacks is not saved, since it would come back with "?" and,
+    // run again, write "?" into the data.
+    void savedStatementsAsFilesHaveThem()
+    {
+        QVERIFY(m_folder->write(QStringLiteral("sqlqueries.txt"),
+                                "\r\nSELECT 2;\r\n   \r\nSELECT 'M\xfcller';\r\n"));
+        QCOMPARE(QueryHistory::read(), QStringList({"SELECT 'Müller';", "SELECT 2;"}));
+        // Saved by an editor as UTF-8, with and without its mark.
+        for (const QByteArray &mark : {QByteArray(), QByteArray("\xef\xbb\xbf")}) {
+            QVERIFY(m_folder->write(QStringLiteral("sqlqueries.txt"),
+                                    mark + "\nUPDATE p SET ort = 'Z\xc3\xbcrich';\nSELECT 2;"));
+            QCOMPARE(QueryHistory::read(),
+                     QStringList({"SELECT 2;", "UPDATE p SET ort = 'Zürich';"}));
+        }
+
+        const QStringList history = {QStringLiteral("SELECT 1;"),
+                                     QStringLiteral("UPDATE patienten_1_vesk SET name = 'Łukasz';"),
+                                     QStringLiteral("SELECT 'Zürich';")};
+        QCOMPARE(QueryHistory::fileText(history), QByteArray("\nSELECT 'Z\xfcrich';\nSELECT 1;"));
+    }
+
     void consoleAcceptsAndRunsOnce()
     {
         makeDatabase();
@@ -104,6 +126,57 @@ private slots:
         QCOMPARE(history.size(), 2);
         QCOMPARE(again.columnNames(), QStringList{QStringLiteral("n")});
         QCOMPARE(again.rows(), QList<QStringList>{{QStringLiteral("1")}});
+    }
+
+    // Texts the console must not run as typed: several statements (only the first would run,
+    // the rest dropped unseen) and a statement the database refuses (the error would vanish
+    // behind an empty result window). Nothing runs, the dialog stays open with the reason.
+    void consoleRefusesWhatItCannotRunWhole_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("two statements") << "UPDATE zaehler SET n = n + 1; DELETE FROM zaehler;"
+                                        << "Mehrere SQL-Befehle";
+        QTest::newRow("second one not compilable yet")
+            << "INSERT INTO notiz VALUES ('a');CREATE TABLE y (b); INSERT INTO y VALUES (1)"
+            << "Mehrere SQL-Befehle";
+        QTest::newRow("refused") << "UPDATE zaehler SET nn = 5;"
+                                 << "no such column: nn";
+        QTest::newRow("refused midway") << "INSERT INTO zaehler SELECT n FROM zaehler UNION ALL "
+                                           "SELECT abs(-9223372036854775807 - 1);"
+                                        << "integer overflow";
+    }
+
+    void consoleRefusesWhatItCannotRunWhole()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, reason);
+        makeDatabase();
+        QStringList history;
+        QString result;
+        dialogSQL d(nullptr, &history, &result);
+        d.show();
+        typeStatement(d, statement);
+        QTest::keyClick(d.statementBox()->lineEdit(), Qt::Key_Return);
+        QVERIFY(d.isVisible());
+        QVERIFY2(d.messageArea()->toPlainText().contains(reason),
+                 qPrintable(d.messageArea()->toPlainText()));
+        QVERIFY(result.isEmpty());
+        QVERIFY(history.isEmpty());
+        QVERIFY(d.rows().isEmpty());
+
+        PSQLiteDatabase db(m_folder->file(QStringLiteral("praxis.db")));
+        QVERIFY(db.open());
+        QCOMPARE(db.firstRow(QStringLiteral("SELECT group_concat(n) FROM zaehler;")),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(db.firstRow(QStringLiteral("SELECT count(*) FROM notiz;")),
+                 QStringList{QStringLiteral("0")});
+        db.close();
+
+        // Corrected to one statement, it runs and the dialog closes.
+        typeStatement(d, QStringLiteral("UPDATE zaehler SET n = 7; -- danach nur Kommentar ;"));
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
     }
 
     void consoleRefusesAMissingDatabase()
@@ -135,6 +208,13 @@ private slots:
                  QStringLiteral("Tabellenstrukturen der SQLite-Datenbankdatei 'praxis.db':"));
         QCOMPARE(lines.size(), 1 + 2 * 5 + 1); // heading, five values per table, final line feed
         QCOMPARE(lines.at(2), QStringLiteral("zaehler"));
+
+        // A file that is no database is not shown as one without tables.
+        QVERIFY(m_folder->write(QStringLiteral("praxis.db"), QByteArray(2048, 'x')));
+        QTest::mouseClick(d.tablesButton(), Qt::LeftButton);
+        QVERIFY2(d.messageArea()->toPlainText().startsWith(
+                     QStringLiteral("Datenbankverbindung nicht hergestellt!\n\n")),
+                 qPrintable(d.messageArea()->toPlainText()));
     }
 
     // The dialog's stored form: rwerte byte for byte.
@@ -195,6 +275,7 @@ private slots:
         QVERIFY(
             !BillingValues::normalise({QStringLiteral("1"), QStringLiteral("0,5x")}, &out, &bad));
         QCOMPARE(bad, 1);
+        QVERIFY(!BillingValues::normalise({QStringLiteral("inf")}, &out, &bad));
         QVERIFY(BillingValues::normalise({QStringLiteral(" 0,5 ")}, &out));
         QCOMPARE(out, QStringList{QStringLiteral("0.500")});
     }

@@ -5,6 +5,7 @@
 #include "generaloptions.h"
 #include "listfont.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "messagewindow.h"
 #include "pbutton.h"
 #include "pdatalist.h"
@@ -126,6 +127,96 @@ private slots:
                      + "\r\nReferenznummer = 13(27)\r\nTransaktionsart = 3(1)\r\n");
     }
 
+    // A record layout the ESR import could not read (it would silently use its default and read
+    // amounts from elsewhere) keeps the dialog open with the field named; nothing is stored.
+    void esrLayoutTypingErrorsAreRefused_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no parentheses") << 2 << "1327"
+                                        << "Referenznummer";
+        QTest::newRow("length 0") << 3 << "40(0)"
+                                  << "Betrag";
+        QTest::newRow("code empty") << 6 << ""
+                                    << "Gutschrift(+)";
+    }
+
+    void esrLayoutTypingErrorsAreRefused()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        QVERIFY(
+            m_folder->write(QStringLiteral("vesk.ini"), "[ESR-Dateien]\r\nBetrag = 40(10)\r\n"));
+        const QByteArray before = ini();
+        MessageWindow::Recorder notices;
+        bool stayedOpen = false;
+        onNextModal<dialogInput>([&](dialogInput *d) {
+            d->inputLines->setText(line, typed);
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+            stayedOpen = d->isVisible();
+            QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
+        });
+        QVERIFY(!GeneralOptions::editEsrFiles(nullptr));
+        QVERIFY(stayedOpen);
+        QCOMPARE(ini(), before);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.texts().first().contains(named), qPrintable(notices.texts().first()));
+    }
+
+    // A path with a character the 8-bit wordexcel cannot hold would name no file after the
+    // next start: nothing is stored and the paths in use stay.
+    void officePathOutsideTheCodePageIsRefused()
+    {
+        QVERIFY(m_folder->write(QStringLiteral("wordexcel"), "/alt/word\n/alt/excel"));
+        excelPath = QStringLiteral("/alt/excel");
+        answerForm([](PInputLines *l) { l->setText(1, QStringLiteral("/home/Ωmega/excel")); });
+        MessageWindow::Recorder notices;
+        QVERIFY(!GeneralOptions::editOfficePaths(nullptr));
+        QCOMPARE(m_folder->read(QStringLiteral("wordexcel")), QByteArray("/alt/word\n/alt/excel"));
+        QCOMPARE(excelPath, QStringLiteral("/alt/excel"));
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().contains(QStringLiteral("Ω")));
+    }
+
+    // A vesk.ini that cannot take the value is reported, never passed off as stored: a
+    // write-protected file, and a value with a character the 8-bit file would keep as "?".
+    void unstorableSettingsAreReported_data()
+    {
+        QTest::addColumn<bool>("writeProtected");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("write-protected") << true << "/praxis/esr"
+                                         << "'vesk.ini' kann nicht geschrieben werden";
+        QTest::newRow("greek letter") << false << "/praxis/Ωmega/esr"
+                                      << "gibt es im Zeichensatz";
+    }
+
+    void unstorableSettingsAreReported()
+    {
+        QFETCH(bool, writeProtected);
+        QFETCH(QString, folder);
+        QFETCH(QString, reason);
+        const QByteArray before = "[ESR-Dateien]\r\nPfad = /alt\r\n";
+        QVERIFY(m_folder->write(QStringLiteral("vesk.ini"), before));
+        const QString path = m_folder->file(QStringLiteral("vesk.ini"));
+        if (writeProtected)
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QStringList notices;
+        const Messages::Sink previous
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+        answerForm([folder](PInputLines *l) { l->setText(0, folder); });
+        const bool stored = GeneralOptions::editEsrFiles(nullptr);
+        Messages::setSink(previous);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!stored);
+        QCOMPARE(ini(), before);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(reason), qPrintable(notices.first()));
+        QVERIFY(notices.first().contains(QStringLiteral("nicht gespeichert")));
+    }
+
     void listFontWithinItsSizes()
     {
         QWidget root;
@@ -138,6 +229,18 @@ private slots:
         QCOMPARE(list->font().pointSize(), 11);
         QCOMPARE(m_folder->read(QStringLiteral("font")), font.toString().toLatin1());
         QCOMPARE(listFont().pointSize(), 11);
+
+        // A font file that cannot be written: the font is in use, and the user learns that it
+        // will not survive the program's end.
+        QVERIFY(QFile::setPermissions(m_folder->file(QStringLiteral("font")), QFile::ReadOwner));
+        font.setPointSize(12);
+        MessageWindow::Recorder notices;
+        QVERIFY(GeneralOptions::applyListFont(font, &root));
+        QFile::setPermissions(m_folder->file(QStringLiteral("font")),
+                              QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(list->font().pointSize(), 12);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().contains(QStringLiteral("'font'")));
     }
 
     void birthdayNoticeAndItsMark()

@@ -77,6 +77,58 @@ private slots:
         QCOMPARE(invoiceTitles.value(5), QStringLiteral("K"));
     }
 
+    // A title with a character the 8-bit file cannot hold would be printed as "?" after the next
+    // start: nothing is stored, the titles in use stay, the user is told.
+    void titleOutsideTheCodePageIsRefused()
+    {
+        QVERIFY(m_folder->write(QStringLiteral("rtitle"), "A\nB\nC\nD\nE\nF"));
+        invoiceTitles = QStringList({"A", "B", "C", "D", "E", "F"});
+        answerForm([](PInputLines *l) { l->setText(0, QStringLiteral("Rechnung Dvořák")); });
+        MessageWindow::Recorder notices;
+        QVERIFY(!InvoiceOptions::editTitles(nullptr));
+        QCOMPARE(m_folder->read(QStringLiteral("rtitle")), QByteArray("A\nB\nC\nD\nE\nF"));
+        QCOMPARE(invoiceTitles.value(0), QStringLiteral("A"));
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().contains(QStringLiteral("ř")));
+    }
+
+    // A slip value left empty or 0 would print the ESR reference line invisibly or off the slip
+    // (read as 0): the dialog stays open with the line named, the file stays as it was.
+    void slipLayoutRefusesEmptyValues_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("font size empty") << 3 << ""
+                                         << "Schriftgrösse";
+        QTest::newRow("x zero") << 4 << "0.0"
+                                << "x-Wert rechtsbündig";
+        QTest::newRow("margin empty") << 0 << ""
+                                      << "Links (mm)";
+    }
+
+    void slipLayoutRefusesEmptyValues()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        const QByteArray before = "20.0\n10.0\n123456789\n11.5\n202.0\n278.5\n\n2.54";
+        QVERIFY(m_folder->write(QStringLiteral("pmargins"), before));
+        MessageWindow::Recorder notices;
+        bool stayedOpen = false;
+        onNextModal<dialogInput>([&](dialogInput *d) {
+            d->inputLines->setText(line, typed);
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+            stayedOpen = d->isVisible();
+            QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
+        });
+        QVERIFY(!InvoiceOptions::editSlipLayout(nullptr));
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_folder->read(QStringLiteral("pmargins")), before);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.texts().first().contains(named), qPrintable(notices.texts().first()));
+    }
+
     // A file of seven lines (before "Laufweite" existed) is shown with 2.54 and rewritten with
     // eight; the trust centre is line 7 and the character advance line 8.
     void slipLayoutOfSevenLines()
