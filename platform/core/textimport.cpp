@@ -1,6 +1,8 @@
 // Text files that other programs wrote.
 #include "textimport.h"
 
+#include <algorithm>
+
 #include <QFile>
 
 namespace TextImport {
@@ -192,6 +194,28 @@ Decoded decode(const QByteArray &bytes)
         }
     }
     return d;
+}
+
+bool isUtf8BeyondAscii(const QByteArray &bytes)
+{
+    const bool beyondAscii
+        = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
+    return beyondAscii && isValidUtf8(bytes);
+}
+
+QString decodeEightBitFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
+        || bytes.startsWith("\xFE\xFF")) {
+        // A writer that added its own mark to text that began with one leaves two.
+        QString text = decode(bytes).text;
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    if (isUtf8BeyondAscii(bytes))
+        return QString::fromUtf8(bytes.constData(), bytes.size());
+    return textImportFromEightBit(bytes);
 }
 
 bool readFile(const QString &path, Decoded *decoded)

@@ -38,6 +38,16 @@ Decoded decode(const QByteArray &bytes);
 // U+10FFFF, no sequence cut off at the end).
 bool isValidUtf8(const QByteArray &bytes);
 
+// Whether the bytes hold a byte of 0x80 or above and are valid UTF-8 throughout: a text the
+// program wrote in the 8-bit page practically never is (an umlaut would need the right
+// continuation bytes behind it), so such bytes were saved again as UTF-8 by an editor.
+bool isUtf8BeyondAscii(const QByteArray &bytes);
+
+// A file the program writes in the 8-bit page that an editor may have saved again: a byte-order
+// mark (UTF-8, UTF-16) decides and is dropped, then isUtf8BeyondAscii, else the 8-bit page as
+// decode() reads it. Unlike decode(), damaged UTF-8 is read as 8-bit text.
+QString decodeEightBitFile(const QByteArray &bytes);
+
 // The whole file decoded; false when it cannot be opened.
 bool readFile(const QString &path, Decoded *decoded);
 

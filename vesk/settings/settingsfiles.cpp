@@ -1,5 +1,6 @@
 // Reading the settings files of the program folder.
 #include "settingsfiles.h"
+#include "textimport.h"
 
 #include "messagesink.h"
 #include "pinifile.h"
@@ -44,19 +45,8 @@ QString decodeSettingsText(const QByteArray &bytes)
 {
     // The program writes these files 8-bit; one saved by an editor may be UTF-8 (with or without
     // its mark). Read as 8-bit, "Rückforderungsbeleg" would become "RÃ¼ckforderungsbeleg" and be
-    // printed and stored so. 8-bit German or French text is practically never valid UTF-8.
-    if (bytes.startsWith("\xef\xbb\xbf"))
-        return QString::fromUtf8(bytes.mid(3));
-    const bool ascii
-        = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
-    if (!ascii) {
-        QTextCodec::ConverterState state;
-        const QString utf8
-            = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars == 0 && state.remainingChars == 0)
-            return utf8;
-    }
-    return Platform::fromAnsi(bytes);
+    // printed and stored so.
+    return TextImport::decodeEightBitFile(bytes);
 }
 
 QStringList splitLines(const QString &text)

@@ -5,28 +5,12 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "textcoding.h"
+#include "textimport.h"
 
 #include <QFile>
 #include <QTextCodec>
 
 #include <algorithm>
-
-namespace {
-
-// Bytes that are valid UTF-8 and not plain ASCII: a Latin-1 text almost never is (an umlaut
-// followed by the right continuation bytes would be needed).
-bool isUtf8WithNonAscii(const QByteArray &bytes)
-{
-    const bool nonAscii = std::any_of(bytes.cbegin(), bytes.cend(),
-                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (!nonAscii)
-        return false;
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
-
-} // namespace
 
 bool writeLatin1File(const QString &path, const QString &text, QString *error)
 {
@@ -54,8 +38,8 @@ bool readLatin1File(const QString &path, QString *text, QString *error)
     // read as Latin-1 their umlauts would be stored as two foreign characters each.
     TextCoding::Encoding encoding;
     if (!TextCoding::byteOrderMark(bytes, &encoding))
-        encoding = isUtf8WithNonAscii(bytes) ? TextCoding::Encoding::utf8(false)
-                                             : TextCoding::Encoding{"ISO-8859-1", false};
+        encoding = TextImport::isUtf8BeyondAscii(bytes) ? TextCoding::Encoding::utf8(false)
+                                                        : TextCoding::Encoding{"ISO-8859-1", false};
     QString reason;
     if (!TextCoding::decode(bytes, encoding, text, &reason)) {
         if (error)

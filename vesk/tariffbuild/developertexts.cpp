@@ -4,30 +4,11 @@
 #include "buildfiles.h"
 #include "files.h"
 #include "textcoding.h"
+#include "textimport.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QTextCodec>
-
-namespace {
-
-bool isUtf8WithoutAscii(const QByteArray &bytes)
-{
-    bool nonAscii = false;
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            nonAscii = true;
-            break;
-        }
-    }
-    if (!nonAscii)
-        return false;
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
-
-} // namespace
 
 Utf8ConversionResult convertFolderToUtf8(const QString &folder)
 {
@@ -53,7 +34,7 @@ Utf8ConversionResult convertFolderToUtf8(const QString &folder)
                                      .arg(path));
             continue;
         }
-        if (isUtf8WithoutAscii(bytes)) {
+        if (TextImport::isUtf8BeyondAscii(bytes)) {
             result.alreadyUtf8.append(path);
             continue;
         }

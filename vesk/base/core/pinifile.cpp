@@ -1,5 +1,6 @@
 // PIniFile: the settings file class of the practice program.
 #include "pinifile.h"
+#include "textimport.h"
 
 #include "fileidentity.h"
 #include "platformnames.h"
@@ -94,7 +95,9 @@ bool PIniFile::load(const struct stat *st)
     // The identity of the file as opened: a file replaced after this read is a new file.
     struct stat opened;
     const bool identified = ::fstat(f.handle(), &opened) == 0;
-    const QString content = Platform::fromAnsi(f.readAll());
+    // Written in the 8-bit page; saved again by an editor it may carry a byte-order mark (which
+    // would hide the first group) or be UTF-8.
+    const QString content = TextImport::decodeEightBitFile(f.readAll());
     if (f.error() != QFileDevice::NoError)
         return false;
     parse(content);

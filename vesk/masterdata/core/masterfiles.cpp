@@ -1,5 +1,6 @@
 // The master-data text files of own tariffs, metatariffs, insurers and therapists.
 #include "masterfiles.h"
+#include "textimport.h"
 
 #include "masterlists.h"
 #include "practiceschema.h"
@@ -417,15 +418,8 @@ QString readFile(const QString &path, bool *ok)
     const QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xef\xbb\xbf"))
         return QString::fromUtf8(bytes.mid(3));
-    const bool ascii
-        = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-    if (!ascii) {
-        QTextCodec::ConverterState state;
-        const QString utf8
-            = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars == 0 && state.remainingChars == 0)
-            return utf8;
-    }
+    if (TextImport::isUtf8BeyondAscii(bytes))
+        return QString::fromUtf8(bytes.constData(), bytes.size());
     // By size: the QByteArray overload stops at the first NUL.
     return QString::fromLatin1(bytes.constData(), bytes.size());
 }

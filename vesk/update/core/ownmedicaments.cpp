@@ -1,5 +1,6 @@
 // The practice's own medicaments in a tariff database.
 #include "ownmedicaments.h"
+#include "textimport.h"
 
 #include "platformnames.h"
 #include "psqlitedatabase.h"
@@ -27,19 +28,7 @@ OwnMedicament strippedMedicament(const OwnMedicament &m)
 // UTF-8 or UTF-16: a byte order mark or valid UTF-8 decides, else the local code page.
 QString ownMediBackupText(const QByteArray &bytes)
 {
-    QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr);
-    if (!codec) {
-        QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
-        QTextCodec::ConverterState state;
-        const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars == 0 && state.remainingChars == 0)
-            return text;
-        codec = Platform::ansiCodec();
-    }
-    QString text = codec->toUnicode(bytes);
-    if (text.startsWith(QChar(0xfeff)))
-        text.remove(0, 1);
-    return text;
+    return TextImport::decodeEightBitFile(bytes);
 }
 
 // A stored validity: empty (filled in when saving), the open end, or a real day as yyyyMMdd.

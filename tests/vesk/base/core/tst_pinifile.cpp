@@ -49,6 +49,27 @@ private slots:
         QCOMPARE(ini.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));
     }
 
+    // A file an editor saved again: with a UTF-8 mark the first group stays a group (it was
+    // read as "\u00ef\u00bb\u00bf[Menus]" and lost at the next save); UTF-8 text keeps its umlauts.
+    void readsAFileSavedAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf") + sample;
+        QTest::newRow("UTF-8 without mark") << sample;
+        QTest::newRow("8-bit") << QByteArray(sample).replace("Zürich", "Z\xfcrich");
+    }
+    void readsAFileSavedAsUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        TestSupport::TempProgramFolder folder;
+        folder.write(QStringLiteral("vesk.ini"), bytes);
+        PIniFile ini(folder.file(QStringLiteral("vesk.ini")));
+        ini.setGroup(QStringLiteral("Menus"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));
+        ini.setGroup(QStringLiteral("Rechnung"));
+        QCOMPARE(ini.readEntry(QStringLiteral("Kopf")), QStringLiteral("Praxis # Zürich"));
+    }
+
     void readBoolAndNum_data()
     {
         QTest::addColumn<QString>("value"); // "<missing>" leaves the key out
