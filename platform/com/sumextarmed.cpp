@@ -747,16 +747,15 @@ QSharedPointer<ComComponent> SumexTarmed::create(const ComIniFile &data, const Q
     auto state = QSharedPointer<SumexState>::create();
     state->ini = data;
     state->folder = dataFolder;
-    state->services = readSumexTable(dataFolder + QStringLiteral("services.tsv"));
-    state->dignities = readSumexTable(dataFolder + QStringLiteral("dignities.tsv"));
-    state->sections = readSumexTable(dataFolder + QStringLiteral("sections.tsv"));
-    state->mechanic = readSumexTable(dataFolder + QStringLiteral("mechanic.tsv"));
-    state->blocks = readSumexTable(dataFolder + QStringLiteral("blocks.tsv"));
-    state->groups = readSumexTable(dataFolder + QStringLiteral("groups.tsv"));
-    state->validation = readSumexTable(dataFolder + QStringLiteral("validation.tsv"));
-    state->chapters = readSumexTable(dataFolder + QStringLiteral("chapters.tsv"));
-    state->slaves = readSumexTable(dataFolder + QStringLiteral("slaves.tsv"));
-    state->rules = readSumexTable(dataFolder + QStringLiteral("rules.tsv"));
+    const QList<QPair<SumexTable SumexState::*, const char *>> files{
+        {&SumexState::services, "services"},     {&SumexState::dignities, "dignities"},
+        {&SumexState::sections, "sections"},     {&SumexState::mechanic, "mechanic"},
+        {&SumexState::blocks, "blocks"},         {&SumexState::groups, "groups"},
+        {&SumexState::validation, "validation"}, {&SumexState::chapters, "chapters"},
+        {&SumexState::slaves, "slaves"},         {&SumexState::rules, "rules"}};
+    for (const auto &file : files)
+        (*state).*file.first
+            = readSumexTable(dataFolder + QLatin1String(file.second) + QStringLiteral(".tsv"));
     return QSharedPointer<ComComponent>(new SumexRoot(state));
 }
 
