@@ -127,6 +127,19 @@ public:
         };
     }
 
+    // Accepts a message box and keeps what read() takes from it (its text when none is given).
+    static Answer accept(QString *seen, const std::function<QString(QMessageBox *)> &read = {})
+    {
+        return [seen, read](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            *seen = read ? read(box) : box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        };
+    }
+
 private:
     QTimer m_timer;
     std::deque<Answer> m_answers;
@@ -144,6 +157,16 @@ QByteArray noise(int n)
         d[i] = char(x >> 24);
     }
     return d;
+}
+
+// The backup log windows on screen, in the order of the top-level widgets.
+QList<QWidget *> shownLogWindows()
+{
+    QList<QWidget *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
+            shown << w;
+    return shown;
 }
 
 void iniEntry(const QString &group, const QString &key, const QString &value)
@@ -231,14 +254,9 @@ private slots:
         ModalAnswers answers;
         QString warning;
         answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
-        answers.add([&warning](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return false;
-            warning = box->windowTitle() + QLatin1Char('|') + box->text();
-            QTimer::singleShot(0, box, &QMessageBox::accept);
-            return true;
-        });
+        answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
+            return box->windowTitle() + QLatin1Char('|') + box->text();
+        }));
         const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
         QVERIFY(answers.allUsed());
         QCOMPARE(files.size(), 1);
@@ -266,14 +284,7 @@ private slots:
         ModalAnswers answers;
         answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
         QString warning;
-        answers.add([&warning](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return false;
-            warning = box->text();
-            QTimer::singleShot(0, box, &QMessageBox::accept);
-            return true;
-        });
+        answers.add(ModalAnswers::accept(&warning));
         const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
         QCOMPARE(files.size(), 1);
         QCOMPARE(warning, QString());
@@ -296,14 +307,7 @@ private slots:
         BackupActions actions(&window, {});
         ModalAnswers answers;
         QString warning;
-        answers.add([&warning](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return false;
-            warning = box->text();
-            QTimer::singleShot(0, box, &QMessageBox::accept);
-            return true;
-        });
+        answers.add(ModalAnswers::accept(&warning));
         actions.backupOwn();
         QVERIFY(answers.allUsed());
         QVERIFY2(warning.contains(gone), qPrintable(warning));
@@ -448,14 +452,7 @@ private slots:
             answers.add(ModalAnswers::password(QStringLiteral("Ordner-Geheim"), QString()));
             answers.add(ModalAnswers::button(QStringLiteral("JA, Ordner wird gelöscht")));
             if (cut)
-                answers.add([&warning](QWidget *w) {
-                    auto *box = qobject_cast<QMessageBox *>(w);
-                    if (!box)
-                        return false;
-                    warning = box->text();
-                    QTimer::singleShot(0, box, &QMessageBox::accept);
-                    return true;
-                });
+                answers.add(ModalAnswers::accept(&warning));
             actions.decryptDir();
             QVERIFY(answers.allUsed());
             QCOMPARE(BackupTestFiles::tree(old), cut ? before : packed);
@@ -587,16 +584,10 @@ private slots:
         setProgramFolder(pf.path());
         QWidget window;
         BackupActions actions(&window, {});
-        auto logWindowShown = [] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
-                    return w;
-            return static_cast<QWidget *>(nullptr);
-        };
         // Restore lines only: the text as it is, without colour marks.
         QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")), "\nMon Dec 14 2026  10:00:00  Restore: /a to /b"));
         actions.backupShowLog();
-        QWidget *shown = logWindowShown();
+        QWidget *shown = shownLogWindows().value(0);
         QVERIFY(shown);
         QTextEdit *view = shown->findChild<QTextEdit *>();
         QVERIFY(!view->toHtml().contains(QLatin1String("#008800")));
@@ -609,7 +600,7 @@ private slots:
             log += "\nMon Dec 14 2026  10:00:00  Backup: /p/vesk0000 to /mnt/b";
         QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")), log));
         actions.backupShowLog();
-        shown = logWindowShown();
+        shown = shownLogWindows().value(0);
         QVERIFY(shown);
         view = shown->findChild<QTextEdit *>();
         QVERIFY(view->toHtml().contains(QLatin1String("#aa0000")));
@@ -642,11 +633,7 @@ private slots:
                 "\nMon Dec 14 2026  10:00:00  " + kind + ": /praxis/<b>Neu</b> & Co to /mnt/b"
                     + "\nMon Dec 14 2026  11:00:00  Restore: /x/backup_vesk0000 to /x.restored"));
             actions.backupShowLog();
-            QWidget *shown = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible()
-                    && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
-                    shown = w;
+            QWidget *shown = shownLogWindows().value(0);
             QVERIFY(shown);
             const QStringList lines = shown->findChild<QTextEdit *>()->toPlainText().split(
                 QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -674,10 +661,7 @@ private slots:
         QWidget window;
         BackupActions actions(&window, {});
         actions.backupShowLog();
-        QWidget *shown = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
-                shown = w;
+        QWidget *shown = shownLogWindows().value(0);
         QVERIFY(shown);
         const QStringList lines = shown->findChild<QTextEdit *>()->toPlainText().split(
             QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -701,10 +685,8 @@ private slots:
         QList<QWidget *> shown;
         for (int i = 0; i < 2; ++i) {
             actions.backupShowLog();
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible()
-                    && w->windowTitle() == QLatin1String("VESK Backup Protokollierung")
-                    && !shown.contains(w))
+            for (QWidget *w : shownLogWindows())
+                if (!shown.contains(w))
                     shown << w;
         }
         QCOMPARE(shown.size(), 2);
@@ -794,14 +776,7 @@ private slots:
         ModalAnswers answers;
         QString warning;
         if (!written)
-            answers.add([&warning](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return false;
-                warning = box->text();
-                QTimer::singleShot(0, box, &QMessageBox::accept);
-                return true;
-            });
+            answers.add(ModalAnswers::accept(&warning));
         actions.backupExec();
         QVERIFY(answers.allUsed());
         const QStringList files = QDir(targets.path()).entryList(QDir::Files);
@@ -847,14 +822,8 @@ private slots:
         answers.add(ModalAnswers::folder(chosen));
         QString warning;
         if (kind != 0)
-            answers.add([&warning](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return false;
-                warning = box->windowTitle();
-                QTimer::singleShot(0, box, &QMessageBox::accept);
-                return true;
-            });
+            answers.add(ModalAnswers::accept(&warning,
+                                             [](QMessageBox *box) { return box->windowTitle(); }));
         QTimer canceller;
         connect(&canceller, &QTimer::timeout, this, [&] {
             if (auto *d = window.findChild<QProgressDialog *>())
