@@ -1,6 +1,9 @@
 // Files and folder trees of the container and backup tests.
 #pragma once
 
+#include "cryptfile.h"
+#include "testsupport.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -39,6 +42,20 @@ inline QMap<QString, QByteArray> tree(const QString &folder)
         files.insert(QDir(folder).relativeFilePath(path), value);
     }
     return files;
+}
+
+// The independent reader of the containers (container_reader.py, written from their layout
+// alone): a "folder" or "file" container with its password into `out`, with the reader's options.
+inline TestSupport::RunResult readWithPython(const QString &kind, const QString &container,
+                                             const QString &password, const QString &out,
+                                             const QStringList &options = {})
+{
+    return TestSupport::runProgram(
+        QStringLiteral("python3"),
+        QStringList{TestSupport::sourceDir()
+                        + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
+                    kind, container, password, QString::fromLatin1(keyPaddingConstant), out}
+            + options);
 }
 
 } // namespace BackupTestFiles

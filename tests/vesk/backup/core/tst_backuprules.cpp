@@ -24,8 +24,9 @@
 #include <thread>
 
 using namespace Backup;
-using BackupTestFiles::put;
 using BackupTestFiles::get;
+using BackupTestFiles::put;
+using BackupTestFiles::readWithPython;
 
 namespace {
 
@@ -288,13 +289,10 @@ private slots:
         QDir(folder + QStringLiteral(".restored.1")).removeRecursively();
 
         // The independent reader gets the database back byte for byte.
-        const TestSupport::RunResult py = TestSupport::runProgram(
-            QStringLiteral("python3"),
-            {TestSupport::sourceDir()
-                 + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
-             QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
-             QString::fromLatin1(keyPaddingConstant), targets.path() + QStringLiteral("/py"),
-             QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
+        const TestSupport::RunResult py
+            = readWithPython(QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
+                             targets.path() + QStringLiteral("/py"),
+                             {QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
         QVERIFY2(py.exitCode == 0, py.err.constData());
         QVERIFY(get(targets.path() + QStringLiteral("/py/praxis.db"))
                 == get(pf.file(QStringLiteral("praxis.db"))));
@@ -592,13 +590,10 @@ private slots:
 
         if (kind == Kind::Full) {
             // The container is the same as ever: the independent reader gets the copy back.
-            const TestSupport::RunResult py = TestSupport::runProgram(
-                QStringLiteral("python3"),
-                {TestSupport::sourceDir()
-                     + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
-                 QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
-                 QString::fromLatin1(keyPaddingConstant), targets.path() + QStringLiteral("/py"),
-                 QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
+            const TestSupport::RunResult py
+                = readWithPython(QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
+                                 targets.path() + QStringLiteral("/py"),
+                                 {QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
             QVERIFY2(py.exitCode == 0, py.err.constData());
             QVERIFY(get(targets.path() + QStringLiteral("/py/praxis.db"))
                     == get(target + QStringLiteral("/praxis.db")));

@@ -23,8 +23,9 @@
 
 using namespace Container;
 
-using BackupTestFiles::put;
 using BackupTestFiles::get;
+using BackupTestFiles::put;
+using BackupTestFiles::readWithPython;
 using BackupTestFiles::tree;
 
 namespace {
@@ -651,37 +652,29 @@ private slots:
         QVERIFY(put(src + QStringLiteral("/.versteckt"), randomBytes(17, 21)));
         QVERIFY(put(src + QStringLiteral("/ä ö/klein"), randomBytes(15, 22)));
         QVERIFY(put(src + QStringLiteral("/ä ö/x.txt"), QByteArray(5000, 'x')));
-        const QString script = TestSupport::sourceDir()
-                               + QStringLiteral("/tests/vesk/backup/core/container_reader.py");
-        const QString padding = QString::fromLatin1(keyPaddingConstant);
         const QString crypt = dir.filePath(QStringLiteral("c"));
         FolderWriteOptions w;
         w.compress = true;
         w.storeSourcePath = true;
         w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
         QCOMPARE(packFolder(src, crypt, w), QString());
-        TestSupport::RunResult run = TestSupport::runProgram(
-            QStringLiteral("python3"),
-            {script, QStringLiteral("folder"), crypt, QStringLiteral("Praxis-2026"), padding,
-             dir.filePath(QStringLiteral("py")), QStringLiteral("--stored-path"),
-             QStringLiteral("--compressed")});
+        TestSupport::RunResult run
+            = readWithPython(QStringLiteral("folder"), crypt, QStringLiteral("Praxis-2026"),
+                             dir.filePath(QStringLiteral("py")),
+                             {QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(tree(dir.filePath(QStringLiteral("py"))), tree(src));
 
         QCOMPARE(encryptFile(src + QStringLiteral("/praxis.db"), dir.filePath(QStringLiteral("f"))),
                  QString());
-        run = TestSupport::runProgram(
-            QStringLiteral("python3"),
-            {script, QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
-             QStringLiteral("Praxis-2026"), padding, dir.filePath(QStringLiteral("f.out"))});
+        run = readWithPython(QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
+                             QStringLiteral("Praxis-2026"), dir.filePath(QStringLiteral("f.out")));
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QVERIFY(get(dir.filePath(QStringLiteral("f.out")))
                 == get(src + QStringLiteral("/praxis.db")));
         // And it refuses the wrong password as the program does.
-        run = TestSupport::runProgram(
-            QStringLiteral("python3"),
-            {script, QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
-             QStringLiteral("Falsch-2026"), padding, dir.filePath(QStringLiteral("g"))});
+        run = readWithPython(QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
+                             QStringLiteral("Falsch-2026"), dir.filePath(QStringLiteral("g")));
         QCOMPARE(run.exitCode, 1);
     }
 
