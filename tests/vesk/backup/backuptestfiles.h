@@ -14,20 +14,6 @@
 
 namespace BackupTestFiles {
 
-// Writes the file, making its folders.
-inline bool put(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-inline QByteArray get(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // Relative path -> content of everything below a folder, hidden files too: "<dir>" for folders,
 // "<x>" appended for executable files.
 inline QMap<QString, QByteArray> tree(const QString &folder)
@@ -36,7 +22,8 @@ inline QMap<QString, QByteArray> tree(const QString &folder)
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QByteArray value = it.fileInfo().isDir() ? QByteArray("<dir>") : get(path);
+        QByteArray value
+            = it.fileInfo().isDir() ? QByteArray("<dir>") : TestSupport::readFile(path);
         if (!it.fileInfo().isDir() && it.fileInfo().isExecutable())
             value += "<x>";
         files.insert(QDir(folder).relativeFilePath(path), value);

@@ -84,8 +84,9 @@ struct ComponentFixture
     QString driveC() const { return dir.path() + QStringLiteral("/c/"); }
     void install(const QString &folder, const QString &table, const QString &text) const
     {
-        writeTestBytes(components() + folder + QStringLiteral("/component.ini"), "[Properties]\n");
-        writeTestBytes(components() + folder + QLatin1Char('/') + table, text.toUtf8());
+        TestSupport::writeFile(components() + folder + QStringLiteral("/component.ini"),
+                               "[Properties]\n");
+        TestSupport::writeFile(components() + folder + QLatin1Char('/') + table, text.toUtf8());
     }
 };
 

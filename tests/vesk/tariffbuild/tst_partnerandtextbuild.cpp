@@ -164,30 +164,30 @@ void TstPartnerAndTextBuild::utf8Conversion()
     QTemporaryDir dir;
     const QString f = dir.path() + QLatin1Char('/');
     QDir().mkpath(f + QStringLiteral("unter"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("a.txt"), "K\xe4se \xf6l \xfc\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("b.txt"), "plain ascii\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("c.txt"), "schon K\xc3\xa4se\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("d.TXT"), "K\xe4se\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("unter/e.txt"), "K\xe4se\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("f.txt"), "K\xe4se\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("a.txt"), "K\xe4se \xf6l \xfc\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("b.txt"), "plain ascii\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("c.txt"), "schon K\xc3\xa4se\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("d.TXT"), "K\xe4se\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("unter/e.txt"), "K\xe4se\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("f.txt"), "K\xe4se\n"));
     QFile::setPermissions(f + QStringLiteral("f.txt"), QFileDevice::WriteOwner);
 
     const Utf8ConversionResult result = convertFolderToUtf8(f);
     QFile::setPermissions(f + QStringLiteral("f.txt"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    QCOMPARE(readTestBytes(f + QStringLiteral("a.txt")),
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("a.txt")),
              QByteArray("K\xc3\xa4se \xc3\xb6l \xc3\xbc\n"));
-    QCOMPARE(readTestBytes(f + QStringLiteral("b.txt")), QByteArray("plain ascii\n"));
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("b.txt")), QByteArray("plain ascii\n"));
     // Already UTF-8: not encoded a second time.
-    QCOMPARE(readTestBytes(f + QStringLiteral("c.txt")), QByteArray("schon K\xc3\xa4se\n"));
-    QCOMPARE(readTestBytes(f + QStringLiteral("d.TXT")), QByteArray("K\xe4se\n"));
-    QCOMPARE(readTestBytes(f + QStringLiteral("unter/e.txt")), QByteArray("K\xe4se\n"));
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("c.txt")), QByteArray("schon K\xc3\xa4se\n"));
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("d.TXT")), QByteArray("K\xe4se\n"));
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("unter/e.txt")), QByteArray("K\xe4se\n"));
     QCOMPARE(result.alreadyUtf8, QStringList{f + QStringLiteral("c.txt")});
     // A file that cannot be read is not emptied. (Root reads it anyway and converts it.)
     if (!result.failed.isEmpty()) {
         QCOMPARE(result.failed.size(), 1);
-        QCOMPARE(readTestBytes(f + QStringLiteral("f.txt")), QByteArray("K\xe4se\n"));
+        QCOMPARE(TestSupport::readFile(f + QStringLiteral("f.txt")), QByteArray("K\xe4se\n"));
     }
 }
 
