@@ -5,7 +5,7 @@
 // 2. Making one invoice of 20 positions (makeInvoice: options, documents, invoice row, archive
 //    copies, positions, open services, one transaction) minus the drawing of its documents, beside
 //    the same rows written with the SQLite C API in one transaction.
-#include "benchtiming.h"
+#include "benchmeasures.h"
 #include "invoicedraft.h"
 #include "invoicemaking.h"
 #include "invoicenumbering.h"

@@ -6,7 +6,7 @@
 // by operator: texts with their fonts, sizes and matrices, rectangles, greys, line widths.
 // libharu uses the same base-14 Helvetica and the same embedded OCR-B Type 1 font; QPdfWriter
 // embeds the system's "Helvetica" substitute and OCR-B loaded from the same Type 1 file.
-#include "benchtiming.h"
+#include "benchmeasures.h"
 #include "invoicewriter.h"
 #include "programfolder.h"
 

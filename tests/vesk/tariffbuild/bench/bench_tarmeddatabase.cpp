@@ -1,7 +1,7 @@
 // Benchmark of the TARMED database builder: 100,000 catalogue rows of an export file into
 // tarmed.db, beside a bare program that makes the same table and inserts the same values in one
 // transaction. Prints "... = R (goal: at most 3)".
-#include "benchtiming.h"
+#include "benchmeasures.h"
 #include "tarmeddatabase.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The PDF view of the transfer program on a 100-page document made by PdfKit: the first paint
 // (open, lay out, fit to the width, paint) and the repaint after scrolling, each against poppler
 // opening the same bytes and rendering the pages the view painted, at the view's resolution.
-#include "benchtiming.h"
+#include "benchmeasures.h"
 #include "pdfkitdocument.h"
 #include "pdfview.h"
 

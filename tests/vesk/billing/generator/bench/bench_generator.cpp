@@ -14,7 +14,7 @@
 // and writes through the SQLite C API (tariff look-ups on a connection of their own, the invoice's
 // rows in one transaction per invoice as the run commits them); the drawing of the documents,
 // timed on its own, is left out of the comparison.
-#include "benchtiming.h"
+#include "benchmeasures.h"
 #include "generatorfixture.h"
 #include "generatorrun.h"
 #include "opencases.h"

@@ -3,7 +3,7 @@
 // changed rows are saved with the 2,000 payment records in one transaction. Beside it the bare
 // program: the same list statement with every column read, a plain split of the record lines, a
 // hash lookup and the same updates and inserts through the SQLite C API in one transaction.
-#include "benchtiming.h"
+#include "benchmeasures.h"
 #include "esrfile.h"
 #include "numbers.h"
 #include "paymentbooking.h"

@@ -1,7 +1,7 @@
 // Benchmark of the diagnoses statistics and the birthday reminder over 20,000 patients, each
 // beside its floor: the same query stepped through the SQLite C API with every value read as
 // text. Prints "... = R (goal: at most 3)" for each of the two.
-#include "benchtiming.h"
+#include "benchmeasures.h"
 #include "birthdayreminder.h"
 #include "evaluations.h"
 #include "practicedatabase.h"
