@@ -481,30 +481,19 @@ public:
     {
         if (abortInfo(method, args, result))
             return true;
-        if ((method == QLatin1String("searchcode") || method == QLatin1String("searchname255"))
-            && (args.size() == 1 || args.size() == 2)) {
-            const QString column = method == QLatin1String("searchcode")
-                                       ? QStringLiteral("Code")
-                                       : QStringLiteral("Name255");
+        // The search methods and the column each one matches its filter against.
+        static const QHash<QString, QString> searched{
+            {QStringLiteral("searchcode"), QStringLiteral("Code")},
+            {QStringLiteral("searchname255"), QStringLiteral("Name255")},
+            {QStringLiteral("searchchapter"), QStringLiteral("Chapter")}};
+        if (searched.contains(method) && (args.size() == 1 || args.size() == 2)) {
+            const QString column = searched.value(method);
             m_found.clear();
             m_current = 0;
             const SumexTable &t = m_state->services;
             for (const QStringList &row : t.rows) {
                 if (inLanguage(t.value(row, QStringLiteral("Language")))
                     && sumexMatches(args.at(0).toString(), t.value(row, column)))
-                    m_found << row;
-            }
-            if (m_found.isEmpty())
-                return fail(QStringLiteral("Nichts gefunden"), result);
-            return succeed(result);
-        }
-        if (method == QLatin1String("searchchapter") && (args.size() == 1 || args.size() == 2)) {
-            m_found.clear();
-            m_current = 0;
-            const SumexTable &t = m_state->services;
-            for (const QStringList &row : t.rows) {
-                if (inLanguage(t.value(row, QStringLiteral("Language")))
-                    && sumexMatches(args.at(0).toString(), t.value(row, QStringLiteral("Chapter"))))
                     m_found << row;
             }
             if (m_found.isEmpty())
@@ -758,16 +747,15 @@ QSharedPointer<ComComponent> SumexTarmed::create(const ComIniFile &data, const Q
     auto state = QSharedPointer<SumexState>::create();
     state->ini = data;
     state->folder = dataFolder;
-    state->services = readSumexTable(dataFolder + QStringLiteral("services.tsv"));
-    state->dignities = readSumexTable(dataFolder + QStringLiteral("dignities.tsv"));
-    state->sections = readSumexTable(dataFolder + QStringLiteral("sections.tsv"));
-    state->mechanic = readSumexTable(dataFolder + QStringLiteral("mechanic.tsv"));
-    state->blocks = readSumexTable(dataFolder + QStringLiteral("blocks.tsv"));
-    state->groups = readSumexTable(dataFolder + QStringLiteral("groups.tsv"));
-    state->validation = readSumexTable(dataFolder + QStringLiteral("validation.tsv"));
-    state->chapters = readSumexTable(dataFolder + QStringLiteral("chapters.tsv"));
-    state->slaves = readSumexTable(dataFolder + QStringLiteral("slaves.tsv"));
-    state->rules = readSumexTable(dataFolder + QStringLiteral("rules.tsv"));
+    const QList<QPair<SumexTable SumexState::*, const char *>> files{
+        {&SumexState::services, "services"},     {&SumexState::dignities, "dignities"},
+        {&SumexState::sections, "sections"},     {&SumexState::mechanic, "mechanic"},
+        {&SumexState::blocks, "blocks"},         {&SumexState::groups, "groups"},
+        {&SumexState::validation, "validation"}, {&SumexState::chapters, "chapters"},
+        {&SumexState::slaves, "slaves"},         {&SumexState::rules, "rules"}};
+    for (const auto &file : files)
+        (*state).*file.first
+            = readSumexTable(dataFolder + QLatin1String(file.second) + QStringLiteral(".tsv"));
     return QSharedPointer<ComComponent>(new SumexRoot(state));
 }
 

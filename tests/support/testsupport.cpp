@@ -38,18 +38,26 @@ QString TempProgramFolder::file(const QString &relative) const { return m_path +
 
 bool TempProgramFolder::write(const QString &relative, const QByteArray &content) const
 {
-    const QString name = file(relative);
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(content) == content.size();
+    return writeFile(file(relative), content);
 }
 
 QByteArray TempProgramFolder::read(const QString &relative) const
 {
     QFile f(file(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 RunResult runProgram(const QString &program, const QStringList &arguments,

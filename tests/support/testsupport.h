@@ -30,6 +30,12 @@ private:
     QString m_path;
 };
 
+// Writes a file whole, making its folders; false when it could not be written.
+bool writeFile(const QString &path, const QByteArray &content);
+// A file's bytes; "<missing>" when it cannot be read, so that a lost file never compares equal
+// to an empty one.
+QByteArray readFile(const QString &path);
+
 struct RunResult {
     int exitCode = -1;
     bool crashed = false;

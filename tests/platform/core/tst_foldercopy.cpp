@@ -2,29 +2,13 @@
 // the source refused, cancel.
 #include "foldercopy.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-bool writeCopyFixture(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readCopyFixture(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
 
 class TestFolderCopy : public QObject
 {
@@ -37,9 +21,9 @@ private slots:
         QByteArray binary;
         for (int i = 0; i < 70000; ++i)
             binary += char(i * 31);
-        QVERIFY(writeCopyFixture(src + QStringLiteral("/praxis.db"), binary));
-        QVERIFY(writeCopyFixture(src + QStringLiteral("/config_1/tief/x.ini"), "[a]"));
-        QVERIFY(writeCopyFixture(src + QStringLiteral("/.versteckt"), "h"));
+        QVERIFY(TestSupport::writeFile(src + QStringLiteral("/praxis.db"), binary));
+        QVERIFY(TestSupport::writeFile(src + QStringLiteral("/config_1/tief/x.ini"), "[a]"));
+        QVERIFY(TestSupport::writeFile(src + QStringLiteral("/.versteckt"), "h"));
         QVERIFY(QFile::link(QStringLiteral(".."), src + QStringLiteral("/config_1/hoch")));
         QFile old(src + QStringLiteral("/praxis.db"));
         QVERIFY(old.open(QIODevice::ReadWrite));
@@ -53,10 +37,11 @@ private slots:
         QCOMPARE(
             Platform::copyFolderTreeWith(src, target, [&calls](int, int) { return ++calls > 0; }),
             0);
-        QCOMPARE(readCopyFixture(target + QStringLiteral("/vesk0000/praxis.db")), binary);
-        QCOMPARE(readCopyFixture(target + QStringLiteral("/vesk0000/config_1/tief/x.ini")),
+        QCOMPARE(TestSupport::readFile(target + QStringLiteral("/vesk0000/praxis.db")), binary);
+        QCOMPARE(TestSupport::readFile(target + QStringLiteral("/vesk0000/config_1/tief/x.ini")),
                  QByteArray("[a]"));
-        QCOMPARE(readCopyFixture(target + QStringLiteral("/vesk0000/.versteckt")), QByteArray("h"));
+        QCOMPARE(TestSupport::readFile(target + QStringLiteral("/vesk0000/.versteckt")),
+                 QByteArray("h"));
         QCOMPARE(QFileInfo(target + QStringLiteral("/vesk0000/config_1/hoch")).symLinkTarget(),
                  QFileInfo(target + QStringLiteral("/vesk0000")).absoluteFilePath());
         QCOMPARE(QFileInfo(target + QStringLiteral("/vesk0000/praxis.db")).lastModified(), stamp);

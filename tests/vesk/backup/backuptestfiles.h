@@ -1,6 +1,9 @@
 // Files and folder trees of the container and backup tests.
 #pragma once
 
+#include "cryptfile.h"
+#include "testsupport.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -11,20 +14,6 @@
 
 namespace BackupTestFiles {
 
-// Writes the file, making its folders.
-inline bool put(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-inline QByteArray get(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // Relative path -> content of everything below a folder, hidden files too: "<dir>" for folders,
 // "<x>" appended for executable files.
 inline QMap<QString, QByteArray> tree(const QString &folder)
@@ -33,12 +22,27 @@ inline QMap<QString, QByteArray> tree(const QString &folder)
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QByteArray value = it.fileInfo().isDir() ? QByteArray("<dir>") : get(path);
+        QByteArray value
+            = it.fileInfo().isDir() ? QByteArray("<dir>") : TestSupport::readFile(path);
         if (!it.fileInfo().isDir() && it.fileInfo().isExecutable())
             value += "<x>";
         files.insert(QDir(folder).relativeFilePath(path), value);
     }
     return files;
+}
+
+// The independent reader of the containers (container_reader.py, written from their layout
+// alone): a "folder" or "file" container with its password into `out`, with the reader's options.
+inline TestSupport::RunResult readWithPython(const QString &kind, const QString &container,
+                                             const QString &password, const QString &out,
+                                             const QStringList &options = {})
+{
+    return TestSupport::runProgram(
+        QStringLiteral("python3"),
+        QStringList{TestSupport::sourceDir()
+                        + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
+                    kind, container, password, QString::fromLatin1(keyPaddingConstant), out}
+            + options);
 }
 
 } // namespace BackupTestFiles

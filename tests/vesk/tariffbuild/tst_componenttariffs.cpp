@@ -85,8 +85,9 @@ struct ComponentFixture
     QString driveC() const { return dir.path() + QStringLiteral("/c/"); }
     void install(const QString &folder, const QString &table, const QString &text) const
     {
-        writeTestBytes(components() + folder + QStringLiteral("/component.ini"), "[Properties]\n");
-        writeTestBytes(components() + folder + QLatin1Char('/') + table, text.toUtf8());
+        TestSupport::writeFile(components() + folder + QStringLiteral("/component.ini"),
+                               "[Properties]\n");
+        TestSupport::writeFile(components() + folder + QLatin1Char('/') + table, text.toUtf8());
     }
 };
 
@@ -256,7 +257,7 @@ void TstComponentTariffs::missingComponentLeavesTheTable()
                        QStringLiteral("Law\tCanton\tSettlement\tValue\tFrom\tTo\n"
                                       "KVG\tZH\tPaper\t1\t01.01.2018\t\n"));
     for (const char *folder : {"sumex_physio", "sumex_labor"})
-        QVERIFY(writeTestBytes(m_fixture->components() + QLatin1String(folder)
+        QVERIFY(TestSupport::writeFile(m_fixture->components() + QLatin1String(folder)
                                    + QStringLiteral("/component.ini"),
                                "[Validation]\nOpenResult = false\n"));
     QVERIFY(!buildPhysioTable(db, &error));
@@ -272,7 +273,7 @@ void TstComponentTariffs::missingComponentLeavesTheTable()
     QVERIFY(!buildMigelTable(db, &error));
     QVERIFY2(error.contains(QLatin1String("migel_titel_I.txt")), qPrintable(error));
     // A title list that cannot be read (here: UTF-16 without its mark) does not count as empty.
-    QVERIFY(writeTestBytes(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
+    QVERIFY(TestSupport::writeFile(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
                            QByteArray("0\0\x31\0\t\0M\0\n\0", 10)));
     QVERIFY(!buildMigelTable(db, &error));
     QVERIFY2(error.contains(QLatin1String("migel_titel_D.txt")), qPrintable(error));
@@ -320,12 +321,12 @@ void TstComponentTariffs::laborTwiceKeepsThePreviousList()
                             {"1000.00", "Formule sanguine", "1.50", "99991231", "F"}}));
     // An older list that cannot be read (a NUL byte in it) is not written over.
     const QByteArray damaged("1000.00\tBlut\0bild\n", 17);
-    QVERIFY(writeTestBytes(m_fixture->driveC() + QStringLiteral("labList_F.txt"), damaged));
+    QVERIFY(TestSupport::writeFile(m_fixture->driveC() + QStringLiteral("labList_F.txt"), damaged));
     QVERIFY(db.open());
     QVERIFY(!buildLaborTable(db, &error));
     db.close();
     QVERIFY2(error.contains(QLatin1String("labList_F.txt")), qPrintable(error));
-    QCOMPARE(readTestBytes(m_fixture->driveC() + QStringLiteral("labList_F.txt")), damaged);
+    QCOMPARE(TestSupport::readFile(m_fixture->driveC() + QStringLiteral("labList_F.txt")), damaged);
     QVERIFY(QFile::remove(m_fixture->driveC() + QStringLiteral("labList_F.txt")));
 }
 

@@ -164,39 +164,39 @@ void TstPartnerAndTextBuild::utf8Conversion()
     QTemporaryDir dir;
     const QString f = dir.path() + QLatin1Char('/');
     QDir().mkpath(f + QStringLiteral("unter"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("a.txt"), "K\xe4se \xf6l \xfc\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("b.txt"), "plain ascii\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("c.txt"), "schon K\xc3\xa4se\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("d.TXT"), "K\xe4se\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("unter/e.txt"), "K\xe4se\n"));
-    QVERIFY(writeTestBytes(f + QStringLiteral("f.txt"), "K\xe4se\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("a.txt"), "K\xe4se \xf6l \xfc\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("b.txt"), "plain ascii\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("c.txt"), "schon K\xc3\xa4se\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("d.TXT"), "K\xe4se\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("unter/e.txt"), "K\xe4se\n"));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("f.txt"), "K\xe4se\n"));
     QFile::setPermissions(f + QStringLiteral("f.txt"), QFileDevice::WriteOwner);
     // Binary data and a 16-bit text named ".txt": not 8-bit text, left as they are.
     const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xe4", 17);
     const QByteArray utf16("\xff\xfeK\0\xe4\0s\0e\0", 10);
-    QVERIFY(writeTestBytes(f + QStringLiteral("g.txt"), binary));
-    QVERIFY(writeTestBytes(f + QStringLiteral("h.txt"), utf16));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("g.txt"), binary));
+    QVERIFY(TestSupport::writeFile(f + QStringLiteral("h.txt"), utf16));
 
     const Utf8ConversionResult result = convertFolderToUtf8(f);
     QFile::setPermissions(f + QStringLiteral("f.txt"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    QCOMPARE(readTestBytes(f + QStringLiteral("a.txt")),
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("a.txt")),
              QByteArray("K\xc3\xa4se \xc3\xb6l \xc3\xbc\n"));
-    QCOMPARE(readTestBytes(f + QStringLiteral("b.txt")), QByteArray("plain ascii\n"));
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("b.txt")), QByteArray("plain ascii\n"));
     // Already UTF-8: not encoded a second time.
-    QCOMPARE(readTestBytes(f + QStringLiteral("c.txt")), QByteArray("schon K\xc3\xa4se\n"));
-    QCOMPARE(readTestBytes(f + QStringLiteral("d.TXT")), QByteArray("K\xe4se\n"));
-    QCOMPARE(readTestBytes(f + QStringLiteral("unter/e.txt")), QByteArray("K\xe4se\n"));
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("c.txt")), QByteArray("schon K\xc3\xa4se\n"));
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("d.TXT")), QByteArray("K\xe4se\n"));
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("unter/e.txt")), QByteArray("K\xe4se\n"));
     QCOMPARE(result.alreadyUtf8, QStringList{f + QStringLiteral("c.txt")});
-    QCOMPARE(readTestBytes(f + QStringLiteral("g.txt")), binary);
-    QCOMPARE(readTestBytes(f + QStringLiteral("h.txt")), utf16);
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("g.txt")), binary);
+    QCOMPARE(TestSupport::readFile(f + QStringLiteral("h.txt")), utf16);
     QVERIFY(result.failed.filter(QStringLiteral("g.txt")).size() == 1);
     QVERIFY(result.failed.filter(QStringLiteral("h.txt")).size() == 1);
     // A file that cannot be read is not emptied. (Root reads it anyway and converts it.)
     if (result.failed.size() > 2) {
         QCOMPARE(result.failed.size(), 3);
-        QCOMPARE(readTestBytes(f + QStringLiteral("f.txt")), QByteArray("K\xe4se\n"));
+        QCOMPARE(TestSupport::readFile(f + QStringLiteral("f.txt")), QByteArray("K\xe4se\n"));
     }
 }
 

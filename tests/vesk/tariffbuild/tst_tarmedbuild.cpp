@@ -228,7 +228,7 @@ void TstTarmedBuild::exportsInOtherEncodings()
     const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
     writeCatalogueExports(exports);
     QTextEncoder encoder(QTextCodec::codecForName(codec), QTextCodec::IgnoreHeader);
-    QVERIFY(writeTestBytes(exports + QStringLiteral("KAPITEL_TEXT.txt"),
+    QVERIFY(TestSupport::writeFile(exports + QStringLiteral("KAPITEL_TEXT.txt"),
                            mark
                                + encoder.fromUnicode(QStringLiteral(
                                    "KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\r\n"
@@ -316,7 +316,7 @@ void TstTarmedBuild::failedQueryLeavesTheOldLists()
     const QString out = dir.path() + QStringLiteral("/ziel/");
     const QStringList kept{"mast_sl.txt", "lists/00.txt", "tarmedAll.txt", "tar_code"};
     for (const QString &name : kept)
-        QVERIFY(writeTestBytes(out + name, "alt\n"));
+        QVERIFY(TestSupport::writeFile(out + name, "alt\n"));
     PSQLiteDatabase db(dbPath);
     QVERIFY(db.open());
     QStringList failures;
@@ -324,7 +324,7 @@ void TstTarmedBuild::failedQueryLeavesTheOldLists()
         writeTarmedLists(db, tarmedListLanguage(0), QStringLiteral("20180101"), out, &failures));
     db.close();
     for (const QString &name : kept)
-        QCOMPARE(readTestBytes(out + name), QByteArray("alt\n"));
+        QCOMPARE(TestSupport::readFile(out + name), QByteArray("alt\n"));
     QCOMPARE(failures.size(), 2);
     QVERIFY2(failures.at(0).contains(QLatin1String("LEISTUNG_HIERARCHIE")),
              qPrintable(failures.at(0)));

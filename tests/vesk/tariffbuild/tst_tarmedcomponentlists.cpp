@@ -34,8 +34,9 @@ struct TarmedComponentFixture
     TarmedComponentFixture()
     {
         const QString f = dir.path() + QStringLiteral("/components/sumex_tarmed/");
-        writeTestBytes(f + QStringLiteral("component.ini"), "[Properties]\nDBVersion = 1.09\n");
-        writeTestBytes(
+        TestSupport::writeFile(f + QStringLiteral("component.ini"),
+                               "[Properties]\nDBVersion = 1.09\n");
+        TestSupport::writeFile(
             f + QStringLiteral("services.tsv"),
             "Language\tCode\tChapter\tName255\tTP_MT\tTP_TT\tInternalFactor_MT\t"
             "InternalFactor_TT\tMedicalInfo\tTechnicalInfo\tSideRequired\tTreatmentType\n"
@@ -45,14 +46,16 @@ struct TarmedComponentFixture
             "D\t00.0030\t00.01\tOhne Punkte\t\t\t1\t1\tM\tT\t0\tA\n"
             "D\t02.0010\t02\tPsychotherapie\t20.00\t5.10\t1\t1\t\t\t0\tA\n"
             "F\t00.0010\t00.01\tConsultation\t9.57\t8.19\t1\t1\t\t\t0\tA\n");
-        writeTestBytes(f + QStringLiteral("chapters.tsv"),
-                       "Language\tNumber\tText\nD\t00\tGrundleistungen\nD\t00\tGrundleistungen\n"
-                       "D\t00.01\tKonsultation\nD\t02\tPsychiatrie\n");
-        writeTestBytes(f + QStringLiteral("slaves.tsv"), "Master\tSlave\n00.0010\t00.0015\n");
-        writeTestBytes(f + QStringLiteral("rules.tsv"),
-                       "Kind\tCode\tRelatedCode\tText1\tText2\n"
-                       "combination\t00.0010\t00.0020\tnicht mit\tx\n"
-                       "inclusion\t00.0015\t00.0010\tenthalten\t\n");
+        TestSupport::writeFile(
+            f + QStringLiteral("chapters.tsv"),
+            "Language\tNumber\tText\nD\t00\tGrundleistungen\nD\t00\tGrundleistungen\n"
+            "D\t00.01\tKonsultation\nD\t02\tPsychiatrie\n");
+        TestSupport::writeFile(f + QStringLiteral("slaves.tsv"),
+                               "Master\tSlave\n00.0010\t00.0015\n");
+        TestSupport::writeFile(f + QStringLiteral("rules.tsv"),
+                               "Kind\tCode\tRelatedCode\tText1\tText2\n"
+                               "combination\t00.0010\t00.0020\tnicht mit\tx\n"
+                               "inclusion\t00.0015\t00.0010\tenthalten\t\n");
         qputenv("VESK_COMPONENTS", (dir.path() + QStringLiteral("/components/")).toUtf8());
     }
     ~TarmedComponentFixture() { qunsetenv("VESK_COMPONENTS"); }
@@ -82,7 +85,7 @@ void TstTarmedComponentLists::chapterTree()
 {
     TarmedComponentFixture fx;
     QDir().mkpath(fx.out());
-    writeTestBytes(fx.out(QStringLiteral("00_99.txt")), "alt");
+    TestSupport::writeFile(fx.out(QStringLiteral("00_99.txt")), "alt");
     QStringList steps;
     TarmedRunHooks hooks;
     hooks.step = [&steps](const QString &code) { steps.append(code); };
@@ -100,7 +103,7 @@ void TstTarmedComponentLists::chapterTree()
 
     // An index of another language only: no chapter file, and the old 00_99.txt goes.
     QTemporaryDir other;
-    writeTestBytes(other.path() + QStringLiteral("/00_99.txt"), "alt");
+    TestSupport::writeFile(other.path() + QStringLiteral("/00_99.txt"), "alt");
     QCOMPARE(
         writeTarmedChapterTree(other.path(), 2, QString::fromLatin1(componentIndex), {}, &error),
         TarmedRunResult::Done);
@@ -245,12 +248,12 @@ void TstTarmedComponentLists::failedWritesAreNamed()
         d.close();
     }
     const QString g = fx.out(QStringLiteral("alle/german/"));
-    QVERIFY(writeTestBytes(g + QStringLiteral("mast_sl.txt"), "00.0015\t00.0010\n"));
+    QVERIFY(TestSupport::writeFile(g + QStringLiteral("mast_sl.txt"), "00.0015\t00.0010\n"));
     QDir().mkpath(g + QStringLiteral("tarmedG.txt"));
     error.clear();
     QCOMPARE(writeTarmedComponentFiles(fx.out(QStringLiteral("alle")), 0, db, {}, &error),
              TarmedRunResult::Failed);
-    QCOMPARE(readTestBytes(g + QStringLiteral("mast_sl.txt")), QByteArray("00.0015\t00.0010\n"));
+    QCOMPARE(TestSupport::readFile(g + QStringLiteral("mast_sl.txt")), QByteArray("00.0015\t00.0010\n"));
     QVERIFY2(error.contains(QLatin1String("LEISTUNG_HIERARCHIE")), qPrintable(error));
     QVERIFY2(error.contains(g + QStringLiteral("tarmedG.txt")), qPrintable(error));
     QCOMPARE(readLatin1(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
@@ -261,20 +264,20 @@ void TstTarmedComponentLists::failedWritesAreNamed()
 void TstTarmedComponentLists::componentNotOpening()
 {
     TarmedComponentFixture fx;
-    writeTestBytes(fx.dir.path() + QStringLiteral("/components/sumex_tarmed/component.ini"),
+    TestSupport::writeFile(fx.dir.path() + QStringLiteral("/components/sumex_tarmed/component.ini"),
                    "[Validation]\nOpenResult = false\n");
     const QString g = fx.out(QStringLiteral("german/"));
-    QVERIFY(writeTestBytes(g + QStringLiteral("KPtarmed.txt"), "alt\n"));
-    QVERIFY(writeTestBytes(fx.out(QStringLiteral("00_99.txt")), "alt\n"));
+    QVERIFY(TestSupport::writeFile(g + QStringLiteral("KPtarmed.txt"), "alt\n"));
+    QVERIFY(TestSupport::writeFile(fx.out(QStringLiteral("00_99.txt")), "alt\n"));
     QString error;
     QCOMPARE(writeTarmedComponentFiles(fx.out(), 0, QString(), {}, &error),
              TarmedRunResult::Failed);
     QCOMPARE(error, QStringLiteral(" Der TarmedValidator 'Sumex' lässt sich nicht öffnen; es "
                                    "wurden keine Listen geschrieben. "));
-    QCOMPARE(readTestBytes(g + QStringLiteral("KPtarmed.txt")), QByteArray("alt\n"));
+    QCOMPARE(TestSupport::readFile(g + QStringLiteral("KPtarmed.txt")), QByteArray("alt\n"));
     QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), {}, &error),
              TarmedRunResult::Failed);
-    QCOMPARE(readTestBytes(fx.out(QStringLiteral("00_99.txt"))), QByteArray("alt\n"));
+    QCOMPARE(TestSupport::readFile(fx.out(QStringLiteral("00_99.txt"))), QByteArray("alt\n"));
     QCOMPARE(QDir(g).entryList(QDir::Files), QStringList{"KPtarmed.txt"});
 }
 

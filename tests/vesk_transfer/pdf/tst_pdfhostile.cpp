@@ -1,6 +1,7 @@
 // The viewer on files that cannot be shown as they claim: broken or truncated files are named as
 // such and nothing of an earlier document stays in sight; a page tree that claims millions of
 // pages costs what its real pages cost; a huge page is rendered only as far as it is in sight.
+#include "benchmeasures.h"
 #include "message.h"
 #include "pdffixtures.h"
 #include "pdfview.h"
@@ -60,18 +61,6 @@ QByteArray pagePdf(int width, int height)
                          + " " + QByteArray::number(height) + "] /Contents 4 0 R >>",
                      "<< /Length " + QByteArray::number(content.size()) + " >> stream\n" + content
                          + "\nendstream"});
-}
-
-// Peak resident memory of the process in kB since the last reset.
-qint64 peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
 }
 
 bool resetPeak()
@@ -282,7 +271,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QByteArray pdf = pagePdf(14400, 14400);
         const bool canMeasure = resetPeak();
-        const qint64 before = peakKb();
+        const qint64 before = TestSupport::peakResidentKb();
         QVERIFY(view.loadFromBytes(&pdf));
         view.repaint();
         view.setSizeFitH();
@@ -308,8 +297,8 @@ private slots:
         QVERIFY2(qMax(printed.width(), printed.height()) <= 3510,
                  qPrintable(QString::number(printed.width())));
         if (canMeasure && before > 0)
-            QVERIFY2(peakKb() - before < 200 * 1024,
-                     qPrintable(QString::number(peakKb() - before) + " kB"));
+            QVERIFY2(TestSupport::peakResidentKb() - before < 200 * 1024,
+                     qPrintable(QString::number(TestSupport::peakResidentKb() - before) + " kB"));
     }
 };
 

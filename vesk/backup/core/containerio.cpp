@@ -227,13 +227,9 @@ qint64 ElementReader::readInt64()
 
 QByteArray ElementReader::readZeroText(int maxBytes)
 {
-    const qint32 n = readInt();
-    if (!m_ok || n < 1 || n > maxBytes) {
-        m_ok = false;
-        return QByteArray();
-    }
-    QByteArray text(n, Qt::Uninitialized);
-    if (!readRaw(text.data(), n) || text.at(n - 1) != '\0') {
+    // A counted text whose last byte, counted with it, is a zero.
+    QByteArray text = readCountedText(maxBytes);
+    if (!m_ok || text.isEmpty() || text.back() != '\0') {
         m_ok = false;
         return QByteArray();
     }

@@ -32,6 +32,20 @@ UpdateServer UpdateServer::fromSettings()
     return server;
 }
 
+QString UpdateServer::unreachableNote()
+{
+    return QStringLiteral(
+        "<br><font color=#ff0000>Die Verbindung zum VESK-Internetserver konnte nicht "
+        "erstellt werden.<br>Hat Ihr Computer Zugang zum Internet?<br>Wenn ja, dann "
+        "versuchen Sie es bitte später nochmals.");
+}
+
+QString UpdateServer::loginRefusedNote()
+{
+    return QStringLiteral("<br><font color=#ff0000>Es war nicht möglich beim VESK-Internetserver "
+                          "einzuloggen.<br>Versuchen Sie es bitte später nochmals.");
+}
+
 TpwListDownload::TpwListDownload(QTextEdit *log, PFtp *ftp, PProgressBars *bars, const QString &folder,
                                  QObject *parent)
     : QObject(parent), m_log(log), m_ftp(ftp), m_bars(bars), m_folder(folder)
@@ -182,17 +196,14 @@ void ListDownloadHost::listUpdateCancel()
 void ListDownloadHost::unconnectedToServer(QTextEdit *log)
 {
     if (log)
-        log->append(QStringLiteral("<br><font color=#ff0000>Die Verbindung zum VESK-Internetserver konnte nicht "
-                                   "erstellt werden.<br>Hat Ihr Computer Zugang zum Internet?<br>Wenn ja, dann "
-                                   "versuchen Sie es bitte später nochmals."));
+        log->append(UpdateServer::unreachableNote());
     listUpdateCancel();
 }
 
 void ListDownloadHost::notLoggedToServer(QTextEdit *log)
 {
     if (log)
-        log->append(QStringLiteral("<br><font color=#ff0000>Es war nicht möglich beim VESK-Internetserver "
-                                   "einzuloggen.<br>Versuchen Sie es bitte später nochmals."));
+        log->append(UpdateServer::loginRefusedNote());
     listUpdateCancel();
 }
 

@@ -22,6 +22,9 @@ struct UpdateServer
     QString password;
 
     static UpdateServer fromSettings();
+    // The log notes of a server that cannot be reached and of a refused login.
+    static QString unreachableNote();
+    static QString loginRefusedNote();
 };
 
 // Downloads tpwList.txt byte for byte into the folder ".update_download_tpw" of the folder; only a

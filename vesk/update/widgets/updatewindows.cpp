@@ -307,19 +307,14 @@ void UpdateWindows::listUpdateCancel()
 void UpdateWindows::unconnectedToServer(QTextEdit *log)
 {
     if (log)
-        log->append(QStringLiteral(
-            "<br><font color=#ff0000>Die Verbindung zum VESK-Internetserver konnte nicht "
-            "erstellt werden.<br>Hat Ihr Computer Zugang zum Internet?<br>Wenn ja, dann "
-            "versuchen Sie es bitte später nochmals."));
+        log->append(UpdateServer::unreachableNote());
     listUpdateCancel();
 }
 
 void UpdateWindows::notLoggedToServer(QTextEdit *log)
 {
     if (log)
-        log->append(
-            QStringLiteral("<br><font color=#ff0000>Es war nicht möglich beim VESK-Internetserver "
-                           "einzuloggen.<br>Versuchen Sie es bitte später nochmals."));
+        log->append(UpdateServer::loginRefusedNote());
     listUpdateCancel();
 }
 

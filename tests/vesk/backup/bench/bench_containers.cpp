@@ -2,6 +2,7 @@
 // `openssl enc -aes-256-cbc` on the same file, and the memory the container operations add.
 // Prints "... = R (goal: at most 2)" per direction and the memory growth in MB.
 #include "aes.h"
+#include "benchmeasures.h"
 #include "cryptfile.h"
 #include "filecontainer.h"
 
@@ -14,18 +15,6 @@
 #include <QTextStream>
 
 namespace {
-
-// Peak resident memory of this process in kB (VmHWM).
-qint64 peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 double runOpenssl(const QStringList &arguments)
 {
@@ -58,7 +47,7 @@ int main(int argc, char **argv)
         }
     }
     const QByteArray key = cryptKeyText(QStringLiteral("Bench-2026"));
-    const qint64 before = peakResidentKb();
+    const qint64 before = TestSupport::peakResidentKb();
 
     QElapsedTimer clock;
     clock.start();
@@ -80,7 +69,7 @@ int main(int argc, char **argv)
             return 1;
     }
     const double decrypt = clock.nsecsElapsed() / 1e9;
-    const qint64 growth = peakResidentKb() - before;
+    const qint64 growth = TestSupport::peakResidentKb() - before;
 
     const QString hexKey = QString::fromLatin1(key.left(32).toHex());
     const QString hexIv = QStringLiteral("000102030405060708090a0b0c0d0e0f");

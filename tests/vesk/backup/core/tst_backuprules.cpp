@@ -24,8 +24,9 @@
 #include <thread>
 
 using namespace Backup;
-using BackupTestFiles::put;
-using BackupTestFiles::get;
+using BackupTestFiles::readWithPython;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 namespace {
 
@@ -45,21 +46,21 @@ void fillProgramFolder(const QString &folder)
     QByteArray db(300000, '\0');
     for (int i = 0; i < db.size(); ++i)
         db[i] = char((i * 7919) >> 3);
-    put(folder + QStringLiteral("praxis.db"), db);
-    put(folder + QStringLiteral("vesk.ini"), "[Backup]\r\n");
-    put(folder + QStringLiteral("pwd"), "01234567890123456789");
-    put(folder + QStringLiteral(".hidden"), "hidden");
-    put(folder + QStringLiteral("config_1/geo_kd.cf"), "geo");
-    put(folder + QStringLiteral("config_1/patienten_1_vesk001.ini"), "[table]\r\n");
-    put(folder + QStringLiteral("ocrb/ocrb.pfb"), QByteArray(4000, 'o'));
-    put(folder + QStringLiteral("tariffs/tariffs.db"), QByteArray(100000, 't'));
-    put(folder + QStringLiteral("vesk"), QByteArray("\x7f"
-                                                    "ELF",
-                                                    4)
-                                             + QByteArray(5000, 'p'));
+    writeFile(folder + QStringLiteral("praxis.db"), db);
+    writeFile(folder + QStringLiteral("vesk.ini"), "[Backup]\r\n");
+    writeFile(folder + QStringLiteral("pwd"), "01234567890123456789");
+    writeFile(folder + QStringLiteral(".hidden"), "hidden");
+    writeFile(folder + QStringLiteral("config_1/geo_kd.cf"), "geo");
+    writeFile(folder + QStringLiteral("config_1/patienten_1_vesk001.ini"), "[table]\r\n");
+    writeFile(folder + QStringLiteral("ocrb/ocrb.pfb"), QByteArray(4000, 'o'));
+    writeFile(folder + QStringLiteral("tariffs/tariffs.db"), QByteArray(100000, 't'));
+    writeFile(folder + QStringLiteral("vesk"), QByteArray("\x7f"
+                                                          "ELF",
+                                                          4)
+                                                   + QByteArray(5000, 'p'));
     QFile::setPermissions(folder + QStringLiteral("vesk"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    put(folder + QStringLiteral("Überweisung ä.txt"), "umlaut");
+    writeFile(folder + QStringLiteral("Überweisung ä.txt"), "umlaut");
 }
 
 // The rows of a practice database and a writer that keeps adding to them: every transaction adds
@@ -217,7 +218,7 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         const QString ini = pf.file(QStringLiteral("vesk.ini"));
-        put(ini, QByteArray());
+        writeFile(ini, QByteArray());
         QCOMPARE(targetFolders(ini), QStringList());
         setIni(ini, QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
         setIni(ini, QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
@@ -229,14 +230,14 @@ private slots:
         setIni(ini, QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("2"));
         QCOMPARE(targetFolders(ini), QStringList{QStringLiteral("/mnt/zwei")});
 
-        put(pf.file(QStringLiteral("test.db")), "x");
-        put(pf.file(QStringLiteral("hallo.txt")), "x");
+        writeFile(pf.file(QStringLiteral("test.db")), "x");
+        writeFile(pf.file(QStringLiteral("hallo.txt")), "x");
         setIni(ini, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"),
                QStringLiteral(" test.db ;;hallo.txt;fehlt.txt;"));
         QCOMPARE(extraFiles(ini, pf.path()),
                  (QStringList{QStringLiteral("test.db"), QStringLiteral("hallo.txt")}));
         // Names written with the other separator are found as well.
-        put(pf.file(QStringLiteral("vorlagen/brief.odt")), "x");
+        writeFile(pf.file(QStringLiteral("vorlagen/brief.odt")), "x");
         setIni(ini, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"),
                QStringLiteral("vorlagen\\brief.odt;test.db"));
         QCOMPARE(extraFiles(ini, pf.path()),
@@ -288,16 +289,13 @@ private slots:
         QDir(folder + QStringLiteral(".restored.1")).removeRecursively();
 
         // The independent reader gets the database back byte for byte.
-        const TestSupport::RunResult py = TestSupport::runProgram(
-            QStringLiteral("python3"),
-            {TestSupport::sourceDir()
-                 + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
-             QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
-             QString::fromLatin1(keyPaddingConstant), targets.path() + QStringLiteral("/py"),
-             QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
+        const TestSupport::RunResult py
+            = readWithPython(QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
+                             targets.path() + QStringLiteral("/py"),
+                             {QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
         QVERIFY2(py.exitCode == 0, py.err.constData());
-        QVERIFY(get(targets.path() + QStringLiteral("/py/praxis.db"))
-                == get(pf.file(QStringLiteral("praxis.db"))));
+        QVERIFY(readFile(targets.path() + QStringLiteral("/py/praxis.db"))
+                == readFile(pf.file(QStringLiteral("praxis.db"))));
     }
 
     // A target folder inside the backed-up folder: each backup leaves the earlier backups there
@@ -309,7 +307,7 @@ private slots:
             fillProgramFolder(pf.path());
             const QString inside = pf.file(QStringLiteral("sicherung"));
             QVERIFY(QDir().mkpath(inside));
-            QVERIFY(put(inside + QStringLiteral("/notiz.txt"), "kein Backup"));
+            QVERIFY(writeFile(inside + QStringLiteral("/notiz.txt"), "kein Backup"));
             const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
             QStringList written;
             for (const QString &stamp :
@@ -358,11 +356,11 @@ private slots:
         const QString target = targets.path() + QStringLiteral("/restored");
         AES back;
         QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan, target), QString());
-        QCOMPARE(get(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
-        QCOMPARE(get(target + QStringLiteral("/ocrb/ocrb.pfb")), QByteArray(4000, 'o'));
-        QCOMPARE(get(target + QStringLiteral("/tariffs/tariffs.db")), QByteArray(100000, 't'));
-        QCOMPARE(get(target + QStringLiteral("/praxis.db")),
-                 get(pf.file(QStringLiteral("praxis.db"))));
+        QCOMPARE(readFile(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
+        QCOMPARE(readFile(target + QStringLiteral("/ocrb/ocrb.pfb")), QByteArray(4000, 'o'));
+        QCOMPARE(readFile(target + QStringLiteral("/tariffs/tariffs.db")), QByteArray(100000, 't'));
+        QCOMPARE(readFile(target + QStringLiteral("/praxis.db")),
+                 readFile(pf.file(QStringLiteral("praxis.db"))));
 
         // A file named like a minimal backup without its trailer is not read.
         QVERIFY(QFile::copy(r.file, targets.path() + QStringLiteral("/backup_dat_vesk_x")));
@@ -377,7 +375,7 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         fillProgramFolder(pf.path());
-        QVERIFY(put(pf.file(QStringLiteral("vorlagen/briefe/rechnung.odt")), "vorlage"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vorlagen/briefe/rechnung.odt")), "vorlage"));
         const QString root = pf.path().chopped(1);
         const QStringList files
             = minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
@@ -393,9 +391,9 @@ private slots:
         QCOMPARE(
             restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
             QString());
-        QCOMPARE(get(target + QStringLiteral("/vorlagen/briefe/rechnung.odt")),
+        QCOMPARE(readFile(target + QStringLiteral("/vorlagen/briefe/rechnung.odt")),
                  QByteArray("vorlage"));
-        QCOMPARE(get(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
+        QCOMPARE(readFile(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/briefe")));
     }
 
@@ -427,8 +425,8 @@ private slots:
                 AES back;
                 QCOMPARE(restoreBackup(Container::Job{back}, backupKey, copy, plan, target),
                          QString());
-                QCOMPARE(get(target + QStringLiteral("/praxis.db")),
-                         get(pf.file(QStringLiteral("praxis.db"))));
+                QCOMPARE(readFile(target + QStringLiteral("/praxis.db")),
+                         readFile(pf.file(QStringLiteral("praxis.db"))));
                 QVERIFY(Container::removeFolderTree(target));
             }
         }
@@ -475,7 +473,7 @@ private slots:
         const QString full2 = make(Kind::Full, QStringLiteral("_20261201_090000"));
         const QString minimal = make(Kind::Minimal, QStringLiteral("_20261205_090000"));
         const QString automatic = make(Kind::Automatic, QStringLiteral("_20261210_233000"));
-        put(t + QStringLiteral("/backup_vesk0000_20261211_notes"), "mine");
+        writeFile(t + QStringLiteral("/backup_vesk0000_20261211_notes"), "mine");
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), full2);
         QCOMPARE(newestEarlierBackup(t, Kind::Automatic, QString()), automatic);
         QCOMPARE(newestEarlierBackup(t, Kind::Minimal, QString()), minimal);
@@ -528,8 +526,8 @@ private slots:
         // Bytes that only look like a database, and the journal beside them, are packed as
         // they are.
         const QByteArray fake = QByteArray("SQLite format 3\0", 16) + QByteArray(5000, 'x');
-        QVERIFY(put(pf.file(QStringLiteral("medidata/medidata.db")), fake));
-        QVERIFY(put(pf.file(QStringLiteral("medidata/medidata.db-journal")), "kein Journal"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db")), fake));
+        QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db-journal")), "kein Journal"));
         const QStringList files = kind == Kind::Minimal
                                       ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
                                                            {QStringLiteral("medidata/medidata.db")})
@@ -559,11 +557,12 @@ private slots:
         QCOMPARE(
             restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
             QString());
-        QCOMPARE(get(target + QStringLiteral("/medidata/medidata.db")), fake);
+        QCOMPARE(readFile(target + QStringLiteral("/medidata/medidata.db")), fake);
         if (kind != Kind::Minimal) {
-            QCOMPARE(get(target + QStringLiteral("/medidata/medidata.db-journal")),
+            QCOMPARE(readFile(target + QStringLiteral("/medidata/medidata.db-journal")),
                      QByteArray("kein Journal"));
-            QCOMPARE(get(target + QStringLiteral("/tariffs/tariffs.db")), QByteArray(100000, 't'));
+            QCOMPARE(readFile(target + QStringLiteral("/tariffs/tariffs.db")),
+                     QByteArray(100000, 't'));
         }
 
         QStringList companions;
@@ -592,16 +591,13 @@ private slots:
 
         if (kind == Kind::Full) {
             // The container is the same as ever: the independent reader gets the copy back.
-            const TestSupport::RunResult py = TestSupport::runProgram(
-                QStringLiteral("python3"),
-                {TestSupport::sourceDir()
-                     + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
-                 QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
-                 QString::fromLatin1(keyPaddingConstant), targets.path() + QStringLiteral("/py"),
-                 QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
+            const TestSupport::RunResult py
+                = readWithPython(QStringLiteral("folder"), r.file, QStringLiteral("Sicherung-2026"),
+                                 targets.path() + QStringLiteral("/py"),
+                                 {QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
             QVERIFY2(py.exitCode == 0, py.err.constData());
-            QVERIFY(get(targets.path() + QStringLiteral("/py/praxis.db"))
-                    == get(target + QStringLiteral("/praxis.db")));
+            QVERIFY(readFile(targets.path() + QStringLiteral("/py/praxis.db"))
+                    == readFile(target + QStringLiteral("/praxis.db")));
         }
     }
 
@@ -649,7 +645,7 @@ private slots:
         fillProgramFolder(pf.path());
         const QString root = pf.path().chopped(1);
         const QString log = pf.file(QStringLiteral("backup.log"));
-        QVERIFY(put(log, QByteArray(2000000, 'l')));
+        QVERIFY(writeFile(log, QByteArray(2000000, 'l')));
         QFile stamped(log);
         QVERIFY(stamped.open(QIODevice::ReadWrite));
         QVERIFY(stamped.setFileTime(QDateTime::currentDateTime().addDays(-1),
@@ -661,7 +657,7 @@ private slots:
         QTemporaryDir targets;
         const QString earlier
             = backupFileName(targets.path(), kind, QStringLiteral("_20261211_143000"));
-        QVERIFY(put(earlier, "frueher"));
+        QVERIFY(writeFile(earlier, "frueher"));
         WhilePacking during(QStringLiteral("backup.log"), [&] {
             QFile f(log);
             if (change == QLatin1String("grows")) {
@@ -701,8 +697,9 @@ private slots:
         QVERIFY(appendLog(pf.path(), line));
         QVERIFY(appendLog(pf.path(),
                           logLine(true, QStringLiteral("/mnt/b/x"), QStringLiteral("/p/r"), when)));
-        QCOMPARE(get(pf.file(QStringLiteral("backup.log"))).count('\n'), 2);
-        QVERIFY(get(pf.file(QStringLiteral("backup.log"))).endsWith("  Restore: /mnt/b/x to /p/r"));
+        QCOMPARE(readFile(pf.file(QStringLiteral("backup.log"))).count('\n'), 2);
+        QVERIFY(readFile(pf.file(QStringLiteral("backup.log")))
+                    .endsWith("  Restore: /mnt/b/x to /p/r"));
 
         const QString file = pf.file(QStringLiteral("backauto"));
         QCOMPARE(readAutoSettings(file, QStringLiteral("login-pass")).on, false);

@@ -23,9 +23,10 @@
 
 using namespace Container;
 
-using BackupTestFiles::put;
-using BackupTestFiles::get;
+using BackupTestFiles::readWithPython;
 using BackupTestFiles::tree;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 namespace {
 
@@ -147,7 +148,7 @@ public:
         m_w.writeRaw(data);
         return *this;
     }
-    bool save(const QString &path) { return put(path, m_buffer.data()); }
+    bool save(const QString &path) { return writeFile(path, m_buffer.data()); }
 
 private:
     QBuffer m_buffer;
@@ -208,10 +209,10 @@ private slots:
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("Brief ä.doc"));
         const QByteArray plain = randomBytes(size, 42);
-        QVERIFY(put(source, plain));
+        QVERIFY(writeFile(source, plain));
         const QString crypt = source + QStringLiteral(".file.crypt");
         QCOMPARE(encryptFile(source, crypt), QString());
-        const QByteArray container = get(crypt);
+        const QByteArray container = readFile(crypt);
         const QByteArray name = QFile::encodeName(QStringLiteral("Brief ä.doc"));
         // Marker, check value, name, size + 16, payload.
         QVERIFY(container.startsWith(QByteArray("\0\0\0\x11_FILE_ENCRYPTED_\0", 21)));
@@ -233,14 +234,14 @@ private slots:
 
         const QString back = dir.filePath(QStringLiteral("back"));
         QCOMPARE(decryptFile(crypt, back), QString());
-        QVERIFY(get(back) == plain);
+        QVERIFY(readFile(back) == plain);
     }
 
     void fileContainerRefusals()
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("a.txt"));
-        QVERIFY(put(source, randomBytes(1000, 1)));
+        QVERIFY(writeFile(source, randomBytes(1000, 1)));
         const QString crypt = dir.filePath(QStringLiteral("a.txt.file.crypt"));
         QCOMPARE(encryptFile(source, crypt), QString());
         const QString target = dir.filePath(QStringLiteral("out"));
@@ -266,9 +267,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
 
         // A container never decrypts over itself, and encrypting never overwrites its source.
-        const QByteArray before = get(crypt);
+        const QByteArray before = readFile(crypt);
         QVERIFY(!decryptFile(crypt, crypt).isEmpty());
-        QCOMPARE(get(crypt), before);
+        QCOMPARE(readFile(crypt), before);
         QVERIFY(!encryptFile(source, source).isEmpty());
     }
 
@@ -276,30 +277,30 @@ private slots:
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("a.bin"));
-        QVERIFY(put(source, randomBytes(70000, 2)));
+        QVERIFY(writeFile(source, randomBytes(70000, 2)));
         const QString crypt = dir.filePath(QStringLiteral("a.crypt"));
         QCOMPARE(encryptFile(source, crypt), QString());
-        const QByteArray whole = get(crypt);
+        const QByteArray whole = readFile(crypt);
         const QString target = dir.filePath(QStringLiteral("out"));
         for (int cut : {30, 50, 60, 1000, whole.size() - 1}) {
-            QVERIFY(put(dir.filePath(QStringLiteral("cut")), whole.left(cut)));
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("cut")), whole.left(cut)));
             QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
             QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
         }
         // A small one at every length.
         for (const int size : {0, 15, 16, 17, 40}) {
-            QVERIFY(put(source, randomBytes(size, 2)));
+            QVERIFY(writeFile(source, randomBytes(size, 2)));
             QCOMPARE(encryptFile(source, crypt), QString());
-            const QByteArray small = get(crypt);
+            const QByteArray small = readFile(crypt);
             for (int cut = 0; cut < small.size(); ++cut) {
-                QVERIFY(put(dir.filePath(QStringLiteral("cut")), small.left(cut)));
+                QVERIFY(writeFile(dir.filePath(QStringLiteral("cut")), small.left(cut)));
                 QVERIFY2(!decryptFile(dir.filePath(QStringLiteral("cut")), target).isEmpty(),
                          qPrintable(QString::number(cut)));
                 QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
             }
         }
         // Bytes appended to a container make it no container of this writer either.
-        QVERIFY(put(dir.filePath(QStringLiteral("cut")), whole + "x"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("cut")), whole + "x"));
         QCOMPARE(decryptFile(dir.filePath(QStringLiteral("cut")), target), textDamaged());
         QVERIFY(!QFileInfo::exists(target));
     }
@@ -308,7 +309,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("a.bin"));
-        QVERIFY(put(source, randomBytes(1 << 20, 3)));
+        QVERIFY(writeFile(source, randomBytes(1 << 20, 3)));
         const QString crypt = dir.filePath(QStringLiteral("a.crypt"));
         AES aes;
         CancelAfter progress(aes, 200000);
@@ -334,17 +335,17 @@ private slots:
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("daten"));
         const QString longName = QString(250, QLatin1Char('n')) + QStringLiteral(".txt");
-        QVERIFY(put(src + QStringLiteral("/.hidden"), "secret"));
-        QVERIFY(put(src + QStringLiteral("/.config/x.ini"), "[a]\nb=1\n"));
-        QVERIFY(put(src + QStringLiteral("/Über Grösse/Zürich €.txt"), randomBytes(3000, 4)));
-        QVERIFY(put(src + QStringLiteral("/") + longName, "long"));
-        QVERIFY(put(src + QStringLiteral("/empty"), QByteArray()));
-        QVERIFY(put(src + QStringLiteral("/b184"), QByteArray(184, 'a')));
-        QVERIFY(put(src + QStringLiteral("/b185"), QByteArray(185, 'a')));
-        QVERIFY(put(src + QStringLiteral("/big/p524288"), randomBytes(524288, 5)));
-        QVERIFY(put(src + QStringLiteral("/big/p524280"), randomBytes(524280, 6)));
-        QVERIFY(put(src + QStringLiteral("/big/p1048576"), QByteArray(1048576, 'z')));
-        QVERIFY(put(src + QStringLiteral("/big/p1048577"), randomBytes(1048577, 7)));
+        QVERIFY(writeFile(src + QStringLiteral("/.hidden"), "secret"));
+        QVERIFY(writeFile(src + QStringLiteral("/.config/x.ini"), "[a]\nb=1\n"));
+        QVERIFY(writeFile(src + QStringLiteral("/Über Grösse/Zürich €.txt"), randomBytes(3000, 4)));
+        QVERIFY(writeFile(src + QStringLiteral("/") + longName, "long"));
+        QVERIFY(writeFile(src + QStringLiteral("/empty"), QByteArray()));
+        QVERIFY(writeFile(src + QStringLiteral("/b184"), QByteArray(184, 'a')));
+        QVERIFY(writeFile(src + QStringLiteral("/b185"), QByteArray(185, 'a')));
+        QVERIFY(writeFile(src + QStringLiteral("/big/p524288"), randomBytes(524288, 5)));
+        QVERIFY(writeFile(src + QStringLiteral("/big/p524280"), randomBytes(524280, 6)));
+        QVERIFY(writeFile(src + QStringLiteral("/big/p1048576"), QByteArray(1048576, 'z')));
+        QVERIFY(writeFile(src + QStringLiteral("/big/p1048577"), randomBytes(1048577, 7)));
         QVERIFY(QDir().mkpath(src + QStringLiteral("/leer/tiefer")));
         // A link to the parent would pack the tree without end; links are left out.
         QCOMPARE(::symlink("..", QFile::encodeName(src + QStringLiteral("/big/loop")).constData()),
@@ -385,10 +386,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(put(src + QStringLiteral("/a_dir/eins"), "eins"));
-        QVERIFY(put(src + QStringLiteral("/z_dir/zwei"), "zwei"));
-        QVERIFY(put(src + QStringLiteral("/b.txt-journal"), "weg"));
-        QVERIFY(put(src + QStringLiteral("/c.txt"), "bleibt"));
+        QVERIFY(writeFile(src + QStringLiteral("/a_dir/eins"), "eins"));
+        QVERIFY(writeFile(src + QStringLiteral("/z_dir/zwei"), "zwei"));
+        QVERIFY(writeFile(src + QStringLiteral("/b.txt-journal"), "weg"));
+        QVERIFY(writeFile(src + QStringLiteral("/c.txt"), "bleibt"));
         struct Remover : Progress
         {
             QString src;
@@ -417,32 +418,32 @@ private slots:
         // S <= 200 is one plain payload, anything above is compressed chunks of 524288 bytes.
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("r"));
-        QVERIFY(put(src + QStringLiteral("/a"), QByteArray(184, 'a')));
+        QVERIFY(writeFile(src + QStringLiteral("/a"), QByteArray(184, 'a')));
         const QString plain = dir.filePath(QStringLiteral("plain"));
         FolderWriteOptions w;
         w.compress = true;
         QCOMPARE(packFolder(src, plain, w), QString());
-        const qint64 headerAndRecords = get(plain).size() - 200;
-        QVERIFY(put(src + QStringLiteral("/a"), QByteArray(185, 'a')));
+        const qint64 headerAndRecords = readFile(plain).size() - 200;
+        QVERIFY(writeFile(src + QStringLiteral("/a"), QByteArray(185, 'a')));
         QCOMPARE(packFolder(src, plain, w), QString());
         // 185 equal bytes shrink: the file is one compressed chunk, far below 201 bytes.
-        QVERIFY(get(plain).size() - headerAndRecords < 100);
+        QVERIFY(readFile(plain).size() - headerAndRecords < 100);
         const QString back = dir.filePath(QStringLiteral("back"));
         FolderReadOptions r;
         r.compressed = true;
         QCOMPARE(unpackFolder(plain, back, r), QString());
-        QCOMPARE(get(back + QStringLiteral("/a")), QByteArray(185, 'a'));
+        QCOMPARE(readFile(back + QStringLiteral("/a")), QByteArray(185, 'a'));
     }
 
     void fileListContainer()
     {
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("vesk0000"));
-        QVERIFY(put(root + QStringLiteral("/vesk.ini"), "[Backup]\n"));
-        QVERIFY(put(root + QStringLiteral("/config_1/geo_kd.cf"), randomBytes(500, 8)));
-        QVERIFY(put(root + QStringLiteral("/config_1/geo_ga.cf"), "x"));
-        QVERIFY(put(root + QStringLiteral("/ocrb/ocrb.pfb"), randomBytes(300, 9)));
-        QVERIFY(put(root + QStringLiteral("/other"), "not listed"));
+        QVERIFY(writeFile(root + QStringLiteral("/vesk.ini"), "[Backup]\n"));
+        QVERIFY(writeFile(root + QStringLiteral("/config_1/geo_kd.cf"), randomBytes(500, 8)));
+        QVERIFY(writeFile(root + QStringLiteral("/config_1/geo_ga.cf"), "x"));
+        QVERIFY(writeFile(root + QStringLiteral("/ocrb/ocrb.pfb"), randomBytes(300, 9)));
+        QVERIFY(writeFile(root + QStringLiteral("/other"), "not listed"));
         const QStringList files = {
             root + QStringLiteral("/vesk.ini"), root + QStringLiteral("/config_1/geo_kd.cf"),
             root + QStringLiteral("/config_1/geo_ga.cf"), root + QStringLiteral("/ocrb/ocrb.pfb")};
@@ -483,7 +484,7 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("ziel/restored"));
         QVERIFY(QDir().mkpath(target));
-        QVERIFY(put(target + QStringLiteral("/keep.txt"), "keep"));
+        QVERIFY(writeFile(target + QStringLiteral("/keep.txt"), "keep"));
         HandMade c;
         switch (kind) {
         case 0:
@@ -533,7 +534,7 @@ private slots:
                  QStringList({QStringLiteral("hostile"), QStringLiteral("ziel"),
                               QStringLiteral("ziel/restored"),
                               QStringLiteral("ziel/restored/keep.txt")}));
-        QCOMPARE(get(target + QStringLiteral("/keep.txt")), QByteArray("keep"));
+        QCOMPARE(readFile(target + QStringLiteral("/keep.txt")), QByteArray("keep"));
     }
 
     void namesAreTheFileSystemsBytesAndSizesMayBeLong()
@@ -559,37 +560,38 @@ private slots:
         QCOMPARE(restored.readAll(), QByteArray("inhalt"));
         restored.close();
         // Removing such a tree takes those names too and never follows a link out of it.
-        QVERIFY(put(dir.filePath(QStringLiteral("outside/keep")), "keep"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("outside/keep")), "keep"));
         QCOMPARE(::symlink(QFile::encodeName(dir.filePath(QStringLiteral("outside"))).constData(), QByteArray(back + "/link").constData()), 0);
         QVERIFY(removeFolderTree(QFile::decodeName(back)));
         QVERIFY(!QFileInfo::exists(QFile::decodeName(back)));
-        QCOMPARE(get(dir.filePath(QStringLiteral("outside/keep"))), QByteArray("keep"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("outside/keep"))), QByteArray("keep"));
 
         HandMade longForm;
         longForm.enter("root").longFile("gross", "lang gezählt").leave();
         QVERIFY(longForm.save(dir.filePath(QStringLiteral("long"))));
         QCOMPARE(unpackFolder(dir.filePath(QStringLiteral("long")), dir.filePath(QStringLiteral("longback"))), QString());
-        QCOMPARE(get(dir.filePath(QStringLiteral("longback/gross"))), QByteArray("lang gezählt"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("longback/gross"))),
+                 QByteArray("lang gezählt"));
     }
 
     void cutFolderContainerIsRefusedAndTakenBack()
     {
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(5000, 10)));
-        QVERIFY(put(src + QStringLiteral("/sub/b"), randomBytes(700000, 11)));
-        QVERIFY(put(src + QStringLiteral("/z"), "last"));
+        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(5000, 10)));
+        QVERIFY(writeFile(src + QStringLiteral("/sub/b"), randomBytes(700000, 11)));
+        QVERIFY(writeFile(src + QStringLiteral("/z"), "last"));
         const QString crypt = dir.filePath(QStringLiteral("c"));
         FolderWriteOptions w;
         w.compress = true;
         w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
         QCOMPARE(packFolder(src, crypt, w), QString());
-        const QByteArray whole = get(crypt);
+        const QByteArray whole = readFile(crypt);
         FolderReadOptions r;
         r.compressed = true;
         for (int cut : {70, 200, 3000, 6000, 300000, whole.size() - 70, whole.size() - 1}) {
             const QString cutFile = dir.filePath(QStringLiteral("cut"));
-            QVERIFY(put(cutFile, whole.left(cut)));
+            QVERIFY(writeFile(cutFile, whole.left(cut)));
             const QString target = dir.filePath(QStringLiteral("new"));
             QCOMPARE(unpackFolder(cutFile, target, r), textDamaged());
             QVERIFY2(!QFileInfo::exists(target), qPrintable(QString::number(cut)));
@@ -606,9 +608,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(put(src + QStringLiteral("/leer"), QByteArray()));
-        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(17, 30)));
-        QVERIFY(put(src + QStringLiteral("/sub/b"), randomBytes(400, 31)));
+        QVERIFY(writeFile(src + QStringLiteral("/leer"), QByteArray()));
+        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(17, 30)));
+        QVERIFY(writeFile(src + QStringLiteral("/sub/b"), randomBytes(400, 31)));
         QVERIFY(QDir().mkpath(src + QStringLiteral("/sub/leer")));
         for (const bool compress : {false, true}) {
             const QString crypt = dir.filePath(QStringLiteral("c"));
@@ -617,14 +619,14 @@ private slots:
             w.storeSourcePath = true;
             w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
             QCOMPARE(packFolder(src, crypt, w), QString());
-            const QByteArray whole = get(crypt);
+            const QByteArray whole = readFile(crypt);
             FolderReadOptions r;
             r.compressed = compress;
             r.sourcePathStored = true;
             const QString cutFile = dir.filePath(QStringLiteral("cut"));
             const QString target = dir.filePath(QStringLiteral("new"));
             for (int cut = 0; cut < whole.size(); ++cut) {
-                QVERIFY(put(cutFile, whole.left(cut)));
+                QVERIFY(writeFile(cutFile, whole.left(cut)));
                 const QString error = unpackFolder(cutFile, target, r);
                 if (cut == whole.size() - 8 - w.trailer.size()) {
                     QCOMPARE(error, QString());
@@ -647,41 +649,33 @@ private slots:
         // package) gets back every byte.
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(put(src + QStringLiteral("/praxis.db"), randomBytes(1200000, 20)));
-        QVERIFY(put(src + QStringLiteral("/.versteckt"), randomBytes(17, 21)));
-        QVERIFY(put(src + QStringLiteral("/ä ö/klein"), randomBytes(15, 22)));
-        QVERIFY(put(src + QStringLiteral("/ä ö/x.txt"), QByteArray(5000, 'x')));
-        const QString script = TestSupport::sourceDir()
-                               + QStringLiteral("/tests/vesk/backup/core/container_reader.py");
-        const QString padding = QString::fromLatin1(keyPaddingConstant);
+        QVERIFY(writeFile(src + QStringLiteral("/praxis.db"), randomBytes(1200000, 20)));
+        QVERIFY(writeFile(src + QStringLiteral("/.versteckt"), randomBytes(17, 21)));
+        QVERIFY(writeFile(src + QStringLiteral("/ä ö/klein"), randomBytes(15, 22)));
+        QVERIFY(writeFile(src + QStringLiteral("/ä ö/x.txt"), QByteArray(5000, 'x')));
         const QString crypt = dir.filePath(QStringLiteral("c"));
         FolderWriteOptions w;
         w.compress = true;
         w.storeSourcePath = true;
         w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
         QCOMPARE(packFolder(src, crypt, w), QString());
-        TestSupport::RunResult run = TestSupport::runProgram(
-            QStringLiteral("python3"),
-            {script, QStringLiteral("folder"), crypt, QStringLiteral("Praxis-2026"), padding,
-             dir.filePath(QStringLiteral("py")), QStringLiteral("--stored-path"),
-             QStringLiteral("--compressed")});
+        TestSupport::RunResult run
+            = readWithPython(QStringLiteral("folder"), crypt, QStringLiteral("Praxis-2026"),
+                             dir.filePath(QStringLiteral("py")),
+                             {QStringLiteral("--stored-path"), QStringLiteral("--compressed")});
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(tree(dir.filePath(QStringLiteral("py"))), tree(src));
 
         QCOMPARE(encryptFile(src + QStringLiteral("/praxis.db"), dir.filePath(QStringLiteral("f"))),
                  QString());
-        run = TestSupport::runProgram(
-            QStringLiteral("python3"),
-            {script, QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
-             QStringLiteral("Praxis-2026"), padding, dir.filePath(QStringLiteral("f.out"))});
+        run = readWithPython(QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
+                             QStringLiteral("Praxis-2026"), dir.filePath(QStringLiteral("f.out")));
         QVERIFY2(run.exitCode == 0, run.err.constData());
-        QVERIFY(get(dir.filePath(QStringLiteral("f.out")))
-                == get(src + QStringLiteral("/praxis.db")));
+        QVERIFY(readFile(dir.filePath(QStringLiteral("f.out")))
+                == readFile(src + QStringLiteral("/praxis.db")));
         // And it refuses the wrong password as the program does.
-        run = TestSupport::runProgram(
-            QStringLiteral("python3"),
-            {script, QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
-             QStringLiteral("Falsch-2026"), padding, dir.filePath(QStringLiteral("g"))});
+        run = readWithPython(QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
+                             QStringLiteral("Falsch-2026"), dir.filePath(QStringLiteral("g")));
         QCOMPARE(run.exitCode, 1);
     }
 
@@ -689,16 +683,16 @@ private slots:
     {
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(put(src + QStringLiteral("/a"), randomBytes(300000, 12)));
-        QVERIFY(put(src + QStringLiteral("/keep.txt"), "from the backup"));
-        QVERIFY(put(src + QStringLiteral("/neu/b"), randomBytes(300000, 13)));
-        QVERIFY(put(src + QStringLiteral("/z"), randomBytes(300000, 14)));
+        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(300000, 12)));
+        QVERIFY(writeFile(src + QStringLiteral("/keep.txt"), "from the backup"));
+        QVERIFY(writeFile(src + QStringLiteral("/neu/b"), randomBytes(300000, 13)));
+        QVERIFY(writeFile(src + QStringLiteral("/z"), randomBytes(300000, 14)));
         const QString crypt = dir.filePath(QStringLiteral("c"));
         QCOMPARE(packFolder(src, crypt), QString());
         // The user chose an existing folder with files of its own.
         const QString target = dir.filePath(QStringLiteral("live"));
-        QVERIFY(put(target + QStringLiteral("/praxis.db"), "live data"));
-        QVERIFY(put(target + QStringLiteral("/neu/own"), "own"));
+        QVERIFY(writeFile(target + QStringLiteral("/praxis.db"), "live data"));
+        QVERIFY(writeFile(target + QStringLiteral("/neu/own"), "own"));
         const QMap<QString, QByteArray> before = tree(target);
         AES aes;
         CancelAfter progress(aes, 700000);
@@ -731,20 +725,20 @@ private slots:
         QTemporaryDir dir;
         const QString crypt = dir.filePath(QStringLiteral("c"));
         const QString target = dir.filePath(QStringLiteral("live"));
-        QVERIFY(put(target + QStringLiteral("/keep.txt"), "live"));
-        QVERIFY(put(target + QStringLiteral("/own"), "own"));
+        QVERIFY(writeFile(target + QStringLiteral("/keep.txt"), "live"));
+        QVERIFY(writeFile(target + QStringLiteral("/own"), "own"));
         QMap<QString, QByteArray> want = tree(target);
         HandMade c;
         c.enter("root");
         if (kind == 0) {
             const QString src = dir.filePath(QStringLiteral("src"));
-            QVERIFY(put(src + QStringLiteral("/keep.txt"), "aus dem Backup"));
-            QVERIFY(put(src + QStringLiteral("/z"), randomBytes(600000, 15)));
+            QVERIFY(writeFile(src + QStringLiteral("/keep.txt"), "aus dem Backup"));
+            QVERIFY(writeFile(src + QStringLiteral("/z"), randomBytes(600000, 15)));
             QCOMPARE(packFolder(src, crypt), QString());
         } else if (kind == 1) {
             c.file("keep.txt", "aus dem Backup").file("z", randomBytes(5000, 16)).leave();
             QVERIFY(c.save(crypt));
-            QVERIFY(put(crypt, get(crypt).chopped(100)));
+            QVERIFY(writeFile(crypt, readFile(crypt).chopped(100)));
         } else {
             c.file("keep.txt", "eins").file("keep.txt", "zwei");
             if (kind == 2)

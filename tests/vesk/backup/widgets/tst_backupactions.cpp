@@ -127,6 +127,19 @@ public:
         };
     }
 
+    // Accepts a message box and keeps what read() takes from it (its text when none is given).
+    static Answer accept(QString *seen, const std::function<QString(QMessageBox *)> &read = {})
+    {
+        return [seen, read](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return false;
+            *seen = read ? read(box) : box->text();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+            return true;
+        };
+    }
+
 private:
     QTimer m_timer;
     std::deque<Answer> m_answers;
@@ -144,6 +157,16 @@ QByteArray noise(int n)
         d[i] = char(x >> 24);
     }
     return d;
+}
+
+// The backup log windows on screen, in the order of the top-level widgets.
+QList<QWidget *> shownLogWindows()
+{
+    QList<QWidget *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
+            shown << w;
+    return shown;
 }
 
 void iniEntry(const QString &group, const QString &key, const QString &value)
@@ -164,15 +187,15 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(200000)));
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral(".hidden")), "h"));
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("config_1/geo_kd.cf")), "geo"));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(200000)));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral(".hidden")), "h"));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("config_1/geo_kd.cf")), "geo"));
         QTemporaryDir targets;
         const QString one = targets.path() + QStringLiteral("/eins"),
                       two = targets.path() + QStringLiteral("/zwei");
         QDir().mkpath(one);
         QDir().mkpath(two);
-        BackupTestFiles::put(veskIniPath(), QByteArray());
+        TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), one);
         iniEntry(QStringLiteral("Backup"), QStringLiteral("3. Zielordner"), two);
@@ -190,7 +213,8 @@ private slots:
         QCOMPARE(QFileInfo(files.at(1)).fileName(), QFileInfo(files.at(0)).fileName());
         QCOMPARE(notices.shown.size(), 1);
         QVERIFY(notices.shown.first().text.contains(QStringLiteral("2 Mal mit Verschlüsselung")));
-        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 2);
+        QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
+                 2);
         QVERIFY(busy.contains(QStringLiteral("Das Backup läuft ...")));
 
         // Restore: the file, a wrong password (asked again with the reason), the right one.
@@ -210,7 +234,7 @@ private slots:
         QCOMPARE(restored, original);
         QCOMPARE(notices.shown.size(), 2);
         QVERIFY(notices.shown.last().text.contains(target));
-        QVERIFY(BackupTestFiles::get(pf.file(QStringLiteral("backup.log")))
+        QVERIFY(TestSupport::readFile(pf.file(QStringLiteral("backup.log")))
                     .contains("  Restore: " + QFile::encodeName(files.at(1)) + " to "));
         QDir(target).removeRecursively();
     }
@@ -219,9 +243,9 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(1000)));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(1000)));
         QTemporaryDir targets;
-        BackupTestFiles::put(veskIniPath(), QByteArray());
+        TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"), targets.path() + QStringLiteral("/fehlt"));
@@ -231,20 +255,16 @@ private slots:
         ModalAnswers answers;
         QString warning;
         answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
-        answers.add([&warning](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return false;
-            warning = box->windowTitle() + QLatin1Char('|') + box->text();
-            QTimer::singleShot(0, box, &QMessageBox::accept);
-            return true;
-        });
+        answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
+            return box->windowTitle() + QLatin1Char('|') + box->text();
+        }));
         const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
         QVERIFY(answers.allUsed());
         QCOMPARE(files.size(), 1);
         QVERIFY(warning.startsWith(QStringLiteral("Backup: Fehler|")));
         QVERIFY(warning.contains(targets.path() + QStringLiteral("/fehlt")));
-        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+        QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
+                 1);
     }
 
     // The same folder named twice among the targets (once with "/" at the end) gets one backup
@@ -253,9 +273,9 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(1000)));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(1000)));
         QTemporaryDir targets;
-        BackupTestFiles::put(veskIniPath(), QByteArray());
+        TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
@@ -266,19 +286,12 @@ private slots:
         ModalAnswers answers;
         answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
         QString warning;
-        answers.add([&warning](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return false;
-            warning = box->text();
-            QTimer::singleShot(0, box, &QMessageBox::accept);
-            return true;
-        });
+        answers.add(ModalAnswers::accept(&warning));
         const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
         QCOMPARE(files.size(), 1);
         QCOMPARE(warning, QString());
         QCOMPARE(notices.shown.size(), 1);
-        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
+        QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
                  1);
     }
 
@@ -288,7 +301,7 @@ private slots:
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
         QTemporaryDir targets;
-        BackupTestFiles::put(veskIniPath(), QByteArray());
+        TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         const QString gone = targets.path() + QStringLiteral("/praxis-daten");
         iniEntry(QStringLiteral("Backup"), QStringLiteral("Eigener Quellordner"), gone);
@@ -296,14 +309,7 @@ private slots:
         BackupActions actions(&window, {});
         ModalAnswers answers;
         QString warning;
-        answers.add([&warning](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box)
-                return false;
-            warning = box->text();
-            QTimer::singleShot(0, box, &QMessageBox::accept);
-            return true;
-        });
+        answers.add(ModalAnswers::accept(&warning));
         actions.backupOwn();
         QVERIFY(answers.allUsed());
         QVERIFY2(warning.contains(gone), qPrintable(warning));
@@ -314,11 +320,13 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("a_gone.txt")), "only in the backup"));
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), "live"));
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("z_big.db")), noise(30 * 1000 * 1000)));
+        QVERIFY(
+            TestSupport::writeFile(pf.file(QStringLiteral("a_gone.txt")), "only in the backup"));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), "live"));
+        QVERIFY(
+            TestSupport::writeFile(pf.file(QStringLiteral("z_big.db")), noise(30 * 1000 * 1000)));
         QTemporaryDir targets;
-        BackupTestFiles::put(veskIniPath(), QByteArray());
+        TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         iniEntry(QStringLiteral("Restore"), QStringLiteral("Verzeichniswahl"), QStringLiteral("1"));
         QWidget window;
@@ -329,7 +337,8 @@ private slots:
         const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
         QCOMPARE(files.size(), 1);
         QVERIFY(QFile::remove(pf.file(QStringLiteral("a_gone.txt"))));
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("new.txt")), "made after the backup"));
+        QVERIFY(
+            TestSupport::writeFile(pf.file(QStringLiteral("new.txt")), "made after the backup"));
         const QMap<QString, QByteArray> live = BackupTestFiles::tree(pf.path());
 
         // The user confirms the live program folder as target and stops the restore midway.
@@ -362,7 +371,7 @@ private slots:
         setProgramFolder(pf.path());
         QTemporaryDir dir;
         const QString brief = dir.path() + QStringLiteral("/brief.doc");
-        QVERIFY(BackupTestFiles::put(brief, noise(40000)));
+        QVERIFY(TestSupport::writeFile(brief, noise(40000)));
         QWidget window;
         BackupActions actions(&window, {});
         MessageWindow::Recorder notices;
@@ -387,8 +396,8 @@ private slots:
                                            QStringLiteral("Falsches Passwort")));
         actions.decryptFile();
         QVERIFY(answers.allUsed());
-        QVERIFY(BackupTestFiles::get(dir.path() + QStringLiteral("/brief.doc.1.file.decrypt"))
-                == BackupTestFiles::get(brief));
+        QVERIFY(TestSupport::readFile(dir.path() + QStringLiteral("/brief.doc.1.file.decrypt"))
+                == TestSupport::readFile(brief));
 
         // A container without the usual ending is never its own target.
         const QString odd = dir.path() + QStringLiteral("/container.bin");
@@ -397,13 +406,14 @@ private slots:
         answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"), QString()));
         actions.decryptFile();
         QVERIFY(answers.allUsed());
-        QVERIFY(BackupTestFiles::get(odd) == BackupTestFiles::get(second));
-        QVERIFY(BackupTestFiles::get(odd + QStringLiteral(".file.decrypt")) == BackupTestFiles::get(brief));
+        QVERIFY(TestSupport::readFile(odd) == TestSupport::readFile(second));
+        QVERIFY(TestSupport::readFile(odd + QStringLiteral(".file.decrypt"))
+                == TestSupport::readFile(brief));
 
         // A folder and back.
         const QString folder = dir.path() + QStringLiteral("/daten");
-        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/a/b.txt"), "b"));
-        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/.c"), noise(1000)));
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/a/b.txt"), "b"));
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/.c"), noise(1000)));
         answers.add(ModalAnswers::folder(folder));
         answers.add(ModalAnswers::newPassword(QStringLiteral("Ordner-Geheim")));
         actions.encryptDir();
@@ -424,8 +434,8 @@ private slots:
         setProgramFolder(pf.path());
         QTemporaryDir dir;
         const QString folder = dir.path() + QStringLiteral("/daten");
-        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/a.txt"), noise(3000)));
-        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/z.txt"), noise(3000)));
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/a.txt"), noise(3000)));
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/z.txt"), noise(3000)));
         const QMap<QString, QByteArray> packed = BackupTestFiles::tree(folder);
         QWidget window;
         BackupActions actions(&window, {});
@@ -436,26 +446,19 @@ private slots:
         actions.encryptDir();
         QVERIFY(answers.allUsed());
         const QString crypt = folder + QStringLiteral(".dir.crypt");
-        const QByteArray whole = BackupTestFiles::get(crypt);
+        const QByteArray whole = TestSupport::readFile(crypt);
         const QString old = folder + QStringLiteral(".dir.decrypt");
-        QVERIFY(BackupTestFiles::put(old + QStringLiteral("/alt.txt"), "eigene Arbeit"));
+        QVERIFY(TestSupport::writeFile(old + QStringLiteral("/alt.txt"), "eigene Arbeit"));
         const QMap<QString, QByteArray> before = BackupTestFiles::tree(old);
 
         for (const bool cut : {true, false}) {
-            QVERIFY(BackupTestFiles::put(crypt, cut ? whole.chopped(500) : whole));
+            QVERIFY(TestSupport::writeFile(crypt, cut ? whole.chopped(500) : whole));
             QString warning;
             answers.add(ModalAnswers::file(crypt));
             answers.add(ModalAnswers::password(QStringLiteral("Ordner-Geheim"), QString()));
             answers.add(ModalAnswers::button(QStringLiteral("JA, Ordner wird gelöscht")));
             if (cut)
-                answers.add([&warning](QWidget *w) {
-                    auto *box = qobject_cast<QMessageBox *>(w);
-                    if (!box)
-                        return false;
-                    warning = box->text();
-                    QTimer::singleShot(0, box, &QMessageBox::accept);
-                    return true;
-                });
+                answers.add(ModalAnswers::accept(&warning));
             actions.decryptDir();
             QVERIFY(answers.allUsed());
             QCOMPARE(BackupTestFiles::tree(old), cut ? before : packed);
@@ -475,7 +478,7 @@ private slots:
         setProgramFolder(pf.path());
         QTemporaryDir dir;
         const QString brief = dir.path() + QStringLiteral("/brief.doc");
-        QVERIFY(BackupTestFiles::put(brief, noise(4000)));
+        QVERIFY(TestSupport::writeFile(brief, noise(4000)));
         QWidget window;
         BackupActions actions(&window, {});
         MessageWindow::Recorder notices;
@@ -484,7 +487,7 @@ private slots:
         answers.add(ModalAnswers::newPassword(QStringLiteral("Brief-Geheim")));
         actions.encryptFile();
         const QString folder = brief + QStringLiteral(".file.decrypt");
-        QVERIFY(BackupTestFiles::put(folder + QStringLiteral("/innen.txt"), "innen"));
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/innen.txt"), "innen"));
         QString warning;
         answers.add(ModalAnswers::file(brief + QStringLiteral(".file.crypt")));
         answers.add(ModalAnswers::password(QStringLiteral("Brief-Geheim"), QString()));
@@ -500,7 +503,7 @@ private slots:
         actions.decryptFile();
         QVERIFY(answers.allUsed());
         QVERIFY2(warning.contains(folder), qPrintable(warning));
-        QCOMPARE(BackupTestFiles::get(folder + QStringLiteral("/innen.txt")), QByteArray("innen"));
+        QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/innen.txt")), QByteArray("innen"));
         QCOMPARE(notices.shown.size(), 1);
     }
 
@@ -508,7 +511,7 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        BackupTestFiles::put(veskIniPath(), QByteArray());
+        TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"),
                  QStringLiteral("/mnt/zwei"));
         QWidget window;
@@ -587,16 +590,11 @@ private slots:
         setProgramFolder(pf.path());
         QWidget window;
         BackupActions actions(&window, {});
-        auto logWindowShown = [] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
-                    return w;
-            return static_cast<QWidget *>(nullptr);
-        };
         // Restore lines only: the text as it is, without colour marks.
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")), "\nMon Dec 14 2026  10:00:00  Restore: /a to /b"));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("backup.log")),
+                                       "\nMon Dec 14 2026  10:00:00  Restore: /a to /b"));
         actions.backupShowLog();
-        QWidget *shown = logWindowShown();
+        QWidget *shown = shownLogWindows().value(0);
         QVERIFY(shown);
         QTextEdit *view = shown->findChild<QTextEdit *>();
         QVERIFY(!view->toHtml().contains(QLatin1String("#008800")));
@@ -607,9 +605,9 @@ private slots:
         QByteArray log;
         for (int i = 0; i < 100; ++i)
             log += "\nMon Dec 14 2026  10:00:00  Backup: /p/vesk0000 to /mnt/b";
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")), log));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("backup.log")), log));
         actions.backupShowLog();
-        shown = logWindowShown();
+        shown = shownLogWindows().value(0);
         QVERIFY(shown);
         view = shown->findChild<QTextEdit *>();
         QVERIFY(view->toHtml().contains(QLatin1String("#aa0000")));
@@ -637,16 +635,12 @@ private slots:
         QWidget window;
         BackupActions actions(&window, {});
         for (const QByteArray &kind : {QByteArray("Restore"), QByteArray("Backup")}) {
-            QVERIFY(BackupTestFiles::put(
+            QVERIFY(TestSupport::writeFile(
                 pf.file(QStringLiteral("backup.log")),
                 "\nMon Dec 14 2026  10:00:00  " + kind + ": /praxis/<b>Neu</b> & Co to /mnt/b"
                     + "\nMon Dec 14 2026  11:00:00  Restore: /x/backup_vesk0000 to /x.restored"));
             actions.backupShowLog();
-            QWidget *shown = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible()
-                    && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
-                    shown = w;
+            QWidget *shown = shownLogWindows().value(0);
             QVERIFY(shown);
             const QStringList lines = shown->findChild<QTextEdit *>()->toPlainText().split(
                 QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -664,7 +658,7 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(BackupTestFiles::put(
+        QVERIFY(TestSupport::writeFile(
             pf.file(QStringLiteral("backup.log")),
             "\nMon Dec 14 2026  10:00:00  Backup: /praxis/Z\xfcrich to /mnt/b"));
         const QString target = QStringLiteral("/media/Łódź/Sicherung €");
@@ -674,10 +668,7 @@ private slots:
         QWidget window;
         BackupActions actions(&window, {});
         actions.backupShowLog();
-        QWidget *shown = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == QLatin1String("VESK Backup Protokollierung"))
-                shown = w;
+        QWidget *shown = shownLogWindows().value(0);
         QVERIFY(shown);
         const QStringList lines = shown->findChild<QTextEdit *>()->toPlainText().split(
             QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -694,17 +685,15 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("backup.log")),
-                                     "\nMon Dec 14 2026  10:00:00  Backup: /p to /mnt/b"));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("backup.log")),
+                                       "\nMon Dec 14 2026  10:00:00  Backup: /p to /mnt/b"));
         QWidget window;
         BackupActions actions(&window, {});
         QList<QWidget *> shown;
         for (int i = 0; i < 2; ++i) {
             actions.backupShowLog();
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible()
-                    && w->windowTitle() == QLatin1String("VESK Backup Protokollierung")
-                    && !shown.contains(w))
+            for (QWidget *w : shownLogWindows())
+                if (!shown.contains(w))
                     shown << w;
         }
         QCOMPARE(shown.size(), 2);
@@ -726,9 +715,9 @@ private slots:
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
         loginPassword = QStringLiteral("Login-2026");
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(5000)));
         QTemporaryDir targets;
-        BackupTestFiles::put(veskIniPath(), QByteArray());
+        TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         QWidget window;
         BackupActions actions(&window, {});
@@ -759,7 +748,8 @@ private slots:
                  QByteArray());
         QCOMPARE(notices.shown.size(), 1);
         QVERIFY(actions.armedInterval() > 0);
-        QCOMPARE(BackupTestFiles::get(pf.file(QStringLiteral("backup.log"))).count("  Backup: "), 1);
+        QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
+                 1);
     }
 
     // backauto as another editor or an older file leaves it: line 3 missing or too short gives a
@@ -780,9 +770,9 @@ private slots:
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
         loginPassword = QStringLiteral("Login-2026");
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(5000)));
         QTemporaryDir targets;
-        BackupTestFiles::put(veskIniPath(), QByteArray());
+        TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
         const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
         writeCryptFile(text.arg(at), pf.file(QStringLiteral("backauto")), loginPassword);
@@ -794,14 +784,7 @@ private slots:
         ModalAnswers answers;
         QString warning;
         if (!written)
-            answers.add([&warning](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return false;
-                warning = box->text();
-                QTimer::singleShot(0, box, &QMessageBox::accept);
-                return true;
-            });
+            answers.add(ModalAnswers::accept(&warning));
         actions.backupExec();
         QVERIFY(answers.allUsed());
         const QStringList files = QDir(targets.path()).entryList(QDir::Files);
@@ -834,10 +817,10 @@ private slots:
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
         for (int i = 0; i < 40; ++i)
-            QVERIFY(BackupTestFiles::put(
+            QVERIFY(TestSupport::writeFile(
                 pf.file(QStringLiteral("daten/%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
                 noise(1000 + i)));
-        QVERIFY(BackupTestFiles::put(pf.file(QStringLiteral(".hidden")), "h"));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral(".hidden")), "h"));
         const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
         QTemporaryDir elsewhere;
         const QString chosen = kind == 1 ? pf.path().chopped(1) : elsewhere.path();
@@ -847,14 +830,8 @@ private slots:
         answers.add(ModalAnswers::folder(chosen));
         QString warning;
         if (kind != 0)
-            answers.add([&warning](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return false;
-                warning = box->windowTitle();
-                QTimer::singleShot(0, box, &QMessageBox::accept);
-                return true;
-            });
+            answers.add(ModalAnswers::accept(&warning,
+                                             [](QMessageBox *box) { return box->windowTitle(); }));
         QTimer canceller;
         connect(&canceller, &QTimer::timeout, this, [&] {
             if (auto *d = window.findChild<QProgressDialog *>())

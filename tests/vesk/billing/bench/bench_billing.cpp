@@ -5,6 +5,7 @@
 // 2. Making one invoice of 20 positions (makeInvoice: options, documents, invoice row, archive
 //    copies, positions, open services, one transaction) minus the drawing of its documents, beside
 //    the same rows written with the SQLite C API in one transaction.
+#include "benchmeasures.h"
 #include "invoicedraft.h"
 #include "invoicemaking.h"
 #include "invoicenumbering.h"
@@ -16,29 +17,12 @@
 #include "sqlitebinary.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <sqlite3.h>
 
-#include <functional>
-
 namespace {
-
-double bestMs(int rounds, const std::function<void()> &work, const std::function<void()> &reset = {})
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        if (reset)
-            reset();
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = qMin(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 void execRaw(sqlite3 *db, const char *sql)
 {
@@ -169,9 +153,10 @@ int main(int argc, char **argv)
         }
         db.exec(QStringLiteral("COMMIT;"));
         QString number;
-        const double ours = bestMs(5, [&] { number = InvoiceNumbering::next(&db, QStringLiteral("1")).number; });
+        const double ours = TestSupport::bestMs(
+            5, [&] { number = InvoiceNumbering::next(&db, QStringLiteral("1")).number; });
         qint64 bare = 0;
-        const double floor = bestMs(5, [&] { bare = bareNumbering(file); });
+        const double floor = TestSupport::bestMs(5, [&] { bare = bareNumbering(file); });
         db.close();
         out << "numbering over 50,000 stored invoices (number " << number << ", bare " << bare
             << "): " << QString::number(ours, 'f', 2) << " ms\n"
@@ -214,19 +199,24 @@ int main(int argc, char **argv)
             db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(t) + QLatin1Char(';'));
     };
     InvoiceMakeResult made;
-    const double making = bestMs(7, [&] { made = makeInvoice(req); }, clear);
+    const double making = TestSupport::bestMs(
+        7, [&] { made = makeInvoice(req); }, clear);
     InvoiceWriteRequest drawOnly = req.write;
     drawOnly.noStore = true;
-    const double drawing = bestMs(7, [&] { writeInvoiceDocuments(drawOnly, req.settings); });
+    const double drawing
+        = TestSupport::bestMs(7, [&] { writeInvoiceDocuments(drawOnly, req.settings); });
     db.close();
 
     sqlite3 *raw = nullptr;
     sqlite3_open(QFile::encodeName(file).constData(), &raw);
-    const double floor = bestMs(7, [&] { bareMaking(raw, made.documents, positions); }, [&] {
-        for (const char *t : {"r_opt_vesk", "r_pdf_vesk", "r_vesk", "r_patienten_1_vesk", "r_therapeuten_1_vesk",
-                              "r_zahler_1_vesk", "r_rechpos_1_vesk", "rechpos_1_vesk"})
-            execRaw(raw, QByteArray(QByteArray("DELETE FROM ") + t + ';').constData());
-    });
+    const double floor = TestSupport::bestMs(
+        7, [&] { bareMaking(raw, made.documents, positions); },
+        [&] {
+            for (const char *t :
+                 {"r_opt_vesk", "r_pdf_vesk", "r_vesk", "r_patienten_1_vesk",
+                  "r_therapeuten_1_vesk", "r_zahler_1_vesk", "r_rechpos_1_vesk", "rechpos_1_vesk"})
+                execRaw(raw, QByteArray(QByteArray("DELETE FROM ") + t + ';').constData());
+        });
     sqlite3_close(raw);
     const double stored = making - drawing;
     out << "making an invoice of " << positions << " positions" << (made.ok ? "" : " (FAILED)") << ": "

@@ -2,6 +2,7 @@
 // main window is shown) and its floor, both on the same practice database in a temporary program
 // folder, over several runs. The floor (bench_floor_window) shows with plain Qt what vesk's
 // start-up shows: bench_startup_describe writes that down from vesk itself before the runs.
+#include "benchmeasures.h"
 #include "practicedatabase.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <algorithm>
 
 namespace {
 
@@ -70,13 +69,6 @@ qint64 timeToShown(const QString &program, const QStringList &arguments, const Q
     if (report)
         *report = parseReport(out + process.readAllStandardOutput());
     return elapsed;
-}
-
-template <typename T>
-T median(QList<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? T(-1) : values.at(values.size() / 2);
 }
 
 } // namespace
@@ -161,8 +153,8 @@ int main(int argc, char **argv)
             previous = step.second;
         }
     }
-    const qint64 v = median(veskTimes);
-    const qint64 f = median(floorTimes);
+    const qint64 v = TestSupport::median(veskTimes);
+    const qint64 f = TestSupport::median(floorTimes);
     out << "start-up to the shown main window, median of " << kRuns << " runs:\n"
         << "  vesk:   " << v << " ms\n"
         << "  floor:  " << f
@@ -171,7 +163,7 @@ int main(int argc, char **argv)
         << " (goal: at most 1.5)\n"
         << "vesk per start-up step (median ms):\n";
     for (const QString &name : stepNames)
-        out << "  " << QString(name + QLatin1Char(':')).leftJustified(20) << QString::number(median(stepTimes.value(name)), 'f', 1)
-            << "\n";
+        out << "  " << QString(name + QLatin1Char(':')).leftJustified(20)
+            << QString::number(TestSupport::median(stepTimes.value(name)), 'f', 1) << "\n";
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "listboxes.h"
 #include "masterdatacontroller.h"
 #include "messagewindow.h"
-#include "testsupport.h"
+#include "practicefolder.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,11 +17,17 @@ public:
     ~MasterDataFixture();
     bool isValid() const { return m_valid; }
 
-    QString database() const { return folder.file(QStringLiteral("praxis.db")); }
-    QList<QStringList> query(const QString &sql, const QVariantList &params = {}) const;
-    bool exec(const QString &sql, const QVariantList &params = {}) const;
+    QString database() const { return folder.database(); }
+    QList<QStringList> query(const QString &sql, const QVariantList &params = {}) const
+    {
+        return folder.query(sql, params);
+    }
+    bool exec(const QString &sql, const QVariantList &params = {}) const
+    {
+        return folder.exec(sql, params);
+    }
 
-    TestSupport::TempProgramFolder folder;
+    TestSupport::PracticeFolder folder;
     QMainWindow window;
     QMdiArea *workspace = nullptr;
     MasterDataController *masterData = nullptr;

@@ -342,14 +342,24 @@ private slots:
         QVERIFY(!second || !second->isVisible());
     }
 
-    // A stored value longer than its form line (an imported name) stays whole when the form
-    // saves a change of another line.
-    void longValueSurvivesTheForm()
+    // Stored values the form's lines do not hold as they are stay when the form saves a change of
+    // another line: a name longer than its line (imported), a law code the form does not list
+    // (9), which the box shows.
+    void storedValuesSurviveTheForm_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("law");
+        QTest::newRow("long name") << QString("Krankenkasse Ä ").repeated(10) + "AG" << QString();
+        QTest::newRow("unlisted law") << "Kasse"
+                                      << "9";
+    }
+    void storedValuesSurviveTheForm()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, law);
         MasterDataFixture f;
         QVERIFY(f.isValid());
-        const QString name = QString("Krankenkasse Ä ").repeated(10) + "AG";
-        QVERIFY(addInsurer(f, "12", name, QVariant()));
+        QVERIFY(addInsurer(f, "12", name, QVariant(), law));
         QVERIFY(f.masterData->showList(MasterDataController::Insurers));
         openByReturn(f.masterData->list(MasterDataController::Insurers), "12");
         auto *form = f.window.findChild<PDataInput *>("PDataInput_childsOLDgarant_12");
@@ -361,29 +371,12 @@ private slots:
         form->form()->save();
         QCOMPARE(f.query("SELECT firma_bez, ort FROM zahler_2_vesk;"),
                  (QList<QStringList>{{name, "Bern"}}));
-    }
-
-    // An imported law code the form does not list (9) stays when the form saves a change of
-    // another line; the box shows it.
-    void unlistedLawSurvivesTheForm()
-    {
-        MasterDataFixture f;
-        QVERIFY(f.isValid());
-        QVERIFY(addInsurer(f, "12", "Kasse", QVariant(), "9"));
-        QVERIFY(f.masterData->showList(MasterDataController::Insurers));
-        openByReturn(f.masterData->list(MasterDataController::Insurers), "12");
-        auto *form = f.window.findChild<PDataInput *>("PDataInput_childsOLDgarant_12");
-        QVERIFY(form);
-        QLineEdit *edit = form->form()->lineEdit(form->form()->data().lineOfKey("ort"));
-        QVERIFY(edit);
-        edit->setFocus();
-        QTest::keyClicks(edit, "Bern");
-        form->form()->save();
-        QCOMPARE(f.query("SELECT gesetz, firma_bez, ort FROM zahler_2_vesk;"),
-                 (QList<QStringList>{{"9", "Kasse", "Bern"}}));
-        auto *law = qobject_cast<QComboBox *>(form->form()->data().widgetByKey("gesetz"));
-        QVERIFY(law);
-        QCOMPARE(law->currentText(), QStringLiteral("9"));
+        if (law.isEmpty())
+            return;
+        QCOMPARE(f.query("SELECT gesetz FROM zahler_2_vesk;"), (QList<QStringList>{{law}}));
+        auto *box = qobject_cast<QComboBox *>(form->form()->data().widgetByKey("gesetz"));
+        QVERIFY(box);
+        QCOMPARE(box->currentText(), law);
     }
 
     // A record deleted meanwhile: neither opened nor deleted, the notice says why.

@@ -4,8 +4,8 @@
 
 #include "patientscontroller.h"
 #include "pinputlines.h"
+#include "practicefolder.h"
 #include "psqlitedatabase.h"
-#include "testsupport.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -19,11 +19,17 @@ public:
     bool isValid() const { return m_valid; }
 
     QString path() const { return m_folder.path(); }
-    QString database() const { return m_folder.file(QStringLiteral("praxis.db")); }
-    QList<QStringList> query(const QString &sql, const QVariantList &params = {}) const;
-    bool exec(const QString &sql, const QVariantList &params = {}) const;
+    QString database() const { return m_folder.database(); }
+    QList<QStringList> query(const QString &sql, const QVariantList &params = {}) const
+    {
+        return m_folder.query(sql, params);
+    }
+    bool exec(const QString &sql, const QVariantList &params = {}) const
+    {
+        return m_folder.exec(sql, params);
+    }
 
-    TestSupport::TempProgramFolder m_folder;
+    TestSupport::PracticeFolder m_folder;
     QMainWindow window;
     QMdiArea *workspace = nullptr;
     PatientsController *patients = nullptr;

@@ -6,13 +6,13 @@
 // by operator: texts with their fonts, sizes and matrices, rectangles, greys, line widths.
 // libharu uses the same base-14 Helvetica and the same embedded OCR-B Type 1 font; QPdfWriter
 // embeds the system's "Helvetica" substitute and OCR-B loaded from the same Type 1 file.
+#include "benchmeasures.h"
 #include "invoicewriter.h"
 #include "programfolder.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -356,19 +356,6 @@ InvoiceWriteRequest request()
     return r;
 }
 
-template <typename F>
-double bestMs(int rounds, F work)
-{
-    double best = 1e12;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = qMin(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -407,16 +394,16 @@ int main(int argc, char **argv)
 
     const int rounds = 7;
     qint64 bytes = 0;
-    const double writer = bestMs(rounds, [&] {
+    const double writer = TestSupport::bestMs(rounds, [&] {
         InvoiceWriteResult w = writeInvoiceDocuments(r, settings);
         bytes = w.documents.original.size() + w.documents.copy.size() + w.documents.slip.size()
                 + w.documents.originalEsr.size() + w.documents.copyEsr.size();
     });
-    const double haru = bestMs(rounds, [&] {
+    const double haru = TestSupport::bestMs(rounds, [&] {
         for (const Document &doc : documents)
             replayLibharu(doc);
     });
-    const double qt = bestMs(rounds, [&] {
+    const double qt = TestSupport::bestMs(rounds, [&] {
         for (const Document &doc : documents)
             replayQt(doc);
     });

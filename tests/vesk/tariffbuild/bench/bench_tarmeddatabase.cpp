@@ -1,11 +1,11 @@
 // Benchmark of the TARMED database builder: 100,000 catalogue rows of an export file into
 // tarmed.db, beside a bare program that makes the same table and inserts the same values in one
 // transaction. Prints "... = R (goal: at most 3)".
+#include "benchmeasures.h"
 #include "tarmeddatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -13,23 +13,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
 const int kRows = 100000;
-
-double benchTarmedBestMs(int rounds, const std::function<void()> &work)
-{
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 // LEISTUNG-like rows: number, chapter, side, factors, type, points and validity.
 QList<QStringList> benchTarmedRows()
@@ -104,10 +91,10 @@ int main(int argc, char **argv)
         file.write(text);
     }
     bool ok = true;
-    const double builder = benchTarmedBestMs(3, [&] {
+    const double builder = TestSupport::bestMs(3, [&] {
         ok = ok && buildTarmedDatabase(exports, exports + QStringLiteral("tarmed.db"), nullptr);
     });
-    const double bare = benchTarmedBestMs(
+    const double bare = TestSupport::bestMs(
         3, [&] { bareTarmedInserts(dir.path() + QStringLiteral("/bare.db"), rows); });
     QTextStream out(stdout);
     if (!ok) {

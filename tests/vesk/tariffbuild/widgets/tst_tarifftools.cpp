@@ -53,12 +53,6 @@ void writeToolFile(const TestSupport::TempProgramFolder &folder, const QString &
     QVERIFY(folder.write(name, text.toLatin1()));
 }
 
-QByteArray readTestFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<fehlt>");
-}
-
 void writeSmallExports(const TestSupport::TempProgramFolder &folder)
 {
     const QString open = QStringLiteral("\t01.01.2001\t31.12.9999\n");
@@ -202,7 +196,7 @@ void TstTariffTools::tarmedListsForTheChosenVersion()
     QCOMPARE(items, QStringList({"01.01.2017 Version: 1.08", "01.01.2018 Version: 1.09"}));
     // The key date is the chosen version's start: 00.0010 is valid in 2018 only.
     const QString out = target.path() + QStringLiteral("/tariffs/tar_list/français/20180101/");
-    QCOMPARE(QString::fromLatin1(readTestFile(out + QStringLiteral("lists/00.txt"))),
+    QCOMPARE(QString::fromLatin1(TestSupport::readFile(out + QStringLiteral("lists/00.txt"))),
              QStringLiteral("00\tBase\n\t00.0010\tConsultation\t9.57\t8.19\t\t\t\n"));
 }
 
@@ -246,7 +240,7 @@ void TstTariffTools::homeopathyExportAsksBeforeOverwriting()
                 QTest::mouseClick(b, Qt::LeftButton);
     });
     TariffTools::exportHomeopathy(nullptr);
-    QCOMPARE(readTestFile(file), QByteArray("alt"));
+    QCOMPARE(TestSupport::readFile(file), QByteArray("alt"));
     QVERIFY(recorder.shown.isEmpty());
 
     answerToolDialog([](QWidget *modal) {
@@ -257,7 +251,7 @@ void TstTariffTools::homeopathyExportAsksBeforeOverwriting()
                 QTest::mouseClick(b, Qt::LeftButton);
     });
     TariffTools::exportHomeopathy(nullptr);
-    QVERIFY(readTestFile(file).endsWith("\nArnica\t\t\t\t\t\t\t\t70.01.\t\t\t\t\t\t\t\n"));
+    QVERIFY(TestSupport::readFile(file).endsWith("\nArnica\t\t\t\t\t\t\t\t70.01.\t\t\t\t\t\t\t\n"));
     QCOMPARE(recorder.texts(), QStringList{" Die Homöopathie wurde erfolgreich exportiert! "});
 
     // A file that is no 8-bit text (UTF-16 without its mark) is not imported, and the user
@@ -385,8 +379,8 @@ void TstTariffTools::tarmedChapterListsFromTheComponent()
     qunsetenv("VESK_COMPONENTS");
     const QByteArray list = "00\tGrundleistungen\n\t00.01\tKonsultation\n"
                             "\t\t00.0010\tKonsultation\t9.57\t8.19\t\t\t\n";
-    QCOMPARE(readTestFile(target.path() + QStringLiteral("/00.txt")), list);
-    QCOMPARE(readTestFile(target.path() + QStringLiteral("/00_99.txt")), list);
+    QCOMPARE(TestSupport::readFile(target.path() + QStringLiteral("/00.txt")), list);
+    QCOMPARE(TestSupport::readFile(target.path() + QStringLiteral("/00_99.txt")), list);
     QCOMPARE(recorder.shown.size(), 1);
     QVERIFY(!TariffTools::tarmedListsCancelled());
 }

@@ -75,6 +75,14 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     return files;
 }
 
+// The program update has ended: its button ends the program or closes the window.
+bool updateEnded(UpdateWindows &updates)
+{
+    return updates.bars()
+           && (updates.bars()->cancelButton->text() == QStringLiteral("Beenden")
+               || updates.bars()->cancelButton->text() == QStringLiteral("Schliessen"));
+}
+
 } // namespace
 
 class TstProgramUpdate : public QObject
@@ -140,11 +148,7 @@ private slots:
         UpdateWindows updates;
         QSignalSpy quit(&updates, &UpdateWindows::quitRequested);
         updates.veskUpdateProof();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            updates.bars()
-                && (updates.bars()->cancelButton->text() == QStringLiteral("Beenden")
-                    || updates.bars()->cancelButton->text() == QStringLiteral("Schliessen")),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(updateEnded(updates), 20000);
         const QString log = updates.log()->toPlainText().simplified();
         QVERIFY(log.contains(QStringLiteral("Die neue VESK-Version 1.071.00 steht zur Verfügung")));
         QCOMPARE(settings.asked.size(), 1); // the backup question
@@ -196,11 +200,7 @@ private slots:
         ProgramServer settings(f, server.port());
         UpdateWindows updates;
         updates.veskUpdateProof();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            updates.bars()
-                && (updates.bars()->cancelButton->text() == QStringLiteral("Beenden")
-                    || updates.bars()->cancelButton->text() == QStringLiteral("Schliessen")),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(updateEnded(updates), 20000);
         const QString log = updates.log()->toPlainText().simplified();
         QVERIFY2(log.contains(QStringLiteral("VESK wurde erfolgreich aktualisiert!")),
                  qPrintable(log.right(400)));

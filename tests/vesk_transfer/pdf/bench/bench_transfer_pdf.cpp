@@ -1,6 +1,7 @@
 // The PDF view of the transfer program on a 100-page document made by PdfKit: the first paint
 // (open, lay out, fit to the width, paint) and the repaint after scrolling, each against poppler
 // opening the same bytes and rendering the pages the view painted, at the view's resolution.
+#include "benchmeasures.h"
 #include "pdfkitdocument.h"
 #include "pdfview.h"
 
@@ -11,7 +12,6 @@
 
 #include <poppler-qt5.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -40,22 +40,10 @@ QByteArray hundredPages()
     return doc.buffer();
 }
 
-double bestOf(int runs, const std::function<void()> &work)
-{
-    double best = 1e12;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = qMin(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 double popplerRender(const QByteArray &pdf, const QList<int> &pages, int dpi, bool open)
 {
     static std::unique_ptr<Poppler::Document> kept;
-    return bestOf(5, [&] {
+    return TestSupport::bestMs(5, [&] {
         if (open || !kept) {
             kept.reset(Poppler::Document::loadFromData(pdf));
             kept->setRenderHint(Poppler::Document::Antialiasing);
@@ -82,7 +70,7 @@ int main(int argc, char **argv)
     QList<int> firstPages;
     int dpi = 0;
     std::unique_ptr<P5::PdfView> shown;
-    const double first = bestOf(5, [&] {
+    const double first = TestSupport::bestMs(5, [&] {
         shown.reset(new P5::PdfView);
         QByteArray bytes = pdf;
         if (!shown->loadFromBytes(&bytes))
@@ -103,7 +91,7 @@ int main(int argc, char **argv)
 
     // A wheel notch: the same pages move by 120 pixels.
     QList<int> stepPages;
-    const double step = bestOf(5, [&] {
+    const double step = TestSupport::bestMs(5, [&] {
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 120);
         view.repaint();
         stepPages = view.visiblePages();
@@ -113,7 +101,7 @@ int main(int argc, char **argv)
     // A jump to pages never painted before.
     QList<int> jumpPages;
     int target = 40;
-    const double jump = bestOf(5, [&] {
+    const double jump = TestSupport::bestMs(5, [&] {
         view.gotoPage(target);
         target += 7;
         view.repaint();

@@ -3,6 +3,7 @@
 // to the last byte of its answer on standard output, median of five runs. The floor is the same
 // program answering a case of one rejected service in the same run (start-up, window and the
 // component's opening), so the ratio shows what the 500 services add to it.
+#include "benchmeasures.h"
 #include "sumexfixture.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <algorithm>
 
 namespace {
 
@@ -69,10 +68,8 @@ int main(int argc, char **argv)
         times << answerMs(QStringLiteral(VESK_VALIDATOR_PROGRAM), arguments, fixture.environment(),
                           kBenchServices / 10);
     }
-    std::sort(times.begin(), times.end());
-    std::sort(floorTimes.begin(), floorTimes.end());
-    const double median = times.at(kBenchRuns / 2);
-    const double floorMedian = floorTimes.at(kBenchRuns / 2);
+    const double median = TestSupport::median(times);
+    const double floorMedian = TestSupport::median(floorTimes);
     if (median < 0 || floorMedian <= 0) {
         out << "vesk_validator gave no complete answer\n";
         return 1;

@@ -2,7 +2,7 @@
 #include "dayclinicwindow.h"
 
 #include "messagesink.h"
-#include "pbutton.h"
+#include "pbuttonbar.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
 #include "presencelist.h"
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -52,19 +51,11 @@ DayClinicWindow::DayClinicWindow(const QDate &start, QWidget *parent)
     m_list->setCheckedColor(QColor(150, 215, 150));
     boxLayout()->addWidget(m_list, 1);
 
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 4, 4, 4);
-    barLayout->setSpacing(5);
-    auto button = [&](const QString &text, auto slot) {
-        auto *b = new PButton(text, bar);
-        barLayout->addWidget(b);
-        connect(b, qOverload<bool>(&QPushButton::clicked), this, slot);
-    };
-    button(QStringLiteral("Speichern"), [this] { save(); });
-    button(QStringLiteral("-> Excel"), [this] { m_list->toExcel(); });
-    button(QStringLiteral("Speichern in Textdatei"), [this] { saveToFile(); });
-    button(QStringLiteral("Laden von Textdatei"), [this] { loadFromFile(); });
+    auto *bar = new PButtonBar(this);
+    bar->add(QStringLiteral("Speichern"), [this] { save(); });
+    bar->add(QStringLiteral("-> Excel"), [this] { m_list->toExcel(); });
+    bar->add(QStringLiteral("Speichern in Textdatei"), [this] { saveToFile(); });
+    bar->add(QStringLiteral("Laden von Textdatei"), [this] { loadFromFile(); });
     boxLayout()->addWidget(bar);
 }
 

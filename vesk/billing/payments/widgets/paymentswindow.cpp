@@ -10,6 +10,7 @@
 #include "mainsettings.h"
 #include "paymentsliplayout.h"
 #include "pbutton.h"
+#include "pbuttonbar.h"
 #include "pbuttonsunken.h"
 #include "pinifile.h"
 #include "pinputlines.h"
@@ -110,32 +111,21 @@ PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlung
     connect(m_list, &PListEdit::contextMenuRequested, this, &PaymentsWindow::popup);
     connect(m_list, &PListEdit::changed, this, &PaymentsWindow::recalculate);
 
-    auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 4, 4, 4);
-    barLayout->setSpacing(5);
-    auto button = [&](const QString &text, auto slot) {
-        auto *b = new PButton(text, bar);
-        b->setObjectName(text);
-        barLayout->addWidget(b);
-        connect(b, qOverload<bool>(&QPushButton::clicked), this, slot);
-        return b;
-    };
-    button(QStringLiteral("Alle Rech."), &PaymentsWindow::showAll);
-    button(QStringLiteral("Offene Rech."), &PaymentsWindow::showOpen);
+    auto *bar = new PButtonBar(this);
+    bar->add(QStringLiteral("Alle Rech."), [this] { showAll(); });
+    bar->add(QStringLiteral("Offene Rech."), [this] { showOpen(); });
     int days = billPaymentPeriod(30);
     if (days <= 3)
         days = 30;
-    m_overdueButton
-        = button(QStringLiteral("Offen > %1 d").arg(days), &PaymentsWindow::showOverdue);
-    button(QStringLiteral("Suchen"), &PaymentsWindow::searchDialog);
-    button(QStringLiteral("ESR einlesen"), &PaymentsWindow::readFileDialog);
-    button(QStringLiteral("ESR-Ordner einlesen"), &PaymentsWindow::readFolderDialog);
-    button(QStringLiteral("Speichern"), [this] { save(); });
-    button(QStringLiteral("Ref.Nr"), &PaymentsWindow::toggleReference);
-    button(QStringLiteral("--> PDF"), [this] { m_list->generatePDF(); });
-    button(QStringLiteral("--> Excel"), [this] { m_list->toExcel(); });
-    button(QStringLiteral("Drucken"), [this] { m_list->print(m_list->caption()); });
+    m_overdueButton = bar->add(QStringLiteral("Offen > %1 d").arg(days), [this] { showOverdue(); });
+    bar->add(QStringLiteral("Suchen"), [this] { searchDialog(); });
+    bar->add(QStringLiteral("ESR einlesen"), [this] { readFileDialog(); });
+    bar->add(QStringLiteral("ESR-Ordner einlesen"), [this] { readFolderDialog(); });
+    bar->add(QStringLiteral("Speichern"), [this] { save(); });
+    bar->add(QStringLiteral("Ref.Nr"), [this] { toggleReference(); });
+    bar->add(QStringLiteral("--> PDF"), [this] { m_list->generatePDF(); });
+    bar->add(QStringLiteral("--> Excel"), [this] { m_list->toExcel(); });
+    bar->add(QStringLiteral("Drucken"), [this] { m_list->print(m_list->caption()); });
     boxLayout()->addWidget(bar);
 
     setEmitClosed(true);

@@ -14,6 +14,7 @@
 // and writes through the SQLite C API (tariff look-ups on a connection of their own, the invoice's
 // rows in one transaction per invoice as the run commits them); the drawing of the documents,
 // timed on its own, is left out of the comparison.
+#include "benchmeasures.h"
 #include "generatorfixture.h"
 #include "generatorrun.h"
 #include "opencases.h"
@@ -24,31 +25,15 @@
 #include "sqlitebinary.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
 
 #include <sqlite3.h>
 
-#include <functional>
-
 namespace {
 
 const int cases = 1000;
 const int perCase = 10;
-
-double bestMs(int rounds, const std::function<void()> &work, const std::function<void()> &reset)
-{
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i) {
-        reset();
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 void execRaw(sqlite3 *db, const char *sql)
 {
@@ -371,19 +356,20 @@ int main(int argc, char **argv)
         created = GeneratorRun::run(&db, chosen, settings, hooks).created.size();
         db.close();
     };
-    const double ours = bestMs(2, generator, reset);
+    const double ours = TestSupport::bestMs(2, generator, reset);
     // The same run without waiting for the disk at each invoice's commit: what the thousand
     // durable commits cost.
     durable = false;
-    const double undurable = bestMs(1, generator, reset);
+    const double undurable = TestSupport::bestMs(1, generator, reset);
     durable = true;
-    const double floor = bestMs(2, [&] { bare(file); }, reset);
+    const double floor = TestSupport::bestMs(
+        2, [&] { bare(file); }, reset);
     const int fullCreated = created;
 
     // The same 100 invoices over an empty archive, over the stored one with its indexes and
     // over the stored one without them.
     limit = archiveRun;
-    const double emptyArchive = bestMs(2, generator, reset);
+    const double emptyArchive = TestSupport::bestMs(2, generator, reset);
     const bool emptyRun = created == archiveRun;
     reset();
     fillArchive(file);
@@ -394,9 +380,9 @@ int main(int argc, char **argv)
         QFile::remove(file);
         QFile::copy(archivePristine, file);
     };
-    const double indexedArchive = bestMs(2, generator, resetArchive);
+    const double indexedArchive = TestSupport::bestMs(2, generator, resetArchive);
     const bool indexedRun = created == archiveRun;
-    const double unindexedArchive = bestMs(1, generator, [&] {
+    const double unindexedArchive = TestSupport::bestMs(1, generator, [&] {
         resetArchive();
         dropIndexes(file);
     });
@@ -424,7 +410,7 @@ int main(int argc, char **argv)
             sqliteEncodeBinary(d.copyEsr).toUtf8()};
         return r;
     };
-    const double programArchive = bestMs(2, generator, [&] {
+    const double programArchive = TestSupport::bestMs(2, generator, [&] {
         resetArchive();
         requests.clear();
         documents.clear();
@@ -435,7 +421,7 @@ int main(int argc, char **argv)
     {
         PSQLiteDatabase db(file);
         db.open();
-        drawing = bestMs(
+        drawing = TestSupport::bestMs(
             2,
             [&] {
                 for (InvoiceWriteRequest w : requests) {
@@ -448,7 +434,7 @@ int main(int argc, char **argv)
         db.close();
     }
     const double bareArchive
-        = programRun ? bestMs(
+        = programRun ? TestSupport::bestMs(
               2,
               [&] {
                   bareArchiveRun(file, programFolder() + QStringLiteral("tariffs/tariffs.db"),

@@ -3,6 +3,7 @@
 // changed rows are saved with the 2,000 payment records in one transaction. Beside it the bare
 // program: the same list statement with every column read, a plain split of the record lines, a
 // hash lookup and the same updates and inserts through the SQLite C API in one transaction.
+#include "benchmeasures.h"
 #include "esrfile.h"
 #include "numbers.h"
 #include "paymentbooking.h"
@@ -12,7 +13,6 @@
 #include "psqlitedatabase.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -20,26 +20,10 @@
 
 #include <sqlite3.h>
 
-#include <functional>
-
 namespace {
 
 const int kInvoices = 20000;
 const int kPaidInvoices = 1000;
-
-double paymentsBestMs(int rounds, const std::function<void()> &work,
-                      const std::function<void()> &reset)
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        reset();
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = qMin(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 // As the invoice writer makes them: customer digits, time, number, "0" and the check digit.
 QString benchReference(int nr)
@@ -223,9 +207,9 @@ int main(int argc, char **argv)
         QFile::remove(file);
         QFile::copy(pristine, file);
     };
-    const double ours = paymentsBestMs(
+    const double ours = TestSupport::bestMs(
         5, [&] { ourBooking(file, data); }, reset);
-    const double floor = paymentsBestMs(
+    const double floor = TestSupport::bestMs(
         5, [&] { bareBooking(file, data); }, reset);
     out << "matching 2,000 ESR records against 20,000 invoices and saving 1,000 changed rows: "
         << QString::number(ours, 'f', 2) << " ms\n"

@@ -1,6 +1,7 @@
 // Benchmark of the diagnoses statistics and the birthday reminder over 20,000 patients, each
 // beside its floor: the same query stepped through the SQLite C API with every value read as
 // text. Prints "... = R (goal: at most 3)" for each of the two.
+#include "benchmeasures.h"
 #include "birthdayreminder.h"
 #include "evaluations.h"
 #include "practicedatabase.h"
@@ -10,29 +11,14 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <sqlite3.h>
 
-#include <functional>
-
 namespace {
 
 const int kPatients = 20000;
-
-double evaluationsBestMs(int rounds, const std::function<void()> &work)
-{
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 // Two invoices of 2012 per patient with three positions each; diagnosis texts drawn from a small
 // set, birth dates spread over a century.
@@ -113,7 +99,7 @@ int main(int argc, char **argv)
     }
 
     int statisticsRows = 0;
-    const double statistics = evaluationsBestMs(5, [&] {
+    const double statistics = TestSupport::bestMs(5, [&] {
         PSQLiteDatabase db(file);
         db.open();
         const QList<QStringList> query = DiagnosisStatistics::queryRows(db, QStringLiteral("2012"));
@@ -122,7 +108,7 @@ int main(int argc, char **argv)
             = DiagnosisStatistics::build(query, QStringLiteral("2012"), QStringLiteral(",;"))
                   .size();
     });
-    const double statisticsFloor = evaluationsBestMs(5, [&] {
+    const double statisticsFloor = TestSupport::bestMs(5, [&] {
         floorRows(file,
                   "SELECT r.diag_code,COUNT(r.diag_code),COUNT(r.nr),CASE WHEN r.name!='' THEN "
                   "r.name ELSE r.gname END,r.vorname AS ng,r.nr,r.geb FROM r_patienten_1_vesk r, "
@@ -139,12 +125,12 @@ int main(int argc, char **argv)
     const QDate today(2025, 6, 1);
     int birthdayRows = 0;
     const double birthdays
-        = evaluationsBestMs(5, [&] { birthdayRows = BirthdayReminder::load(today, 7).size(); });
+        = TestSupport::bestMs(5, [&] { birthdayRows = BirthdayReminder::load(today, 7).size(); });
     const QByteArray birthdaySql = QByteArrayLiteral(
         "SELECT geb,name,gname,vorname FROM patienten_1_vesk WHERE austritt = '' OR austritt IS "
         "NULL ORDER BY geb;");
     const double birthdayFloor
-        = evaluationsBestMs(5, [&] { floorRows(file, birthdaySql.constData(), nullptr); });
+        = TestSupport::bestMs(5, [&] { floorRows(file, birthdaySql.constData(), nullptr); });
     out << "birthday list of " << kPatients << " patients (" << birthdayRows
         << " reminded): " << QString::number(birthdays, 'f', 1) << " ms, SQLite floor "
         << QString::number(birthdayFloor, 'f', 1) << " ms\n";
