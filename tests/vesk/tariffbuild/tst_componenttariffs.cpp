@@ -258,8 +258,8 @@ void TstComponentTariffs::missingComponentLeavesTheTable()
                                       "KVG\tZH\tPaper\t1\t01.01.2018\t\n"));
     for (const char *folder : {"sumex_physio", "sumex_labor"})
         QVERIFY(TestSupport::writeFile(m_fixture->components() + QLatin1String(folder)
-                                   + QStringLiteral("/component.ini"),
-                               "[Validation]\nOpenResult = false\n"));
+                                           + QStringLiteral("/component.ini"),
+                                       "[Validation]\nOpenResult = false\n"));
     QVERIFY(!buildPhysioTable(db, &error));
     QCOMPARE(error, QStringLiteral("Die Tabelle PHYSIO wurde nicht geändert:  Die Sumex-Komponente "
                                    "'Physio' lässt sich nicht öffnen. "));
@@ -274,7 +274,7 @@ void TstComponentTariffs::missingComponentLeavesTheTable()
     QVERIFY2(error.contains(QLatin1String("migel_titel_I.txt")), qPrintable(error));
     // A title list that cannot be read (here: UTF-16 without its mark) does not count as empty.
     QVERIFY(TestSupport::writeFile(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
-                           QByteArray("0\0\x31\0\t\0M\0\n\0", 10)));
+                                   QByteArray("0\0\x31\0\t\0M\0\n\0", 10)));
     QVERIFY(!buildMigelTable(db, &error));
     QVERIFY2(error.contains(QLatin1String("migel_titel_D.txt")), qPrintable(error));
     db.close();

@@ -229,11 +229,11 @@ void TstTarmedBuild::exportsInOtherEncodings()
     writeCatalogueExports(exports);
     QTextEncoder encoder(QTextCodec::codecForName(codec), QTextCodec::IgnoreHeader);
     QVERIFY(TestSupport::writeFile(exports + QStringLiteral("KAPITEL_TEXT.txt"),
-                           mark
-                               + encoder.fromUnicode(QStringLiteral(
-                                   "KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\r\n"
-                                   "00\tD\tGrundleistungen für Ärzte\t01.01.2001\t"
-                                   "31.12.9999\r\n"))));
+                                   mark
+                                       + encoder.fromUnicode(QStringLiteral(
+                                           "KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\r\n"
+                                           "00\tD\tGrundleistungen für Ärzte\t01.01.2001\t"
+                                           "31.12.9999\r\n"))));
     const QString db = exports + QStringLiteral("tarmed.db");
     QString error;
     QVERIFY2(buildTarmedDatabase(exports, db, &error), qPrintable(error));

@@ -253,7 +253,8 @@ void TstTarmedComponentLists::failedWritesAreNamed()
     error.clear();
     QCOMPARE(writeTarmedComponentFiles(fx.out(QStringLiteral("alle")), 0, db, {}, &error),
              TarmedRunResult::Failed);
-    QCOMPARE(TestSupport::readFile(g + QStringLiteral("mast_sl.txt")), QByteArray("00.0015\t00.0010\n"));
+    QCOMPARE(TestSupport::readFile(g + QStringLiteral("mast_sl.txt")),
+             QByteArray("00.0015\t00.0010\n"));
     QVERIFY2(error.contains(QLatin1String("LEISTUNG_HIERARCHIE")), qPrintable(error));
     QVERIFY2(error.contains(g + QStringLiteral("tarmedG.txt")), qPrintable(error));
     QCOMPARE(readLatin1(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
@@ -265,7 +266,7 @@ void TstTarmedComponentLists::componentNotOpening()
 {
     TarmedComponentFixture fx;
     TestSupport::writeFile(fx.dir.path() + QStringLiteral("/components/sumex_tarmed/component.ini"),
-                   "[Validation]\nOpenResult = false\n");
+                           "[Validation]\nOpenResult = false\n");
     const QString g = fx.out(QStringLiteral("german/"));
     QVERIFY(TestSupport::writeFile(g + QStringLiteral("KPtarmed.txt"), "alt\n"));
     QVERIFY(TestSupport::writeFile(fx.out(QStringLiteral("00_99.txt")), "alt\n"));
