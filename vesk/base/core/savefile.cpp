@@ -71,7 +71,12 @@ bool writeWholeFile(const QString &fileName, const QByteArray &content)
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(content);
+    // A full disk may take only some of the content without an error, and commit() misses a
+    // failed flush of the buffer: the cut file must not replace the whole one.
+    if (f.write(content) != content.size() || !f.flush()) {
+        f.cancelWriting();
+        return false;
+    }
     return f.commit();
 }
 
@@ -123,6 +128,9 @@ bool writeSecretFile(const QString &fileName, const QByteArray &content)
     QSaveFile f(fileName);
     if (!Platform::openSecretFile(f))
         return false;
-    f.write(content);
+    if (f.write(content) != content.size() || !f.flush()) {
+        f.cancelWriting();
+        return false;
+    }
     return f.commit();
 }

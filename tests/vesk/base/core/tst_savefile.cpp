@@ -1,5 +1,6 @@
 // Whole-file writes of a run of many files: replaced as a whole without a sync per file, and the
 // old content kept when the new one cannot be written.
+#include "filesizelimit.h"
 #include "savefile.h"
 #include "testregistry.h"
 
@@ -86,6 +87,35 @@ private slots:
         // A folder that does not exist: nothing written, false.
         QVERIFY(!writeWholeFileUnsynced(dir.filePath(QStringLiteral("no/such/x.txt")), "new", ReplaceMode(mode)));
         QVERIFY(!syncFileSystem(dir.filePath(QStringLiteral("no/such"))));
+    }
+
+    // A disk that takes only some of the new content (a write cut short without an error): the
+    // old file stays whole and the write reports failure, without a temporary file left behind.
+    void cutWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("whole file") << false;
+        QTest::newRow("secret file") << true;
+    }
+    void cutWriteKeepsTheOldFile()
+    {
+        QFETCH(bool, secret);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vesk.ini"));
+        put(path, "[alt]\r\n");
+        const QByteArray content(4000, 'n');
+        bool written = true;
+        {
+            const TestSupport::FileSizeLimit full(3000);
+            QVERIFY(full.isSet());
+            written = secret ? writeSecretFile(path, content) : writeWholeFile(path, content);
+        }
+        QVERIFY(!written);
+        QCOMPARE(contentOf(path), QByteArray("[alt]\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("vesk.ini")});
+        QVERIFY(secret ? writeSecretFile(path, content) : writeWholeFile(path, content));
+        QCOMPARE(contentOf(path), content);
     }
 };
 
