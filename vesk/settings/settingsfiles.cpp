@@ -88,6 +88,12 @@ QString iniEntry(const QString &group, const QString &key, const QString &defaul
 
 bool writeIniEntries(const QString &group, const QStringList &keys, const QStringList &values)
 {
+    return writeIniEntriesInGroups({group}, keys, values);
+}
+
+bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
+                             const QStringList &values)
+{
     // The file is 8-bit: a character the code page lacks would come back as "?".
     for (const QString &value : values) {
         const QString problem = Platform::nonAnsiMessage(value);
@@ -99,9 +105,12 @@ bool writeIniEntries(const QString &group, const QStringList &keys, const QStrin
     PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
     bool ok = ini.isLoaded();
     if (ok) {
-        ini.setGroup(group);
-        for (int i = 0; i < keys.size(); ++i)
-            ini.writeEntry(keys.at(i), values.value(i));
+        for (const QString &group : groups) {
+            ini.setGroup(group);
+            for (int i = 0; i < keys.size(); ++i)
+                ini.writeEntry(keys.at(i), values.value(i));
+        }
+        // One save: the whole file is replaced at once or not at all.
         ok = ini.save();
     }
     if (!ok)

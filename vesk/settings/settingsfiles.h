@@ -32,5 +32,9 @@ QString iniEntry(const QString &group, const QString &key, const QString &defaul
 // file cannot be read or written, or a value holds a character the 8-bit file cannot (it would
 // read back as "?"); the user is then told (Messages::show) and the file is left as it was.
 bool writeIniEntries(const QString &group, const QStringList &keys, const QStringList &values);
+// The same keys and values in each of the groups, saved once: either every group holds them
+// afterwards or vesk.ini is left as it was.
+bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
+                             const QStringList &values);
 
 } // namespace SettingsFiles

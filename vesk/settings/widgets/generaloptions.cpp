@@ -453,13 +453,11 @@ bool editPatientColumns(QWidget *parent)
     const QString statement = QString(QStringLiteral("SELECT ") + chosen.join(QLatin1Char(','))
                                       + QStringLiteral(" FROM ") + table + QLatin1Char(';'))
                                   .trimmed();
-    for (const char *group : {"patienten_notw_1_vesk001.ini", "patienten_notw_1_vesk002.ini",
-                              "patienten_notw_1_vesk003.ini"}) {
-        if (!SettingsFiles::writeIniEntries(QString::fromLatin1(group),
-                                            {QStringLiteral("select_command")}, {statement}))
-            return false;
-    }
-    return true;
+    // The three forms show the same columns: all three groups or none.
+    return SettingsFiles::writeIniEntriesInGroups({QStringLiteral("patienten_notw_1_vesk001.ini"),
+                                                   QStringLiteral("patienten_notw_1_vesk002.ini"),
+                                                   QStringLiteral("patienten_notw_1_vesk003.ini")},
+                                                  {QStringLiteral("select_command")}, {statement});
 }
 
 bool editBirthdayNotice(QWidget *parent)

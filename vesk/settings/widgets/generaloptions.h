@@ -32,7 +32,8 @@ bool editEsrFiles(QWidget *parent);
 bool applyListFont(const QFont &font, QWidget *root);
 // "Anzeige der Patientenstammdaten": which columns of the patient table the patient master-data
 // forms show; the SELECT statement written as select_command into the three form groups of
-// vesk.ini. Ends without a dialog when the form file or its column file lacks what it needs.
+// vesk.ini in one save (all three or none; a failure is reported). Ends without a dialog when
+// the form file or its column file lacks what it needs.
 bool editPatientColumns(QWidget *parent);
 // "Automatische Vorausanzeige der Geburtstage": [Geburtstagsanzeige] Vorwarnzeit(Tage). Returns
 // whether the menu entry is marked afterwards (the value is not "-"), also after "Abbrechen".

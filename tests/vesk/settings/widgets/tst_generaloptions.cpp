@@ -2,6 +2,7 @@
 // files.
 #include "dialoginput.h"
 #include "fakeofficelauncher.h"
+#include "filesizelimit.h"
 #include "generaloptions.h"
 #include "listfont.h"
 #include "mainsettings.h"
@@ -259,6 +260,53 @@ private slots:
     // two and the last column of the column file are in every new statement.
     void patientColumns()
     {
+        writePatientForm();
+        answerForm([](PInputLines *l) {
+            QCOMPARE(l->lineCount(), 7);
+            QCOMPARE(l->text(2), QStringLiteral("Ja"));   // name
+            QCOMPARE(l->text(3), QStringLiteral("Ja"));   // vorname
+            QCOMPARE(l->text(4), QStringLiteral("Ja"));   // plz, followed by a blank
+            QCOMPARE(l->text(5), QStringLiteral("Nein")); // ort
+            l->setText(3, QStringLiteral("Nein"));
+        });
+        QVERIFY(GeneralOptions::editPatientColumns(nullptr));
+        QCOMPARE(ini(), patientGroups("SELECT nr,f_nr,name,plz,email FROM patienten_1_vesk;"));
+    }
+
+    // The three forms show the same columns: a vesk.ini that can take the first groups but not
+    // the third (the disk allows no more bytes) keeps all three as they were, and the user is
+    // told.
+    void patientColumnsAllOrNone()
+    {
+        writePatientForm();
+        const QByteArray before = ini();
+        const QByteArray whole
+            = patientGroups("SELECT nr,f_nr,name,vorname,plz,email FROM patienten_1_vesk;");
+        QStringList notices;
+        const Messages::Sink previous
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+        answerForm([](PInputLines *) {});
+        bool stored = true;
+        {
+            const TestSupport::FileSizeLimit full(rlim_t(whole.size() - 1));
+            QVERIFY(full.isSet());
+            stored = GeneralOptions::editPatientColumns(nullptr);
+        }
+        Messages::setSink(previous);
+        QVERIFY(!stored);
+        QCOMPARE(ini(), before);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QStringLiteral("'vesk.ini' kann nicht geschrieben")),
+                 qPrintable(notices.first()));
+        // With room on the disk the same answer reaches all three.
+        answerForm([](PInputLines *) {});
+        QVERIFY(GeneralOptions::editPatientColumns(nullptr));
+        QCOMPARE(ini(), whole);
+    }
+
+private:
+    void writePatientForm()
+    {
         QVERIFY(m_folder->write(
             QStringLiteral("config_1/patienten_notw_1_vesk001.ini"),
             "[table]\r\ndb_tablename = patienten_1_vesk\r\npath = config_1/spalten.txt\r\n"
@@ -272,20 +320,15 @@ private slots:
             QStringLiteral("vesk.ini"),
             "[patienten_notw_1_vesk001.ini]\r\nselect_command = SELECT nr,name,vorname,plz FROM "
             "patienten_1_vesk;\r\n"));
-        answerForm([](PInputLines *l) {
-            QCOMPARE(l->lineCount(), 7);
-            QCOMPARE(l->text(2), QStringLiteral("Ja"));   // name
-            QCOMPARE(l->text(3), QStringLiteral("Ja"));   // vorname
-            QCOMPARE(l->text(4), QStringLiteral("Ja"));   // plz, followed by a blank
-            QCOMPARE(l->text(5), QStringLiteral("Nein")); // ort
-            l->setText(3, QStringLiteral("Nein"));
-        });
-        QVERIFY(GeneralOptions::editPatientColumns(nullptr));
-        const QByteArray statement
-            = "select_command = SELECT nr,f_nr,name,plz,email FROM patienten_1_vesk;\r\n";
-        QCOMPARE(ini(), "[patienten_notw_1_vesk001.ini]\r\n" + statement
-                            + "\r\n[patienten_notw_1_vesk002.ini]\r\n" + statement
-                            + "\r\n[patienten_notw_1_vesk003.ini]\r\n" + statement);
+    }
+
+    // vesk.ini holding the statement in the groups of the three forms.
+    static QByteArray patientGroups(const QByteArray &select)
+    {
+        const QByteArray line = "select_command = " + select + "\r\n";
+        return "[patienten_notw_1_vesk001.ini]\r\n" + line
+               + "\r\n[patienten_notw_1_vesk002.ini]\r\n" + line
+               + "\r\n[patienten_notw_1_vesk003.ini]\r\n" + line;
     }
 };
 
