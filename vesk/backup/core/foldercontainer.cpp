@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <QSet>
 
@@ -587,6 +588,56 @@ private:
     QString m_error;
 };
 
+// The folders claimed by running restores and decryptions (FolderClaim), as real paths.
+struct ClaimedFolders
+{
+    QMutex mutex;
+    QStringList paths;
+};
+
+ClaimedFolders &claimedFolders()
+{
+    static ClaimedFolders claimed;
+    return claimed;
+}
+
+// The real path of a folder that may not exist yet: its own, else its parent's with its name.
+QString claimedFolderPath(const QString &folder)
+{
+    QString path = folder;
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    if (!real.isEmpty())
+        return real;
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty())
+        return QDir::cleanPath(info.absoluteFilePath());
+    return QDir::cleanPath(parent + QLatin1Char('/') + info.fileName());
+}
+
+bool claimedFolderWithin(const QString &path, const QString &folder)
+{
+    return path == folder
+           || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder
+                                                                : folder + QLatin1Char('/'));
+}
+
+// The message for `folder` (real path `path`) while the claims are locked; "" when it is free.
+QString claimConflict(const QString &folder, const QString &path)
+{
+    for (const QString &claimed : claimedFolders().paths) {
+        if (claimedFolderWithin(path, claimed) || claimedFolderWithin(claimed, path))
+            return QStringLiteral("Der Ordner\n\n%1\n\nkann jetzt nicht beschrieben werden: In den "
+                                  "Ordner\n\n%2\n\nwird gerade wiederhergestellt oder "
+                                  "entschlüsselt.\n\nBitte warten Sie, bis dieser Vorgang "
+                                  "beendet ist.")
+                .arg(folder, claimed);
+    }
+    return QString();
+}
+
 // Removes a tree by the names' bytes (names that are no text in the locale's encoding too);
 // links are removed, never followed.
 bool removeTreeBytes(const QByteArray &path)
@@ -731,6 +782,11 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
     QByteArray target = QFile::encodeName(targetFolder);
     while (target.size() > 1 && target.endsWith('/'))
         target.chop(1);
+    // Declared before the unpacker: a run that stops takes back its files before another may
+    // start in the folder.
+    const FolderClaim claim(targetFolder);
+    if (!claim.error().isEmpty())
+        return claim.error();
     Unpacker unpacker(job, r, target, options.compressed);
     if (!unpacker.makeFolder(target))
         return unpacker.error();
@@ -788,6 +844,35 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
         }
         }
     }
+}
+
+FolderClaim::FolderClaim(const QString &folder)
+{
+    const QString path = claimedFolderPath(folder);
+    ClaimedFolders &claimed = claimedFolders();
+    QMutexLocker lock(&claimed.mutex);
+    m_error = claimConflict(folder, path);
+    if (m_error.isEmpty()) {
+        m_path = path;
+        claimed.paths << path;
+    }
+}
+
+FolderClaim::~FolderClaim()
+{
+    if (m_path.isEmpty())
+        return;
+    ClaimedFolders &claimed = claimedFolders();
+    QMutexLocker lock(&claimed.mutex);
+    claimed.paths.removeOne(m_path);
+}
+
+QString folderInUse(const QString &folder)
+{
+    const QString path = claimedFolderPath(folder);
+    ClaimedFolders &claimed = claimedFolders();
+    QMutexLocker lock(&claimed.mutex);
+    return claimConflict(folder, path);
 }
 
 QString checkFolderContainerPassword(const QByteArray &keyText, const QString &path)

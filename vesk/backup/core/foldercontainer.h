@@ -115,11 +115,35 @@ struct FolderReadOptions
 // it; its parent must exist). "" on success. On a wrong password, a damaged or hostile file or a
 // file that cannot be written the message is returned, and after that or a cancel everything
 // the call created is removed again and the files it replaced get their earlier content back
-// (nothing else in the target is touched). Restored files are readable by their owner only; files
-// that are programs (ELF or "#!") get their execute bit.
+// (nothing else in the target is touched). A target that another run is writing (FolderClaim)
+// is refused with its message before anything is written. Restored files are readable by their
+// owner only; files that are programs (ELF or "#!") get their execute bit.
 QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                const QString &source, const QString &targetFolder,
                                const FolderReadOptions &options);
+
+// A folder that a restore or decryption is writing. The progress window of a running one lets
+// the other menu actions run, and two runs in one tree would take back each other's files when
+// one of them stops: while a claim lives, no other claim takes its folder, a folder inside it or
+// one that holds it. Folders are compared by their real paths (links resolved).
+class FolderClaim
+{
+public:
+    explicit FolderClaim(const QString &folder);
+    ~FolderClaim();
+    FolderClaim(const FolderClaim &) = delete;
+    FolderClaim &operator=(const FolderClaim &) = delete;
+
+    // "" when the folder is claimed; else the German message why it is not.
+    QString error() const { return m_error; }
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
+// The message a claim of the folder would get now; "" when it is free.
+QString folderInUse(const QString &folder);
 
 // "" when `path` is a folder container for this key text, else the message.
 QString checkFolderContainerPassword(const QByteArray &keyText, const QString &path);

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 constexpr int BackupKeyLength = 32;
@@ -301,6 +303,18 @@ void BackupActions::decryptDir()
     // "JA": the folder is rebuilt beside the old one, which gives way only once it is whole.
     const bool replace
         = target == derived && (QFileInfo::exists(target) || QFileInfo(target).isSymLink());
+    // The folder that gives way is held until it has; the new one is held by its reading. Not
+    // while another restore or decryption writes there.
+    std::unique_ptr<Container::FolderClaim> claim;
+    QString inUse = Container::folderInUse(target);
+    if (inUse.isEmpty() && replace) {
+        claim.reset(new Container::FolderClaim(target));
+        inUse = claim->error();
+    }
+    if (!inUse.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Entschlüsselung nicht möglich"), inUse);
+        return;
+    }
     const QString into = replace ? Backup::numberedTarget(target + QStringLiteral(".neu")) : target;
     if (!runContainerOperation(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."),
                                QStringLiteral("Entschlüsselung fehlgeschlagen"),
@@ -821,6 +835,7 @@ void BackupActions::restore()
             &key))
         return;
     target = Backup::numberedTarget(target);
+    bool madeTarget = false;
     if (Backup::restoreChooseFolder(iniFile()) && automatic) {
         const bool made = QDir().mkdir(target);
         const QString chosen = withoutSlash(slashes(QFileDialog::getExistingDirectory(
@@ -829,7 +844,17 @@ void BackupActions::restore()
             QDir().rmdir(target);
         if (chosen.isEmpty())
             return;
+        madeTarget = made && chosen == target;
         target = chosen;
+    }
+    // Another restore or decryption still writing there (its progress window does not block
+    // the menus): this one does not start.
+    const QString inUse = Container::folderInUse(target);
+    if (!inUse.isEmpty()) {
+        if (madeTarget)
+            QDir().rmdir(target);
+        QMessageBox::warning(m_window, QStringLiteral("Wiederherstellung nicht möglich"), inUse);
+        return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busy(QStringLiteral("Wiederherstellung der Daten, bitte warten ..."));

@@ -17,9 +17,11 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Container;
 
@@ -701,6 +703,66 @@ private slots:
         QVERIFY(aes.isCancelled());
         QMap<QString, QByteArray> after = tree(target);
         QCOMPARE(after, before);
+    }
+
+    // While a reading writes its folder, another reading into that folder, one inside it or one
+    // that holds it (also by another name) is refused before it writes; a folder beside it may be
+    // written, also one whose name begins with the same letters. The folder is free once the
+    // reading has ended.
+    void aFolderBeingWrittenIsRefusedToAnotherReading()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(5000, 21)));
+        QVERIFY(writeFile(src + QStringLiteral("/sub/b"), "b"));
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        QCOMPARE(packFolder(src, crypt), QString());
+        const QString target = dir.filePath(QStringLiteral("ziel"));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("verweis"))));
+        const QList<QPair<QString, bool>> cases = {
+            {target, false},
+            {target + QStringLiteral("/"), false},
+            {target + QStringLiteral("/sub"), false},
+            {target + QStringLiteral("/neu"), false},
+            {dir.path(), false},
+            {dir.filePath(QStringLiteral("verweis")), false},
+            {dir.filePath(QStringLiteral("ziel2")), true},
+            {dir.filePath(QStringLiteral("anders")), true},
+        };
+        struct DuringTheReading : Progress
+        {
+            std::function<void()> once;
+            void begin(const QString &, qint64) override
+            {
+                if (once)
+                    std::exchange(once, nullptr)();
+            }
+            void setText(const QString &) override {}
+            void advance(qint64) override {}
+            void end() override {}
+        } progress;
+        QStringList wrong;
+        progress.once = [&] {
+            for (const auto &c : cases) {
+                AES other;
+                const QString error
+                    = decryptFolderContainer(Job{other}, containerKey, 32, crypt, c.first, {});
+                if (error.isEmpty() != c.second)
+                    wrong << c.first + QStringLiteral(": ") + error;
+                else if (!c.second && !error.contains(QFileInfo(target).canonicalFilePath()))
+                    wrong << c.first + QStringLiteral(" names not the busy folder: ") + error;
+            }
+        };
+        AES aes;
+        QCOMPARE(decryptFolderContainer(Job{aes, &progress}, containerKey, 32, crypt, target, {}),
+                 QString());
+        QCOMPARE(wrong, QStringList());
+        QCOMPARE(tree(target), tree(src));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/neu")));
+        QCOMPARE(unpackFolder(crypt, target + QStringLiteral("/sub")), QString());
+        QCOMPARE(tree(target + QStringLiteral("/sub")).value(QStringLiteral("a")),
+                 tree(src).value(QStringLiteral("a")));
     }
 
     // A restore into a folder that already holds some of the files: when it stops before the end

@@ -177,6 +177,36 @@ void iniEntry(const QString &group, const QString &key, const QString &value)
     ini.save();
 }
 
+// The answers of one restore of `file` under the password "Sicherung-2026" into `folder`.
+void answerRestore(ModalAnswers &answers, const QString &file, const QString &folder)
+{
+    answers.add(ModalAnswers::file(file));
+    answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"), QString()));
+    answers.add(ModalAnswers::folder(folder));
+}
+
+// Once a progress window is on screen, starts the same restore from within it; the title and
+// the text of the message box that ends it go to *shown.
+void restoreAgainWhileRunning(QTimer &timer, BackupActions &actions, ModalAnswers &answers,
+                              const QString &file, const QString &folder, QString *shown,
+                              bool *started)
+{
+    QObject::connect(&timer, &QTimer::timeout, &timer, [=, &actions, &answers] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *p = qobject_cast<progressBar *>(w);
+            if (*started || !p || !p->isVisible())
+                continue;
+            *started = true;
+            answerRestore(answers, file, folder);
+            answers.add(ModalAnswers::accept(shown, [](QMessageBox *box) -> QString {
+                return box->windowTitle() + QLatin1Char('|') + box->text();
+            }));
+            actions.restore();
+        }
+    });
+    timer.start(5);
+}
+
 } // namespace
 
 class TestBackupActions : public QObject
@@ -362,6 +392,52 @@ private slots:
         QVERIFY(restoredIntoLive);
         QCOMPARE(notices.shown.size(), 1); // the backup's notice only: no success after a cancel
         QCOMPARE(BackupTestFiles::tree(pf.path()), live);
+        QVERIFY(!QFileInfo::exists(pf.path().chopped(1) + QStringLiteral(".restored")));
+    }
+
+    // The progress window lets the menus run: a second restore into the folder a restore is
+    // writing is refused while the first runs, and the first finishes as if alone.
+    void secondRestoreIntoTheSameFolderIsRefused()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(3000000)));
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("config_1/z.cf")), noise(3000000)));
+        QTemporaryDir targets;
+        TestSupport::writeFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        iniEntry(QStringLiteral("Restore"), QStringLiteral("Verzeichniswahl"), QStringLiteral("1"));
+        const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QCOMPARE(files.size(), 1);
+        const QString into = targets.path() + QStringLiteral("/ziel");
+        QVERIFY(QDir().mkpath(into));
+
+        QString refusal;
+        bool secondStarted = false;
+        QTimer second;
+        restoreAgainWhileRunning(second, actions, answers, files.first(), into, &refusal,
+                                 &secondStarted);
+        answerRestore(answers, files.first(), into);
+        actions.restore();
+        second.stop();
+        QVERIFY(secondStarted);
+        QVERIFY(answers.allUsed());
+        QVERIFY2(refusal.startsWith(QStringLiteral("Wiederherstellung nicht möglich|")),
+                 qPrintable(refusal));
+        QVERIFY2(refusal.contains(into), qPrintable(refusal));
+        QMap<QString, QByteArray> restored = BackupTestFiles::tree(into);
+        restored.remove(QStringLiteral("backup.log"));
+        QCOMPARE(restored, original);
+        QCOMPARE(notices.shown.size(), 2); // the backup's and the first restore's
+        QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Restore: "),
+                 1);
+        // Nothing numbered was left beside the backed-up folder by the refused one.
         QVERIFY(!QFileInfo::exists(pf.path().chopped(1) + QStringLiteral(".restored")));
     }
 
