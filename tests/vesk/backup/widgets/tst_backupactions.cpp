@@ -441,6 +441,50 @@ private slots:
         QVERIFY(!QFileInfo::exists(pf.path().chopped(1) + QStringLiteral(".restored")));
     }
 
+    // A decryption that replaces a folder ("JA") holds that folder until the new one has taken
+    // its place: a restore into it meanwhile is refused, and the folder ends as decrypted.
+    void restoreIntoAFolderBeingReplacedIsRefused()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(1000)));
+        QTemporaryDir dir;
+        TestSupport::writeFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), dir.path());
+        iniEntry(QStringLiteral("Restore"), QStringLiteral("Verzeichniswahl"), QStringLiteral("1"));
+        const QString folder = dir.path() + QStringLiteral("/daten");
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/a.txt"), noise(3000000)));
+        QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/z.txt"), noise(3000000)));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(pf.path().chopped(1), false);
+        QCOMPARE(files.size(), 1);
+        answers.add(ModalAnswers::folder(folder));
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Ordner-Geheim")));
+        actions.encryptDir();
+        const QString old = folder + QStringLiteral(".dir.decrypt");
+        QVERIFY(TestSupport::writeFile(old + QStringLiteral("/alt.txt"), "alt"));
+
+        QString refusal;
+        bool restoreStarted = false;
+        QTimer during;
+        restoreAgainWhileRunning(during, actions, answers, files.first(), old, &refusal,
+                                 &restoreStarted);
+        answers.add(ModalAnswers::file(folder + QStringLiteral(".dir.crypt")));
+        answers.add(ModalAnswers::password(QStringLiteral("Ordner-Geheim"), QString()));
+        answers.add(ModalAnswers::button(QStringLiteral("JA, Ordner wird gelöscht")));
+        actions.decryptDir();
+        during.stop();
+        QVERIFY(restoreStarted);
+        QVERIFY(answers.allUsed());
+        QVERIFY2(refusal.startsWith(QStringLiteral("Wiederherstellung nicht möglich|")),
+                 qPrintable(refusal));
+        QCOMPARE(BackupTestFiles::tree(old), BackupTestFiles::tree(folder));
+    }
+
     void encryptionMenu()
     {
         TestSupport::TempProgramFolder pf;
