@@ -257,7 +257,7 @@ void TestInputColorsDialog::colorsSurviveTheTransferProgramsSave()
     }
     QFile f(ini);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.readAll().contains("# 0c2238"));
+    QVERIFY(f.readAll().contains(" = #0c2238\r\n"));
     f.close();
     inputColors() = InputColors::defaults();
     QVERIFY(loadInputColors(ini));
