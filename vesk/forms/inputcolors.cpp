@@ -59,10 +59,14 @@ bool loadInputColors(const QString &fileName)
     InputColors &colors = inputColors();
     for (int i = 0; i < InputColors::keyCount; ++i) {
         QColor &c = colors.colorByIndex(i);
-        QString name = ini.readEntry(QLatin1String(kKeys[i]), c.name()).trimmed();
-        // The transfer program writes vesk.ini too and takes "#" for the start of a comment:
-        // "#0c2238" comes back from it as an empty value with the comment "   # 0c2238".
-        if (name.startsWith(QLatin1Char('#')))
+        const QString key = QLatin1String(kKeys[i]);
+        QString name = ini.readEntry(key, c.name()).trimmed();
+        // Earlier versions of the transfer program took the "#" of a colour for the start of a
+        // comment and saved "#0c2238" as an empty value with the comment "0c2238"; files so
+        // saved still hold the colour there.
+        if (name.isEmpty())
+            name = QLatin1Char('#') + ini.readComment(key).remove(QLatin1Char(' '));
+        else if (name.startsWith(QLatin1Char('#')))
             name = name.simplified().remove(QLatin1Char(' '));
         const QColor read(name);
         // An unreadable colour name keeps the colour in use rather than painting black.

@@ -16,9 +16,9 @@ namespace FormSettings {
 // One section per title (named by its text), one key per field (its fieldname), the field's
 // comment as the key's comment. Choice fields are written as the text of the chosen entry; a
 // stored index outside the list is written as it is, so it reads back unchanged. A "#" in a value
-// (which the settings file would take for the start of a comment) is written as "%23", a
-// character beyond Latin-1 (the file's code page) as "%u" and four hex digits, and a "%" that
-// would read as such a code as "%25"; reading turns them back.
+// (which earlier versions of the settings file took for the start of a comment) is written as
+// "%23", a character beyond Latin-1 (the file's code page) as "%u" and four hex digits, and a "%"
+// that would read as such a code as "%25"; reading turns them back.
 void save(IniFile &ini, const DataStruct &definition, const TableData &record);
 // Fills row 0 of the record (which must have a cell per field) from the file; missing keys and
 // sections give the fields' defaults.

@@ -257,13 +257,23 @@ void TestInputColorsDialog::colorsSurviveTheTransferProgramsSave()
     }
     QFile f(ini);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.readAll().contains("# 0c2238"));
+    QVERIFY(f.readAll().contains(" = #0c2238\r\n"));
     f.close();
     inputColors() = InputColors::defaults();
     QVERIFY(loadInputColors(ini));
     QCOMPARE(inputColors().colorTitelText, QColor(12, 34, 56));
     QCOMPARE(inputColors().colorBoxBG, QColor(200, 201, 202));
     QVERIFY(inputColors() == edited);
+
+    // Saved by an earlier transfer program, the colour stands in the comment of an empty value.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[colors_input]\r\ncolorBoxBG     =            # c8c9ca\r\n"
+            "colorTitelText =            # 0c2238\r\n");
+    f.close();
+    inputColors() = InputColors::defaults();
+    QVERIFY(loadInputColors(ini));
+    QCOMPARE(inputColors().colorTitelText, QColor(12, 34, 56));
+    QCOMPARE(inputColors().colorBoxBG, QColor(200, 201, 202));
 }
 
 VESK_TEST(TestInputColorsDialog)

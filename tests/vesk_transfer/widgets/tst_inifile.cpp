@@ -38,10 +38,18 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("comment");
 
-        QTest::newRow("comment after value") << QByteArray("[A]\nb = 1 # note\n") << "A" << "b" << "1" << "note";
-        QTest::newRow("hash without blanks") << QByteArray("[A]\nx = a#b\n") << "A" << "x" << "a" << "b";
-        QTest::newRow("colour is a comment") << QByteArray("[A]\nx = #ff0000\n") << "A" << "x" << "" << "ff0000";
-        QTest::newRow("second hash dropped") << QByteArray("[A]\nx = a # b # c\n") << "A" << "x" << "a" << "b";
+        // Only three blanks, "#" and a blank start a comment; every other "#" is the value's.
+        // clang-format off
+        QTest::newRow("written comment") << QByteArray("[A]\nb    = 1    # note\n") << "A" << "b" << "1" << "note";
+        QTest::newRow("comment of an empty value") << QByteArray("[A]\nx =    # ff0000\n") << "A" << "x" << "" << "ff0000";
+        QTest::newRow("hash in the comment") << QByteArray("[A]\nx = a   # b   # c\n") << "A" << "x" << "a" << "b   # c";
+        QTest::newRow("one blank before the hash") << QByteArray("[A]\nb = 1 # note\n") << "A" << "b" << "1 # note" << "";
+        QTest::newRow("hash without blanks") << QByteArray("[A]\nx = a#b\n") << "A" << "x" << "a#b" << "";
+        QTest::newRow("colour") << QByteArray("[A]\nx = #ff0000\n") << "A" << "x" << "#ff0000" << "";
+        QTest::newRow("three blanks, no blank after the hash") << QByteArray("[A]\nx = a   #b\n") << "A" << "x" << "a   #b" << "";
+        QTest::newRow("end mark") << QByteArray("[A]\nx = a   # b   #\n") << "A" << "x" << "a   # b" << "";
+        QTest::newRow("old mark after a backslash") << QByteArray("[A]\np = C:\\temp \\ #\n") << "A" << "p" << "C:\\temp \\" << "";
+        // clang-format on
         QTest::newRow("trailing backslash kept") << QByteArray("[A]\r\np = C:\\data\\\r\n") << "A" << "p" << "C:\\data\\" << "";
         QTest::newRow("continued line") << QByteArray("[A]\np = one \\\ntwo\n") << "A" << "p" << "one two" << "";
         QTest::newRow("continued indented line") << QByteArray("[A]\np = one \\\n  two\n") << "A" << "p" << "one   two" << "";
@@ -128,7 +136,7 @@ private slots:
         // "Root=\" is no continued line, but written as "Root = \" it would be one and swallow
         // the next key on reading; so would a comment "\" after "   # ".
         const QString path = write(QStringLiteral("bs.ini"),
-                                   "[Paths]\r\nRoot=\\\r\nShare=x#\\\r\nTemp=/tmp\r\n");
+                                   "[Paths]\r\nRoot=\\\r\nShare=x   # \\ #\r\nTemp=/tmp\r\n");
         {
             P5::IniFile ini(path);
             ini.setGroup(QStringLiteral("Paths"));
@@ -218,7 +226,7 @@ private slots:
 
     void readOnlyUseLeavesBytes()
     {
-        const QByteArray original("[B]\nz=1\n[A]\ny = 2 # c\n");
+        const QByteArray original("[B]\nz=1\n[A]\ny = 2   # c\n");
         const QString path = write(QStringLiteral("ro.ini"), original);
         {
             P5::IniFile ini(path);
@@ -288,6 +296,85 @@ private slots:
         transfer.setGroup(section);
         QCOMPARE(transfer.readEntry(key), value + QStringLiteral("2"));
         QCOMPARE(transfer.readEntry(QStringLiteral("longer key than the others")), QStringLiteral("y"));
+    }
+
+    // Values of vesk with "#" and ";" in them, and values that look like the comment form or end
+    // in " \", come back unchanged whichever program saved the file last; the transfer
+    // program's own comments survive vesk's save.
+    void valuesSurviveEitherProgramsSave_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("folder") << "/daten/#1/esr";
+        QTest::newRow("colour") << "#0c2238";
+        QTest::newRow("two hashes") << "a#b#c";
+        QTest::newRow("semicolon") << "x ; y";
+        QTest::newRow("hash after one blank") << "Praxis # 2";
+        QTest::newRow("comment form") << "a   # b";
+        QTest::newRow("ends like the end mark") << "a   #";
+        QTest::newRow("blank and backslash") << "C:\\temp \\";
+        QTest::newRow("old mark") << "C:\\temp \\ #";
+    }
+
+    void valuesSurviveEitherProgramsSave()
+    {
+        QFETCH(QString, value);
+        const QString path = m_dir.filePath(QStringLiteral("vesk.ini"));
+        const QString group = QStringLiteral("Rechnung");
+        const QStringList keys{QStringLiteral("ESR"), QStringLiteral("Farbe"), QStringLiteral("Z")};
+
+        // vesk writes, the transfer program saves, vesk reads.
+        QFile::remove(path);
+        {
+            PIniFile vesk(path);
+            vesk.setGroup(group);
+            for (const QString &key : keys)
+                vesk.writeEntry(key, value);
+        }
+        {
+            P5::IniFile transfer(path);
+            transfer.setGroup(group);
+            for (const QString &key : keys)
+                QCOMPARE(transfer.readEntry(key), value);
+            transfer.writeEntry(QStringLiteral("Farbe"), value);
+            transfer.writeComment(QStringLiteral("Farbe"), QStringLiteral("der Titel"));
+            transfer.setGroup(QStringLiteral("XML-Dateien"));
+            transfer.writeEntry(QStringLiteral("Prefix"), QStringLiteral("P"));
+        }
+        {
+            PIniFile vesk(path);
+            vesk.setGroup(group);
+            for (const QString &key : keys)
+                QCOMPARE(vesk.readEntry(key), value);
+        }
+
+        // The transfer program writes, vesk saves, the transfer program reads.
+        QFile::remove(path);
+        {
+            P5::IniFile transfer(path);
+            transfer.setGroup(group);
+            for (const QString &key : keys)
+                transfer.writeEntry(key, value);
+            transfer.writeComment(QStringLiteral("Z"), QStringLiteral("Ordner #2; alt \\"));
+            transfer.writeComment(QStringLiteral("ESR"), QStringLiteral("Ordner"));
+        }
+        {
+            PIniFile vesk(path);
+            vesk.setGroup(group);
+            for (const QString &key : keys)
+                QCOMPARE(vesk.readEntry(key), value);
+            vesk.writeEntry(QStringLiteral("Neu"), QStringLiteral("1"));
+        }
+        P5::IniFile transfer(path);
+        transfer.setGroup(group);
+        for (const QString &key : keys)
+            QCOMPARE(transfer.readEntry(key), value);
+        QCOMPARE(transfer.readEntry(QStringLiteral("Neu")), QStringLiteral("1"));
+        // A comment can follow a value only when the value does not hold the comment form.
+        if (!value.contains(QLatin1String("   #"))) {
+            QCOMPARE(transfer.readComment(QStringLiteral("ESR")), QStringLiteral("Ordner"));
+            QCOMPARE(transfer.readComment(QStringLiteral("Z")),
+                     QStringLiteral("Ordner #2; alt \\"));
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 #include "textimport.h"
 
 #include "fileidentity.h"
+#include "inilines.h"
 #include "platformnames.h"
 #include "savefile.h"
 
@@ -28,6 +29,7 @@ struct ReadFile
 {
     FileIdentity identity;
     Groups groups;
+    Groups comments;
 };
 
 struct ReadFiles
@@ -85,6 +87,7 @@ bool PIniFile::load(const struct stat *st)
         const auto known = cache.files.constFind(m_fileName);
         if (known != cache.files.constEnd() && known->identity == now) {
             m_groups = known->groups;
+            m_comments = known->comments;
             return true;
         }
     }
@@ -108,7 +111,7 @@ bool PIniFile::load(const struct stat *st)
         if (settledSince(id)) {
             if (cache.files.size() >= 256)
                 cache.files.clear();
-            cache.files.insert(m_fileName, ReadFile{id, m_groups});
+            cache.files.insert(m_fileName, ReadFile{id, m_groups, m_comments});
         } else {
             cache.files.remove(m_fileName);
         }
@@ -138,7 +141,13 @@ void PIniFile::parse(const QString &content)
         const QString key = line.left(eq).trimmed();
         if (key.isEmpty())
             continue;
-        m_groups[group].insert(key, line.mid(eq + 1).trimmed());
+        // The transfer program writes this file too and may put a comment after a value.
+        const IniLine::Parts parts = IniLine::split(line.mid(eq + 1));
+        m_groups[group].insert(key, parts.value);
+        if (parts.comment.isEmpty())
+            m_comments[group].remove(key);
+        else
+            m_comments[group].insert(key, parts.comment);
     }
 }
 
@@ -193,6 +202,13 @@ QStringList PIniFile::readListEntry(const QString &key, QChar separator) const
     return readEntry(key, QString()).split(separator, Qt::SkipEmptyParts);
 }
 
+QString PIniFile::readComment(const QString &key) const
+{
+    if (!m_hasGroup)
+        return QString();
+    return m_comments.value(m_group).value(key);
+}
+
 void PIniFile::writeEntry(const QString &key, const QString &value)
 {
     if (!m_hasGroup)
@@ -238,8 +254,11 @@ bool PIniFile::save(const QString &fileName)
             text += QLatin1String("\r\n");
         first = false;
         text += QLatin1Char('[') + group.key() + QLatin1String("]\r\n");
+        const QMap<QString, QString> comments = m_comments.value(group.key());
+        // Read again by either program, every value comes back as it stands here.
         for (auto it = group->constBegin(); it != group->constEnd(); ++it)
-            text += it.key() + QLatin1String(" = ") + it.value() + QLatin1String("\r\n");
+            text += it.key() + QLatin1String(" = ")
+                    + IniLine::join(it.value(), comments.value(it.key())) + QLatin1String("\r\n");
     }
 
     {

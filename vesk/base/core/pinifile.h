@@ -9,8 +9,10 @@
 // One object per read or write operation on one INI file. The constructor creates a missing file
 // empty and loads it; writes stay in memory until save() or the destructor, which saves only
 // when something was written since loading or since the last save. The file is read and written
-// as Latin-1 with CR LF line ends; groups and keys are written in sorted order. There is no
-// comment syntax: a "#" belongs to the value. Not a QObject.
+// as Latin-1 with CR LF line ends; groups and keys are written in sorted order. A comment is only
+// what the transfer program writes after a value ("   # " and the text, IniLine): it is kept
+// apart from the value and written back after it; any other "#" belongs to the value. Not a
+// QObject.
 struct stat;
 
 class PIniFile
@@ -38,6 +40,8 @@ public:
     int readNumEntry(const QString &key, int defaultValue = 0) const;
     // The value split at sep with empty items dropped; empty for a missing key.
     QStringList readListEntry(const QString &key, QChar separator = QLatin1Char(',')) const;
+    // The comment the transfer program wrote after the key's value; empty when there is none.
+    QString readComment(const QString &key) const;
 
     // Set the value in the selected group and mark the object modified; nothing happens while
     // no group is selected.
@@ -59,6 +63,8 @@ private:
 
     QString m_fileName;
     QMap<QString, QMap<QString, QString>> m_groups;
+    // Per group, the keys that carry a comment.
+    QMap<QString, QMap<QString, QString>> m_comments;
     QString m_group;
     bool m_hasGroup = false;
     bool m_loaded = false;

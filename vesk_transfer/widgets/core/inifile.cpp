@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "inilines.h"
 #include "platformnames.h"
 
 #include <QDebug>
@@ -45,8 +46,7 @@ bool IniFile::load()
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).trimmed();
         // A backslash after white space continues the line (a path ending in "\" does not).
-        while (i + 1 < lines.size() && line.size() >= 2 && line.endsWith(QLatin1Char('\\'))
-               && line.at(line.size() - 2).isSpace()) {
+        while (i + 1 < lines.size() && IniLine::continues(line)) {
             line.chop(1);
             line += lines.at(++i);
             line = line.trimmed();
@@ -75,15 +75,11 @@ void IniFile::parseLine(const QString &raw)
     const QString key = line.left(eq).trimmed();
     if (key.isEmpty())
         return;
-    QString value = line.mid(eq + 1).trimmed();
-    QString comment;
-    if (value.contains(QLatin1Char('#'))) {
-        const QStringList fields = value.split(QLatin1Char('#'));
-        value = fields.at(0).trimmed();
-        comment = fields.at(1).trimmed();
-    }
-    m_values[m_current].insert(key, value);
-    m_comments[m_current].insert(key, comment);
+    // Only the comment form this class writes starts a comment; any other "#" is the value's
+    // (vesk writes colours and folders with "#" into vesk.ini).
+    const IniLine::Parts parts = IniLine::split(line.mid(eq + 1));
+    m_values[m_current].insert(key, parts.value);
+    m_comments[m_current].insert(key, parts.comment);
 }
 
 bool IniFile::save(const QString &fileName)
@@ -117,18 +113,10 @@ bool IniFile::save(const QString &fileName)
         }
         const Section comments = m_comments.value(s.key());
         for (auto k = s->cbegin(); k != s->cend(); ++k) {
-            QString line = k.key().leftJustified(keyWidth) + QStringLiteral(" = ");
-            const QString comment = comments.value(k.key());
-            if (comment.trimmed().isEmpty())
-                line += k.value();
-            else
-                line += k.value().leftJustified(valueWidth) + QStringLiteral("   # ") + comment;
-            // A backslash after white space at the end would join the next line to this one when
-            // the file is read again (a value "\" is written "key = \"): an empty comment after
-            // it ends the line, and reading drops it again.
-            if (line.size() >= 2 && line.endsWith(QLatin1Char('\\'))
-                && line.at(line.size() - 2).isSpace())
-                line += QStringLiteral(" #");
+            // The value comes back as written: a value that would read as a comment, or end in
+            // " \" and so take the next line in, gets the end mark.
+            const QString line = k.key().leftJustified(keyWidth) + QStringLiteral(" = ")
+                                 + IniLine::join(k.value(), comments.value(k.key()), valueWidth);
             out << line << eol;
         }
     }

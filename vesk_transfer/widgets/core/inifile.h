@@ -12,7 +12,9 @@ namespace P5 {
 // or write typed values and per-key comments, and writes the whole file back, sections and keys
 // sorted by code unit, keys padded to the longest key of their section, a non-blank comment after
 // "   # ", CR LF line ends. One object per operation, usually on the stack: the destructor saves
-// when anything was written. A "#" in a value line starts the key's comment. Not a QObject.
+// when anything was written. A comment starts only at three blanks, "#" and a blank, as this class
+// writes it; any other "#" belongs to the value (IniLine, shared with vesk's PIniFile). Not a
+// QObject.
 // The file is read and written in the 8-bit code page (Latin-1) unless a byte-order mark says
 // otherwise, so vesk's PIniFile reads the same values back.
 class IniFile

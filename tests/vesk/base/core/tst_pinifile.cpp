@@ -133,6 +133,33 @@ private slots:
         QCOMPARE(again.readEntry(QStringLiteral("z")), QStringLiteral("Müller # kein Kommentar"));
     }
 
+    // The transfer program writes vesk.ini too: its comments after "   # " are no part of the
+    // value and stay behind the value when vesk saves; a value that would read as such a comment
+    // or continue the line there is written with the end mark.
+    void keepsTheTransferProgramsComments()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        folder.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\r\n"
+                                                 "Prefix = P      # Vorsilbe\r\n"
+                                                 "Rolle  =        # leer\r\n"
+                                                 "Ziel   = a   # b   #\r\n");
+        {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Prefix")), QStringLiteral("P"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Rolle"), QStringLiteral("-")), QString(""));
+            QCOMPARE(ini.readEntry(QStringLiteral("Ziel")), QStringLiteral("a   # b"));
+            ini.writeEntry(QStringLiteral("Prefix"), QStringLiteral("Q"));
+            ini.writeEntry(QStringLiteral("Pfad"), QStringLiteral("C:\\temp \\"));
+        }
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), QByteArray("[XML-Dateien]\r\n"
+                                                                     "Pfad = C:\\temp \\   #\r\n"
+                                                                     "Prefix = Q   # Vorsilbe\r\n"
+                                                                     "Rolle =    # leer\r\n"
+                                                                     "Ziel = a   # b   #\r\n"));
+    }
+
     // The file is touched only when something was written since loading or the last save.
     void savesOnlyWhenWritten()
     {

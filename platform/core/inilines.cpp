@@ -1,0 +1,85 @@
+// IniLine: value and comment of a settings file's key line.
+#include "inilines.h"
+
+namespace IniLine {
+
+namespace {
+
+const QLatin1String kCommentMark("   # ");
+
+// Three blanks and a "#" that ends the text: a value written with its end mark.
+bool endsWithEndMarkOfIniValue(const QString &text)
+{
+    const int n = text.size();
+    return n >= 4 && text.at(n - 1) == QLatin1Char('#') && text.at(n - 2) == QLatin1Char(' ')
+           && text.at(n - 3) == QLatin1Char(' ') && text.at(n - 4) == QLatin1Char(' ');
+}
+
+// " #" after a blank and a backslash: ends a comment (in earlier versions also a value) that
+// ends in " \", which would otherwise take the next line in.
+bool endsWithOldBackslashGuardOfIniValue(const QString &text)
+{
+    const int n = text.size();
+    return n >= 4 && text.endsWith(QLatin1String("\\ #")) && text.at(n - 4).isSpace();
+}
+
+// The position of the "#" of the first comment mark (more blanks before it are the padding).
+int firstCommentHashOfIniValue(const QString &text)
+{
+    const int mark = text.indexOf(kCommentMark);
+    return mark < 0 ? -1 : mark + 3;
+}
+
+} // namespace
+
+Parts split(const QString &text)
+{
+    QString rest = text;
+    while (!rest.isEmpty() && rest.at(rest.size() - 1).isSpace())
+        rest.chop(1);
+    Parts parts;
+    if (endsWithEndMarkOfIniValue(rest)) {
+        parts.value = rest.left(rest.size() - 1).trimmed();
+        return parts;
+    }
+    if (endsWithOldBackslashGuardOfIniValue(rest))
+        rest.chop(2);
+    const int hash = firstCommentHashOfIniValue(rest);
+    if (hash < 0) {
+        parts.value = rest.trimmed();
+        return parts;
+    }
+    parts.value = rest.left(hash).trimmed();
+    parts.comment = rest.mid(hash + 1).trimmed();
+    return parts;
+}
+
+QString join(const QString &value, const QString &comment, int valueWidth)
+{
+    const QString expected = value.trimmed();
+    QString note = comment.trimmed();
+    if (!note.isEmpty()) {
+        if (endsWithEndMarkOfIniValue(note)) {
+            note.chop(1);
+            note = note.trimmed() + QLatin1String(" #");
+        }
+        QString text = value.leftJustified(valueWidth) + kCommentMark + note;
+        if (continues(QLatin1Char(' ') + text))
+            text += QLatin1String(" #");
+        if (split(QLatin1Char(' ') + text).value == expected)
+            return text;
+    }
+    const QString plain = QLatin1Char(' ') + value;
+    const Parts back = split(plain);
+    if (!continues(plain) && back.value == expected && back.comment.isEmpty())
+        return value;
+    return value + QLatin1String("   #");
+}
+
+bool continues(const QString &line)
+{
+    return line.size() >= 2 && line.endsWith(QLatin1Char('\\'))
+           && line.at(line.size() - 2).isSpace();
+}
+
+} // namespace IniLine

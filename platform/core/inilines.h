@@ -1,0 +1,37 @@
+// The value and comment of a key line, as both settings file classes (vesk's PIniFile and the
+// transfer program's P5::IniFile) read and write them, so that vesk.ini keeps every value
+// whichever program saved it last.
+#pragma once
+
+#include <QString>
+
+namespace IniLine {
+
+// A key line is "key = value", optionally followed by the transfer program's comment form: at
+// least three blanks, "#", a blank and the comment ("Pfad = /daten   # Ordner"). Any other "#"
+// or ";" belongs to the value, so "/daten/#1/esr", "#0c2238", "a#b#c" and "x ; y" are values.
+// A value that would itself read as a comment, or that ends in a blank and a backslash (which
+// continues the line in the transfer program), is written with the end mark: three blanks and a
+// "#" ending the line ("Text = a   # b   #"), which reading drops again.
+struct Parts
+{
+    QString value;
+    QString comment;
+};
+
+// Splits the text after the first "=" of a line whose ends were trimmed. Value and comment come
+// trimmed; the comment starts at the first comment mark. A comment (in files of earlier versions
+// also a value) that ends in " \" is followed by " #"; that " #" is dropped.
+Parts split(const QString &text);
+
+// The text to write after "key = ": the value, and a non-blank comment after the value padded to
+// valueWidth. split() of " " and this text gives the value back trimmed. When the value itself
+// holds the comment form, its comment cannot follow it and is left out; a comment ending in
+// three blanks and "#" is written ending in " #", one ending in " \" gets " #" after it.
+QString join(const QString &value, const QString &comment = QString(), int valueWidth = 0);
+
+// Whether a trimmed line read by the transfer program takes the next line in: it ends in a
+// backslash that follows white space.
+bool continues(const QString &line);
+
+} // namespace IniLine
