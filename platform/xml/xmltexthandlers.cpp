@@ -391,12 +391,12 @@ bool PXmlTextHandler::startElement(const QString &, const QString &, const QStri
                                    const PXmlAttributes &attributes)
 {
     flushText();
-    m_text += (m_text.isEmpty() ? QString() : indent(m_depth)) + qName + QStringLiteral("\t\n");
+    appendToText((m_text.isEmpty() ? QString() : indent(m_depth)) + qName + QStringLiteral("\t\n"));
     ++m_depth;
     m_attributeCount = attributes.size();
     for (const PXmlAttribute &a : attributes)
-        m_text += indent(m_depth) + a.qName + QLatin1Char('\t') + cleanXmlText(a.value)
-                  + QLatin1Char('\n');
+        appendToText(indent(m_depth) + a.qName + QLatin1Char('\t') + cleanXmlText(a.value)
+                     + QLatin1Char('\n'));
     return true;
 }
 
@@ -411,10 +411,13 @@ bool PXmlTextHandler::characters(const QString &text)
 
 void PXmlTextHandler::flushText()
 {
+    // Mostly the white space between tags: that cleans to nothing, so it is dropped unread.
+    if (m_text.isEmpty() || m_pendingText.trimmed().isEmpty()) {
+        m_pendingText.clear();
+        return;
+    }
     const QString t = cleanXmlText(m_pendingText);
     m_pendingText.clear();
-    if (t.isEmpty() || m_text.isEmpty())
-        return;
     if (m_attributeCount > 0) {
         int lf = m_text.lastIndexOf(QLatin1Char('\n'));
         for (int i = 0; i < m_attributeCount && lf > 0; ++i)
@@ -424,7 +427,7 @@ void PXmlTextHandler::flushText()
         m_text.insert(lf, t);
     } else {
         m_text.chop(1); // the final LF
-        m_text += t + QLatin1Char('\n');
+        appendToText(t + QLatin1Char('\n'));
     }
 }
 

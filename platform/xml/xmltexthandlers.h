@@ -6,6 +6,7 @@
 #include "xmlsax.h"
 
 #include <QList>
+#include <QStringBuilder>
 
 // The document from its root element on, one element per line (one tab per level) and each
 // attribute on a line of its own below its element's name; an element without child elements is
@@ -78,6 +79,16 @@ protected:
     // Writes the text collected since the last tag, cleaned, at the end of the current element's
     // line (after its name, before its attribute lines).
     void flushText();
+    // Appends a piece (a string or a concatenation of strings) to the text. A concatenation
+    // appended with += reserves the exact new size, so that every line would copy the whole text
+    // once more; the room here grows by doubling instead.
+    template <typename Piece> void appendToText(const Piece &piece)
+    {
+        const int size = m_text.size() + QConcatenable<Piece>::size(piece);
+        if (size >= m_text.capacity())
+            m_text.reserve(qMax(size, 2 * m_text.capacity()));
+        m_text += piece;
+    }
 
     QString m_text;
     QString m_pendingText;

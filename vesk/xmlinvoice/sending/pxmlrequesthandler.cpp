@@ -51,11 +51,11 @@ bool PXmlRequestHandler::startElement(const QString &, const QString &, const QS
 {
     flushText();
     if (m_text.isEmpty()) {
-        m_text += QLatin1Char('\t') + qName + QStringLiteral("\t\n");
+        appendToText(QLatin1Char('\t') + qName + QStringLiteral("\t\n"));
     } else {
         QString name = qName;
         name.remove(kInvoicePrefix);
-        m_text += QLatin1Char('\t') + indentTabs(m_depth) + name + QStringLiteral("\t\n");
+        appendToText(QLatin1Char('\t') + indentTabs(m_depth) + name + QStringLiteral("\t\n"));
     }
     ++m_depth;
     m_attributeCount = attributes.size();
@@ -83,8 +83,8 @@ bool PXmlRequestHandler::startElement(const QString &, const QString &, const QS
             else if (name == QLatin1String("reminder_timestamp"))
                 m_reminderTimestamp = value;
         }
-        m_text += QLatin1Char('\t') + indentTabs(m_depth) + name + QLatin1Char('\t') + value
-                  + QLatin1Char('\n');
+        appendToText(QLatin1Char('\t') + indentTabs(m_depth) + name + QLatin1Char('\t') + value
+                     + QLatin1Char('\n'));
     }
     return true;
 }
