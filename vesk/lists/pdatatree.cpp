@@ -64,12 +64,13 @@ public:
 
 // The lines of an outline text as parseOutline reads them (lines at LF without a CR before it,
 // fields at TAB, the leading empty fields as depth, lines of nothing but tabs skipped), in one
-// pass over the text without its intermediate lists: large trees are built from these.
-void appendOutlineLines(const QString &text, QList<QPair<int, QStringList>> &lines)
+// pass over the text: add(depth, fields, count) is called per line, with one field buffer reused
+// for all lines, so that large trees are built without a list of every line.
+template <typename AddLine> void forEachDataTreeOutlineLine(const QString &text, AddLine add)
 {
     const QChar *data = text.constData();
     const int size = text.size();
-    lines.reserve(lines.size() + text.count(QLatin1Char('\n')) + 1);
+    QVector<QString> fields;
     for (int start = 0; start <= size;) {
         int end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
@@ -81,21 +82,19 @@ void appendOutlineLines(const QString &text, QList<QPair<int, QStringList>> &lin
         while (pos < lineEnd && data[pos] == QLatin1Char('\t'))
             ++pos;
         if (pos < lineEnd) {
-            int count = 1;
-            for (int i = pos; i < lineEnd; ++i) {
-                if (data[i] == QLatin1Char('\t'))
-                    ++count;
-            }
-            QStringList fields;
-            fields.reserve(count);
+            int count = 0;
             int from = pos;
             for (int i = pos; i <= lineEnd; ++i) {
                 if (i == lineEnd || data[i] == QLatin1Char('\t')) {
-                    fields.append(QString(data + from, i - from));
+                    if (count < fields.size())
+                        fields[count] = QString(data + from, i - from);
+                    else
+                        fields.append(QString(data + from, i - from));
+                    ++count;
                     from = i + 1;
                 }
             }
-            lines.append(qMakePair(pos - start, fields));
+            add(pos - start, fields.constData(), count);
         }
         start = end + 1;
     }
@@ -267,26 +266,30 @@ PDataTree::SortKind PDataTree::sortKind(int col) const
     return m_sortKinds.value(col, SortPlain);
 }
 
-QTreeWidgetItem *PDataTree::newItem(QTreeWidgetItem *parent, const QStringList &texts,
-                                    ItemTemplates &templates)
+QTreeWidgetItem *PDataTree::templatedItem(int count, ItemTemplates &templates)
 {
-    const std::size_t count = std::size_t(texts.size());
-    if (templates.size() <= count)
-        templates.resize(count + 1);
-    std::unique_ptr<QTreeWidgetItem> &pattern = templates[count];
+    if (templates.size() <= std::size_t(count))
+        templates.resize(std::size_t(count) + 1);
+    std::unique_ptr<QTreeWidgetItem> &pattern = templates[std::size_t(count)];
     if (!pattern) {
         pattern.reset(new PDataTreeItem);
-        for (int c = 0; c < texts.size(); ++c) {
-            pattern->setData(c, Qt::DisplayRole, QVariant());
-            if (c < m_alignments.size())
-                pattern->setTextAlignment(c, int(m_alignments.at(c)));
-        }
+        // No display texts in the template: each item's texts are then appended in column order
+        // instead of each compared with an empty value first.
+        for (int c = 0; c < count && c < m_alignments.size(); ++c)
+            pattern->setTextAlignment(c, int(m_alignments.at(c)));
         if (!m_renameColumns.isEmpty())
             pattern->setFlags(pattern->flags() | Qt::ItemIsEditable);
     }
     // The assignment shares the template's alignments and flags (the type stays the item's own).
     auto *item = new PDataTreeItem;
     item->QTreeWidgetItem::operator=(*pattern);
+    return item;
+}
+
+QTreeWidgetItem *PDataTree::newItem(QTreeWidgetItem *parent, const QStringList &texts,
+                                    ItemTemplates &templates)
+{
+    QTreeWidgetItem *item = templatedItem(texts.size(), templates);
     for (int c = 0; c < texts.size(); ++c)
         item->setText(c, texts.at(c));
     if (parent)
@@ -294,29 +297,37 @@ QTreeWidgetItem *PDataTree::newItem(QTreeWidgetItem *parent, const QStringList &
     return item;
 }
 
-void PDataTree::buildFromOutline(const QList<QPair<int, QStringList>> &lines, int pixCol1,
-                                 int pixCol2, uint openLevel)
+QTreeWidgetItem *PDataTree::newItem(QTreeWidgetItem *parent, const QString *texts, int count,
+                                    ItemTemplates &templates)
+{
+    QTreeWidgetItem *item = templatedItem(count, templates);
+    for (int c = 0; c < count; ++c)
+        item->setText(c, texts[c]);
+    if (parent)
+        parent->addChild(item);
+    return item;
+}
+
+void PDataTree::addOutlineLine(OutlineBuild &build, int depth, const QString *texts, int count)
+{
+    while (!build.chain.isEmpty() && build.chain.last().first >= depth)
+        build.chain.removeLast();
+    QTreeWidgetItem *item = newItem(build.chain.isEmpty() ? nullptr : build.chain.last().second,
+                                    texts, count, build.templates);
+    if (build.chain.isEmpty())
+        build.topLevel << item;
+    if (uint(depth) < build.openLevel)
+        build.toOpen << item;
+    build.chain.append(qMakePair(depth, item));
+}
+
+void PDataTree::finishOutline(OutlineBuild &build, int pixCol1, int pixCol2)
 {
     // Top-level items are built detached and handed over at once, which keeps large catalogues
     // quick to load.
-    QList<QTreeWidgetItem *> topLevel;
-    QList<QTreeWidgetItem *> toOpen;
-    QVector<QPair<int, QTreeWidgetItem *>> chain; // the open path: depth and item
-    ItemTemplates templates;
-    for (const auto &line : lines) {
-        while (!chain.isEmpty() && chain.last().first >= line.first)
-            chain.removeLast();
-        QTreeWidgetItem *item = newItem(chain.isEmpty() ? nullptr : chain.last().second,
-                                        line.second, templates);
-        if (chain.isEmpty())
-            topLevel << item;
-        if (uint(line.first) < openLevel)
-            toOpen << item;
-        chain.append(qMakePair(line.first, item));
-    }
     const bool sorting = isSortingEnabled();
     setSortingEnabled(false);
-    addTopLevelItems(topLevel);
+    addTopLevelItems(build.topLevel);
     if (pixCol1 > 0 || pixCol2 > 0) {
         const QPixmap pixmap = positionPixmap();
         for (QTreeWidgetItemIterator it(this); *it; ++it) {
@@ -327,7 +338,7 @@ void PDataTree::buildFromOutline(const QList<QPair<int, QStringList>> &lines, in
                 item->setIcon(0, pixmap);
         }
     }
-    for (QTreeWidgetItem *item : qAsConst(toOpen))
+    for (QTreeWidgetItem *item : qAsConst(build.toOpen))
         item->setExpanded(true);
     if (sorting)
         setSortingEnabled(true);
@@ -347,21 +358,28 @@ void PDataTree::loadData(const QString &textOrFile, uint level, int pixCol1, int
         if (!ok)
             return;
     }
-    QList<QPair<int, QStringList>> lines;
-    appendOutlineLines(text, lines);
-    buildFromOutline(lines, pixCol1, pixCol2, level);
+    OutlineBuild build;
+    build.openLevel = level;
+    forEachDataTreeOutlineLine(text, [&](int depth, const QString *fields, int count) {
+        addOutlineLine(build, depth, fields, count);
+    });
+    finishOutline(build, pixCol1, pixCol2);
 }
 
 void PDataTree::loadData(const QList<QStringList> &rows, int pixCol1, int pixCol2)
 {
     clear();
-    QList<QPair<int, QStringList>> lines;
-    lines.reserve(rows.size());
+    OutlineBuild build;
+    QVector<QString> texts;
     for (const QStringList &row : rows) {
-        if (!row.isEmpty())
-            lines.append(qMakePair(row.first().trimmed().toInt(), row.mid(1)));
+        if (row.isEmpty())
+            continue;
+        texts.resize(row.size() - 1);
+        for (int i = 1; i < row.size(); ++i)
+            texts[i - 1] = row.at(i);
+        addOutlineLine(build, row.first().trimmed().toInt(), texts.constData(), texts.size());
     }
-    buildFromOutline(lines, pixCol1, pixCol2, 0);
+    finishOutline(build, pixCol1, pixCol2);
 }
 
 void PDataTree::loadDataQuick(const QList<QStringList> &rows, int columnCount)

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTreeWidget>
+#include <QVector>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -145,8 +147,20 @@ private:
     using ItemTemplates = std::vector<std::unique_ptr<QTreeWidgetItem>>;
     QTreeWidgetItem *newItem(QTreeWidgetItem *parent, const QStringList &texts,
                              ItemTemplates &templates);
-    void buildFromOutline(const QList<QPair<int, QStringList>> &lines, int pixCol1, int pixCol2,
-                          uint openLevel);
+    QTreeWidgetItem *newItem(QTreeWidgetItem *parent, const QString *texts, int count,
+                             ItemTemplates &templates);
+    QTreeWidgetItem *templatedItem(int count, ItemTemplates &templates);
+    // A tree being built from outline lines (depth and texts), handed to the view at the end.
+    struct OutlineBuild
+    {
+        QList<QTreeWidgetItem *> topLevel;
+        QList<QTreeWidgetItem *> toOpen;
+        QVector<QPair<int, QTreeWidgetItem *>> chain; // the open path: depth and item
+        ItemTemplates templates;
+        uint openLevel = 0;
+    };
+    void addOutlineLine(OutlineBuild &build, int depth, const QString *texts, int count);
+    void finishOutline(OutlineBuild &build, int pixCol1, int pixCol2);
     void showFound(QTreeWidgetItem *item);
     void afterLoad();
     PSearchField *addSearchField(QWidget *parent, int col, bool caseSensitive, bool contains);
