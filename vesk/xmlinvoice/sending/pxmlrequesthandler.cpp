@@ -29,6 +29,13 @@ QString damagedFileBlock(const QString &path, const PXmlParseResult &parsed, con
 
 PXmlRequestHandler::PXmlRequestHandler() = default;
 
+const QString &PXmlRequestHandler::depthTabs(int depth)
+{
+    while (m_tabs.size() <= depth)
+        m_tabs.append(indentTabs(m_tabs.size()));
+    return m_tabs.at(depth);
+}
+
 void PXmlRequestHandler::clearFields()
 {
     m_role.clear();
@@ -55,7 +62,7 @@ bool PXmlRequestHandler::startElement(const QString &, const QString &, const QS
     } else {
         QString name = qName;
         name.remove(kInvoicePrefix);
-        appendToText(QLatin1Char('\t') + indentTabs(m_depth) + name + QStringLiteral("\t\n"));
+        appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QStringLiteral("\t\n"));
     }
     ++m_depth;
     m_attributeCount = attributes.size();
@@ -83,7 +90,7 @@ bool PXmlRequestHandler::startElement(const QString &, const QString &, const QS
             else if (name == QLatin1String("reminder_timestamp"))
                 m_reminderTimestamp = value;
         }
-        appendToText(QLatin1Char('\t') + indentTabs(m_depth) + name + QLatin1Char('\t') + value
+        appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QLatin1Char('\t') + value
                      + QLatin1Char('\n'));
     }
     return true;

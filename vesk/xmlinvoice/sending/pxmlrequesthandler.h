@@ -4,6 +4,7 @@
 #include "xmltexthandlers.h"
 
 #include <QStringList>
+#include <QVector>
 
 // SAX reader of one invoice or reminder file: a summary line, the file line and the element tree,
 // tab-indented (see fillList of PInvoice_Window). Reused for every file of a list.
@@ -26,6 +27,10 @@ public:
     bool characters(const QString &text) override;
 
 private:
+    // indentTabs(depth), made once per depth for all lines and files.
+    const QString &depthTabs(int depth);
+
+    QVector<QString> m_tabs;
     QString m_fileId, m_fileName, m_role;
     QString m_invoiceId, m_invoiceDate, m_invoiceTimestamp;
     QString m_reminderId, m_reminderDate, m_reminderTimestamp;
