@@ -109,14 +109,19 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
 {
     setFrameStyle(QFrame::Box | QFrame::Raised);
     setMargin(0);
-    setWindowIcon(sendIcon());
+    // The style's icons, looked up once for all buttons that show them.
+    const QIcon sendPicture = sendIcon();
+    const QIcon folderPicture = folderIcon();
+    const QIcon tickPicture = tickIcon();
+    setWindowIcon(sendPicture);
     setCaption(trustCenterMode ? QStringLiteral(" Rechnungen ans Trustcenter versenden")
                                : QStringLiteral(" Rechnungen an MediData versenden"));
     WindowGrey::paint(this);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     boxLayout()->addWidget(m_splitter, 1);
-    auto makePane = [this](const QString &title, PDataTree *&list, bool sent) {
+    auto makePane = [this, &folderPicture, &tickPicture](const QString &title, PDataTree *&list,
+                                                         bool sent) {
         auto *pane = new QWidget(m_splitter);
         auto *v = new QVBoxLayout(pane);
         v->setSpacing(0);
@@ -136,10 +141,10 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
         auto *label = new QLabel(title, heading);
         label->setTextFormat(Qt::RichText);
         h->addWidget(label);
-        auto *folderButton = new PButton(folderIcon(), QString(), heading);
+        auto *folderButton = new PButton(folderPicture, QString(), heading);
         folderButton->setFixedSize(30, 26);
         h->addWidget(folderButton);
-        auto *tick = new PButton(tickIcon(), QString(), heading);
+        auto *tick = new PButton(tickPicture, QString(), heading);
         tick->setFixedSize(30, 26);
         h->addWidget(tick);
         auto *pdf = new PButton(QStringLiteral("--> PDF"), heading);
@@ -191,12 +196,14 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
     const QString createText = QStringLiteral("Rechnungen als XML-Dateien für den Versand erstellen");
     connect(add(createIcon(), createText, QLatin1Char(' ') + createText + QLatin1Char(' '), true, -1),
             &QPushButton::clicked, this, &PInvoice_Window::signalCreateXML);
-    connect(add(sendIcon(), QStringLiteral(" Alle versenden "), QStringLiteral("  Alle versenden "), true, -1),
+    connect(add(sendPicture, QStringLiteral(" Alle versenden "),
+                QStringLiteral("  Alle versenden "), true, -1),
             &QPushButton::clicked, this, &PInvoice_Window::signalTransfer);
     if (!trustCenterMode) {
-        connect(add(sendIcon(), QStringLiteral(" Markierte versenden "), QStringLiteral("  Markierte versenden "), true, -1),
+        connect(add(sendPicture, QStringLiteral(" Markierte versenden "),
+                    QStringLiteral("  Markierte versenden "), true, -1),
                 &QPushButton::clicked, this, &PInvoice_Window::sendSignalTransferList);
-        connect(add(folderIcon(), QStringLiteral(" Archiv"), QStringLiteral(" Archiv"), false, 30),
+        connect(add(folderPicture, QStringLiteral(" Archiv"), QStringLiteral(" Archiv"), false, 30),
                 &QPushButton::clicked, this, &PInvoice_Window::showDirectoryArchive);
     }
     connect(add(QIcon(), QStringLiteral("XSD-Handbuch"), QStringLiteral("XSD-Handbuch"), false, 10),
@@ -231,7 +238,7 @@ PInvoice_Window::PInvoice_Window(QWidget *parent, bool trustCenterMode, const QS
         };
         for (const auto &f : folders) {
             const QString text = QString::fromUtf8(f.text);
-            auto *b = new PButton(folderIcon(), text, row2);
+            auto *b = new PButton(folderPicture, text, row2);
             b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 30);
             r2->addWidget(b);
             m_trustXRow << b;
