@@ -2,6 +2,7 @@
 #include "textfile.h"
 
 #include "platformnames.h"
+#include "textimport.h"
 #include "xmlencoding.h"
 
 #include <QFile>
@@ -10,13 +11,6 @@
 namespace P5 {
 
 namespace {
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
 
 bool isAscii(const QByteArray &bytes)
 {
@@ -50,8 +44,8 @@ TextFileRead readTextFile(const QString &fileName, bool preferUtf8)
     } else if (isAscii(bytes)) {
         encoding = preferUtf8 ? TextCoding::Encoding::utf8(false) : TextCoding::Encoding::ansi();
     } else {
-        encoding
-            = isValidUtf8(bytes) ? TextCoding::Encoding::utf8(false) : TextCoding::Encoding::ansi();
+        encoding = TextImport::isValidUtf8(bytes) ? TextCoding::Encoding::utf8(false)
+                                                  : TextCoding::Encoding::ansi();
     }
     if (!TextCoding::decode(bytes, encoding, &r.text, &r.error)) {
         r.text.clear();
