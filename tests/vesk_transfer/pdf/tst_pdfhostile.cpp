@@ -229,6 +229,9 @@ private slots:
         QTest::newRow("near 2^31") << 2147483000;
     }
 
+    // A file of a few hundred bytes whose page tree and cross-reference table claim millions of
+    // entries: MuPDF would size its tables by the claim (hundreds of megabytes, seconds of
+    // clearing memory). What the view takes stays small.
     void claimedPageCountCostsNothing()
     {
         QFETCH(int, count);
@@ -238,8 +241,8 @@ private slots:
         view.resize(580, 842);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QElapsedTimer clock;
-        clock.start();
+        const bool canMeasure = resetPeak();
+        const qint64 before = TestSupport::peakResidentKb();
         const bool loaded = view.load(write(QStringLiteral("viele.pdf"), pdf));
         view.repaint();
         view.setSizeFitH();
@@ -247,18 +250,61 @@ private slots:
         view.gotoNextPage();
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
         view.repaint();
-        const qint64 ms = clock.elapsed();
         if (loaded) {
             QCOMPARE(view.pageCount(), 1);
             QCOMPARE(view.pageSlots().size(), 1);
         } else {
             QVERIFY(!view.failureText().isEmpty());
         }
-        QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
         // The document state never counts more pages than its limit, whatever the claim.
         PdfDocState doc;
         if (doc.openData(pdf, QString()))
             QVERIFY(doc.pageCount() <= 1);
+        if (canMeasure && before > 0)
+            QVERIFY2(TestSupport::peakResidentKb() - before < 64 * 1024,
+                     qPrintable(QString::number(TestSupport::peakResidentKb() - before) + " kB"));
+    }
+
+    // The same claim made elsewhere than in a table's subsection: by the /Index array of a
+    // cross-reference stream, and by an object header in a file without a table, which MuPDF
+    // repairs by reading every header. Refused before MuPDF sizes anything by it.
+    void claimedObjectNumbersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        const QByteArray objects = "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                   "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                                   "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >> endobj\n";
+        QTest::newRow("object header, repaired") << QByteArray("%PDF-1.4\n" + objects
+                                                               + "8000000 0 obj null endobj\n"
+                                                                 "trailer << /Root 1 0 R >>\n%%EOF\n");
+        QTest::newRow("xref stream index") << QByteArray(
+            "%PDF-1.5\n" + objects
+            + "4 0 obj << /Type /XRef /Size 8000001 /Index [0 4 8000000 1] /W [1 2 1] /Root 1 0 R"
+              " /Length 0 >> stream\nendstream endobj\nstartxref\n9\n%%EOF\n");
+    }
+
+    void claimedObjectNumbersAreRefused()
+    {
+        QFETCH(QByteArray, pdf);
+        const bool canMeasure = resetPeak();
+        const qint64 before = TestSupport::peakResidentKb();
+        PdfDocState doc;
+        QString error;
+        QVERIFY(!doc.openData(pdf, QString(), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!doc.openFile(write(QStringLiteral("objekte.pdf"), pdf), QString(), &error));
+        QVERIFY(error.contains(QStringLiteral("objekte.pdf")));
+        if (canMeasure && before > 0)
+            QVERIFY2(TestSupport::peakResidentKb() - before < 64 * 1024,
+                     qPrintable(QString::number(TestSupport::peakResidentKb() - before) + " kB"));
+    }
+
+    // An ordinary document keeps to the bound and opens.
+    void ordinaryNumbersOpen()
+    {
+        PdfDocState doc;
+        QVERIFY(doc.openData(pagePdf(595, 842), QString()));
+        QCOMPARE(doc.pageCount(), 1);
     }
 
     // A page of 14400 x 14400 points (5 m square) in a window of 580 x 842: what is painted is the
