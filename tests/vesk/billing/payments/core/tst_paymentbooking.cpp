@@ -110,6 +110,13 @@ public:
                                       "(SELECT MAX(rowid) FROM r_patienten_1_vesk);"),
                        {n});
     }
+    // Invoice 2 with a reference as the writer makes it; "" when it could not be added.
+    QString addInvoiceTwo(qint64 rappen)
+    {
+        const QString ref = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
+        return addInvoice(2, ref, rappen) ? ref : QString();
+    }
     // The invoices paid by the bank's sample file, numbered from 2.
     bool addSampleInvoices()
     {
@@ -347,9 +354,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 10000));
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
         auto file = [&](const QString &microfilm, const QString &eol) {
             return (paymentLineOf("002", "010062182", ref2, 5000, "240301", microfilm) + eol
                     + paymentTotal(5000, 1) + eol)
@@ -385,9 +391,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 10000));
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
         const QString file = paymentLineOf("005", "010062182", ref2, 10000, "240301", "000000101")
                              + QLatin1Char('\n') + paymentTotal(10000, 1, QStringLiteral("995"))
                              + QLatin1Char('\n')
@@ -429,9 +434,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 10000));
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
         QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
         rows[1].paid = 10000;
         PaymentLedger ledger;
@@ -498,9 +502,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 10000));
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
         QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
         PaymentLedger ledger;
         const QString reversal = paymentLine("005", ref2, 10000, "240301") + QLatin1Char('\n')
@@ -577,9 +580,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 1000000));
+        const QString ref2 = f.addInvoiceTwo(1000000);
+        QVERIFY(!ref2.isEmpty());
         auto file = [&](qint64 rappen, const QString &date) {
             return (paymentLine("002", ref2, rappen, date) + QLatin1Char('\n')
                     + paymentTotal(rappen, 1))
@@ -695,9 +697,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 10000));
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
         const QString firstPayer
             = f.value(QStringLiteral("SELECT firma_bez FROM r_zahler_1_vesk WHERE r_nr = 2;"));
         QVERIFY(f.exec(QStringLiteral(
