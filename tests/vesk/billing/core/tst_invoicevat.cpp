@@ -18,11 +18,11 @@
 #include "practiceglobals.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
+#include "servicewindowtyping.h"
 
 #include "testregistry.h"
 
 #include <QDirIterator>
-#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -48,36 +48,7 @@ bool copySampleTariffs(const QString &programFolder)
     return true;
 }
 
-// Types into the service window's open cell editor, replacing its text.
-bool type(LEwindow &w, const QString &text)
-{
-    auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
-    if (!line)
-        return false;
-    line->selectAll();
-    QTest::keyClick(line, Qt::Key_Delete);
-    QTest::keyClicks(line, text);
-    return true;
-}
-
-bool tab(LEwindow &w)
-{
-    if (!w.cellEditor())
-        return false;
-    QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
-    return true;
-}
-
-// Tabs on to the date cell of a new row.
-bool nextRow(LEwindow &w)
-{
-    const int rows = w.gridWidget()->numRows();
-    for (int i = 0; i < 10 && w.gridWidget()->numRows() == rows; ++i) {
-        if (!tab(w))
-            return false;
-    }
-    return w.gridWidget()->numRows() == rows + 1;
-}
+using namespace ServiceWindowTyping;
 
 // The values of the keys of the XML 4.0 request that end so, sorted.
 QStringList valuesEndingIn(const QMap<QString, QString> &xml, const QString &suffix)
