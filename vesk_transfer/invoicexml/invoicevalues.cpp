@@ -306,6 +306,10 @@ QString xmlDate(const QString &stored)
         ymd = s.mid(6, 4) + QLatin1Char('-') + s.mid(3, 2) + QLatin1Char('-') + s.mid(0, 2);
     else
         ymd = s.left(4) + QLatin1Char('-') + s.mid(4, 2) + QLatin1Char('-') + s.right(2);
+    // An empty or impossible date is missing, not "--T00:00:00": the mandatory-data check then
+    // names it.
+    if (!QDate::fromString(ymd, QStringLiteral("yyyy-MM-dd")).isValid())
+        return QString();
     return ymd + QStringLiteral("T00:00:00");
 }
 

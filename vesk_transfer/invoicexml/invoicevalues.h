@@ -59,7 +59,8 @@ QString cleanPrefix(const QString &prefix);
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,
                          bool drugCodeFlag, P5::Database *db);
 
-// A stored date (yyyyMMdd or dd.MM.yyyy) as "yyyy-MM-ddT00:00:00".
+// A stored date (yyyyMMdd or dd.MM.yyyy) as "yyyy-MM-ddT00:00:00"; "" when it is empty or no
+// date.
 QString xmlDate(const QString &stored);
 
 } // namespace Z5

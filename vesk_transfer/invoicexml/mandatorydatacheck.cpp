@@ -73,6 +73,21 @@ MandatoryDataCheck::MandatoryDataCheck(XmlValueMap map)
         m_report += QStringLiteral("Falls das Gesetz 'IVG' ist, ist die Fallnummer obligatorisch!\n");
         reported = true;
     }
+    // Every service the writer writes (the sections "1", "2", ... up to the first without a
+    // type) needs its code and its date: a record without them is no service.
+    for (int i = 1;; ++i) {
+        const QString section = QString::number(i);
+        if (lookup(m_map, section, QStringLiteral("type")).isEmpty())
+            break;
+        if (lookup(m_map, section, QStringLiteral("atCode")).trimmed().isEmpty()) {
+            m_report += QStringLiteral("Die Tarifziffer der Leistung ") + section + QStringLiteral(" fehlt.\n");
+            reported = true;
+        }
+        if (lookup(m_map, section, QStringLiteral("atDate_begin")).isEmpty()) {
+            m_report += QStringLiteral("Das Datum der Leistung ") + section + QStringLiteral(" fehlt.\n");
+            reported = true;
+        }
+    }
     if (reported) {
         m_report = QStringLiteral("\nIn der Rechnung für \"")
                    + lookup(m_map, QStringLiteral("tiers"), QStringLiteral("chPatientGivenname"))

@@ -41,6 +41,24 @@ void setCounter(ProgressBars *bars, int done, int total)
     bars->counter->display(text);
 }
 
+// The verdict of a row of the list of created files: "1" valid, "0" not valid, "" none (its
+// schema cannot be used). A row the validation has not reached yet is validated now, so that
+// nothing is sent unchecked; an unreadable file counts as not valid.
+QString verdictOf(TableView *list, int row, SchemaValidator &validator)
+{
+    const QString valid = list->cellText(row, TransferRow::Valid);
+    if (valid == QLatin1String("1") || valid == QLatin1String("0"))
+        return valid;
+    SchemaValidator::Result result = validator.validate(list->cellText(row, TransferRow::Datei),
+                                                        list->cellText(row, TransferRow::Schemadatei));
+    if (result == SchemaValidator::XmlUnreadable)
+        result = SchemaValidator::Invalid;
+    const QString text = SchemaValidator::resultText(result);
+    if (!text.isEmpty())
+        list->setValue(row, TransferRow::Valid, text);
+    return text;
+}
+
 } // namespace
 
 void InvoiceTransfer_Window::showInfo(const QString &text)
@@ -65,8 +83,9 @@ void InvoiceTransfer_Window::transferAllToMediData()
     QList<int> rows;
     for (int i = 0; i < tableCreated->rowCount(); ++i)
         rows << i;
+    SchemaValidator validator;
     for (int row : qAsConst(rows)) {
-        if (tableCreated->cellText(row, TransferRow::Valid) == QLatin1String("0")) {
+        if (verdictOf(tableCreated, row, validator) == QLatin1String("0")) {
             showInfo(QStringLiteral("Sie haben nicht valide Rechnungen in der Liste.<br>")
                      + QStringLiteral("Ein Versenden ist daher nicht möglich.<br>")
                      + QStringLiteral("Markieren Sie nur valide Rechnungen zum Versand!"));
@@ -85,8 +104,9 @@ void InvoiceTransfer_Window::transferSelectedToMediData()
         return;
     sendMarkedOnly = true;
     const QList<int> rows = tableCreated->markedRows();
+    SchemaValidator validator;
     for (int row : rows) {
-        if (tableCreated->cellText(row, TransferRow::Valid) == QLatin1String("0")) {
+        if (verdictOf(tableCreated, row, validator) == QLatin1String("0")) {
             showInfo(QStringLiteral("Sie haben nicht valide Rechnungen zum Versand markiert.<br>")
                      + QStringLiteral("Ein Versenden ist daher nicht möglich.<br>")
                      + QStringLiteral("Markieren Sie nur valide Rechnungen!"));
@@ -107,7 +127,9 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     QDir().mkdir(baseDir + QStringLiteral("/medidata440/temp"));
 
     // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
-    QStringList files, unchecked;
+    // A file whose copy is already in the transmitted folder was sent before (its removal after
+    // the sending failed): it is not sent again.
+    QStringList files, unchecked, alreadySent;
     {
         QHash<QString, QString> schemaOf;
         for (int row = 0; row < tableCreated->rowCount(); ++row)
@@ -115,11 +137,20 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
                             tableCreated->cellText(row, TransferRow::Schemadatei));
         SchemaValidator validator;
         for (const QString &path : requested) {
-            if (validator.schemaUsable(schemaOf.value(path)))
+            if (FileMoves::hasTransmittedCopy(path, transmittedDir))
+                alreadySent << QFileInfo(path).fileName();
+            else if (validator.schemaUsable(schemaOf.value(path)))
                 files << path;
             else
                 unchecked << QFileInfo(path).fileName();
         }
+    }
+    if (!alreadySent.isEmpty()) {
+        showInfo(QStringLiteral("Die folgenden XML-Dateien wurden schon versandt (ihre Kopie liegt im Ordner "
+                                "'transmitted') und werden nicht noch einmal versandt:<br><br>")
+                 + alreadySent.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        if (files.isEmpty() && unchecked.isEmpty())
+            return;
     }
     if (!unchecked.isEmpty()) {
         showInfo(QStringLiteral("Die folgenden XML-Dateien können nicht gegen ihre Schemadatei geprüft werden "
@@ -328,9 +359,19 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
             *stop = true;
             return;
         case SendReaction::Accepted: {
-            const QString moved = FileMoves::moveAccepted(r.path, r.id, transmittedDir, m_sentPaths);
+            bool sourceLeft = false;
+            const QString moved
+                = FileMoves::moveAccepted(r.path, r.id, transmittedDir, m_sentPaths, &sourceLeft);
             if (!moved.isEmpty()) {
                 m_sentPaths.removeAll(r.path.trimmed());
+                if (sourceLeft)
+                    appendTransferText(
+                        QStringLiteral("<font color=#C00000>Die Datei '")
+                        + r.path.trimmed().toHtmlEscaped()
+                        + QStringLiteral("' konnte nach dem Versand nicht aus dem Ordner 'created' "
+                                         "entfernt werden. Sie ist mit ihrer Kopie im Ordner "
+                                         "'transmitted' als versandt vermerkt und wird nicht noch "
+                                         "einmal versandt.</font><br>"));
             } else {
                 appendTransferText(QStringLiteral("Die Datei '") + r.path.trimmed().toHtmlEscaped()
                                    + QStringLiteral("' wurde nicht in den Ordner der versandten Dateien verschoben.<br>"));

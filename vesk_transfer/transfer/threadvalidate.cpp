@@ -48,13 +48,17 @@ void ThreadValidate::run()
     for (int i = 0; i < m_jobs.size() && !isInterruptionRequested(); ++i) {
         const QString &file = m_jobs.at(i).first;
         if (file.isEmpty())
-            break;
+            continue;
         const SchemaValidator::Result result = validator.validate(file, m_jobs.at(i).second);
-        if (result == SchemaValidator::XmlUnreadable)
-            break;
         if (result == SchemaValidator::SchemaUnusable)
             continue;
-        emit validated(file, SchemaValidator::resultText(result), runNumber);
+        // A file that cannot be read is not valid: it is marked so, and the rows after it are
+        // validated all the same.
+        emit validated(file,
+                       result == SchemaValidator::XmlUnreadable
+                           ? SchemaValidator::resultText(SchemaValidator::Invalid)
+                           : SchemaValidator::resultText(result),
+                       runNumber);
         if (i % 10 == 0)
             emit repaintRequested(runNumber);
     }

@@ -5,6 +5,7 @@
 //
 // e2e_main_road_driver <program folder> <steps file>
 #include "backup_step.h"
+#include "billingvaluesdialog.h"
 #include "billingsettings.h"
 #include "casestate.h"
 #include "lewindow.h"
@@ -26,9 +27,11 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "servicewindowtyping.h"
 #include "xml440_step.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -89,36 +92,7 @@ bool insert(PSQLiteDatabase &db, const QString &table, const QList<QPair<QString
                 params);
 }
 
-// Types into the service window's open cell editor, replacing its text.
-bool type(LEwindow &w, const QString &text)
-{
-    auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
-    if (!line)
-        return false;
-    line->selectAll();
-    QTest::keyClick(line, Qt::Key_Delete);
-    QTest::keyClicks(line, text);
-    return true;
-}
-
-bool tab(LEwindow &w)
-{
-    if (!w.cellEditor())
-        return false;
-    QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
-    return true;
-}
-
-// Tabs on to the date cell of a new row (the date is taken from the row above).
-bool nextRow(LEwindow &w)
-{
-    const int rows = w.gridWidget()->numRows();
-    for (int i = 0; i < 10 && w.gridWidget()->numRows() == rows; ++i) {
-        if (!tab(w))
-            return false;
-    }
-    return w.gridWidget()->numRows() == rows + 1;
-}
+using namespace ServiceWindowTyping;
 
 // Runs work on a main window and workspace of its own, with every question refused: the
 // questions that came up are returned (a step with one has failed).
@@ -244,6 +218,33 @@ QString createTherapistThroughForm(const QString &folder)
     return QString();
 }
 
+// The VAT rates typed into the billing-values dialog and confirmed, as the practice enters them
+// (an empty rate stays as it is). Empty when the dialog took them, otherwise what failed.
+QString enterVatRates(const QString &services, const QString &medicaments)
+{
+    BillingValuesDialog dialog(nullptr);
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return QStringLiteral("billing-values dialog not shown");
+    // The dialog's lines: five tax-point values, then "MwSt für AL/TL", "MwSt für Medikamente".
+    const QList<QPair<int, QString>> typed = {{5, services}, {6, medicaments}};
+    for (const auto &t : typed) {
+        if (t.second.isEmpty())
+            continue;
+        QLineEdit *line = dialog.inputLines->lineEdit(t.first);
+        if (!line)
+            return QStringLiteral("billing-values dialog without line %1").arg(t.first);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, t.second);
+    }
+    QTest::mouseClick(dialog.buttonOk, Qt::LeftButton);
+    if (dialog.result() != QDialog::Accepted)
+        return QStringLiteral("the billing-values dialog did not take the rates");
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -261,8 +262,18 @@ int main(int argc, char **argv)
     // Notices go to the error output instead of windows.
     Messages::setSink([](const Messages::Notice &n) { std::fprintf(stderr, "notice: %s\n", qPrintable(n.text)); });
 
-    // Settings as the main window reads them at start-up; VAT rates 0, the reduced AL factor off.
-    const QString settings = QStringLiteral("settings (test start, invoice number 1, VAT 0, reduced AL factor off, KVG tax-point value 0.89)");
+    // Settings as the main window reads them at start-up; VAT rates 0 unless the environment
+    // names them, the reduced AL factor off.
+    const QString vatServices = QString::fromLocal8Bit(qgetenv("VESK_E2E_VAT_ALTL")).trimmed();
+    const QString vatMedicaments = QString::fromLocal8Bit(qgetenv("VESK_E2E_VAT_MEDI")).trimmed();
+    const bool withVat = !vatServices.isEmpty() || !vatMedicaments.isEmpty();
+    const QString vatText
+        = withVat ? QStringLiteral("VAT AL/TL %1 %, VAT medicaments %2 %")
+                        .arg(vatServices.isEmpty() ? QStringLiteral("0") : vatServices,
+                             vatMedicaments.isEmpty() ? QStringLiteral("0") : vatMedicaments)
+                  : QStringLiteral("VAT 0");
+    const QString settings = QStringLiteral("settings (test start, invoice number 1, ") + vatText
+                             + QStringLiteral(", reduced AL factor off, KVG tax-point value 0.89)");
     {
         QSaveFile rates(folder + QStringLiteral("rwerte"));
         if (!rates.open(QIODevice::WriteOnly))
@@ -290,6 +301,13 @@ int main(int argc, char **argv)
         return fail(settings,
                     QStringLiteral("no OCR-B font files in ") + folder + QStringLiteral("ocrb/"));
     MainSettings::readBillingValues();
+    if (withVat) {
+        const QString error = enterVatRates(vatServices, vatMedicaments);
+        if (!error.isEmpty())
+            return fail(settings, error);
+        MainSettings::readBillingValues();
+    }
+    const MainRoadInvoice::Amounts amounts = MainRoadInvoice::expectedAmounts();
     reductionFactorSwitch = false;
     connectionSettings = ConnectionSettings();
     {
@@ -347,7 +365,7 @@ int main(int argc, char **argv)
         if (!ok)
             return fail(entered, QStringLiteral("no cell editor where one was expected"));
         const PDataList *grid = w.gridWidget();
-        const QStringList expected = {QStringLiteral("16.56"), QStringLiteral("33.13"), QStringLiteral("4.70")};
+        const QStringList expected = amounts.totals;
         if (grid->numRows() != 3)
             return fail(entered, QStringLiteral("%1 rows in the grid").arg(grid->numRows()));
         for (int r = 0; r < 3; ++r) {
@@ -367,9 +385,10 @@ int main(int argc, char **argv)
                            "k_f_nr = '1' ORDER BY CAST(i AS INTEGER);"));
     const QList<QStringList> rows = db.rows();
     db.close();
-    const QList<QStringList> want = {{"1", "20261102", "1", "00.0010", "16.56", "TarM"},
-                                     {"2", "20261102", "2", "00.0020", "33.13", "TarM"},
-                                     {"3", "20261102", "2", "2321636", "4.70", "Medi"}};
+    const QList<QStringList> want
+        = {{"1", "20261102", "1", "00.0010", amounts.totals.value(0), "TarM"},
+           {"2", "20261102", "2", "00.0020", amounts.totals.value(1), "TarM"},
+           {"3", "20261102", "2", "2321636", amounts.totals.value(2), "Medi"}};
     if (rows != want) {
         QStringList got;
         for (const QStringList &r : rows)
@@ -379,13 +398,13 @@ int main(int argc, char **argv)
     stepLines << QStringLiteral("ok ") + saved;
 
     const QString invoiced = QStringLiteral("invoice created from the service window (Tiers garant, ESR slip)");
-    const QString invoiceError = MainRoadInvoice::createFromServiceWindow(folder);
+    const QString invoiceError = MainRoadInvoice::createFromServiceWindow(folder, amounts);
     if (!invoiceError.isEmpty())
         return fail(invoiced, invoiceError);
     stepLines << QStringLiteral("ok ") + invoiced;
 
     const QString printed = QStringLiteral("invoice documents saved as files and printed");
-    const QString printError = MainRoadInvoice::saveAndPrint(folder, QFileInfo(stepsFile).absolutePath() + QLatin1Char('/'));
+    const QString printError = MainRoadInvoice::saveAndPrint(folder, QFileInfo(stepsFile).absolutePath() + QLatin1Char('/'), amounts);
     if (!printError.isEmpty())
         return fail(printed, printError);
     stepLines << QStringLiteral("ok ") + printed;

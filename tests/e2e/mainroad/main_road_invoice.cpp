@@ -1,6 +1,7 @@
 // The main road's invoice steps.
 #include "main_road_invoice.h"
 
+#include "billingsettings.h"
 #include "casestate.h"
 #include "dialoginput.h"
 #include "invoicefilesaver.h"
@@ -11,6 +12,7 @@
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pinputlines.h"
+#include "positionamount.h"
 #include "practiceglobals.h"
 #include "printsupport.h"
 #include "psqlitedatabase.h"
@@ -25,15 +27,13 @@
 #include <QSaveFile>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace MainRoadInvoice {
 
 namespace {
 
-// The fixture's invoice: 16.56 + 33.13 + 4.70 = 54.39, the amount due rounded to 5 Rappen.
-const char kTotal[] = "54.39";
-const char kDue[] = "54.40";
 
 bool writeFile(const QString &file, const QByteArray &content)
 {
@@ -69,8 +69,30 @@ bool hasEmbeddedOcrb(const QByteArray &pdf)
 
 } // namespace
 
-QString createFromServiceWindow(const QString &folder)
+Amounts expectedAmounts()
 {
+    // Before VAT: 00.0010 AL 9.27 + TL 7.29, 00.0020 twice AL 18.55 + TL 14.58, the medicament
+    // twice 2.35.
+    const double services = Platform::decimalNumber(billingValue(BillingValue::VatServices));
+    const double medicaments = Platform::decimalNumber(billingValue(BillingValue::VatMedicaments));
+    const QList<QPair<double, double>> nets
+        = {{16.56, services}, {33.13, services}, {4.70, medicaments}};
+    Amounts a;
+    double sum = 0;
+    for (const auto &n : nets) {
+        const double total = Platform::roundedToRappen(n.first + Platform::vatOf(n.first, n.second));
+        a.totals << QString::number(total, 'f', 2);
+        sum += total;
+    }
+    sum = Platform::roundedToRappen(sum);
+    a.total = QString::number(sum, 'f', 2);
+    a.due = QString::number(std::floor(sum * 20.0 + 0.5 + 1e-9) / 20.0, 'f', 2);
+    return a;
+}
+
+QString createFromServiceWindow(const QString &folder, const Amounts &amounts)
+{
+    const QString dueCents = QString(amounts.due).remove(QLatin1Char('.'));
     // pmargins line 3: the ESR participant as the coding line carries it, line 7: the slip type
     // "01" (orange slip in francs) that starts the coding line; pkonto line 6: the customer
     // identification of the slip.
@@ -163,15 +185,15 @@ QString createFromServiceWindow(const QString &folder)
         totals << r.value(0);
         sum += r.value(0).toDouble();
     }
-    if (totals != QStringList{QStringLiteral("16.56"), QStringLiteral("33.13"), QStringLiteral("4.70")})
+    if (totals != amounts.totals)
         wrong << QStringLiteral("archived positions ") + totals.join(QLatin1Char(' '));
-    if (QString::number(sum, 'f', 2) != QLatin1String(kTotal))
+    if (QString::number(sum, 'f', 2) != amounts.total)
         wrong << QStringLiteral("positions add up to ") + QString::number(sum, 'f', 2);
     db.exec(QStringLiteral("SELECT gesamt_betrag,esr,vergart,pat_nr,pat_fallnr FROM r_vesk WHERE nr = '1';"));
     const QStringList head = db.rows().value(0);
-    if (head.value(0) != QLatin1String(kDue))
+    if (head.value(0) != amounts.due)
         wrong << QStringLiteral("invoice row amount ") + head.value(0);
-    if (head.value(1).mid(2, 10) != QLatin1String("0000005440"))
+    if (head.value(1).mid(2, 10) != dueCents.rightJustified(10, QLatin1Char('0')))
         wrong << QStringLiteral("coding line ") + head.value(1);
     if (!head.value(1).endsWith(QLatin1String("010012341>")))
         wrong << QStringLiteral("coding line participant ") + head.value(1);
@@ -183,8 +205,8 @@ QString createFromServiceWindow(const QString &folder)
         const QString spaced = text.simplified().remove(QLatin1Char(' '));
         if (!d.valid)
             wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" not stored");
-        else if (!text.contains(QLatin1String(kDue)) && !spaced.contains(QLatin1String("5440")))
-            wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" without the amount ") + QLatin1String(kDue)
+        else if (!text.contains(amounts.due) && !spaced.contains(dueCents))
+            wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" without the amount ") + amounts.due
                          + QStringLiteral(" (") + text.simplified().left(2000) + QStringLiteral(")");
         // Each of them carries the stored coding line (slip type 01: the same on all three) in
         // OCR-B; the invoice documents list the three positions and the amount due.
@@ -195,9 +217,10 @@ QString createFromServiceWindow(const QString &folder)
             wrong << StoredDocuments::fileNamePart(kind)
                          + QStringLiteral(" without the OCR-B font");
         if (kind != StoredDocuments::Slip) {
-            for (const char *amount : {"16.56", "33.13", "4.70", "Fälliger Betrag 54.40"}) {
-                if (!text.simplified().contains(QString::fromUtf8(amount)))
-                    wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" without ") + QString::fromUtf8(amount);
+            for (const QString &amount :
+                 amounts.totals + QStringList{QStringLiteral("Fälliger Betrag ") + amounts.due}) {
+                if (!text.simplified().contains(amount))
+                    wrong << StoredDocuments::fileNamePart(kind) + QStringLiteral(" without ") + amount;
             }
         }
     }
@@ -205,8 +228,9 @@ QString createFromServiceWindow(const QString &folder)
     return wrong.join(QStringLiteral("; "));
 }
 
-QString saveAndPrint(const QString &folder, const QString &out)
+QString saveAndPrint(const QString &folder, const QString &out, const Amounts &amounts)
 {
+    const QString dueCents = QString(amounts.due).remove(QLatin1Char('.'));
     PSQLiteDatabase db(folder + connectionSettings.databaseFile);
     if (!db.open())
         return QStringLiteral("practice database does not open");
@@ -219,8 +243,8 @@ QString saveAndPrint(const QString &folder, const QString &out)
     for (const QString &name : saved.written) {
         QFile f(out + QStringLiteral("pdf/") + name);
         const QString text = f.open(QIODevice::ReadOnly) ? pdfText(f.readAll()) : QString();
-        if (!text.contains(QLatin1String(kDue)) && !text.simplified().remove(QLatin1Char(' ')).contains(QLatin1String("5440")))
-            wrong << name + QStringLiteral(" without the amount ") + QLatin1String(kDue);
+        if (!text.contains(amounts.due) && !text.simplified().remove(QLatin1Char(' ')).contains(dueCents))
+            wrong << name + QStringLiteral(" without the amount ") + amounts.due;
     }
 
     qputenv("VESK_PRINT_TO_PDF_DIR", QFile::encodeName(out + QStringLiteral("print")));

@@ -193,6 +193,36 @@ private slots:
         QVERIFY(!report.contains(QStringLiteral("Der Familienname")));
     }
 
+    // One missing item alone: the invoice is reported by it and no file is written.
+    void oneMissingItemWritesNoFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty birth date")
+            << "UPDATE r_patienten_1_vesk SET geb = '' WHERE r_nr = 1;"
+            << "Das Geburtsdatum des Patienten fehlt.";
+        QTest::newRow("impossible birth date")
+            << "UPDATE r_patienten_1_vesk SET geb = '19650231' WHERE r_nr = 1;"
+            << "Das Geburtsdatum des Patienten fehlt.";
+        QTest::newRow("empty position code")
+            << "UPDATE r_rechpos_1_vesk SET pos_nr = '' WHERE rowid = (SELECT MIN(rowid) FROM "
+               "r_rechpos_1_vesk WHERE r_nr = 1);"
+            << "Die Tarifziffer der Leistung 1 fehlt.";
+    }
+    void oneMissingItemWritesNoFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        QVERIFY(f.exec(change));
+        const Run run = create(f, XmlFixture::dialog());
+        QVERIFY(run.outcome.writtenFiles.isEmpty());
+        QVERIFY(QDir(f.context().createdFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY2(run.outcome.report.contains(message), qPrintable(run.outcome.report));
+    }
+
     void chosenNumbers()
     {
         XmlFixture f;

@@ -127,6 +127,8 @@ private slots:
     {
         QCOMPARE(Z5::xmlDate(QStringLiteral("19650302")), QStringLiteral("1965-03-02T00:00:00"));
         QCOMPARE(Z5::xmlDate(QStringLiteral(" 02.03.1965")), QStringLiteral("1965-03-02T00:00:00"));
+        QCOMPARE(Z5::xmlDate(QString()), QString());
+        QCOMPARE(Z5::xmlDate(QStringLiteral("31.02.1965")), QString());
     }
 };
 

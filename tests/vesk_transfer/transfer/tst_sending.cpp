@@ -374,6 +374,78 @@ private slots:
         QVERIFY(QFile::exists(f.created + "/b_00000002.xml"));
         delete w;
     }
+
+    // "Alle versenden" straight after the list fills, before the validation has reached the
+    // files: no file goes out unchecked, and the schema-invalid one stops the sending as it
+    // does once it is marked.
+    void sendStraightAfterTheListFills()
+    {
+        Folder f;
+        f.copySample(QStringLiteral("existing44_1.xml"), f.created, QStringLiteral("a_00000001.xml"));
+        f.copySample(QStringLiteral("erroneous44_2.xml"), f.created, QStringLiteral("b_00000002.xml"));
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QCOMPARE(w->createdList()->rowCount(), 2);
+        w->transferAllToMediData();
+        QVERIFY(!w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Sie haben nicht valide Rechnungen in der Liste.")));
+        QVERIFY(settle(w));
+        QVERIFY(!QFile::exists(f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+        QCOMPARE(placesOf(f, "a_00000001"), QStringList{"created/a_00000001.xml"});
+        QCOMPARE(placesOf(f, "b_00000002"), QStringList{"created/b_00000002.xml"});
+        delete w;
+
+        // Valid files only: checked on the spot and sent.
+        QFile::remove(f.created + QStringLiteral("/b_00000002.xml"));
+        w = openWindow(f);
+        w->fillData();
+        w->transferAllToMediData();
+        QVERIFY(w->isSending());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isSending(), 10000);
+        QCOMPARE(placesOf(f, "a_00000001"), QStringList{"transmitted/a_00000001_1000.xml"});
+        delete w;
+    }
+
+    // A file that cannot be read is marked not valid, and the files after it are validated.
+    void validationRunsPastAnUnreadableFile()
+    {
+        Folder f;
+        const QString good = f.copySample(QStringLiteral("existing44_1.xml"), f.created);
+        const QString schema = f.created + QStringLiteral("/generalInvoiceRequest_440.xsd");
+        P5::ThreadValidate thread;
+        QMap<QString, QString> results;
+        connect(&thread, &P5::ThreadValidate::validated, this,
+                [&results](const QString &file, const QString &result, int) { results.insert(file, result); });
+        const QString missing = f.created + QStringLiteral("/gone_00000009.xml");
+        thread.setJobs({{missing, schema}, {QString(), schema}, {good, schema}}, 1);
+        thread.start();
+        QVERIFY(thread.wait(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(results.value(missing), QStringLiteral("0"));
+        QCOMPARE(results.value(good), QStringLiteral("1"));
+    }
+
+    // The copy in the transmitted folder is verified but the sent file cannot be removed: it is
+    // reported as sent and not removed, and a later sending leaves it out.
+    void failedRemovalIsNotSentAgain()
+    {
+        const auto previous = P5::FileMoves::removeSentSource;
+        P5::FileMoves::removeSentSource = [](const QString &) { return false; };
+        {
+            Sending s(QStringLiteral("auto\n"), 1);
+            QVERIFY(s.send());
+            QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
+                     (QStringList{"created/Rechnung_00000123.xml", "transmitted/Rechnung_00000123_1000.xml"}));
+            QVERIFY2(s.text().contains(QStringLiteral("wird nicht noch einmal versandt")), qPrintable(s.text()));
+            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            takeMessages();
+            s.w->transferAllToMediData();
+            QVERIFY(!s.w->isSending());
+            QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
+            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+        }
+        P5::FileMoves::removeSentSource = previous;
+    }
 };
 
 VESK_TEST(TestTransferSending)

@@ -4,6 +4,7 @@
 #include "casestore.h"
 #include "invoicearchiveremoval.h"
 #include "invoiceoptionstore.h"
+#include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
@@ -47,6 +48,19 @@ QString changedElsewhereMessage(const QStringList &loaded, const QStringList &st
 }
 
 } // namespace
+
+QStringList storedInvoiceRows(PSQLiteDatabase &db, const QString &number)
+{
+    const QString table = QStringLiteral("r_rechpos_1_vesk");
+    db.exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
+                + QStringLiteral(" WHERE r_nr = ?;"),
+            {number});
+    QStringList rows;
+    for (const QStringList &r : db.rows())
+        rows.append(r.join(QChar(0x1f)));
+    rows.sort();
+    return rows;
+}
 
 InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
 {
@@ -113,6 +127,17 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                 + QStringLiteral(" ist nicht mehr gespeichert (sie wurde inzwischen "
                                  "rückgängig gemacht oder gelöscht) und wurde nicht neu "
                                  "erstellt. Die Leistungen des Falls werden neu geladen."));
+        if (req.loadedInvoiceRows) {
+            const QStringList stored = storedInvoiceRows(*db, req.number);
+            if (!db->lastError().isEmpty())
+                return stop(db->lastError());
+            if (stored != *req.loadedInvoiceRows)
+                return refuse(
+                    QStringLiteral("Die Rechnung ") + req.number
+                    + QStringLiteral(" wurde inzwischen an anderer Stelle geändert (z.B. in "
+                                     "einem anderen Fenster neu erstellt) und wurde nicht neu "
+                                     "erstellt. Die Leistungen des Falls werden neu geladen."));
+        }
         if (!removeInvoiceArchive(db, req.number, &detail))
             return stop(detail);
     }

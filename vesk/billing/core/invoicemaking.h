@@ -28,6 +28,11 @@ struct InvoiceMakeRequest
     // rows: the grid replaces them, so a row it never saw would be lost and a row billed since
     // would be billed twice. Unset: no such check (the caller read the grid in this transaction).
     std::optional<QStringList> loadedRows;
+    // In change mode: the invoice's archived positions as the window read them when it began to
+    // change the invoice (storedInvoiceRows). The invoice is made anew only while the archive
+    // still holds exactly these rows: another window that made it anew meanwhile would otherwise
+    // be undone, its added services neither billed nor open. Unset: no such check.
+    std::optional<QStringList> loadedInvoiceRows;
 };
 
 struct InvoiceMakeResult
@@ -46,7 +51,8 @@ struct InvoiceMakeResult
 // Refused without a change when no grid row is billed (or the writer has no position).
 // In one transaction: outside change mode the case's open rows are first compared with
 // loadedRows (when set) and the invoice is refused when they differ; in change mode the invoice
-// is refused when it is no longer stored, else its archive rows are removed; the options are
+// is refused when it is no longer stored or its archived positions are no longer
+// loadedInvoiceRows (when set), else its archive rows are removed; the options are
 // stored; the writer draws and stores the documents and archive copies; the billed rows go into
 // r_rechpos_1_vesk (running key after the case's highest); the case's open positions become the
 // rows that were not billed (outside change mode they replace the case's open positions; in
@@ -54,6 +60,10 @@ struct InvoiceMakeResult
 // rows are added). Any failure rolls everything back, so the database and the old invoice stay as
 // they were and the grid's rows are not lost. Shows nothing.
 InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &request);
+
+// The archived positions of a stored invoice, one text per row (every column), sorted: what a
+// window in change mode compares to find out whether the invoice was changed elsewhere.
+QStringList storedInvoiceRows(PSQLiteDatabase &db, const QString &number);
 
 // Whether a grid row is billed by the run (its "R-Nr" cell neither empty nor "V").
 bool isBilledRow(const QStringList &row);

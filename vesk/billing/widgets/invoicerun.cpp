@@ -272,6 +272,8 @@ void run(InvoiceRunHost *host, bool preview)
     req.gridRows = host->rows();
     req.dayClinic = getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK");
     req.loadedRows = host->loadedRows();
+    if (changeMode)
+        req.loadedInvoiceRows = host->loadedInvoiceRows();
     const InvoiceMakeResult made = makeInvoice(req);
     db->close();
     cursor.set(false);

@@ -40,6 +40,10 @@ public:
     // them; after it the window takes the rows then stored.
     virtual std::optional<QStringList> loadedRows() const = 0;
     virtual void setLoadedRows(const QStringList &rows) = 0;
+    // In change mode: the invoice's archived positions as the window read them when it began to
+    // change the invoice (storedInvoiceRows); the invoice is made anew only while they are still
+    // stored. Unset when the window does not keep them.
+    virtual std::optional<QStringList> loadedInvoiceRows() const { return std::nullopt; }
     // The case changed elsewhere and nothing was made: the window shows the message and loads
     // the case anew (leaving change mode).
     virtual void reloadCase(const QString &message) = 0;

@@ -220,9 +220,12 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     row[PositionItem::TaxPointsTl] = pointsTl;
     row[PositionItem::TaxPointValue] = value;
     row[PositionItem::TaxPointValueTl] = value;
-    row[PositionItem::Total] = QString::number(amountAl.toDouble() + amountTl.toDouble(), 'f', 2);
+    // The tariff's value (AL and TL each to the Rappen), the VAT at the AL/TL rate on top: the
+    // same rule as every other list, so that the stored total is what every output bills.
+    const QString vat = billingValue(BillingValue::VatServices);
+    row[PositionItem::Total] = totalWithVat(amountAl.toDouble() + amountTl.toDouble(), vat);
     row[PositionItem::List] = QStringLiteral("TarM");
-    row[PositionItem::Vat] = billingValue(BillingValue::VatServices);
+    row[PositionItem::Vat] = vat;
     row[PositionItem::TariffType] = QStringLiteral("001");
     row[PositionItem::Reference] = reference;
     row[PositionItem::FactorAl] = factorAl;

@@ -3,6 +3,7 @@
 
 #include "billingsettings.h"
 #include "numbers.h"
+#include "positionamount.h"
 #include "positionprice.h"
 #include "positionrow.h"
 #include "psqlitedatabase.h"
@@ -218,7 +219,9 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         double value = 1;
         if (isTarmedLaw(law))
             value = amountOf(taxPointValue(date, law));
-        const double sum = (a + b) * value;
+        // AL and TL each to the Rappen, as the catalogue's pricing of the row does.
+        const double sum
+            = Platform::roundedToRappen(a * value) + Platform::roundedToRappen(b * value);
         r[Price].clear();
         r[TpAl] = tpAl;
         r[TpTl] = tpTl;
@@ -283,7 +286,9 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law)
         row[TpTl] = tl;
         row[Quantity] = QStringLiteral("1");
         const double value = amountOf(row.at(TpwAl));
-        row[Total] = sumWithVat((amountOf(al) + amountOf(tl)) * value, BillingValue::VatServices);
+        row[Total] = sumWithVat(Platform::roundedToRappen(amountOf(al) * value)
+                                    + Platform::roundedToRappen(amountOf(tl) * value),
+                                BillingValue::VatServices);
         return true;
     }
     applyPositionRow(row, position);

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class PButton;
 class PDataList;
 class PDataTree;
@@ -72,6 +74,8 @@ public:
     // ("Zurück" / "Rech. neu stellen"); the invoice number under change, empty in normal mode.
     bool isChangeMode() const { return !m_changeInvoiceNr.isEmpty(); }
     QString changeInvoiceNr() const { return m_changeInvoiceNr; }
+    // In change mode: the invoice's archived positions as they were when the change began.
+    std::optional<QStringList> changeInvoiceRows() const { return m_changeInvoiceRows; }
     PDataList *ownTariffList() const { return tarifeList; }
     PButton *changeButton() const { return billChangeButton; }
     PButton *invoiceButton() const { return billDefButton; }
@@ -246,6 +250,7 @@ private:
     bool m_splitterFixed = false;
     bool m_built = false;
     QString m_changeInvoiceNr;
+    std::optional<QStringList> m_changeInvoiceRows;
     QString m_patientNr;
     QString m_caseNr;
     QStringList m_storedRows;

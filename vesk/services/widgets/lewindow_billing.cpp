@@ -76,6 +76,10 @@ public:
 
     std::optional<QStringList> loadedRows() const override { return m_w->storedRows(); }
     void setLoadedRows(const QStringList &rows) override { m_w->setStoredRows(rows); }
+    std::optional<QStringList> loadedInvoiceRows() const override
+    {
+        return m_w->changeInvoiceRows();
+    }
     void reloadCase(const QString &message) override
     {
         if (m_w->isChangeMode())

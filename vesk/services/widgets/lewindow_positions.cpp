@@ -10,6 +10,7 @@
 #include "desktop.h"
 #include "files.h"
 #include "invoicechange.h"
+#include "invoicemaking.h"
 #include "mainsettings.h"
 #include "messagesink.h"
 #include "metatariffadding.h"
@@ -379,6 +380,7 @@ void LEwindow::billDefChange(QString invoiceNr)
         billDefButton->setText(invoiceButtonText(false));
         setWindowTitle(captionWithoutChange(windowTitle()));
         m_changeInvoiceNr.clear();
+        m_changeInvoiceRows.reset();
         kundeRefresh();
         return;
     }
@@ -399,6 +401,7 @@ void LEwindow::billDefChange(QString invoiceNr)
     if (!connectDatabase(&db))
         return;
     const QList<QStringList> rows = invoiceRowsForChange(db, invoiceNr, currentLaw);
+    m_changeInvoiceRows = storedInvoiceRows(db, invoiceNr);
     db.close();
     PSQLiteDatabase::KeptHandles keep;
     grid->removeAllLines();

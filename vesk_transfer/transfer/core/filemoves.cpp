@@ -46,9 +46,46 @@ bool copyVerified(const QString &source, const QString &target)
     return check.readAll() == bytes;
 }
 
-QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
-                     const QStringList &sentPaths)
+namespace {
+
+bool removeNow(const QString &path)
 {
+    return QFile::remove(path);
+}
+
+} // namespace
+
+bool (*removeSentSource)(const QString &path) = removeNow;
+
+bool hasTransmittedCopy(const QString &path, const QString &transmittedDir)
+{
+    const QString base = Sending::baseName(path.trimmed());
+    if (base.isEmpty())
+        return false;
+    const QStringList copies = QDir(transmittedDir).entryList(
+        {base + QStringLiteral("_*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
+    if (copies.isEmpty())
+        return false;
+    QFile source(path.trimmed());
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    for (const QString &name : copies) {
+        // The bytes decide: a copy of another file whose name begins alike never matches.
+        if (!isSafeDocumentId(name.mid(base.size() + 1).chopped(4)))
+            continue;
+        QFile copy(QDir(transmittedDir).absoluteFilePath(name));
+        if (copy.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+            return true;
+    }
+    return false;
+}
+
+QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
+                     const QStringList &sentPaths, bool *sourceLeft)
+{
+    if (sourceLeft)
+        *sourceLeft = false;
     const QString source = path.trimmed();
     if (source.isEmpty() || !sentPaths.contains(source) || !isSafeDocumentId(id))
         return QString();
@@ -62,8 +99,9 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
         return QString();
     if (!copyVerified(source, target))
         return QString();
-    if (!QFile::remove(source))
-        return QString();
+    // From here on the verified copy records the file as sent, whether or not it can be removed.
+    if (!removeSentSource(source) && sourceLeft)
+        *sourceLeft = true;
     return target;
 }
 

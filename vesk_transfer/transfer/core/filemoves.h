@@ -15,10 +15,19 @@ bool isSafeDocumentId(const QString &id);
 
 // Moves an accepted file to transmittedDir + "/" + base name + "_" + id + ".xml" (an older file
 // of that name is replaced). Only a path among `sentPaths` (the files given to the client) and a
-// safe id are accepted. Returns the target path, or an empty text when nothing was moved; the
-// source then stays where it was.
+// safe id are accepted. Returns the target path once the copy is there and reads back identical,
+// or an empty text when nothing was copied (the source then stays where it was). A source that
+// cannot be removed after a verified copy sets *sourceLeft: the copy records the file as sent
+// (hasTransmittedCopy), so it is not sent again.
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
-                     const QStringList &sentPaths);
+                     const QStringList &sentPaths, bool *sourceLeft = nullptr);
+
+// Whether transmittedDir holds a copy of the file as an earlier sending left it: a file named
+// base name + "_" + id + ".xml" with the same bytes.
+bool hasTransmittedCopy(const QString &path, const QString &transmittedDir);
+
+// Removes a file that was sent and copied; a seam for the test of a removal that fails.
+extern bool (*removeSentSource)(const QString &path);
 
 // Moves the file into archiveDir under its own name (replacing an archived file of that name).
 // False when the source is missing, the copy fails or cannot be verified (the source stays), or

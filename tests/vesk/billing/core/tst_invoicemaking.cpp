@@ -260,6 +260,8 @@ private slots:
                                                                << "verrechnet";
         QTest::newRow("invoice under change undone since") << "change undone"
                                                            << "nicht mehr gespeichert";
+        QTest::newRow("invoice under change made anew in another window") << "changed twice"
+                                                                          << "anderer Stelle";
     }
     void staleGridIsRefused()
     {
@@ -288,6 +290,24 @@ private slots:
             const InvoiceMakeRequest first = f.request(QStringLiteral("1"), grid);
             stale = f.request(QStringLiteral("2"), grid);
             QVERIFY(makeInvoice(first).ok);
+        } else if (change == QLatin1String("changed twice")) {
+            // Windows A and B both change invoice 1; A adds a service and makes it anew first.
+            QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+            const QStringList read = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+            QCOMPARE(read.size(), 3);
+            QList<QStringList> loaded = grid;
+            for (QStringList &row : loaded)
+                row[ServiceColumn::Invoice] = QStringLiteral("1");
+            QStringList more = added;
+            more[ServiceColumn::Invoice] = QStringLiteral("1");
+            InvoiceMakeRequest a
+                = f.request(QStringLiteral("1"), loaded + QList<QStringList>{more}, true);
+            a.loadedInvoiceRows = read;
+            const InvoiceMakeResult madeA = makeInvoice(a);
+            QVERIFY2(madeA.ok, qPrintable(madeA.error + QLatin1Char(' ') + madeA.detail));
+            QCOMPARE(storedInvoiceRows(*f.db(), QStringLiteral("1")).size(), 4);
+            stale = f.request(QStringLiteral("1"), loaded, true);
+            stale.loadedInvoiceRows = read;
         } else {
             QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
             QList<QStringList> loaded = grid;

@@ -12,13 +12,55 @@
 #include "pinvoicereq.h"
 #include "xmlbatchui.h"
 
+#include "casestate.h"
+#include "lewindow.h"
+#include "pdatalist.h"
+#include "practiceglobals.h"
+#include "samplefolder.h"
+#include "servicegrid.h"
+#include "servicewindowtyping.h"
+
 #include "testregistry.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
+
+// The sample tariff databases copied into the fixture's program folder.
+bool copySampleTariffs(const QString &programFolder)
+{
+    SampleFolder samples;
+    if (!samples.isValid())
+        return false;
+    const QString from = samples.file(QStringLiteral("tariffs"));
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = programFolder + QStringLiteral("tariffs/") + source.mid(from.size() + 1);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        if (!QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+using namespace ServiceWindowTyping;
+
+// The values of the keys of the XML 4.0 request that end so, sorted.
+QStringList valuesEndingIn(const QMap<QString, QString> &xml, const QString &suffix)
+{
+    QStringList values;
+    for (auto it = xml.begin(); it != xml.end(); ++it) {
+        if (it.key().endsWith(suffix))
+            values << it.value();
+    }
+    values.sort();
+    return values;
+}
 
 struct VatPosition
 {
@@ -154,6 +196,68 @@ private slots:
         QStringList expected = rateVat;
         expected.sort();
         QCOMPARE(xmlRates, expected);
+    }
+
+    // The services typed into the service window at AL/TL 8.1 % and medicaments 2.5 %: a TARMED
+    // row bills the tariff's value (AL and TL each to the Rappen) with the VAT on top, as a
+    // medicament does, and the archive, the invoice row, the document and the XML request agree.
+    void serviceWindowAddsTheVatOnTop()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(copySampleTariffs(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        const QStringList savedValues = billingValues;
+        // As the billing-values dialog stores them.
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.500", "0.000",
+                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.resize(1400, 800);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.editNew();
+            QVERIFY(type(w, QStringLiteral("02.11.2026")) && tab(w) && type(w, QStringLiteral("1"))
+                    && tab(w) && type(w, QStringLiteral("00.0010")) && nextRow(w) && tab(w)
+                    && type(w, QStringLiteral("2")) && tab(w) && type(w, QStringLiteral("00.0020"))
+                    && tab(w) && type(w, QStringLiteral("00.0010")) && nextRow(w) && tab(w)
+                    && type(w, QStringLiteral("2")) && tab(w) && type(w, QStringLiteral("2321636")));
+            QStringList shown;
+            for (int r = 0; r < w.gridWidget()->numRows(); ++r)
+                shown << w.gridWidget()->cellText(r, ServiceColumn::Total);
+            // 9.27 + 7.29 = 16.56 + 1.34; 18.55 + 14.58 = 33.13 + 2.68; 4.70 + 0.12.
+            QCOMPARE(shown, QStringList({"17.90", "35.81", "4.82"}));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Escape); // saves the case
+        }
+        billingValues = savedValues;
+        QStringList stored;
+        for (const QStringList &r : f.rows(QStringLiteral(
+                 "SELECT pos_nr, total, mwst FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);")))
+            stored << r.join(QLatin1Char('|'));
+        QCOMPARE(stored, QStringList({"00.0010|17.90|8.100", "00.0020|35.81|8.100",
+                                      "2321636|4.82|2.500"}));
+
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.openCase()));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("58.55"));
+        const QStringList row
+            = f.rows(QStringLiteral("SELECT mwst1, mwst2, mwst3 FROM r_vesk;")).value(0);
+        double rowVat = 0;
+        for (const QString &v : row)
+            rowVat += v.toDouble();
+        QCOMPARE(QString::number(rowVat, 'f', 2), QStringLiteral("4.14"));
+
+        // The XML 4.0 records: the tariff's parts, the VAT on top of them.
+        const QMap<QString, QString> xml = xml40Values(1);
+        QCOMPARE(valuesEndingIn(xml, QStringLiteral(".record_tarmed.amount.mt")),
+                 QStringList({"18.55", "9.27"}));
+        QCOMPARE(valuesEndingIn(xml, QStringLiteral(".record_tarmed.amount.tt")),
+                 QStringList({"14.58", "7.29"}));
+        QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), QStringLiteral("4.14"));
     }
 
     // A request whose rows are all incomplete (no total) bills nothing: it is refused, and the

@@ -2,6 +2,7 @@
 // factor, reference positions and the derivation of a missing date.
 #include "billingsettings.h"
 #include "cataloguefixture.h"
+#include "positionamount.h"
 #include "positionprice.h"
 #include "practiceglobals.h"
 #include "psqlitedatabase.h"
@@ -310,12 +311,27 @@ void TstTarmedLookup::rowItems()
     expected[8] = "10.42";
     expected[9] = "8.19";
     expected[10] = expected[11] = "0.89";
-    expected[12] = "33.13"; // 18.5476 -> 18.55, 14.5782 -> 14.58; no VAT added
+    // 18.5476 -> 18.55, 14.5782 -> 14.58: the tariff's 33.13, then 3 % VAT (0.99) on top.
+    expected[12] = "34.12";
     expected[13] = "TarM";
     expected[18] = "3.000";
     expected[21] = "001";
     expected[29] = expected[31] = "1";
     QCOMPARE(row, expected);
+    // At 8.1 %: AL 9.27 and TL 7.29 stay the tariff's, the VAT 1.34 comes on top.
+    billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+    row = price("00.0010", "05.03.2019", "KVG", "", "1");
+    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("17.90"));
+    const Platform::PositionAmount billed = Platform::positionAmount(
+        {row.at(PositionItem::List), row.at(PositionItem::Quantity), row.at(PositionItem::Price),
+         row.at(PositionItem::TaxPointsAl), row.at(PositionItem::TaxPointsTl),
+         row.at(PositionItem::TaxPointValue), row.at(PositionItem::TaxPointValueTl),
+         row.at(PositionItem::FactorAl), row.at(PositionItem::FactorTl),
+         row.at(PositionItem::Total), row.at(PositionItem::Vat)});
+    QCOMPARE(QString::number(billed.al, 'f', 2), QStringLiteral("9.27"));
+    QCOMPARE(QString::number(billed.tl, 'f', 2), QStringLiteral("7.29"));
+    QCOMPARE(QString::number(billed.vat, 'f', 2), QStringLiteral("1.34"));
+    billingValues[int(BillingValue::VatServices)] = QStringLiteral("3.000");
 
     QCOMPARE(price("00.0010", "20190101", "KVG", "", "1", "", "", "F").at(PositionItem::Text),
              QStringLiteral("Consultation, première période de 5 min"));

@@ -5,6 +5,7 @@
 #include "casestate.h"
 #include "dialogdriver.h"
 #include "dialoglist.h"
+#include "invoicemaking.h"
 #include "lewindow.h"
 #include "mainsettings.h"
 #include "pbutton.h"
@@ -154,11 +155,21 @@ private slots:
         QCOMPARE(grid->cellText(0, Number), QString("00.0010"));
         QCOMPARE(query(f, "SELECT pos_nr FROM rechpos_1_vesk;"), QList<QStringList>({{"00.0010"}}));
         QCOMPARE(query(f, "SELECT * FROM r_rechpos_1_vesk ORDER BY i;"), invoiceBefore);
+        QVERIFY(!w.changeInvoiceRows().has_value());
 
         // The main window's road: the number handed in, no chooser.
         w.billDefChange("104");
         QVERIFY(w.isChangeMode());
         QCOMPARE(grid->numRows(), 0);
+        // The invoice's archive as the window read it: "Rech. neu stellen" makes the invoice anew
+        // only while it is still stored so.
+        QVERIFY(w.changeInvoiceRows().has_value());
+        {
+            PSQLiteDatabase db(f.file("praxis.db"));
+            QVERIFY(db.open());
+            QCOMPARE(*w.changeInvoiceRows(), storedInvoiceRows(db, "104"));
+            db.close();
+        }
     }
 
     // Setting and removing the delegated therapist of marked rows writes it to the stored rows.

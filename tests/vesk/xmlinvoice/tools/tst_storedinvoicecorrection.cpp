@@ -306,6 +306,25 @@ void TestStoredInvoiceCorrection::dialogWritesBackOnlyChangedLines()
     }
     QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)),
              QStringList{QStringLiteral("r_patienten_1_vesk().gesetz_ivg=IV-2")});
+
+    // The sender shown is the settings' number, not the invoice's: a change of it is not written
+    // over the archived biller's (and provider's) own number, and the user is told why.
+    {
+        QStringList notices;
+        const Messages::Sink old
+            = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+        DialogScript script(
+            {fillAndAccept({{QStringLiteral("10051"), QStringLiteral("7601000000888")},
+                            {QStringLiteral("12803"), QStringLiteral("Meier")}})});
+        QVERIFY(StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QString(), QString(),
+                                                   nullptr));
+        Messages::setSink(old);
+        QVERIFY2(notices.join(QString()).contains(QStringLiteral("EAN Sender")),
+                 qPrintable(notices.join(QString())));
+    }
+    QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)),
+             QStringList({QStringLiteral("r_patienten_1_vesk().gesetz_ivg=IV-2"),
+                          QStringLiteral("r_patienten_1_vesk().name=Meier")}));
 }
 
 // The batch's question "korrigiert werden?" leads into the dialog through the batch windows;

@@ -668,9 +668,14 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
 
     // Sender.
     const QString e = therapistEan(d.biller, QStringLiteral("chefNr"));
-    const QString sender = m_settings.at(5).trimmed().size() == 13 ? m_settings.at(5) : e;
+    const bool senderFromSettings = m_settings.at(5).trimmed().size() == 13;
+    const QString sender = senderFromSettings ? m_settings.at(5) : e;
     row(QStringLiteral("10051 Sender EAN"), sender);
     check(QStringLiteral("10051_Rechnung"), QStringLiteral("Sender EAN 10051"), sender);
+    // The value is not the invoice's own: the correction of stored invoices must not write it
+    // into the archived therapist rows (third item "Einstellung", StoredInvoiceCorrection).
+    if (senderFromSettings && m_check)
+        (*m_check)[QStringLiteral("10051_Rechnung")] << QStringLiteral("Einstellung");
     m->setValue(QStringLiteral("sender.ean_party"), sender);
 
     // Intermediary.

@@ -178,6 +178,32 @@ QString missingDataTable(int invoiceNumber, const QString &entries)
            + QString::number(invoiceNumber) + QStringLiteral(":<br>") + entries + QStringLiteral("</td></tr></table>");
 }
 
+bool shownFromSettings(const QMap<QString, QStringList> &checkEntries, const QString &field)
+{
+    for (auto it = checkEntries.cbegin(); it != checkEntries.cend(); ++it) {
+        if (it.key().section(QLatin1Char('_'), 0, 0) == field
+            && it.value().value(2) == QLatin1String("Einstellung"))
+            return true;
+    }
+    return false;
+}
+
+QString withoutSettingsValues(const QMap<QString, QStringList> &checkEntries,
+                              QMap<QString, QString> *values)
+{
+    QString refused;
+    for (const QString &field : values->keys()) {
+        if (!shownFromSettings(checkEntries, field))
+            continue;
+        values->remove(field);
+        refused += QStringLiteral("Die Sender-EAN (") + field
+                   + QStringLiteral(") stammt nicht aus der gespeicherten Rechnung, sondern aus "
+                                    "den Einstellungen der XML-Rechnungen (\"EAN Sender\"); sie "
+                                    "wurde nicht in die Rechnung übernommen. Ändern Sie sie dort.");
+    }
+    return refused;
+}
+
 QString esrWithParticipant(const QString &codingLine, const QString &participant)
 {
     const QString v = participant.trimmed();

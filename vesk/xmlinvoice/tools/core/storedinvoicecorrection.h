@@ -59,6 +59,17 @@ Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString
 // The same on a connection of its own (connectDatabase, which shows its notice on failure).
 Result write(int invoiceNumber, const QMap<QString, QString> &values);
 
+// Whether the line of the field shows a value the filling took from the batch settings, not
+// from the stored invoice: its check entry carries "Einstellung" as third item (the sender EAN
+// 10051 set in the XML batch options).
+bool shownFromSettings(const QMap<QString, QStringList> &checkEntries, const QString &field);
+
+// The changed values that can be written back: a value shown from the settings is taken out
+// (writing it into the archive would overwrite the biller's and provider's own numbers); the
+// returned text names each one for the user, empty when none was taken out.
+QString withoutSettingsValues(const QMap<QString, QStringList> &checkEntries,
+                              QMap<QString, QString> *values);
+
 // The ESR coding line with the participant number replaced, or the stored line unchanged when
 // the number does not have nine characters or the line's part after "+" is ten or more
 // characters long.

@@ -86,6 +86,14 @@ bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &c
             values.insert(it.key(), text);
     }
     dialog.reset();
+    const QString refused = withoutSettingsValues(checkEntries, &values);
+    if (!refused.isEmpty()) {
+        Messages::Notice notice;
+        notice.text = QLatin1Char(' ') + refused.toHtmlEscaped() + QLatin1Char(' ');
+        notice.ms = 8000;
+        notice.caption = QStringLiteral("Rechnung korrigieren");
+        Messages::show(notice);
+    }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
