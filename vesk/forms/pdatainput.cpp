@@ -465,7 +465,13 @@ void PDataInput::closeEvent(QCloseEvent *event)
     if (!m_closeConfirmed && m_form->warnUnsaved() && m_form->isModified()) {
         const int answer = PInputLines::askUnsavedChanges(windowTitle());
         if (answer == 0) {
-            m_form->save();
+            // A save that stored nothing keeps the window open with what was typed.
+            if (!m_form->save()) {
+                --m_closeDepth;
+                emit broken();
+                event->ignore();
+                return;
+            }
         } else if (answer == 1) {
             m_form->setUnmodified();
         } else {

@@ -273,6 +273,13 @@ public:
     // value (a new case of a patient): the second key line shows `proposed`, and saving takes
     // the next free number of that patient in the same transaction as the insert.
     void setNewOnSecondKey(const QString &proposed);
+    // The record the form shows was deleted: saving it is refused from now on, so that the form
+    // never writes into a record that takes its number later.
+    void invalidateRecord();
+    // Every open form bound to table whose stored record has the key values keyValues (in the
+    // order of its key columns) is invalidated.
+    static void invalidateRecordForms(const QString &table, const QStringList &keyValues);
+    bool isRecordInvalidated() const { return m_recordGone; }
     bool isReady() const { return !m_loadingRecord && (m_ready || !m_firstShow); }
     // The texts that count as unmodified (taken at load, save, new record and setUnmodified).
     QString referenceTexts() const { return m_snapshot; }
@@ -408,8 +415,9 @@ public slots:
     // Reports edits of text lines with the index of the focused line.
     void textChanged(const QString &text);
 
-    // Database binding
-    void save();
+    // Database binding. save() is false when nothing was stored (the form keeps what was typed,
+    // or shows the record anew when it was changed elsewhere since it was loaded).
+    bool save();
     void setNew();
     // Search and found records
     void search();
@@ -588,6 +596,18 @@ private:
     // statement fails.
     bool queryBound(const QString &sql, const QVariantList &params, QList<QStringList> *rows) const;
     QString nextKey(PSQLiteDatabase &db, const QString &limit) const;
+    // The bound columns the select statement shows, in the order of the definitions.
+    QStringList shownColumns() const;
+    // What save() would write into each shown column now.
+    QHash<QString, QString> valuesToWrite() const;
+    // The stored record the form shows from now on (found false: none was stored under its key):
+    // its stored values by column, its key and what the form would write, the base of the next
+    // save's check and of the columns it writes.
+    void rememberLoadedRecord(bool found, const QHash<QString, QString> &stored);
+    // The shown columns of the record under key, trimmed; false when the query fails. *exists
+    // tells whether the record is there.
+    bool readStoredRecord(PSQLiteDatabase &db, const QStringList &key, QHash<QString, QString> *stored,
+                          QStringList *row, bool *exists) const;
     // Stores the new record under the next free number (or the free number the user typed into
     // an editable key line) in one immediate transaction; "" on success with *number set, else
     // the error, with *taken when the typed number is stored already.
@@ -614,6 +634,12 @@ private:
     QString m_newKeyLimit;
     QString m_proposedKey; // set while the form holds a new record that is not stored yet
     bool m_numberSecondKey = false; // the new record's number is its second key
+    // The stored record as the form loaded (or last saved) it.
+    bool m_recordLoaded = false;
+    bool m_recordGone = false;
+    QStringList m_loadedKey;
+    QHash<QString, QString> m_loadedStored;
+    QHash<QString, QString> m_loadedWritten;
     bool m_ready = false;
     bool m_loadingRecord = false;
     QString m_captionTemplate;

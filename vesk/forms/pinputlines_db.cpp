@@ -358,6 +358,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
 
     int counter = -1;
     QString previousGroup;
+    QHash<QString, QString> stored;
     const ComboItems::Query query = [&db](const QString &sql) {
         db.exec(sql);
         return db.lastError().isEmpty() ? db.rows() : QList<QStringList>();
@@ -368,6 +369,8 @@ void PInputLines::bindTable(const QString &table, const QString &select,
             continue;
         ++counter;
         const QString value = values.value(counter).trimmed();
+        if (found)
+            stored.insert(name, value);
         QString group = field(row, DefGroup);
         QString label = field(row, DefLabel);
         if (!m_language.isEmpty()) {
@@ -415,6 +418,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
     m_definitions = definitions;
     m_proposedKey = found ? QString() : proposed;
     m_numberSecondKey = false;
+    rememberLoadedRecord(found, stored);
 
     setCaptionFrom(found ? m_captionTemplate : m_captionForNewTemplate);
     m_printTitle = found ? m_printTitleTemplate : m_printTitleForNewTemplate;
@@ -423,68 +427,208 @@ void PInputLines::bindTable(const QString &table, const QString &select,
 
 // ---- saving -----------------------------------------------------------------------------------
 
-void PInputLines::save()
+QStringList PInputLines::shownColumns() const
+{
+    QStringList columns;
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        const QString name = field(row, DefName);
+        if (isColumnShown(name))
+            columns << name;
+    }
+    return columns;
+}
+
+QHash<QString, QString> PInputLines::valuesToWrite() const
+{
+    QHash<QString, QString> values;
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        const QString name = field(row, DefName);
+        if (isColumnShown(name))
+            values.insert(name, text(name, !storesItemText(row)));
+    }
+    return values;
+}
+
+void PInputLines::rememberLoadedRecord(bool found, const QHash<QString, QString> &stored)
+{
+    m_recordLoaded = found;
+    m_recordGone = false;
+    m_loadedStored = stored;
+    m_loadedWritten = valuesToWrite();
+    m_loadedKey.clear();
+    for (const QString &key : qAsConst(m_keyColumns)) {
+        // The key as stored; a key column the form does not show is read from its line.
+        m_loadedKey << (stored.contains(key) ? stored.value(key) : text(key).trimmed());
+    }
+}
+
+bool PInputLines::readStoredRecord(PSQLiteDatabase &db, const QStringList &key,
+                                   QHash<QString, QString> *stored, QStringList *row,
+                                   bool *exists) const
+{
+    const QStringList columns = shownColumns();
+    QStringList conditions;
+    QVariantList params;
+    for (int i = 0; i < m_keyColumns.size() && i < key.size(); ++i) {
+        conditions << m_keyColumns.at(i) + QLatin1String(" = ?");
+        params << key.at(i);
+    }
+    if (columns.isEmpty() || conditions.isEmpty())
+        return false;
+    bool ok = false;
+    const QList<QStringList> rows
+        = runQuery(db,
+                   QLatin1String("SELECT ") + columns.join(QLatin1Char(',')) + QLatin1String(" FROM ")
+                       + m_tableName + QLatin1String(" WHERE ") + conditions.join(QLatin1String(" AND "))
+                       + QLatin1Char(';'),
+                   params, &ok);
+    if (!ok)
+        return false;
+    *exists = !rows.isEmpty();
+    stored->clear();
+    if (row)
+        row->clear();
+    if (rows.isEmpty())
+        return true;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString value = rows.first().value(i).trimmed();
+        stored->insert(columns.at(i), value);
+        if (row)
+            *row << value;
+    }
+    return true;
+}
+
+void PInputLines::invalidateRecord()
+{
+    m_recordGone = true;
+}
+
+void PInputLines::invalidateRecordForms(const QString &table, const QStringList &keyValues)
+{
+    QList<PInputLines *> forms;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *self = qobject_cast<PInputLines *>(top))
+            forms << self;
+        forms += top->findChildren<PInputLines *>();
+    }
+    for (PInputLines *form : qAsConst(forms)) {
+        if (form->m_recordLoaded && !form->isNewRecord()
+            && form->m_tableName.compare(table, Qt::CaseInsensitive) == 0
+            && form->m_loadedKey == keyValues)
+            form->invalidateRecord();
+    }
+}
+
+bool PInputLines::save()
 {
     if (m_keyColumns.isEmpty())
-        return;
+        return false;
+    if (!isBoundToDatabase())
+        return false;
+    if (m_recordGone && !isNewRecord()) {
+        MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde gelöscht. Speichern war nicht "
+                                             "erfolgreich! "),
+                              5000);
+        return false;
+    }
     const QString first = m_keyColumns.value(0);
     const QString second = m_keyColumns.value(1);
-    QString condition = QStringLiteral(" WHERE ");
-    QVariantList keyParams;
-    if (!first.isEmpty()) {
-        condition += first + QLatin1String(" = ?");
-        keyParams << text(first);
+    // A loaded record is written under the key it was loaded with, never under what the key
+    // lines show now.
+    QStringList key = m_loadedKey;
+    if (!m_recordLoaded) {
+        key.clear();
+        for (const QString &k : qAsConst(m_keyColumns))
+            key << text(k);
     }
-    if (!second.isEmpty()) {
-        condition += QLatin1String(" AND ") + second + QLatin1String(" = ?");
-        keyParams << text(second);
-    }
-    condition += QLatin1Char(';');
-
-    if (!isBoundToDatabase())
-        return;
 
     PSQLiteDatabase db(m_dbName);
     QString error;
     QString numbered; // the number a new record took
     bool taken = false;
+    bool changedElsewhere = false;
+    bool deletedElsewhere = false;
+    QStringList freshRow; // the record as stored now, when it changed since the form loaded it
     if (db.open() && isNewRecord()) {
         error = insertNewRecord(db, &numbered, &taken);
         db.close();
     } else if (db.isOpen()) {
-        bool probeOk = false;
-        const QList<QStringList> existing = runQuery(
-            db, QLatin1String("SELECT * FROM ") + m_tableName + condition, keyParams, &probeOk);
-        QString sql;
-        QVariantList params;
-        if (!existing.isEmpty()) {
-            QStringList assignments;
-            for (const QStringList &row : qAsConst(m_definitions)) {
-                const QString name = field(row, DefName);
-                if (!isColumnShown(name) || name == first || name == second)
-                    continue;
-                assignments << name + QLatin1String(" = ?");
-                params << text(name, !storesItemText(row));
-            }
-            sql = QLatin1String("UPDATE ") + m_tableName + QLatin1String(" SET ")
-                + assignments.join(QLatin1String(", ")) + condition;
-            params += keyParams;
+        // The check and the write hold the write lock together: no other save comes between.
+        SqlTransaction transaction(&db, SqlTransaction::Immediate);
+        QHash<QString, QString> stored;
+        bool exists = false;
+        if (!transaction.isActive()) {
+            error = db.lastError().isEmpty() ? QStringLiteral("no transaction") : db.lastError();
+        } else if (!readStoredRecord(db, key, &stored, &freshRow, &exists)) {
+            error = db.lastError().isEmpty() ? QStringLiteral("no record") : db.lastError();
+        } else if (m_recordLoaded && !exists) {
+            deletedElsewhere = true;
+        } else if (m_recordLoaded && stored != m_loadedStored) {
+            changedElsewhere = true;
         } else {
-            QStringList marks;
-            for (const QStringList &row : qAsConst(m_definitions)) {
-                marks << QStringLiteral("?");
-                params << text(field(row, DefName), !storesItemText(row));
+            QString sql;
+            QVariantList params;
+            if (exists) {
+                // Only the columns this form changed: another form's change of the others stays.
+                QStringList assignments;
+                for (const QStringList &row : qAsConst(m_definitions)) {
+                    const QString name = field(row, DefName);
+                    if (!isColumnShown(name) || name == first || name == second)
+                        continue;
+                    const QString value = text(name, !storesItemText(row));
+                    if (m_recordLoaded && value == m_loadedWritten.value(name))
+                        continue;
+                    assignments << name + QLatin1String(" = ?");
+                    params << value;
+                }
+                if (!assignments.isEmpty()) {
+                    QStringList conditions;
+                    for (int i = 0; i < m_keyColumns.size() && i < key.size(); ++i) {
+                        conditions << m_keyColumns.at(i) + QLatin1String(" = ?");
+                        params << key.at(i);
+                    }
+                    sql = QLatin1String("UPDATE ") + m_tableName + QLatin1String(" SET ")
+                        + assignments.join(QLatin1String(", ")) + QLatin1String(" WHERE ")
+                        + conditions.join(QLatin1String(" AND ")) + QLatin1Char(';');
+                }
+            } else {
+                QStringList marks;
+                for (const QStringList &row : qAsConst(m_definitions)) {
+                    marks << QStringLiteral("?");
+                    params << text(field(row, DefName), !storesItemText(row));
+                }
+                sql = QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" VALUES (")
+                    + marks.join(QLatin1Char(',')) + QLatin1String(");");
             }
-            sql = QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" VALUES (")
-                + marks.join(QLatin1Char(',')) + QLatin1String(");");
+            if (!sql.isEmpty()) {
+                db.exec(sql, params);
+                error = db.lastError();
+            }
+            if (error.isEmpty() && !transaction.commit())
+                error = db.lastError().isEmpty() ? QStringLiteral("commit failed") : db.lastError();
         }
-        db.exec(sql, params);
-        error = db.lastError();
         db.close();
     } else {
         error = QStringLiteral("not open");
     }
 
+    if (deletedElsewhere) {
+        m_recordGone = true;
+        MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde inzwischen gelöscht. Speichern "
+                                             "war nicht erfolgreich! "),
+                              5000);
+        return false;
+    }
+    if (changedElsewhere) {
+        // What was typed would undo the other change: the record is shown as it is stored now.
+        fillFromRow(freshRow);
+        MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde inzwischen an anderer Stelle "
+                                             "geändert. Speichern war nicht erfolgreich!\n Der "
+                                             "Datensatz wird neu angezeigt. "),
+                              6000);
+        return false;
+    }
     if (!error.isEmpty()) {
         MessageWindow::notice(
             taken ? QLatin1String(" Die Nummer ") + text(first).trimmed()
@@ -492,7 +636,7 @@ void PInputLines::save()
                                         "erfolgreich! ")
                   : QStringLiteral(" Speichern war nicht erfolgreich! "),
             3000);
-        return;
+        return false;
     }
     if (!numbered.isEmpty()) {
         // The record is stored now: the form shows the number it took and saves to that row.
@@ -509,6 +653,18 @@ void PInputLines::save()
             m_printTitle = m_printTitleTemplate;
             emit newCaption();
         }
+        key.clear();
+        for (const QString &k : qAsConst(m_keyColumns))
+            key << text(k).trimmed();
+    }
+    // The record as stored now is the base of the next save.
+    {
+        PSQLiteDatabase reread(m_dbName);
+        QHash<QString, QString> stored;
+        bool exists = false;
+        if (reread.open() && readStoredRecord(reread, key, &stored, nullptr, &exists) && exists)
+            rememberLoadedRecord(true, stored);
+        reread.close();
     }
     const QString current = textsOfAllLines();
     const bool changed = current != m_snapshot;
@@ -519,6 +675,7 @@ void PInputLines::save()
         emit saveSuccess();
     MessageWindow::notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
                           QStringLiteral("Speichern"));
+    return true;
 }
 
 // ---- new record -------------------------------------------------------------------------------
@@ -531,6 +688,7 @@ void PInputLines::setNewOnSecondKey(const QString &proposed)
     setText(second, proposed, true);
     m_proposedKey = proposed;
     m_numberSecondKey = true;
+    m_recordLoaded = false;
 }
 
 void PInputLines::setNew()
@@ -545,6 +703,8 @@ void PInputLines::setNew()
     const QString key = nextKey(db, m_newKeyLimit);
     m_proposedKey = key;
     m_numberSecondKey = false;
+    m_recordLoaded = false;
+    m_recordGone = false;
 
     clearLines();
     const QString first = m_keyColumns.value(0);
@@ -605,9 +765,7 @@ bool PInputLines::confirmUnsavedChanges()
     if (!m_warnUnsaved || !isModified())
         return true;
     const int answer = askUnsavedChanges(window()->windowTitle());
-    if (answer == 0) {
-        save();
-        return true;
-    }
+    if (answer == 0)
+        return save();
     return answer == 1;
 }

@@ -309,11 +309,13 @@ void PInputLines::fillFromRow(const QStringList &values)
     m_proposedKey.clear(); // a stored record: saving updates its row
     m_numberSecondKey = false;
     int counter = 0;
+    QHash<QString, QString> stored;
     for (const QStringList &row : qAsConst(m_definitions)) {
         const QString name = field(row, DefName);
         if (!isColumnShown(name))
             continue;
         const QString value = values.value(counter++);
+        stored.insert(name, value.trimmed());
         // A stored value longer than its line (imported, or from an older form) stays whole: cut
         // to the line's length, the next save would store it shortened.
         QLineEdit *edit = lineEdit(m_data.lineOfKey(name));
@@ -329,6 +331,8 @@ void PInputLines::fillFromRow(const QStringList &values)
     }
     restartHistory();
     m_ready = true;
+    // Saving writes into this record, and only while it is stored as shown now.
+    rememberLoadedRecord(true, stored);
 }
 
 void PInputLines::selectRecord(const QStringList &keyColumns, const QStringList &keyValues)
@@ -472,8 +476,9 @@ void PInputLines::showFoundRecord()
         if (answer == 2)
             return;
         m_loadingRecord = false;
-        if (answer == 0)
-            save();
+        // A failed save keeps the form as it is: stepping on would drop what was typed.
+        if (answer == 0 && !save())
+            return;
     }
 
     QList<QStringList> rows;

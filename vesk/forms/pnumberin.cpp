@@ -38,10 +38,15 @@ void PNumberIn::keyPressEvent(QKeyEvent *event)
         emit pressedReturnKey();
         return;
     }
+    const bool mark = m_keepDecimalMark && (t == QLatin1String(",") || t == QLatin1String("."));
+    if (mark && hasSelectedText())
+        del();
     if (m_maxTyped > 0 && text().size() >= m_maxTyped)
         return;
     if (digit)
         insertAtCursor(t);
+    else if (mark && !text().contains(QLatin1Char('.')))
+        insertAtCursor(QStringLiteral("."));
 }
 
 #include "moc_pnumberin.cpp"

@@ -15,10 +15,14 @@ public:
     // call it through a PNumberIn pointer.
     void setMaxLength(int n) { m_maxTyped = n < 0 ? 0 : n; }
     int maxLength() const { return m_maxTyped; }
+    // A count line: a typed decimal comma or point stays in the text (as a point), so that "1,5"
+    // is refused by the reader of a whole count instead of becoming 15.
+    void setDecimalMarkKept(bool kept) { m_keepDecimalMark = kept; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int m_maxTyped = 0;
+    bool m_keepDecimalMark = false;
 };

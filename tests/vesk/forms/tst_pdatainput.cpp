@@ -5,6 +5,7 @@
 #include "pdatainput.h"
 #include "pinputlines.h"
 #include "plinein.h"
+#include "psqlitedatabase.h"
 #include "sqliterows.h"
 #include "testregistry.h"
 
@@ -116,6 +117,7 @@ private slots:
     void cleanup() { PInputLines::setUnsavedChangesAsker({}); }
 
     void recordRoundTripThroughTheWindow();
+    void failedSaveOnCloseKeepsTheWindow();
     void closingWithoutQuestionWhenSwitchedOff();
     void missingConfigurationLeavesWindowEmpty();
     void newRecordsTakeTheirNumberWhenSaved();
@@ -232,6 +234,45 @@ void TestPDataInput::recordRoundTripThroughTheWindow()
     QTRY_VERIFY(!w);
     QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT ort FROM patienten_1_vesk WHERE nr='2';")),
              QList<QStringList>({{QStringLiteral("Bern")}}));
+}
+
+// Closing with "Ja" when the save stores nothing (the record was deleted meanwhile) keeps the
+// window open with what was typed; the deleted record is not written back.
+void TestPDataInput::failedSaveOnCloseKeepsTheWindow()
+{
+    MessageWindow::Recorder messages;
+    QPointer<PDataInput> w = open({}, {});
+    QVERIFY(w);
+    typeInto(w->form(), QStringLiteral("name"), QStringLiteral("Graf"));
+    QTest::mouseClick(buttonWithText(w->bottomBar(), QStringLiteral("Speichern")), Qt::LeftButton);
+    m_answers = {1};
+    QVERIFY(w->close());
+    QTRY_VERIFY(!w);
+
+    w = open({QStringLiteral("nr")}, {QStringLiteral("1")});
+    QVERIFY(w);
+    typeInto(w->form(), QStringLiteral("ort"), QStringLiteral("Thun"));
+    {
+        PSQLiteDatabase db(m_db);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DELETE FROM patienten_1_vesk;"));
+        QCOMPARE(db.lastError(), QString());
+        db.close();
+    }
+    QSignalSpy broken(w.data(), &PDataInput::broken);
+    m_answers = {0};
+    QVERIFY(!w->close());
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(broken.count(), 1);
+    QCOMPARE(w->form()->text(QStringLiteral("ort")), QStringLiteral("Thun"));
+    QVERIFY(w->form()->isModified());
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")),
+             QList<QStringList>({{QStringLiteral("0")}}));
+    // Only the first record's save reported success.
+    QCOMPARE(messages.texts().count(QStringLiteral(" Speichern war erfolgreich. ")), 1);
+    m_answers = {1};
+    QVERIFY(w->close());
+    QTRY_VERIFY(!w);
 }
 
 void TestPDataInput::closingWithoutQuestionWhenSwitchedOff()

@@ -3,7 +3,8 @@
 
 #include "plineedit.h"
 
-// A PLineEdit that takes digits, one decimal point and a leading minus sign only.
+// A PLineEdit that takes digits, one decimal point and a leading minus sign only. A typed decimal
+// comma becomes the point.
 class PNumberEdit : public PLineEdit
 {
     Q_OBJECT
@@ -12,4 +13,5 @@ public:
 
 protected:
     bool acceptsCharacter(QChar c) const override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

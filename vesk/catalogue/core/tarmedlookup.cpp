@@ -86,6 +86,10 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
                                  const QString &tpTl)
 {
     QString serviceDate = dateToStored(date);
+    // A date that does not exist (31.02., 32.1.) prices nothing: no version and no tax-point
+    // value is valid at it.
+    if (!serviceDate.isEmpty() && !isStoredDate(serviceDate))
+        return PositionRow();
 
     // The file follows the law argument alone, before an empty law is completed below.
     const bool kvgFile

@@ -55,9 +55,11 @@ tarifeDatWindow::tarifeDatWindow(QWidget *parent, bool isNew, const QString &num
     m_lines->setLineKey(QStringLiteral("Nummer"));
     m_lines->addLine(QStringLiteral("Text"), 80, entry.text);
     m_lines->setLineKey(QStringLiteral("Text"));
-    m_lines->addPriceLine(QStringLiteral("TP"), 7, entry.tp, 2);
+    // Ten characters: seven digits, the point and two decimals; an amount from 10,000 up is
+    // typed whole.
+    m_lines->addPriceLine(QStringLiteral("TP"), 10, entry.tp, 2);
     m_lines->setLineKey(QStringLiteral("TP"));
-    m_lines->addPriceLine(QStringLiteral("Preis(SFr.)"), 7, entry.sfr, 2);
+    m_lines->addPriceLine(QStringLiteral("Preis(SFr.)"), 10, entry.sfr, 2);
     m_lines->setLineKey(QStringLiteral("Preis(SFr.)"));
 
     auto *buttons = new QWidget(this);

@@ -5,6 +5,10 @@
 #include "recordnumbers.h"
 #include "sqltransaction.h"
 
+#include <QPair>
+#include <QRegularExpression>
+#include <QSet>
+
 namespace PatientCases {
 
 bool exists(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
@@ -90,6 +94,59 @@ int patientCasesBilledRows(PSQLiteDatabase *db, const QString &nr, const QString
     return 0;
 }
 
+// The other tables whose rows are kept under the patient and case number (the medical history,
+// the medication, and whatever table of the practice keys its rows so): the column pair of each,
+// found from the table's own columns. The number must not be given again while any of them
+// refers to it. -1 on failure, else the number of tables with rows of the case.
+int patientCasesHistoryRows(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+{
+    db->exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"));
+    if (!db->lastError().isEmpty())
+        return -1;
+    QStringList tables;
+    for (const QStringList &row : db->rows())
+        tables << row.value(0);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QList<QPair<QString, QString>> pairs = {
+        {QStringLiteral("k_nr"), QStringLiteral("k_f_nr")},
+        {QStringLiteral("pat_nr"), QStringLiteral("pat_fallnr")},
+    };
+    int found = 0;
+    for (const QString &name : qAsConst(tables)) {
+        // The case's own row, its open services (checked apart) and the invoice tables are not
+        // history.
+        if (!plain.match(name).hasMatch() || name.compare(QLatin1String("patienten_1_vesk"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("rechpos_1_vesk"), Qt::CaseInsensitive) == 0)
+            continue;
+        bool billed = false;
+        for (const PatientCasesBilledTable &t : kPatientCasesBilledTables)
+            billed = billed || name.compare(QLatin1String(t.table), Qt::CaseInsensitive) == 0;
+        if (billed)
+            continue;
+        db->exec(QStringLiteral("PRAGMA table_info(\"") + name + QStringLiteral("\");"));
+        if (!db->lastError().isEmpty())
+            return -1;
+        QSet<QString> columns;
+        for (const QStringList &row : db->rows())
+            columns.insert(row.value(1).toLower());
+        for (const auto &pair : pairs) {
+            if (!columns.contains(pair.first) || !columns.contains(pair.second))
+                continue;
+            db->exec(QStringLiteral("SELECT COUNT(*) FROM \"") + name + QStringLiteral("\" WHERE CAST(")
+                         + pair.first + QStringLiteral(" AS INTEGER) = CAST(? AS INTEGER) AND CAST(")
+                         + pair.second + QStringLiteral(" AS INTEGER) = CAST(? AS INTEGER);"),
+                     {nr, caseNr});
+            if (!db->lastError().isEmpty())
+                return -1;
+            if (db->rows().value(0).value(0).toInt() > 0) {
+                ++found;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 DeleteCheck checkDelete(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
@@ -113,6 +170,11 @@ DeleteCheck checkDelete(PSQLiteDatabase *db, const QString &nr, const QString &c
         return DeleteCheck::Failed;
     if (billed > 0)
         return DeleteCheck::Billed;
+    const int history = patientCasesHistoryRows(db, nr, caseNr);
+    if (history < 0)
+        return DeleteCheck::Failed;
+    if (history > 0)
+        return DeleteCheck::History;
     db->exec(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
     if (!db->lastError().isEmpty())
         return DeleteCheck::Failed;

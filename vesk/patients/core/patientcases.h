@@ -32,6 +32,7 @@ enum class DeleteCheck {
     LaterCase,   // the patient has a case numbered above this one (a re-admission)
     HasServices, // rechpos_1_vesk holds services of the case
     Billed,      // invoices or archived positions refer to the case
+    History,     // other rows kept under the case's numbers (medical history, medication, ...)
     Missing,     // no such case
     Failed,      // a statement failed
 };

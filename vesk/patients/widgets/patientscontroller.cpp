@@ -290,9 +290,8 @@ void PatientsController::services(PDataInput *form)
              QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\nSollen diese jetzt gespeichert werden?"),
              {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}});
         if (answer == 0) {
-            lines->save();
-            // A failed save leaves the form changed; the services then stay closed.
-            stored = !lines->isModified();
+            // A failed save (or one refused over a newer change) keeps the services closed.
+            stored = lines->save();
         } else if (answer == 1) {
             if (!stored)
                 return;
@@ -518,6 +517,11 @@ void PatientsController::deleteCase()
                            + QStringLiteral(") kann nicht gelöscht werden, weil bereits Rechnungen oder "
                                             "archivierte Leistungen zu ihm bestehen.\nSeine Nummer bleibt ihnen "
                                             "zugeordnet und wird keinem neuen Patienten gegeben.");
+    const QString history = QStringLiteral("Dieser Fall (Pat.-Nr ") + nr + QStringLiteral(", Fall-Nr ") + caseNr
+                            + QStringLiteral(") kann nicht gelöscht werden, weil zu ihm bereits Einträge "
+                                             "der Krankengeschichte, der Medikation oder andere Daten "
+                                             "bestehen.\nSeine Nummer bleibt ihnen zugeordnet und wird "
+                                             "keinem neuen Patienten gegeben.");
     const QString failed
         = QStringLiteral("Der Fall konnte nicht gelöscht werden, weil die Datenbank nicht abgefragt werden konnte.");
     // True when the check forbids the deletion; the reason has then been shown.
@@ -533,6 +537,9 @@ void PatientsController::deleteCase()
             break;
         case PatientCases::DeleteCheck::Billed:
             refuse(billed);
+            break;
+        case PatientCases::DeleteCheck::History:
+            refuse(history);
             break;
         case PatientCases::DeleteCheck::Failed:
             refuse(failed);
@@ -557,6 +564,8 @@ void PatientsController::deleteCase()
     db.close();
     if (refused(done))
         return;
+    // A form still open on the case must not write into the case that takes its number later.
+    PInputLines::invalidateRecordForms(QStringLiteral("patienten_1_vesk"), {nr, caseNr});
 
     QWidget *listWindow = m_patientList ? m_patientList->parentWidget() : nullptr;
     const QString caption = listWindow ? listWindow->windowTitle() : QString();

@@ -71,12 +71,14 @@ QList<ServicePosition> loadCasePositions(PSQLiteDatabase &db, const QString &pat
 namespace {
 
 // The 35 values of rechpos_1_vesk for one grid row (never NULL); empty when the row is to be
-// left out (a row without text, unless keepWithoutText).
+// left out: a row with neither text, position number nor total (an empty line), unless
+// keepWithoutText. A row the grid shows with a number or an amount is stored even without a text.
 QVariantList storedValues(const QStringList &cells, int index, const QString &patientNr,
                           const QString &caseNr, bool dayClinic, bool keepWithoutText = false)
 {
     const QString text = cells.value(ServiceColumn::Text);
-    if (text.trimmed().isEmpty() && !keepWithoutText)
+    if (text.trimmed().isEmpty() && cells.value(ServiceColumn::Number).trimmed().isEmpty()
+        && cells.value(ServiceColumn::Total).trimmed().isEmpty() && !keepWithoutText)
         return {};
     QVariantList v{QString::number(index + 1), patientNr, caseNr};
     const QString overflow = text.mid(250, 100);

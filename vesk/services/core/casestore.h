@@ -58,8 +58,8 @@ struct CaseSaveResult
 QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
 
 // Replaces all open positions of the case by the grid rows (34 texts each, data columns 0 to
-// 33), in one transaction: either every row is written or the case keeps its old rows. A row
-// whose text is blank is left out. Dates dd.MM.yyyy are stored yyyyMMdd, other texts as they are;
+// 33), in one transaction: either every row is written or the case keeps its old rows. An empty
+// row (text, number and total blank) is left out; a row with a number or an amount is kept. Dates dd.MM.yyyy are stored yyyyMMdd, other texts as they are;
 // texts longer than 250 characters keep 250, and outside day-clinic mode the next up to 100 become
 // pos_text2. With expectedRows (storedCaseRows of what the caller loaded or saved last) the save
 // deletes only what it knows: when the stored rows differ, nothing is written and changedUnderneath
@@ -76,9 +76,9 @@ QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, con
 
 // Inserts the grid rows (34 texts each) into table (rechpos_1_vesk or r_rechpos_1_vesk, which
 // share their columns) for the case, on the caller's open connection and inside the caller's
-// transaction: the row at list index n gets the running key firstKey + n, rows without text are
-// left out as by saveCasePositions unless keepRowsWithoutText (billed rows: every one of them is
-// on the invoice and goes into the archive). Deletes nothing. False with the database message in
+// transaction: the row at list index n gets the running key firstKey + n, empty rows are left
+// out as by saveCasePositions unless keepRowsWithoutText (billed rows: every one of them is on
+// the invoice and goes into the archive). Deletes nothing. False with the database message in
 // *error at the first failing insert.
 bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QString &patientNr,
                          const QString &caseNr, const QList<QStringList> &gridRows, bool dayClinic,

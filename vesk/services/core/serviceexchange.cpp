@@ -1,13 +1,16 @@
 #include "serviceexchange.h"
 
 #include "basetext.h"
+#include "casestore.h"
 #include "psqlitedatabase.h"
+#include "rowcalculation.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 #include "textimport.h"
 
 #include <QDate>
 #include <QHash>
+#include <QPair>
 #include <QSet>
 
 namespace ServiceExchange {
@@ -249,6 +252,67 @@ QStringList keepCase(const QStringList &lines, const QString &patientNr, const Q
             kept << lines.at(n);
     }
     return kept;
+}
+
+QStringList otherCaseLines(const QStringList &lines, const QString &patientNr, const QString &caseNr)
+{
+    QStringList other;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        if (field(f, 1) == patientNr && field(f, 2) == caseNr)
+            continue;
+        other << QStringLiteral("%1. Zeile: Pat.-Nr %2, Fall %3: %4 (%5) vom %6")
+                     .arg(QString::number(n), field(f, 1), field(f, 2), field(f, 5), field(f, 6),
+                          dateToDisplay(field(f, 3)));
+    }
+    return other;
+}
+
+QStringList unpricedRows(const QList<QStringList> &rows, const QString &language, const QString &law)
+{
+    // The catalogue files are opened once for all rows.
+    PSQLiteDatabase::KeptHandles keep;
+    QStringList unknown;
+    for (QStringList cells : rows) {
+        // Named before pricing fills the row: number, list and date as given.
+        const QString name = QStringLiteral("%1 (%2) vom %3")
+                                 .arg(cells.value(ServiceColumn::Number).trimmed(),
+                                      cells.value(ServiceColumn::List).trimmed(), cells.value(ServiceColumn::Date));
+        priceGridRow(cells, language, law);
+        if (cells.value(ServiceColumn::Text).trimmed().isEmpty())
+            unknown << name;
+    }
+    return unknown;
+}
+
+QStringList unpricedFileLines(PSQLiteDatabase &db, const QStringList &lines)
+{
+    // Each case is priced under its own law and language, as its service window prices it.
+    QHash<QString, QPair<QString, QString>> cases;
+    QStringList unknown;
+    PSQLiteDatabase::KeptHandles keep;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        const QString key = field(f, 1) + tab + field(f, 2);
+        auto it = cases.find(key);
+        if (it == cases.end()) {
+            const CaseHeader header = readCaseHeader(db, field(f, 1), field(f, 2));
+            it = cases.insert(key, {header.language.left(1).toUpper(), header.law});
+        }
+        const QStringList names
+            = unpricedRows({gridRowOfLine(f, LineForm::File)}, it.value().first, it.value().second);
+        if (!names.isEmpty())
+            unknown << QString::number(n) + QStringLiteral(". Zeile: Position ") + names.first()
+                           + QStringLiteral(" gibt es im Katalog nicht");
+    }
+    return unknown;
+}
+
+QString unpricedMessage(const QStringList &unknown)
+{
+    return (unknown.size() == 1 ? QStringLiteral("Diese Position gibt es im Katalog nicht:\n")
+                                : QStringLiteral("Diese Positionen gibt es im Katalog nicht:\n"))
+           + unknown.join(QLatin1Char('\n')) + QStringLiteral("\nEs wurde keine Position eingefügt.");
 }
 
 QStringList checkFileLines(PSQLiteDatabase &db, const QStringList &lines)

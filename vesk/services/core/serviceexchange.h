@@ -80,6 +80,19 @@ QString fileShapeError(const QStringList &lines);
 
 // Drops the service lines (index 4 on) of other cases.
 QStringList keepCase(const QStringList &lines, const QString &patientNr, const QString &caseNr);
+// The service lines (index 4 on) of other cases than the one given, each named
+// "n. Zeile: Pat.-Nr p, Fall c: number (list) vom date" with n the line's index.
+QStringList otherCaseLines(const QStringList &lines, const QString &patientNr, const QString &caseNr);
+
+// Grid rows (34 texts) that the catalogues do not price as the service grid prices them (no text
+// after pricing), each named "number (list) vom date".
+QStringList unpricedRows(const QList<QStringList> &rows, const QString &language, const QString &law);
+// The checked service lines (index 4 on) that the catalogues do not price, each priced with the
+// law and language of its case in patienten_1_vesk (db open), each named
+// "n. Zeile: Position number (list) vom date gibt es im Katalog nicht".
+QStringList unpricedFileLines(PSQLiteDatabase &db, const QStringList &lines);
+// The refusal naming the positions the catalogues do not price (ending that none was added).
+QString unpricedMessage(const QStringList &unknown);
 
 // The check pass over the service lines from index 4 on; each error "n. Zeile: ..." with n the
 // line's index. Patient and case must exist in patienten_1_vesk (db open). A damaged line

@@ -8,6 +8,7 @@
 #include "pinifile.h"
 #include "pinputlines.h"
 #include "plinein.h"
+#include "pnumberin.h"
 #include "positionrow.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -65,9 +66,18 @@ void addSessionLine(PInputLines *lines, int maxLength)
     lines->setLineKey(QStringLiteral("Session"));
 }
 
+// The count line just added: a typed decimal comma or point stays, so that "1,5" is refused as
+// no whole count instead of being read as 15.
+void keepDecimalMark(PInputLines *lines)
+{
+    if (auto *number = qobject_cast<PNumberIn *>(lines->lineEdit(lines->lineCount() - 1)))
+        number->setDecimalMarkKept(true);
+}
+
 void addCountLine(PInputLines *lines)
 {
     lines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+    keepDecimalMark(lines);
     lines->setLineKey(QStringLiteral("Anzahl"));
 }
 
@@ -137,7 +147,7 @@ QStringList addCataloguePosition(QWidget *parent, CatalogueKind kind, const QStr
         if (kind == CatalogueKind::Medicament)
             lines->addPriceLine(QStringLiteral("Anzahl"), 5, QString(), 2);
         else
-            lines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+            addCountLine(lines);
         lines->setLineKey(QStringLiteral("Anzahl"));
         setDefault(lines, 1, QStringLiteral("1"));
         lines->addNumberLine(QStringLiteral("Session"), 3, QStringLiteral("1"));
@@ -339,7 +349,15 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
         if (isEmptyOrZero(entry.tpTl))
             entry.tpTl = QStringLiteral("0.00");
         entry.reference = lines->text(QStringLiteral("Bezugsziffer"));
-        entry.count = sessionText(lines->text(QStringLiteral("Anzahl")));
+        const QString count = lines->text(QStringLiteral("Anzahl")).trimmed();
+        bool whole = false;
+        count.toInt(&whole);
+        if (!count.isEmpty() && !whole) {
+            // "1,5" is no whole count: asked again rather than read as 1.
+            BusyNote::show(wrongCountText(), false);
+            continue;
+        }
+        entry.count = sessionText(count);
         entry.session = sessionText(lines->text(QStringLiteral("Session")));
         BusyNote::clear();
         return tarmedServiceRow(entry, language, law);
@@ -354,8 +372,7 @@ bool askOwnTariffInput(QWidget *parent, const QString &number, QString *date, QS
         dialog.resize(280, 130);
         PInputLines *lines = dialog.inputLines;
         addDateLine(lines);
-        lines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
-        lines->setLineKey(QStringLiteral("Anzahl"));
+        addCountLine(lines);
         setDefault(lines, 1, QStringLiteral("1"));
         dialog.setStartLine(0);
         if (dialog.exec() != 1) {
@@ -387,6 +404,7 @@ bool askMetatariffInput(QWidget *parent, QTreeWidgetItem *item, QString *date, Q
         if (position) {
             dialog.setWindowTitle(QStringLiteral("Position (Nr ") + item->text(1) + QStringLiteral(") verrechnen"));
             lines->addNumberLine(QStringLiteral("Anzahl"), QString::number(item->text(0).trimmed().toInt()));
+            keepDecimalMark(lines);
             lines->setLineKey(QStringLiteral("Anzahl"));
             dialog.resize(380, 150);
         } else {

@@ -465,9 +465,9 @@ void LEwindow::showPositions(const QList<ServicePosition> &positions)
     grid->setUpdatesEnabled(false);
     grid->removeAllLines();
     clearTotal();
+    // Every stored row is shown, also one without a position number (an older flat rate): a
+    // row the window leaves out would be gone with the next save.
     for (const ServicePosition &p : positions) {
-        if (p.pos_nr.trimmed().isEmpty())
-            continue;
         QStringList cells = gridRowFromPosition(p, currentLaw);
         priceGridRow(cells, languageLetter(), currentLaw);
         cells[ServiceColumn::SaveMark].clear();

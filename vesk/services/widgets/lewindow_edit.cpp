@@ -122,35 +122,49 @@ void LEwindow::commitEditor()
         const QSignalBlocker block(line);
         line->setText(text);
     };
-    if (col == Date) {
-        // Written and priced in full, as the catalogues and the tax-point values read it.
-        const QDate date = PDateEdit::parse(typed);
-        if (!date.isValid())
-            return;
-        const QString full = date.toString(QStringLiteral("dd.MM.yyyy"));
-        showInEditor(full);
-        if (grid->cellText(row, Date) != full) {
-            grid->setCellText(row, Date, full);
-            calculateRow(row);
-            calculateTotal();
-        }
-        return;
-    }
-    if (col != Quantity && col != Number)
+    if (col != Date && col != Quantity && col != Number)
         return;
     const QString before = m_editorRowBefore.value(col).trimmed();
-    if (typed == before)
-        return;
     QString refusal;
-    if (col == Quantity) {
+    if (col == Date) {
+        // Written and priced in full, as the catalogues and the tax-point values read it. A date
+        // that does not exist (31.02.) or a cleared one is refused: the row keeps its date.
+        const QDate date = PDateEdit::parse(typed);
+        if (date.isValid()) {
+            const QString full = date.toString(QStringLiteral("dd.MM.yyyy"));
+            showInEditor(full);
+            if (grid->cellText(row, Date) != full) {
+                grid->setCellText(row, Date, full);
+                calculateRow(row);
+                calculateTotal();
+            }
+            return;
+        }
+        if (typed == before)
+            return; // left as it was
+        refusal = (typed.isEmpty() ? QStringLiteral("Bitte geben Sie ein Datum ein!")
+                                   : QStringLiteral("Das Datum %1 gibt es nicht.").arg(typed))
+                  + QStringLiteral("\nDie Position bleibt, wie sie war.");
+    } else if (typed == before) {
+        return;
+    } else if (col == Quantity) {
         // As the add-position dialogs take it: a positive count, with decimals for medicaments
-        // only.
+        // only; the decimal comma reads as a point.
+        QString count = typed;
+        count.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
-        const double count = typed.toDouble(&ok);
+        const double value = count.toDouble(&ok);
         const QString list = grid->cellText(row, List);
         const bool decimals = list.isEmpty() || list == QLatin1String("Medi");
-        if (ok && count > 0 && (decimals || count == std::floor(count)))
+        if (ok && value > 0 && std::isfinite(value) && (decimals || value == std::floor(value))) {
+            if (count != typed || grid->cellText(row, Quantity) != count) {
+                showInEditor(count);
+                grid->setCellText(row, Quantity, count);
+                calculateRow(row);
+                calculateTotal();
+            }
             return;
+        }
         refusal = wrongCountText();
     } else {
         QList<QStringList> rows = gridRows();
@@ -335,7 +349,8 @@ void LEwindow::openEditor(int row, int col)
             atLeast(fm.horizontalAdvance(QStringLiteral("99.99.9999")) + 10);
         } else if (col == Quantity) {
             line = new PNumberEdit(this);
-            line->setMaxLength(3);
+            // As many characters as a count of the column needs ("1234.125"), none cut.
+            line->setMaxLength(10);
             atLeast(qMax(20, fm.horizontalAdvance(cell) + 10));
         } else if (col == Text2) {
             line = new PLineEdit(this);

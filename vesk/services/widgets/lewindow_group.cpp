@@ -11,6 +11,8 @@
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pinputlines.h"
+#include "pnumberin.h"
+#include "positionadding.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
@@ -27,6 +29,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <cmath>
 
 using namespace ServiceColumn;
 
@@ -364,6 +368,8 @@ void LEwindow::change()
     dialog.inputLines->addDateLine(QStringLiteral("Datum"), grid->cellText(row, Date));
     dialog.inputLines->setLineKey(QStringLiteral("Datum"));
     dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), grid->cellText(row, Quantity));
+    if (auto *count = qobject_cast<PNumberIn *>(dialog.inputLines->lineEdit(dialog.inputLines->lineCount() - 1)))
+        count->setDecimalMarkKept(true);
     dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
     dialog.inputLines->addNumberLine(QStringLiteral("Session"), grid->cellText(row, Session));
     dialog.inputLines->setLineKey(QStringLiteral("Session"));
@@ -374,8 +380,25 @@ void LEwindow::change()
     dialog.setStartLine(0);
     if (dialog.exec() != 1)
         return;
-    grid->setCellText(row, Date, dialog.inputLines->text(QStringLiteral("Datum")));
-    grid->setCellText(row, Quantity, dialog.inputLines->text(QStringLiteral("Anzahl")));
+    // A date that does not exist or a count that cannot be read changes nothing.
+    const QString date = dialog.inputLines->text(QStringLiteral("Datum"));
+    const QString count = dialog.inputLines->text(QStringLiteral("Anzahl")).trimmed();
+    const QString list = grid->cellText(row, List);
+    const bool decimals = list.isEmpty() || list == QLatin1String("Medi");
+    bool countOk = false;
+    const double countValue = count.toDouble(&countOk);
+    if (!countOk || countValue <= 0 || (!decimals && countValue != std::floor(countValue))) {
+        Messages::show(wrongCountText() + QStringLiteral("\nDie Position bleibt, wie sie war."), 6000,
+                       QStringLiteral("Leistungserfassung"));
+        return;
+    }
+    if (!isStoredDate(dateToStored(date))) {
+        Messages::show(QStringLiteral("Das Datum %1 gibt es nicht.\nDie Position bleibt, wie sie war.").arg(date),
+                       6000, QStringLiteral("Leistungserfassung"));
+        return;
+    }
+    grid->setCellText(row, Date, date);
+    grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
     grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
     calculateRow(row);
@@ -444,12 +467,7 @@ void LEwindow::pasteClipboard(bool intoDatabase)
     } else if (!unknown.isEmpty()) {
         // A row the catalogue does not price gets no text and could not be stored: the paste is
         // refused as a whole before any of it is shown.
-        Messages::show((unknown.size() == 1
-                            ? QStringLiteral("Diese Position gibt es im Katalog nicht:\n")
-                            : QStringLiteral("Diese Positionen gibt es im Katalog nicht:\n"))
-                           + unknown.join(QLatin1Char('\n'))
-                           + QStringLiteral("\nEs wurde keine Position eingefügt."),
-                       8000, QStringLiteral("Leistungserfassung"));
+        Messages::show(ServiceExchange::unpricedMessage(unknown), 8000, QStringLiteral("Leistungserfassung"));
     } else if (intoDatabase) {
         // All lines or none: the grid gets the rows once they are stored.
         SqlTransaction transaction(&db);
@@ -502,21 +520,12 @@ void LEwindow::pasteClipboard(bool intoDatabase)
 
 QStringList LEwindow::unpricedClipboardLines(const QStringList &lines) const
 {
-    // Priced as the grid will price them; the catalogue files are opened once for all lines.
-    PSQLiteDatabase::KeptHandles keep;
-    QStringList unknown;
-    for (int n = 1; n < lines.size(); ++n) {
-        QStringList cells = ServiceExchange::gridRowOfLine(
-            ServiceExchange::splitFields(lines.at(n)), ServiceExchange::LineForm::Clipboard);
-        // The row is read before pricing fills it: number, list and date as the line gave them.
-        const QString line
-            = QStringLiteral("%1 (%2) vom %3")
-                  .arg(cells.at(Number).trimmed(), cells.at(List).trimmed(), cells.at(Date));
-        priceGridRow(cells, languageLetter(), currentLaw);
-        if (cells.at(Text).trimmed().isEmpty())
-            unknown << line;
-    }
-    return unknown;
+    // Priced as the grid will price them.
+    QList<QStringList> rows;
+    for (int n = 1; n < lines.size(); ++n)
+        rows << ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
+                                               ServiceExchange::LineForm::Clipboard);
+    return ServiceExchange::unpricedRows(rows, languageLetter(), currentLaw);
 }
 
 void LEwindow::exportWinLEtoFile()
@@ -528,7 +537,13 @@ void LEwindow::addWinLEfromFile()
 {
     if (!grid)
         return;
-    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr);
+    QStringList otherCases;
+    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, &otherCases);
+    if (!otherCases.isEmpty())
+        Messages::show((lines.size() <= 4 ? QStringLiteral("Es wurden keine Leistungen hinzugefügt!")
+                                          : QStringLiteral("Die Leistungen wurden hinzugefügt."))
+                           + ServiceExchangeUi::otherCasesText(otherCases),
+                       12000, QStringLiteral("Leistungserfassung"));
     if (lines.size() <= 4)
         return;
     for (int n = 4; n < lines.size(); ++n) {

@@ -139,11 +139,13 @@ bool writeFile(const QString &path, const QStringList &lines, QString *refused)
     return file.commit();
 }
 
-// The file's service lines after the biller question, the case filter and the check pass; false
-// when the reading ends (declined, rejected: the report is shown). *path receives the name.
+// The file's service lines after the biller question, the case filter, the check pass and the
+// pricing check; false when the reading ends (declined, rejected: the report is shown).
+// *otherCases names the lines the case filter left out.
 bool readChecked(QWidget *parent, PSQLiteDatabase &db, Busy &busy, const QString &path, const QString &patientNr,
-                 const QString &caseNr, QStringList *lines)
+                 const QString &caseNr, QStringList *lines, QStringList *otherCases)
 {
+    otherCases->clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -167,9 +169,15 @@ bool readChecked(QWidget *parent, PSQLiteDatabase &db, Busy &busy, const QString
             return false;
         busy.resume();
     }
-    if (!patientNr.isEmpty() && !caseNr.isEmpty())
+    if (!patientNr.isEmpty() && !caseNr.isEmpty()) {
+        *otherCases = ServiceExchange::otherCaseLines(*lines, patientNr, caseNr);
         *lines = ServiceExchange::keepCase(*lines, patientNr, caseNr);
-    const QStringList errors = ServiceExchange::checkFileLines(db, *lines);
+    }
+    QStringList errors = ServiceExchange::checkFileLines(db, *lines);
+    // A line the catalogues do not price would get no text and no amount: refused and named, as
+    // the paste refuses it, before anything is stored.
+    if (errors.isEmpty())
+        errors = ServiceExchange::unpricedFileLines(db, *lines);
     if (!errors.isEmpty()) {
         showRejectReport(ServiceExchange::rejectReport(errors, path, text));
         lines->clear();
@@ -248,11 +256,12 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     if (!connectDatabase(&db))
         return;
     ServiceExchange::ImportResult result;
+    QStringList otherCases;
     {
         Busy busy(QStringLiteral("Die Leistungen werden hinzugefügt ..."));
         QStringList lines;
         if (db.tableExists(QStringLiteral("rechpos_1_vesk"))) {
-            if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines)) {
+            if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines, &otherCases)) {
                 db.close();
                 busy.pause();
                 // Declined at the biller question: no closing message.
@@ -267,15 +276,18 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
         db.close();
         busy.pause();
     }
+    // Lines of other cases than the window's are not added to it, and the closing message says so.
+    const QString others = otherCasesText(otherCases);
     if (result.ok && result.stored > 0) {
-        Messages::show(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"), 3500, QStringLiteral("Meldung"));
+        Messages::show(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!") + others,
+                       others.isEmpty() ? 3500 : 12000, QStringLiteral("Meldung"));
         reloadServiceWindow(parent);
         return;
     }
-    QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!");
+    QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!") + others;
     if (!result.error.isEmpty())
         text = result.error + QStringLiteral("\n\n") + result.detail;
-    Messages::show(text, result.error.isEmpty() ? 3500 : 8000, QStringLiteral("Fehler"));
+    Messages::show(text, result.error.isEmpty() && others.isEmpty() ? 3500 : 8000, QStringLiteral("Fehler"));
 }
 
 void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QString &patientNr, const QString &caseNr)
@@ -304,8 +316,17 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
     Messages::show(QStringLiteral(" Die Leistungen wurden erfolgreich exportiert! "), 3500);
 }
 
-QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr)
+QString otherCasesText(const QStringList &otherCases)
 {
+    if (otherCases.isEmpty())
+        return QString();
+    return QStringLiteral("\n\nNicht hinzugefügt, weil sie zu einem anderen Fall gehören:\n")
+           + otherCases.join(QLatin1Char('\n'));
+}
+
+QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr, QStringList *otherCases)
+{
+    QStringList others;
     const QString path = chooseFile(parent, QStringLiteral("Leistungen hinzufügen aus Datei"), false);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
@@ -315,11 +336,13 @@ QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QSt
     QStringList lines;
     {
         Busy busy(QStringLiteral("Die Leistungen werden hinzugefügt ..."));
-        if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines))
+        if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines, &others))
             lines.clear();
         db.close();
         busy.pause();
     }
+    if (otherCases)
+        *otherCases = others;
     return lines;
 }
 

@@ -23,15 +23,20 @@ Asker setAsker(Asker asker);
 // The open services of the case (or of every case when a number is empty) to a chosen file.
 void exportToFile(QWidget *parent, const QString &patientNr, const QString &caseNr);
 // The services of a chosen file into rechpos_1_vesk (only the case's lines when both numbers are
-// given), then the open service window reloads. A damaged file is refused with its report and
-// nothing is stored.
+// given), then the open service window reloads. A damaged file, or one with a line the
+// catalogues do not price, is refused with its report and nothing is stored; the lines of other
+// cases than the one given are named in the closing message.
 void importFromFile(QWidget *parent, const QString &patientNr, const QString &caseNr);
 // The grid rows (34 texts) of the window's case to a chosen file.
 void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QString &patientNr,
                       const QString &caseNr);
 // The services of the case from a chosen file, checked, as service lines (index 4 on of the
-// returned list; empty when nothing is to be added).
-QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr);
+// returned list; empty when nothing is to be added). A line the catalogues do not price refuses
+// the file with its report. *otherCases names the lines of other cases, which are left out.
+QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
+                            QStringList *otherCases = nullptr);
+// The closing message's addition naming the lines of other cases (empty for none).
+QString otherCasesText(const QStringList &otherCases);
 
 // Opens the report window of a rejected import (a top-level text browser, closed by the user).
 void showRejectReport(const QString &html);

@@ -125,6 +125,14 @@ private slots:
         n.clear();
         QTest::keyClicks(&n, "123456");
         QCOMPARE(n.text(), QStringLiteral("1234"));
+        // The decimal comma is the point: "1,5" is one and a half, never 15.
+        n.setMaxLength(0);
+        n.clear();
+        QTest::keyClicks(&n, "1,5,2");
+        QCOMPARE(n.text(), QStringLiteral("1.52"));
+        n.clear();
+        QTest::keyClicks(&n, "2.2,5");
+        QCOMPARE(n.text(), QStringLiteral("2.25"));
     }
 
     void controlDate_data()

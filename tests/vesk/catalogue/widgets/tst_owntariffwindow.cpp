@@ -9,6 +9,7 @@
 #include "testregistry.h"
 
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -77,6 +78,27 @@ private slots:
         QCOMPARE(stored(f), QStringList{"T1|Bericht||12.50"});
         QCOMPARE(w.windowTitle(), tarifeDatWindow::changeCaption(QStringLiteral("T1")));
         QVERIFY(m_questions.isEmpty());
+    }
+
+    // Tax points and prices from 10,000 up are typed whole into their fields and stored whole.
+    void largeAmountsTypedWhole()
+    {
+        SampleFolder f;
+        tarifeDatWindow w(nullptr, true, QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        type(w, {"T2", "Gutachten", "", ""});
+        for (int line : {2, 3}) {
+            QLineEdit *edit = w.inputLines()->lineEdit(line);
+            QVERIFY(edit);
+            edit->setFocus();
+            edit->clear();
+            QTest::keyClicks(edit, line == 2 ? "12345.50" : "1234567.25");
+        }
+        QCOMPARE(w.inputLines()->text(2), QStringLiteral("12345.50"));
+        QCOMPARE(w.inputLines()->text(3), QStringLiteral("1234567.25"));
+        w.newSave();
+        QCOMPARE(stored(f), QStringList{"T2|Gutachten|12345.50|1234567.25"});
     }
 
     void changeOntoNumberInUse()

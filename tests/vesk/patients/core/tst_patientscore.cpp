@@ -199,6 +199,39 @@ private slots:
         db.close();
     }
 
+    // Medical history, medication and any other table keyed by patient and case number keep the
+    // case (and so its number); another patient's rows of the same case number do not count.
+    void deleteRefusedForHistory_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("medical history") << "INSERT INTO kg_verlauf_vesk (nr,k_nr,k_f_nr,text) VALUES (1,5,2,'HIV positiv');";
+        QTest::newRow("medication") << "INSERT INTO kg_medi_vesk (nr,k_nr,k_f_nr,text) VALUES (1,'5','2','Kivexa');";
+        QTest::newRow("table of the practice") << "CREATE TABLE notizen_vesk (K_NR INT4, K_F_NR INT4, text TEXT); "
+                                                  "INSERT INTO notizen_vesk VALUES (' 5', '2', 'Notiz');";
+    }
+    void deleteRefusedForHistory()
+    {
+        QFETCH(QString, insert);
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        addCase(&db, 5, 1, QStringLiteral("A"));
+        addCase(&db, 5, 2, QStringLiteral("A"));
+        addCase(&db, 6, 2, QStringLiteral("B"));
+        for (const QString &sql : insert.split(QStringLiteral("; "))) {
+            db.exec(sql);
+            QCOMPARE(db.lastError(), QString());
+        }
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO kg_verlauf_vesk (nr,k_nr,k_f_nr) VALUES (9,7,2);")) == 0);
+
+        using C = PatientCases::DeleteCheck;
+        QCOMPARE(PatientCases::checkDelete(&db, QStringLiteral("5"), QStringLiteral("2")), C::History);
+        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("5"), QStringLiteral("2")), C::History);
+        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("6"), QStringLiteral("2")), C::Allowed);
+        db.exec(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr,f_nr;"));
+        QCOMPARE(db.rows(), QList<QStringList>({{"5", "1"}, {"5", "2"}}));
+        db.close();
+    }
+
     void cardNumber_data()
     {
         QTest::addColumn<QString>("entry");

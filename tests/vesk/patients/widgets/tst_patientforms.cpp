@@ -447,6 +447,105 @@ private slots:
         QTRY_COMPARE(f.patients->patientList()->numRows(), 1);
     }
 
+    // Two forms of one stored case (the first kept with "Abbrechen"): the older save does not
+    // undo the newer one; it is refused and shows the case as stored, and its next save writes
+    // only what it changed.
+    void twoFormsOfOneCase()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,a3_tel,ort) "
+                                      "VALUES (3,1,'Graf','Eva','033 111 11 11','Thun');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        QPointer<PDataInput> a = f.patients->openCase(0, false);
+        QVERIFY(a);
+        a->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
+        f.unsavedAnswers = {2};
+        QPointer<PDataInput> b = f.patients->openCase(0, false);
+        QVERIFY(a && b && a != b);
+
+        b->form()->setText(QStringLiteral("a3_tel"), QStringLiteral("033 222 22 22"));
+        clickSave(b);
+        QCOMPARE(f.query(QStringLiteral("SELECT a3_tel,ort FROM patienten_1_vesk;")),
+                 QList<QStringList>({{"033 222 22 22", "Thun"}}));
+        messages.shown.clear();
+        clickSave(a);
+        QVERIFY(!messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+        QVERIFY2(messages.texts().join('|').contains(QStringLiteral("an anderer Stelle geändert")),
+                 qPrintable(messages.texts().join('|')));
+        QCOMPARE(f.query(QStringLiteral("SELECT a3_tel,ort FROM patienten_1_vesk;")),
+                 QList<QStringList>({{"033 222 22 22", "Thun"}}));
+        QCOMPARE(a->form()->text(QStringLiteral("a3_tel")), QStringLiteral("033 222 22 22"));
+        QVERIFY(!a->form()->isModified());
+
+        a->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
+        clickSave(a);
+        QCOMPARE(f.query(QStringLiteral("SELECT a3_tel,ort FROM patienten_1_vesk;")),
+                 QList<QStringList>({{"033 222 22 22", "Spiez"}}));
+        // B, loaded before A's save, does not bring back the old place either.
+        b->form()->setText(QStringLiteral("vorname"), QStringLiteral("Eva Maria"));
+        clickSave(b);
+        QCOMPARE(f.query(QStringLiteral("SELECT vorname,a3_tel,ort FROM patienten_1_vesk;")),
+                 QList<QStringList>({{"Eva", "033 222 22 22", "Spiez"}}));
+        QCOMPARE(b->form()->text(QStringLiteral("ort")), QStringLiteral("Spiez"));
+    }
+
+    // A form of a deleted case never writes into the new patient who got the freed number.
+    void formOfDeletedCase()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort) "
+                                      "VALUES (1,1,'Abt','Urs','Bern'),(2,1,'Doppelt','Walter','Thun-Gwatt');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        const int row = rowOf(list, "2", "1");
+        list->setCurrentLine(row);
+        QPointer<PDataInput> old = f.patients->openCase(row, false);
+        QVERIFY(old);
+        old->form()->setText(QStringLiteral("vorname"), QStringLiteral("Walti"));
+
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        m_boxAnswers = {0};
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")), QList<QStringList>({{"1"}}));
+        // The next new patient takes the number 2.
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort) "
+                                      "VALUES (2,1,'Neu','Nina','Zug');")));
+        QVERIFY(old);
+        messages.shown.clear();
+        clickSave(old);
+        QVERIFY(!messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+        QCOMPARE(f.query(QStringLiteral("SELECT name,vorname,ort FROM patienten_1_vesk WHERE nr = 2;")),
+                 QList<QStringList>({{"Neu", "Nina", "Zug"}}));
+    }
+
+    // A case with medical history, medication or any other rows kept under its numbers is not
+    // deleted: its number is never given to the next patient.
+    void deleteRefusedForHistory()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name) VALUES (1,1,'Abt'),(2,1,'Weber');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO kg_verlauf_vesk (nr,k_nr,k_f_nr,titel,text) "
+                                      "VALUES (1,2,1,'Befund','HIV positiv');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        const int row = rowOf(list, "2", "1");
+        list->setCurrentLine(row);
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        m_boxAnswers = {0, 0};
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().contains(QStringLiteral("Dieser Fall (Pat.-Nr 2, Fall-Nr 1) kann nicht gelöscht "
+                                                         "werden, weil zu ihm bereits Einträge der Krankengeschichte")),
+                 qPrintable(m_boxes.first()));
+        QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr;")),
+                 QList<QStringList>({{"1", "1"}, {"2", "1"}}));
+    }
+
     // The case menu's web searches open the directory whose paths they write, at the same base
     // address as the address list's button of that directory.
     void webSearchesFromCaseMenu()

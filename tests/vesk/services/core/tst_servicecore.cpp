@@ -250,14 +250,20 @@ private slots:
         rows[1][Text] = "   ";
         rows[2][Text] = "Patient's text";
         rows[2][Text2] = "vormittags";
+        // An empty line (no text, number or amount) is the only row left out.
+        QStringList empty = row("02.11.2026", "", "");
+        rows.insert(2, empty);
         const CaseSaveResult saved = saveCasePositions(f.file("praxis.db"), "1", "1", rows, false);
         QVERIFY2(saved.ok, qPrintable(saved.detail));
-        QCOMPARE(saved.insertedRows, QList<int>({0, 2}));
+        QCOMPARE(saved.insertedRows, QList<int>({0, 1, 3}));
         QList<QStringList> stored = storedRows(f, "i,k_nr,datum,pos_text,pos_text2");
-        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored.size(), 4);
         QCOMPARE(stored[0], QStringList({"1", "1", "20261102", QString(250, 'a'), QString(50, 'b')}));
-        QCOMPARE(stored[1], QStringList({"3", "1", "2026-11-02", "Patient's text", ""}));
-        QCOMPARE(stored[2], QStringList({"1", "2", "", "other case", ""}));
+        // A row with a number but without a text is a row the grid shows: it is kept.
+        QCOMPARE(stored[1], QStringList({"2", "1", "20261102", "   ", ""}));
+        QCOMPARE(stored[2], QStringList({"4", "1", "2026-11-02", "Patient's text", ""}));
+        QCOMPARE(stored[3], QStringList({"1", "2", "", "other case", ""}));
+        rows.removeAt(2);
 
         // Day-clinic mode keeps the second text column; a hostile case number is only a value.
         QVERIFY(saveCasePositions(f.file("praxis.db"), "1", "1", {rows[2]}, true).ok);

@@ -515,6 +515,29 @@ private slots:
         QCOMPARE(stored(f, "datum,anzahl,pos_nr")[2], QStringList({"20261102", "3", "E3"}));
     }
 
+    // A count typed with a decimal comma is no whole count: asked again, never read as 15.
+    void ownTariffCountWithComma()
+    {
+        SampleFolder f;
+        Setup s;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insertPractice("tarife_vesk", {"nr", "text", "tp", "sfr"}, {{"E1", "Bericht", "", "10.25"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataList *list = w.ownTariffList();
+        list->selectionModel()->select(list->model()->index(0, 2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 2), QItemSelectionModel::NoUpdate);
+        // The first dialog refuses "1,5" and comes again; the second takes 2.
+        DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "1,5"}}),
+                             fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "2"}})});
+        w.moveTarif();
+        waitFor(driver);
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 1);
+        QCOMPARE(grid->cellText(0, Quantity), QString("2"));
+        QCOMPARE(grid->cellText(0, Total), QString("20.50"));
+        QCOMPARE(stored(f, "anzahl,pos_nr"), QList<QStringList>({{"2", "E1"}}));
+    }
+
     // Metatariffs: a title item bills the whole bundle, priced by the row calculation; a check
     // that reports an error shows the report and blocks the bundle unless the switch is off.
     void metatariff()

@@ -111,7 +111,8 @@ private slots:
         QVERIFY(f.insertPractice("rechpos_1_vesk", cols,
                                  {{"1", "1", "1", "", "20261103", "1", "00.0010", "x", "TarM", "1", "1.00", "8.0", ""},
                                   {"2", "1", "1", "*", "20261102", "2", "00.0020", "y", "TarM", "0", "", "8.0", "00.0010"},
-                                  {"3", "1", "1", "", "20261102", "1", " ", "blank", "TarM", "1", "", "", ""}}));
+                                  {"3", "1", "1", "", "20261102", "1", " ", "Hausbesuch pauschal (alt)", "", "1",
+                                   "120.00", "", ""}}));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         QVERIFY(w.isBuilt());
         QCOMPARE(currentPatientNr, QString("1"));
@@ -130,21 +131,26 @@ private slots:
             qPrintable(headings.join('\n')));
         QVERIFY(headings.contains("<b>&nbsp;&nbsp;<font color=#500000>Liste der Metatarife:</b>"));
         PDataList *grid = w.gridWidget();
-        QCOMPARE(grid->numRows(), 2);
+        // The row without a position number is shown and kept, not dropped by the first save.
+        QCOMPARE(grid->numRows(), 3);
         QCOMPARE(grid->cellText(0, Number), QString("00.0020"));
         QCOMPARE(grid->cellText(0, Npl), QString("#"));
         QCOMPARE(grid->cellText(0, Session), QString("1"));
         // 2 x (10.42 + 8.19) x 0.89, priced anew; the stored VAT is not shown.
         QCOMPARE(grid->cellText(0, Total), QString("33.13"));
-        QCOMPARE(grid->cellText(1, Total), QString("16.56"));
+        QCOMPARE(grid->cellText(1, Text), QString("Hausbesuch pauschal (alt)"));
+        QCOMPARE(grid->cellText(1, Total), QString("120.00"));
+        QCOMPARE(grid->cellText(2, Total), QString("16.56"));
         QVERIFY(grid->cellText(0, Vat) != QLatin1String("8.0"));
-        QVERIFY(totals(w).contains("Gesamttotal: 49.69"));
+        QVERIFY(totals(w).contains("Gesamttotal: 169.69"));
         QVERIFY(totals(w).contains("Tarmed: 49.69"));
         const QList<QStringList> rows = stored(f, "i,pos_nr,pflicht,session,total,datum");
-        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], QStringList({"1", "00.0020", "#", "1", "33.13", "20261102"}));
-        QCOMPARE(rows[1], QStringList({"2", "00.0010", "", "1", "16.56", "20261103"}));
-        QCOMPARE(grid->cellText(1, SaveMark), QString("1"));
+        QCOMPARE(rows[1], QStringList({"2", " ", "", "1", "120.00", "20261102"}));
+        QCOMPARE(rows[2], QStringList({"3", "00.0010", "", "1", "16.56", "20261103"}));
+        QCOMPARE(stored(f, "pos_text").value(1), QStringList({"Hausbesuch pauschal (alt)"}));
+        QCOMPARE(grid->cellText(2, SaveMark), QString("1"));
     }
 
     // The services of the main road typed into the grid, edited, saved and reopened.
@@ -576,6 +582,43 @@ private slots:
         QCOMPARE(stored(f, "datum,total"), QList<QStringList>({{"20261103", "16.56"}}));
     }
 
+    // A date that does not exist, or a cleared date, is refused with a message: the row keeps
+    // its date and its price, shown and stored.
+    void invalidDateRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("way");
+        for (const char *typed : {"31.02.2026", "32.1.2026", ""}) {
+            for (const char *way : {"tab", "close"})
+                QTest::newRow(qPrintable(QString("'%1' %2").arg(typed, way))) << QString(typed) << QString(way);
+        }
+    }
+    void invalidDateRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, way);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(storeConsultation(f));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QList<QStringList> kept = stored(f, "datum,tpw,total");
+        QCOMPARE(kept, QList<QStringList>({{"20261102", "0.89", "16.56"}}));
+        f.notices.clear();
+        w.edit(0, Date, 1, QPoint());
+        typeIntoEditor(w, typed);
+        leaveCell(w, way);
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices.first().text.contains("Datum"), qPrintable(f.notices.first().text));
+        if (way != "close") {
+            QCOMPARE(w.gridWidget()->cellText(0, Date), QString("02.11.2026"));
+            QCOMPARE(w.gridWidget()->cellText(0, Total), QString("16.56"));
+        }
+        QCOMPARE(stored(f, "datum,tpw,total"), kept);
+    }
+
     // A position number the catalogues do not know is refused, and the row stays as stored.
     void unknownNumberRefused_data()
     {
@@ -677,19 +720,26 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("refused");
         const struct {
             const char *name, *number, *list, *typed, *kept;
+            bool refused;
         } rows[] = {
-            {"zero", "00.0010", "TarM", "0", "1"},
-            {"negative", "00.0010", "TarM", "-1", "1"},
-            {"point only", "00.0010", "TarM", ".", "1"},
-            {"decimal TARMED", "00.0010", "TarM", "1.5", "1"},
-            {"decimal medicament", "2321636", "Medi", "1.5", "1.5"},
-            {"whole", "00.0010", "TarM", "2", "2"},
+            {"zero", "00.0010", "TarM", "0", "1", true},
+            {"negative", "00.0010", "TarM", "-1", "1", true},
+            {"point only", "00.0010", "TarM", ".", "1", true},
+            {"decimal TARMED", "00.0010", "TarM", "1.5", "1", true},
+            {"decimal comma TARMED", "00.0010", "TarM", "1,5", "1", true},
+            {"decimal medicament", "2321636", "Medi", "1.5", "1.5", false},
+            {"decimal comma medicament", "2321636", "Medi", "1,5", "1.5", false},
+            {"two decimals medicament", "2321636", "Medi", "2.25", "2.25", false},
+            {"half with comma", "2321636", "Medi", "0,5", "0.5", false},
+            {"whole", "00.0010", "TarM", "2", "2", false},
+            {"many", "00.0010", "TarM", "1250", "1250", false},
         };
         for (const auto &r : rows)
             QTest::newRow(r.name) << QString(r.number) << QString(r.list) << QString(r.typed)
-                                  << QString(r.kept);
+                                  << QString(r.kept) << r.refused;
     }
     void quantityAsTheDialogsTakeIt()
     {
@@ -697,6 +747,7 @@ private slots:
         QFETCH(QString, list);
         QFETCH(QString, typed);
         QFETCH(QString, kept);
+        QFETCH(bool, refused);
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
@@ -711,8 +762,8 @@ private slots:
         tab(w);
         QCOMPARE(w.gridWidget()->cellText(0, Quantity), kept);
         QCOMPARE(stored(f, "anzahl"), QList<QStringList>({{kept}}));
-        QCOMPARE(f.notices.size(), kept == typed ? 0 : 1);
-        if (kept != typed) {
+        QCOMPARE(f.notices.size(), refused ? 1 : 0);
+        if (refused) {
             QVERIFY(f.notices.first().text.contains("korrekte Anzahl"));
             QCOMPARE(stored(f, "total"),
                      QList<QStringList>({{w.gridWidget()->cellText(0, Total)}}));

@@ -383,6 +383,61 @@ private slots:
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 4);
     }
 
+    // A services file with lines the catalogues do not price is refused with each of them named,
+    // and nothing is stored; the lines of another case are named, never dropped without a word.
+    void importRefusesUnpricedAndNamesOtherCases()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "zahl_gesetz", "sprache"},
+                                 {{"1", "2", "Muster", "0", "D"}}));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        const QString path = f.file("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
+        w.exportLEtoFile();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.readAll().split('\n').mid(0, 4).join('\n') + '\n';
+        file.close();
+        const QString sql = "SELECT k_f_nr,pos_nr FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);";
+        const QList<QStringList> before = query(f, sql);
+
+        QVERIFY(f.write("leistungen.txt", header
+                                              + "1\t1\t1\t20261102\t1\t00.0010\tTarM\t1\t\t\r\n"
+                                                "2\t1\t1\t20261102\t1\t99.9999\tTarM\t1\t\t\r\n"
+                                                "3\t1\t1\t20261102\t1\tT9\tTalt\t1\t\t\r\n"
+                                                "4\t1\t1\t20261102\t1\t7301.00\tErgo\t1\t\t\r\n"
+                                                "5\t1\t2\t20261102\t1\t00.0010\tTarM\t1\t\t\r\n"));
+        f.notices.clear();
+        w.addLEfromFile();
+        QVERIFY(importReport());
+        const QString report = importReport()->toPlainText();
+        for (const char *named : {"5. Zeile: Position 99.9999 (TarM) vom 02.11.2026 gibt es im Katalog nicht",
+                                  "6. Zeile: Position T9 (Talt)", "7. Zeile: Position 7301.00 (Ergo)"})
+            QVERIFY2(report.contains(named), qPrintable(report));
+        QVERIFY(!report.contains("4. Zeile"));
+        QVERIFY(f.noticeContains("Es wurden keine Leistungen hinzugefügt!"));
+        QVERIFY(!f.noticeContains("erfolgreich hinzugefügt"));
+        QCOMPARE(query(f, sql), before);
+        QCOMPARE(w.gridWidget()->numRows(), 2);
+        delete importReport();
+
+        // The priced line of the case is taken; the other case's line is named.
+        QVERIFY(f.write("leistungen.txt", header
+                                              + "1\t1\t1\t20261102\t1\t00.0010\tTarM\t1\t\t\r\n"
+                                                "2\t1\t2\t20261102\t1\t00.0010\tTarM\t1\t\t\r\n"));
+        f.notices.clear();
+        w.addLEfromFile();
+        QVERIFY(!importReport());
+        QVERIFY(f.noticeContains("Die Leistungen wurden erfolgreich hinzugefügt!"));
+        QVERIFY(f.noticeContains("5. Zeile: Pat.-Nr 1, Fall 2: 00.0010 (TarM) vom 02.11.2026"));
+        QCOMPARE(query(f, sql).size(), 3);
+        QCOMPARE(w.gridWidget()->numRows(), 3);
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = '2';"), QList<QStringList>({{"0"}}));
+    }
+
     // A services file saved again by another editor (UTF-16 with byte-order mark, CR line ends,
     // blank lines) still imports; a therapist name Latin-1 lacks stops the export with the field
     // named, instead of a "?" in the file.
