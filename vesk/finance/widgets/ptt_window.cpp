@@ -22,6 +22,7 @@
 #include "financelists.h"
 #include "pinputlines.h"
 
+#include <QCloseEvent>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDebug>
@@ -172,6 +173,48 @@ void PTT_Window::buildSearchRow(QWidget *row)
     }
 }
 
+bool PTT_Window::hasUnsavedChanges() const
+{
+    return m_rowsChanged || !m_list->changedLines().isEmpty();
+}
+
+void PTT_Window::markSaved()
+{
+    m_rowsChanged = false;
+    m_list->clearChangedLines();
+}
+
+bool PTT_Window::settleUnsaved()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    ListBoxes::Box box = ListBoxes::question(
+        this, windowTitle(),
+        QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\nSollen diese "
+                       "jetzt gespeichert werden?"),
+        {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
+    box.icon = ListBoxes::Warning;
+    box.defaultButton = 0;
+    box.escapeButton = 2;
+    const int answer = ListBoxes::ask(box);
+    if (answer == 0)
+        return save(listFileName());
+    if (answer != 1)
+        return false;
+    markSaved();
+    return true;
+}
+
+void PTT_Window::closeEvent(QCloseEvent *event)
+{
+    if (!settleUnsaved()) {
+        event->ignore();
+        emit closeRefused();
+        return;
+    }
+    PWorkBox::closeEvent(event);
+}
+
 QStringList PTT_Window::rowTexts(int row) const
 {
     QStringList texts;
@@ -241,8 +284,12 @@ bool PTT_Window::loadListFile(const QString &fileName)
                               QStringLiteral("Fehler"));
         return false;
     }
+    wait.set(false);
+    if (!settleUnsaved())
+        return false;
+    wait.set(true);
     setRows(rows);
-    m_list->clearChangedLines();
+    markSaved();
     m_listFile = fileName;
     m_listFileDigest = pttListFileDigest(bytes);
     setCaption(fileName);
@@ -301,6 +348,7 @@ bool PTT_Window::save(QString fileName)
     m_listFile = fileName;
     m_listFileDigest = pttListFileDigest(bytes);
     setCaption(fileName);
+    markSaved();
     return true;
 }
 
@@ -637,6 +685,7 @@ void PTT_Window::copyToEnd()
         return;
     m_list->addLine(rowTexts(r));
     m_list->setCurrentLine(m_list->numRows() - 1);
+    m_rowsChanged = true;
 }
 
 void PTT_Window::copyToNext()
@@ -644,7 +693,8 @@ void PTT_Window::copyToNext()
     const int r = m_list->currentRow();
     if (r < 0)
         return;
-    m_list->insertLine(r, rowTexts(r));
+    if (m_list->insertLine(r, rowTexts(r)))
+        m_rowsChanged = true;
     m_list->setCurrentLine(r + 1);
 }
 
@@ -658,7 +708,7 @@ void PTT_Window::copyRow_Selected()
 void PTT_Window::cutRow_Selected()
 {
     copyRow_Selected();
-    m_list->removeSelectedRows(true);
+    deleteSelectedRows();
 }
 
 void PTT_Window::insertRow_BeforeSelected()
@@ -666,7 +716,8 @@ void PTT_Window::insertRow_BeforeSelected()
     const int r = m_list->currentRow();
     if (r < 0 || m_rowBuffer.isEmpty())
         return;
-    m_list->insertLine(r, m_rowBuffer);
+    if (m_list->insertLine(r, m_rowBuffer))
+        m_rowsChanged = true;
     m_list->setCurrentLine(r);
 }
 
@@ -678,13 +729,17 @@ void PTT_Window::insertEmptyRow_BeforeSelected()
     QStringList empty;
     for (int dc = 0; dc < m_list->numDataCols(); ++dc)
         empty.append(QString());
-    m_list->insertLine(r, empty);
+    if (m_list->insertLine(r, empty))
+        m_rowsChanged = true;
     m_list->setCurrentLine(r);
 }
 
 void PTT_Window::deleteSelectedRows()
 {
+    const int before = m_list->numRows();
     m_list->removeSelectedRows(true);
+    if (m_list->numRows() != before)
+        m_rowsChanged = true;
 }
 
 QString PTT_Window::documentPath(const QString &folder, const QString &name) const
@@ -843,6 +898,9 @@ void PTT_Window::dataImport(QString dirName, PListEdit *dList)
     // A cancelled folder dialog imports nothing (an empty name is no folder).
     if (dirName.isEmpty())
         return;
+    // The import replaces the window's rows: the user's unsaved accounts are asked for first.
+    if (dList == m_list && !settleUnsaved())
+        return;
     WaitCursor wait;
     Bookkeeping::ImportReport report;
     const Bookkeeping::Rows rows = Bookkeeping::importFolder(
@@ -856,6 +914,8 @@ void PTT_Window::dataImport(QString dirName, PListEdit *dList)
         // The window's own list keeps its set-up (word break, alignments); the rows are new.
         m_list->showAllCols();
         setRows(rows);
+        m_rowsChanged = false;
+        m_list->clearChangedLines();
     } else {
         fillImportList(target, rows);
     }
