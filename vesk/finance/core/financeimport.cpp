@@ -602,8 +602,8 @@ struct FolderImport
             }
         }
 
-        // Candidate lines: the payer in the text and the total as a number of the text or as the
-        // line's amount; a line whose amount is another number is none.
+        // Candidate lines: credits with the payer in the text and the total as a number of the
+        // text or as the line's amount; a line whose amount is another number is none.
         struct Pair
         {
             qint64 distance;
@@ -627,9 +627,10 @@ struct FolderImport
                 }
                 if (!text->contains(payer))
                     continue;
-                const QString cell = statement.at(Gutschrift).trimmed().isEmpty()
-                                         ? statement.at(Lastschrift)
-                                         : statement.at(Gutschrift);
+                // A settlement is money received: a debit line is never its line.
+                const QString cell = statement.at(Gutschrift);
+                if (cell.trimmed().isEmpty() && !statement.at(Lastschrift).trimmed().isEmpty())
+                    continue;
                 qint64 lineAmount = 0;
                 const bool lineHasAmount = settlementRappen(cell, &lineAmount);
                 if (lineHasAmount && lineAmount != f.total)
