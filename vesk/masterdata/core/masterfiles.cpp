@@ -406,6 +406,32 @@ QString exportText(PSQLiteDatabase &db, Kind kind, QString *error, bool *flatten
                 orphanNumbers << number;
             orphans[number] << row;
         }
+        // The file gives every number trimmed, and the import keys titles and positions by it:
+        // a number that stands for two titles, or for a title and positions without one, would
+        // come back as one metatariff with the positions of both.
+        QHash<QString, int> owners;
+        for (const QStringList &title : titles)
+            ++owners[masterFieldText(title.value(0), &changed)];
+        QSet<QString> orphanValues;
+        for (const QStringList &row : db.rows()) {
+            if (!orphanValues.contains(row.value(0))) {
+                orphanValues.insert(row.value(0));
+                ++owners[masterFieldText(row.value(0), &changed)];
+            }
+        }
+        QStringList merged;
+        for (auto it = owners.constBegin(); it != owners.constEnd(); ++it) {
+            if (it.value() > 1)
+                merged << QLatin1Char('"') + it.key() + QLatin1Char('"');
+        }
+        if (!merged.isEmpty()) {
+            merged.sort();
+            failure = QStringLiteral("Die Metatarif-Nummer %1 gehört zu mehreren Titeln oder zu "
+                                     "Positionen ohne Titel; in der Datei kämen sie zusammen. "
+                                     "Bitte zuerst im Metatarif-Fenster bereinigen.")
+                          .arg(merged.join(QStringLiteral(", ")));
+            return text;
+        }
         for (const QString &number : orphanNumbers) {
             for (const QStringList &row : orphans.value(number)) {
                 text += number + QStringLiteral("\t\t");

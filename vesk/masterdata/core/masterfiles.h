@@ -39,7 +39,8 @@ QString olderHeader(Kind kind);
 
 // The whole file text of the table(s), every line ended by LF. When a query fails the text is
 // incomplete: error then holds the database's message ("" otherwise). flattened tells whether a
-// value held a TAB or line break that became a blank.
+// value held a TAB or line break that became a blank. A metatariff number that the file would
+// merge (a title twice, numbers differing by blanks at their ends) also sets error.
 QString exportText(PSQLiteDatabase &db, Kind kind, QString *error = nullptr,
                    bool *flattened = nullptr);
 

@@ -320,6 +320,31 @@ private slots:
                      + "\nM1\tTitel\t1\t00.0010\tKonsultation\t\t\t\t\t\t\t\t\tTarM\n");
     }
 
+    // Numbers the file would merge (a title twice, a title and positions without a title that
+    // differ only by blanks) are refused by the export: the import would give a metatariff its
+    // positions twice, or those of another, under one title.
+    void metatariffNumbersTheFileWouldMerge_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("title twice")
+            << "INSERT INTO metatitel_vesk VALUES ('M1', 'A'), ('M1', 'B');"
+               "INSERT INTO metatarife_2_vesk (metaNr, nr) VALUES ('M1', '00.0010');";
+        QTest::newRow("title and blank")
+            << "INSERT INTO metatitel_vesk VALUES ('M1', 'A'), ('M1 ', 'B');";
+        QTest::newRow("positions without title")
+            << "INSERT INTO metatitel_vesk VALUES ('M1', 'A');"
+               "INSERT INTO metatarife_2_vesk (metaNr, nr) VALUES ('M1 ', '00.0010');";
+    }
+    void metatariffNumbersTheFileWouldMerge()
+    {
+        QFETCH(QString, script);
+        Practice p;
+        QVERIFY(runScript(p, script));
+        QString error;
+        MasterFiles::exportText(*p.db, Kind::Metatariffs, &error);
+        QVERIFY(error.contains("M1"));
+    }
+
     void fileEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
