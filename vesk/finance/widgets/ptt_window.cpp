@@ -266,28 +266,38 @@ QByteArray pttListFileDigestOf(const QString &fileName)
 bool PTT_Window::loadListFile(const QString &fileName)
 {
     WaitCursor wait;
-    // Written by this window in the local encoding, or by another program in its own.
-    QFile file(fileName);
-    const bool readable = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    QByteArray bytes;
     Bookkeeping::Rows rows;
-    QString problem;
-    if (!readable)
-        problem = QStringLiteral(" Die Datei konnte nicht gelesen werden: <br>");
-    else if (!Bookkeeping::parseListFile(TextImport::decode(bytes).text, m_list->numDataCols(),
-                                         &rows))
-        problem = QStringLiteral(" Die Datei enthält keine Liste (keine Zeile nach den "
-                                 "Spaltentiteln): <br>");
+    // Written by this window in the local encoding, or by another program in its own.
+    const auto read = [&]() {
+        QFile file(fileName);
+        const bool readable = file.open(QIODevice::ReadOnly);
+        bytes = readable ? file.readAll() : QByteArray();
+        rows.clear();
+        if (!readable)
+            return QStringLiteral(" Die Datei konnte nicht gelesen werden: <br>");
+        if (!Bookkeeping::parseListFile(TextImport::decode(bytes).text, m_list->numDataCols(),
+                                        &rows))
+            return QStringLiteral(" Die Datei enthält keine Liste (keine Zeile nach den "
+                                  "Spaltentiteln): <br>");
+        return QString();
+    };
+    QString problem = read();
+    if (problem.isEmpty()) {
+        wait.set(false);
+        if (!settleUnsaved())
+            return false;
+        wait.set(true);
+        // "Ja" may have saved the list into this very file: what is loaded is the file as it
+        // is now.
+        problem = read();
+    }
     if (!problem.isEmpty()) {
         wait.set(false);
         MessageWindow::notice(problem + fileName.toHtmlEscaped() + QLatin1Char(' '), 8000,
                               QStringLiteral("Fehler"));
         return false;
     }
-    wait.set(false);
-    if (!settleUnsaved())
-        return false;
-    wait.set(true);
     setRows(rows);
     markSaved();
     m_listFile = fileName;

@@ -454,6 +454,36 @@ private slots:
         ListBoxes::setAsker({});
     }
 
+    // Reloading the window's own list file over unsaved accounts with "Ja": the accounts are
+    // saved into it and the window shows the file as it now is, not as it was before the save.
+    void reloadOwnFileAfterSavingShowsTheSavedAccounts()
+    {
+        const QString file = m_folder->file("finance/liste.txt");
+        PTT_Window w;
+        w.setRows(windowRows());
+        QVERIFY(w.save(file));
+        w.resize(1200, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        PListEdit *list = w.list();
+        QVERIFY(list->editCell(1, Bookkeeping::KontoSoll));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "1000");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(w.hasUnsavedChanges());
+        int questions = 0;
+        ListBoxes::setAsker([&](const ListBoxes::Box &) { return ++questions, 0; });
+        QVERIFY(w.loadListFile(file));
+        QCOMPARE(questions, 1);
+        QVERIFY(readAll(file).contains("99.00\t\t\t\t1000\t\tAuszug"));
+        QCOMPARE(list->cellText(1, Bookkeeping::KontoSoll), QString("1000"));
+        // The file is the window's own as it read it: a save asks nothing.
+        QVERIFY(w.save(file));
+        QCOMPARE(questions, 1);
+        ListBoxes::setAsker({});
+    }
+
     void documentViewers()
     {
         QVERIFY(m_folder->write("postfinance/avis/a.xml", "<AVIS><SG6/></AVIS>"));
