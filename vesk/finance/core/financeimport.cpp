@@ -617,6 +617,10 @@ struct FolderImport
             const QString payer = f.settlement.head.value(0).toLower();
             if (payer.isEmpty())
                 continue;
+            // The payer's name as a word: "kasse" is not the payer of "krankenkasse".
+            const QRegularExpression payerWord(QStringLiteral("(?<![\\p{L}\\p{N}])")
+                                               + QRegularExpression::escape(payer)
+                                               + QStringLiteral("(?![\\p{L}\\p{N}])"));
             for (int i = 0; i < rows.size(); ++i) {
                 const Row &statement = rows.statement(i);
                 auto text = texts.find(i);
@@ -625,7 +629,7 @@ struct FolderImport
                     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
                     text = texts.insert(i, t);
                 }
-                if (!text->contains(payer))
+                if (!text->contains(payer) || !text->contains(payerWord))
                     continue;
                 // A settlement is money received: a debit line is never its line.
                 const QString cell = statement.at(Gutschrift);

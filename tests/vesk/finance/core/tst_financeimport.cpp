@@ -368,9 +368,10 @@ private slots:
                          "Total)"));
     }
 
-    // A settlement goes above the credit line that shows its total as a number, not above one
-    // whose amount merely contains it nor above a debit of that amount; each line takes one
-    // settlement, the nearest by date.
+    // A settlement goes above the credit line that names its payer as a word and shows its total
+    // as a number, not above one whose amount merely contains it, nor above a debit of that
+    // amount or the line of a payer whose name contains it; each line takes one settlement, the
+    // nearest by date.
     void settlementsFindTheirLine()
     {
         QTemporaryDir dir;
@@ -378,6 +379,7 @@ private slots:
                     importStatement(
                         importGroup("1250.00", "20240103", "KASSE 1250.00", true, "K0")
                         + importGroup("250.00", "20240108", "KASSE Bezug", false, "D1")
+                        + importGroup("250.00", "20240109", "KRANKENKASSE 250.00", true, "KK")
                         + importGroup("250.00", "20240110", "KASSE 250.00", true, "K1")
                         + importGroup("250.00", "20240212", "KASSE 250.00", true, "K2")
                         + importGroup("250.00", "20240301", "KASSE Abrechnung", true, "K3")));
@@ -394,7 +396,7 @@ private slots:
         for (const Bookkeeping::Row &r : rows)
             order << (r.at(Bookkeeping::Bemerkung) == "Auszug" ? r.at(Bookkeeping::Identifier)
                                                                 : r.at(Bookkeeping::Text));
-        QCOMPARE(order, (QStringList{"Rechnung Nr. 5", "K0", "D1", "Rechnung Nr. 1", "K1",
+        QCOMPARE(order, (QStringList{"Rechnung Nr. 5", "K0", "D1", "KK", "Rechnung Nr. 1", "K1",
                                      "Rechnung Nr. 2", "K2", "Rechnung Nr. 3", "K3"}));
         QCOMPARE(report.notes,
                  QStringList{"Abrechnungen ohne passende Zeile im Kontoauszug, nicht in der "
