@@ -27,6 +27,7 @@ void mainWindow::financePostDataImport()
     auto *window = new PTT_Window(m_workspace, "");
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setInWorkspace();
+    connect(window, &PTT_Window::closeRefused, this, &mainWindow::doNotQuit);
     QMdiSubWindow *sub = m_workspace->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);

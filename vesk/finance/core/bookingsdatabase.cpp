@@ -71,14 +71,24 @@ bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error
         QString debit = withoutBlanks(row.at(Lastschrift));
         QString advice = withoutBlanks(row.at(BetragAvis));
         if (!advice.isEmpty()) {
+            // Without its sign an advice amount is neither debit nor credit.
             if (advice.endsWith(QLatin1Char('-'))) {
                 advice.chop(1);
                 debit = advice;
-            }
-            if (advice.endsWith(QLatin1Char('+'))) {
+            } else if (advice.endsWith(QLatin1Char('+'))) {
                 advice.chop(1);
                 credit = advice;
+            } else {
+                *error = QStringLiteral("Zeile %1: Der Betrag Avis \"%2\" hat kein Vorzeichen "
+                                        "(\" -\" für Lastschrift, \" +\" für Gutschrift).")
+                             .arg(i + 1)
+                             .arg(row.at(BetragAvis).trimmed());
+                return false;
             }
+        }
+        if (credit.isEmpty() && debit.isEmpty()) {
+            *error = QStringLiteral("Zeile %1: Die Buchung hat keinen Betrag.").arg(i + 1);
+            return false;
         }
         double value = 0;
         for (QString *amount : {&credit, &debit}) {

@@ -32,8 +32,8 @@ struct Booking
 // The bookings of the list's rows (cells in the list's column order, the date as shown or as
 // yyyyMMdd): every row with a debit or credit account. An advice amount ("12.50 -", "12.50 +")
 // takes the place of the debit, respectively credit amount. Amounts are read with parseAmount;
-// a row whose amount is no number or whose date is no date makes the whole list refused: false,
-// and error names the row in German.
+// a row whose amount is no number, whose advice amount has no sign, that has no amount at all or
+// whose date is no date makes the whole list refused: false, and error names the row in German.
 bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error);
 
 // Replaces the table's content by the bookings in one transaction: on any failure the table

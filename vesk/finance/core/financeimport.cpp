@@ -8,6 +8,7 @@
 #include "postfinancexml.h"
 #include "textimport.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -101,6 +105,37 @@ QString importRappenText(qint64 rappen, bool zeroFrancs = false, const char *suf
     memmove(buffer, p, size_t(digits));
     memcpy(buffer + digits, suffix, size_t(extra));
     return QString::fromLatin1(buffer, digits + extra);
+}
+
+// An amount of a settlement in Rappen: "250.00", "1'030.00", "250.-"; false for an empty text,
+// for one that is no number and for one with parts of a Rappen.
+bool settlementRappen(const QString &text, qint64 *rappen)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1String(".-")))
+        t.chop(2);
+    double value = 0;
+    if (t.isEmpty() || !Bookkeeping::parseAmount(t, &value))
+        return false;
+    const double cents = value * 100.0;
+    *rappen = qRound64(cents);
+    return std::fabs(cents - double(*rappen)) < 1e-6;
+}
+
+// The amounts a statement text names, in Rappen: numbers standing by themselves ("1250.00",
+// "1'250.00", "250.-"), not the digits of a longer number or of a date.
+QList<qint64> textAmounts(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("(?<![\\d.,'])\\d[\\d']*(?:[.,]\\d+|\\.-)?(?![.,]?\\d)"));
+    QList<qint64> amounts;
+    QRegularExpressionMatchIterator it = number.globalMatch(text);
+    while (it.hasNext()) {
+        qint64 rappen = 0;
+        if (settlementRappen(it.next().captured(0), &rappen))
+            amounts << rappen;
+    }
+    return amounts;
 }
 
 } // namespace
@@ -291,9 +326,9 @@ struct FolderImport
         return true;
     }
 
-    // The rows of an XML file read to its end; a file that stops at an error is named and left out.
     // The rows of an XML file read to its end; false for a file met before, and for one that
-    // stops at an error (named in the report and left out).
+    // stops at an error (named in the report and left out). Booking groups that gave no row are
+    // named in the report.
     bool readXml(const QString &path, PostFinanceKind kind, const QString &fileNameCell, Rows *out)
     {
         QByteArray bytes;
@@ -307,6 +342,15 @@ struct FolderImport
                                "sie wurde nicht eingelesen.")
                     .arg(name, r.error));
             return false;
+        }
+        if (!r.skipped.isEmpty()) {
+            QStringList groups;
+            for (const QString &g : r.skipped)
+                groups << g.toHtmlEscaped();
+            report->notes.append(
+                QStringLiteral("In der Datei %1 gaben diese Buchungen keine Zeile (Betrag, "
+                               "Datum oder Text fehlt); bitte von Hand prüfen:<br>%2")
+                    .arg(name, groups.join(QStringLiteral("<br>"))));
         }
         *out = r.rows;
         return true;
@@ -504,6 +548,188 @@ struct FolderImport
         return v;
     }
 
+    // Settlements above the statement line that names the payer and shows the total. A
+    // settlement whose total or entries are no amounts, or whose entries do not add up to its
+    // total, is not placed; each statement line takes at most one settlement, the nearest by date
+    // first. What is not placed is named in the report.
+    void placeSettlements(const QString &folder, const ImportSettings &settings)
+    {
+        struct Found
+        {
+            Settlement settlement;
+            QString fileName;
+            qint64 total = 0;
+            QList<qint64> amounts;
+            QDate date;
+        };
+        QList<Found> settlements;
+        QStringList refused;
+        for (const QString &path : listFiles(folder, QString())) {
+            QByteArray bytes;
+            if (!readOnce(path, &bytes))
+                continue;
+            const QString fileName = QFileInfo(path).fileName();
+            for (const Settlement &s : settlementsOfText(TextImport::decode(bytes).text)) {
+                Found f{s, fileName, 0, {}, QDate::fromString(s.head.value(1),
+                                                              QStringLiteral("d.M.yyyy"))};
+                const QString name = fileName + QStringLiteral(": ")
+                                     + s.head.join(QLatin1Char(' ')).toHtmlEscaped();
+                if (!settlementRappen(s.head.value(2), &f.total)) {
+                    refused << name + QStringLiteral(" (das Total ist kein Betrag)");
+                    continue;
+                }
+                QString fault;
+                qint64 sum = 0;
+                for (const QStringList &e : s.entries) {
+                    qint64 v = 0;
+                    if (!settlementRappen(e.value(1), &v)) {
+                        fault = QStringLiteral(" (der Betrag \"%1\" der Rechnung %2 ist keine Zahl)")
+                                    .arg(e.value(1), e.value(0))
+                                    .toHtmlEscaped();
+                        break;
+                    }
+                    f.amounts << v;
+                    sum += v;
+                }
+                if (fault.isEmpty() && sum != f.total)
+                    fault = QStringLiteral(" (die Rechnungen ergeben %1, nicht das Total)")
+                                .arg(amountText(double(sum) / 100.0));
+                if (!fault.isEmpty()) {
+                    refused << name + fault;
+                    continue;
+                }
+                settlements << f;
+            }
+        }
+
+        // Candidate lines: credits with the payer in the text and the total as a number of the
+        // text or as the line's amount; a line whose amount is another number is none.
+        struct Pair
+        {
+            qint64 distance;
+            int settlement, line;
+        };
+        std::vector<Pair> pairs;
+        QHash<int, QString> texts;
+        QHash<int, QList<qint64>> numbers;
+        for (int k = 0; k < settlements.size(); ++k) {
+            const Found &f = settlements.at(k);
+            const QString payer = f.settlement.head.value(0).toLower();
+            if (payer.isEmpty())
+                continue;
+            // The payer's name as a word: "kasse" is not the payer of "krankenkasse".
+            const QRegularExpression payerWord(QStringLiteral("(?<![\\p{L}\\p{N}])")
+                                               + QRegularExpression::escape(payer)
+                                               + QStringLiteral("(?![\\p{L}\\p{N}])"));
+            for (int i = 0; i < rows.size(); ++i) {
+                const Row &statement = rows.statement(i);
+                auto text = texts.find(i);
+                if (text == texts.end()) {
+                    QString t = statement.at(Text).toLower();
+                    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                    text = texts.insert(i, t);
+                }
+                if (!text->contains(payer) || !text->contains(payerWord))
+                    continue;
+                // A settlement is money received: a debit line is never its line.
+                const QString cell = statement.at(Gutschrift);
+                if (cell.trimmed().isEmpty() && !statement.at(Lastschrift).trimmed().isEmpty())
+                    continue;
+                qint64 lineAmount = 0;
+                const bool lineHasAmount = settlementRappen(cell, &lineAmount);
+                if (lineHasAmount && lineAmount != f.total)
+                    continue;
+                auto found = numbers.find(i);
+                if (found == numbers.end())
+                    found = numbers.insert(i, textAmounts(*text));
+                if (!lineHasAmount && !found->contains(f.total))
+                    continue;
+                const QDate day = QDate::fromString(statement.at(Datum),
+                                                    QStringLiteral("dd.MM.yyyy"));
+                const qint64 distance = f.date.isValid() && day.isValid()
+                                            ? qAbs(f.date.daysTo(day))
+                                            : std::numeric_limits<qint64>::max();
+                pairs.push_back({distance, k, i});
+            }
+        }
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+            return a.distance < b.distance;
+        });
+        QVector<int> anchorOf(settlements.size(), -1);
+        QSet<int> taken;
+        for (const Pair &p : pairs) {
+            if (anchorOf.at(p.settlement) >= 0 || taken.contains(p.line))
+                continue;
+            anchorOf[p.settlement] = p.line;
+            taken.insert(p.line);
+        }
+
+        QStringList unplaced;
+        for (int k = 0; k < settlements.size(); ++k) {
+            const Found &f = settlements.at(k);
+            const int anchor = anchorOf.at(k);
+            if (anchor < 0) {
+                unplaced << f.fileName + QStringLiteral(": ")
+                                + f.settlement.head.join(QLatin1Char(' ')).toHtmlEscaped();
+                continue;
+            }
+            const Row &statement = rows.statement(anchor);
+            const QString total = f.settlement.head.value(2);
+            const QString blockDate = f.settlement.head.value(1);
+            const QString ymd = ymdFromDate(blockDate);
+            const QString receipt = receiptName(f.settlement.head);
+            const QList<QStringList> &entries = f.settlement.entries;
+            for (int e = 0; e < entries.size(); ++e) {
+                const QString number = entries.at(e).value(0);
+                // An invoice number with a code in front ("tk_12") is shown as written and gets
+                // no label: the number ranges of the labels are plain numbers.
+                bool plain = false;
+                const qint64 n = number.toLongLong(&plain);
+                rows.placeAbove(anchor,
+                                {statement.at(Datum),
+                                 (plain ? categoryLabel(settings.categories, n, ymd) : QString())
+                                     + QStringLiteral("Rechnung Nr. ") + number,
+                                 amountText(double(f.amounts.at(e)) / 100.0)
+                                     + QStringLiteral(" +"),
+                                 QString(), QString(), QString(), total, QString(), QString(),
+                                 QStringLiteral("Abr.beleg"), QString(), blockDate, receipt});
+            }
+            if (entries.size() > 1)
+                rows.placeAbove(anchor,
+                                {statement.at(Datum),
+                                 QStringLiteral("Total (von %1 Rechnungen)").arg(entries.size()),
+                                 amountText(double(f.total) / 100.0) + QStringLiteral(" +"),
+                                 QString(), QString(), QString(), total, QString(), QString(),
+                                 QStringLiteral("Abr.beleg Total"), QString(), QString(), receipt});
+        }
+        if (!refused.isEmpty())
+            report->notes.append(
+                QStringLiteral("Abrechnungen mit fehlerhaften Beträgen, nicht in der Liste:<br>")
+                + refused.join(QStringLiteral("<br>")));
+        if (!unplaced.isEmpty())
+            report->notes.append(
+                QStringLiteral("Abrechnungen ohne passende Zeile im Kontoauszug, nicht in der "
+                               "Liste:<br>")
+                + unplaced.join(QStringLiteral("<br>")));
+    }
+
+    // The sum of an advice's payments against the total the advice shows.
+    void checkAdviceTotal(double sum, const QString &total, const QString &fileName)
+    {
+        double shown = 0;
+        if (total.isEmpty() || !parseAmount(total, &shown)) {
+            report->notes.append(
+                QStringLiteral("Das Total des Avis %1 ist nicht lesbar; die Zahlungen (Summe %2) "
+                               "konnten nicht damit verglichen werden.")
+                    .arg(fileName, amountText(sum)));
+        } else if (qRound64(shown * 100) != qRound64(sum * 100)) {
+            report->notes.append(
+                QStringLiteral("Die Zahlungen des Avis %1 ergeben %2, das Avis zeigt aber ein "
+                               "Total von %3: bitte prüfen.")
+                    .arg(fileName, amountText(sum), amountText(shown)));
+        }
+    }
+
     // A statement or advice that could not be read to its end (cut short, no text).
     void noteCut(const QString &path)
     {
@@ -576,6 +802,13 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
             row[BetragAvis] = amount + QStringLiteral(" -");
             a.append(row);
         }
+        for (int i : advice.longPayments)
+            report->notes.append(
+                QStringLiteral("Die Zahlung %1 (%2) in %3 hat mehr als 25 Zeilen Text; sie steht "
+                               "in der Liste, bitte prüfen.")
+                    .arg(i + 1)
+                    .arg(advice.payments.at(i).at(BetragAvis), name));
+        run.checkAdviceTotal(sum, advice.total, name);
         if (a.size() > 1)
             a.append({advice.executionDate,
                       QStringLiteral("Total (von %1 Transaktionen)").arg(a.size()),
@@ -616,60 +849,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
 
     run.addEsrFolder(dirName + QStringLiteral("/esr"), settings, true);
 
-    // Settlements above the statement line that names the payer and the total.
-    for (const QString &path : listFiles(dirName + QStringLiteral("/abrech"), QString())) {
-        QByteArray bytes;
-        if (!run.readOnce(path, &bytes))
-            continue;
-        for (const Settlement &s : settlementsOfText(TextImport::decode(bytes).text)) {
-            const QString payer = s.head.value(0).toLower();
-            const QString total = s.head.value(2);
-            QString bare = total.simplified();
-            bare.remove(QLatin1Char('-'));
-            bare.remove(QLatin1Char('.'));
-            int anchor = -1;
-            for (int i = 0; i < rows.size() && anchor < 0; ++i) {
-                QString text = rows.statement(i).at(Text).toLower();
-                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                if (!payer.isEmpty() && text.contains(payer)
-                    && (text.contains(total.toLower()) || (!bare.isEmpty() && text.contains(bare))))
-                    anchor = i;
-            }
-            if (anchor < 0) {
-                run.unmatched.append(QFileInfo(path).fileName() + QStringLiteral(": ")
-                                     + s.head.join(QLatin1Char(' ')));
-                continue;
-            }
-            const Row &statement = rows.statement(anchor);
-            const QString blockDate = s.head.value(1);
-            const QString ymd = ymdFromDate(blockDate);
-            const QString receipt = receiptName(s.head);
-            double sum = 0;
-            for (const QStringList &e : s.entries) {
-                const QString number = e.value(0);
-                const double v = run.amountOf(e.value(1), QFileInfo(path).fileName());
-                sum += v;
-                // An invoice number with a code in front ("tk_12") is shown as written and gets
-                // no label: the number ranges of the labels are plain numbers.
-                bool plain = false;
-                const qint64 n = number.toLongLong(&plain);
-                rows.placeAbove(anchor,
-                                {statement.at(Datum),
-                                 (plain ? categoryLabel(settings.categories, n, ymd) : QString())
-                                     + QStringLiteral("Rechnung Nr. ") + number,
-                                 amountText(v) + QStringLiteral(" +"), QString(), QString(),
-                                 QString(), total, QString(), QString(),
-                                 QStringLiteral("Abr.beleg"), QString(), blockDate, receipt});
-            }
-            if (s.entries.size() > 1)
-                rows.placeAbove(anchor,
-                                {statement.at(Datum),
-                                 QStringLiteral("Total (von %1 Rechnungen)").arg(s.entries.size()),
-                                 amountText(sum) + QStringLiteral(" +"), QString(), QString(),
-                                 QString(), total, QString(), QString(),
-                                 QStringLiteral("Abr.beleg Total"), QString(), QString(), receipt});
-        }
-    }
+    run.placeSettlements(dirName + QStringLiteral("/abrech"), settings);
     run.noteUnmatched();
 
     // Date order (the full year), rows of one date in the order they were placed.

@@ -34,7 +34,8 @@ ImportSettings importSettings(const QString &iniPath);
 QString categoryLabel(const QList<CategoryRule> &rules, qint64 invoiceNumber, const QString &ymd);
 
 // What the user should know about an import: files that stopped at an XML error, files or
-// payments met twice and left out, detail rows without a statement line. German lines.
+// payments met twice and left out, statement bookings that gave no row, detail rows without a
+// statement line, settlements left out, advice payments to check. German lines.
 struct ImportReport
 {
     QStringList notes;
@@ -46,7 +47,9 @@ using PdfTextFunction = std::function<QString(const QString &path)>;
 // The rows of an import folder with the sub-folders konaus (*.xml, *.htm statements), avis
 // (*.pdf, *.xml advices), esr (ESR payment files: v11 records or camt.054) and abrech (settlement
 // files), sorted by date. Detail rows that match no statement line are kept at their own date and
-// named in the report.
+// named in the report. A settlement goes above the statement line that names its payer and shows
+// its total as a number, each line taking one settlement, the nearest by date; settlements that
+// find no line or whose amounts do not add up are named and left out.
 Rows importFolder(const QString &dirName, const ImportSettings &settings,
                   const PdfTextFunction &pdfText, ImportReport *report);
 

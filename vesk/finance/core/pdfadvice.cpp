@@ -1,6 +1,8 @@
 // PostFinance PDF advices.
 #include "pdfadvice.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString pdfAdviceAfterLabel(const QString &text, const QString &label)
@@ -35,9 +37,20 @@ PdfAdvice pdfAdviceFromText(const QString &text, const QString &fileName)
     start += header.size();
     const int end = text.indexOf(QLatin1String("Total"), start);
     const QString table = text.mid(start, end < 0 ? -1 : end - start);
+    if (end >= 0) {
+        // "Total", then the amount within the next lines.
+        const QString after = text.mid(end + 5, 80);
+        if (!after.startsWith(QLatin1String(" Gebühren"))) {
+            static const QRegularExpression amount(
+                QStringLiteral("^[^0-9]*?(\\d[\\d' ]*\\.\\d\\d)(?!\\d)"));
+            const QRegularExpressionMatch m = amount.match(after);
+            if (m.hasMatch())
+                advice.total = m.captured(1).remove(QLatin1Char(' ')).remove(QLatin1Char('\''));
+        }
+    }
     for (const QString &section : table.split(QStringLiteral("CHF "), Qt::SkipEmptyParts)) {
         if (section.count(QLatin1Char('\n')) > 25)
-            continue;
+            advice.longPayments.append(advice.payments.size());
         const int point = section.indexOf(QLatin1Char('.'));
         const QString amount = point < 0 ? QString() : section.left(point + 3).simplified();
         const QString marker = QStringLiteral("Zusatzinformationen\n");

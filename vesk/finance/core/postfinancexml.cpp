@@ -90,6 +90,23 @@ void PXmlPostFinanceHandler::resetRows()
     m_element = Other;
     m_date.clear();
     m_amount.clear();
+    m_groups = 0;
+    m_skipped.clear();
+}
+
+void PXmlPostFinanceHandler::skipGroup(const QString &text)
+{
+    QStringList values;
+    if (!m_amount.isEmpty())
+        values << QStringLiteral("Betrag ") + m_amount;
+    if (!m_date.isEmpty())
+        values << QStringLiteral("Datum ") + m_date;
+    const QString line = text.simplified();
+    if (!line.isEmpty())
+        values << QStringLiteral("Text \"") + line.left(60) + QLatin1Char('"');
+    m_skipped << QStringLiteral("Buchung %1: ").arg(m_groups)
+                     + (values.isEmpty() ? QStringLiteral("leer")
+                                         : values.join(QStringLiteral(", ")));
 }
 
 QString PXmlPostFinanceHandler::attributeText(QStringView value)
@@ -137,11 +154,10 @@ void PXmlAuszugHandler::text(QStringView text)
     if (t.isEmpty())
         return;
     takeAmountAndDate(t);
+    // The text lines of the group, also when other values follow them.
     if (pathEndsWith(QLatin1String("D_4440_"))) {
         m_text.append(t.data(), int(t.size()));
         m_text += QLatin1Char('\n');
-    } else {
-        m_text.clear();
     }
     if (pathEndsWith(QLatin1String("PF:D_4754_")))
         m_identifier = t.toString();
@@ -152,12 +168,19 @@ void PXmlAuszugHandler::elementEnd(QStringView qName)
 {
     if (qName != QLatin1String("SG6"))
         return;
+    ++m_groups;
     if (m_amount.isEmpty() || m_date.isEmpty() || m_text.isEmpty())
-        return;
-    m_rows.append({Bookkeeping::dateFromYmd(m_date), m_text, QString(),
-                   m_credit ? m_amount : QString(), m_credit ? QString() : m_amount, QString(),
-                   m_identifier, QString(), QString(), QStringLiteral("Auszug"), QString(),
-                   QString(), m_fileName});
+        skipGroup(m_text);
+    else
+        m_rows.append({Bookkeeping::dateFromYmd(m_date), m_text, QString(),
+                       m_credit ? m_amount : QString(), m_credit ? QString() : m_amount,
+                       QString(), m_identifier, QString(), QString(), QStringLiteral("Auszug"),
+                       QString(), QString(), m_fileName});
+    startGroup();
+}
+
+void PXmlAuszugHandler::startGroup()
+{
     m_credit = false;
     m_date.clear();
     m_text.clear();
@@ -209,6 +232,8 @@ void PXmlAvisHandler::text(QStringView text)
 
 void PXmlAvisHandler::elementEnd(QStringView qName)
 {
+    // A group without an amount is no payment: its name and address lines stay for the group
+    // with the amount.
     if (qName != QLatin1String("SG6") || m_amount.isEmpty())
         return;
     m_rows.append({Bookkeeping::dateFromYmd(m_date), m_text, m_amount + QStringLiteral(" -"),
@@ -243,6 +268,7 @@ XmlRowsResult postFinanceXmlRows(const QByteArray &bytes, PostFinanceKind kind,
         handler.setFileName(fileNameCell);
         parsed = postFinanceStream(bytes, handler);
         result.rows = handler.takeRows();
+        result.skipped = handler.skippedGroups();
     } else {
         PXmlAvisHandler handler;
         parsed = postFinanceStream(bytes, handler);

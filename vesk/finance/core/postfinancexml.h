@@ -17,6 +17,9 @@ class PXmlPostFinanceHandler : public PXmlHandler
 public:
     // The rows read; the handler holds none afterwards.
     Bookkeeping::Rows takeRows();
+    // The statement's booking groups (SG6) that gave no row, each described by its number in the
+    // file and the values it held ("Buchung 3: Betrag 500.00, Datum 20240105").
+    QStringList skippedGroups() const { return m_skipped; }
 
     bool startElement(const QString &namespaceUri, const QString &localName, const QString &qName,
                       const PXmlAttributes &attributes) override;
@@ -28,12 +31,16 @@ public:
     // An element starts (its qualified name); then each of its attributes follows.
     void element(QStringView qName)
     {
+        if (qName == QLatin1String("SG6"))
+            groupStart();
         m_path.append(qName.data(), int(qName.size()));
         m_path += QLatin1Char('_');
         m_element = qName == QLatin1String("D_5025")   ? AmountType
                     : qName == QLatin1String("D_1154") ? Reference
                                                        : Other;
     }
+    // A booking group (SG6) starts.
+    virtual void groupStart() {}
     virtual void attribute(QStringView qName, QStringView value) = 0;
     // Character data; white space alone does nothing.
     virtual void text(QStringView text) = 0;
@@ -50,13 +57,20 @@ protected:
     // The element whose attributes follow: only two of them carry one that counts.
     enum Element { Other, AmountType, Reference };
 
+    // A group that ends without a row: named in skippedGroups().
+    void skipGroup(const QString &text);
+
     Bookkeeping::Rows m_rows;
     QString m_path, m_date, m_amount;
     Element m_element = Other;
+    int m_groups = 0; // booking groups ended so far
+    QStringList m_skipped;
 };
 
 // Turns a statement ("Auszug") into rows of 13 cells: date, text, credit or debit amount, the
-// PF:D_4754 transaction identifier, "Auszug", the file name.
+// PF:D_4754 transaction identifier, "Auszug", the file name. Every booking group starts and ends
+// with nothing of the group before it: credit flag, amount, date, text and identifier belong to
+// one group. Its D_4440 lines make the text wherever they stand in the group.
 class PXmlAuszugHandler : public PXmlPostFinanceHandler
 {
 public:
@@ -65,11 +79,14 @@ public:
     // The text for the "Dateiname" cell of the rows that follow (the file's name without folder).
     void setFileName(const QString &name) { m_fileName = name; }
 
+    void groupStart() override { startGroup(); }
     void attribute(QStringView qName, QStringView value) override;
     void text(QStringView text) override;
     void elementEnd(QStringView qName) override;
 
 private:
+    void startGroup();
+
     QString m_text, m_identifier, m_fileName;
     bool m_credit = false;
 };
@@ -101,6 +118,7 @@ struct XmlRowsResult
     Rows rows;
     bool complete = false;
     QString error;
+    QStringList skipped; // statement groups without a row (PXmlPostFinanceHandler::skippedGroups)
 };
 
 enum class PostFinanceKind { Statement, Advice };

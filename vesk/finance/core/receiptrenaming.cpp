@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -70,6 +72,18 @@ QString receiptNameFault(const QStringList &head)
     return QString();
 }
 
+// Whether a file name has the shape of a receipt name: payer, a date yyyyMMdd, "_", an amount
+// with its decimals, ".pdf" ("aquila20240110_90.00.pdf"). A scanner's own names (with a date
+// and a counter) have no decimals.
+bool looksLikeReceiptName(const QString &name)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^.*?(\\d{8})_[-+]?\\d[\\d']*[.,][\\d-]+\\.pdf$"));
+    const QRegularExpressionMatch m = shape.match(name);
+    return m.hasMatch()
+           && QDate::fromString(m.captured(1), QStringLiteral("yyyyMMdd")).isValid();
+}
+
 } // namespace
 
 namespace Bookkeeping {
@@ -98,57 +112,108 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
             report += QStringLiteral("Keine PDF-Datei, nicht umbenannt: ") + path.toHtmlEscaped()
                       + QStringLiteral("<br>");
     }
-    const QStringList receipts = receiptFiles(receiptFolder);
+    // The settlements in their order: files from the last name to the first, blocks top down.
+    struct Entry
+    {
+        QString file;
+        Settlement settlement;
+    };
+    QList<Entry> settlements;
     QStringList settlementFiles = listFiles(settlementFolder, QString());
     std::reverse(settlementFiles.begin(), settlementFiles.end());
-    int next = 0;
-    bool outOfStep = false;
     for (const QString &file : settlementFiles) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        report += QStringLiteral("<hr>Datei: ") + file.toHtmlEscaped() + QStringLiteral("<br><br>");
-        for (const Settlement &s : settlementsOfText(TextImport::decode(f.readAll()).text)) {
-            if (outOfStep || next >= receipts.size())
-                break;
-            if (s.head.size() < 3) {
-                report += QStringLiteral("Abrechnung ohne Name, Datum und Betrag übersprungen: ")
-                          + s.head.join(QLatin1Char(' ')).toHtmlEscaped()
-                          + QStringLiteral("<br><br>");
-                continue;
-            }
-            const QString oldPath = receipts.at(next++);
-            const QString fault = receiptNameFault(s.head);
-            if (!fault.isEmpty()) {
-                report += QStringLiteral("OldName: ") + oldPath.toHtmlEscaped()
-                          + QStringLiteral("<br>NICHT umbenannt: ") + fault.toHtmlEscaped()
-                          + QStringLiteral(".<br><br>");
-                continue;
-            }
-            const QString newPath
-                = QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + receiptName(s.head);
-            report += QStringLiteral("OldName: ") + oldPath.toHtmlEscaped()
-                      + QStringLiteral("<br>NewName: ") + newPath.toHtmlEscaped()
-                      + QStringLiteral("<br>");
-            bool readable = false;
-            if (!receiptShowsTotal(pdfText ? pdfText(oldPath) : QString(), s.head.at(2),
-                                   &readable)) {
-                report += QStringLiteral("NICHT umbenannt: der Beleg zeigt den Betrag ")
-                          + s.head.at(2).toHtmlEscaped()
-                          + QStringLiteral(
-                              " nicht. Die Reihenfolge der Belege passt nicht zu den Abrechnungen; "
-                              "es wird nichts weiter umbenannt.<br><br>");
-                outOfStep = true;
-                break;
-            }
-            if (QFileInfo::exists(newPath))
-                report += QStringLiteral(
-                    "NICHT umbenannt, weil eine Datei mit diesem Namen bereits existiert<br><br>");
-            else if (QFile::rename(oldPath, newPath))
-                report += QStringLiteral("ERFOLGREICH umbenannt<br><br>");
-            else
-                report += QStringLiteral("NICHT ERFOLGREICH beim Umbenennen<br><br>");
+        for (const Settlement &s : settlementsOfText(TextImport::decode(f.readAll()).text))
+            settlements << Entry{file, s};
+    }
+    QSet<QString> settlementNames;
+    for (const Entry &e : settlements) {
+        if (e.settlement.head.size() >= 3 && receiptNameFault(e.settlement.head).isEmpty())
+            settlementNames.insert(receiptName(e.settlement.head));
+    }
+
+    // A receipt that carries a settlement's name already stays with it; only the others are
+    // paired, with the settlements that have no receipt yet.
+    QStringList receipts;
+    for (const QString &path : receiptFiles(receiptFolder)) {
+        const QString name = QFileInfo(path).fileName();
+        if (settlementNames.contains(name) || looksLikeReceiptName(name))
+            report += QStringLiteral("Trägt schon den Namen einer Abrechnung, bleibt: ")
+                      + path.toHtmlEscaped() + QStringLiteral("<br>");
+        else
+            receipts << path;
+    }
+    QList<int> waiting; // settlements without their receipt
+    for (int k = 0; k < settlements.size(); ++k) {
+        const QStringList &head = settlements.at(k).settlement.head;
+        if (head.size() < 3) {
+            report += QStringLiteral("Abrechnung ohne Name, Datum und Betrag übersprungen: ")
+                      + head.join(QLatin1Char(' ')).toHtmlEscaped() + QStringLiteral("<br>");
+            continue;
         }
+        if (receiptNameFault(head).isEmpty()
+            && QFileInfo::exists(receiptFolder + QLatin1Char('/') + receiptName(head)))
+            continue;
+        waiting << k;
+    }
+    if (waiting.size() != receipts.size()) {
+        report += QStringLiteral("<br>NICHT umbenannt: %1 Abrechnungen haben noch keinen Beleg, "
+                                 "aber %2 Belege tragen noch keinen Abrechnungsnamen. Nach der "
+                                 "Reihenfolge zugeordnet käme ein Beleg zur falschen Abrechnung; "
+                                 "es wurde nichts umbenannt.<br>")
+                      .arg(waiting.size())
+                      .arg(receipts.size());
+        for (int k : waiting)
+            report += QStringLiteral("Abrechnung ohne Beleg: ")
+                      + settlements.at(k).settlement.head.join(QLatin1Char(' ')).toHtmlEscaped()
+                      + QStringLiteral("<br>");
+        for (const QString &path : receipts)
+            report += QStringLiteral("Beleg ohne Abrechnungsnamen: ") + path.toHtmlEscaped()
+                      + QStringLiteral("<br>");
+        return report;
+    }
+
+    int next = 0;
+    QString lastFile;
+    for (int k : waiting) {
+        const Entry &entry = settlements.at(k);
+        const QStringList &head = entry.settlement.head;
+        if (entry.file != lastFile) {
+            report += QStringLiteral("<hr>Datei: ") + entry.file.toHtmlEscaped()
+                      + QStringLiteral("<br><br>");
+            lastFile = entry.file;
+        }
+        const QString oldPath = receipts.at(next++);
+        const QString fault = receiptNameFault(head);
+        if (!fault.isEmpty()) {
+            report += QStringLiteral("OldName: ") + oldPath.toHtmlEscaped()
+                      + QStringLiteral("<br>NICHT umbenannt: ") + fault.toHtmlEscaped()
+                      + QStringLiteral(".<br><br>");
+            continue;
+        }
+        const QString newPath
+            = QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + receiptName(head);
+        report += QStringLiteral("OldName: ") + oldPath.toHtmlEscaped()
+                  + QStringLiteral("<br>NewName: ") + newPath.toHtmlEscaped()
+                  + QStringLiteral("<br>");
+        bool readable = false;
+        if (!receiptShowsTotal(pdfText ? pdfText(oldPath) : QString(), head.at(2), &readable)) {
+            report += QStringLiteral("NICHT umbenannt: der Beleg zeigt den Betrag ")
+                      + head.at(2).toHtmlEscaped()
+                      + QStringLiteral(
+                          " nicht. Die Reihenfolge der Belege passt nicht zu den Abrechnungen; "
+                          "es wird nichts weiter umbenannt.<br><br>");
+            break;
+        }
+        if (QFileInfo::exists(newPath))
+            report += QStringLiteral(
+                "NICHT umbenannt, weil eine Datei mit diesem Namen bereits existiert<br><br>");
+        else if (QFile::rename(oldPath, newPath))
+            report += QStringLiteral("ERFOLGREICH umbenannt<br><br>");
+        else
+            report += QStringLiteral("NICHT ERFOLGREICH beim Umbenennen<br><br>");
     }
     return report;
 }

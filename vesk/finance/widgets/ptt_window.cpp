@@ -22,6 +22,7 @@
 #include "financelists.h"
 #include "pinputlines.h"
 
+#include <QCloseEvent>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDebug>
@@ -172,6 +173,48 @@ void PTT_Window::buildSearchRow(QWidget *row)
     }
 }
 
+bool PTT_Window::hasUnsavedChanges() const
+{
+    return m_rowsChanged || !m_list->changedLines().isEmpty();
+}
+
+void PTT_Window::markSaved()
+{
+    m_rowsChanged = false;
+    m_list->clearChangedLines();
+}
+
+bool PTT_Window::settleUnsaved()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    ListBoxes::Box box = ListBoxes::question(
+        this, windowTitle(),
+        QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\nSollen diese "
+                       "jetzt gespeichert werden?"),
+        {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
+    box.icon = ListBoxes::Warning;
+    box.defaultButton = 0;
+    box.escapeButton = 2;
+    const int answer = ListBoxes::ask(box);
+    if (answer == 0)
+        return save(listFileName());
+    if (answer != 1)
+        return false;
+    markSaved();
+    return true;
+}
+
+void PTT_Window::closeEvent(QCloseEvent *event)
+{
+    if (!settleUnsaved()) {
+        event->ignore();
+        emit closeRefused();
+        return;
+    }
+    PWorkBox::closeEvent(event);
+}
+
 QStringList PTT_Window::rowTexts(int row) const
 {
     QStringList texts;
@@ -223,18 +266,32 @@ QByteArray pttListFileDigestOf(const QString &fileName)
 bool PTT_Window::loadListFile(const QString &fileName)
 {
     WaitCursor wait;
-    // Written by this window in the local encoding, or by another program in its own.
-    QFile file(fileName);
-    const bool readable = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    QByteArray bytes;
     Bookkeeping::Rows rows;
-    QString problem;
-    if (!readable)
-        problem = QStringLiteral(" Die Datei konnte nicht gelesen werden: <br>");
-    else if (!Bookkeeping::parseListFile(TextImport::decode(bytes).text, m_list->numDataCols(),
-                                         &rows))
-        problem = QStringLiteral(" Die Datei enthält keine Liste (keine Zeile nach den "
-                                 "Spaltentiteln): <br>");
+    // Written by this window in the local encoding, or by another program in its own.
+    const auto read = [&]() {
+        QFile file(fileName);
+        const bool readable = file.open(QIODevice::ReadOnly);
+        bytes = readable ? file.readAll() : QByteArray();
+        rows.clear();
+        if (!readable)
+            return QStringLiteral(" Die Datei konnte nicht gelesen werden: <br>");
+        if (!Bookkeeping::parseListFile(TextImport::decode(bytes).text, m_list->numDataCols(),
+                                        &rows))
+            return QStringLiteral(" Die Datei enthält keine Liste (keine Zeile nach den "
+                                  "Spaltentiteln): <br>");
+        return QString();
+    };
+    QString problem = read();
+    if (problem.isEmpty()) {
+        wait.set(false);
+        if (!settleUnsaved())
+            return false;
+        wait.set(true);
+        // "Ja" may have saved the list into this very file: what is loaded is the file as it
+        // is now.
+        problem = read();
+    }
     if (!problem.isEmpty()) {
         wait.set(false);
         MessageWindow::notice(problem + fileName.toHtmlEscaped() + QLatin1Char(' '), 8000,
@@ -242,7 +299,7 @@ bool PTT_Window::loadListFile(const QString &fileName)
         return false;
     }
     setRows(rows);
-    m_list->clearChangedLines();
+    markSaved();
     m_listFile = fileName;
     m_listFileDigest = pttListFileDigest(bytes);
     setCaption(fileName);
@@ -301,6 +358,7 @@ bool PTT_Window::save(QString fileName)
     m_listFile = fileName;
     m_listFileDigest = pttListFileDigest(bytes);
     setCaption(fileName);
+    markSaved();
     return true;
 }
 
@@ -637,6 +695,7 @@ void PTT_Window::copyToEnd()
         return;
     m_list->addLine(rowTexts(r));
     m_list->setCurrentLine(m_list->numRows() - 1);
+    m_rowsChanged = true;
 }
 
 void PTT_Window::copyToNext()
@@ -644,7 +703,8 @@ void PTT_Window::copyToNext()
     const int r = m_list->currentRow();
     if (r < 0)
         return;
-    m_list->insertLine(r, rowTexts(r));
+    if (m_list->insertLine(r, rowTexts(r)))
+        m_rowsChanged = true;
     m_list->setCurrentLine(r + 1);
 }
 
@@ -658,7 +718,7 @@ void PTT_Window::copyRow_Selected()
 void PTT_Window::cutRow_Selected()
 {
     copyRow_Selected();
-    m_list->removeSelectedRows(true);
+    deleteSelectedRows();
 }
 
 void PTT_Window::insertRow_BeforeSelected()
@@ -666,7 +726,8 @@ void PTT_Window::insertRow_BeforeSelected()
     const int r = m_list->currentRow();
     if (r < 0 || m_rowBuffer.isEmpty())
         return;
-    m_list->insertLine(r, m_rowBuffer);
+    if (m_list->insertLine(r, m_rowBuffer))
+        m_rowsChanged = true;
     m_list->setCurrentLine(r);
 }
 
@@ -678,13 +739,17 @@ void PTT_Window::insertEmptyRow_BeforeSelected()
     QStringList empty;
     for (int dc = 0; dc < m_list->numDataCols(); ++dc)
         empty.append(QString());
-    m_list->insertLine(r, empty);
+    if (m_list->insertLine(r, empty))
+        m_rowsChanged = true;
     m_list->setCurrentLine(r);
 }
 
 void PTT_Window::deleteSelectedRows()
 {
+    const int before = m_list->numRows();
     m_list->removeSelectedRows(true);
+    if (m_list->numRows() != before)
+        m_rowsChanged = true;
 }
 
 QString PTT_Window::documentPath(const QString &folder, const QString &name) const
@@ -843,6 +908,9 @@ void PTT_Window::dataImport(QString dirName, PListEdit *dList)
     // A cancelled folder dialog imports nothing (an empty name is no folder).
     if (dirName.isEmpty())
         return;
+    // The import replaces the window's rows: the user's unsaved accounts are asked for first.
+    if (dList == m_list && !settleUnsaved())
+        return;
     WaitCursor wait;
     Bookkeeping::ImportReport report;
     const Bookkeeping::Rows rows = Bookkeeping::importFolder(
@@ -856,6 +924,8 @@ void PTT_Window::dataImport(QString dirName, PListEdit *dList)
         // The window's own list keeps its set-up (word break, alignments); the rows are new.
         m_list->showAllCols();
         setRows(rows);
+        m_rowsChanged = false;
+        m_list->clearChangedLines();
     } else {
         fillImportList(target, rows);
     }

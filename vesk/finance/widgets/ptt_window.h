@@ -48,6 +48,12 @@ public:
     PButton *abrechButton() const { return m_abrechButton; }
     // The account report opened by the last "Nein, weiter ..." of extractKonten (null before).
     PListEdit *reportList() const { return m_report; }
+    // Whether the user changed the list (cells, rows) since it was filled, loaded or saved.
+    bool hasUnsavedChanges() const;
+
+signals:
+    // The user kept the window open with "Abbrechen": a running quit of the program stops.
+    void closeRefused();
 
 public slots:
     void dataImport();
@@ -88,7 +94,15 @@ public slots:
     void showAbrechBeleg();
     void actualizeShow();
 
+protected:
+    // With unsaved changes: "Ja" saves (the window stays open when that fails), "Nein" drops
+    // them, "Abbrechen" keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Asks about unsaved changes before they are closed or replaced; false: keep them.
+    bool settleUnsaved();
+    void markSaved();
     void buildSearchRow(QWidget *row);
     QStringList rowTexts(int row) const;
     void refit();
@@ -99,6 +113,7 @@ private:
     PListEdit *m_list = nullptr;
     QPointer<PListEdit> m_report; // deletes itself when the user closes it
     QStringList m_rowBuffer;
+    bool m_rowsChanged = false; // rows inserted or removed by the user since the last save
     QString m_listFile;
     // The content of m_listFile as this window last read or wrote it (a hash): a save finds out
     // whether another window or program wrote the file since.

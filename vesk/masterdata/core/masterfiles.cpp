@@ -9,6 +9,7 @@
 #include "sqltransaction.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTextCodec>
 
@@ -196,8 +197,21 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
     QSet<QString> present;
     if (mode == Mode::Add)
         present = storedKeys(db, QStringLiteral("SELECT metaNr,nr FROM metatarife_2_vesk;"));
+    const int layoutFields = older ? 13 : 14;
     for (const MasterFileLine &line : lines) {
         const QStringList fields = line.text.split(QLatin1Char('\t'));
+        // A position line has the header's fields, a title line number and title (and the empty
+        // field the export writes): any other count would put values into the wrong columns.
+        const bool titleOnly
+            = fields.size() == 2 || (fields.size() == 3 && fields.at(2).isEmpty());
+        if (!titleOnly && fields.size() != layoutFields) {
+            r.refused << QStringLiteral("Zeile %1: %2 Felder, erwartet sind %3 wie in der "
+                                        "Kopfzeile (oder Nummer und Titel allein)")
+                             .arg(line.number)
+                             .arg(fields.size())
+                             .arg(layoutFields);
+            continue;
+        }
         const QString number = fields.value(0);
         if (mode == Mode::Add && present.contains(number + QLatin1Char('\t') + fields.value(3))) {
             ++r.skipped;
@@ -261,6 +275,7 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         = storedKeys(db, QStringLiteral("SELECT nr FROM ") + target + QLatin1Char(';'));
     const int keptBefore = mode == Mode::Replace ? stored.size() : 0;
     int keptOverwritten = 0;
+    QHash<QString, int> numbersInFile; // number -> its first line
     for (const MasterFileLine &line : lines) {
         QStringList fields = line.text.split(QLatin1Char('\t'));
         if (kind != Kind::Tariffs && fields.size() > columns.size()) {
@@ -286,6 +301,16 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                                  .arg(fields.first());
                 continue;
             }
+            // One number, one record: a second line of it would make the number ambiguous.
+            const auto first = numbersInFile.constFind(key);
+            if (first != numbersInFile.constEnd()) {
+                r.refused << QStringLiteral("Zeile %1: die Nummer %2 steht schon in Zeile %3")
+                                 .arg(line.number)
+                                 .arg(key)
+                                 .arg(first.value());
+                continue;
+            }
+            numbersInFile.insert(key, line.number);
         }
         while (fields.size() < columns.size())
             fields << QString();
@@ -303,11 +328,8 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             if (refuseOnError(db, line, r))
                 continue;
             ++r.changed;
-            if (mode == Mode::Replace) {
-                // A second line of the number is a row of its own, as in the exported table.
-                stored.remove(key);
+            if (mode == Mode::Replace)
                 ++keptOverwritten;
-            }
             continue;
         }
         pendingLines << &line;
@@ -368,6 +390,54 @@ QString exportText(PSQLiteDatabase &db, Kind kind, QString *error, bool *flatten
             = QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
               + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr = ? ORDER BY rowid;");
         const int count = tableColumnCount(QStringLiteral("metatarife_2_vesk"));
+        // Positions whose number has no title are written first, with an empty title, grouped by
+        // their number: an import gives them back (with a title of that number and no text).
+        db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
+                + QStringLiteral(" FROM metatarife_2_vesk WHERE metaNr IS NULL OR metaNr NOT IN "
+                                 "(SELECT nr FROM metatitel_vesk WHERE nr IS NOT NULL) "
+                                 "ORDER BY rowid;"));
+        if (!db.lastError().isEmpty())
+            failure = db.lastError();
+        QStringList orphanNumbers;
+        QHash<QString, QList<QStringList>> orphans;
+        for (const QStringList &row : db.rows()) {
+            const QString number = masterFieldText(row.value(0), &changed);
+            if (!orphans.contains(number))
+                orphanNumbers << number;
+            orphans[number] << row;
+        }
+        // The file gives every number trimmed, and the import keys titles and positions by it:
+        // a number that stands for two titles, or for a title and positions without one, would
+        // come back as one metatariff with the positions of both.
+        QHash<QString, int> owners;
+        for (const QStringList &title : titles)
+            ++owners[masterFieldText(title.value(0), &changed)];
+        QSet<QString> orphanValues;
+        for (const QStringList &row : db.rows()) {
+            if (!orphanValues.contains(row.value(0))) {
+                orphanValues.insert(row.value(0));
+                ++owners[masterFieldText(row.value(0), &changed)];
+            }
+        }
+        QStringList merged;
+        for (auto it = owners.constBegin(); it != owners.constEnd(); ++it) {
+            if (it.value() > 1)
+                merged << QLatin1Char('"') + it.key() + QLatin1Char('"');
+        }
+        if (!merged.isEmpty()) {
+            merged.sort();
+            failure = QStringLiteral("Die Metatarif-Nummer %1 gehört zu mehreren Titeln oder zu "
+                                     "Positionen ohne Titel; in der Datei kämen sie zusammen. "
+                                     "Bitte zuerst im Metatarif-Fenster bereinigen.")
+                          .arg(merged.join(QStringLiteral(", ")));
+            return text;
+        }
+        for (const QString &number : orphanNumbers) {
+            for (const QStringList &row : orphans.value(number)) {
+                text += number + QStringLiteral("\t\t");
+                appendRow(text, row, 1, count, &changed);
+            }
+        }
         for (const QStringList &title : titles) {
             const QString number = masterFieldText(title.value(0), &changed);
             const QString prefix = number + QLatin1Char('\t')

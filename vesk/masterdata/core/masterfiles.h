@@ -39,7 +39,8 @@ QString olderHeader(Kind kind);
 
 // The whole file text of the table(s), every line ended by LF. When a query fails the text is
 // incomplete: error then holds the database's message ("" otherwise). flattened tells whether a
-// value held a TAB or line break that became a blank.
+// value held a TAB or line break that became a blank. A metatariff number that the file would
+// merge (a title twice, numbers differing by blanks at their ends) also sets error.
 QString exportText(PSQLiteDatabase &db, Kind kind, QString *error = nullptr,
                    bool *flattened = nullptr);
 
@@ -75,8 +76,9 @@ bool formatAccepted(Kind kind, const QString &text);
 // still need: insurers that are a patient's payer or come from the MediData list (typ "2"), and
 // therapists of open service positions, of patients, or among roleNumbers (the numbers of the
 // invoice roles); a line of the file with such a number overwrites the row. Updating overwrites
-// only the columns the file's layout has. Insurer and therapist numbers must be whole numbers
-// and are compared as the integer column stores them ("012" is 12).
+// only the columns the file's layout has. Insurer and therapist numbers must be whole numbers,
+// are compared as the integer column stores them ("012" is 12) and stand once in a file. A
+// metatariff line has the header's field count, or only number and title.
 Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text,
                   const QStringList &roleNumbers = QStringList());
 

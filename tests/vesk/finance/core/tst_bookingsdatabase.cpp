@@ -133,6 +133,49 @@ private slots:
         }
     }
 
+    // A booked row must say how much and in which direction: an advice amount without its sign
+    // and a row without any amount refuse the list instead of being stored with both amounts
+    // empty.
+    void bookingsWithoutSignOrAmount_data()
+    {
+        QTest::addColumn<QString>("advice");
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("advice without sign")
+            << "45.10" << ""
+            << "Zeile 4: Der Betrag Avis \"45.10\" hat kein Vorzeichen (\" -\" für Lastschrift, "
+               "\" +\" für Gutschrift).";
+        QTest::newRow("advice without sign, credit given")
+            << "45.10" << "45.10"
+            << "Zeile 4: Der Betrag Avis \"45.10\" hat kein Vorzeichen (\" -\" für Lastschrift, "
+               "\" +\" für Gutschrift).";
+        QTest::newRow("no amount") << "" << "" << "Zeile 4: Die Buchung hat keinen Betrag.";
+        QTest::newRow("only a sign") << " +" << "" << "Zeile 4: Die Buchung hat keinen Betrag.";
+    }
+    void bookingsWithoutSignOrAmount()
+    {
+        QFETCH(QString, advice);
+        QFETCH(QString, credit);
+        QFETCH(QString, error);
+        Bookkeeping::Rows rows = sampleList();
+        rows[3][Bookkeeping::BetragAvis] = advice;
+        rows[3][Bookkeeping::Gutschrift] = credit;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("konten001.db");
+        QString why;
+        QCOMPARE(writeBooked(file, sampleList(), &why), QString("ok"));
+        QCOMPARE(writeBooked(file, rows, &why), QString("refused"));
+        QCOMPARE(why, error);
+        // The bookings of the last transfer stay.
+        QCOMPARE(sqliteRows(file, "SELECT COUNT(*) FROM buchungen WHERE gutschrift = '' AND "
+                                  "lastschrift = '';")
+                     .value(0)
+                     .value(0),
+                 QString("0"));
+        QCOMPARE(sqliteRows(file, "SELECT COUNT(*) FROM buchungen;").value(0).value(0),
+                 QString("5"));
+    }
+
     void transferAndAccountSheets()
     {
         QTemporaryDir dir;

@@ -332,26 +332,104 @@ private slots:
         QVERIFY(report.notes.join('\n').contains("x.xml: 01.03.2024 9.00 -"));
     }
 
+    // Settlement entries are amounts that add up to the settlement's total: one that is no number
+    // or a sum that differs keeps the settlement out of the list, named in the note, instead of
+    // a bookable 0.00 row.
     void settlementCodesAndBadAmounts()
     {
         QTemporaryDir dir;
         importWrite(dir.filePath("konaus/k.xml"),
                     importStatement(
-                        importGroup("30.00", "20240105", "Gutschrift Kasse 30.00", true, "K1")));
+                        importGroup("1030.00", "20240105", "Gutschrift Kasse 1'030.00", true, "K1")
+                        + importGroup("30.00", "20240106", "Gutschrift Kasse 30.00", true, "K2")
+                        + importGroup("20.00", "20240107", "Gutschrift Kasse 20.00", true, "K3")));
         importWrite(dir.filePath("abrech/a.txt"),
-                    "Kasse\t05.01.2024\t30.00\ntk_12\t1'030.00\n5\tzehn\n");
+                    "Kasse\t05.01.2024\t1'030.00\ntk_12\t1'000.00\n5\t30.00\n\n"
+                    "Kasse\t06.01.2024\t30.00\n6\t20.00\n7\tzehn\n\n"
+                    "Kasse\t07.01.2024\t20.00\n8\t15.00\n9\t4.00\n");
         Bookkeeping::ImportSettings settings;
         settings.categories = {{20000, QString(), "Praxis: "}};
         Bookkeeping::ImportReport report;
         const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), settings, {}, &report);
-        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.size(), 6);
         QCOMPARE(rows.at(0).at(Bookkeeping::Text), QString("Rechnung Nr. tk_12"));
-        QCOMPARE(rows.at(0).at(Bookkeeping::BetragAvis), QString("1030.00 +"));
+        QCOMPARE(rows.at(0).at(Bookkeeping::BetragAvis), QString("1000.00 +"));
         QCOMPARE(rows.at(1).at(Bookkeeping::Text), QString("Praxis: Rechnung Nr. 5"));
         QCOMPARE(rows.at(2).at(Bookkeeping::BetragAvis), QString("1030.00 +"));
-        QCOMPARE(
-            report.notes,
-            QStringList{"Der Betrag \"zehn\" in a.txt ist keine Zahl und zählt im Total nicht."});
+        QCOMPARE(rows.at(3).at(Bookkeeping::Identifier), QString("K1"));
+        QCOMPARE(rows.at(4).at(Bookkeeping::Identifier), QString("K2"));
+        QCOMPARE(rows.at(5).at(Bookkeeping::Identifier), QString("K3"));
+        QCOMPARE(report.notes.size(), 1);
+        QCOMPARE(report.notes.first(),
+                 QString("Abrechnungen mit fehlerhaften Beträgen, nicht in der Liste:<br>"
+                         "a.txt: Kasse 06.01.2024 30.00 (der Betrag &quot;zehn&quot; der "
+                         "Rechnung 7 ist keine Zahl)<br>"
+                         "a.txt: Kasse 07.01.2024 20.00 (die Rechnungen ergeben 19.00, nicht das "
+                         "Total)"));
+    }
+
+    // A settlement goes above the credit line that names its payer as a word and shows its total
+    // as a number, not above one whose amount merely contains it, nor above a debit of that
+    // amount or the line of a payer whose name contains it; each line takes one settlement, the
+    // nearest by date.
+    void settlementsFindTheirLine()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(
+                        importGroup("1250.00", "20240103", "KASSE 1250.00", true, "K0")
+                        + importGroup("250.00", "20240108", "KASSE Bezug", false, "D1")
+                        + importGroup("250.00", "20240109", "KRANKENKASSE 250.00", true, "KK")
+                        + importGroup("250.00", "20240110", "KASSE 250.00", true, "K1")
+                        + importGroup("250.00", "20240212", "KASSE 250.00", true, "K2")
+                        + importGroup("250.00", "20240301", "KASSE Abrechnung", true, "K3")));
+        // February first in the file: each still lands on the line of its own month.
+        importWrite(dir.filePath("abrech/a.txt"),
+                    "Kasse\t10.02.2024\t250.00\n2\t250.00\n\n"
+                    "Kasse\t08.01.2024\t250.00\n1\t250.00\n\n"
+                    "Kasse\t28.02.2024\t250.-\n3\t250.00\n\n"
+                    "Kasse\t04.01.2024\t250.00\n4\t250.00\n\n"
+                    "Kasse\t02.01.2024\t1250.00\n5\t1250.00\n");
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), {}, {}, &report);
+        QStringList order;
+        for (const Bookkeeping::Row &r : rows)
+            order << (r.at(Bookkeeping::Bemerkung) == "Auszug" ? r.at(Bookkeeping::Identifier)
+                                                                : r.at(Bookkeeping::Text));
+        QCOMPARE(order, (QStringList{"Rechnung Nr. 5", "K0", "D1", "KK", "Rechnung Nr. 1", "K1",
+                                     "Rechnung Nr. 2", "K2", "Rechnung Nr. 3", "K3"}));
+        QCOMPARE(report.notes,
+                 QStringList{"Abrechnungen ohne passende Zeile im Kontoauszug, nicht in der "
+                             "Liste:<br>a.txt: Kasse 04.01.2024 250.00"});
+    }
+
+    // A PDF advice keeps every payment, also one with a long text, and its payments are checked
+    // against the advice's total.
+    void pdfAdviceInTheImport()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(importGroup("201.50", "20240403", "Transaktion Sammelauftrag",
+                                                false, "SA.1")));
+        importWrite(dir.filePath("avis/a.pdf"), "%PDF-1.4 a");
+        QString text = "Ausführungsdatum: 03.04.2024\nSammelauftrags-ID: 4711\n"
+                       "Wäh-\nrung\nWäh-\nrung\n"
+                       "CHF 120.50\nHans Muster\nZusatzinformationen\nRechnung 5\n"
+                       "CHF 80.00\n"
+                       + QString("Adresse\n").repeated(26) + "Zusatzinformationen\nMiete\n"
+                       + "CHF 1.00\nKlein\n" + "Total 200.50\n";
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(
+            dir.path(), {}, [&](const QString &) { return text; }, &report);
+        QStringList amounts;
+        for (const Bookkeeping::Row &r : rows)
+            amounts << r.at(Bookkeeping::BetragAvis);
+        QCOMPARE(amounts, (QStringList{"120.50 -", "80.00 -", "1.00 -", "201.50 -", ""}));
+        QCOMPARE(report.notes,
+                 (QStringList{"Die Zahlung 2 (80.00) in a.pdf hat mehr als 25 Zeilen Text; sie "
+                              "steht in der Liste, bitte prüfen.",
+                              "Die Zahlungen des Avis a.pdf ergeben 201.50, das Avis zeigt aber "
+                              "ein Total von 200.50: bitte prüfen."}));
     }
 
     void categoryLabels_data()
@@ -405,10 +483,14 @@ private slots:
         QCOMPARE(a.executionDate, QString("03.04.2024"));
         QCOMPARE(a.orderId, QString("4711"));
         QCOMPARE(a.fees, QString("1.20"));
-        QCOMPARE(a.payments.size(), 2);
+        // The payment with 26 lines is kept and marked.
+        QCOMPARE(a.payments.size(), 3);
+        QCOMPARE(a.longPayments, QList<int>{2});
+        QCOMPARE(a.total, QString("200.50"));
         QCOMPARE(a.payments.at(0), (QStringList{"03.04.2024", "Rechnung 5\n", "120.50", "", "", "",
                                                 "4711", "", "", "Avis", "1.20", "", "avis.pdf"}));
         QCOMPARE(a.payments.at(1).at(2), QString("80.00"));
+        QCOMPARE(a.payments.at(2).at(2), QString("1.00"));
     }
 };
 

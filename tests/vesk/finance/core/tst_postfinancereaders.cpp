@@ -1,4 +1,5 @@
 // The PostFinance statement and advice readers and the HTML statement pages.
+#include "financeimport.h"
 #include "htmlstatement.h"
 #include "postfinancexml.h"
 
@@ -67,14 +68,42 @@ private slots:
         QCOMPARE(rows.at(1).at(Bookkeeping::Identifier), QString("X9"));
     }
 
-    void statementGroupEndingWithoutText()
+    // Each booking group stands by itself: the text lines count wherever they stand in the group,
+    // and a group that gives no row passes nothing (credit flag, amount, date) on to the next one
+    // and is named.
+    void statementGroupsStandAlone()
     {
-        // Text lines followed by another value: the text is gone and the group yields no row; its
-        // values stay for the next group, which then has its own.
-        const QByteArray group
-            = "<SG6><FTX><D_4440>Zins</D_4440></FTX><DTM><D_2380>20240110</D_2380></DTM>"
-              "<MOA><C516><D_5004>1.00</D_5004></C516></MOA></SG6>";
-        QCOMPARE(parseStatement(statementXml(group)).size(), 0);
+        const QByteArray textFirst
+            = "<SG6><FTX><D_4440>GUTSCHRIFT Muster</D_4440></FTX><RFF><PF:D_4754>ID.1</PF:D_4754>"
+              "</RFF><MOA><C516><D_5025 Value=\"210\"/><D_5004>500.00</D_5004></C516></MOA>"
+              "<DTM><D_2380>20240105</D_2380></DTM></SG6>";
+        const QByteArray noText
+            = "<SG6><MOA><C516><D_5025 Value=\"210\"/><D_5004>75.00</D_5004></C516></MOA>"
+              "<DTM><D_2380>20240106</D_2380></DTM></SG6>";
+        const QByteArray debit = statementGroup("80.00", "20240107", {"LASTSCHRIFT"}, false, "X2");
+        const Bookkeeping::XmlRowsResult r = Bookkeeping::postFinanceXmlRows(
+            statementXml(textFirst + noText + debit), Bookkeeping::PostFinanceKind::Statement);
+        QVERIFY(r.complete);
+        QCOMPARE(r.rows.size(), 2);
+        QCOMPARE(r.rows.at(0), (QStringList{"05.01.2024", "GUTSCHRIFT Muster\n", "", "500.00", "",
+                                            "", "ID.1", "", "", "Auszug", "", "", ""}));
+        QCOMPARE(r.rows.at(1).at(Bookkeeping::Gutschrift), QString());
+        QCOMPARE(r.rows.at(1).at(Bookkeeping::Lastschrift), QString("80.00"));
+        QCOMPARE(r.rows.at(1).at(Bookkeeping::Datum), QString("07.01.2024"));
+        QCOMPARE(r.skipped, QStringList{"Buchung 2: Betrag 75.00, Datum 20240106"});
+
+        // The group without a row names the file in the import's note.
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("konaus"));
+        QFile f(dir.filePath("konaus/k.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(statementXml(textFirst + noText + debit));
+        f.close();
+        Bookkeeping::ImportReport report;
+        QCOMPARE(Bookkeeping::importFolder(dir.path(), {}, {}, &report).size(), 2);
+        QCOMPARE(report.notes.size(), 1);
+        QVERIFY(report.notes.first().contains("k.xml gaben diese Buchungen keine Zeile"));
+        QVERIFY(report.notes.first().contains("Betrag 75.00"));
     }
 
     void partlyParsedStatement()

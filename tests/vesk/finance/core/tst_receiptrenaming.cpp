@@ -116,6 +116,53 @@ private slots:
             QVERIFY2(report.contains("NICHT umbenannt"), qPrintable(report));
     }
 
+    // A second run: the receipt that already carries its settlement's name keeps it, and only
+    // the new scan is paired, with the settlement that has no receipt yet. When the numbers of
+    // new scans and of settlements without a receipt differ, nothing is renamed.
+    void secondRunKeepsNamedReceipts_data()
+    {
+        QTest::addColumn<QByteArray>("settlements");
+        QTest::addColumn<QStringList>("scans");
+        QTest::addColumn<QStringList>("names");
+        const QByteArray aquila = "Aquila\t10.01.2024\t90.00\n1\t90.00\n\n";
+        const QByteArray kasse = "Kasse\t05.02.2024\t250.00\n2\t250.00\n";
+        QTest::newRow("one new scan")
+            << aquila + kasse << QStringList{"Scan002.pdf"}
+            << QStringList{"aquila20240110_90.00.pdf", "kasse20240205_250.00.pdf"};
+        QTest::newRow("settlement of the named receipt no longer listed")
+            << kasse << QStringList{"Scan002.pdf"}
+            << QStringList{"aquila20240110_90.00.pdf", "kasse20240205_250.00.pdf"};
+        QTest::newRow("two scans for one settlement")
+            << aquila + kasse << QStringList{"Scan002.pdf", "Scan003.pdf"}
+            << QStringList{"Scan002.pdf", "Scan003.pdf", "aquila20240110_90.00.pdf"};
+        QTest::newRow("no new scan")
+            << aquila + kasse << QStringList{}
+            << QStringList{"aquila20240110_90.00.pdf"};
+        QTest::newRow("a scanner's dated names")
+            << aquila + kasse << QStringList{"Scan_20240205_0001.pdf"}
+            << QStringList{"aquila20240110_90.00.pdf", "kasse20240205_250.00.pdf"};
+    }
+    void secondRunKeepsNamedReceipts()
+    {
+        QFETCH(QByteArray, settlements);
+        QFETCH(QStringList, scans);
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
+        receiptWrite(abrech + "/a.txt", settlements);
+        receiptWrite(belege + "/aquila20240110_90.00.pdf", "%PDF-1.4 aquila");
+        for (const QString &scan : scans)
+            receiptWrite(belege + "/" + scan, "%PDF-1.4 scan");
+        const QString report
+            = Bookkeeping::renameReceipts(abrech, belege, [](const QString &) { return QString(); });
+        QCOMPARE(receiptNames(belege), names);
+        QVERIFY(!report.contains("OldName: " + belege + "/aquila"));
+        if (scans.size() == 2)
+            QVERIFY2(report.contains("NICHT umbenannt: 1 Abrechnungen haben noch keinen Beleg, "
+                                     "aber 2 Belege"),
+                     qPrintable(report));
+    }
+
     void noFolderRenamesNothing()
     {
         QTemporaryDir dir;

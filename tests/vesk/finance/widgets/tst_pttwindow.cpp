@@ -12,6 +12,7 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QtTest>
 
@@ -357,6 +358,130 @@ private slots:
         QCOMPARE(w.list()->cellText(19, Bookkeeping::BetragAvis), QString("4656.20 +"));
         QCOMPARE(w.list()->cellText(20, Bookkeeping::Bemerkung), QString("Auszug"));
         QCOMPARE(w.windowTitle(), dir);
+    }
+
+    // Accounts typed into the list and not saved are asked for ("Ja", "Nein", "Abbrechen")
+    // before the window closes and before an import or a list file replaces them.
+    void unsavedAccountsAreAskedFor()
+    {
+        const QString file = m_folder->file("finance/liste.txt");
+        {
+            PTT_Window w;
+            w.setRows(windowRows());
+            QVERIFY(w.save(file));
+        }
+        const QString dir = m_folder->file("postfinance/2024");
+        QVERIFY(m_folder->write("postfinance/2024/konaus/k.xml",
+                                "<KONAUS xmlns:PF=\"urn:pf\"><SG6><D_5004>12.00</D_5004>"
+                                "<D_2380>20240131</D_2380><D_4440>Zins</D_4440></SG6></KONAUS>"));
+        PTT_Window w;
+        QVERIFY(w.loadListFile(file));
+        w.resize(1200, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        PListEdit *list = w.list();
+        auto type = [&](int row, int dc, const QString &text) {
+            QVERIFY(list->editCell(row, dc));
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        type(1, Bookkeeping::KontoSoll, "1000");
+        QCOMPARE(list->cellText(1, Bookkeeping::KontoSoll), QString("1000"));
+        QVERIFY(w.hasUnsavedChanges());
+
+        QStringList asked;
+        int answer = 2;
+        ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked.append(box.text);
+            return answer;
+        });
+        int refused = 0;
+        connect(&w, &PTT_Window::closeRefused, this, [&refused] { ++refused; });
+
+        // "Abbrechen" and Escape: the window stays, and so do the typed accounts.
+        QVERIFY(!w.close());
+        answer = -1;
+        QVERIFY(!w.close());
+        QCOMPARE(refused, 2);
+        QVERIFY(w.isVisible());
+        answer = 2;
+        w.dataImport(dir, list);
+        QVERIFY(!w.loadListFile(file));
+        QCOMPARE(asked.size(), 4);
+        QVERIFY(asked.first().contains("noch nicht gespeichert"));
+        QCOMPARE(list->numRows(), 3);
+        QCOMPARE(list->cellText(1, Bookkeeping::KontoSoll), QString("1000"));
+
+        // "Ja": saved into the list file, then the import replaces the rows.
+        answer = 0;
+        w.dataImport(dir, list);
+        QVERIFY(readAll(file).contains("99.00\t\t\t\t1000\t\tAuszug"));
+        QCOMPARE(list->numRows(), 1);
+        QVERIFY(!w.hasUnsavedChanges());
+
+        // "Nein": a removed row and a typed account are dropped, the list file is loaded.
+        QVERIFY(w.loadListFile(file));
+        QCOMPARE(asked.size(), 5);
+        list->setCurrentLine(0);
+        list->selectRow(0);
+        answer = 1;
+        w.deleteSelectedRows(); // asks for the row: "Nein" keeps it
+        QCOMPARE(asked.size(), 6);
+        QVERIFY(!w.hasUnsavedChanges());
+        answer = 0;
+        w.deleteSelectedRows();
+        QCOMPARE(list->numRows(), 2);
+        QVERIFY(w.hasUnsavedChanges());
+        type(0, Bookkeeping::KontoHaben, "3200");
+        answer = 1;
+        QVERIFY(w.loadListFile(file));
+        QCOMPARE(list->numRows(), 3);
+        QCOMPARE(list->cellText(0, Bookkeeping::KontoHaben), QString("1020"));
+
+        // Nothing changed: no question; a change saved with "Ja" closes the window.
+        const int questions = asked.size();
+        type(0, Bookkeeping::KontoHaben, "3200");
+        answer = 0;
+        QVERIFY(w.close());
+        QCOMPARE(asked.size(), questions + 1);
+        QVERIFY(readAll(file).contains("6000\t3200\tAuszug"));
+        w.show();
+        QVERIFY(w.close());
+        QCOMPARE(asked.size(), questions + 1);
+        ListBoxes::setAsker({});
+    }
+
+    // Reloading the window's own list file over unsaved accounts with "Ja": the accounts are
+    // saved into it and the window shows the file as it now is, not as it was before the save.
+    void reloadOwnFileAfterSavingShowsTheSavedAccounts()
+    {
+        const QString file = m_folder->file("finance/liste.txt");
+        PTT_Window w;
+        w.setRows(windowRows());
+        QVERIFY(w.save(file));
+        w.resize(1200, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        PListEdit *list = w.list();
+        QVERIFY(list->editCell(1, Bookkeeping::KontoSoll));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "1000");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(w.hasUnsavedChanges());
+        int questions = 0;
+        ListBoxes::setAsker([&](const ListBoxes::Box &) { return ++questions, 0; });
+        QVERIFY(w.loadListFile(file));
+        QCOMPARE(questions, 1);
+        QVERIFY(readAll(file).contains("99.00\t\t\t\t1000\t\tAuszug"));
+        QCOMPARE(list->cellText(1, Bookkeeping::KontoSoll), QString("1000"));
+        // The file is the window's own as it read it: a save asks nothing.
+        QVERIFY(w.save(file));
+        QCOMPARE(questions, 1);
+        ListBoxes::setAsker({});
     }
 
     void documentViewers()

@@ -44,7 +44,7 @@ const char *const kSamples[] = {
     // tariffs
     "INSERT INTO tarife_vesk VALUES ('A''1', ' Gespräch ', '12.50', '21.20'), ('B2', NULL, '', "
     "'5.00');",
-    // metatariffs: one with two positions, one without, one position without title (not exported)
+    // metatariffs: one with two positions, one without, one position without title
     "INSERT INTO metatitel_vesk VALUES ('M1', 'Grundpaket'), ('M2', 'Ärztliche Leere');"
     "INSERT INTO metatarife_2_vesk VALUES ('M1','1','00.0010','Konsultation, erste 5 "
     "Min.','',NULL,'9.57','8.19',"
@@ -88,7 +88,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("lines");
         QTest::newRow("own tariffs") << int(Kind::Tariffs) << 2;
-        QTest::newRow("metatariffs") << int(Kind::Metatariffs) << 4;
+        QTest::newRow("metatariffs") << int(Kind::Metatariffs) << 5;
         QTest::newRow("insurers") << int(Kind::Insurers) << 3;
         QTest::newRow("therapists") << int(Kind::Therapists) << 3;
     }
@@ -129,6 +129,13 @@ private slots:
         if (k == Kind::Therapists)
             QCOMPARE(to.rows("SELECT spez FROM therapeuten_1_vesk WHERE nr = 1;"),
                      QList<QStringList>{{"Innere Medizin"}});
+        if (k == Kind::Metatariffs) {
+            // The position without a title comes back, under a title of its number without text.
+            QCOMPARE(to.rows("SELECT metaNr,nr,text FROM metatarife_2_vesk ORDER BY metaNr, nr;"),
+                     from.rows("SELECT metaNr,nr,text FROM metatarife_2_vesk ORDER BY metaNr, nr;"));
+            QCOMPARE(to.rows("SELECT text FROM metatitel_vesk WHERE nr = 'M9';"),
+                     QList<QStringList>{{""}});
+        }
     }
 
     // Files of the older layouts: insurers of zahler_1_vesk (20 fields) and metatariffs without
@@ -313,6 +320,31 @@ private slots:
                      + "\nM1\tTitel\t1\t00.0010\tKonsultation\t\t\t\t\t\t\t\t\tTarM\n");
     }
 
+    // Numbers the file would merge (a title twice, a title and positions without a title that
+    // differ only by blanks) are refused by the export: the import would give a metatariff its
+    // positions twice, or those of another, under one title.
+    void metatariffNumbersTheFileWouldMerge_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("title twice")
+            << "INSERT INTO metatitel_vesk VALUES ('M1', 'A'), ('M1', 'B');"
+               "INSERT INTO metatarife_2_vesk (metaNr, nr) VALUES ('M1', '00.0010');";
+        QTest::newRow("title and blank")
+            << "INSERT INTO metatitel_vesk VALUES ('M1', 'A'), ('M1 ', 'B');";
+        QTest::newRow("positions without title")
+            << "INSERT INTO metatitel_vesk VALUES ('M1', 'A');"
+               "INSERT INTO metatarife_2_vesk (metaNr, nr) VALUES ('M1 ', '00.0010');";
+    }
+    void metatariffNumbersTheFileWouldMerge()
+    {
+        QFETCH(QString, script);
+        Practice p;
+        QVERIFY(runScript(p, script));
+        QString error;
+        MasterFiles::exportText(*p.db, Kind::Metatariffs, &error);
+        QVERIFY(error.contains("M1"));
+    }
+
     void fileEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -446,6 +478,74 @@ private slots:
             MasterFiles::importText(*p.db, Kind::Tariffs, Mode::Add, "X9\tText\t1\t2").committed);
     }
 
+    // A metatariff line with another number of fields than its header has would put its values
+    // into the wrong columns (13 under the 14-field header: the price in "preis" is the tax
+    // points) or drop some: the import is rolled back and names the line.
+    void metatariffFieldCounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        const QString older
+            = "M5\tNeu\t1\t00.0010\tText\t1.00\t9.57\t8.19\t0.89\t0.89\t0\t16.56\tTarM";
+        QTest::newRow("13 fields under the current header")
+            << MasterFiles::header(Kind::Metatariffs) + "\n" + older + "\n"
+            << "Zeile 2: 13 Felder, erwartet sind 14 wie in der Kopfzeile (oder Nummer und Titel "
+               "allein)";
+        QTest::newRow("16 fields")
+            << MasterFiles::header(Kind::Metatariffs) + "\nM5\tNeu\n" + older + "\tx\ty\tz\n"
+            << "Zeile 3: 16 Felder, erwartet sind 14 wie in der Kopfzeile (oder Nummer und Titel "
+               "allein)";
+        QTest::newRow("14 fields under the older header")
+            << MasterFiles::olderHeader(Kind::Metatariffs) + "\n" + older + "\tx\n"
+            << "Zeile 2: 14 Felder, erwartet sind 13 wie in der Kopfzeile (oder Nummer und Titel "
+               "allein)";
+        QTest::newRow("title line with a third value")
+            << MasterFiles::header(Kind::Metatariffs) + "\nM5\tNeu\t1\n"
+            << "Zeile 2: 3 Felder, erwartet sind 14 wie in der Kopfzeile (oder Nummer und Titel "
+               "allein)";
+    }
+    void metatariffFieldCounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        for (Mode mode : {Mode::Replace, Mode::Add}) {
+            Practice p;
+            QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
+            const QString before = MasterFiles::exportText(*p.db, Kind::Metatariffs);
+            const MasterFiles::Result r
+                = MasterFiles::importText(*p.db, Kind::Metatariffs, mode, text);
+            QVERIFY(!r.committed);
+            QCOMPARE(r.refused, QStringList{reason});
+            QCOMPARE(MasterFiles::exportText(*p.db, Kind::Metatariffs), before);
+        }
+    }
+
+    // A number stands once in an insurer or therapist file: a second line of it is refused in
+    // every mode, naming both lines, and nothing is stored.
+    void duplicateNumbers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("therapists") << int(Kind::Therapists) << int(Mode::Replace);
+        QTest::newRow("insurers, replacing") << int(Kind::Insurers) << int(Mode::Replace);
+        QTest::newRow("insurers, updating") << int(Kind::Insurers) << int(Mode::Update);
+        QTest::newRow("insurers, adding") << int(Kind::Insurers) << int(Mode::Add);
+    }
+    void duplicateNumbers()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind(kind))));
+        const QString before = MasterFiles::exportText(*p.db, Kind(kind));
+        const MasterFiles::Result r = MasterFiles::importText(
+            *p.db, Kind(kind), Mode(mode),
+            MasterFiles::header(Kind(kind)) + "\n7\t\t\tErste\n8\t\t\tx\n07\t\t\tZweite\n");
+        QVERIFY(!r.committed);
+        QCOMPARE(r.refused, QStringList{"Zeile 4: die Nummer 7 steht schon in Zeile 2"});
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
+    }
+
     // Adding metatariffs: a position counts as present per metatariff; titles are never changed;
     // a line of three fields makes only its title.
     void metatariffAdding()
@@ -453,8 +553,9 @@ private slots:
         Practice p;
         QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
         const QString head = MasterFiles::header(Kind::Metatariffs) + "\n";
-        const QString text = head + "M1\tNeuer Titel\t1\t00.0010\tschon da\n"
-                             + "M2\tanders\t1\t00.0010\tin M2 neu\n" + "M3\tNur Titel\t\n";
+        const QString rest = QString("\t").repeated(9) + "\n";
+        const QString text = head + "M1\tNeuer Titel\t1\t00.0010\tschon da" + rest
+                             + "M2\tanders\t1\t00.0010\tin M2 neu" + rest + "M3\tNur Titel\t\n";
         const MasterFiles::Result r
             = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
         QVERIFY(r.committed);
