@@ -115,6 +115,23 @@ bool createPracticeDatabase(const QString &file, const QByteArray &journalMode)
     return ok;
 }
 
+// A minimal backup of the files below root, written into `targets` and restored into its folder
+// "restored", which is returned; "" when the backup or the restore failed.
+QString minimalBackupRestored(const QTemporaryDir &targets, const QString &root,
+                              const QStringList &files)
+{
+    AES aes;
+    const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
+                                 targets.path(), QStringLiteral("_20261212_143000"), false);
+    const QString target = targets.path() + QStringLiteral("/restored");
+    AES back;
+    if (!r.error.isEmpty()
+        || !restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target)
+                .isEmpty())
+        return QString();
+    return target;
+}
+
 class RowWriter
 {
 public:
@@ -487,18 +504,10 @@ private slots:
                      qPrintable(name));
             QCOMPARE(minimalBackupRefusal(name), QString());
         }
-        const QStringList files
-            = minimalBackupFiles(pf.path(), QStringLiteral("daten/praxis.db"), {});
         QTemporaryDir targets;
-        AES aes;
-        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
-                                     targets.path(), QStringLiteral("_20261212_143000"), false);
-        QCOMPARE(r.error, QString());
-        const QString target = targets.path() + QStringLiteral("/restored");
-        AES back;
-        QCOMPARE(
-            restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
-            QString());
+        const QString target = minimalBackupRestored(
+            targets, root, minimalBackupFiles(pf.path(), QStringLiteral("daten/praxis.db"), {}));
+        QVERIFY(!target.isEmpty());
         QCOMPARE(readFile(target + QStringLiteral("/daten/praxis.db")),
                  QByteArray("SQLite format 3"));
         for (const QString &outside :
@@ -522,15 +531,8 @@ private slots:
                                  {QStringLiteral("vorlagen/briefe/rechnung.odt")});
         QVERIFY(files.contains(root + QStringLiteral("/vorlagen/briefe/rechnung.odt")));
         QTemporaryDir targets;
-        AES aes;
-        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
-                                     targets.path(), QStringLiteral("_20261212_143000"), false);
-        QCOMPARE(r.error, QString());
-        const QString target = targets.path() + QStringLiteral("/restored");
-        AES back;
-        QCOMPARE(
-            restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
-            QString());
+        const QString target = minimalBackupRestored(targets, root, files);
+        QVERIFY(!target.isEmpty());
         QCOMPARE(readFile(target + QStringLiteral("/vorlagen/briefe/rechnung.odt")),
                  QByteArray("vorlage"));
         QCOMPARE(readFile(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));

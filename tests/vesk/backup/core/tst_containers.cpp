@@ -94,6 +94,19 @@ QString packFolder(const QString &folder, const QString &target,
     return encryptFolderContainer(Job{aes}, containerKey, 32, folder, target, options);
 }
 
+// A folder of three files of 300000 bytes (one in a sub-folder) and a small one named `small`,
+// packed into dir/c, which is returned ("" when it could not be written).
+QString packedRestoreSource(const QTemporaryDir &dir, const QString &small)
+{
+    const QString src = dir.filePath(QStringLiteral("src"));
+    const QString crypt = dir.filePath(QStringLiteral("c"));
+    const bool written = writeFile(src + QStringLiteral("/a"), randomBytes(300000, 12))
+                         && writeFile(src + QLatin1Char('/') + small, "from the backup")
+                         && writeFile(src + QStringLiteral("/neu/b"), randomBytes(300000, 13))
+                         && writeFile(src + QStringLiteral("/z"), randomBytes(300000, 14));
+    return written && packFolder(src, crypt).isEmpty() ? crypt : QString();
+}
+
 QString unpackFolder(const QString &source, const QString &target,
                      const FolderReadOptions &options = {})
 {
@@ -687,13 +700,8 @@ private slots:
     void cancelledRestoreRemovesOnlyWhatItMade()
     {
         QTemporaryDir dir;
-        const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(300000, 12)));
-        QVERIFY(writeFile(src + QStringLiteral("/keep.txt"), "from the backup"));
-        QVERIFY(writeFile(src + QStringLiteral("/neu/b"), randomBytes(300000, 13)));
-        QVERIFY(writeFile(src + QStringLiteral("/z"), randomBytes(300000, 14)));
-        const QString crypt = dir.filePath(QStringLiteral("c"));
-        QCOMPARE(packFolder(src, crypt), QString());
+        const QString crypt = packedRestoreSource(dir, QStringLiteral("keep.txt"));
+        QVERIFY(!crypt.isEmpty());
         // The user chose an existing folder with files of its own.
         const QString target = dir.filePath(QStringLiteral("live"));
         QVERIFY(writeFile(target + QStringLiteral("/praxis.db"), "live data"));
@@ -713,13 +721,8 @@ private slots:
     void killedRestoreIsUndoneAtTheNextStart()
     {
         QTemporaryDir dir;
-        const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(300000, 12)));
-        QVERIFY(writeFile(src + QStringLiteral("/praxis.db"), "from the backup"));
-        QVERIFY(writeFile(src + QStringLiteral("/neu/b"), randomBytes(300000, 13)));
-        QVERIFY(writeFile(src + QStringLiteral("/z"), randomBytes(300000, 14)));
-        const QString crypt = dir.filePath(QStringLiteral("c"));
-        QCOMPARE(packFolder(src, crypt), QString());
+        const QString crypt = packedRestoreSource(dir, QStringLiteral("praxis.db"));
+        QVERIFY(!crypt.isEmpty());
         const QString target = dir.filePath(QStringLiteral("live"));
         QVERIFY(writeFile(target + QStringLiteral("/praxis.db"), "live data"));
         QVERIFY(writeFile(target + QStringLiteral("/a"), "old a"));

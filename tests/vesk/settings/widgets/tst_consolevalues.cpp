@@ -70,6 +70,20 @@ private:
     QPointer<QMessageBox> m_last;
 };
 
+// A console over a fresh history with the statement typed; questions are answered "Ja".
+struct TypedConsole
+{
+    explicit TypedConsole(const QString &statement)
+    {
+        dialog.show();
+        typeStatement(dialog, statement);
+    }
+    QStringList history;
+    QString result;
+    QuestionAnswerer yes{QStringLiteral("Ja, ausführen")};
+    dialogSQL dialog{nullptr, &history, &result};
+};
+
 QString counter(const QString &file)
 {
     PSQLiteDatabase db(file);
@@ -228,12 +242,10 @@ private slots:
     {
         QFETCH(QString, statement);
         makeDatabase();
-        QStringList history;
-        QString result;
-        QuestionAnswerer yes(QStringLiteral("Ja, ausführen"));
-        dialogSQL d(nullptr, &history, &result);
-        d.show();
-        typeStatement(d, statement);
+        TypedConsole console(statement);
+        dialogSQL &d = console.dialog;
+        const QStringList &history = console.history;
+        const QString &result = console.result;
         bool wasRunning = false;
         PButton *cancel = nullptr;
         for (PButton *b : d.findChildren<PButton *>())
@@ -282,12 +294,10 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(QString, reason);
         makeDatabase();
-        QStringList history;
-        QString result;
-        QuestionAnswerer yes(QStringLiteral("Ja, ausführen"));
-        dialogSQL d(nullptr, &history, &result);
-        d.show();
-        typeStatement(d, statement);
+        TypedConsole console(statement);
+        dialogSQL &d = console.dialog;
+        const QStringList &history = console.history;
+        const QString &result = console.result;
         QTest::keyClick(d.statementBox()->lineEdit(), Qt::Key_Return);
         QVERIFY(d.isVisible());
         QVERIFY2(d.messageArea()->toPlainText().contains(reason),
