@@ -1,6 +1,7 @@
 // mainWindow: construction, the state it keeps, the busy note of the status line.
 #include "mainwindow.h"
 
+#include "foldercontainer.h"
 #include "inputcolors.h"
 #include "invoicesettings.h"
 #include "listcolors.h"
@@ -19,6 +20,7 @@
 #include "pworkspace.h"
 #include "settingsmigration.h"
 #include "startupclock.h"
+#include "updatepackage.h"
 
 #include <QApplication>
 #include <QDate>
@@ -101,6 +103,19 @@ mainWindow::mainWindow()
     pal.setColor(QPalette::Base, QColor(255, 255, 255));
     setPalette(pal);
     QDir::setCurrent(programFolder());
+
+    // A restore or program update that was stopped half-way (the program killed) is finished or
+    // taken back before anything else reads the files; the user is told afterwards.
+    Container::setRestoreRegistry(programFolder() + QStringLiteral(".vesk-restore-pending"));
+    QStringList interrupted = Container::recoverInterruptedRestores();
+    const QString interruptedUpdate = UpdatePackage::recoverInterrupted(programFolder());
+    if (!interruptedUpdate.isEmpty())
+        interrupted << interruptedUpdate;
+    if (!interrupted.isEmpty())
+        QTimer::singleShot(0, this, [this, interrupted] {
+            QMessageBox::information(this, QStringLiteral("Unterbrochene Arbeit"),
+                                     interrupted.join(QStringLiteral("\n\n")));
+        });
 
     // The program update leaves the replaced program under the old name.
     const QString oldProgram = programFolder() + Platform::exe(QStringLiteral("veskOld00.exe"));

@@ -3,6 +3,7 @@
 
 #include "psqlitedatabase.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 
@@ -18,9 +19,25 @@ QStringList titles()
 
 QList<QStringList> rows(PSQLiteDatabase &db)
 {
-    db.query(QStringLiteral("Select r_nr,k_nr,k_f_nr,tpal,tptl,preis,total,liste FROM "
-                            "r_rechpos_1_vesk;"));
-    return db.rows().mid(0, 50);
+    // Per month and tariff type: the first and the last day with positions, the quantity, the
+    // points (each position's points times its quantity) and the amount in CHF. Amounts are
+    // summed in cents, so that 120 times 21.20 is 2544.00 and not a sum of rounding rests.
+    db.query(QStringLiteral(
+        "SELECT min(substr(datum,1,8)), max(substr(datum,1,8)), liste, total(anzahl), "
+        "printf('%.2f', total(anzahl * tpal)), printf('%.2f', total(anzahl * tptl)), "
+        "printf('%.2f', total(anzahl * (tpal + tptl))), "
+        "printf('%.2f', total(round(total * 100)) / 100.0) "
+        "FROM r_rechpos_1_vesk GROUP BY substr(datum,1,6), liste "
+        "ORDER BY substr(datum,1,6), liste;"));
+    QList<QStringList> rows = db.rows();
+    for (QStringList &row : rows) {
+        for (int c = 0; c < 2 && c < row.size(); ++c) {
+            const QDate day = QDate::fromString(row.at(c), QStringLiteral("yyyyMMdd"));
+            if (day.isValid())
+                row[c] = day.toString(QStringLiteral("dd.MM.yyyy"));
+        }
+    }
+    return rows;
 }
 
 } // namespace BilledServices

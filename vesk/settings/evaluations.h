@@ -11,7 +11,9 @@ namespace BilledServices {
 
 // The column titles of the billed-services list.
 QStringList titles();
-// The first (at most 50) invoiced positions; one row of empty values when there are none.
+// The invoiced positions summed per month and tariff type (liste), in that order: first and
+// last day (dd.MM.yyyy), type, quantity, AL points, TL points, both, total CHF (two decimals),
+// each under its title. One row of empty values when there are none.
 QList<QStringList> rows(PSQLiteDatabase &db);
 
 } // namespace BilledServices

@@ -119,7 +119,9 @@ private slots:
                  QStringLiteral("Auflistung der Diagnosen pro Altersgruppe vom Jahr: 2012"));
     }
 
-    void billedServicesAtMostFifty()
+    // Each value stands under its title: per month and tariff type, in that order, the first and
+    // last day, the quantity, the points times the quantity and the amount; all positions count.
+    void billedServicesStandUnderTheirTitles()
     {
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("praxis.db"));
@@ -129,16 +131,30 @@ private slots:
         const QList<QStringList> none = BilledServices::rows(db);
         QCOMPARE(none.size(), 1);
         QCOMPARE(none.first().join(QString()), QString());
+        const QString insert = QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk (r_nr, datum, anzahl, tpal, tptl, total, liste) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?);");
         db.exec(QStringLiteral("BEGIN;"));
-        for (int i = 0; i < 120; ++i)
-            db.exec(
-                QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr, total) VALUES (?, '21.20');"),
-                QVariantList{i});
+        for (int i = 0; i < 120; ++i) // after the TARMED positions of March in the table
+            db.exec(insert, {i, QStringLiteral("20260210"), 1, QString(), QString(),
+                             QStringLiteral("21.20"), QStringLiteral("402")});
+        db.exec(insert, {200, QStringLiteral("20260305"), 2, QStringLiteral("9.57"),
+                         QStringLiteral("8.19"), QStringLiteral("32.15"), QStringLiteral("001")});
+        db.exec(insert, {201, QStringLiteral("20260301"), 1, QStringLiteral("17.85"),
+                         QStringLiteral("10.50"), QStringLiteral("25.75"), QStringLiteral("001")});
+        db.exec(insert, {202, QStringLiteral("20260228"), 1, QString(), QString(),
+                         QStringLiteral("1250.00"), QStringLiteral("402")});
         db.exec(QStringLiteral("COMMIT;"));
         const QList<QStringList> rows = BilledServices::rows(db);
         db.close();
-        QCOMPARE(rows.size(), 50);
-        QCOMPARE(rows.first().size(), BilledServices::titles().size());
+        QCOMPARE(BilledServices::titles(),
+                 QStringList({"Von", "Bis", "Typ", "Menge", "AL Punkte", "TL Punkte",
+                              "AL+TL Punkte", "Total CHF"}));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), QStringList({"10.02.2026", "28.02.2026", "402", "121", "0.00", "0.00",
+                                          "0.00", "3794.00"}));
+        QCOMPARE(rows.at(1), QStringList({"01.03.2026", "05.03.2026", "001", "3", "36.99",
+                                          "26.88", "63.87", "57.90"}));
     }
 };
 

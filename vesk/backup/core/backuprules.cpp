@@ -200,6 +200,26 @@ QByteArray trailerText(Kind kind, const QString &stamp)
     return QByteArray();
 }
 
+QString databaseEntry(const QString &databaseFile)
+{
+    const QString name
+        = QDir::cleanPath(QString(databaseFile).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (name.isEmpty() || name == QLatin1String(".") || QDir::isAbsolutePath(name)
+        || name == QLatin1String("..") || name.startsWith(QLatin1String("../")))
+        return QString();
+    return QLatin1Char('/') + name;
+}
+
+QString minimalBackupRefusal(const QString &databaseFile)
+{
+    if (databaseFile.trimmed().isEmpty() || !databaseEntry(databaseFile).isEmpty())
+        return QString();
+    return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nliegt nicht im Programmordner und kann "
+                          "nicht ins Minimal-Backup aufgenommen werden. Es wurde kein Backup "
+                          "erstellt; sichern Sie den ganzen Ordner oder die Datenbank selbst.")
+        .arg(databaseFile);
+}
+
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
                                const QStringList &extra)
 {
@@ -243,10 +263,10 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
     QStringList names;
     for (const char *f : fixed)
         names << QString::fromLatin1(f);
-    // The database file is stored relative to the program folder; a name with a folder in it
-    // stays below it only when it has no "..".
-    if (!databaseFile.isEmpty() && !databaseFile.contains(QLatin1String("..")))
-        names << QLatin1Char('/') + QFileInfo(databaseFile).fileName();
+    // The database file is named relative to the program folder, also in a folder below it.
+    const QString database = databaseEntry(databaseFile);
+    if (!database.isEmpty())
+        names << database;
     for (const QString &e : extra) {
         const QString name = QLatin1Char('/') + e;
         if (!names.contains(name) && !e.contains(QLatin1String("..")))
@@ -417,7 +437,8 @@ QString numberedTarget(const QString &target)
 
 QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
                       const QString &backupFile, const RestorePlan &plan,
-                      const QString &targetFolder, const QString &progressText)
+                      const QString &targetFolder, const QString &progressText,
+                      QStringList *damagedDatabases)
 {
     if (!plan.readable)
         return QStringLiteral("Die Datei ist keine Backup-Datei!");
@@ -425,6 +446,7 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
     options.text = progressText;
     options.compressed = plan.compressed;
     options.sourcePathStored = plan.sourcePathStored;
+    options.damagedDatabases = damagedDatabases;
     return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);
 }
 
@@ -448,15 +470,43 @@ void writeAutoSettings(const QString &file, const QString &loginPassword,
                    file, loginPassword);
 }
 
-qint64 msUntilNextBackup(const QDateTime &now, const QString &time)
+QDateTime nextBackupTime(const QDateTime &now, const QString &time, const QDate &doneDay)
 {
     const QTime at = QTime::fromString(time, QStringLiteral("hh:mm:ss"));
     if (!at.isValid())
-        return -1;
-    QDateTime due(now.date(), at);
-    if (!(now.time() < at))
-        due = QDateTime(now.date().addDays(1), at);
-    return qMax<qint64>(0, now.msecsTo(due));
+        return QDateTime();
+    const QDateTime local = now.toLocalTime();
+    // Today when the time of day is still ahead, else tomorrow; never a day whose backup has
+    // run already.
+    QDate day = local.time() < at ? local.date() : local.date().addDays(1);
+    if (doneDay.isValid() && day <= doneDay)
+        day = doneDay.addDays(1);
+    for (int tries = 0; tries < 3; ++tries, day = day.addDays(1)) {
+        QDateTime due(day, at, Qt::LocalTime);
+        // A time in the hour that the spring change skips does not exist on that day: the
+        // backup runs when the clock has jumped past it.
+        if (!due.isValid() || due.time() != at || due.date() != day) {
+            due = QDateTime();
+            const QTime minute(at.hour(), at.minute());
+            for (int m = 1; m <= 180 && !due.isValid(); ++m) {
+                const QTime later = minute.addSecs(60 * m);
+                if (later < minute)
+                    break; // past midnight
+                const QDateTime candidate(day, later, Qt::LocalTime);
+                if (candidate.isValid() && candidate.time() == later && candidate.date() == day)
+                    due = candidate;
+            }
+        }
+        if (due.isValid() && now.msecsTo(due) > 0)
+            return due;
+    }
+    return QDateTime();
+}
+
+qint64 msUntilNextBackup(const QDateTime &now, const QString &time, const QDate &doneDay)
+{
+    const QDateTime due = nextBackupTime(now, time, doneDay);
+    return due.isValid() ? now.msecsTo(due) : -1;
 }
 
 } // namespace Backup

@@ -38,6 +38,12 @@ QByteArray trailerText(Kind kind, const QString &stamp);
 // file and the extra files not yet listed.
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
                                const QStringList &extra);
+// The practice database as an entry of that list ("/" + its path relative to the program folder,
+// folders kept); "" when its name leads out of the program folder.
+QString databaseEntry(const QString &databaseFile);
+// Why a minimal backup cannot be made for this database name (one outside the program folder,
+// which the list cannot hold); "" when it can.
+QString minimalBackupRefusal(const QString &databaseFile);
 
 struct Result
 {
@@ -85,9 +91,12 @@ QString restoreTarget(const RestorePlan &plan, const QString &programFolder);
 QString numberedTarget(const QString &target);
 
 // Reads the backup into targetFolder with the plan's options. "" on success and after a cancel.
+// Each restored SQLite database that fails SQLite's integrity check is named in
+// *damagedDatabases (when given): such a restore is no success, though its files stay.
 QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
                       const QString &backupFile, const RestorePlan &plan,
-                      const QString &targetFolder, const QString &progressText = QString());
+                      const QString &targetFolder, const QString &progressText = QString(),
+                      QStringList *damagedDatabases = nullptr);
 
 // ---- backauto
 // -------------------------------------------------------------------------------------
@@ -100,8 +109,12 @@ struct AutoSettings
 AutoSettings readAutoSettings(const QString &file, const QString &loginPassword);
 void writeAutoSettings(const QString &file, const QString &loginPassword,
                        const AutoSettings &settings);
-// Milliseconds from now to the next backup at the time of day: today when still ahead, else
-// tomorrow; -1 for an invalid time.
-qint64 msUntilNextBackup(const QDateTime &now, const QString &time);
+// The next backup at the time of day (local time): today when still ahead, else tomorrow, and
+// never on or before doneDay (the day whose backup has run). On the day of the spring clock
+// change a time in the skipped hour runs when the clock has jumped past it; in the autumn hour
+// that comes twice it runs once. Invalid for an invalid time.
+QDateTime nextBackupTime(const QDateTime &now, const QString &time, const QDate &doneDay = QDate());
+// Milliseconds from now to nextBackupTime (always more than 0); -1 for an invalid time.
+qint64 msUntilNextBackup(const QDateTime &now, const QString &time, const QDate &doneDay = QDate());
 
 } // namespace Backup

@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <cstring>
@@ -202,6 +203,36 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
 QFile &DatabaseSnapshot::file()
 {
     return *m_temp;
+}
+
+QString DatabaseSnapshot::damage(const QByteArray &path, bool recover)
+{
+    QByteArray name = path;
+    int flags = recover ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    if (!recover) {
+        // immutable: nothing is locked, no journal or shared memory file is made beside it.
+        name = "file:" + QByteArray(path).toPercentEncoding("/") + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &raw,
+                                   flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE, nullptr);
+    SnapshotConnection db(raw);
+    if (rc != SQLITE_OK)
+        return QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(5)", -1, &stmt, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db.get()));
+    QStringList lines;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW)
+        lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (step != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errmsg(db.get()));
+    if (lines == QStringList{QStringLiteral("ok")})
+        return QString();
+    return lines.isEmpty() ? QStringLiteral("keine Antwort") : lines.join(QLatin1Char('\n'));
 }
 
 } // namespace Container

@@ -37,6 +37,12 @@ public:
     // With `readable`, bytes behind the header that SQLite refuses as a database make it none.
     static bool isDatabase(const QByteArray &path, bool readable = false);
 
+    // SQLite's PRAGMA integrity_check of a database file that was just written: "" when it
+    // passes, else the first lines of SQLite's answer. The file is read as it stands (no locks,
+    // no journal); with `recover` a hot journal written beside it is first rolled back, as the
+    // first use of the database would.
+    static QString damage(const QByteArray &path, bool recover);
+
     Outcome take(const Job &job, const QByteArray &path);
     // After Taken: the copy, opened for reading at its start.
     QFile &file();

@@ -34,6 +34,61 @@ constexpr int MaxPathBytes = 4096;
 // A compressed chunk of 524288 bytes can grow a little: zlib's bound plus qCompress's header.
 constexpr qint64 MaxChunkPayload = ChunkSize + ChunkSize / 1000 + 1024 + 16;
 
+const char RestoreJournalName[] = ".vesk-restore-journal";
+
+QMutex &registryMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString &restoreRegistryFile()
+{
+    static QString file;
+    return file;
+}
+
+QStringList readRegistry()
+{
+    QFile f(restoreRegistryFile());
+    QStringList folders;
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                folders << QString::fromUtf8(line);
+    }
+    return folders;
+}
+
+void writeRegistry(const QStringList &folders)
+{
+    if (folders.isEmpty()) {
+        QFile::remove(restoreRegistryFile());
+        return;
+    }
+    QSaveFile f(restoreRegistryFile());
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(folders.join(QLatin1Char('\n')).toUtf8() + '\n');
+        f.commit();
+    }
+}
+
+// Names a folder with a running restore in the registry, or takes it out again.
+void registerRestore(const QString &folder, bool add)
+{
+    if (restoreRegistryFile().isEmpty())
+        return;
+    QMutexLocker lock(&registryMutex());
+    QStringList folders = readRegistry();
+    if (add == folders.contains(folder))
+        return;
+    if (add)
+        folders << folder;
+    else
+        folders.removeAll(folder);
+    writeRegistry(folders);
+}
+
 QString folderMarkerMismatch()
 {
     return QStringLiteral("Die Datei ist kein verschlüsselter Ordner!");
@@ -449,6 +504,7 @@ public:
             return fail(QStringLiteral("Der Ordner\n\n%1\n\nkann nicht angelegt werden!")
                             .arg(QFile::decodeName(path)));
         m_createdFolders << path;
+        journal("F", path);
         return true;
     }
 
@@ -474,6 +530,7 @@ public:
         if (fd < 0)
             return fail(textCannotWrite(QFile::decodeName(path)));
         m_temp = temp;
+        journal("T", temp);
         QFile out;
         out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
         const qint64 size = s - 16;
@@ -527,15 +584,21 @@ public:
                 if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
                     kept = name;
             }
-            if (kept.isEmpty() || ::rename(path.constData(), kept.constData()) != 0)
+            if (kept.isEmpty())
+                return fail(textCannotWrite(QFile::decodeName(path)));
+            journal("K", kept, path);
+            if (::rename(path.constData(), kept.constData()) != 0)
                 return fail(textCannotWrite(QFile::decodeName(path)));
             m_keptPaths << path;
             m_keptCopies << kept;
             m_touched.insert(path);
         }
+        if (!existed)
+            journal("N", path);
         if (::rename(temp.constData(), path.constData()) != 0)
             return fail(textCannotWrite(QFile::decodeName(path)));
         m_temp.clear();
+        m_written << path;
         if (!existed) {
             m_createdFiles << path;
             m_touched.insert(path);
@@ -547,9 +610,48 @@ public:
     void finish()
     {
         m_done = true;
+        // From here a stop is finished at the next start, not undone.
+        journal("DONE");
         for (int i = m_keptCopies.size() - 1; i >= 0; --i)
             if (!m_touched.contains(m_keptCopies.at(i)))
                 ::unlink(m_keptCopies.at(i).constData());
+        closeJournal();
+    }
+    // An SQLite database by its header: its text, or (when a damaged block took the text) the
+    // fixed bytes that follow it, the payload fractions 64, 32, 32. The file was just written by
+    // this run; nothing else has it open.
+    static bool looksLikeDatabase(const QByteArray &path)
+    {
+        QFile f(QFile::decodeName(path));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray head = f.read(24);
+        if (head.size() < 24)
+            return false;
+        if (head.startsWith(QByteArray("SQLite format 3\0", 16)))
+            return true;
+        auto at = [&head](int i) { return uchar(head.at(i)); };
+        return at(21) == 64 && at(22) == 32 && at(23) == 32;
+    }
+
+    // The SQLite databases among the files written that fail their integrity check: one line
+    // each, the path and SQLite's answer.
+    QStringList damagedDatabases() const
+    {
+        QStringList damaged;
+        QSet<QByteArray> written(m_written.begin(), m_written.end());
+        for (const QByteArray &path : m_written) {
+            if (path.endsWith("-journal") || path.endsWith("-wal") || path.endsWith("-shm")
+                || !looksLikeDatabase(path))
+                continue;
+            const bool journal
+                = written.contains(path + "-journal") || written.contains(path + "-wal");
+            const QString why = DatabaseSnapshot::damage(path, journal);
+            if (!why.isEmpty())
+                damaged << QFile::decodeName(path) + QStringLiteral(" (SQLite: ") + why
+                                   + QLatin1Char(')');
+        }
+        return damaged;
     }
     QString error() const { return m_error; }
     bool fail(const QString &why)
@@ -568,8 +670,49 @@ private:
             ::unlink(m_createdFiles.at(i).constData());
         for (int i = m_keptCopies.size() - 1; i >= 0; --i)
             ::rename(m_keptCopies.at(i).constData(), m_keptPaths.at(i).constData());
+        if (m_journal >= 0)
+            ::unlink(journalPath().constData());
         for (int i = m_createdFolders.size() - 1; i >= 0; --i)
             ::rmdir(m_createdFolders.at(i).constData());
+        closeJournal();
+    }
+
+    // The journal in the target folder names every step before it is taken (see
+    // recoverInterruptedRestores); it goes when the run has ended either way.
+    QByteArray journalPath() const { return m_target + '/' + RestoreJournalName; }
+    void journal(const char *what, const QByteArray &a = QByteArray(),
+                 const QByteArray &b = QByteArray())
+    {
+        if (m_journal < 0 && !m_journalFailed) {
+            if (restoreRegistryFile().isEmpty()) {
+                m_journalFailed = true;
+                return;
+            }
+            m_journal = ::open(journalPath().constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            m_journalFailed = m_journal < 0;
+            if (m_journal >= 0)
+                registerRestore(QFile::decodeName(m_target), true);
+        }
+        if (m_journal < 0)
+            return;
+        QByteArray line = QByteArray(what);
+        if (!a.isEmpty())
+            line += '\t' + a.toPercentEncoding("/");
+        if (!b.isEmpty())
+            line += '\t' + b.toPercentEncoding("/");
+        line += '\n';
+        if (::write(m_journal, line.constData(), size_t(line.size())) != line.size())
+            m_journalFailed = true;
+    }
+    void closeJournal()
+    {
+        if (m_journal < 0)
+            return;
+        ::close(m_journal);
+        m_journal = -1;
+        ::unlink(journalPath().constData());
+        registerRestore(QFile::decodeName(m_target), false);
     }
 
     const Job &m_job;
@@ -585,6 +728,9 @@ private:
     // The paths this run wrote: created or kept aside already.
     QSet<QByteArray> m_touched;
     QByteArrayList m_createdFolders;
+    QByteArrayList m_written; // every file written, in order
+    int m_journal = -1;
+    bool m_journalFailed = false;
     QString m_error;
 };
 
@@ -840,6 +986,8 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
                     return textDamaged();
             }
             unpacker.finish();
+            if (options.damagedDatabases)
+                *options.damagedDatabases << unpacker.damagedDatabases();
             return QString();
         }
         }
@@ -925,6 +1073,94 @@ QByteArray readTrailer(const QString &path)
 qint64 folderDataSize(const QString &folder)
 {
     return treeSize(QFile::encodeName(folder));
+}
+
+void setRestoreRegistry(const QString &file)
+{
+    QMutexLocker lock(&registryMutex());
+    restoreRegistryFile() = file;
+}
+
+QStringList recoverInterruptedRestores()
+{
+    QStringList messages;
+    if (restoreRegistryFile().isEmpty())
+        return messages;
+    QMutexLocker lock(&registryMutex());
+    const QStringList folders = readRegistry();
+    QStringList left;
+    for (const QString &folder : folders) {
+        const QByteArray target = QFile::encodeName(folder);
+        const QByteArray journalPath = target + '/' + RestoreJournalName;
+        QFile journal(QFile::decodeName(journalPath));
+        if (!journal.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile, or its folder is gone
+        QList<QByteArrayList> lines;
+        bool done = false;
+        for (const QByteArray &raw : journal.readAll().split('\n')) {
+            QByteArrayList fields = raw.split('\t');
+            if (fields.first() == "DONE")
+                done = true;
+            for (int i = 1; i < fields.size(); ++i)
+                fields[i] = QByteArray::fromPercentEncoding(fields.at(i));
+            // Every path of the journal lies inside its folder.
+            bool inside = true;
+            for (int i = 1; i < fields.size(); ++i)
+                inside = inside && fields.at(i).startsWith(target + '/')
+                         && !fields.at(i).contains("/../");
+            if (inside && fields.size() >= 2)
+                lines << fields;
+        }
+        journal.close();
+        bool ok = true;
+        if (done) {
+            // The tree was complete: what it replaced is given up, as the run would have.
+            for (const QByteArrayList &f : lines)
+                if (f.first() == "K" && f.size() == 3)
+                    ::unlink(f.at(1).constData());
+        } else {
+            // Undone, last step first: the folder is as it was before the restore.
+            QByteArrayList folderLines;
+            for (int i = lines.size() - 1; i >= 0; --i) {
+                const QByteArrayList &f = lines.at(i);
+                struct stat st
+                {
+                };
+                if (f.first() == "T" || f.first() == "N") {
+                    ::unlink(f.at(1).constData());
+                } else if (f.first() == "K" && f.size() == 3) {
+                    if (::lstat(f.at(1).constData(), &st) == 0
+                        && ::rename(f.at(1).constData(), f.at(2).constData()) != 0)
+                        ok = false;
+                } else if (f.first() == "F") {
+                    folderLines << f.at(1);
+                }
+            }
+            ::unlink(journalPath.constData());
+            for (const QByteArray &f : folderLines)
+                ::rmdir(f.constData());
+        }
+        if (!ok) {
+            left << folder;
+            messages << QStringLiteral("Eine Wiederherstellung in den Ordner\n\n%1\n\nwar "
+                                       "unterbrochen worden und konnte nicht ganz rückgängig "
+                                       "gemacht werden. Bitte prüfen Sie den Ordner.")
+                            .arg(folder);
+            continue;
+        }
+        ::unlink(journalPath.constData());
+        messages << (done ? QStringLiteral("Eine Wiederherstellung in den Ordner\n\n%1\n\nwar "
+                                           "unterbrochen worden, als alle Dateien schon zurück "
+                                           "waren. Sie wurde jetzt abgeschlossen.")
+                                .arg(folder)
+                          : QStringLiteral("Eine Wiederherstellung in den Ordner\n\n%1\n\nwar "
+                                           "unterbrochen worden. Sie wurde rückgängig gemacht: "
+                                           "der Ordner ist wieder wie vor der "
+                                           "Wiederherstellung.")
+                                .arg(folder));
+    }
+    writeRegistry(left);
+    return messages;
 }
 
 bool removeFolderTree(const QString &folder)

@@ -109,6 +109,10 @@ struct FolderReadOptions
     QString text; // progress text; "" for the default
     bool sourcePathStored = false;
     bool compressed = false;
+    // When set, every SQLite database written is checked (PRAGMA integrity_check) once the tree
+    // is complete, and a line naming each damaged one (with SQLite's answer) is added here. The
+    // tree stays: a database that was already damaged when it was saved is restored as it was.
+    QStringList *damagedDatabases = nullptr;
 };
 
 // Rebuilds the tree of the container below `targetFolder` (the root's contents go straight into
@@ -141,6 +145,14 @@ private:
     QString m_path;
     QString m_error;
 };
+
+// Restores into a folder keep a journal there of every step (folders made, files added, files
+// kept aside) and name the folder in the registry file while they run. An interrupted restore
+// (the program killed) is taken back at the next start by recoverInterruptedRestores(), or
+// finished when its tree was complete. Without a registry file (the default) no journal is kept.
+void setRestoreRegistry(const QString &file);
+// One German message per interrupted restore found and finished or undone.
+QStringList recoverInterruptedRestores();
 
 // The message a claim of the folder would get now; "" when it is free.
 QString folderInUse(const QString &folder);

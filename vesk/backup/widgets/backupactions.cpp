@@ -133,6 +133,8 @@ BackupActions::BackupActions(QWidget *window, std::function<void(const QString &
     : QObject(window), m_window(window), m_busy(std::move(busy)), m_autoTimer(new QTimer(this))
 {
     m_autoTimer->setSingleShot(true);
+    // A coarse timer may fire a few percent early: over a day that is more than an hour.
+    m_autoTimer->setTimerType(Qt::PreciseTimer);
     connect(m_autoTimer, &QTimer::timeout, this, &BackupActions::backupExec);
 }
 
@@ -548,6 +550,12 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
         else
             targets[0] = chosen;
     }
+    const QString refusal
+        = minimal ? Backup::minimalBackupRefusal(connectionSettings.databaseFile) : QString();
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
+        return written;
+    }
     const QString stamp = Backup::stampOf(QDateTime::currentDateTime());
     if (!askNewPassword(m_window, QStringLiteral("Passworteingabe für Backup")))
         return written;
@@ -642,11 +650,13 @@ void BackupActions::backupAuto()
         = Backup::readAutoSettings(programFolder() + QStringLiteral("backauto"), loginPassword);
     if (!s.on || s.time.isEmpty())
         return;
-    const qint64 ms = Backup::msUntilNextBackup(QDateTime::currentDateTime(), s.time);
-    if (ms < 0)
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime due = Backup::nextBackupTime(now, s.time, m_autoDoneDay);
+    if (!due.isValid())
         return;
     m_autoPassword = s.password;
-    m_autoTimer->start(int(ms));
+    m_autoDueDay = due.date();
+    m_autoTimer->start(int(qBound<qint64>(1, now.msecsTo(due), 2 * 24 * 3600 * 1000LL)));
 }
 
 int BackupActions::armedInterval() const
@@ -656,6 +666,9 @@ int BackupActions::armedInterval() const
 
 void BackupActions::backupExec()
 {
+    // This day's backup is taken, whatever comes of it: the next arming is for a later day.
+    if (m_autoDueDay.isValid())
+        m_autoDoneDay = m_autoDueDay;
     const QString source = withoutSlash(slashes(programFolder()));
     QString target = Backup::targetFolders(iniFile()).value(0);
     if (!QFileInfo(source).isDir())
@@ -797,6 +810,13 @@ void BackupActions::restore()
                              QStringLiteral("Die Datei ist keine Backup-Datei!"));
         return;
     }
+    // The password comes first: a restore that is given up creates nothing.
+    QByteArray key;
+    if (!askContainerPassword(
+            m_window, QStringLiteral("Passwort der Backup-Datei eingeben:"),
+            [&](const QByteArray &k) { return Container::checkFolderContainerPassword(k, file); },
+            &key))
+        return;
     QString target = Backup::restoreTarget(plan, programFolder());
     bool automatic = true;
     // Missing parent folders are made; a file in the way lets the user choose another place.
@@ -828,12 +848,6 @@ void BackupActions::restore()
             }
         }
     }
-    QByteArray key;
-    if (!askContainerPassword(
-            m_window, QStringLiteral("Passwort der Backup-Datei eingeben:"),
-            [&](const QByteArray &k) { return Container::checkFolderContainerPassword(k, file); },
-            &key))
-        return;
     target = Backup::numberedTarget(target);
     bool madeTarget = false;
     if (Backup::restoreChooseFolder(iniFile()) && automatic) {
@@ -860,9 +874,10 @@ void BackupActions::restore()
     busy(QStringLiteral("Wiederherstellung der Daten, bitte warten ..."));
     AES aes;
     ContainerProgressWindow progress(aes, m_window);
+    QStringList damaged;
     const QString error
         = Backup::restoreBackup(Container::Job{aes, &progress}, key, file, plan, target,
-                                QStringLiteral("Wiederherstellung der Daten"));
+                                QStringLiteral("Wiederherstellung der Daten"), &damaged);
     progress.end();
     QApplication::restoreOverrideCursor();
     busy(QStringLiteral("Bereit"));
@@ -874,13 +889,24 @@ void BackupActions::restore()
                                  + error);
         return;
     }
+    Backup::appendLog(programFolder(),
+                      Backup::logLine(true, file, target, QDateTime::currentDateTime()));
+    if (!damaged.isEmpty()) {
+        // Restored, but not whole: no success is reported.
+        QMessageBox::warning(
+            m_window, QStringLiteral("Wiederherstellung: Datenbank beschädigt"),
+            QStringLiteral("Die Daten wurden in das Verzeichnis\n\n%1\n\nwiederhergestellt, aber "
+                           "diese Datenbank ist beschädigt (die Backup-Datei ist beschädigt, oder "
+                           "die Datenbank war es schon beim Backup):\n\n%2\n\nVerwenden Sie sie "
+                           "nicht; nehmen Sie ein anderes Backup.")
+                .arg(target, damaged.join(QLatin1Char('\n'))));
+        return;
+    }
     backupNotice(QStringLiteral("Wiederherstellung abgeschlosssen"),
                  QStringLiteral("\n Die Wiederherstellung der Daten ist erfolgt. \n\n Die "
                                 "wiederhergestellten Daten sind im Verzeichnis: \n\n")
                      + target + QStringLiteral(" \n\n"),
                  60000);
-    Backup::appendLog(programFolder(),
-                      Backup::logLine(true, file, target, QDateTime::currentDateTime()));
 }
 
 // ---- copy of the program folder

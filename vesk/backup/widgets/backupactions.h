@@ -3,6 +3,7 @@
 // the program folder. The main window owns one object and hands its menu slots to it.
 #pragma once
 
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -76,5 +77,7 @@ private:
     std::function<void(const QString &)> m_busy;
     QTimer *m_autoTimer;
     QString m_autoPassword;
+    QDate m_autoDueDay;  // the day of the armed backup
+    QDate m_autoDoneDay; // the last day whose automatic backup has run
     QPointer<QTextEdit> m_logView;
 };

@@ -6,8 +6,11 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "queryhistory.h"
+#include "sqlconsole.h"
 #include "windowgrey.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
@@ -16,7 +19,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QEventLoop>
 #include <QTextEdit>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +73,10 @@ dialogSQL::dialogSQL(QWidget *parent, QStringList *history, QString *result)
         for (auto it = m_history->crbegin(); it != m_history->crend(); ++it)
             m_statement->addItem(*it);
     }
+    // The history waits in the list: the input starts empty, so that one Return never runs an
+    // earlier statement again.
+    m_statement->setCurrentIndex(-1);
+    m_statement->clearEditText();
     box->addWidget(m_statement);
     box->addSpacing(5);
     box->addWidget(new QLabel(QStringLiteral("Meldung:"), frame));
@@ -88,18 +99,23 @@ dialogSQL::dialogSQL(QWidget *parent, QStringList *history, QString *result)
 
     connect(m_ok, &QAbstractButton::clicked, this, &dialogSQL::okay);
     connect(m_tables, &QAbstractButton::clicked, this, &dialogSQL::showTables);
-    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    // While a statement runs, "Abbrechen" stops it; otherwise it closes the console.
+    connect(m_cancel, &QAbstractButton::clicked, this, &dialogSQL::reject);
     resize(400, 200);
     setMinimumSize(240, 200);
 }
 
 void dialogSQL::okay()
 {
+    if (m_running)
+        return;
     const QString statement = m_statement->currentText().trimmed();
     if (statement.isEmpty())
         return;
     const bool known = m_history && QueryHistory::contains(*m_history, statement);
 
+    // The connection opened now is the one "Abbrechen" interrupts.
+    SqlConsole::Stopper stopper;
     PSQLiteDatabase db;
     if (!openExistingPracticeDatabase(db)) {
         m_message->setPlainText(QString::fromLatin1(kSqlNoConnection));
@@ -114,20 +130,95 @@ void dialogSQL::okay()
                            "ausgeführt."));
         return;
     }
-    db.exec(statement);
-    const QString error = db.lastError();
-    m_columns = db.columnNames();
-    m_rows = db.rows();
-    db.close();
-    // A refused statement changed nothing; the dialog stays open with the reason, so the result
-    // window does not pass an error off as an empty result.
-    if (!error.isEmpty()) {
-        m_columns.clear();
-        m_rows.clear();
+    QString error;
+    const SqlConsole::Nature nature
+        = SqlConsole::natureOf(db.databaseName(), statement, &error);
+    if (nature == SqlConsole::Nature::Invalid) {
+        db.close();
         m_message->setPlainText(QStringLiteral("Der SQL-Befehl wurde nicht ausgeführt:\n\n")
                                 + error);
         return;
     }
+    if (nature == SqlConsole::Nature::Changes) {
+        QMessageBox ask(QMessageBox::Warning, QStringLiteral("SQL-Befehl ändert Daten"),
+                        QStringLiteral("Dieser SQL-Befehl ändert die Datenbank:\n\n") + statement
+                            + QStringLiteral("\n\nSoll er jetzt ausgeführt werden?"),
+                        QMessageBox::NoButton, this);
+        QAbstractButton *yes = ask.addButton(QStringLiteral("Ja, ausführen"), QMessageBox::AcceptRole);
+        QPushButton *no = ask.addButton(QStringLiteral("Nein"), QMessageBox::RejectRole);
+        ask.setDefaultButton(no);
+        ask.setEscapeButton(no);
+        ask.exec();
+        if (ask.clickedButton() != yes) {
+            db.close();
+            m_message->setPlainText(QStringLiteral("Es wurde nichts ausgeführt."));
+            return;
+        }
+    }
+
+    // The statement runs on a thread of its own; "Abbrechen" interrupts it there, and a result
+    // beyond the row limit stops it, so that a query without end never holds the program.
+    m_columns.clear();
+    m_rows.clear();
+    QList<QStringList> rows;
+    bool tooMany = false;
+    QThread *worker = QThread::create([&db, &rows, &tooMany, &statement, &stopper] {
+        db.forEachRow(statement, {}, [&](const PSQLiteDatabase::Row &row) {
+            if (tooMany)
+                return;
+            if (rows.size() >= SqlConsole::RowLimit) {
+                tooMany = true;
+                stopper.stop();
+                return;
+            }
+            QStringList values;
+            values.reserve(row.columnCount());
+            for (int c = 0; c < row.columnCount(); ++c)
+                values << row.value(c);
+            rows << values;
+        });
+    });
+    m_running = true;
+    m_stopped = false;
+    m_stopper = &stopper;
+    m_ok->setEnabled(false);
+    m_tables->setEnabled(false);
+    m_message->setPlainText(
+        QStringLiteral("Der SQL-Befehl läuft ...\n\n\"Abbrechen\" hält ihn an."));
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    QApplication::restoreOverrideCursor();
+    m_stopper = nullptr;
+    m_running = false;
+    m_ok->setEnabled(true);
+    m_tables->setEnabled(true);
+    error = db.lastError();
+    const QStringList columns = db.columnNames();
+    db.close();
+    if (m_stopped || tooMany) {
+        m_message->setPlainText(
+            tooMany ? QStringLiteral("Die Abfrage liefert mehr als %1 Zeilen und wurde angehalten. "
+                                     "Bitte schränken Sie sie ein (z.B. mit LIMIT).\n\nEs wurde "
+                                     "nichts geändert.")
+                          .arg(SqlConsole::RowLimit)
+                    : QStringLiteral("Der SQL-Befehl wurde abgebrochen.\n\nEs wurde nichts "
+                                     "geändert."));
+        return;
+    }
+    // A refused statement changed nothing; the dialog stays open with the reason, so the result
+    // window does not pass an error off as an empty result.
+    if (!error.isEmpty()) {
+        m_message->setPlainText(QStringLiteral("Der SQL-Befehl wurde nicht ausgeführt:\n\n")
+                                + error);
+        return;
+    }
+    m_columns = columns;
+    m_rows = rows;
 
     if (!known) {
         if (m_history)
@@ -138,6 +229,27 @@ void dialogSQL::okay()
         *m_result = statement;
     m_message->clear();
     accept();
+}
+
+void dialogSQL::reject()
+{
+    if (m_running) {
+        m_stopped = true;
+        if (m_stopper)
+            m_stopper->stop();
+        return;
+    }
+    QDialog::reject();
+}
+
+void dialogSQL::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        reject();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void dialogSQL::showTables()

@@ -6,10 +6,15 @@
 #include <QStringList>
 
 class PButton;
+namespace SqlConsole {
+class Stopper;
+}
 class QComboBox;
 class QTextEdit;
 
-// Modal. The statement combo offers the history newest first. okay() runs the statement once and
+// Modal. The statement combo offers the history newest first below an empty input. A statement
+// that may change data is run only after the user confirms it; a statement runs on a thread of
+// its own, and "Abbrechen" (or Escape) stops it and keeps the console open. okay() runs the statement once and
 // keeps its result, which the caller shows (so that a statement that changes data does so once);
 // the statement enters the history when it is new, and the dialog is accepted. A statement the
 // database refuses, or a text of several statements (of which only the first would run), leaves
@@ -31,9 +36,14 @@ public:
     QStringList columnNames() const { return m_columns; }
     QList<QStringList> rows() const { return m_rows; }
 
+    // True while a statement runs.
+    bool isRunning() const { return m_running; }
+
 public slots:
     void okay();
     void showTables();
+    // Stops a running statement (the console stays open), else closes the console.
+    void reject() override;
 
 signals:
     void lostFocus();
@@ -41,6 +51,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QComboBox *m_statement;
@@ -52,4 +63,7 @@ private:
     QString *m_result;
     QStringList m_columns;
     QList<QStringList> m_rows;
+    bool m_running = false;
+    bool m_stopped = false;
+    SqlConsole::Stopper *m_stopper = nullptr;
 };

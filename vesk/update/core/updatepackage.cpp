@@ -112,6 +112,52 @@ QByteArray signedMessage(const QByteArray &versionFile, const QString &packagePa
     return message;
 }
 
+namespace {
+
+// What a signature check found: nothing wrong, or which of its steps failed.
+enum class SignatureCheck { Good, Malformed, NoKey, BadKey, CannotCheck, Wrong };
+
+// Checks the Ed25519 signature (64 bytes, raw or Base64 text) of the message with the public
+// key (PEM) in keyPath.
+SignatureCheck checkSignature(const QByteArray &message, const QByteArray &signature,
+                              const QString &keyPath)
+{
+    QByteArray sig = signature;
+    if (sig.size() != 64)
+        sig = QByteArray::fromBase64(signature.trimmed());
+    if (sig.size() != 64)
+        return SignatureCheck::Malformed;
+    QFile keyFile(keyPath);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return SignatureCheck::NoKey;
+    const QByteArray pem = keyFile.readAll();
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), pem.size()),
+                                                  &BIO_free);
+    std::unique_ptr<EVP_PKEY, PkeyFree> key(
+        bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
+        return SignatureCheck::BadKey;
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return SignatureCheck::CannotCheck;
+    const int ok = EVP_DigestVerify(
+        ctx.get(), reinterpret_cast<const unsigned char *>(sig.constData()), size_t(sig.size()),
+        reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()));
+    return ok == 1 ? SignatureCheck::Good : SignatureCheck::Wrong;
+}
+
+QString keyProblem(SignatureCheck check, const QString &keyPath)
+{
+    if (check == SignatureCheck::NoKey)
+        return QStringLiteral("Der Schlüssel zum Prüfen der Updates (%1) fehlt.")
+            .arg(QFileInfo(keyPath).fileName());
+    if (check == SignatureCheck::BadKey)
+        return QStringLiteral("Der Schlüssel zum Prüfen der Updates ist unbrauchbar.");
+    return QString();
+}
+
+} // namespace
+
 bool verify(const QByteArray &versionFile, const QString &packagePath, const QByteArray &signature,
             const QString &keyPath, QString *error)
 {
@@ -120,36 +166,75 @@ bool verify(const QByteArray &versionFile, const QString &packagePath, const QBy
             *error = text;
         return false;
     };
-    QByteArray sig = signature;
-    if (sig.size() != 64)
-        sig = QByteArray::fromBase64(signature.trimmed());
-    if (sig.size() != 64)
-        return fail(QStringLiteral("Das Update-Paket hat keine gültige Signatur."));
-    QFile keyFile(keyPath);
-    if (!keyFile.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Der Schlüssel zum Prüfen der Updates (%1) fehlt.")
-                        .arg(QFileInfo(keyPath).fileName()));
-    const QByteArray pem = keyFile.readAll();
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), pem.size()),
-                                                  &BIO_free);
-    std::unique_ptr<EVP_PKEY, PkeyFree> key(
-        bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
-        return fail(QStringLiteral("Der Schlüssel zum Prüfen der Updates ist unbrauchbar."));
     bool read = false;
     const QByteArray message = signedMessage(versionFile, packagePath, &read);
+    const SignatureCheck check = checkSignature(message, signature, keyPath);
+    if (check == SignatureCheck::Malformed)
+        return fail(QStringLiteral("Das Update-Paket hat keine gültige Signatur."));
+    if (!keyProblem(check, keyPath).isEmpty())
+        return fail(keyProblem(check, keyPath));
     if (!read)
         return fail(QStringLiteral("Das Update-Paket lässt sich nicht lesen."));
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    if (check == SignatureCheck::CannotCheck)
         return fail(QStringLiteral("Die Signatur des Update-Pakets kann nicht geprüft werden."));
-    const int ok = EVP_DigestVerify(
-        ctx.get(), reinterpret_cast<const unsigned char *>(sig.constData()), size_t(sig.size()),
-        reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()));
-    if (ok != 1)
+    if (check != SignatureCheck::Good)
         return fail(QStringLiteral(
             "Die Signatur des Update-Pakets stimmt nicht: das Paket stammt nicht vom "
             "Herausgeber oder wurde verändert."));
+    return true;
+}
+
+QByteArray dataMessage(const QString &name, const QString &stamp, const QString &path, bool *ok)
+{
+    QFile file(path);
+    QCryptographicHash sha(QCryptographicHash::Sha512);
+    const bool read = file.open(QIODevice::ReadOnly) && sha.addData(&file);
+    if (ok)
+        *ok = read;
+    QByteArray message("VESK-DATA-1");
+    message += '\0';
+    message += name.toUtf8();
+    message += '\0';
+    message += stamp.toLatin1();
+    message += '\0';
+    message += sha.result();
+    return message;
+}
+
+bool verifyData(const QString &name, const QString &path, const QByteArray &signatureFile,
+                const QString &keyPath, const QDateTime &now, QString *stamp, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QList<QByteArray> lines = signatureFile.trimmed().split('\n');
+    const QString signedStamp = QString::fromLatin1(lines.value(0).trimmed());
+    const QDateTime when = QDateTime::fromString(signedStamp, QStringLiteral("yyyyMMddHHmmss"));
+    if (lines.size() != 2 || signedStamp.size() != 14 || !when.isValid())
+        return fail(QStringLiteral("Die Datei '%1' hat keine gültige Signatur; sie stammt nicht "
+                                   "sicher vom Herausgeber und wird nicht verwendet.")
+                        .arg(name));
+    bool read = false;
+    const QByteArray message = dataMessage(name, signedStamp, path, &read);
+    const SignatureCheck check = checkSignature(message, lines.at(1), keyPath);
+    if (!keyProblem(check, keyPath).isEmpty())
+        return fail(keyProblem(check, keyPath));
+    if (!read)
+        return fail(QStringLiteral("Die Datei '%1' lässt sich nicht lesen.").arg(name));
+    if (check != SignatureCheck::Good)
+        return fail(QStringLiteral("Die Signatur der Datei '%1' stimmt nicht: die Datei stammt "
+                                   "nicht vom Herausgeber oder wurde verändert. Sie wird nicht "
+                                   "verwendet.")
+                        .arg(name));
+    // A stamp from the future would make every later genuine update look older.
+    if (when > now)
+        return fail(QStringLiteral("Die Datei '%1' trägt einen Zeitstempel in der Zukunft (%2); "
+                                   "sie wird nicht verwendet. Stimmt die Uhr dieses Computers?")
+                        .arg(name, when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+    if (stamp)
+        *stamp = signedStamp;
     return true;
 }
 
@@ -284,17 +369,121 @@ QString keptFolderName()
     return QStringLiteral(".update_previous");
 }
 
-bool install(const QList<Entry> &entries, const QString &programFolder,
-             const std::function<bool(const QString &, QString *)> &prepare, QString *error)
+QString journalName()
+{
+    return QStringLiteral(".update_journal");
+}
+
+bool isPracticeFile(const QString &path, const QString &databaseFile)
+{
+    const QString clean = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString lower = clean.toLower();
+    static const char *const own[] = {
+        "pwd", "db_con", "backauto", "vesk.ini", "backup.log", "billopt", "esr", "font", "pkonto",
+        "pmargins", "rgb_input", "rgb_list", "rtitle", "rwerte", "wordexcel", "sqlqueries.txt",
+        "logo0000.jpg", "_rfecode.txt", "_reporting.txt", "config_1/hidel_kd.cf",
+        "config_1/hidel_ga.cf", "config_1/hidel_th.cf", "config_1/geo_kd.cf", "config_1/geo_ga.cf",
+        "config_1/geo_th.cf", "config_1/patienten_1_vesk001.txt",
+        "config_1/patienten_1_vesk001.ini", "config_1/patienten_1_vesk002.ini",
+        "config_1/patienten_1_vesk003.ini", "config_1/therapeuten_1_vesk001.txt",
+        "config_1/therapeuten_1_vesk001.ini", "config_1/therapeuten_1_vesk002.ini",
+        "config_1/zahler_1_vesk001.txt", "config_1/zahler_1_vesk001.ini",
+        "config_1/zahler_1_vesk002.ini", "config_1/zahler_2_vesk001.txt",
+        "config_1/zahler_2_vesk001.ini", "config_1/zahler_2_vesk002.ini"};
+    for (const char *name : own) {
+        if (lower == QLatin1String(name))
+            return true;
+    }
+    if (lower.startsWith(QLatin1String("medi_backup/")))
+        return true;
+    QString database = QDir::cleanPath(
+        QString(databaseFile).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (!databaseFile.trimmed().isEmpty()
+        && (clean == database || clean.startsWith(database + QLatin1Char('-'))))
+        return true;
+    // Databases and their journals belong to the practice, except the tariff databases, which
+    // an update may bring (the own medicaments are carried over into them).
+    const bool tariffs = lower.startsWith(QLatin1String("tariffs/"))
+                         || lower.startsWith(QLatin1String("tarmed_mdb/"));
+    for (const char *end : {".db", ".db-journal", ".db-wal", ".db-shm", ".sqlite", ".sqlite3"}) {
+        if (lower.endsWith(QLatin1String(end)))
+            return !tariffs;
+    }
+    return false;
+}
+
+QList<Entry> withoutPracticeFiles(const QList<Entry> &entries, const QString &databaseFile,
+                                  QStringList *leftOut)
+{
+    QList<Entry> kept;
+    for (const Entry &e : entries) {
+        if (isPracticeFile(e.path, databaseFile)) {
+            if (leftOut)
+                leftOut->append(e.path);
+        } else {
+            kept << e;
+        }
+    }
+    return kept;
+}
+
+namespace {
+
+// Where an install keeps a replaced file while the others take their places.
+QString keptPathOf(const QDir &folder, const QString &path)
+{
+    if (path == Platform::exe(QStringLiteral("vesk.exe")))
+        return folder.filePath(Platform::exe(QStringLiteral("veskOld00.exe")));
+    return QDir(folder.filePath(keptFolderName())).filePath(path);
+}
+
+struct JournalLine
+{
+    bool existed = false;
+    QString path;
+};
+
+QList<JournalLine> readJournal(const QString &file, bool *ok)
+{
+    QList<JournalLine> lines;
+    QFile f(file);
+    *ok = f.open(QIODevice::ReadOnly);
+    if (!*ok)
+        return lines;
+    const QByteArray text = f.readAll();
+    // The last line ends the journal: a journal without it was cut while written.
+    *ok = text.endsWith("END\n");
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.size() > 2 && (line.startsWith("0\t") || line.startsWith("1\t"))) {
+            const QString path = QString::fromUtf8(line.mid(2));
+            if (path.contains(QLatin1String("..")) || QDir::isAbsolutePath(path)) {
+                *ok = false;
+                continue;
+            }
+            lines << JournalLine{line.at(0) == '1', path};
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+bool install(const QList<Entry> &allEntries, const QString &programFolder,
+             const std::function<bool(const QString &, QString *)> &prepare, QString *error,
+             const QString &databaseFile, QStringList *leftOut)
 {
     auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
+    const QList<Entry> entries = withoutPracticeFiles(allEntries, databaseFile, leftOut);
+    if (entries.isEmpty())
+        return fail(QStringLiteral("Das Update-Paket enthält keine Programmdateien."));
     const QDir folder(programFolder);
     const QString staging = folder.filePath(stagingFolderName());
     const QString kept = folder.filePath(keptFolderName());
+    const QString journal = folder.filePath(journalName());
     QDir(staging).removeRecursively();
     QDir(kept).removeRecursively();
 
@@ -333,6 +522,19 @@ bool install(const QList<Entry> &entries, const QString &programFolder,
         return fail(QStringLiteral("Die alte Datei '%1' konnte nicht entfernt werden.")
                         .arg(QFileInfo(oldRunning).fileName()));
     }
+    {
+        // The journal: every path and whether it was there, before the first one is touched.
+        QByteArray text;
+        for (const QString &path : paths)
+            text += QByteArray(QFileInfo::exists(folder.filePath(path)) ? "1\t" : "0\t")
+                    + path.toUtf8() + '\n';
+        text += "END\n";
+        QSaveFile file(journal);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            QDir(staging).removeRecursively();
+            return fail(QStringLiteral("Das Protokoll des Updates konnte nicht geschrieben werden."));
+        }
+    }
 
     struct Move
     {
@@ -348,6 +550,7 @@ bool install(const QList<Entry> &entries, const QString &programFolder,
         }
         QDir(staging).removeRecursively();
         QDir(kept).removeRecursively();
+        QFile::remove(journal);
     };
     for (const QString &path : paths) {
         const QString target = folder.filePath(path);
@@ -362,7 +565,7 @@ bool install(const QList<Entry> &entries, const QString &programFolder,
             return fail(QStringLiteral("An der Stelle der Datei '%1' liegt ein Ordner.").arg(path));
         }
         if (QFileInfo::exists(target)) {
-            move.keptAs = path == running ? oldRunning : QDir(kept).filePath(path);
+            move.keptAs = keptPathOf(folder, path);
             if (!QDir().mkpath(QFileInfo(move.keptAs).path())
                 || !QFile::rename(target, move.keptAs)) {
                 rollBack();
@@ -380,7 +583,89 @@ bool install(const QList<Entry> &entries, const QString &programFolder,
     }
     QDir(staging).removeRecursively();
     QDir(kept).removeRecursively();
+    // The journal goes last: until then a stop leaves it to finish the work.
+    QFile::remove(journal);
     return true;
+}
+
+QString recoverInterrupted(const QString &programFolder)
+{
+    const QDir folder(programFolder);
+    const QString staging = folder.filePath(stagingFolderName());
+    const QString kept = folder.filePath(keptFolderName());
+    const QString journal = folder.filePath(journalName());
+    if (!QFileInfo::exists(journal)) {
+        // Stopped while the files were written: nothing in use was touched.
+        if (QFileInfo::exists(staging))
+            QDir(staging).removeRecursively();
+        return QString();
+    }
+    bool ok = false;
+    const QList<JournalLine> lines = readJournal(journal, &ok);
+    if (!ok) {
+        // A journal that was being written: no file had been touched yet.
+        QDir(staging).removeRecursively();
+        QFile::remove(journal);
+        return QString();
+    }
+    // Finish: every staged file that has not yet taken its place does so now.
+    QString failed;
+    for (const JournalLine &line : lines) {
+        const QString staged = QDir(staging).filePath(line.path);
+        if (!QFileInfo::exists(staged))
+            continue; // in place already
+        const QString target = folder.filePath(line.path);
+        const QString keptAs = keptPathOf(folder, line.path);
+        if (QFileInfo(target).isDir()) {
+            failed = line.path;
+            break;
+        }
+        if (QFileInfo::exists(target) && !QFileInfo::exists(keptAs)
+            && (!QDir().mkpath(QFileInfo(keptAs).path()) || !QFile::rename(target, keptAs))) {
+            failed = line.path;
+            break;
+        }
+        if (QFileInfo::exists(target))
+            QFile::remove(target); // a kept copy exists: this is a half-done move's left-over
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::rename(staged, target)) {
+            failed = line.path;
+            break;
+        }
+    }
+    if (failed.isEmpty()) {
+        QDir(staging).removeRecursively();
+        QDir(kept).removeRecursively();
+        QFile::remove(journal);
+        return QStringLiteral("Ein Update von VESK war unterbrochen worden. Es wurde jetzt zu Ende "
+                              "geführt; alle Dateien des Updates sind an ihrem Platz.");
+    }
+    // Undo: the files the update replaced come back, the ones it added go.
+    QStringList stuck;
+    for (const JournalLine &line : lines) {
+        const QString target = folder.filePath(line.path);
+        const QString keptAs = keptPathOf(folder, line.path);
+        if (line.existed) {
+            if (QFileInfo::exists(keptAs)) {
+                QFile::remove(target);
+                if (!QFile::rename(keptAs, target))
+                    stuck << line.path;
+            }
+        } else if (!QFileInfo::exists(QDir(staging).filePath(line.path))) {
+            QFile::remove(target);
+        }
+    }
+    if (!stuck.isEmpty())
+        return QStringLiteral("Ein Update von VESK war unterbrochen worden und konnte weder zu Ende "
+                              "geführt noch rückgängig gemacht werden. Die bisherigen Dateien "
+                              "liegen im Ordner %1:\n\n%2")
+            .arg(kept, stuck.join(QLatin1Char('\n')));
+    QDir(staging).removeRecursively();
+    QDir(kept).removeRecursively();
+    QFile::remove(journal);
+    return QStringLiteral("Ein Update von VESK war unterbrochen worden und konnte nicht zu Ende "
+                          "geführt werden (Datei '%1'). Es wurde rückgängig gemacht; VESK ist "
+                          "wieder auf dem bisherigen Stand.")
+        .arg(failed);
 }
 
 } // namespace UpdatePackage

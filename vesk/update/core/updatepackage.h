@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,6 +27,17 @@ QByteArray signedMessage(const QByteArray &versionFile, const QString &packagePa
 // the package with the public key (PEM) in keyPath. False with a German text in *error.
 bool verify(const QByteArray &versionFile, const QString &packagePath, const QByteArray &signature,
             const QString &keyPath, QString *error);
+
+// Downloaded tariff data (the tariff database and the tariff lists) are signed with the same key:
+// the file NAME.sig beside it holds the stamp (14 digits, yyyyMMddhhmmss) on its first line and
+// the Base64 Ed25519 signature of this message on its second: "VESK-DATA-1", a zero byte, the
+// file's name on the server, a zero byte, the stamp, a zero byte, the SHA-512 digest of the file.
+QByteArray dataMessage(const QString &name, const QString &stamp, const QString &path, bool *ok);
+// Checks the downloaded file at path (named `name` on the server) against the text of its
+// signature file; a stamp later than `now` is refused. The signed stamp in *stamp. False with a
+// German text in *error.
+bool verifyData(const QString &name, const QString &path, const QByteArray &signatureFile,
+                const QString &keyPath, const QDateTime &now, QString *stamp, QString *error);
 
 // One file of the package, at a path relative to the program folder with "/" between folders.
 struct Entry
@@ -53,9 +66,31 @@ QByteArray write(const QList<Entry> &entries, const QString &sourcePath);
 // new one takes its name; every other replaced file is kept until all are in place and put back
 // when a later one fails. False with a German text in *error; the program folder is then as it
 // was (apart from a left-over veskOld00 when the old program could not be put back).
+// The practice's own files, which no update writes: the practice database (databaseFile, the
+// name of the connection settings) and every other database outside the tariff folders, the
+// secret files (pwd, db_con, backauto), the settings (vesk.ini and the settings files of the
+// minimal backup), backup.log, the saved SQL statements and the own-medicament backups.
+bool isPracticeFile(const QString &path, const QString &databaseFile);
+// The entries without the practice's own files; the paths left out in *leftOut.
+QList<Entry> withoutPracticeFiles(const QList<Entry> &entries, const QString &databaseFile,
+                                  QStringList *leftOut);
+
+// Installs the entries into the program folder (never a practice file: see isPracticeFile; the
+// paths left out in *leftOut). Before the first file in use is touched, a journal names every
+// path; an update killed while the files take their places is finished at the next start by
+// recoverInterrupted().
 bool install(const QList<Entry> &entries, const QString &programFolder,
              const std::function<bool(const QString &stagingFolder, QString *error)> &prepare,
-             QString *error);
+             QString *error, const QString &databaseFile = QString(),
+             QStringList *leftOut = nullptr);
+
+// An update that was stopped while its files took their places (the journal is there): its
+// staged files are put in place, or, when that fails, the files it replaced come back. "" when
+// there was nothing to do; else the German message for the user. A staging folder without a
+// journal (nothing in use was touched) is removed silently.
+QString recoverInterrupted(const QString &programFolder);
+// The name of the journal below the program folder.
+QString journalName();
 
 // The names of the staging and keeping folders below the program folder.
 QString stagingFolderName();

@@ -97,8 +97,11 @@ bool UpdateWindows::openWindow(Kind kind, const QString &caption)
         m_box->deleteLater();
     m_kind = kind;
     m_listed.clear();
-    if (kind == Kind::Tariffs)
+    if (kind == Kind::Tariffs) {
         QFile::remove(QDir(localFolder()).filePath(ListUpdate::remoteFile(kind)));
+        QFile::remove(QDir(localFolder()).filePath(ListUpdate::remoteFile(kind))
+                      + QStringLiteral(".sig"));
+    }
     dropStaging();
 
     auto *box = new PWorkBox(nullptr, "updateBox",
@@ -185,6 +188,7 @@ void UpdateWindows::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *
     case Kind::Tariffs:
         append(redLine(
             QStringLiteral("Die Datenbankdatei für die Tarife wird jetzt heruntergeladen ...")));
+        files << ListUpdate::remoteFile(kind) + QStringLiteral(".sig");
         break;
     case Kind::VersionFile:
         append(
@@ -198,6 +202,7 @@ void UpdateWindows::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *
     default:
         append(redLine(QStringLiteral("Die ") + ListUpdate::listTitle(kind)
                        + QStringLiteral(" wird jetzt heruntergeladen ...")));
+        files << ListUpdate::remoteFile(kind) + QStringLiteral(".sig");
         break;
     }
     if (kind != Kind::Tariffs) {
@@ -270,7 +275,10 @@ void UpdateWindows::listUpdateFinish()
     } else {
         QString kept;
         QString error;
-        if (!ListUpdate::installList(programFolder(), m_kind, staged, QDateTime::currentDateTime(),
+        if (!verifyDownload(name, staged, &error))
+            append(QStringLiteral("<font color=#ff0000>") + error.toHtmlEscaped()
+                   + QStringLiteral(" Die bisherige Liste bleibt in Gebrauch.</font>"));
+        else if (!ListUpdate::installList(programFolder(), m_kind, staged, QDateTime::currentDateTime(),
                                      &kept, &error))
             append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
         else if (!kept.isEmpty())
@@ -281,6 +289,16 @@ void UpdateWindows::listUpdateFinish()
     dropStaging();
     offerClose();
     emit downloadOk();
+}
+
+bool UpdateWindows::verifyDownload(const QString &name, const QString &path, QString *error,
+                                   QString *stamp) const
+{
+    QFile signature(path + QStringLiteral(".sig"));
+    const QByteArray text = signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
+    return UpdatePackage::verifyData(name, path, text,
+                                     programFolder() + QStringLiteral("vesk_update_key.pem"),
+                                     QDateTime::currentDateTime(), stamp, error);
 }
 
 void UpdateWindows::stopTransfer()
@@ -299,6 +317,8 @@ void UpdateWindows::listUpdateCancel()
 {
     stopTransfer();
     QFile::remove(programFolder() + QStringLiteral("tariffs/") + TariffReplacement::downloadName());
+    QFile::remove(programFolder() + QStringLiteral("tariffs/") + TariffReplacement::downloadName()
+                  + QStringLiteral(".sig"));
     dropStaging();
     append(redLine(QStringLiteral("Update abgebrochen.")));
     offerClose();
@@ -333,6 +353,7 @@ void UpdateWindows::tariffsUpdateFinish()
     auto finish = [&](const QString &message) {
         append(message);
         QFile::remove(downloadPath);
+        QFile::remove(downloadPath + QStringLiteral(".sig"));
         offerClose();
     };
 
@@ -340,6 +361,23 @@ void UpdateWindows::tariffsUpdateFinish()
         downloadPath, listedSize(TariffReplacement::downloadName()));
     if (!download.usable) {
         append(QStringLiteral("<font color=#ff0000>") + download.error + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    // Prices change what is billed: only the publisher's signed database is installed, and its
+    // stamp is the one signed.
+    QString signatureError;
+    QString signedStamp;
+    if (!verifyDownload(TariffReplacement::downloadName(), downloadPath, &signatureError,
+                        &signedStamp)
+        || signedStamp != download.stamp) {
+        if (signatureError.isEmpty())
+            signatureError = QStringLiteral(
+                "Der Zeitstempel der Tarif-Datenbank (%1) ist nicht der signierte (%2); sie wird "
+                "nicht verwendet.")
+                                 .arg(download.stamp, signedStamp);
+        append(QStringLiteral("<font color=#ff0000>") + signatureError.toHtmlEscaped()
+               + QStringLiteral("</font>"));
         finish(QString::fromUtf8(kInterrupted));
         return;
     }
@@ -416,6 +454,7 @@ void UpdateWindows::tariffsUpdateFinish()
         finish(QString::fromUtf8(kInterrupted));
         return;
     }
+    QFile::remove(downloadPath + QStringLiteral(".sig"));
     if (!kept.isEmpty())
         append(QStringLiteral("<font color=#ff0000>Die bisherige, nicht lesbare Tarif-Datenbank "
                               "liegt unter: ")
@@ -582,7 +621,17 @@ void UpdateWindows::veskUpdateFinish()
         } else if (UpdatePackage::verify(
                        version, packagePath, readProgramFile(packagePath + QStringLiteral(".sig")),
                        programFolder() + QStringLiteral("vesk_update_key.pem"), &error)) {
-            const QList<UpdatePackage::Entry> entries = UpdatePackage::read(package, &error);
+            // The practice's data, secret and settings files are never taken from a package.
+            QStringList leftOut;
+            const QList<UpdatePackage::Entry> packaged = UpdatePackage::read(package, &error);
+            const QList<UpdatePackage::Entry> entries = UpdatePackage::withoutPracticeFiles(
+                packaged, connectionSettings.databaseFile, &leftOut);
+            for (const QString &path : leftOut)
+                append(QStringLiteral("<font color=#ff0000>Die Datei '") + path.toHtmlEscaped()
+                       + QStringLiteral("' des Update-Pakets wurde nicht übernommen: sie gehört "
+                                        "zu den Daten der Praxis.</font>"));
+            if (!packaged.isEmpty() && entries.isEmpty())
+                error = QStringLiteral("Das Update-Paket enthält keine Programmdateien.");
             if (!entries.isEmpty()) {
                 for (const UpdatePackage::Entry &e : entries)
                     append(QStringLiteral("Die Datei '") + e.path.toHtmlEscaped()
@@ -641,7 +690,8 @@ void UpdateWindows::veskUpdateFinish()
                     return TariffReplacement::carryOwnMedicaments(QDir(staging).filePath(tariffs),
                                                                   installed.medicaments, why);
                 };
-                done = UpdatePackage::install(entries, programFolder(), carry, &error);
+                done = UpdatePackage::install(entries, programFolder(), carry, &error,
+                                              connectionSettings.databaseFile);
                 if (!done && !keptTariffs.isEmpty())
                     QFile::remove(keptTariffs);
                 else if (!keptTariffs.isEmpty())

@@ -64,6 +64,10 @@ private:
     void dropProgramDownloads();
     // Ends the connection and a running download without their signals.
     void stopTransfer();
+    // Checks a downloaded tariff file against its signature file beside it (path + ".sig"), with
+    // the key vesk_update_key.pem of the program folder; the signed stamp in *stamp.
+    bool verifyDownload(const QString &name, const QString &path, QString *error,
+                        QString *stamp = nullptr) const;
     void offerClose();
     void append(const QString &html);
     QString localFolder() const;

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <functional>
 #include <sqlite3.h>
@@ -112,6 +113,23 @@ bool createPracticeDatabase(const QString &file, const QByteArray &journalMode)
                          "COMMIT;");
     sqlite3_close(db);
     return ok;
+}
+
+// A minimal backup of the files below root, written into `targets` and restored into its folder
+// "restored", which is returned; "" when the backup or the restore failed.
+QString minimalBackupRestored(const QTemporaryDir &targets, const QString &root,
+                              const QStringList &files)
+{
+    AES aes;
+    const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
+                                 targets.path(), QStringLiteral("_20261212_143000"), false);
+    const QString target = targets.path() + QStringLiteral("/restored");
+    AES back;
+    if (!r.error.isEmpty()
+        || !restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target)
+                .isEmpty())
+        return QString();
+    return target;
 }
 
 class RowWriter
@@ -214,6 +232,13 @@ class TestBackupRules : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The backup times are local times: the practice's zone, with its clock changes.
+        qputenv("TZ", "Europe/Zurich");
+        tzset();
+    }
+
     void settings()
     {
         TestSupport::TempProgramFolder pf;
@@ -369,6 +394,130 @@ private slots:
         QVERIFY(!planRestore(f.fileName()).readable);
     }
 
+    // A flipped bit in a backup: compressed pieces carry zlib's check, plain payloads none; a
+    // restored database that SQLite's integrity check refuses is named, so that the restore is
+    // not reported as a success. Each flip garbles one 16-byte block of the database: the page
+    // header of a page, or the header of the file itself.
+    void damagedDatabaseInABackupIsReported_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("automatic (plain)") << int(Kind::Automatic) << QStringLiteral("delete");
+        QTest::newRow("automatic, database in WAL mode")
+            << int(Kind::Automatic) << QStringLiteral("wal");
+        QTest::newRow("full (compressed)") << int(Kind::Full) << QStringLiteral("delete");
+    }
+    void damagedDatabaseInABackupIsReported()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, journal);
+        TestSupport::TempProgramFolder pf;
+        const QString database = pf.file(QStringLiteral("praxis.db"));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            QVERIFY(execSql(db, QByteArray("PRAGMA page_size=1024; PRAGMA journal_mode="
+                                           + journal.toLatin1())
+                                    .constData()));
+            QVERIFY(execSql(db, "CREATE TABLE konto(id INTEGER PRIMARY KEY, name TEXT, betrag REAL);"
+                                "CREATE INDEX konto_name ON konto(name);"
+                                "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                                "WHERE i < 1500) INSERT INTO konto(name, betrag) "
+                                "SELECT 'Patient ' || i, i * 1.5 FROM k;"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        const QByteArray original = readFile(database);
+        const int pages = original.size() / 1024;
+        QVERIFY(pages > 20);
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind(kind), pf.path().chopped(1),
+                                     {}, targets.path(), QStringLiteral("_20261212_143000"), false);
+        QCOMPARE(r.error, QString());
+        const QByteArray whole = readFile(r.file);
+        const RestorePlan plan = planRestore(r.file);
+        const QString target = targets.path() + QStringLiteral("/zurueck");
+        {
+            AES back;
+            QStringList damaged;
+            QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan, target, QString(),
+                                   &damaged),
+                     QString());
+            QCOMPARE(damaged, QStringList());
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(target + QStringLiteral("/praxis.db")).constData(), &db);
+            QCOMPARE(queryText(db, "SELECT sum(betrag) FROM konto;"), QByteArray("1688625.0"));
+            sqlite3_close(db);
+            QVERIFY(QDir(target).removeRecursively());
+        }
+        // The payload of praxis.db follows its name and its size; a plain payload is the IV and
+        // the blocks, so block i of the file is at 16 + 16 * i.
+        const QByteArray name = QByteArray("\0\0\0\x09praxis.db", 13);
+        const int record = whole.indexOf(name);
+        QVERIFY(record > 0);
+        const int payload = record + name.size() + 4;
+        QList<int> flips;
+        if (Kind(kind) == Kind::Full) {
+            flips << payload + 40 << payload + 4000;
+        } else {
+            flips << payload + 16 + 3; // the text of the header
+            for (int page = 1; page < pages; page += 3)
+                flips << payload + 16 + page * 1024 + 5;
+        }
+        const QString damaged = targets.path() + QStringLiteral("/damaged");
+        for (int at : flips) {
+            QByteArray bytes = whole;
+            bytes[at] = char(bytes.at(at) ^ 0x10);
+            QVERIFY(writeFile(damaged, bytes));
+            AES back;
+            QStringList found;
+            const QString error = restoreBackup(Container::Job{back}, backupKey, damaged, plan,
+                                                target, QString(), &found);
+            const QString where = QStringLiteral("flip at %1").arg(at - payload);
+            if (Kind(kind) == Kind::Full) {
+                QVERIFY2(!error.isEmpty(), qPrintable(where)); // zlib's check
+                QVERIFY(!QFileInfo::exists(target));
+            } else {
+                QCOMPARE(error, QString());
+                QVERIFY2(found.size() == 1 && found.first().contains(QStringLiteral("praxis.db")),
+                         qPrintable(where + QLatin1Char(' ') + found.join(QLatin1Char('|'))));
+                QVERIFY(QDir(target).removeRecursively());
+            }
+        }
+    }
+
+    // The practice database in a folder below the program folder is packed by its path and
+    // comes back there; a name that leads out of the program folder refuses the backup.
+    void minimalBackupTakesTheDatabaseInASubfolder()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        QVERIFY(QFile::remove(pf.file(QStringLiteral("praxis.db"))));
+        QVERIFY(writeFile(pf.file(QStringLiteral("daten/praxis.db")), "SQLite format 3"));
+        const QString root = pf.path().chopped(1);
+        for (const QString &name : {QStringLiteral("daten/praxis.db"),
+                                    QStringLiteral("daten\\praxis.db"),
+                                    QStringLiteral("./daten//praxis.db")}) {
+            QVERIFY2(minimalBackupFiles(pf.path(), name, {})
+                         .contains(root + QStringLiteral("/daten/praxis.db")),
+                     qPrintable(name));
+            QCOMPARE(minimalBackupRefusal(name), QString());
+        }
+        QTemporaryDir targets;
+        const QString target = minimalBackupRestored(
+            targets, root, minimalBackupFiles(pf.path(), QStringLiteral("daten/praxis.db"), {}));
+        QVERIFY(!target.isEmpty());
+        QCOMPARE(readFile(target + QStringLiteral("/daten/praxis.db")),
+                 QByteArray("SQLite format 3"));
+        for (const QString &outside :
+             {QStringLiteral("../praxis.db"), QStringLiteral("daten/../../praxis.db"),
+              QStringLiteral("/srv/praxis.db")}) {
+            QVERIFY2(!minimalBackupRefusal(outside).isEmpty(), qPrintable(outside));
+            QVERIFY(minimalBackupRefusal(outside).contains(outside));
+        }
+    }
+
     // An extra file deeper than one folder below the program folder comes back where it was,
     // not one level up.
     void minimalBackupKeepsDeeperExtraFilesInPlace()
@@ -382,15 +531,8 @@ private slots:
                                  {QStringLiteral("vorlagen/briefe/rechnung.odt")});
         QVERIFY(files.contains(root + QStringLiteral("/vorlagen/briefe/rechnung.odt")));
         QTemporaryDir targets;
-        AES aes;
-        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
-                                     targets.path(), QStringLiteral("_20261212_143000"), false);
-        QCOMPARE(r.error, QString());
-        const QString target = targets.path() + QStringLiteral("/restored");
-        AES back;
-        QCOMPARE(
-            restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
-            QString());
+        const QString target = minimalBackupRestored(targets, root, files);
+        QVERIFY(!target.isEmpty());
         QCOMPARE(readFile(target + QStringLiteral("/vorlagen/briefe/rechnung.odt")),
                  QByteArray("vorlage"));
         QCOMPARE(readFile(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
@@ -719,26 +861,92 @@ private slots:
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
+    // Times of day in the practice's zone, around both clock changes of 2026 (Zurich: 29 March
+    // 02:00 -> 03:00, 25 October 03:00 -> 02:00). Instants are given in UTC.
     void nextBackupTime_data()
     {
-        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("at");
-        QTest::addColumn<qint64>("ms");
-        QTest::newRow("later today")
-            << QTime(23, 15) << QStringLiteral("23:30:00") << qint64(15 * 60 * 1000);
-        QTest::newRow("passed: tomorrow")
-            << QTime(23, 45) << QStringLiteral("23:30:00") << qint64((24 * 60 - 15) * 60 * 1000);
+        QTest::addColumn<QDate>("done");
+        QTest::addColumn<QDateTime>("due");
+        auto utc = [](int month, int day, int h, int m, int s = 0, int ms = 0) {
+            return QDateTime(QDate(2026, month, day), QTime(h, m, s, ms), Qt::UTC);
+        };
+        QTest::newRow("later today") << utc(6, 10, 21, 15) << QStringLiteral("23:30:00") << QDate()
+                                     << utc(6, 10, 21, 30);
+        QTest::newRow("passed: tomorrow") << utc(6, 10, 21, 45) << QStringLiteral("23:30:00")
+                                          << QDate() << utc(6, 11, 21, 30);
         QTest::newRow("the very second: tomorrow")
-            << QTime(23, 30, 0, 400) << QStringLiteral("23:30:00")
-            << qint64(24 * 3600 * 1000 - 400);
-        QTest::newRow("no time") << QTime(8, 0) << QString() << qint64(-1);
+            << utc(6, 10, 21, 30, 0, 400) << QStringLiteral("23:30:00") << QDate()
+            << utc(6, 11, 21, 30);
+        QTest::newRow("no time") << utc(6, 10, 6, 0) << QString() << QDate() << QDateTime();
+        QTest::newRow("today's backup has run: tomorrow")
+            << utc(6, 10, 8, 0) << QStringLiteral("11:00:00") << QDate(2026, 6, 10)
+            << utc(6, 11, 9, 0);
+        QTest::newRow("spring: tomorrow's time is skipped, runs after the jump")
+            << utc(3, 28, 22, 0) << QStringLiteral("02:30:00") << QDate() << utc(3, 29, 1, 0);
+        QTest::newRow("spring: 02:00 does not exist either")
+            << utc(3, 29, 0, 59) << QStringLiteral("02:00:00") << QDate() << utc(3, 29, 1, 0);
+        QTest::newRow("spring: after the jump, tomorrow")
+            << utc(3, 29, 1, 10) << QStringLiteral("02:30:00") << QDate(2026, 3, 29)
+            << utc(3, 30, 0, 30);
+        QTest::newRow("autumn: run in the first 02:30, the hour comes again")
+            << utc(10, 25, 1, 20) << QStringLiteral("02:30:00") << QDate(2026, 10, 25)
+            << utc(10, 26, 1, 30);
     }
     void nextBackupTime()
     {
-        QFETCH(QTime, now);
+        QFETCH(QDateTime, now);
         QFETCH(QString, at);
-        QFETCH(qint64, ms);
-        QCOMPARE(msUntilNextBackup(QDateTime(QDate(2026, 6, 10), now), at), ms);
+        QFETCH(QDate, done);
+        QFETCH(QDateTime, due);
+        const QDateTime local = now.toLocalTime();
+        const QDateTime next = Backup::nextBackupTime(local, at, done);
+        QCOMPARE(next.isValid(), due.isValid());
+        if (!due.isValid()) {
+            QCOMPARE(msUntilNextBackup(local, at, done), qint64(-1));
+            return;
+        }
+        QCOMPARE(next.toUTC(), due);
+        QCOMPARE(msUntilNextBackup(local, at, done), now.msecsTo(due));
+    }
+
+    // A timer that fires at each armed time and re-arms after a backup of a few seconds or of
+    // an hour: one backup a day, every day, across both clock changes.
+    void oneBackupEachDayAcrossClockChanges_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<int>("runSeconds");
+        for (const QDate &from : {QDate(2026, 3, 26), QDate(2026, 10, 22)}) {
+            for (const char *at : {"00:30:00", "01:59:59", "02:00:00", "02:30:00", "02:59:59",
+                                   "03:00:00", "23:30:00"}) {
+                for (int run : {5, 3000}) {
+                    QTest::addRow("%s %s %ds", qPrintable(from.toString(Qt::ISODate)), at, run)
+                        << from << QString::fromLatin1(at) << run;
+                }
+            }
+        }
+    }
+    void oneBackupEachDayAcrossClockChanges()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QString, at);
+        QFETCH(int, runSeconds);
+        QDateTime now(from, QTime(12, 0), Qt::LocalTime);
+        QDate done;
+        QList<QDate> days;
+        for (int i = 0; i < 8; ++i) {
+            const QDateTime due = Backup::nextBackupTime(now, at, done);
+            QVERIFY(due.isValid());
+            QVERIFY2(now.msecsTo(due) > 0, qPrintable(due.toString(Qt::ISODate)));
+            QVERIFY(now.msecsTo(due) <= 25 * 3600 * 1000LL);
+            days << due.date();
+            done = due.date();
+            now = due.addSecs(runSeconds);
+        }
+        for (int i = 0; i < days.size(); ++i)
+            QCOMPARE(days.at(i), from.addDays(i + (QTime::fromString(at) > QTime(12, 0) ? 0 : 1)));
     }
 };
 

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fcntl.h>
 #include <functional>
 #include <limits>
@@ -89,6 +92,19 @@ QString packFolder(const QString &folder, const QString &target,
 {
     AES aes;
     return encryptFolderContainer(Job{aes}, containerKey, 32, folder, target, options);
+}
+
+// A folder of three files of 300000 bytes (one in a sub-folder) and a small one named `small`,
+// packed into dir/c, which is returned ("" when it could not be written).
+QString packedRestoreSource(const QTemporaryDir &dir, const QString &small)
+{
+    const QString src = dir.filePath(QStringLiteral("src"));
+    const QString crypt = dir.filePath(QStringLiteral("c"));
+    const bool written = writeFile(src + QStringLiteral("/a"), randomBytes(300000, 12))
+                         && writeFile(src + QLatin1Char('/') + small, "from the backup")
+                         && writeFile(src + QStringLiteral("/neu/b"), randomBytes(300000, 13))
+                         && writeFile(src + QStringLiteral("/z"), randomBytes(300000, 14));
+    return written && packFolder(src, crypt).isEmpty() ? crypt : QString();
 }
 
 QString unpackFolder(const QString &source, const QString &target,
@@ -684,13 +700,8 @@ private slots:
     void cancelledRestoreRemovesOnlyWhatItMade()
     {
         QTemporaryDir dir;
-        const QString src = dir.filePath(QStringLiteral("src"));
-        QVERIFY(writeFile(src + QStringLiteral("/a"), randomBytes(300000, 12)));
-        QVERIFY(writeFile(src + QStringLiteral("/keep.txt"), "from the backup"));
-        QVERIFY(writeFile(src + QStringLiteral("/neu/b"), randomBytes(300000, 13)));
-        QVERIFY(writeFile(src + QStringLiteral("/z"), randomBytes(300000, 14)));
-        const QString crypt = dir.filePath(QStringLiteral("c"));
-        QCOMPARE(packFolder(src, crypt), QString());
+        const QString crypt = packedRestoreSource(dir, QStringLiteral("keep.txt"));
+        QVERIFY(!crypt.isEmpty());
         // The user chose an existing folder with files of its own.
         const QString target = dir.filePath(QStringLiteral("live"));
         QVERIFY(writeFile(target + QStringLiteral("/praxis.db"), "live data"));
@@ -703,6 +714,61 @@ private slots:
         QVERIFY(aes.isCancelled());
         QMap<QString, QByteArray> after = tree(target);
         QCOMPARE(after, before);
+    }
+
+    // A restore into an existing folder that is killed half-way (no clean-up runs) is taken back
+    // at the next start from its journal: the folder is as before, no hidden copies remain.
+    void killedRestoreIsUndoneAtTheNextStart()
+    {
+        QTemporaryDir dir;
+        const QString crypt = packedRestoreSource(dir, QStringLiteral("praxis.db"));
+        QVERIFY(!crypt.isEmpty());
+        const QString target = dir.filePath(QStringLiteral("live"));
+        QVERIFY(writeFile(target + QStringLiteral("/praxis.db"), "live data"));
+        QVERIFY(writeFile(target + QStringLiteral("/a"), "old a"));
+        QVERIFY(writeFile(target + QStringLiteral("/own"), "own"));
+        const QMap<QString, QByteArray> before = tree(target);
+        const QString registry = dir.filePath(QStringLiteral("pending"));
+        setRestoreRegistry(registry);
+
+        // The kill: a child process that ends without any clean-up in the middle of the restore.
+        struct Kill : Progress
+        {
+            qint64 after = 0;
+            qint64 done = 0;
+            void begin(const QString &, qint64) override {}
+            void setText(const QString &) override {}
+            void advance(qint64 bytes) override
+            {
+                done += bytes;
+                if (after >= 0 && done >= after)
+                    ::_exit(0);
+            }
+            void end() override {}
+        };
+        const pid_t child = ::fork();
+        if (child == 0) {
+            AES aes;
+            Kill kill;
+            kill.after = 700000;
+            decryptFolderContainer(Job{aes, &kill}, containerKey, 32, crypt, target, {});
+            ::_exit(3);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(QFileInfo::exists(registry));
+        QVERIFY(tree(target) != before);
+        const QStringList messages = recoverInterruptedRestores();
+        setRestoreRegistry(QString());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("rückgängig")), qPrintable(messages.first()));
+        QCOMPARE(tree(target), before);
+        // No hidden copies or journal left either.
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"a", "own", "praxis.db"}));
+        QVERIFY(!QFileInfo::exists(registry));
     }
 
     // While a reading writes its folder, another reading into that folder, one inside it or one

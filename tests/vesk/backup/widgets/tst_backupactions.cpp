@@ -346,6 +346,41 @@ private slots:
         QCOMPARE(QDir(targets.path()).entryList(QDir::Files), QStringList());
     }
 
+    // The restore of a folder whose parents are gone asks for the password before it makes
+    // them: given up at the password, it leaves nothing behind.
+    void restoreGivenUpAtThePasswordCreatesNoFolders()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        QTemporaryDir work;
+        const QString source = work.path() + QStringLiteral("/praxis/daten/eigen");
+        QVERIFY(TestSupport::writeFile(source + QStringLiteral("/brief.txt"), "Brief"));
+        const QString targets = work.path() + QStringLiteral("/ziel");
+        QVERIFY(QDir().mkpath(targets));
+        TestSupport::writeFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets);
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(source, false);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QDir(work.path() + QStringLiteral("/praxis")).removeRecursively());
+
+        answers.add(ModalAnswers::file(files.first()));
+        answers.add([](QWidget *w) {
+            auto *d = qobject_cast<dialogOnlyPassword *>(w);
+            if (!d)
+                return false;
+            QTimer::singleShot(0, d, &QDialog::reject);
+            return true;
+        });
+        actions.restore();
+        QVERIFY(answers.allUsed());
+        QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("/praxis")));
+    }
+
     void cancelledRestoreIntoTheLiveFolderKeepsIt()
     {
         TestSupport::TempProgramFolder pf;
@@ -867,7 +902,8 @@ private slots:
         QCOMPARE(Container::readTrailer(targets.path() + QLatin1Char('/') + written.first()),
                  QByteArray());
         QCOMPARE(notices.shown.size(), 1);
-        QVERIFY(actions.armedInterval() > 0);
+        // The time of day is still an hour ahead, but today's backup has run: tomorrow.
+        QVERIFY(actions.armedInterval() > 23 * 3600 * 1000);
         QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
                  1);
     }

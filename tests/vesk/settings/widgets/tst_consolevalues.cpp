@@ -15,7 +15,11 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -36,6 +40,58 @@ QStringList numberedStatements(int count)
 void typeStatement(dialogSQL &d, const QString &text)
 {
     SettingsDriver::typeLine(d.statementBox()->lineEdit(), text);
+}
+
+// Answers every question box of the console with the button of the given text; counts them.
+struct QuestionAnswerer : QObject
+{
+    explicit QuestionAnswerer(const QString &button) : m_button(button)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == m_last)
+                return;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == m_button) {
+                    m_last = box;
+                    ++asked;
+                    texts << box->text();
+                    QTimer::singleShot(0, b, &QAbstractButton::click);
+                }
+        });
+        m_timer.start(10);
+    }
+    int asked = 0;
+    QStringList texts;
+
+private:
+    QString m_button;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+};
+
+// A console over a fresh history with the statement typed; questions are answered "Ja".
+struct TypedConsole
+{
+    explicit TypedConsole(const QString &statement)
+    {
+        dialog.show();
+        typeStatement(dialog, statement);
+    }
+    QStringList history;
+    QString result;
+    QuestionAnswerer yes{QStringLiteral("Ja, ausführen")};
+    dialogSQL dialog{nullptr, &history, &result};
+};
+
+QString counter(const QString &file)
+{
+    PSQLiteDatabase db(file);
+    if (!db.open())
+        return QStringLiteral("<none>");
+    const QString n = db.firstRow(QStringLiteral("SELECT group_concat(n) FROM zaehler;")).value(0);
+    db.close();
+    return n;
 }
 
 } // namespace
@@ -109,6 +165,7 @@ private slots:
         makeDatabase();
         QStringList history = {QStringLiteral("SELECT n FROM zaehler;")};
         QString result;
+        QuestionAnswerer yes(QStringLiteral("Ja, ausführen"));
         dialogSQL d(nullptr, &history, &result);
         QCOMPARE(d.statementBox()->count(), 1);
         d.show();
@@ -126,6 +183,91 @@ private slots:
         QCOMPARE(history.size(), 2);
         QCOMPARE(again.columnNames(), QStringList{QStringLiteral("n")});
         QCOMPARE(again.rows(), QList<QStringList>{{QStringLiteral("1")}});
+        QCOMPARE(yes.asked, 1); // the UPDATE only
+    }
+
+    // The console opens with an empty input (the history in its list): a Return right away runs
+    // nothing, however often it is opened. A statement that changes data runs only after "Ja".
+    void consoleOpensEmptyAndAsksBeforeAChange()
+    {
+        makeDatabase();
+        const QString file = m_folder->file(QStringLiteral("praxis.db"));
+        QStringList history = {QStringLiteral("SELECT 1;"),
+                               QStringLiteral("UPDATE zaehler SET n = n + 1;")};
+        QString result;
+        for (int opening = 0; opening < 3; ++opening) {
+            dialogSQL d(nullptr, &history, &result);
+            QCOMPARE(d.statementBox()->count(), 2);
+            QCOMPARE(d.statementBox()->itemText(0), QStringLiteral("UPDATE zaehler SET n = n + 1;"));
+            QCOMPARE(d.statementBox()->currentText(), QString());
+            d.show();
+            QTest::keyClick(d.statementBox()->lineEdit(), Qt::Key_Return);
+            QVERIFY(d.isVisible());
+        }
+        QCOMPARE(counter(file), QStringLiteral("0"));
+
+        dialogSQL d(nullptr, &history, &result);
+        d.show();
+        {
+            QuestionAnswerer no(QStringLiteral("Nein"));
+            d.statementBox()->setCurrentIndex(0); // taken from the history
+            QTest::keyClick(d.statementBox()->lineEdit(), Qt::Key_Return);
+            QCOMPARE(no.asked, 1);
+            QVERIFY(no.texts.first().contains(QStringLiteral("UPDATE zaehler SET n = n + 1;")));
+        }
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.messageArea()->toPlainText(), QStringLiteral("Es wurde nichts ausgeführt."));
+        QCOMPARE(counter(file), QStringLiteral("0"));
+        QuestionAnswerer yes(QStringLiteral("Ja, ausführen"));
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        QCOMPARE(yes.asked, 1);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(counter(file), QStringLiteral("1"));
+    }
+
+    // A query without end, and a change that would take for ever, are stopped by "Abbrechen":
+    // the console stays open and nothing was changed.
+    void abbrechenStopsAStatementWithoutEnd_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("query") << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                  "SELECT count(*) FROM c;";
+        QTest::newRow("rows without end") << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+                                             "x + 1 FROM c WHERE x < 100000000) SELECT x FROM c "
+                                             "WHERE x % 1000 = 0;";
+        QTest::newRow("change") << "UPDATE zaehler SET n = (WITH RECURSIVE c(x) AS (SELECT 1 "
+                                   "UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c);";
+    }
+    void abbrechenStopsAStatementWithoutEnd()
+    {
+        QFETCH(QString, statement);
+        makeDatabase();
+        TypedConsole console(statement);
+        dialogSQL &d = console.dialog;
+        const QStringList &history = console.history;
+        const QString &result = console.result;
+        bool wasRunning = false;
+        PButton *cancel = nullptr;
+        for (PButton *b : d.findChildren<PButton *>())
+            if (b->text() == QLatin1String("Abbrechen"))
+                cancel = b;
+        QVERIFY(cancel);
+        QTimer::singleShot(400, &d, [&] {
+            wasRunning = d.isRunning();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        QVERIFY(wasRunning);
+        QVERIFY(!d.isRunning());
+        QVERIFY(d.isVisible());
+        QVERIFY2(d.messageArea()->toPlainText().contains(QStringLiteral("abgebrochen")),
+                 qPrintable(d.messageArea()->toPlainText()));
+        QVERIFY(result.isEmpty());
+        QVERIFY(history.isEmpty());
+        QCOMPARE(counter(m_folder->file(QStringLiteral("praxis.db"))), QStringLiteral("0"));
+        // Closed now, "Abbrechen" closes the console.
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
     }
 
     // Texts the console must not run as typed: several statements (only the first would run,
@@ -152,11 +294,10 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(QString, reason);
         makeDatabase();
-        QStringList history;
-        QString result;
-        dialogSQL d(nullptr, &history, &result);
-        d.show();
-        typeStatement(d, statement);
+        TypedConsole console(statement);
+        dialogSQL &d = console.dialog;
+        const QStringList &history = console.history;
+        const QString &result = console.result;
         QTest::keyClick(d.statementBox()->lineEdit(), Qt::Key_Return);
         QVERIFY(d.isVisible());
         QVERIFY2(d.messageArea()->toPlainText().contains(reason),

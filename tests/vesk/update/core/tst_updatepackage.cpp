@@ -298,6 +298,83 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::stagingFolderName())));
         QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
     }
+
+    // A signed package may bring anything: the practice's database, its secret and settings
+    // files are never written, wherever they lie; program files and tariffs are.
+    void installNeverWritesPracticeFiles()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QStringList own{"praxis.db", "daten/praxis.db", "mandant2.db", "pwd",
+                              "db_con", "backauto", "vesk.ini", "config_1/geo_kd.cf",
+                              "medi_backup/eigene.txt", "daten/praxis.db-journal"};
+        QList<Entry> entries{{"vesk", "neu"}, {"tariffs/tariffs.db", "neue-tarife"}};
+        for (const QString &path : own) {
+            QVERIFY(folder.write(path, "eigen"));
+            entries << Entry{path, "vom-paket"};
+        }
+        entries << Entry{"neu.db", "vom-paket"}; // also a database the practice does not have yet
+        QString error;
+        QStringList leftOut;
+        QVERIFY2(UpdatePackage::install(entries, folder.path(), nullptr, &error,
+                                        QStringLiteral("daten/praxis.db"), &leftOut),
+                 qPrintable(error));
+        for (const QString &path : own)
+            QCOMPARE(folder.read(path), QByteArray("eigen"));
+        QVERIFY(!QFileInfo::exists(folder.file("neu.db")));
+        QCOMPARE(leftOut.size(), own.size() + 1);
+        QCOMPARE(folder.read("vesk"), QByteArray("neu"));
+        QCOMPARE(folder.read("tariffs/tariffs.db"), QByteArray("neue-tarife"));
+        // A package of practice files only installs nothing.
+        QVERIFY(!UpdatePackage::install({{"pwd", "x"}}, folder.path(), nullptr, &error));
+        QCOMPARE(folder.read("pwd"), QByteArray("eigen"));
+    }
+
+    // An update killed while its files took their places: the next start finishes it, or, when
+    // a file cannot take its place, puts every replaced file back.
+    void interruptedInstallFinishedOrUndoneAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("finished") << false;
+        QTest::newRow("undone") << true;
+    }
+    void interruptedInstallFinishedOrUndoneAtTheNextStart()
+    {
+        QFETCH(bool, blocked);
+        TestSupport::TempProgramFolder folder;
+        const QString staging = UpdatePackage::stagingFolderName() + QLatin1Char('/');
+        const QString kept = UpdatePackage::keptFolderName() + QLatin1Char('/');
+        // Before the stop: vesk had been replaced, a.txt moved aside, b.txt and neu.txt not yet.
+        QVERIFY(folder.write("vesk", "neu"));
+        QVERIFY(folder.write("veskOld00", "alt"));
+        QVERIFY(folder.write(kept + "a.txt", "alt-a"));
+        QVERIFY(folder.write(staging + "a.txt", "neu-a"));
+        QVERIFY(folder.write("b.txt", "alt-b"));
+        QVERIFY(folder.write(staging + "b.txt", "neu-b"));
+        QVERIFY(folder.write(staging + "neu.txt", "neu"));
+        if (blocked)
+            QVERIFY(folder.write("neu.txt/eigen.txt", "eigen")); // a folder in its place
+        QVERIFY(folder.write(UpdatePackage::journalName(),
+                             "1\tvesk\n1\ta.txt\n1\tb.txt\n0\tneu.txt\nEND\n"));
+        const QString message = UpdatePackage::recoverInterrupted(folder.path());
+        if (!blocked) {
+            QVERIFY2(message.contains(QStringLiteral("zu Ende geführt")), qPrintable(message));
+            QCOMPARE(folder.read("vesk"), QByteArray("neu"));
+            QCOMPARE(folder.read("a.txt"), QByteArray("neu-a"));
+            QCOMPARE(folder.read("b.txt"), QByteArray("neu-b"));
+            QCOMPARE(folder.read("neu.txt"), QByteArray("neu"));
+        } else {
+            QVERIFY2(message.contains(QStringLiteral("rückgängig gemacht")), qPrintable(message));
+            QCOMPARE(folder.read("vesk"), QByteArray("alt"));
+            QCOMPARE(folder.read("a.txt"), QByteArray("alt-a"));
+            QCOMPARE(folder.read("b.txt"), QByteArray("alt-b"));
+            QCOMPARE(folder.read("neu.txt/eigen.txt"), QByteArray("eigen"));
+            QVERIFY(!QFileInfo::exists(folder.file("veskOld00")));
+        }
+        QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::journalName())));
+        QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::stagingFolderName())));
+        QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
+        QCOMPARE(UpdatePackage::recoverInterrupted(folder.path()), QString());
+    }
 };
 
 VESK_TEST(TstUpdatePackage)

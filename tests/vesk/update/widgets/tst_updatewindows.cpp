@@ -92,6 +92,29 @@ bool setStamp(const QString &db, const QString &stamp)
     return ok;
 }
 
+// The publisher of the update server's files: its key pair (the public key in the program
+// folder, as shipped) and the signing tool.
+struct Publisher
+{
+    explicit Publisher(SampleFolder &f)
+    {
+        ready = signTool({QStringLiteral("--new-key"), keys.filePath(QStringLiteral("private.pem")),
+                          f.file(QStringLiteral("vesk_update_key.pem"))})
+                && signTool({QStringLiteral("--new-key"), keys.filePath(QStringLiteral("other.pem")),
+                             keys.filePath(QStringLiteral("other.pub"))});
+    }
+    // Writes file + ".sig" for the file as it is now.
+    bool sign(const QString &file, const QString &stamp, bool otherKey = false) const
+    {
+        return signTool({QStringLiteral("--data"),
+                         keys.filePath(otherKey ? QStringLiteral("other.pem")
+                                                : QStringLiteral("private.pem")),
+                         file, stamp});
+    }
+    QTemporaryDir keys;
+    bool ready = false;
+};
+
 // Runs the tariff update to its end (the button reads "Schliessen").
 bool runTariffUpdate(UpdateWindows &updates)
 {
@@ -129,6 +152,9 @@ private slots:
         SampleFolder f;
         QTemporaryDir root;
         QVERIFY(writeFile(root.filePath(file), "neu\tliste\r\n"));
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        QVERIFY(publisher.sign(root.filePath(file), QStringLiteral("20260101120000")));
         PyFtpServer server;
         QVERIFY2(
             server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
@@ -210,6 +236,10 @@ private slots:
                          {{"Fremd", "", "1", "", "1.00", "", "20000101", "99999999", "Eigene"}}));
         QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
                           readAll(f.file(QStringLiteral("x.db")))));
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        QVERIFY(publisher.sign(root.filePath(QStringLiteral("tariffs_new.db")),
+                               QStringLiteral("20240101120000")));
         QVERIFY(f.insert(
             QStringLiteral("tariffs/tariffs.db"), QStringLiteral("MEDIKAMENTE"), kOwnColumns,
             {{"Salbe O'Brien", "Zink", "1234567", "", "12.50", "Müller, Basel", "20000101",
@@ -251,6 +281,10 @@ private slots:
         QTemporaryDir root;
         QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
                           tariffDatabase(f, QStringLiteral("20240101120000"))));
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        QVERIFY(publisher.sign(root.filePath(QStringLiteral("tariffs_new.db")),
+                               QStringLiteral("20240101120000")));
         PyFtpServer server;
         QVERIFY(server.start(root.path(), QString::fromLatin1(user()),
                              QString::fromLatin1(password())));
@@ -284,6 +318,10 @@ private slots:
         QVERIFY(writeFile(installed, damaged));
         QTemporaryDir root;
         QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")), offered));
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        QVERIFY(publisher.sign(root.filePath(QStringLiteral("tariffs_new.db")),
+                               QStringLiteral("20240101120000")));
         PyFtpServer server;
         QVERIFY(server.start(root.path(), QString::fromLatin1(user()),
                              QString::fromLatin1(password())));
@@ -366,6 +404,106 @@ private slots:
         QStringList left = QDir(f.file(QStringLiteral("tariffs")))
                                .entryList({QStringLiteral("tariffs*")}, QDir::Files);
         QCOMPARE(left, QStringList{"tariffs.db"});
+    }
+
+    // Prices change what is billed: a tariff database is installed only as the publisher signed
+    // it, with the stamp it signed, and never with a stamp from the future.
+    void tariffDatabaseOnlyFromThePublisher_data()
+    {
+        QTest::addColumn<QString>("served");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("signed") << "signed" << true;
+        QTest::newRow("price changed after signing") << "tampered" << false;
+        QTest::newRow("signed by another key") << "other key" << false;
+        QTest::newRow("no signature") << "unsigned" << false;
+        QTest::newRow("stamp in the future, signed") << "future" << false;
+        QTest::newRow("signed stamp is not the database's") << "other stamp" << false;
+    }
+    void tariffDatabaseOnlyFromThePublisher()
+    {
+        QFETCH(QString, served);
+        QFETCH(bool, installed);
+        SampleFolder f;
+        const QString installedPath = f.file(QStringLiteral("tariffs/tariffs.db"));
+        QVERIFY(setStamp(installedPath, QStringLiteral("20200101120000")));
+        const QByteArray before = readAll(installedPath);
+        const QString stamp = served == QLatin1String("future")
+                                  ? QStringLiteral("20991231235959")
+                                  : QStringLiteral("20240101120000");
+        QTemporaryDir root;
+        const QString file = root.filePath(QStringLiteral("tariffs_new.db"));
+        QVERIFY(writeFile(file, tariffDatabase(f, stamp)));
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        if (served != QLatin1String("unsigned"))
+            QVERIFY(publisher.sign(file,
+                                   served == QLatin1String("other stamp")
+                                       ? QStringLiteral("20240201120000")
+                                       : stamp,
+                                   served == QLatin1String("other key")));
+        if (served == QLatin1String("tampered")) {
+            QVERIFY(f.write(QStringLiteral("t.db"), readAll(file)));
+            QVERIFY(f.exec(QStringLiteral("t.db"),
+                           QStringLiteral("UPDATE MEDIKAMENTE SET PREIS = '235.00';")));
+            QVERIFY(writeFile(file, readAll(f.file(QStringLiteral("t.db")))));
+        }
+        PyFtpServer server;
+        QVERIFY2(
+            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
+            qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        Answers answers(QStringLiteral("Ja, weiter"));
+        UpdateWindows updates;
+        QVERIFY(runTariffUpdate(updates));
+        const QString log = updates.log()->toPlainText();
+        if (installed) {
+            QVERIFY2(log.contains(QStringLiteral("Es wurden die neuen Tarife installiert.")),
+                     qPrintable(log));
+            QCOMPARE(stampOf(installedPath), stamp);
+        } else {
+            QVERIFY2(log.contains(QStringLiteral("Neue Tarife wurden nicht installiert")),
+                     qPrintable(log));
+            QCOMPARE(readAll(installedPath), before);
+        }
+        QCOMPARE(QDir(f.file(QStringLiteral("tariffs")))
+                     .entryList({QStringLiteral("tariffs*")}, QDir::Files),
+                 QStringList{"tariffs.db"});
+    }
+
+    // A list changed after signing, or signed with a stamp from the future, leaves the list in use.
+    void tamperedListLeavesListInUse()
+    {
+        SampleFolder f;
+        QTemporaryDir root;
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        QVERIFY(writeFile(root.filePath(QStringLiteral("labList.txt")), "neu\tliste\r\n"));
+        QVERIFY(publisher.sign(root.filePath(QStringLiteral("labList.txt")),
+                               QStringLiteral("20260101120000")));
+        QVERIFY(writeFile(root.filePath(QStringLiteral("labList.txt")), "neu\tLISTE\r\n"));
+        QVERIFY(writeFile(root.filePath(QStringLiteral("migel.txt")), "neu\r\n"));
+        QVERIFY(publisher.sign(root.filePath(QStringLiteral("migel.txt")),
+                               QStringLiteral("20991231235959")));
+        PyFtpServer server;
+        QVERIFY2(
+            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
+            qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("labList.txt"), "alt"));
+        QVERIFY(f.write(QStringLiteral("migel.txt"), "alt"));
+        for (const char *slot : {"labListUpdate", "migelUpdate"}) {
+            UpdateWindows updates;
+            QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+            QVERIFY(QMetaObject::invokeMethod(&updates, slot));
+            QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 15000);
+            QVERIFY2(updates.log()->toPlainText().contains(
+                         QStringLiteral("Die bisherige Liste bleibt in Gebrauch.")),
+                     qPrintable(updates.log()->toPlainText()));
+        }
+        QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), QByteArray("alt"));
+        QCOMPARE(readAll(f.file(QStringLiteral("migel.txt"))), QByteArray("alt"));
+        QVERIFY(keptCopies(f, QStringLiteral("labList")).isEmpty());
+        QVERIFY(keptCopies(f, QStringLiteral("migel")).isEmpty());
     }
 };
 

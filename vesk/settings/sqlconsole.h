@@ -1,0 +1,38 @@
+// What the SQL console needs to know of a statement before it runs it.
+#pragma once
+
+#include <QString>
+
+namespace SqlConsole {
+
+enum class Nature {
+    ReadOnly, // reads only (SELECT, most PRAGMAs, EXPLAIN)
+    Changes,  // may change the database: data, tables, settings of the file
+    Invalid   // does not compile; the reason in *error
+};
+
+// Compiles the first statement of `statement` on the existing database file (opened read-only,
+// never created) and tells whether running it could change the file.
+Nature natureOf(const QString &databasePath, const QString &statement, QString *error);
+
+// Lets a statement that runs on another thread be stopped: while a Stopper lives, the next
+// SQLite connection this thread opens is the one stop() interrupts (sqlite3_interrupt: the
+// statement ends with the error "interrupted" and its changes are undone). Open the connection
+// while the Stopper lives, and close it only after the statement has ended.
+class Stopper
+{
+public:
+    Stopper();
+    ~Stopper();
+    Stopper(const Stopper &) = delete;
+    Stopper &operator=(const Stopper &) = delete;
+
+    // True once a connection was opened under this object.
+    bool armed() const;
+    void stop();
+};
+
+// The most rows the console keeps of one result: a query without end stops there.
+constexpr int RowLimit = 500000;
+
+} // namespace SqlConsole
