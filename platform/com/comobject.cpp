@@ -17,6 +17,10 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Platform {
 
 namespace {
@@ -237,11 +241,18 @@ void record(const QString &component, const QString &call, const QVariantList &b
     const QString file = setting(QStringLiteral("Components"), QStringLiteral("Trace"), "VESK_COMPONENT_TRACE");
     if (file.isEmpty())
         return;
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        f.write(line.toUtf8());
-        f.write("\n");
+    // The calls carry birth dates and EANs: the file is the owner's alone, made so when it is
+    // created and tightened when an older one is found.
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    if (::fchmod(fd, 0600) == 0) {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) < 0)
+            qWarning() << "Komponenten-Protokoll nicht geschrieben:" << file;
     }
+    ::close(fd);
 }
 
 QString componentsFolder()

@@ -2,28 +2,72 @@
 #include "buildfiles.h"
 
 #include "platformconfig.h"
+#include "platformnames.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "textcoding.h"
 #include "textimport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTextCodec>
 
 #include <algorithm>
 
-bool writeLatin1File(const QString &path, const QString &text, QString *error)
+QByteArray ansiBytes(const QString &path, const QString &text, QStringList *notes, int firstLine)
 {
-    QString reason;
-    if (TextCoding::writeAtomically(path, text.toLatin1(), &reason))
-        return true;
-    if (error)
-        *error
-            = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2").arg(path, reason);
-    return false;
+    const QByteArray bytes = Platform::toAnsi(text);
+    if (Platform::firstNonAnsi(text) < 0)
+        return bytes;
+    // One byte per character: a pair of surrogates is one character and one byte.
+    int line = firstLine;
+    int b = 0;
+    for (int i = 0; i < text.size(); ++i, ++b) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            ++line;
+        if (bytes.at(b) != '?' || c == QLatin1Char('?'))
+            continue;
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const uint code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+        if (pair)
+            ++i;
+        if (notes)
+            notes->append(QStringLiteral("%1, Zeile %2: Das Zeichen „%3“ (U+%4) gibt es in ANSI "
+                                         "(Windows-1252) nicht; es steht dort als „?“.")
+                              .arg(path)
+                              .arg(line)
+                              .arg(QString::fromUcs4(&code, 1),
+                                   QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper()));
+    }
+    return bytes;
 }
 
-bool readLatin1File(const QString &path, QString *text, QString *error)
+bool writeAnsiFile(const QString &path, const QString &text, QString *error, QStringList *notes)
+{
+    QStringList missing;
+    const QByteArray bytes = ansiBytes(path, text, &missing);
+    if (!notes && !missing.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 wurde nicht geschrieben: %2")
+                         .arg(path, missing.join(QLatin1Char(' ')));
+        return false;
+    }
+    QString reason;
+    if (!TextCoding::writeAtomically(path, bytes, &reason)) {
+        if (error)
+            *error
+                = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2").arg(path, reason);
+        return false;
+    }
+    if (notes)
+        *notes += missing;
+    return true;
+}
+
+bool readAnsiFile(const QString &path, QString *text, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -35,11 +79,11 @@ bool readLatin1File(const QString &path, QString *text, QString *error)
     }
     const QByteArray bytes = file.readAll();
     // Exports saved by another tool come in UTF-8 (often with a byte-order mark) or UTF-16:
-    // read as Latin-1 their umlauts would be stored as two foreign characters each.
+    // read as 8-bit text their umlauts would be stored as two foreign characters each.
     TextCoding::Encoding encoding;
     if (!TextCoding::byteOrderMark(bytes, &encoding))
         encoding = TextImport::isUtf8BeyondAscii(bytes) ? TextCoding::Encoding::utf8(false)
-                                                        : TextCoding::Encoding{"ISO-8859-1", false};
+                                                        : TextCoding::Encoding::ansi();
     QString reason;
     if (!TextCoding::decode(bytes, encoding, text, &reason)) {
         if (error)
@@ -48,6 +92,55 @@ bool readLatin1File(const QString &path, QString *text, QString *error)
         return false;
     }
     return true;
+}
+
+StagedFiles::StagedFiles() = default;
+
+StagedFiles::~StagedFiles()
+{
+    drop();
+}
+
+bool StagedFiles::stage(const QString &path, const QString &text, QString *error,
+                        QStringList *notes)
+{
+    auto file = std::make_unique<QSaveFile>(path);
+    const QByteArray bytes = ansiBytes(path, text, notes);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool written = file->open(QIODevice::WriteOnly) && file->write(bytes) == bytes.size()
+                         && file->flush();
+    if (!written) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                         .arg(path, file->errorString());
+        file->cancelWriting();
+        return false;
+    }
+    m_files.push_back(std::move(file));
+    return true;
+}
+
+bool StagedFiles::commit(QStringList *failures)
+{
+    bool all = true;
+    for (const auto &file : m_files) {
+        if (file->commit())
+            continue;
+        all = false;
+        if (failures)
+            failures->append(QStringLiteral("Die Datei %1 konnte nicht an ihren Platz gestellt "
+                                            "werden: %2")
+                                 .arg(file->fileName(), file->errorString()));
+    }
+    m_files.clear();
+    return all;
+}
+
+void StagedFiles::drop()
+{
+    for (const auto &file : m_files)
+        file->cancelWriting();
+    m_files.clear();
 }
 
 QString driveCPath(const QString &name)

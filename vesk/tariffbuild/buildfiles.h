@@ -6,17 +6,53 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+#include <vector>
+
 class PSQLiteDatabase;
+class QSaveFile;
 
-// The text in the 8-bit code page (Latin-1), written through a temporary file that replaces the
-// file only when all was written. False with a German reason in *error; the file then unchanged.
-bool writeLatin1File(const QString &path, const QString &text, QString *error = nullptr);
+// The 8-bit code page of the tools' text files is the program's one, Windows-1252
+// (Platform::ansiCodec): "œ", "’", "–", "…" and "€" are characters of it.
+//
+// The text written through a temporary file that replaces the file only when all was written.
+// A character the code page lacks is never replaced silently: with notes, it is written as "?"
+// and named in *notes ("<file>, Zeile 3: ..."); without, the file is not written and *error
+// names it. False with a German reason in *error; the file then unchanged.
+bool writeAnsiFile(const QString &path, const QString &text, QString *error = nullptr,
+                   QStringList *notes = nullptr);
 
-// The whole file as text: Latin-1, unless it begins with a byte-order mark (UTF-8, UTF-16,
+// The text as the code page's bytes; each character it lacks becomes "?" and is named, with
+// path and line (counted from firstLine), in *notes.
+QByteArray ansiBytes(const QString &path, const QString &text, QStringList *notes,
+                     int firstLine = 1);
+
+// The whole file as text: Windows-1252, unless it begins with a byte-order mark (UTF-8, UTF-16,
 // UTF-32) or its bytes are valid UTF-8 with characters beyond ASCII, which are read as such (the
 // mark dropped). False with a German reason when it cannot be read or holds a NUL byte (binary
 // data, UTF-16 without a mark).
-bool readLatin1File(const QString &path, QString *text, QString *error = nullptr);
+bool readAnsiFile(const QString &path, QString *text, QString *error = nullptr);
+
+// List files that belong to a table: written under temporary names first, put in their place
+// by commit() once the table is committed, and dropped when the object goes without commit()
+// (a table that could not be written leaves the old lists).
+class StagedFiles
+{
+public:
+    StagedFiles();
+    ~StagedFiles();
+    StagedFiles(const StagedFiles &) = delete;
+    StagedFiles &operator=(const StagedFiles &) = delete;
+    // The text under a temporary name beside path (its folder made when missing); characters
+    // outside the code page as in writeAnsiFile with notes. False with a German reason.
+    bool stage(const QString &path, const QString &text, QString *error, QStringList *notes);
+    // Every staged file in its place; the reasons of those that could not be, in *failures.
+    bool commit(QStringList *failures);
+    void drop();
+
+private:
+    std::vector<std::unique_ptr<QSaveFile>> m_files;
+};
 
 // A file the tools name "c:/" + name: [Paths] DriveC of platform.ini (VESK_DRIVE_C), by default
 // the program folder + "c/", followed by name.

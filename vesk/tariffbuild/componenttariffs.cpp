@@ -71,6 +71,19 @@ QString noSearch(const QString &name)
     return QStringLiteral(" Die Sumex-Komponente '%1' liefert kein Suchobjekt. ").arg(name);
 }
 
+// The end of a run whose table is committed: true when its lists are in place as they are;
+// otherwise false, naming the lists that are missing and the characters that stand as "?".
+bool listsWritten(const QString &table, const QStringList &failures, const QStringList &notes,
+                  QString *error)
+{
+    if (failures.isEmpty() && notes.isEmpty())
+        return true;
+    return componentFail(error, QStringLiteral("Die Tabelle %1 ist gespeichert, aber nicht jede "
+                                               "Liste ist vollständig:\n")
+                                        .arg(table)
+                                    + (failures + notes).join(QLatin1Char('\n')));
+}
+
 // The catalogue of the laboratory or physiotherapy component into its table.
 bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
 {
@@ -156,14 +169,18 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         }))
         sql.fail(
             QStringLiteral("Die Sumex-Komponente '%1' liefert keine einzige Position.").arg(name));
-    if (!sql.finish())
-        return componentFail(
-            error,
-            QStringLiteral("Die Tabelle %1 wurde nicht geändert: %2").arg(table, sql.failure()));
+    // An ended row the component still delivers was inserted again: each row once, the data
+    // of this run kept. Ended rows it no longer delivers stay.
+    if (labor)
+        sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid NOT IN (SELECT MAX(rowid) FROM "
+                               "LABOR GROUP BY CODE, VALID_FROM, VALID_TO, LANGUAGE);"));
 
-    // The table is written: now the lists, the laboratory's newest first before the older ones.
-    QStringList failures;
-    for (int i = 0; i < lists.size(); ++i) {
+    // The lists are written under temporary names before the table is committed and put in
+    // place after it: a list that cannot be written leaves the table as it was. The
+    // laboratory's newest list stands before the older ones.
+    StagedFiles files;
+    QStringList notes;
+    for (int i = 0; i < lists.size() && sql.ok(); ++i) {
         const QString letter = QLatin1String(componentLanguages[i].letter);
         const QString path
             = driveCPath((labor ? QStringLiteral("labList_") : QStringLiteral("physioList_"))
@@ -171,10 +188,10 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         QString text = lists.at(i);
         QString old;
         QString readError;
-        if (labor && QFile::exists(path) && !readLatin1File(path, &old, &readError)) {
+        if (labor && QFile::exists(path) && !readAnsiFile(path, &old, &readError)) {
             // Written over, the older entries it holds would be gone.
-            failures.append(readError + QStringLiteral(" Sie bleibt unverändert."));
-            continue;
+            sql.fail(readError + QStringLiteral(" Sie bleibt unverändert."));
+            break;
         }
         if (labor && !old.trimmed().isEmpty()) {
             if (!text.endsWith(QLatin1Char('\n')))
@@ -182,16 +199,20 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
             text += old;
         }
         QString writeError;
-        if (writeLatin1File(path, text, &writeError))
-            qDebug().noquote() << (labor ? QStringLiteral("laborliste erstellt in c:/labList_")
-                                         : QStringLiteral("physioliste erstellt in c:/physioList_"))
-                                      + letter + QStringLiteral(".txt");
-        else
-            failures.append(writeError);
+        if (!files.stage(path, text, &writeError, &notes))
+            sql.fail(writeError);
     }
-    if (!failures.isEmpty())
-        return componentFail(error, failures.join(QLatin1Char('\n')));
-    return true;
+    if (!sql.finish())
+        return componentFail(
+            error,
+            QStringLiteral("Die Tabelle %1 wurde nicht geändert: %2").arg(table, sql.failure()));
+    QStringList failures;
+    for (int i = 0; files.commit(&failures) && i < lists.size(); ++i)
+        qDebug().noquote() << (labor ? QStringLiteral("laborliste erstellt in c:/labList_")
+                                     : QStringLiteral("physioliste erstellt in c:/physioList_"))
+                                  + QLatin1String(componentLanguages[i].letter)
+                                  + QStringLiteral(".txt");
+    return listsWritten(table, failures, notes, error);
 }
 
 } // namespace
@@ -254,9 +275,20 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
             qDebug().noquote() << QStringLiteral("c:/migel_titel_") + letter
                                       + QStringLiteral(
                                           ".txt fehlt!! Bitte erstellen aus migel100.chm");
-        } else if (!readLatin1File(titlePath, &titleText, &titleError)) {
+            // Without its titles the language would lose every row and its list.
+            sql.fail(QStringLiteral("Die Titelliste c:/migel_titel_%1.txt fehlt (%2); bitte "
+                                    "erstellen aus migel100.chm.")
+                         .arg(letter, titlePath));
+            break;
+        }
+        if (!readAnsiFile(titlePath, &titleText, &titleError)) {
             // Read as empty, the language's rows would be dropped from the table.
             sql.fail(titleError);
+            break;
+        }
+        if (titleText.trimmed().isEmpty()) {
+            sql.fail(QStringLiteral("Die Titelliste c:/migel_titel_%1.txt (%2) ist leer.")
+                         .arg(letter, titlePath));
             break;
         }
         QStringList titles = nonEmptyLines(titleText);
@@ -344,32 +376,28 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
         lists.append(text);
         component.dynamicCall(QStringLiteral("close()"));
     }
-    // Without any title list nothing is written, and the table would be left empty.
-    if (sql.ok() && std::all_of(lists.cbegin(), lists.cend(), [](const QString &text) {
-            return text.isEmpty();
-        }))
-        sql.fail(QStringLiteral("Es fehlen die Titellisten c:/migel_titel_D.txt, "
-                                "c:/migel_titel_F.txt und c:/migel_titel_I.txt (oder sie sind "
-                                "leer)."));
+    // The lists under temporary names before the commit, in place after it.
+    StagedFiles files;
+    QStringList notes;
+    for (int i = 0; i < lists.size() && sql.ok(); ++i) {
+        QString writeError;
+        if (!files.stage(driveCPath(QStringLiteral("migel_")
+                                    + QLatin1String(componentLanguages[i].letter)
+                                    + QStringLiteral(".txt")),
+                         lists.at(i), &writeError, &notes))
+            sql.fail(writeError);
+    }
     if (!sql.finish())
         return componentFail(error, QStringLiteral("Die Tabelle MIGEL wurde nicht geändert: ")
                                         + sql.failure());
     QStringList failures;
-    for (int i = 0; i < lists.size(); ++i) {
-        const QString letter = QLatin1String(componentLanguages[i].letter);
-        QString writeError;
-        if (writeLatin1File(driveCPath(QStringLiteral("migel_") + letter + QStringLiteral(".txt")),
-                            lists.at(i), &writeError))
-            qDebug().noquote() << QStringLiteral("migelliste erstellt in c:/migel_") + letter
-                                      + QStringLiteral(".txt");
-        else
-            failures.append(writeError);
-    }
+    for (int i = 0; files.commit(&failures) && i < lists.size(); ++i)
+        qDebug().noquote() << QStringLiteral("migelliste erstellt in c:/migel_")
+                                  + QLatin1String(componentLanguages[i].letter)
+                                  + QStringLiteral(".txt");
     qDebug().noquote() << QStringLiteral(
         "Datenbank gechlossen. Daten in tariffs/tariffs.db transferiert.");
-    if (!failures.isEmpty())
-        return componentFail(error, failures.join(QLatin1Char('\n')));
-    return true;
+    return listsWritten(QStringLiteral("MIGEL"), failures, notes, error);
 }
 
 bool buildLaborTable(PSQLiteDatabase &db, QString *error)
@@ -507,7 +535,8 @@ bool writeTaxPointList(TaxPointSource source, QString *error, QString *documenta
                                                    "Taxpunktwert; c:/%2 bleibt unverändert. ")
                                         .arg(name, file));
     QString writeError;
-    const bool written = writeLatin1File(driveCPath(file), text, &writeError);
+    QStringList notes;
+    const bool written = writeAnsiFile(driveCPath(file), text, &writeError, &notes);
     qDebug().noquote() << QStringLiteral("--------------------------------------");
     qDebug().noquote() << (source == TaxPointSource::Labor ? QStringLiteral(
                                "TPW-Liste für Labor ist erstellt: c:/tpwList_labor.txt")
@@ -518,5 +547,7 @@ bool writeTaxPointList(TaxPointSource source, QString *error, QString *documenta
     qDebug().noquote() << QStringLiteral("--------------------------------------");
     if (!written)
         return componentFail(error, writeError);
+    if (!notes.isEmpty())
+        return componentFail(error, notes.join(QLatin1Char('\n')));
     return true;
 }

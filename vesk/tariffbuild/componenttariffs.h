@@ -16,23 +16,28 @@ QString tariffTaxPoints(const QString &value);
 QStringList migelReferenceDates();
 
 // MIGEL rebuilt from the MiGeL component and the chapter title files
-// driveCPath("migel_titel_" + L + ".txt") for L = D, F, I, in one transaction; the text lists
-// driveCPath("migel_" + L + ".txt") are written after it. Names, codes and units are put on one
-// line. False with a German reason (component missing, no search object, a failed statement):
-// the table then stays as it was.
+// driveCPath("migel_titel_" + L + ".txt") for L = D, F, I, in one transaction. The text lists
+// driveCPath("migel_" + L + ".txt") are written under temporary names before the commit and put
+// in place after it. Names, codes and units are put on one line. False with a German reason
+// (component missing, no search object, a title file missing, empty or unreadable, a list that
+// cannot be written, a failed statement): the table and the lists then stay as they were.
+// False also when the table is written but a list could not be put in place or holds "?" for
+// characters outside the 8-bit code page: the reason names each by file and line.
 bool buildMigelTable(PSQLiteDatabase &db, QString *error = nullptr);
 
-// LABOR (open-ended rows replaced, ended rows kept) or PHYSIO (rebuilt) from the laboratory or
-// physiotherapy component, three languages, in one transaction; then the text lists
-// driveCPath("labList_" + L + ".txt") (new list before the previous one) or
-// driveCPath("physioList_" + L + ".txt"). False with a German reason; the table then unchanged.
+// LABOR (open-ended rows replaced, ended rows kept, each row once) or PHYSIO (rebuilt) from the
+// laboratory or physiotherapy component, three languages, in one transaction, with the text
+// lists driveCPath("labList_" + L + ".txt") (new list before the previous one) or
+// driveCPath("physioList_" + L + ".txt") written as the MiGeL lists. False with a German
+// reason, as buildMigelTable.
 bool buildLaborTable(PSQLiteDatabase &db, QString *error = nullptr);
 bool buildPhysioTable(PSQLiteDatabase &db, QString *error = nullptr);
 
 // The tax-point values of the 5 laws x 31 cantons from the laboratory, physiotherapy or
 // TarmedTPV component into driveCPath("tpwList_labor.txt"), ("tpwList_physio.txt") or
 // ("tpwList.txt"). *documentation gets the TarmedTPV component's description. False with a
-// German reason when the component is missing, does not open or the list cannot be written.
+// German reason when the component is missing, does not open or the list cannot be written, or
+// when the list holds "?" for characters outside the 8-bit code page (named by line).
 enum class TaxPointSource { Labor, Physio, Tarmed };
 bool writeTaxPointList(TaxPointSource source, QString *error = nullptr,
                        QString *documentation = nullptr);

@@ -3,6 +3,7 @@
 
 #include "buildfiles.h"
 #include "files.h"
+#include "platformnames.h"
 #include "textcoding.h"
 #include "textimport.h"
 
@@ -39,7 +40,7 @@ Utf8ConversionResult convertFolderToUtf8(const QString &folder)
             continue;
         }
         QString reason;
-        if (!TextCoding::writeAtomically(path, QString::fromLatin1(bytes).toUtf8(), &reason)) {
+        if (!TextCoding::writeAtomically(path, Platform::fromAnsi(bytes).toUtf8(), &reason)) {
             result.failed.append(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
                                      .arg(path, reason));
             continue;

@@ -14,7 +14,7 @@ struct Utf8ConversionResult
 };
 
 // Rewrites every file of the folder (not its sub-folders) whose name ends in ".txt" (lower case)
-// from Latin-1 into UTF-8. A file whose bytes are valid UTF-8 and not plain ASCII is left alone
+// from the 8-bit code page (Windows-1252) into UTF-8. A file whose bytes are valid UTF-8 and not plain ASCII is left alone
 // (it was converted before); a file that cannot be read, or that holds a NUL byte or begins with
 // a UTF-16/UTF-32 mark (binary data, a 16-bit text), is left alone and named in failed.
 Utf8ConversionResult convertFolderToUtf8(const QString &folder);

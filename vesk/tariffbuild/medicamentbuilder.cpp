@@ -181,7 +181,7 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             if (progress)
                 progress(base);
             QString text;
-            if (!readLatin1File(path, &text, &failure))
+            if (!readAnsiFile(path, &text, &failure))
                 break;
             const QStringList lines = nonEmptyLines(text);
             if (lines.isEmpty())
@@ -409,9 +409,8 @@ bool homeopathyTransferText(PSQLiteDatabase &db, QString *text, QString *error)
         }
         out += values.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
-    // The file is written in Latin-1: a character it lacks would come back as "?".
-    const QString missing
-        = TextCoding::missingMessage(out, TextCoding::Encoding{"ISO-8859-1", false});
+    // The file is written in the 8-bit code page: a character it lacks would come back as "?".
+    const QString missing = TextCoding::missingMessage(out, TextCoding::Encoding::ansi());
     if (!missing.isEmpty())
         return medicamentFail(error, missing);
     *text = out;

@@ -61,7 +61,7 @@ bool sortMedicaments(PSQLiteDatabase &db, QString *error = nullptr, int *rows = 
 
 // The homeopathic remedies (GRUPPE beginning "70") as a transfer text: a header of the sixteen
 // column names each followed by TAB, then one line of trimmed values per remedy. Refused (false,
-// German reason) when a value holds a TAB or a line break, or a character Latin-1 lacks: the
+// German reason) when a value holds a TAB or a line break, or a character the 8-bit code page (Windows-1252) lacks: the
 // file would not give the remedies back as they are.
 bool homeopathyTransferText(PSQLiteDatabase &db, QString *text, QString *error = nullptr);
 // Replaces the remedies by those of a transfer text, in one transaction. A line without exactly

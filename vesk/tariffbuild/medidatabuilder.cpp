@@ -49,6 +49,25 @@ QStringList medidataTpTg(const QString &law, const QString &indicator, const QSt
     return {no, yes};
 }
 
+// The fields of one partner's line: 16 in the partner list, 12 in the older insurer list.
+int medidataFieldCount(MedidataListKind kind)
+{
+    return kind == MedidataListKind::PartnerList ? 16 : 12;
+}
+
+// The number in the file (from 1) of the index-th non-empty line.
+int medidataLineNumber(const QString &text, int index)
+{
+    int number = 1;
+    int seen = -1;
+    for (const QStringRef &line : text.splitRef(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && ++seen == index)
+            return number;
+        ++number;
+    }
+    return number;
+}
+
 } // namespace
 
 QString medidataListFileName(MedidataListKind kind)
@@ -145,10 +164,6 @@ bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const
             *error = text;
         return false;
     };
-    PSQLiteDatabase db(dbPath);
-    if (!db.open())
-        return fail(QStringLiteral("Die Datenbank %1 lässt sich nicht öffnen.").arg(dbPath));
-
     const QStringList lines = nonEmptyLines(listText);
     const QStringList columns = medidataColumns(kind);
     QStringList marks;
@@ -158,12 +173,39 @@ bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const
                            + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES(")
                            + marks.join(QLatin1Char(',')) + QStringLiteral(");");
 
+    // A line with fewer fields than a partner has (the list cut inside it) would store a
+    // partner without EANs and law under a newer stamp, and the practice would take it over; a
+    // list with its header only would empty the table. Either is refused before anything is
+    // changed.
+    const int first = kind == MedidataListKind::PartnerList ? 1 : 0;
+    const int fields = medidataFieldCount(kind);
+    const QChar separator
+        = kind == MedidataListKind::PartnerList ? QLatin1Char('\t') : QLatin1Char(';');
+    if (lines.size() <= first)
+        return fail(QStringLiteral("Die Partnerliste %1 enthält keinen einzigen Partner; die "
+                                   "Datenbank bleibt unverändert.")
+                        .arg(medidataListDisplayName(kind)));
+    for (int i = first; i < lines.size(); ++i) {
+        const int count = lines.at(i).count(separator) + 1;
+        if (count < fields)
+            return fail(QStringLiteral("Die Partnerliste %1 ist unvollständig: Zeile %2 hat %3 "
+                                       "statt %4 Felder (die Liste ist wohl abgeschnitten). Die "
+                                       "Datenbank bleibt unverändert.")
+                            .arg(medidataListDisplayName(kind))
+                            .arg(medidataLineNumber(listText, i))
+                            .arg(count)
+                            .arg(fields));
+    }
+
+    PSQLiteDatabase db(dbPath);
+    if (!db.open())
+        return fail(QStringLiteral("Die Datenbank %1 lässt sich nicht öffnen.").arg(dbPath));
+
     BuildStatements sql(db);
     sql.run(QStringLiteral("BEGIN;"));
     if (db.tableExists(QStringLiteral("zahler_2_vesk")))
         sql.run(QStringLiteral("DROP TABLE zahler_2_vesk;"));
     sql.run(createTableSql(QStringLiteral("zahler_2_vesk")));
-    const int first = kind == MedidataListKind::PartnerList ? 1 : 0;
     for (int i = first; i < lines.size() && sql.ok(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))

@@ -14,8 +14,10 @@ QStringList medidataColumns(MedidataListKind kind);
 QStringList medidataRowValues(MedidataListKind kind, const QString &line, int lineIndex);
 
 // Rebuilds zahler_2_vesk of dbPath from the list text in one transaction (a failure leaves the
-// table as it was); the partner list also writes the update stamp stamp. False with a German
-// reason in *error.
+// table as it was); the partner list also writes the update stamp stamp. A list without a
+// partner line, or with a line of fewer fields than a partner has (16, or 12 in the older list:
+// the list cut inside it), is refused before the database is opened. False with a German
+// reason in *error (naming such a line by its number in the file).
 bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const QString &dbPath,
                            const QString &stamp, QString *error = nullptr);
 

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QScopedPointer>
 
 namespace {
@@ -134,47 +135,84 @@ QList<QStringList> tarmedIndexEntries(const QString &indexText, const QString &l
     return entries;
 }
 
-bool appendToFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    return file.write(text.toLatin1()) >= 0;
-}
-
-// The files of one run that could not be written: the run goes on, and names them at its end.
+// The files of one run that could not be written, and the characters its lists could not hold
+// (written as "?"): the run goes on, and names them at its end.
 class TarmedWriteFailures
 {
 public:
     bool write(const QString &path, const QString &text)
     {
         QString reason;
-        if (writeLatin1File(path, text, &reason))
+        if (writeAnsiFile(path, text, &reason, &m_notes))
             return true;
         m_reasons.append(reason);
         return false;
     }
-    void append(const QString &path, const QString &text)
+    // shownAs: the name the file has when the run ends, for the notes.
+    void append(const QString &path, const QString &text, const QString &shownAs = QString())
     {
+        QFile file(path);
+        // Lines already in the file (an earlier run's probes) count for the line numbers.
+        if (!m_lines.contains(path)) {
+            int lines = 0;
+            if (file.open(QIODevice::ReadOnly)) {
+                lines = file.readAll().count('\n');
+                file.close();
+            }
+            m_lines.insert(path, lines);
+        }
+        const QByteArray bytes = ansiBytes(shownAs.isEmpty() ? path : shownAs, text, &m_notes,
+                                           m_lines.value(path) + 1);
+        m_lines[path] += text.count(QLatin1Char('\n'));
         const QString reason
             = QStringLiteral("Die Datei %1 konnte nicht ergänzt werden.").arg(path);
-        if (!appendToFile(path, text) && !m_reasons.contains(reason))
+        if ((!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) < 0)
+            && !m_reasons.contains(reason))
             m_reasons.append(reason);
     }
     void add(const QString &reason) { m_reasons.append(reason); }
     // Done, or Failed with the reasons in *error.
     TarmedRunResult result(QString *error) const
     {
-        if (m_reasons.isEmpty())
+        if (m_reasons.isEmpty() && m_notes.isEmpty())
             return TarmedRunResult::Done;
         tarmedRunFail(error, QStringLiteral(" Die Listen sind unvollständig:\n")
-                                 + m_reasons.join(QLatin1Char('\n')) + QLatin1Char(' '));
+                                 + (m_reasons + m_notes).join(QLatin1Char('\n'))
+                                 + QLatin1Char(' '));
         return TarmedRunResult::Failed;
     }
 
 private:
     QStringList m_reasons;
+    QStringList m_notes;
+    QHash<QString, int> m_lines;
 };
+
+// The chapters of the catalogue in the order it hands them out. The first comes with
+// GetFirstChapter: a walk that took only GetNextChapter's would lose it. A component that hands
+// the first out once more with GetNextChapter gives it once.
+QList<QStringList> tarmedCatalogChapters(Platform::ComObject *catalog)
+{
+    QList<QStringList> chapters;
+    QVariantList first{QStringLiteral("*"), QString(), QString()};
+    if (catalog
+            ->dynamicCall(QStringLiteral("GetFirstChapter(const QString&,QString&,QString&)"),
+                          first)
+            .toBool()
+        && !first.at(1).toString().isEmpty())
+        chapters.append({first.at(1).toString(), first.at(2).toString()});
+    for (;;) {
+        QVariantList next{QString(), QString()};
+        if (!catalog->dynamicCall(QStringLiteral("GetNextChapter(QString&,QString&)"), next)
+                 .toBool())
+            break;
+        const QStringList chapter{next.at(0).toString(), next.at(1).toString()};
+        if (chapters.size() == 1 && chapters.first() == chapter)
+            continue;
+        chapters.append(chapter);
+    }
+    return chapters;
+}
 
 // The probes of 35.106 on the three rule searches, appended to the probe file.
 void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const QString &probeFile,
@@ -222,9 +260,8 @@ enum class TarmedWalkForm { Tree, Flat };
 TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString &folder,
                                    const QList<QStringList> &entries, TarmedWalkForm form,
                                    const QString &probeFile, const TarmedRunHooks &hooks,
-                                   QString *error)
+                                   TarmedWriteFailures &failures, QString *error)
 {
-    TarmedWriteFailures failures;
     Platform::ComObject *master = run.search(0);
     Platform::ComObject *slave = run.search(1);
     const QString copy = folder + QStringLiteral("00_99.copy.txt");
@@ -234,7 +271,7 @@ TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString 
     auto writeChapter = [&](const QString &top, const QString &text) {
         if (!top.isEmpty())
             failures.write(folder + top + QStringLiteral(".txt"), text);
-        failures.append(copy, text);
+        failures.append(copy, text, folder + QStringLiteral("00_99.txt"));
     };
     auto cancelled = [&hooks]() { return hooks.cancelled && hooks.cancelled(); };
     auto visit = [&](const QString &code) {
@@ -346,9 +383,10 @@ TarmedRunResult writeTarmedChapterTree(const QString &folder, int language,
     TarmedComponentRun run;
     if (!run.start(language, 2, error))
         return TarmedRunResult::Failed;
+    TarmedWriteFailures failures;
     return walkTarmedChapters(run, withSlash(folder),
                               tarmedIndexEntries(indexText, tarmedComponentLetter(language)),
-                              TarmedWalkForm::Tree, QString(), hooks, error);
+                              TarmedWalkForm::Tree, QString(), hooks, failures, error);
 }
 
 TarmedRunResult writeTarmedCodeLists(const QString &folder, int language,
@@ -364,28 +402,19 @@ TarmedRunResult writeTarmedCodeLists(const QString &folder, int language,
         return TarmedRunResult::Failed;
     }
     const QString letter = tarmedComponentLetter(language);
-    QVariantList first{QStringLiteral("*"), QString(), QString()};
-    catalog->dynamicCall(QStringLiteral("GetFirstChapter(const QString&,QString&,QString&)"),
-                         first);
     QString index;
     QList<QStringList> entries;
-    for (;;) {
-        QVariantList next{QString(), QString()};
-        if (!catalog->dynamicCall(QStringLiteral("GetNextChapter(QString&,QString&)"), next)
-                 .toBool())
-            break;
-        const QStringList entry{next.at(0).toString(), letter, next.at(1).toString()};
+    for (const QStringList &chapter : tarmedCatalogChapters(catalog)) {
+        const QStringList entry{chapter.at(0), letter, chapter.at(1)};
         index += entry.join(QLatin1Char('\t')) + QLatin1Char('\n');
         if (!entry.at(0).isEmpty() && !entry.at(2).isEmpty())
             entries.append(entry);
     }
-    QString indexError;
-    if (!writeLatin1File(withSlash(folder) + QStringLiteral("KPtarmed.txt"), index, &indexError)) {
-        tarmedRunFail(error, QLatin1Char(' ') + indexError + QLatin1Char(' '));
-        return TarmedRunResult::Failed;
-    }
+    TarmedWriteFailures failures;
+    if (!failures.write(withSlash(folder) + QStringLiteral("KPtarmed.txt"), index))
+        return failures.result(error);
     return walkTarmedChapters(run, withSlash(folder), entries, TarmedWalkForm::Flat, QString(),
-                              hooks, error);
+                              hooks, failures, error);
 }
 
 TarmedRunResult writeTarmedCumulationProbes(const QString &folder, int language,
@@ -395,9 +424,10 @@ TarmedRunResult writeTarmedCumulationProbes(const QString &folder, int language,
     TarmedComponentRun run;
     if (!run.start(language, 5, error))
         return TarmedRunResult::Failed;
+    TarmedWriteFailures failures;
     return walkTarmedChapters(run, withSlash(folder),
                               tarmedIndexEntries(indexText, tarmedComponentLetter(language)),
-                              TarmedWalkForm::Flat, probeFile, hooks, error);
+                              TarmedWalkForm::Flat, probeFile, hooks, failures, error);
 }
 
 TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
@@ -455,19 +485,12 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
                       QStringLiteral(" Der TarmedValidator 'Sumex' liefert keinen Katalog. "));
         return TarmedRunResult::Failed;
     }
-    QVariantList first{QStringLiteral("*"), QString(), QString()};
-    catalog->dynamicCall(QStringLiteral("GetFirstChapter(const QString&,QString&,QString&)"),
-                         first);
     QString index;
     QString lastTop;
-    for (;;) {
-        QVariantList next{QString(), QString()};
-        if (!catalog->dynamicCall(QStringLiteral("GetNextChapter(QString&,QString&)"), next)
-                 .toBool())
-            break;
-        index += next.at(0).toString() + QLatin1Char('\t') + letter + QLatin1Char('\t')
-                 + next.at(1).toString() + QLatin1Char('\n');
-        lastTop = next.at(0).toString().left(2);
+    for (const QStringList &chapter : tarmedCatalogChapters(catalog)) {
+        index += chapter.at(0) + QLatin1Char('\t') + letter + QLatin1Char('\t') + chapter.at(1)
+                 + QLatin1Char('\n');
+        lastTop = chapter.at(0).left(2);
     }
     failures.write(out + QStringLiteral("KPtarmed.txt"), index);
     qDebug().noquote() << QStringLiteral("Letzte Kapitel-Nummer: ") + lastTop;
@@ -597,10 +620,11 @@ bool writeTarmedChapter02Listing(const QString &path, QString *error, QString *d
         text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
         current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
     }
-    if (!writeLatin1File(path, text, error))
+    QStringList notes;
+    if (!writeAnsiFile(path, text, error, &notes))
         return false;
     qDebug().noquote() << QStringLiteral("tarmedliste erstellt in c:/tarmedTEST.xls");
-    return true;
+    return notes.isEmpty() || tarmedRunFail(error, notes.join(QLatin1Char('\n')));
 }
 
 bool writeTarmedTestChapterFiles(const QString &folder, const QString &indexText, QString *error)
@@ -624,7 +648,8 @@ bool writeTarmedTestChapterFiles(const QString &folder, const QString &indexText
             return;
         qDebug().noquote() << QStringLiteral("Liste fertig: ") + top;
         QString writeError;
-        if (!writeLatin1File(withSlash(folder) + top + QStringLiteral(".txt"), text, &writeError))
+        if (!writeAnsiFile(withSlash(folder) + top + QStringLiteral(".txt"), text, &writeError,
+                           &failures))
             failures.append(writeError);
         text.clear();
     };
@@ -706,9 +731,10 @@ bool writeTarmedPositionListing(const QString &path, QString *error, QString *do
         }
     }
     qDebug().noquote() << QStringLiteral("Anzahl Zeilen: %1").arg(count);
-    if (!writeLatin1File(path, text, error))
+    QStringList notes;
+    if (!writeAnsiFile(path, text, error, &notes))
         return false;
     qDebug().noquote() << QStringLiteral("tarmedTEST.txt im Ordner vesk0000 erstellt: in "
                                          "'chapter.txt' umbenennen.");
-    return true;
+    return notes.isEmpty() || tarmedRunFail(error, notes.join(QLatin1Char('\n')));
 }

@@ -293,7 +293,7 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
 
             QString text;
             QString readError;
-            if (!readLatin1File(path, &text, &readError)) {
+            if (!readAnsiFile(path, &text, &readError)) {
                 ok = fail(readError);
                 break;
             }

@@ -128,7 +128,7 @@ bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
         return false;
     auto write = [&](const QString &name, const QString &text) {
         QString error;
-        if (writeLatin1File(outputFolder + name, text, &error)) {
+        if (writeAnsiFile(outputFolder + name, text, &error, failures)) {
             qDebug().noquote() << QString(52, QLatin1Char('*'));
             qDebug().noquote() << name + QStringLiteral(" erstellt");
         } else if (failures) {

@@ -54,7 +54,9 @@ QString tarmedListFolder(const QString &base, const TarmedListLanguage &language
 // (a table missing, the database locked), and the files made from it keep their old contents
 // (for the hierarchy, the chapters or the services: all chapter lists). Entries the database
 // cannot complete (a slave without a service row, a chapter without a title) are passed over.
-// False when the folders cannot be made.
+// A character the 8-bit code page (Windows-1252) lacks is written as "?" and named, with file
+// and line, in *failures (without failures such a file is not written). False when the folders
+// cannot be made.
 bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
                       const QString &keyDate, const QString &outputFolder,
                       QStringList *failures = nullptr);

@@ -172,16 +172,41 @@ QList<ValidationError> TarmedValidator::validate()
         return errors;
     }
     const BasicData &d = m_basicData;
-    inputInitialize();
-    inputSetPatient(d.birthDate, d.sex);
-    inputSetPhysician(d.medicalRole, 0, d.ean1, d.ean2);
-    inputSetTreatment(d.canton, d.law, d.treatmentType, d.settlementType, d.ean3);
-    for (const QString &code : d.dignities)
-        inputAddDignity(d.ean2, code);
-    for (const QString &code : d.sections)
-        inputAddSection(d.ean2, code);
+    // The case the component refuses (a birth date it cannot take, a physician, a treatment, a
+    // dignity or section it does not know) is not the case of the services: its verdict on them
+    // would be no verdict at all. One error without a code, as for a database that does not open.
+    auto refused = [this, &errors](const QString &what, const QString &abortText) {
+        ValidationError e;
+        const QString reason = abortText.trimmed();
+        e.text = QStringLiteral("Der Sumex Validator hat %1 abgewiesen%2; die Leistungen wurden "
+                                "nicht geprüft.")
+                     .arg(what, reason.isEmpty() ? QString()
+                                                 : QStringLiteral(" (") + reason + QLatin1Char(')'));
+        errors << e;
+        return errors;
+    };
+    if (!inputInitialize())
+        return refused(QStringLiteral("die Falldaten"), inputGetAbortInfoText());
+    if (!inputSetPatient(d.birthDate, d.sex))
+        return refused(QStringLiteral("die Angaben zum Patienten mit dem Geburtsdatum „%1“")
+                           .arg(d.birthDate),
+                       inputGetAbortInfoText());
+    if (!inputSetPhysician(d.medicalRole, 0, d.ean1, d.ean2))
+        return refused(QStringLiteral("die Angaben zum Leistungserbringer"),
+                       inputGetAbortInfoText());
+    if (!inputSetTreatment(d.canton, d.law, d.treatmentType, d.settlementType, d.ean3))
+        return refused(QStringLiteral("die Angaben zur Behandlung"), inputGetAbortInfoText());
+    for (const QString &code : d.dignities) {
+        if (!inputAddDignity(d.ean2, code))
+            return refused(QStringLiteral("die Dignität „%1“").arg(code), inputGetAbortInfoText());
+    }
+    for (const QString &code : d.sections) {
+        if (!inputAddSection(d.ean2, code))
+            return refused(QStringLiteral("die Sparte „%1“").arg(code), inputGetAbortInfoText());
+    }
     ValidatorText::sortByCode(&m_services);
-    validateInitialize();
+    if (!validateInitialize())
+        return refused(QStringLiteral("die Prüfung"), validateGetAbortInfoText());
     int status = 0;
     for (const ServiceData &s : m_services) {
         if (!s.complete) {

@@ -89,6 +89,16 @@ private slots:
         QFile f(traceFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts).size(), trace.size());
+        // The calls carry birth dates and EANs: the trace file is its owner's alone, also one
+        // that was there before with wider rights.
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser;
+        QCOMPARE(int(f.permissions() & ~user), int(ownerOnly));
+        f.close();
+        QVERIFY(QFile::setPermissions(traceFile,
+                                      ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        centres->dynamicCall(QStringLiteral("Item(int)"), args);
+        QCOMPARE(int(QFile::permissions(traceFile) & ~user), int(ownerOnly));
     }
 };
 

@@ -1,17 +1,19 @@
-// Files the tariff tool tests write and read back byte for byte. Header only.
+// Files the tariff tool tests write and read back byte for byte, in the 8-bit code page
+// (Windows-1252) of the tools' text files. Header only.
 #pragma once
 
+#include "platformnames.h"
 #include "testsupport.h"
 
 #include <QByteArray>
 #include <QString>
 
-inline bool writeLatin1(const QString &path, const QString &text)
+inline bool writeAnsi(const QString &path, const QString &text)
 {
-    return TestSupport::writeFile(path, text.toLatin1());
+    return TestSupport::writeFile(path, Platform::toAnsi(text));
 }
 
-inline QString readLatin1(const QString &path)
+inline QString readAnsi(const QString &path)
 {
-    return QString::fromLatin1(TestSupport::readFile(path));
+    return Platform::fromAnsi(TestSupport::readFile(path));
 }

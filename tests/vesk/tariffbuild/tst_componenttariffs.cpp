@@ -66,7 +66,7 @@ QString escapeSampleValue(QString v)
 QList<QStringList> sampleRecords(const QString &file, QChar sep)
 {
     const QList<QStringList> all = parseSampleCsv(
-        readLatin1(TestSupport::sharedDir() + QStringLiteral("/samples/tariffs/") + file), sep);
+        readAnsi(TestSupport::sharedDir() + QStringLiteral("/samples/tariffs/") + file), sep);
     return all.mid(1); // without the header
 }
 
@@ -103,6 +103,7 @@ private slots:
     void missingComponentLeavesTheTable();
     void laborTwiceKeepsThePreviousList();
     void physioFromTheSampleList();
+    void listsBeforeTheTable();
     void taxPointLists();
     void codeLists();
 
@@ -155,16 +156,32 @@ void TstComponentTariffs::migelFromTheSampleList()
         "früher\t1\tStk\t3,5\tA\\r\\nB\\tC\tL1\\nL2\\r\\n\tX1\t2014-01-01\t2014-12-31\n"
         "F\t01.01.01.00.1\tTire-lait\t\t\t47\t\t\t\t2014-01-01\t\n");
     m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"), tsv);
-    QVERIFY(writeLatin1(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
-                        QStringLiteral("01\tMilchpumpen und Absaugung\n\t01.01\tMilchpumpen\n\n"
-                                       "\t01.02\tAbsauggeräte\n\t01.03\tAbsaugsystem\n")));
+    QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
+                      QStringLiteral("01\tMilchpumpen und Absaugung\n\t01.01\tMilchpumpen\n\n"
+                                     "\t01.02\tAbsauggeräte\n\t01.03\tAbsaugsystem\n")));
 
     QTemporaryDir dbDir;
     const QString path = dbDir.path() + QStringLiteral("/tariffs.db");
     QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
     PSQLiteDatabase db(path);
     QVERIFY(db.open());
+    db.exec(QStringLiteral("INSERT INTO MIGEL (CODE,LANGUAGE) VALUES ('bisher','F');"));
+    QVERIFY(
+        writeAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt"), QStringLiteral("bisher\n")));
+    // Without the French titles the run is refused: the French rows and list would be lost.
     QString error;
+    QVERIFY(!buildMigelTable(db, &error));
+    QVERIFY2(error.contains(QLatin1String("migel_titel_F.txt")), qPrintable(error));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE FROM MIGEL;")),
+             (QList<QStringList>{{"bisher"}}));
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")),
+             QStringLiteral("bisher\n"));
+    QVERIFY(!QFile::exists(m_fixture->driveC() + QStringLiteral("migel_D.txt")));
+    // The titles in the 8-bit code page (Windows-1252): "–", "’" and "œ" are characters of it.
+    QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_F.txt"),
+                      QStringLiteral("01\tPompes – accessoires d’œsophage\n\t01.01\tTire-lait\n")));
+    QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_I.txt"),
+                      QStringLiteral("01\tPompe\n")));
     QVERIFY2(buildMigelTable(db, &error), qPrintable(error));
     db.close();
 
@@ -199,23 +216,39 @@ void TstComponentTariffs::migelFromTheSampleList()
                     "\t\t01.02.99.00.1\tNur früher\t1\tStk\t3.50\tA<br>B C\tL1*L2<br>*\tX1\t"
                     "20140101\t20141231\n")
                 + sub3;
-    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("migel_D.txt")), expected);
-    // No title file for French: no rows, the debug line names it; an empty list.
-    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("migel_F.txt")), QString());
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_D.txt")), expected);
+    const QString frenchTitles
+        = QStringLiteral("01\tPompes – accessoires d’œsophage\n\t01.01\tTire-lait\n");
+    QCOMPARE(
+        readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")),
+        frenchTitles
+            + QStringLiteral("\t\t01.01.01.00.1\tTire-lait\t\t\t47.00\t\t\t\t20140101\t99991231\n")
+            + frenchTitles.repeated(9));
+    QVERIFY(TestSupport::readFile(m_fixture->driveC() + QStringLiteral("migel_F.txt"))
+                .startsWith("01\tPompes \x96 accessoires d\x92\x9Csophage\n"));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT DEPTH,CODE,NAME FROM MIGEL WHERE LANGUAGE = "
+                                             "'F' ORDER BY rowid;")),
+             (QList<QStringList>{{"2", "01.01.01.00.1", "Tire-lait"},
+                                 {"0", "", QStringLiteral("Pompes – accessoires d’œsophage")},
+                                 {"1", "", "Tire-lait"}}));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT DEPTH,NAME FROM MIGEL WHERE LANGUAGE = 'I';")),
+             (QList<QStringList>{{"0", "Pompe"}}));
 
     QCOMPARE(sqliteRows(path, QStringLiteral(
                                   "SELECT DEPTH,CODE_TITEL_0,CODE_TITEL_1,NAME,VALID_FROM,VALID_TO "
-                                  "FROM MIGEL WHERE DEPTH != '2' ORDER BY rowid;")),
+                                  "FROM MIGEL WHERE DEPTH != '2' AND LANGUAGE = 'D' ORDER BY "
+                                  "rowid;")),
              (QList<QStringList>{
                  {"0", "01", "", "Milchpumpen und Absaugung", "20000101", "99991231"},
                  {"1", "01", "01.01", "Milchpumpen", "20000101", "99991231"},
                  {"1", "01", "01.02", QStringLiteral("Absauggeräte"), "20000101", "99991231"},
                  {"1", "01", "01.03", "Absaugsystem", "20000101", "99991231"}}));
-    QCOMPARE(sqliteRows(path,
-                        QStringLiteral(
-                            "SELECT COUNT(*), COUNT(DISTINCT CODE) FROM MIGEL WHERE DEPTH = '2';")),
-             (QList<QStringList>{
-                 {QString::number(sample.size() + 2), QString::number(sample.size() + 2)}}));
+    QCOMPARE(
+        sqliteRows(path, QStringLiteral(
+                             "SELECT COUNT(*), COUNT(DISTINCT CODE) FROM MIGEL WHERE DEPTH = '2' "
+                             "AND LANGUAGE = 'D';")),
+        (QList<QStringList>{
+            {QString::number(sample.size() + 2), QString::number(sample.size() + 2)}}));
     QCOMPARE(
         sqliteRows(path, QStringLiteral("SELECT NAME,TP FROM MIGEL WHERE CODE = '01.01.99.00.1';")),
         (QList<QStringList>{{"Neu", "2.00"}}));
@@ -271,7 +304,7 @@ void TstComponentTariffs::missingComponentLeavesTheTable()
                        QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\tInterpretation\t"
                                       "Limitation\tOldCode\tValidFrom\tValidTo\n"));
     QVERIFY(!buildMigelTable(db, &error));
-    QVERIFY2(error.contains(QLatin1String("migel_titel_I.txt")), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("migel_titel_D.txt")), qPrintable(error));
     // A title list that cannot be read (here: UTF-16 without its mark) does not count as empty.
     QVERIFY(TestSupport::writeFile(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
                                    QByteArray("0\0\x31\0\t\0M\0\n\0", 10)));
@@ -305,20 +338,35 @@ void TstComponentTariffs::laborTwiceKeepsThePreviousList()
     const QString list = QStringLiteral(
         "1000.00\tBlutbild. Limitation: nur Praxis\t1.50\t1000A\t\t20180101\t99991231\n"
         "1001.00\tAlt. Wert\t12.00\t\tnur einmal\t20100101\t20171231\n");
-    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
     QVERIFY(buildLaborTable(db, &error));
     db.close();
-    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list + list);
-    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("labList_I.txt")), QString());
-    // Open-ended rows replaced, the ended one kept from the first run and inserted again; the
-    // table keeps the texts unchanged.
-    QCOMPARE(
-        sqliteRows(path, QStringLiteral(
-                             "SELECT CODE,NAME,TP,VALID_TO,LANGUAGE FROM LABOR ORDER BY rowid;")),
-        (QList<QStringList>{{"1001.00", "Alt.. Wert", "12.00", "20171231", "D"},
-                            {"1000.00", "Blutbild Limitation: nur Praxis", "1.50", "99991231", "D"},
-                            {"1001.00", "Alt.. Wert", "12.00", "20171231", "D"},
-                            {"1000.00", "Formule sanguine", "1.50", "99991231", "F"}}));
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list + list);
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_I.txt")), QString());
+    // Open-ended rows replaced, the ended one kept once: the row the component delivers again
+    // replaces the one of the first run; the table keeps the texts unchanged.
+    const QList<QStringList> rows{
+        {"1000.00", "Blutbild Limitation: nur Praxis", "1.50", "99991231", "D"},
+        {"1001.00", "Alt.. Wert", "12.00", "20171231", "D"},
+        {"1000.00", "Formule sanguine", "1.50", "99991231", "F"}};
+    const QString byRowid
+        = QStringLiteral("SELECT CODE,NAME,TP,VALID_TO,LANGUAGE FROM LABOR ORDER BY rowid;");
+    QCOMPARE(sqliteRows(path, byRowid), rows);
+    QVERIFY(db.open());
+    QVERIFY(buildLaborTable(db, &error));
+    db.close();
+    QCOMPARE(sqliteRows(path, byRowid), rows);
+    // An ended row the component no longer delivers stays, once.
+    m_fixture->install(
+        QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+        header
+            + QStringLiteral(
+                "D\t1000.00\tBlutbild Limitation: nur Praxis\t1,5\t1000A\t\t2018-01-01\t\n"
+                "F\t1000.00\tFormule sanguine\t1,5\t1000A\t\t2018-01-01\t\n"));
+    QVERIFY(db.open());
+    QVERIFY(buildLaborTable(db, &error));
+    db.close();
+    QCOMPARE(sqliteRows(path, byRowid), (QList<QStringList>{rows.at(1), rows.at(0), rows.at(2)}));
     // An older list that cannot be read (a NUL byte in it) is not written over.
     const QByteArray damaged("1000.00\tBlut\0bild\n", 17);
     QVERIFY(TestSupport::writeFile(m_fixture->driveC() + QStringLiteral("labList_F.txt"), damaged));
@@ -365,7 +413,7 @@ void TstComponentTariffs::physioFromTheSampleList()
     m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"), tsv);
     QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
     db.close();
-    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("physioList_D.txt")), expected);
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("physioList_D.txt")), expected);
     QCOMPARE(
         sqliteRows(
             path,
@@ -374,6 +422,62 @@ void TstComponentTariffs::physioFromTheSampleList()
         (QList<QStringList>{{QString::number(sample.size())}}));
     QCOMPARE(sqliteRows(path, QStringLiteral("SELECT COUNT(*) FROM PHYSIO WHERE CODE = 'alt';")),
              (QList<QStringList>{{"0"}}));
+}
+
+// The lists of a table are written before it is committed: a list that cannot be written
+// leaves the table as it was; a folder that does not exist yet is made. A character outside the
+// 8-bit code page is named with file and line, and the run does not pass for done.
+void TstComponentTariffs::listsBeforeTheTable()
+{
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"),
+                       QStringLiteral("Language\tCode\tName\tTP\tLimitation\tInterpretation\t"
+                                      "ValidFrom\tValidTo\nD\t7301\tl’œsophage – séance\t48\t\t"
+                                      "80€\t2025-07-01\t\n"));
+    QTemporaryDir dbDir;
+    const QString path = dbDir.path() + QStringLiteral("/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    db.exec(QStringLiteral("INSERT INTO PHYSIO (CODE) VALUES ('alt');"));
+    const QString codes = QStringLiteral("SELECT CODE FROM PHYSIO ORDER BY rowid;");
+
+    // drive C: below a file: no list can be written.
+    const QString blocker = dbDir.path() + QStringLiteral("/datei");
+    QVERIFY(TestSupport::writeFile(blocker, "x"));
+    qputenv("VESK_DRIVE_C", (blocker + QStringLiteral("/c/")).toUtf8());
+    QString error;
+    QVERIFY(!buildPhysioTable(db, &error));
+    QVERIFY2(error.contains(QLatin1String("physioList_D.txt")), qPrintable(error));
+    QCOMPARE(sqliteRows(path, codes), (QList<QStringList>{{"alt"}}));
+
+    // A fresh program folder without its c/ folder.
+    const QString fresh = dbDir.path() + QStringLiteral("/neu/c/");
+    qputenv("VESK_DRIVE_C", fresh.toUtf8());
+    QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
+    QCOMPARE(sqliteRows(path, codes), (QList<QStringList>{{"7301"}}));
+    QCOMPARE(TestSupport::readFile(fresh + QStringLiteral("physioList_D.txt")),
+             QByteArray("7301\tl\x92\x9Csophage \x96 s\xE9"
+                        "ance\t48.00\t\t80\x80\t20250701\t"
+                        "99991231\n"));
+
+    // "≤" is no character of Windows-1252.
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"),
+                       QStringLiteral("Language\tCode\tName\tTP\tLimitation\tInterpretation\t"
+                                      "ValidFrom\tValidTo\nD\t7301\tSitzung\t48\t\t\t2025-07-01\t\n"
+                                      "D\t7302\tDauer ≤ 5 Min.\t20\t\t\t2025-07-01\t\n"));
+    QVERIFY(!buildPhysioTable(db, &error));
+    db.close();
+    QCOMPARE(error,
+             QStringLiteral("Die Tabelle PHYSIO ist gespeichert, aber nicht jede Liste ist "
+                            "vollständig:\n")
+                 + fresh
+                 + QStringLiteral("physioList_D.txt, Zeile 2: Das Zeichen „≤“ (U+2264) gibt "
+                                  "es in ANSI (Windows-1252) nicht; es steht dort als „?“."));
+    QCOMPARE(readAnsi(fresh + QStringLiteral("physioList_D.txt")),
+             QStringLiteral("7301\tSitzung\t48.00\t\t\t20250701\t99991231\n7302\tDauer ? 5 "
+                            "Min.\t20.00\t\t\t20250701\t99991231\n"));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT NAME FROM PHYSIO WHERE CODE = '7302';")),
+             (QList<QStringList>{{QStringLiteral("Dauer ≤ 5 Min.")}}));
 }
 
 void TstComponentTariffs::taxPointLists()
@@ -390,7 +494,7 @@ void TstComponentTariffs::taxPointLists()
                        "KVG\tCantonUndefined\t0.89\t1\tx\t01.01.2018\t31.12.2018\n"));
     QString error;
     QVERIFY2(writeTaxPointList(TaxPointSource::Labor, &error), qPrintable(error));
-    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt")),
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt")),
              QStringLiteral("KVG\tZH\t1\t01.01.2018\t\nKVG\tZH\t0.95\t01.01.2017\t31.12.2017\n"
                             "UVG\tAG\t1.1\t01.01.2018\t31.12.2018\n"));
     // Values missing from the component: the list of the last run stays.
@@ -399,13 +503,13 @@ void TstComponentTariffs::taxPointLists()
     QVERIFY(!writeTaxPointList(TaxPointSource::Labor, &error));
     QCOMPARE(error, QStringLiteral(" Die Sumex-Komponente 'Labor' liefert keinen Taxpunktwert; "
                                    "c:/tpwList_labor.txt bleibt unverändert. "));
-    QVERIFY(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt"))
+    QVERIFY(readAnsi(m_fixture->driveC() + QStringLiteral("tpwList_labor.txt"))
                 .startsWith(QLatin1String("KVG\tZH\t1\t")));
     Platform::ComRegistry::clearTrace();
     QString documentation;
     QVERIFY2(writeTaxPointList(TaxPointSource::Tarmed, &error, &documentation), qPrintable(error));
     QVERIFY(documentation.contains(QStringLiteral("SearchTPVPhysician")));
-    QCOMPARE(readLatin1(m_fixture->driveC() + QStringLiteral("tpwList.txt")),
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("tpwList.txt")),
              QStringLiteral("KVG\tCantonUndefined\t0.89\t1\t01.01.2018\t31.12.2018\n"));
     int searches = 0;
     for (const QString &line : Platform::ComRegistry::trace())

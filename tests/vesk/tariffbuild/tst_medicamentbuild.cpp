@@ -118,13 +118,13 @@ void TstMedicamentBuild::monthlyListsIntoTheTable()
     const QString header = QString::fromLatin1(mediHeader);
     // Aspirin: same price in January and March 2016 (not February) -> one row to 31.03.
     // Beta: price change in February 2016 -> two rows. Gamma: only the leap-year February.
-    QVERIFY(writeLatin1(lists + QStringLiteral("201601.txt"),
-                        header + mediLine("Aspirin", "5") + mediLine("Beta", "7,5")));
-    QVERIFY(writeLatin1(lists + QStringLiteral("201602.txt"),
-                        header + mediLine("Beta", "8") + mediLine("Gamma", "9", "bad")));
-    QVERIFY(writeLatin1(lists + QStringLiteral("201603.txt"),
-                        header + mediLine("Aspirin", "5") + mediLine("Beta", "8")));
-    QVERIFY(writeLatin1(lists + QStringLiteral("201604.TXT"), header + mediLine("Delta", "1")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("201601.txt"),
+                      header + mediLine("Aspirin", "5") + mediLine("Beta", "7,5")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("201602.txt"),
+                      header + mediLine("Beta", "8") + mediLine("Gamma", "9", "bad")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("201603.txt"),
+                      header + mediLine("Aspirin", "5") + mediLine("Beta", "8")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("201604.TXT"), header + mediLine("Delta", "1")));
 
     const QString prep = lists + QStringLiteral("medi.db");
     QString error;
@@ -158,14 +158,14 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
     QTemporaryDir dir;
     const QString lists = dir.path() + QStringLiteral("/medi_list/");
     const QString header = QString::fromLatin1(mediHeader);
-    QVERIFY(writeLatin1(lists + QStringLiteral("201601.txt"), header + mediLine("Alt", "5")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("201601.txt"), header + mediLine("Alt", "5")));
     const QString prep = lists + QStringLiteral("medi.db");
     QString error;
     QVERIFY(buildMedicamentPreparation(lists, prep, &error));
 
     // Step 1 builds the preparation file anew; a folder named like a list is no list.
     QVERIFY(QDir().mkpath(lists + QStringLiteral("201602.txt")));
-    QVERIFY(writeLatin1(lists + QStringLiteral("201603.txt"), header + mediLine("Neu", "5")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("201603.txt"), header + mediLine("Neu", "5")));
     QFile::remove(lists + QStringLiteral("201601.txt"));
     QVERIFY(buildMedicamentPreparation(lists, prep, &error));
     QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
@@ -173,7 +173,7 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
     // A list whose name is no month: refused, the preparation file stays.
     for (const QString &name : {QStringLiteral("x;DROP TABLE MEDIKAMENTE.txt"),
                                 QStringLiteral("201613.txt"), QStringLiteral("2016.txt")}) {
-        QVERIFY(writeLatin1(lists + name, header + mediLine("Falsch", "5")));
+        QVERIFY(writeAnsi(lists + name, header + mediLine("Falsch", "5")));
         error.clear();
         QVERIFY2(!buildMedicamentPreparation(lists, prep, &error), qPrintable(name));
         QVERIFY2(error.contains(name), qPrintable(error));
@@ -199,7 +199,7 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
 
     // Lists without a medicament (a header only): neither step empties what is there.
     QTemporaryDir emptyLists;
-    QVERIFY(writeLatin1(emptyLists.path() + QStringLiteral("/201605.txt"), header));
+    QVERIFY(writeAnsi(emptyLists.path() + QStringLiteral("/201605.txt"), header));
     QVERIFY(!buildMedicamentPreparation(emptyLists.path(), prep, &error));
     QVERIFY2(error.contains(QStringLiteral("keine Monatsliste")), qPrintable(error));
     QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
@@ -302,13 +302,13 @@ void TstMedicamentBuild::homeopathyTransfer()
         (QList<QStringList>{{"Nux' D12", "Noce"}}));
 }
 
-// Through the Latin-1 file and back: umlauts arrive unchanged; what the file cannot carry
+// Through the 8-bit file and back: umlauts and "–" arrive unchanged; what it cannot carry
 // refuses the export instead of coming back changed.
 void TstMedicamentBuild::homeopathyRoundTrip()
 {
     QTemporaryDir dir;
     const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
-    fillMedicaments(tariffs, {QStringLiteral("Kügelchen Ärger D6"), QStringLiteral("Aspirin")},
+    fillMedicaments(tariffs, {QStringLiteral("Kügelchen – Ärger D6"), QStringLiteral("Aspirin")},
                     {QStringLiteral("70.01."), QStringLiteral("01.")});
     PSQLiteDatabase db(tariffs);
     QVERIFY(db.open());
@@ -316,15 +316,15 @@ void TstMedicamentBuild::homeopathyRoundTrip()
     QString error;
     QVERIFY2(homeopathyTransferText(db, &text, &error), qPrintable(error));
     const QString file = dir.path() + QStringLiteral("/homoeopathie.txt");
-    QVERIFY(writeLatin1File(file, text, &error));
+    QVERIFY(writeAnsiFile(file, text, &error));
     QString back;
-    QVERIFY(readLatin1File(file, &back, &error));
+    QVERIFY(readAnsiFile(file, &back, &error));
     QVERIFY2(importHomeopathy(db, back, &error), qPrintable(error));
     QCOMPARE(sqliteRows(tariffs,
                         QStringLiteral("SELECT BEZ_D FROM MEDIKAMENTE WHERE GRUPPE LIKE '70%';")),
-             (QList<QStringList>{{QStringLiteral("Kügelchen Ärger D6")}}));
+             (QList<QStringList>{{QStringLiteral("Kügelchen – Ärger D6")}}));
 
-    for (const QString &name : {QStringLiteral("Arnica \u2013 D6"), QStringLiteral("Arnica\tD6"),
+    for (const QString &name : {QStringLiteral("Arnica \u2264 D6"), QStringLiteral("Arnica\tD6"),
                                 QStringLiteral("Arnica\nD6")}) {
         db.exec(QStringLiteral("UPDATE MEDIKAMENTE SET BEZ_D = ? WHERE GRUPPE LIKE '70%';"),
                 {name});

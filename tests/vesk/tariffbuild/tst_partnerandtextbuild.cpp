@@ -9,10 +9,6 @@
 
 #include <QtTest>
 
-namespace {
-
-} // namespace
-
 class TstPartnerAndTextBuild : public QObject
 {
     Q_OBJECT
@@ -24,6 +20,22 @@ private slots:
     void utf8Conversion();
     void postcodeFilter();
 };
+
+namespace {
+
+// A whole line of the partner list (16 fields): the name, its EAN and the law KVG.
+QString partnerLine(const QString &name)
+{
+    QStringList fields;
+    for (int i = 0; i < 16; ++i)
+        fields << QString();
+    fields[1] = name;
+    fields[10] = QStringLiteral("7601000000009");
+    fields[13] = QStringLiteral("KVG");
+    return fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+}
+
+} // namespace
 
 void TstPartnerAndTextBuild::partnerList()
 {
@@ -37,8 +49,9 @@ void TstPartnerAndTextBuild::partnerList()
         // VVG: tiers garant; paper receipt; its own receiver.
         "x\tVersicherung B\t\t\t\t3000\tBern\t\tx\t\t7601000000002\t7601000000009\tx\tVVG\t"
         "paper\tN\n"
-        // An unknown law keeps its text; fields missing at the end count as empty.
-        "x\tC'); DROP TABLE zahler_2_vesk; --\t\t\t\t\t\t\tx\t\t7601000000003\t\tx\t\"Sonder\"\n");
+        // An unknown law keeps its text; empty fields at the end are fields.
+        "x\tC'); DROP TABLE zahler_2_vesk; "
+        "--\t\t\t\t\t\t\tx\t\t7601000000003\t\tx\t\"Sonder\"\t\t\n");
     QString error;
     QVERIFY2(buildMedidataDatabase(MedidataListKind::PartnerList, list, db,
                                    QStringLiteral("20260102030405"), &error),
@@ -100,13 +113,30 @@ void TstPartnerAndTextBuild::partnerList()
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
              (QList<QStringList>{{"20260102030405"}}));
 
-    // A list of its header alone leaves an empty table and a new stamp.
-    QVERIFY(buildMedidataDatabase(MedidataListKind::PartnerList, QStringLiteral("Kopf\n"), db,
-                                  QStringLiteral("20260202030405"), &error));
+    // A list of its header alone, or cut inside its last line, is refused: the partners and
+    // the stamp stay.
+    const QString header = QStringLiteral("Kopf\n");
+    QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList, header, db,
+                                   QStringLiteral("20260202030405"), &error));
+    QVERIFY2(error.contains(QLatin1String("keinen einzigen Partner")), qPrintable(error));
+    const QString cut = header + partnerLine(QStringLiteral("Ganz")) + QStringLiteral("\n")
+                        + partnerLine(QStringLiteral("Halb")).left(7);
+    QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList, cut, db,
+                                   QStringLiteral("20260202030405"), &error));
+    QVERIFY2(error.contains(QLatin1String("Zeile 4 hat 4 statt 16 Felder")), qPrintable(error));
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT COUNT(*) FROM zahler_2_vesk;")),
-             (QList<QStringList>{{"0"}}));
+             (QList<QStringList>{{"3"}}));
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
-             (QList<QStringList>{{"20260202030405"}}));
+             (QList<QStringList>{{"20260102030405"}}));
+    // The older list likewise: 12 fields a line.
+    QVERIFY(
+        !buildMedidataDatabase(MedidataListKind::OlderInsurerList,
+                               QStringLiteral("Kasse A;Weg 2;;6000;Luzern;x;KVG;XML;x;X;7601;7609\n"
+                                              "Kasse B;;;"),
+                               db, QString(), &error));
+    QVERIFY2(error.contains(QLatin1String("Zeile 2 hat 4 statt 12 Felder")), qPrintable(error));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT COUNT(*) FROM zahler_2_vesk WHERE typ = '2';")),
+             (QList<QStringList>{{"3"}}));
 }
 
 void TstPartnerAndTextBuild::olderInsurerList()
@@ -114,7 +144,8 @@ void TstPartnerAndTextBuild::olderInsurerList()
     QTemporaryDir dir;
     const QString db = dir.path() + QStringLiteral("/medidata.db");
     QString error;
-    QVERIFY(buildMedidataDatabase(MedidataListKind::PartnerList, QStringLiteral("Kopf\n"), db,
+    QVERIFY(buildMedidataDatabase(MedidataListKind::PartnerList,
+                                  QStringLiteral("Kopf\n") + partnerLine(QStringLiteral("Neu")), db,
                                   QStringLiteral("20260102030405"), &error));
     const QString list
         = QStringLiteral("Kasse A;Weg 2;;6000;Luzern;x;KVG;XML;x;X;7601;2099999999998\n"
@@ -138,8 +169,9 @@ void TstPartnerAndTextBuild::failedListLeavesTheTable()
     QTemporaryDir dir;
     const QString db = dir.path() + QStringLiteral("/medidata.db");
     QString error;
-    QVERIFY(buildMedidataDatabase(MedidataListKind::PartnerList, QStringLiteral("Kopf\nx\tAlt\n"),
-                                  db, QStringLiteral("20260102030405"), &error));
+    QVERIFY(buildMedidataDatabase(MedidataListKind::PartnerList,
+                                  QStringLiteral("Kopf\n") + partnerLine(QStringLiteral("Alt")), db,
+                                  QStringLiteral("20260102030405"), &error));
     // The stamp table cannot be rebuilt (a view holds its name), after every row is written:
     // the rebuild is rolled back as a whole.
     {
@@ -150,7 +182,8 @@ void TstPartnerAndTextBuild::failedListLeavesTheTable()
                               "update_datetime;"));
         d.close();
     }
-    QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList, QStringLiteral("Kopf\nx\tNeu\n"),
+    QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList,
+                                   QStringLiteral("Kopf\n") + partnerLine(QStringLiteral("Neu")),
                                    db, QStringLiteral("20270102030405"), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT firma_bez FROM zahler_2_vesk;")),

@@ -15,37 +15,36 @@ namespace {
 void writeCatalogueExports(const QString &folder)
 {
     const QString open = QStringLiteral("\t01.01.2001\t31.12.9999\n");
-    writeLatin1(folder + QStringLiteral("VERSION.txt"),
-                QStringLiteral("GUELTIG_VON\tGUELTIG_BIS\tVERSIONS_NR\tVERSIONS_NAMEN\n"
-                               "01.01.2010\t01.01.2010\t5\talt\n"
-                               "01.01.2018 00:00:00\t31.12.2018\t9\t1.09\n"));
-    writeLatin1(folder + QStringLiteral("KAPITEL_TEXT.txt"),
-                QStringLiteral("KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\n")
-                    + QStringLiteral("00\tD\tGrundleistungen für alle") + open
-                    + QStringLiteral("00.01\tD\tKonsultation") + open
-                    + QStringLiteral("00\tF\tPrestations de base") + open
-                    + QStringLiteral("01\tD\t") + open + QStringLiteral("02\tD\tPsychiatrie") + open
-                    + QStringLiteral("03\tD\tAlt\t01.01.2001\t31.12.2010\n"));
-    writeLatin1(
-        folder + QStringLiteral("LEISTUNG.txt"),
-        QStringLiteral("LNR\tKNR\tSEITE\tF_AL\tF_TL\tBEHANDLUNGSART\tTP_AL\tTP_TL\t"
-                       "GUELTIG_VON\tGUELTIG_BIS\r\n"
-                       "00.0010\t00.01\t0\t1\t1\tA\t9.57\t8.19\t01.01.2001\t31.12.9999\r\n"
-                       "00.0015\t00.01\t0\t1\t0\tA\t10.88\t0\t01.01.2001\t31.12.9999\r\n"
-                       "00.0020\t00.01\t0\t0.5\t1\tA\t9.57\t8.19\t01.01.2001\t31.12.9999\r\n"
-                       "02.0010\t02\t0\t1\t1\tA\t20.00\t5.10\t01.01.2001\t31.12.9999\r\n"));
-    writeLatin1(folder + QStringLiteral("LEISTUNG_TEXT.txt"),
-                QStringLiteral("LNR\tSPRACHE\tBEZ_255\tMED_INTERPRET\tTECH_INTERPRET\t"
-                               "GUELTIG_VON\tGUELTIG_BIS\n"
-                               "00.0010\tD\t\"Konsultation, erste 5 Min.\"\tNur\n  einmal\t\t"
-                               "01.01.2001\t31.12.9999\n")
-                    + QStringLiteral("00.0015\tD\tZuschlag\t\t") + open
-                    + QStringLiteral("00.0020\tD\tWeitere\t\t") + open
-                    + QStringLiteral("02.0010\tD\tPsychotherapie\t\t") + open);
-    writeLatin1(folder + QStringLiteral("LEISTUNG_HIERARCHIE.txt"),
-                QStringLiteral("LNR_MASTER\tLNR_SLAVE\tGUELTIG_VON\tGUELTIG_BIS\n")
-                    + QStringLiteral("00.0010\t00.0015") + open + QStringLiteral("00.0010\t00.0099")
-                    + open);
+    writeAnsi(folder + QStringLiteral("VERSION.txt"),
+              QStringLiteral("GUELTIG_VON\tGUELTIG_BIS\tVERSIONS_NR\tVERSIONS_NAMEN\n"
+                             "01.01.2010\t01.01.2010\t5\talt\n"
+                             "01.01.2018 00:00:00\t31.12.2018\t9\t1.09\n"));
+    writeAnsi(folder + QStringLiteral("KAPITEL_TEXT.txt"),
+              QStringLiteral("KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\n")
+                  + QStringLiteral("00\tD\tGrundleistungen für alle") + open
+                  + QStringLiteral("00.01\tD\tKonsultation") + open
+                  + QStringLiteral("00\tF\tPrestations de base") + open + QStringLiteral("01\tD\t")
+                  + open + QStringLiteral("02\tD\tPsychiatrie") + open
+                  + QStringLiteral("03\tD\tAlt\t01.01.2001\t31.12.2010\n"));
+    writeAnsi(folder + QStringLiteral("LEISTUNG.txt"),
+              QStringLiteral("LNR\tKNR\tSEITE\tF_AL\tF_TL\tBEHANDLUNGSART\tTP_AL\tTP_TL\t"
+                             "GUELTIG_VON\tGUELTIG_BIS\r\n"
+                             "00.0010\t00.01\t0\t1\t1\tA\t9.57\t8.19\t01.01.2001\t31.12.9999\r\n"
+                             "00.0015\t00.01\t0\t1\t0\tA\t10.88\t0\t01.01.2001\t31.12.9999\r\n"
+                             "00.0020\t00.01\t0\t0.5\t1\tA\t9.57\t8.19\t01.01.2001\t31.12.9999\r\n"
+                             "02.0010\t02\t0\t1\t1\tA\t20.00\t5.10\t01.01.2001\t31.12.9999\r\n"));
+    writeAnsi(folder + QStringLiteral("LEISTUNG_TEXT.txt"),
+              QStringLiteral("LNR\tSPRACHE\tBEZ_255\tMED_INTERPRET\tTECH_INTERPRET\t"
+                             "GUELTIG_VON\tGUELTIG_BIS\n"
+                             "00.0010\tD\t\"Konsultation, erste 5 Min.\"\tNur\n  einmal\t\t"
+                             "01.01.2001\t31.12.9999\n")
+                  + QStringLiteral("00.0015\tD\tZuschlag\t\t") + open
+                  + QStringLiteral("00.0020\tD\tWeitere\t\t") + open
+                  + QStringLiteral("02.0010\tD\tPsychotherapie\t\t") + open);
+    writeAnsi(folder + QStringLiteral("LEISTUNG_HIERARCHIE.txt"),
+              QStringLiteral("LNR_MASTER\tLNR_SLAVE\tGUELTIG_VON\tGUELTIG_BIS\n")
+                  + QStringLiteral("00.0010\t00.0015") + open + QStringLiteral("00.0010\t00.0099")
+                  + open);
 }
 
 } // namespace
@@ -107,10 +106,10 @@ void TstTarmedBuild::databaseFromExports()
     QTemporaryDir dir;
     const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
     writeCatalogueExports(exports);
-    writeLatin1(exports + QStringLiteral("a.b.txt"),
-                QStringLiteral("X\tGUELTIG_VON \n1\t02.03.2004\n"));
-    writeLatin1(exports + QStringLiteral("leer.txt"), QString());
-    writeLatin1(exports + QStringLiteral("ignoriert.csv"), QStringLiteral("Y\n1\n"));
+    writeAnsi(exports + QStringLiteral("a.b.txt"),
+              QStringLiteral("X\tGUELTIG_VON \n1\t02.03.2004\n"));
+    writeAnsi(exports + QStringLiteral("leer.txt"), QString());
+    writeAnsi(exports + QStringLiteral("ignoriert.csv"), QStringLiteral("Y\n1\n"));
     const QString db = exports + QStringLiteral("tarmed.db");
 
     QString error;
@@ -183,14 +182,14 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
     const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
     if (file.isEmpty()) {
         QVERIFY(QDir().mkpath(exports));
-        writeLatin1(exports + QStringLiteral("leer.txt"), content);
+        writeAnsi(exports + QStringLiteral("leer.txt"), content);
     } else if (file.startsWith(QLatin1String("->"))) {
         writeCatalogueExports(exports);
-        writeLatin1(dir.path() + QStringLiteral("/anderswo.txt"), content);
+        writeAnsi(dir.path() + QStringLiteral("/anderswo.txt"), content);
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/anderswo.txt"), exports + file.mid(2)));
     } else {
         writeCatalogueExports(exports);
-        writeLatin1(exports + file, content);
+        writeAnsi(exports + file, content);
     }
     const QString db = exports + QStringLiteral("tarmed.db");
     {
@@ -265,12 +264,12 @@ void TstTarmedBuild::listFiles()
     db.close();
     QVERIFY(failures.isEmpty());
 
-    QCOMPARE(readLatin1(out + QStringLiteral("mast_sl.txt")),
+    QCOMPARE(readAnsi(out + QStringLiteral("mast_sl.txt")),
              QStringLiteral("00.0015\t00.0010\n00.0099\t00.0010\n"));
-    QCOMPARE(readLatin1(out + QStringLiteral("KPtarmed.txt")),
+    QCOMPARE(readAnsi(out + QStringLiteral("KPtarmed.txt")),
              QStringLiteral("00\tD\tGrundleistungen für alle\n00.01\tD\tKonsultation\n01\tD\t\n"
                             "02\tD\tPsychiatrie\n"));
-    QCOMPARE(readLatin1(out + QStringLiteral("chapter.txt")),
+    QCOMPARE(readAnsi(out + QStringLiteral("chapter.txt")),
              QStringLiteral("00.0010\t00.01\t0\t1\t1\tA\n00.0015\t00.01\t0\t1\t0\tA\n"
                             "00.0020\t00.01\t0\t0.5\t1\tA\n02.0010\t02\t0\t1\t1\tA\n"));
     // Chapter 01 has no title and is passed over; the slave 00.0099 has no text and is too;
@@ -283,13 +282,13 @@ void TstTarmedBuild::listFiles()
                          "\t\t00.0020\tWeitere\t50.00%\t100.00%\t\t\t\n");
     const QString list02
         = QStringLiteral("02\tPsychiatrie\n\t02.0010\tPsychotherapie\t20.00\t5.10\t\t\t\n");
-    QCOMPARE(readLatin1(out + QStringLiteral("lists/00.txt")), list00);
-    QCOMPARE(readLatin1(out + QStringLiteral("tarmedG.txt")), list00);
-    QCOMPARE(readLatin1(out + QStringLiteral("lists/02.txt")), list02);
-    QCOMPARE(readLatin1(out + QStringLiteral("tarmedAll.txt")), list00 + list02);
+    QCOMPARE(readAnsi(out + QStringLiteral("lists/00.txt")), list00);
+    QCOMPARE(readAnsi(out + QStringLiteral("tarmedG.txt")), list00);
+    QCOMPARE(readAnsi(out + QStringLiteral("lists/02.txt")), list02);
+    QCOMPARE(readAnsi(out + QStringLiteral("tarmedAll.txt")), list00 + list02);
     // The walk ends in chapter 02: its list goes to lists/ and tarmedAll.txt only.
     QVERIFY(!QFile::exists(out + QStringLiteral("tarmedPsy.txt")));
-    QCOMPARE(readLatin1(out + QStringLiteral("tar_code")),
+    QCOMPARE(readAnsi(out + QStringLiteral("tar_code")),
              QStringLiteral("00.0010\tKonsultation, erste 5 Min.\t9.57\t8.19\t\n"
                             "00.0015\tZuschlag\t10.88\t0.00\t\n"
                             "00.0020\tWeitere\t50.00%\t100.00%\t\n"
@@ -330,8 +329,8 @@ void TstTarmedBuild::failedQueryLeavesTheOldLists()
              qPrintable(failures.at(0)));
     QVERIFY2(failures.at(1).contains(QLatin1String("LEISTUNG_TEXT")), qPrintable(failures.at(1)));
     // What the database holds is still written.
-    QVERIFY(readLatin1(out + QStringLiteral("KPtarmed.txt")).startsWith(QLatin1String("00\tD\t")));
-    QVERIFY(readLatin1(out + QStringLiteral("chapter.txt")).startsWith(QLatin1String("00.0010\t")));
+    QVERIFY(readAnsi(out + QStringLiteral("KPtarmed.txt")).startsWith(QLatin1String("00\tD\t")));
+    QVERIFY(readAnsi(out + QStringLiteral("chapter.txt")).startsWith(QLatin1String("00.0010\t")));
 }
 
 VESK_TEST(TstTarmedBuild)

@@ -48,8 +48,8 @@ struct TarmedComponentFixture
             "F\t00.0010\t00.01\tConsultation\t9.57\t8.19\t1\t1\t\t\t0\tA\n");
         TestSupport::writeFile(
             f + QStringLiteral("chapters.tsv"),
-            "Language\tNumber\tText\nD\t00\tGrundleistungen\nD\t00\tGrundleistungen\n"
-            "D\t00.01\tKonsultation\nD\t02\tPsychiatrie\n");
+            "Language\tNumber\tText\nD\t00\tGrundleistungen\nD\t00.01\tKonsultation\n"
+            "D\t02\tPsychiatrie\n");
         TestSupport::writeFile(f + QStringLiteral("slaves.tsv"),
                                "Master\tSlave\n00.0010\t00.0015\n");
         TestSupport::writeFile(f + QStringLiteral("rules.tsv"),
@@ -78,6 +78,7 @@ private slots:
     void failedWritesAreNamed();
     void componentNotOpening();
     void testListings();
+    void eightBitCodePage();
     void missingComponent();
 };
 
@@ -93,9 +94,9 @@ void TstTarmedComponentLists::chapterTree()
     QCOMPARE(
         writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), hooks, &error),
         TarmedRunResult::Done);
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(tree00));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(tree02));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(tree00) + tree02);
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(tree00));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(tree02));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(tree00) + tree02);
     QVERIFY(!QFile::exists(fx.out(QStringLiteral("00_99.copy.txt"))));
     // One step per position and slave position visited, the skipped duplicate included.
     QCOMPARE(steps,
@@ -127,8 +128,8 @@ void TstTarmedComponentLists::cancelKeepsFinishedChapters()
     hooks.step = [&stop](const QString &code) { stop = stop || code == QLatin1String("00.0030"); };
     QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), hooks),
              TarmedRunResult::Cancelled);
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(tree00));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.copy.txt"))), QString::fromLatin1(tree00));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(tree00));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00_99.copy.txt"))), QString::fromLatin1(tree00));
     QVERIFY(!QFile::exists(fx.out(QStringLiteral("02.txt"))));
     QVERIFY(!QFile::exists(fx.out(QStringLiteral("00_99.txt"))));
 }
@@ -138,13 +139,13 @@ void TstTarmedComponentLists::codeListsWithTheIndex()
     TarmedComponentFixture fx;
     QDir().mkpath(fx.out());
     QCOMPARE(writeTarmedCodeLists(fx.out(), 0, {}), TarmedRunResult::Done);
-    // The chapter handed out by GetFirstChapter is not in the index.
+    // Every chapter once, the first (handed out by GetFirstChapter) included.
     QCOMPARE(
-        readLatin1(fx.out(QStringLiteral("KPtarmed.txt"))),
+        readAnsi(fx.out(QStringLiteral("KPtarmed.txt"))),
         QStringLiteral("00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n02\tD\tPsychiatrie\n"));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(flat00));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(flat02));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(flat00));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(flat02));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
 }
 
 void TstTarmedComponentLists::cumulationProbesAppend()
@@ -162,9 +163,9 @@ void TstTarmedComponentLists::cumulationProbesAppend()
         QCOMPARE(writeTarmedCumulationProbes(fx.out(), 0, QString::fromLatin1(componentIndex),
                                              probes, {}),
                  TarmedRunResult::Done);
-        QCOMPARE(readLatin1(probes), run == 1 ? lines : lines + lines);
+        QCOMPARE(readAnsi(probes), run == 1 ? lines : lines + lines);
     }
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
 
     // A probe file that cannot be written to: the hits are not lost unseen.
     const QString blocked = fx.out(QStringLiteral("gesperrt"));
@@ -195,21 +196,21 @@ void TstTarmedComponentLists::allListFiles()
     QString error;
     QCOMPARE(writeTarmedComponentFiles(fx.out(), 0, db, {}, &error), TarmedRunResult::Done);
     const QString g = fx.out(QStringLiteral("german/"));
-    QCOMPARE(readLatin1(g + QStringLiteral("mast_sl.txt")), QStringLiteral("00.0015\t00.0010\n"));
+    QCOMPARE(readAnsi(g + QStringLiteral("mast_sl.txt")), QStringLiteral("00.0015\t00.0010\n"));
     QCOMPARE(
-        readLatin1(g + QStringLiteral("KPtarmed.txt")),
+        readAnsi(g + QStringLiteral("KPtarmed.txt")),
         QStringLiteral("00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n02\tD\tPsychiatrie\n"));
-    QCOMPARE(readLatin1(g + QStringLiteral("chapter.txt")),
+    QCOMPARE(readAnsi(g + QStringLiteral("chapter.txt")),
              QStringLiteral("00.0010\t00.01\t0\t1\t1\tA\n00.0015\t00.01\t0\t1\t0\tA\n"
                             "00.0020\t00.01\t1\t0.5\t1\tA\n00.0030\t00.01\t0\t1\t1\tA\n"
                             "02.0010\t02\t0\t1\t1\tA\n"));
-    QCOMPARE(readLatin1(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
-    QCOMPARE(readLatin1(g + QStringLiteral("tarmedG.txt")), QString::fromLatin1(tree00));
-    QCOMPARE(readLatin1(g + QStringLiteral("tar_list/02.txt")), QString::fromLatin1(tree02));
-    QCOMPARE(readLatin1(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
+    QCOMPARE(readAnsi(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
+    QCOMPARE(readAnsi(g + QStringLiteral("tarmedG.txt")), QString::fromLatin1(tree00));
+    QCOMPARE(readAnsi(g + QStringLiteral("tar_list/02.txt")), QString::fromLatin1(tree02));
+    QCOMPARE(readAnsi(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
     QVERIFY(!QFile::exists(g + QStringLiteral("tarmedPsy.txt")));
     QCOMPARE(
-        readLatin1(g + QStringLiteral("tar_code")),
+        readAnsi(g + QStringLiteral("tar_code")),
         QStringLiteral("00.0010\tKonsultation\t9.57\t8.19\t\n00.0015\tZuschlag\t10.88\t0.00\t\n"
                        "00.0020\tWeitere\t50.00%\t100.00%\t\n00.0030\t\n"
                        "02.0010\tPsychotherapie\t20.00\t5.10\t\n"));
@@ -237,8 +238,8 @@ void TstTarmedComponentLists::failedWritesAreNamed()
     QCOMPARE(writeTarmedChapterTree(fx.out(), 0, QString::fromLatin1(componentIndex), {}, &error),
              TarmedRunResult::Failed);
     QVERIFY2(error.contains(fx.out(QStringLiteral("00.txt"))), qPrintable(error));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(tree02));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(tree00) + tree02);
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(tree02));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(tree00) + tree02);
 
     const QString db = fx.dir.path() + QStringLiteral("/ohne_hierarchie.db");
     {
@@ -257,8 +258,8 @@ void TstTarmedComponentLists::failedWritesAreNamed()
              QByteArray("00.0015\t00.0010\n"));
     QVERIFY2(error.contains(QLatin1String("LEISTUNG_HIERARCHIE")), qPrintable(error));
     QVERIFY2(error.contains(g + QStringLiteral("tarmedG.txt")), qPrintable(error));
-    QCOMPARE(readLatin1(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
-    QCOMPARE(readLatin1(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
+    QCOMPARE(readAnsi(g + QStringLiteral("tar_list/00.txt")), QString::fromLatin1(tree00));
+    QCOMPARE(readAnsi(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
 }
 
 // A component that does not open: no list is touched, and the run says why.
@@ -291,20 +292,51 @@ void TstTarmedComponentLists::testListings()
     QVERIFY(writeTarmedChapter02Listing(fx.out(QStringLiteral("tarmedTEST.xls")), &error,
                                         &documentation));
     QVERIFY(documentation.contains(QStringLiteral("CreateSearch")) || !documentation.isEmpty());
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("tarmedTEST.xls"))),
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("tarmedTEST.xls"))),
              QStringLiteral("02\t02.0010\tPsychotherapie\t20.00\t5.10\t\t\n"));
     QVERIFY(writeTarmedPositionListing(fx.out(QStringLiteral("tarmedTEST.txt")), &error));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("tarmedTEST.txt"))),
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("tarmedTEST.txt"))),
              QStringLiteral("00.0010\t00.01\t0\t1\t1\tA\n00.0015\t00.01\t0\t1\t0\tA\n"
                             "00.0020\t00.01\t1\t0.5\t1\tA\n00.0030\t00.01\t0\t1\t1\tA\n"
                             "02.0010\t02\t0\t1\t1\tA\n"));
     QVERIFY(writeTarmedTestChapterFiles(fx.out(), QString::fromLatin1(componentIndex), &error));
-    QCOMPARE(readLatin1(fx.out(QStringLiteral("00.txt"))),
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00.txt"))),
              QStringLiteral("00\tGrundleistungen\n\t00.01\tKonsultation\n"
                             "\t\t00.0010\tKonsultation\t9.57\t8.19\tNur einmal\t\t\n"
                             "\t\t\t00.0015\tZuschlag\t10.88\t0\t\t\t\n"
                             "\t\t00.0020\tWeitere\t9.57\t8.19\t\t\t\n"
                             "\t\t00.0030\tOhne Punkte\t\t\tM\tT\t\n"));
+}
+
+// The lists are Windows-1252: "’", "œ", "–" and "€" are written as its bytes; a character it
+// lacks stands as "?" and is named with file and line, and the run does not pass for done.
+void TstTarmedComponentLists::eightBitCodePage()
+{
+    TarmedComponentFixture fx;
+    const QString f = fx.dir.path() + QStringLiteral("/components/sumex_tarmed/");
+    TestSupport::writeFile(
+        f + QStringLiteral("services.tsv"),
+        QStringLiteral("Language\tCode\tChapter\tName255\tTP_MT\tTP_TT\tInternalFactor_MT\t"
+                       "InternalFactor_TT\tMedicalInfo\tTechnicalInfo\n"
+                       "D\t00.0010\t00.01\tl’œsophage – séance\t80\t1\t1\t1\t80€\t\n"
+                       "D\t02.0010\t02\tDauer ≤ 5 Min.\t20\t5\t1\t1\t\t\n")
+            .toUtf8());
+    QDir().mkpath(fx.out());
+    QString error;
+    QCOMPARE(writeTarmedCodeLists(fx.out(), 0, {}, &error), TarmedRunResult::Failed);
+    QCOMPARE(TestSupport::readFile(fx.out(QStringLiteral("00.txt"))),
+             QByteArray("00.0010\tl\x92\x9Csophage \x96 s\xE9"
+                        "ance\t80.00\t1.00\t\n\n"));
+    QCOMPARE(TestSupport::readFile(fx.out(QStringLiteral("02.txt"))),
+             QByteArray("02.0010\tDauer ? 5 Min.\t20.00\t5.00\t\n"));
+    const QString note = QStringLiteral(", Zeile %1: Das Zeichen „≤“ (U+2264) gibt es in ANSI "
+                                        "(Windows-1252) nicht; es steht dort als „?“.");
+    QCOMPARE(error, QStringLiteral(" Die Listen sind unvollständig:\n")
+                        + fx.out(QStringLiteral("02.txt")) + note.arg(1) + QLatin1Char('\n')
+                        + fx.out(QStringLiteral("00_99.txt")) + note.arg(3) + QLatin1Char(' '));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("00_99.txt"))),
+             QStringLiteral("00.0010\tl’œsophage – séance\t80.00\t1.00\t\n\n02.0010\tDauer ? 5 "
+                            "Min.\t20.00\t5.00\t\n"));
 }
 
 void TstTarmedComponentLists::missingComponent()

@@ -128,14 +128,13 @@ private slots:
         QVERIFY(window.validate().isEmpty());
     }
 
-    // Errors in sorted order, equal codes in the order they came, the abort text trimmed; a
-    // one-digit birth date reaches the component as an invalid date.
+    // Errors in sorted order, equal codes in the order they came, the abort text trimmed.
     void runCollectsErrors()
     {
         auto *window = new TarmedValidator(true);
         QVERIFY(window->isValidatorInstalled());
         BasicData d;
-        d.birthDate = QStringLiteral("2.3.1988");
+        d.birthDate = QStringLiteral("02.03.1988");
         d.ean2 = QStringLiteral("E2");
         d.dignities = QStringList{QStringLiteral("1100")};
         window->setBasicData(d);
@@ -149,12 +148,40 @@ private slots:
         QCOMPARE(errors[1].date, QStringLiteral("01.03.2018"));
         QCOMPARE(errors[1].quantity, 2.0);
         QCOMPARE(errors[0].text, QStringLiteral("Dignität 0500 fehlt"));
-        QCOMPARE(tracedCalls(QStringLiteral("setpatient")), QStringList({"[, 0]"}));
+        QCOMPARE(tracedCalls(QStringLiteral("setpatient")),
+                 QStringList({"[1988-03-02T00:00:00.000, 0]"}));
         QCOMPARE(ValidatorText::answerLine(errors),
                  QStringLiteral("00.0020#05.03.2018#1#1#Dignität 0500 "
                                 "fehlt|00.0020#01.03.2018#1#2#Dignität 0500 fehlt"));
         delete window;
         QVERIFY(tracedCalls(QStringLiteral("close")).size() >= 1);
+    }
+
+    // A case the component refuses (a one-digit or an empty birth date reaches it as an invalid
+    // date) gives one error without a code, and no service is passed: its verdict on them would
+    // pass for one on the real case.
+    void refusedCaseIsNoVerdict()
+    {
+        for (const QString &birth : {QStringLiteral("2.3.1988"), QString()}) {
+            Platform::ComRegistry::clearTrace();
+            TarmedValidator window(true);
+            window.setAttribute(Qt::WA_DeleteOnClose, false);
+            BasicData d;
+            d.birthDate = birth;
+            d.dignities = QStringList{QStringLiteral("0500")};
+            window.setBasicData(d);
+            window.setServices({tarmedService(QStringLiteral("00.0010"), QStringLiteral("02.03.2018"))});
+            const QList<ValidationError> errors = window.validate();
+            QCOMPARE(errors.size(), 1);
+            QVERIFY(errors[0].code.isEmpty());
+            QCOMPARE(errors[0].text,
+                     QStringLiteral("Der Sumex Validator hat die Angaben zum Patienten mit dem "
+                                    "Geburtsdatum „%1“ abgewiesen (Ungültiges Geburtsdatum); die "
+                                    "Leistungen wurden nicht geprüft.")
+                         .arg(birth));
+            QCOMPARE(tracedCalls(QStringLiteral("setpatient")), QStringList({"[, 0]"}));
+            QVERIFY(tracedCalls(QStringLiteral("addservice")).isEmpty());
+        }
     }
 
     // Many services of one code keep the order in which they came (a plain sort moves them).

@@ -202,6 +202,11 @@ private slots:
             << QStringLiteral("00.0010#03.03.2018#0#2#") + cut;
         QTest::newRow("empty service argument")
             << exampleBasic << QString() << QStringLiteral("##0#0#") + cut;
+        QTest::newRow("birth date empty: the component refuses the patient")
+            << QStringLiteral("BasicData||1|0|0|E|E|26|0|0|0|E||") << exampleService
+            << QStringLiteral("##0#0#Der Sumex Validator hat die Angaben zum Patienten mit dem "
+                              "Geburtsdatum „“ abgewiesen (Ungültiges Geburtsdatum); die "
+                              "Leistungen wurden nicht geprüft.");
         QTest::newRow("basic data cut")
             << QStringLiteral("BasicData|02.03.1988|1|0") << exampleService
             << QStringLiteral("##0#0#Die Falldaten sind unvollständig übergeben worden; die "

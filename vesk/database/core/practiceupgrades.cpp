@@ -229,6 +229,22 @@ MediDataImport addMediDataPayers()
     partner.close();
     if (!partnerRead || rows.size() < 10)
         return MediDataImport::TooFewRows;
+    // A partner of the list without its EAN or its law comes from a list cut inside a line:
+    // taking it over would replace good partners by a broken one under a newer stamp.
+    const QStringList names = columns.split(QLatin1Char(','));
+    const int typColumn = names.indexOf(QLatin1String("typ"));
+    const int eanColumn = names.indexOf(QLatin1String("ean"));
+    const int lawColumn = names.indexOf(QLatin1String("gesetz"));
+    for (const QStringList &row : rows) {
+        if (row.value(typColumn).trimmed() == QLatin1String("2")
+            && (row.value(eanColumn).trimmed().isEmpty()
+                || row.value(lawColumn).trimmed().isEmpty())) {
+            qDebug().noquote() << QStringLiteral("MediData-Partner %1 ohne EAN oder Gesetz: die "
+                                                 "Partnerliste wird nicht übernommen.")
+                                      .arg(row.value(0));
+            return MediDataImport::IncompletePartner;
+        }
+    }
 
     SqlTransaction transaction(&practice);
     if (!transaction.isActive())

@@ -31,6 +31,7 @@ enum class MediDataImport {
     NoConnection,   // the practice database could not be opened (connectDatabase's notice shown)
     NotNeeded,      // the practice already holds partners of the same or a newer stamp
     TooFewRows,     // the partner file has fewer than 10 partners (or none readable)
+    IncompletePartner, // a partner of the list (typ "2") without EAN or law: a cut list, not taken
     Failed,         // a statement failed; the practice database is unchanged
     Imported,
 };

@@ -58,10 +58,10 @@ void buildMedidataList(MedidataListKind kind)
         qDebug().noquote() << QStringLiteral("Datei '%1' fehlt.").arg(name);
         return;
     }
-    // Latin-1 as delivered, or UTF-8 when the list was saved so (its mark dropped).
+    // Windows-1252 as delivered, or UTF-8 when the list was saved so (its mark dropped).
     QString text;
     QString readError;
-    if (!readLatin1File(path, &text, &readError)) {
+    if (!readAnsiFile(path, &text, &readError)) {
         qDebug().noquote() << QStringLiteral("Datei '%1' lässt sich nicht öffnen.").arg(name)
                            << readError;
         return;
@@ -143,7 +143,7 @@ bool readProgramFolderIndex(QString *text)
             5000);
         return false;
     }
-    if (!readLatin1File(path, text)) {
+    if (!readAnsiFile(path, text)) {
         showMessage(tarmedSupportMessage(QStringLiteral(
                         " Es kann eine Datei im vesk0000 Ordner nicht geöffnet werden. ")),
                     5000);
@@ -297,7 +297,7 @@ void createTarmedTestChapterFiles()
     if (developerToolsOff())
         return;
     QString index;
-    if (!readLatin1File(programFolder() + QStringLiteral("KPtarmed.txt"), &index))
+    if (!readAnsiFile(programFolder() + QStringLiteral("KPtarmed.txt"), &index))
         return;
     QString error;
     if (!writeTarmedTestChapterFiles(programFolder(), index, &error))
@@ -488,11 +488,11 @@ void createPostcodeList()
         return;
     QString text;
     QString error;
-    if (!readLatin1File(driveCPath(QStringLiteral("plz_kt.txt")), &text, &error)) {
+    if (!readAnsiFile(driveCPath(QStringLiteral("plz_kt.txt")), &text, &error)) {
         showMessage(QLatin1Char(' ') + error + QLatin1Char(' '), 10000);
         return;
     }
-    if (!writeLatin1File(driveCPath(QStringLiteral("plz_kt_NEU.txt")), filterPostcodeLines(text),
+    if (!writeAnsiFile(driveCPath(QStringLiteral("plz_kt_NEU.txt")), filterPostcodeLines(text),
                          &error)) {
         showMessage(QLatin1Char(' ') + error + QLatin1Char(' '), 10000);
         return;
@@ -722,7 +722,7 @@ void exportHomeopathy(QWidget *parent)
     QString text;
     QString error;
     const bool ok
-        = homeopathyTransferText(db, &text, &error) && writeLatin1File(path, text, &error);
+        = homeopathyTransferText(db, &text, &error) && writeAnsiFile(path, text, &error);
     db.close();
     showMessage(ok ? QStringLiteral(" Die Homöopathie wurde erfolgreich exportiert! ")
                    : QStringLiteral(" Die Homöopathie konnte nicht exportiert werden: ") + error
@@ -738,7 +738,7 @@ void importHomeopathy(QWidget *parent)
     QString text;
     QString error;
     PSQLiteDatabase db;
-    if (!readLatin1File(path, &text, &error)) {
+    if (!readAnsiFile(path, &text, &error)) {
         showMessage(QStringLiteral(" Die Homöopathie wurde nicht importiert: ") + error
                         + QLatin1Char(' '),
                     10000);

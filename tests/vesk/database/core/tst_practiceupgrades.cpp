@@ -137,6 +137,7 @@ private slots:
     void partnerImportStamps_data();
     void partnerImportStamps();
     void partnerImportNeedsTenRows();
+    void partnerImportRefusesACutPartner();
     void partnerImportWithoutPartnerFile();
     void partnerImportKeepsOldListWhenARowFails();
 
@@ -598,6 +599,34 @@ void TstPracticeUpgrades::partnerImportNeedsTenRows()
     QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk ORDER BY nr;"),
              QList<QStringList>({{"30001"}, {"33500"}}));
     QCOMPARE(schemaOf(db()), schema);
+}
+
+// A partner list cut inside its last line gave a partner without EAN and law under a newer
+// stamp: the practice keeps its partners rather than take the cut list over.
+void TstPracticeUpgrades::partnerImportRefusesACutPartner()
+{
+    QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
+    {
+        PSQLiteDatabase partner(m_folder->path() + "medidata/medidata.db");
+        QVERIFY(partner.open());
+        QVariantList cut = payer(33012, "2", "Abgeschnitten");
+        cut[1] = QString();
+        cut[3] = QString();
+        QVERIFY(insertPayer(partner, cut));
+        partner.close();
+    }
+    QVERIFY(createPracticeDatabase(db()));
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(insertPayer(practice, payer(33500, "2", "Bisheriger Partner")));
+        QVERIFY(writeStamp(practice, "20230101120000"));
+        practice.close();
+    }
+    QCOMPARE(addMediDataPayers(), MediDataImport::IncompletePartner);
+    QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk;"), QList<QStringList>({{"33500"}}));
+    QCOMPARE(sqliteRows(db(), "SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;"),
+             QList<QStringList>({{"20230101120000"}}));
 }
 
 void TstPracticeUpgrades::partnerImportWithoutPartnerFile()
