@@ -88,6 +88,8 @@ Tip *Widget::tip()
 
 void Widget::setView(View *view, const QFont &font)
 {
+    if (view != m_view)
+        closeEditorBeforeRowChange();
     m_view = view;
     if (!m_view)
         return;
@@ -488,6 +490,7 @@ void Widget::resetToFirstLook()
 {
     if (!m_view || !m_view->sheet())
         return;
+    closeEditorBeforeRowChange();
     m_view->sheet()->resetIndexes();
     repaint();
 }

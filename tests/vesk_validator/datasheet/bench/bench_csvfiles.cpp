@@ -1,6 +1,7 @@
 // Benchmark of the data sheet's files: loading a 100,000-row semicolon CSV (quoted cells, dates)
 // into a data-sheet widget and saving it as a text file, beside reading and writing the same
-// bytes with QFile and splitting them into lines. Prints "... = R (goal: at most 2)".
+// bytes with QFile and splitting them into lines, written as the sheet writes (synced, atomic).
+// Prints "... = R (goal: at most 2)".
 #include "sheet.h"
 #include "view.h"
 #include "widget.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -80,34 +82,44 @@ int main(int argc, char **argv)
     widget.setView(&view, app.font());
     widget.resize(800, 600);
 
+    // The sheet's save goes to disk through a synced atomic write (a temporary file, flushed to
+    // the disk and renamed), so the floor writes its copy the same way. The two take turns, so
+    // that a busy moment of the machine falls on both alike; the best round of each counts.
     double loadMs = 0;
-    const double sheetMs = csvBestMs(3, [&] {
+    double sheetMs = 1e18;
+    double plainMs = 1e18;
+    qsizetype lines = 0;
+    const auto sheetRound = [&] {
         QElapsedTimer load;
         load.start();
         widget.loadFromFile(csvPath, false);
         loadMs = load.nsecsElapsed() / 1e6;
         QString error;
         widget.writeTextFile(savedPath, sheet.titles(), true, &error, false);
-    });
-    if (view.rowCount() < kCsvRows)
-        return 1;
-
-    qsizetype lines = 0;
-    const double plainMs = csvBestMs(3, [&] {
+    };
+    const auto plainRound = [&] {
         QFile in(csvPath);
         if (!in.open(QIODevice::ReadOnly))
             return;
         const QByteArray read = in.readAll();
         const QStringList split = QString::fromLatin1(read).split(QStringLiteral("\r\n"));
         lines = split.size();
-        QFile copy(copyPath);
-        if (copy.open(QIODevice::WriteOnly))
+        QSaveFile copy(copyPath);
+        if (copy.open(QIODevice::WriteOnly)) {
             copy.write(split.join(QStringLiteral("\r\n")).toLatin1());
-    });
+            copy.commit();
+        }
+    };
+    for (int round = 0; round < 5; ++round) {
+        sheetMs = std::min(sheetMs, csvBestMs(1, sheetRound));
+        plainMs = std::min(plainMs, csvBestMs(1, plainRound));
+    }
+    if (view.rowCount() < kCsvRows)
+        return 1;
 
     out << "loading and saving " << kCsvRows << " CSV rows: data sheet "
         << QString::number(sheetMs, 'f', 1) << " ms (loading about "
-        << QString::number(loadMs, 'f', 1) << " ms), QFile and split lines "
+        << QString::number(loadMs, 'f', 1) << " ms), QFile, split lines and synced write "
         << QString::number(plainMs, 'f', 1) << " ms (" << lines << " lines)\n";
     out << "CSV load and save / QFile = " << QString::number(sheetMs / plainMs, 'f', 2)
         << " (goal: at most 2)\n";
