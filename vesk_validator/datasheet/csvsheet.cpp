@@ -187,8 +187,7 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
 {
     const QChar quote(QLatin1Char('"'));
     const int innerStart = at + 1;
-    if (!quotes.closes(innerStart))
-        return false;
+    bool overLineEnd = false;
     bool copied = false;
     const auto copyInner = [&](int innerEnd) {
         if (!copied)
@@ -207,8 +206,13 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
             scratch.push_back(quote);
             ++j;
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            // A line end is a blank (CR LF one); a lone carriage return in a text with line
-            // feeds goes, as it does everywhere in such a text.
+            // Only a cell that runs over a line end asks whether any quote closes it at all, so
+            // that cells opened by a quote that never closes do not each walk the rest of the
+            // text. A line end is a blank (CR LF one); a lone carriage return in a text with
+            // line feeds goes, as it does everywhere in such a text.
+            if (!overLineEnd && !quotes.closes(j))
+                return false;
+            overLineEnd = true;
             copyInner(j);
             if (c == QLatin1Char('\r') && j + 1 < size && data[j + 1] == QLatin1Char('\n'))
                 ++j;

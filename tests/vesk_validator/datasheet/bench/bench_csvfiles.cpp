@@ -1,7 +1,9 @@
 // Benchmark of the data sheet's files: loading a 100,000-row semicolon CSV (quoted cells, dates)
 // into a data-sheet widget and saving it as a text file, beside reading and writing the same
-// bytes with QFile and splitting them into lines, written as the sheet writes (synced, atomic).
+// bytes with QFile and splitting them into lines, decoded and written as the sheet does it (the
+// 8-bit code page, a synced atomic write).
 // Prints "... = R (goal: at most 2)".
+#include "platformnames.h"
 #include "sheet.h"
 #include "view.h"
 #include "widget.h"
@@ -12,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <cstdlib>
@@ -102,11 +105,13 @@ int main(int argc, char **argv)
         if (!in.open(QIODevice::ReadOnly))
             return;
         const QByteArray read = in.readAll();
-        const QStringList split = QString::fromLatin1(read).split(QStringLiteral("\r\n"));
+        // The file is in the 8-bit code page, which the sheet reads and writes it in too.
+        QTextCodec *codec = Platform::ansiCodec();
+        const QStringList split = codec->toUnicode(read).split(QStringLiteral("\r\n"));
         lines = split.size();
         QSaveFile copy(copyPath);
         if (copy.open(QIODevice::WriteOnly)) {
-            copy.write(split.join(QStringLiteral("\r\n")).toLatin1());
+            copy.write(codec->fromUnicode(split.join(QStringLiteral("\r\n"))));
             copy.commit();
         }
     };
