@@ -347,6 +347,7 @@ void Widget::replaceChildRows(const QList<QStringList> &rows, int row, bool with
 {
     if (!m_view)
         return;
+    closeEditorBeforeRowChange();
     m_view->setChildRows(rows, row, withPlaceholders, joinedColumns);
     for (ScrollBar *bar : qAsConst(m_verticalBars))
         bar->setMaximum(m_view->visibleRowCount() - 1);

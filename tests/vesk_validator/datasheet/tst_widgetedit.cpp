@@ -503,6 +503,23 @@ private slots:
         QCOMPARE(f.view.cellValue(2, 1, false), QStringLiteral("28"));
     }
 
+    // Child rows that replace a subtree above the row being edited: the editor closes first, so
+    // the rows moving down take nothing typed later.
+    void childRowsCloseTheEditor()
+    {
+        WidgetFixture f(0, QString::fromLatin1("N\tV\nA\t0\n\tB\t1\nC\t2\n"));
+        QVERIFY(f.showActive());
+        f.widget->edit(2, 1);
+        QTest::keyClicks(f.widget->editor(), "8");
+        f.widget->replaceChildRows({{"x", "y", "v1"}, {"z", "w", "v2"}}, 0, false, 2);
+        QVERIFY(!f.widget->editor()->isVisible());
+        QTest::keyClicks(f.widget->editor(), "9");
+        QCOMPARE(f.sheet.rowCount(), 4);
+        QCOMPARE(f.sheet.cellText(3, 0), QStringLiteral("C"));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("28"));
+        QCOMPARE(f.sheet.cellText(2, 1), QStringLiteral("v2"));
+    }
+
     // The second editor belongs to the host: either of the two may go first.
     void sheetAndSecondEditorOutliveEachOther()
     {
