@@ -250,18 +250,23 @@ void RowBlock::insertBlockRow(int blockRow, const QStringList &cells)
     }
 }
 
+// The block row a row inserted before view row `row` takes: the block row shown there, or the one
+// after the view's last row when `row` is none of its rows (the end of the block without rows).
+int RowBlock::insertionBlockRow(const RowBlockView *view, int row) const
+{
+    if (view->rows.isEmpty())
+        return rows.size();
+    if (row >= 0 && row < view->rows.size())
+        return view->rows.at(row);
+    return view->rows.last() + 1;
+}
+
 void RowBlock::insertRow(RowBlockView *view, int row, QStringList cells)
 {
     if (!hasView(view))
         return;
     const QStringList blockRow = blockRowFromViewCells(view, cells);
-    int d;
-    if (view->rows.isEmpty())
-        d = rows.size();
-    else if (row >= 0 && row < view->rows.size())
-        d = view->rows.at(row);
-    else
-        d = view->rows.last() + 1;
+    const int d = insertionBlockRow(view, row);
     insertBlockRow(d, blockRow);
     if (row >= 0 && row < view->rows.size())
         view->rows.insert(row, d);
@@ -274,14 +279,7 @@ void RowBlock::insertRows(RowBlockView *view, int row, const QList<QStringList> 
     if (!hasView(view) || cellRows.isEmpty())
         return;
     const int count = cellRows.size();
-    int d;
-    if (view->rows.isEmpty())
-        d = rows.size();
-    else if (row >= 0 && row < view->rows.size())
-        d = view->rows.at(row);
-    else
-        d = view->rows.last() + 1;
-    d = qBound(0, d, int(rows.size()));
+    const int d = qBound(0, insertionBlockRow(view, row), int(rows.size()));
     QList<QStringList> grown;
     grown.reserve(rows.size() + count);
     for (int i = 0; i < d; ++i)

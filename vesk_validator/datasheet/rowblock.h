@@ -76,6 +76,7 @@ public:
 private:
     QStringList blockRowFromViewCells(const RowBlockView *view, QStringList cells) const;
     void insertBlockRow(int blockRow, const QStringList &cells);
+    int insertionBlockRow(const RowBlockView *view, int row) const;
 };
 
 // Number of rows of the view, 0 for none.

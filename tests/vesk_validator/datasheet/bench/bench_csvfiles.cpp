@@ -4,9 +4,7 @@
 // 8-bit code page, a synced atomic write).
 // Prints "... = R (goal: at most 2)".
 #include "platformnames.h"
-#include "sheet.h"
-#include "view.h"
-#include "widget.h"
+#include "sheetbench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,18 +70,13 @@ int main(int argc, char **argv)
     const QString copyPath = dir.filePath(QStringLiteral("kopie.csv"));
     const QString savedPath = dir.filePath(QStringLiteral("gespeichert.txt"));
     const QByteArray bytes = csvBytes();
-    {
-        QFile file(csvPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return 1;
-    }
+    if (!writeBenchFile(csvPath, bytes))
+        return 1;
 
-    DATA::Sheet sheet;
-    DATA::View view;
-    view.setSheet(&sheet);
-    DATA::Widget widget;
-    widget.setView(&view, app.font());
-    widget.resize(800, 600);
+    BenchSheetWidget bench(app.font());
+    DATA::Sheet &sheet = bench.sheet;
+    DATA::View &view = bench.view;
+    DATA::Widget &widget = bench.widget;
 
     // The sheet's save goes to disk through a synced atomic write (a temporary file, flushed to
     // the disk and renamed), so the floor writes its copy the same way. The two take turns, so

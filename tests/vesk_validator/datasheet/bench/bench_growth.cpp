@@ -5,9 +5,7 @@
 // line by line, or a column count taken anew for every cell, shows as a ratio in the hundreds.
 // Prints "... = R (goal: at most G)".
 #include "benchmeasures.h"
-#include "sheet.h"
-#include "view.h"
-#include "widget.h"
+#include "sheetbench.h"
 
 #include <QApplication>
 #include <QFile>
@@ -95,17 +93,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString widePath = dir.filePath(QStringLiteral("breit.csv"));
     const QByteArray wide = growthWideCsv();
-    {
-        QFile file(widePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(wide) != wide.size())
-            return 1;
-    }
-    DATA::Sheet wideSheet;
-    DATA::View wideView;
-    wideView.setSheet(&wideSheet);
-    DATA::Widget widget;
-    widget.setView(&wideView, app.font());
-    widget.resize(800, 600);
+    if (!writeBenchFile(widePath, wide))
+        return 1;
+    BenchSheetWidget bench(app.font());
+    DATA::Sheet &wideSheet = bench.sheet;
+    DATA::Widget &widget = bench.widget;
     const double wideMs = TestSupport::bestMs(3, [&] {
         widget.loadFromFile(widePath, false);
         widget.optimizeAllColWidths();
