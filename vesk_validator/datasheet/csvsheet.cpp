@@ -130,17 +130,64 @@ bool csvsheetEndsCell(QChar c)
            || c == QLatin1Char('\r');
 }
 
+// Where a quoted cell opened at some place closes, found without walking the text again for
+// every cell that opens with a quote: the text's double quotes in order, and for each the quote
+// that closes a cell whose first inner quote it is ("" pairs standing for one quote skipped), or
+// -1 when none does up to the end of the text.
+class CsvsheetQuotes
+{
+public:
+    CsvsheetQuotes(const QChar *data, int size) : m_data(data), m_size(size) {}
+
+    // Whether a quote opened right before `innerStart` is closed somewhere in the text.
+    bool closes(int innerStart)
+    {
+        if (!m_built)
+            build();
+        const auto it = std::lower_bound(m_quotes.begin(), m_quotes.end(), innerStart);
+        return it != m_quotes.end() && m_closing[size_t(it - m_quotes.begin())] >= 0;
+    }
+
+private:
+    void build()
+    {
+        m_built = true;
+        for (int i = 0; i < m_size; ++i) {
+            if (m_data[i] == QLatin1Char('"'))
+                m_quotes.push_back(i);
+        }
+        const size_t n = m_quotes.size();
+        m_closing.assign(n, -1);
+        for (size_t k = n; k-- > 0;) {
+            const bool pair = k + 1 < n && m_quotes[k + 1] == m_quotes[k] + 1;
+            if (!pair)
+                m_closing[k] = int(k);
+            else if (k + 2 < n)
+                m_closing[k] = m_closing[k + 2];
+        }
+    }
+
+    const QChar *m_data;
+    int m_size;
+    bool m_built = false;
+    std::vector<int> m_quotes;
+    std::vector<int> m_closing;
+};
+
 // The cell that starts with the double quote at data[at]. False when that quote is not closed
-// within its line: it is then an ordinary character of the cell. Otherwise the text between the
+// before the end of the text: it is then an ordinary character of the cell. A quoted cell runs
+// over line ends as one cell (a line end in it becomes a blank, CR LF one blank), so a record
+// with a quoted line break stays one record. Otherwise the text between the
 // quotes ("" inside standing for one quote, a tab for a blank, since it would split the cell in
 // the sheet) and what follows the closing quote up to the next separator, and `at` on that
 // separator or line end. The text lies in `data` itself where it can, else it is put together in
 // `scratch`.
 bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begin, int &length,
-                        std::vector<QChar> &scratch)
+                        std::vector<QChar> &scratch, CsvsheetQuotes &quotes, bool lineFeeds)
 {
     const QChar quote(QLatin1Char('"'));
     const int innerStart = at + 1;
+    bool overLineEnd = false;
     bool copied = false;
     const auto copyInner = [&](int innerEnd) {
         if (!copied)
@@ -159,7 +206,19 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
             scratch.push_back(quote);
             ++j;
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            return false;
+            // Only a cell that runs over a line end asks whether any quote closes it at all, so
+            // that cells opened by a quote that never closes do not each walk the rest of the
+            // text. A line end is a blank (CR LF one); a lone carriage return in a text with
+            // line feeds goes, as it does everywhere in such a text.
+            if (!overLineEnd && !quotes.closes(j))
+                return false;
+            overLineEnd = true;
+            copyInner(j);
+            if (c == QLatin1Char('\r') && j + 1 < size && data[j + 1] == QLatin1Char('\n'))
+                ++j;
+            else if (c == QLatin1Char('\r') && lineFeeds)
+                continue;
+            scratch.push_back(QLatin1Char(' '));
         } else if (c == QLatin1Char('\t')) {
             copyInner(j);
             scratch.push_back(QLatin1Char(' '));
@@ -204,6 +263,7 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     int mostCells = -1;
     int cellsOfLastLine = 1;
     std::vector<QChar> scratch; // a quoted cell that does not stand in the text as it is
+    CsvsheetQuotes quotes(data, size);
     CsvsheetCellCache cache;
     int at = 0;
     for (int lineIndex = 0;; ++lineIndex) {
@@ -217,7 +277,7 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
             int length = 0;
             uint hash = 0;
             if (at < size && data[at] == quote
-                && csvsheetQuotedCell(data, size, at, begin, length, scratch)) {
+                && csvsheetQuotedCell(data, size, at, begin, length, scratch, quotes, lineFeeds)) {
                 hash = csvsheetHash(begin, length);
             } else {
                 const int cellStart = at;

@@ -10,9 +10,10 @@ namespace DATA {
 // A semicolon CSV text, split in one pass. Semicolons and tabs separate cells. Lines end at line
 // feeds, and every carriage return is dropped; a text without line feeds ends its lines at
 // carriage returns. Every line is kept, empty ones too. A cell that starts with a double quote
-// runs to the closing quote, "" inside standing for one quote and a tab for a blank, semicolons
-// inside kept; what follows the closing quote up to the next separator is added as it stands. A
-// quote not closed within its line is an ordinary character. Then a cell of the form yyyy-MM-dd
+// runs to the closing quote, also over line ends (one record, as RFC 4180 reads it), "" inside
+// standing for one quote and a tab or line end (CR LF) for a blank, semicolons inside kept; what
+// follows the closing quote up to the next separator is added as it stands. A quote not closed
+// before the end of the text is an ordinary character. Then a cell of the form yyyy-MM-dd
 // becomes dd.MM.yyyy (only the dashes are looked at).
 struct CsvSheet
 {

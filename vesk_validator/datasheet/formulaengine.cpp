@@ -2,8 +2,13 @@
 #include "formulaengine.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptString>
@@ -12,6 +17,10 @@
 #include <QTimer>
 #include <QVector>
 #include <QWaitCondition>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace DATA {
 
@@ -330,12 +339,196 @@ private:
     FormulaEngine::Result m_result;
 };
 
+namespace {
+
+QString formulaHelperPath;
+int formulaMemoryLimitMb = FormulaEngine::kDefaultMemoryLimitMb;
+
+// How long the helper may take to start and answer beyond the time limit of the expression.
+const int kFormulaHelperSlackMs = 5000;
+// How often the helper's memory is looked at while it works.
+const int kFormulaMemoryCheckMs = 10;
+// The helper's address space beyond its memory bound: the script engine reserves some 3 GB of
+// writable space when it starts, which it does not fill. The bound itself is watched by the
+// caller on the resident memory; this limit only catches what grows between two looks.
+const rlim_t kFormulaReservedMb = 4096;
+
+// A request or an answer: the decimal length of the UTF-8 text and a line feed, then the text.
+QByteArray formulaFrame(const QByteArray &head, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return head + QByteArray::number(bytes.size()) + '\n' + bytes;
+}
+
+// Takes one frame "<head><length>\n<bytes>" from the front of the buffer; false while it is not
+// complete. `headSize` bytes of head come before the length.
+bool formulaTakeFrame(QByteArray *buffer, int headSize, QByteArray *head, QString *text)
+{
+    const int lineEnd = buffer->indexOf('\n');
+    if (lineEnd < headSize)
+        return false;
+    bool ok = false;
+    const int length = buffer->mid(headSize, lineEnd - headSize).toInt(&ok);
+    if (!ok || length < 0 || buffer->size() < lineEnd + 1 + length)
+        return false;
+    *head = buffer->left(headSize);
+    *text = QString::fromUtf8(buffer->constData() + lineEnd + 1, length);
+    buffer->remove(0, lineEnd + 1 + length);
+    return true;
+}
+
+// The memory a process holds (its resident pages), in MB; 0 when it cannot be read.
+qint64 formulaResidentMb(qint64 pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (pid <= 0 || !statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    const qint64 pages = fields.value(1).toLongLong();
+    return pages * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+} // namespace
+
 FormulaEngine::FormulaEngine(int timeLimitMs) : m_timeLimitMs(timeLimitMs) {}
 
 FormulaEngine::~FormulaEngine()
 {
+    endHelper();
     if (m_worker)
         m_worker->finish();
+}
+
+void FormulaEngine::setHelperProgram(const QString &path)
+{
+    formulaHelperPath = path;
+}
+
+QString FormulaEngine::helperProgram()
+{
+    if (!formulaHelperPath.isEmpty())
+        return formulaHelperPath;
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/vesk_formula");
+    return QFileInfo(beside).isExecutable() ? beside : QString();
+}
+
+void FormulaEngine::setMemoryLimitMb(int megabytes)
+{
+    formulaMemoryLimitMb = qMax(64, megabytes);
+}
+
+int FormulaEngine::memoryLimitMb()
+{
+    return formulaMemoryLimitMb;
+}
+
+QString FormulaEngine::memoryText()
+{
+    return QStringLiteral("Formel abgebrochen: zu viel Speicher gebraucht");
+}
+
+void FormulaEngine::endHelper()
+{
+    if (!m_helper)
+        return;
+    m_helper->kill();
+    m_helper->waitForFinished(2000);
+    delete m_helper;
+    m_helper = nullptr;
+}
+
+// One expression in the helper. False when no helper could be started (the caller then runs it
+// here). A helper that does not answer in time is ended; one that ends while it works (its
+// memory bound reached) gives the memory text.
+bool FormulaEngine::evaluateInHelper(const QString &expression, Result *result)
+{
+    const QString program = helperProgram();
+    if (program.isEmpty())
+        return false;
+    if (!m_helper) {
+        m_helper = new QProcess;
+        m_helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_helper->start(program,
+                        {QString::number(formulaMemoryLimitMb), QString::number(m_timeLimitMs)});
+        if (!m_helper->waitForStarted(kFormulaHelperSlackMs)) {
+            endHelper();
+            return false;
+        }
+    }
+    *result = Result();
+    result->failed = result->stopped = true;
+    result->text = stoppedText();
+    m_helper->write(formulaFrame(QByteArray(), expression));
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 deadline = m_timeLimitMs + kFormulaAbandonGraceMs + kFormulaHelperSlackMs;
+    QByteArray buffer;
+    QByteArray head;
+    QString text;
+    for (;;) {
+        buffer += m_helper->readAllStandardOutput();
+        if (formulaTakeFrame(&buffer, 2, &head, &text))
+            break;
+        // Ended while it worked (its memory bound reached), or grown beyond the bound: the
+        // process goes, and all it took with it.
+        if (m_helper->state() != QProcess::Running
+            || formulaResidentMb(m_helper->processId()) > formulaMemoryLimitMb) {
+            result->text = memoryText();
+            endHelper();
+            return true;
+        }
+        const qint64 left = deadline - clock.elapsed();
+        if (left <= 0) {
+            endHelper();
+            return true;
+        }
+        m_helper->waitForReadyRead(int(qMin<qint64>(left, kFormulaMemoryCheckMs)));
+    }
+    result->failed = head.at(0) == '1';
+    result->stopped = head.at(1) == '1';
+    result->text = text;
+    // A stopped expression may have left a worker of the helper hanging with what it took: the
+    // helper goes, and the memory with it.
+    if (result->stopped)
+        endHelper();
+    return true;
+}
+
+int FormulaEngine::helperMain(int argc, char **argv)
+{
+    if (argc > 1) {
+        const rlim_t bytes = (rlim_t(qMax(64, atoi(argv[1]))) + kFormulaReservedMb) * 1024 * 1024;
+        struct rlimit limit;
+        limit.rlim_cur = bytes;
+        limit.rlim_max = bytes;
+        setrlimit(RLIMIT_DATA, &limit);
+    }
+    const int timeLimitMs = argc > 2 ? qMax(1, atoi(argv[2])) : 250;
+    QCoreApplication app(argc, argv);
+    FormulaEngine engine(timeLimitMs);
+    QByteArray buffer;
+    char chunk[65536];
+    for (;;) {
+        QByteArray head;
+        QString expression;
+        while (!formulaTakeFrame(&buffer, 0, &head, &expression)) {
+            const ssize_t n = ::read(0, chunk, sizeof chunk);
+            if (n <= 0)
+                return 0;
+            buffer.append(chunk, int(n));
+        }
+        const Result result = engine.evaluateHere(expression);
+        QByteArray flags;
+        flags += result.failed ? '1' : '0';
+        flags += result.stopped ? '1' : '0';
+        const QByteArray answer = formulaFrame(flags, result.text);
+        std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout);
+        std::fflush(stdout);
+        if (result.stopped)
+            return 0;
+    }
 }
 
 int FormulaEngine::abandonedWorkers()
@@ -378,6 +571,18 @@ FormulaWorker *FormulaEngine::worker()
 }
 
 FormulaEngine::Result FormulaEngine::evaluate(const QString &expression)
+{
+    if (m_stoppedExpressions.contains(expression))
+        return evaluateHere(expression);
+    Result result;
+    if (!evaluateInHelper(expression, &result))
+        return evaluateHere(expression);
+    if (result.stopped)
+        m_stoppedExpressions.insert(expression);
+    return result;
+}
+
+FormulaEngine::Result FormulaEngine::evaluateHere(const QString &expression)
 {
     Result result;
     result.failed = result.stopped = true;

@@ -23,6 +23,12 @@ class FormulaWorker;
 // defined by one cell are not seen by the next. When something cannot be put back (a property
 // made undeletable, a stopped expression) the worker starts over with a fresh engine. An
 // expression that was stopped once is not run again. Used on one thread (the GUI thread).
+//
+// Where the helper program "vesk_formula" is at hand (beside the program, or as set by
+// setHelperProgram), the expressions run in it instead: a process of its own whose memory is
+// bounded (setMemoryLimitMb). A formula that is stopped, or takes more memory than the bound
+// allows, ends that process, and everything the formula took goes with it; the next expression
+// starts a fresh one.
 class FormulaEngine
 {
 public:
@@ -39,6 +45,19 @@ public:
     };
 
     Result evaluate(const QString &expression);
+    // The same on a worker thread of this process, whatever the helper (the helper itself runs
+    // its expressions so).
+    Result evaluateHere(const QString &expression);
+
+    // The helper program; empty: "vesk_formula" beside the running program, when it is there.
+    static void setHelperProgram(const QString &path);
+    static QString helperProgram();
+    // The address space the helper may take, in MB (default kDefaultMemoryLimitMb).
+    static void setMemoryLimitMb(int megabytes);
+    static int memoryLimitMb();
+    static constexpr int kDefaultMemoryLimitMb = 1024;
+    // Runs the helper's side: expressions from standard input, results to standard output.
+    static int helperMain(int argc, char **argv);
 
     static constexpr int kMaxAbandonedWorkers = 1;
     // Workers given up while hanging in a native function that have not ended yet.
@@ -46,6 +65,8 @@ public:
 
     // Shown for an expression that was stopped.
     static QString stoppedText();
+    // Shown for an expression that took more memory than the helper may have.
+    static QString memoryText();
     // Shown by the view for a cell whose references nest deeper than it follows.
     static QString tooDeepText();
     // Shown by the view for a formula cell left for a later round because the time of the
@@ -58,9 +79,12 @@ public:
 
 private:
     FormulaWorker *worker();
+    bool evaluateInHelper(const QString &expression, Result *result);
+    void endHelper();
 
     int m_timeLimitMs;
     FormulaWorker *m_worker = nullptr;
+    class QProcess *m_helper = nullptr;
     QSet<QString> m_stoppedExpressions;
 };
 

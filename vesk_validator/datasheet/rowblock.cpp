@@ -31,6 +31,8 @@ bool rowblockCoversAllColumns(const RowBlockView *view, int columnCount)
 {
     if (view->columns.size() != columnCount)
         return false;
+    if (view->columnsInOrder)
+        return true;
     for (int i = 0; i < columnCount; ++i) {
         if (view->columns.at(i) != i)
             return false;
@@ -133,6 +135,9 @@ RowBlockView *RowBlock::createView(const QList<int> &rowIndexes, const QList<int
     auto *view = new RowBlockView;
     view->rows = rowblockValidIndexes(rowIndexes, rows.size());
     view->columns = rowblockValidIndexes(columnIndexes, columnCount);
+    view->columnsInOrder = true;
+    for (int i = 0; i < view->columns.size() && view->columnsInOrder; ++i)
+        view->columnsInOrder = view->columns.at(i) == i;
     views.append(view);
     return view;
 }
@@ -220,6 +225,11 @@ QStringList RowBlock::blockRowFromViewCells(const RowBlockView *view, QStringLis
 {
     while (cells.size() < view->columns.size())
         cells.append(QString());
+    if (rowblockCoversAllColumns(view, columnCount)) {
+        if (cells.size() > columnCount)
+            cells.erase(cells.begin() + columnCount, cells.end());
+        return cells;
+    }
     QStringList blockRow;
     blockRow.reserve(columnCount);
     for (int c = 0; c < columnCount; ++c) {
@@ -240,23 +250,65 @@ void RowBlock::insertBlockRow(int blockRow, const QStringList &cells)
     }
 }
 
+// The block row a row inserted before view row `row` takes: the block row shown there, or the one
+// after the view's last row when `row` is none of its rows (the end of the block without rows).
+int RowBlock::insertionBlockRow(const RowBlockView *view, int row) const
+{
+    if (view->rows.isEmpty())
+        return rows.size();
+    if (row >= 0 && row < view->rows.size())
+        return view->rows.at(row);
+    return view->rows.last() + 1;
+}
+
 void RowBlock::insertRow(RowBlockView *view, int row, QStringList cells)
 {
     if (!hasView(view))
         return;
     const QStringList blockRow = blockRowFromViewCells(view, cells);
-    int d;
-    if (view->rows.isEmpty())
-        d = rows.size();
-    else if (row >= 0 && row < view->rows.size())
-        d = view->rows.at(row);
-    else
-        d = view->rows.last() + 1;
+    const int d = insertionBlockRow(view, row);
     insertBlockRow(d, blockRow);
     if (row >= 0 && row < view->rows.size())
         view->rows.insert(row, d);
     else
         view->rows.append(d);
+}
+
+void RowBlock::insertRows(RowBlockView *view, int row, const QList<QStringList> &cellRows)
+{
+    if (!hasView(view) || cellRows.isEmpty())
+        return;
+    const int count = cellRows.size();
+    const int d = qBound(0, insertionBlockRow(view, row), int(rows.size()));
+    QList<QStringList> grown;
+    grown.reserve(rows.size() + count);
+    for (int i = 0; i < d; ++i)
+        grown.append(rows.at(i));
+    for (const QStringList &cells : cellRows)
+        grown.append(blockRowFromViewCells(view, cells));
+    for (int i = d; i < rows.size(); ++i)
+        grown.append(rows.at(i));
+    rows.swap(grown);
+    for (RowBlockView *v : qAsConst(views)) {
+        for (int &entry : v->rows) {
+            if (entry >= d)
+                entry += count;
+        }
+    }
+    QList<int> added;
+    added.reserve(count);
+    for (int i = 0; i < count; ++i)
+        added.append(d + i);
+    if (row >= 0 && row < view->rows.size()) {
+        QList<int> entries;
+        entries.reserve(view->rows.size() + count);
+        entries.append(view->rows.mid(0, row));
+        entries.append(added);
+        entries.append(view->rows.mid(row));
+        view->rows.swap(entries);
+    } else {
+        view->rows.append(added);
+    }
 }
 
 void RowBlock::prependRow(RowBlockView *view, QStringList cells)

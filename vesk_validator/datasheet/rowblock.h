@@ -14,6 +14,9 @@ class RowBlockView
 public:
     QList<int> rows;
     QList<int> columns;
+    // Set by createView when `columns` is 0, 1, 2, ... in order, so that the test whether the
+    // view shows every block column needs not walk the columns on every cell read.
+    bool columnsInOrder = false;
 };
 
 // An ordered list of rows of cell texts, plus the views created on it. Every row has at least
@@ -58,6 +61,9 @@ public:
     // Insert a new block row through the view; every view's entries from the new block row on
     // move up by one.
     void insertRow(RowBlockView *view, int row, QStringList cells);
+    // Rows inserted through the view as one block before view row `row` (after the view's last
+    // row when `row` is not one of its rows); each view's entries move once.
+    void insertRows(RowBlockView *view, int row, const QList<QStringList> &cellRows);
     void prependRow(RowBlockView *view, QStringList cells);
     void appendRow(RowBlockView *view, QStringList cells);
     // Removes the block row behind the view row from the block and from every view.
@@ -70,6 +76,7 @@ public:
 private:
     QStringList blockRowFromViewCells(const RowBlockView *view, QStringList cells) const;
     void insertBlockRow(int blockRow, const QStringList &cells);
+    int insertionBlockRow(const RowBlockView *view, int row) const;
 };
 
 // Number of rows of the view, 0 for none.

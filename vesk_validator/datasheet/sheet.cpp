@@ -189,6 +189,7 @@ void Sheet::setRows(const QList<QStringList> &rows, int columns, bool withTitles
         return;
     if (withTitles)
         titleRow = rows.first();
+    titleLineIsFirstRow = false;
     store->clear();
     dropLevels();
     const int w = rows.first().size();
@@ -210,10 +211,19 @@ int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelI
     text.replace(QLatin1String("\n\r"), QLatin1String("\r"));
     text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    const QStringList lines = text.split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    QStringList lines = text.split(QLatin1Char('\r'));
+    while (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
     if (lines.isEmpty())
         return 0;
+    // Empty lines are dropped, but in a flat sheet of one column an empty line between rows is
+    // a row whose one cell is empty (the sheet saves such a row as just that).
+    if (withLevels || lines.first().contains(QLatin1Char('\t')))
+        lines.removeAll(QString());
     titleRow = lines.first().split(QLatin1Char('\t'));
+    titleLineIsFirstRow = false;
     store->clear();
     dropLevels();
     const int n = titleRow.size();
@@ -259,6 +269,7 @@ int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelI
 void Sheet::setTable(const QStringList &titles, QList<QStringList> rows)
 {
     titleRow = titles;
+    titleLineIsFirstRow = false;
     store->clear();
     dropLevels();
     const int n = titleRow.size();
@@ -280,6 +291,7 @@ int Sheet::setTreeRows(const QList<QStringList> &rows, const QFont &font, int co
     if (columns <= 1)
         return 0;
     titleRow = rows.first();
+    titleLineIsFirstRow = false;
     store->clear();
     dropLevels();
     const QFontMetrics metrics(font);
@@ -433,6 +445,20 @@ void Sheet::insertRow(int row, QStringList cells, bool withLevels, bool before, 
     }
     if (newRow)
         *newRow = target;
+}
+
+bool Sheet::insertRows(int row, QList<QStringList> rows)
+{
+    if (!store || !store->block || !store->current || rowCount() < 1 || !levelOfRow.isEmpty())
+        return false;
+    const int columns = columnCount();
+    for (QStringList &cells : rows) {
+        for (QString &cell : cells)
+            cell = sheetStripLineBreaks(cell);
+        cells = sheetFitCells(cells, columns);
+    }
+    store->insertRows(qBound(0, row, rowCount()), rows);
+    return true;
 }
 
 void Sheet::removeRow(int row)

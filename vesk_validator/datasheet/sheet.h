@@ -88,6 +88,10 @@ public:
     // Inserts before or after `row`; after a row with withLevels the new row goes behind the
     // row's subtree, at its level. *newRow receives the new row's index.
     void insertRow(int row, QStringList cells, bool withLevels, bool before, int *newRow = nullptr);
+    // Rows of a flat sheet inserted as one block before data row `row` (appended at rowCount()),
+    // each fitted to the columns as insertRow fits it; in one pass however many they are. A
+    // sheet without rows or with tree levels takes nothing (false).
+    bool insertRows(int row, QList<QStringList> rows);
     void removeRow(int row);
 
     // Builds the column's sort index: every sheet row once, ascending by the key of `kind`;
@@ -95,6 +99,9 @@ public:
     void sortColumn(int column, int kind);
 
     SheetData *store = nullptr;
+    // Row 0 is the title line once more (a CSV file's lines all come in as rows): saving writes
+    // it once, as the title line. Only a loader that put it there sets this.
+    bool titleLineIsFirstRow = false;
     QList<QList<int> *> sortIndexes;
     QMap<int, bool> sortedColumns;
     QMap<QString, int> columnIds;
@@ -114,12 +121,12 @@ private:
 int treeIndentWidth(int levelIndent, int level);
 
 // Row-keyed bookkeeping (bookmarks, hidden flags, sort lists) after a row was inserted at data
-// row `row`: everything at or after it moves down one row.
-template <class T> void shiftRowKeysForInsert(QMap<int, T> &map, int row)
+// row `row` (`count` rows in one block): everything at or after it moves down as many rows.
+template <class T> void shiftRowKeysForInsert(QMap<int, T> &map, int row, int count = 1)
 {
     QMap<int, T> shifted;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        shifted.insert(it.key() >= row ? it.key() + 1 : it.key(), it.value());
+        shifted.insert(it.key() >= row ? it.key() + count : it.key(), it.value());
     map.swap(shifted);
 }
 

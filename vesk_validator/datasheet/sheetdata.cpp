@@ -103,6 +103,31 @@ void SheetData::insertRow(int row, const QStringList &cells)
     }
 }
 
+void SheetData::insertRows(int row, const QList<QStringList> &rows)
+{
+    if (!block || !current || rows.isEmpty())
+        return;
+    row = qBound(0, row, rowCount());
+    const int count = rows.size();
+    block->insertRows(current, row, rows);
+    for (int &r : changedRowList) {
+        if (r >= row)
+            r += count;
+    }
+    rebuildChangedSet();
+    for (int r = row; r < row + count; ++r) {
+        if (!changedSet.contains(r)) {
+            changedSet.insert(r);
+            changedRowList.append(r);
+        }
+    }
+    propertiesRowInserted(row, count);
+    for (HistoryEntry &e : historyEntries) {
+        if (e.row >= row)
+            e.row += count;
+    }
+}
+
 void SheetData::appendRow(const QStringList &cells)
 {
     if (!block || !current)
@@ -177,6 +202,7 @@ void SheetData::addHistoryEntry(int row, int column, const QString &text)
 {
     if (!block || !current || !historyEnabled)
         return;
+    dropUndoneHistory();
     const int n = historyEntries.size();
     if (historyPosition < n)
         historyPosition = n;
@@ -191,6 +217,22 @@ void SheetData::addHistoryEntry(int row, int column, const QString &text)
         e.text = text;
     }
     historyEntries.append(e);
+}
+
+void SheetData::dropUndoneHistory()
+{
+    if (historyPosition >= 0 && historyPosition < historyEntries.size() - 1)
+        historyEntries.erase(historyEntries.begin() + historyPosition + 1, historyEntries.end());
+}
+
+void SheetData::recordEdit(int row, int column, const QString &oldText)
+{
+    if (!block || !current || !historyEnabled)
+        return;
+    dropUndoneHistory();
+    if (!isCellChanged(row, column))
+        addHistoryEntry(row, column, oldText.isNull() ? QStringLiteral("") : oldText);
+    addHistoryEntry(row, column, QString());
 }
 
 // One step; entries that would change nothing are skipped in a loop (a long run of them must not
@@ -439,20 +481,28 @@ int SheetData::propertySize(const QString &name) const
     return 0;
 }
 
-void SheetData::propertiesRowInserted(int row)
+void SheetData::propertiesRowInserted(int row, int count)
 {
     for (QBitArray &bits : flagProperties) {
         const int n = bits.size();
         const int at = qBound(0, row, n);
-        QBitArray grown(n + 1);
+        QBitArray grown(n + count);
         for (int i = 0; i < n; ++i) {
             if (bits.testBit(i))
-                grown.setBit(i < at ? i : i + 1);
+                grown.setBit(i < at ? i : i + count);
         }
         bits = grown;
     }
-    for (QVariantList &values : valueProperties)
-        values.insert(qBound(0, row, values.size()), QVariant());
+    for (QVariantList &values : valueProperties) {
+        const int at = qBound(0, row, values.size());
+        QVariantList grown;
+        grown.reserve(values.size() + count);
+        grown.append(values.mid(0, at));
+        for (int i = 0; i < count; ++i)
+            grown.append(QVariant());
+        grown.append(values.mid(at));
+        values = grown;
+    }
 }
 
 void SheetData::propertiesRowAppended()

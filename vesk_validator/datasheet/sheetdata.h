@@ -49,6 +49,9 @@ public:
                      const QList<int> &columnIndexes);
     void clear();
     void insertRow(int row, const QStringList &cells);
+    // Rows inserted as one block before sheet row `row` (rowCount() appends), with the changed
+    // rows, row properties and history entries moved once for all of them.
+    void insertRows(int row, const QList<QStringList> &rows);
     void appendRow(const QStringList &cells);
     void removeRow(int row);
     // Sorted ascending in place; a copy is returned.
@@ -60,7 +63,14 @@ public:
     void setHistoryEnabled(bool enabled);
     // A null text records the cell's current text (isOriginValue false), any other text that
     // text as the cell's value before its first change (isOriginValue true).
+    // Steps that were undone are dropped first: an edit after steps back starts a new branch,
+    // and a later step forward cannot bring the undone texts back over it.
     void addHistoryEntry(int row, int column, const QString &text);
+    // One finished edit of a cell: its old text (only when the cell has no entry yet, after the
+    // undone steps are dropped), then its current text.
+    void recordEdit(int row, int column, const QString &oldText);
+    // Drops the entries behind the position that steps back have undone.
+    void dropUndoneHistory();
     bool historyBack();
     bool historyForward();
     void historyRowBack(int row);
@@ -102,7 +112,7 @@ private:
     enum class StepDirection { Back, Forward };
     bool historyStep(StepDirection direction);
     void dropProperties();
-    void propertiesRowInserted(int row);
+    void propertiesRowInserted(int row, int count = 1);
     void propertiesRowAppended();
     void propertiesRowRemoved(int row);
     void rebuildChangedSet();

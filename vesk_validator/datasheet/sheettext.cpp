@@ -125,14 +125,15 @@ bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows,
         for (int c = 0; c < present; ++c) {
             if (c > 0 && !out.tab())
                 return false;
-            // Trimmed as QString::trimmed does, without making the trimmed copy.
+            // A cell is written as it stands (" 007" stays " 007"); only the leading tabs of the
+            // first cell, its tree level, are not part of its text.
             const QString &cell = cells.at(c);
             const QChar *begin = cell.constData();
             const QChar *end = begin + cell.size();
-            while (begin < end && begin->isSpace())
-                ++begin;
-            while (end > begin && (end - 1)->isSpace())
-                --end;
+            if (c == 0) {
+                while (begin < end && *begin == QLatin1Char('\t'))
+                    ++begin;
+            }
             if (!out.cell(begin, int(end - begin)))
                 return false;
         }
@@ -151,7 +152,8 @@ bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows,
         const QStringList copy = stored ? QStringList() : sheet.row(r);
         const QStringList &cells = stored ? *stored : copy;
         // The title line of a CSV file comes back as the first row.
-        if (r == 0 && !titles.isEmpty() && sheettextSameCells(titles, cells, columns))
+        if (r == 0 && sheet.titleLineIsFirstRow && !titles.isEmpty()
+            && sheettextSameCells(titles, cells, columns))
             continue;
         const int count = sheettextCellsToWrite(cells, columns);
         if (!padRows && count == columns && sheettextBlankCells(cells, columns))

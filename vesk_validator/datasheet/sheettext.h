@@ -11,11 +11,12 @@ class Sheet;
 
 // The sheet as a tab-separated text: the titles (when given) as the first line, then the rows in
 // the sheet's own order. Every line holds the first columnCount() cells (missing ones empty),
-// and a row its further cells up to its last non-blank one; each cell trimmed, a tab or line
-// break inside it written as a blank (a CR LF pair as one), the cells joined by TAB; CR LF
-// between lines, none after the last. With withLevels a row's first cell keeps its leading tabs
-// (its tree level). Row 0 is left out when it equals the titles (the title line of a CSV file
-// comes back as the first row); with padRows false so is every row that is empty once trimmed.
+// and a row its further cells up to its last non-blank one; each cell as it stands (the first
+// one without the leading tabs of its tree level), a tab or line break inside it written as a
+// blank (a CR LF pair as one), the cells joined by TAB; CR LF between lines, none after the
+// last. With withLevels a row's first cell keeps its leading tabs (its tree level). Row 0 is left
+// out when the sheet marks it as its title line once more (Sheet::titleLineIsFirstRow, a CSV
+// file) and it equals the titles; with padRows false so is every row that is empty once trimmed.
 // An empty sheet gives the empty text.
 QString sheetSaveText(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels);
 

@@ -2,6 +2,7 @@
 #include "textfile.h"
 
 #include "textcoding.h"
+#include "textimport.h"
 
 #include <QFile>
 
@@ -27,7 +28,7 @@ TextCoding::Encoding textFileEncodingOf(const QByteArray &bytes, bool forceUtf8)
         return {QByteArrayLiteral("UTF-16LE"), true};
     if (hex.startsWith("efbbbf"))
         return {QByteArrayLiteral("UTF-8"), true};
-    if (forceUtf8)
+    if (forceUtf8 || TextImport::isUtf8BeyondAscii(bytes))
         return {QByteArrayLiteral("UTF-8"), false};
     // The 8-bit code page the sheet is saved in: ISO 8859-1 but for "€", "–", "’" and the like,
     // which it would read as control codes that no save could write back.
@@ -37,6 +38,13 @@ TextCoding::Encoding textFileEncodingOf(const QByteArray &bytes, bool forceUtf8)
 } // namespace
 
 bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QString *error)
+{
+    TextCoding::Encoding encoding;
+    return readTextFile(fileName, forceUtf8, text, error, &encoding);
+}
+
+bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QString *error,
+                  TextCoding::Encoding *encoding)
 {
     text->clear();
     QFile file(fileName);
@@ -53,7 +61,8 @@ bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QStrin
         *error = QStringLiteral("Die Datei lässt sich nicht lesen (%1).").arg(file.errorString());
         return false;
     }
-    return TextCoding::decode(bytes, textFileEncodingOf(bytes, forceUtf8), text, error);
+    *encoding = textFileEncodingOf(bytes, forceUtf8);
+    return TextCoding::decode(bytes, *encoding, text, error);
 }
 
 QString readTextFile(const QString &fileName, bool forceUtf8)

@@ -1,14 +1,17 @@
 // DATA::readTextFile: a whole text file, decoded by its byte-order mark.
 #pragma once
 
+#include "textcoding.h"
+
 #include <QString>
 
 namespace DATA {
 
 // The file's text without its byte-order mark, line ends as stored. A mark (UTF-8, UTF-16 or
-// UTF-32, either order) decides the encoding; without one the file is in the 8-bit code page
-// (Windows-1252, every byte one character), or UTF-8 with forceUtf8. A missing or unreadable file
-// gives the empty text.
+// UTF-32, either order) decides the encoding; without one a file whose bytes beyond ASCII are
+// valid UTF-8 is UTF-8, any other the 8-bit code page (Windows-1252, every byte one character);
+// forceUtf8 takes UTF-8 for a file without a mark. A missing or unreadable file gives the empty
+// text.
 QString readTextFile(const QString &fileName, bool forceUtf8 = false);
 
 // The same, for a caller that must not take a damaged text for the file: false with a German
@@ -16,5 +19,9 @@ QString readTextFile(const QString &fileName, bool forceUtf8 = false);
 // encoding (cut off inside a character, bytes foreign to the encoding, a NUL character such as
 // UTF-16 without a mark leaves). *text then holds what could be decoded, or nothing.
 bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QString *error);
+// The same, also handing out the encoding the file was read in (its mark included), which a save
+// of the text writes again.
+bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QString *error,
+                  TextCoding::Encoding *encoding);
 
 } // namespace DATA

@@ -211,6 +211,8 @@ public:
     void historyRowBack(int viewRow);
     void historyRowForward(int viewRow);
     void addHistoryEntry(int viewRow, int column, const QString &text);
+    // A finished edit of the cell, from oldText to what it holds now (SheetData::recordEdit).
+    void recordCellEdit(int viewRow, int column, const QString &oldText);
     bool isCellChanged(int viewRow, int column) const;
     // A new parentless view (with its own sheet) listing the history; the caller deletes the
     // view, then its sheet. Null without sheet.
@@ -224,6 +226,9 @@ public:
     int insertRowsFromClipboard(int viewRow);
     // Same as insertRowsFromClipboard with the given text in place of the clipboard's.
     int insertRowsFromText(int viewRow, const QString &text);
+    // The flat-sheet part of insertRowsFromText: the lines as one block of rows.
+    void pasteFlatRows(int e, const QStringList &lines, int n);
+    // False (nothing removed) for a tree row that has children.
     bool deleteRow(int viewRow);
     void setChildRows(const QList<QStringList> &rows, int row, bool withPlaceholders,
                       int mergeCount);

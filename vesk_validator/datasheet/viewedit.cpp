@@ -200,8 +200,15 @@ int View::insertRowsFromText(int viewRow, const QString &text)
         n = columnWidths.size();
     if (n < 1 || text.isEmpty())
         return 0;
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    // A copied text ends with its last line's line feed, which starts no further row.
+    if (lines.size() > 1 && (lines.last().isEmpty() || lines.last() == QLatin1String("\r")))
+        lines.removeLast();
     const bool tree = isTreeView();
+    if (!tree && count > 0 && m_sheet->rowLevels().isEmpty()) {
+        pasteFlatRows(e, lines, n);
+        return lines.size();
+    }
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -238,12 +245,70 @@ int View::insertRowsFromText(int viewRow, const QString &text)
     return lines.size();
 }
 
+// The lines pasted into a flat sheet behind view row e (see insertRowsFromText) as one block of
+// rows, so that the time grows with the number of lines, not with lines x rows.
+void View::pasteFlatRows(int e, const QStringList &lines, int n)
+{
+    QList<QStringList> rows;
+    rows.reserve(lines.size());
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, n), n));
+    }
+    const int k = rows.size();
+    const bool sorted
+        = sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn) && m_sheet->sortIndexList(sortColumn);
+    if (!sorted) {
+        // Unsorted, view rows are data rows: the lines follow row e in their order.
+        const int d = e < 0 ? 0 : qBound(0, dataRow(e) + 1, m_sheet->rowCount());
+        m_sheet->insertRows(d, rows);
+        QList<bool> grown = hiddenRows.mid(0, d);
+        grown.reserve(hiddenRows.size() + k);
+        for (int i = 0; i < k; ++i)
+            grown.append(false);
+        grown.append(hiddenRows.mid(d));
+        hiddenRows.swap(grown);
+        dropSortLists();
+        shiftRowKeysForInsert(bookmarks, d, k);
+        shiftRowKeysForInsert(markedCells, e + 1, k);
+        return;
+    }
+    // Sorted: the rows are appended to the sheet and show from view row e on, in their order.
+    const int first = m_sheet->rowCount();
+    m_sheet->insertRows(first, rows);
+    for (int i = 0; i < k; ++i)
+        hiddenRows.append(false);
+    shiftRowKeysForInsert(markedCells, e, k);
+    QList<int> *list = m_sheet->sortIndexList(sortColumn);
+    QList<int> added;
+    added.reserve(k);
+    const bool ascending = sortAscending.value(sortColumn, false);
+    for (int i = 0; i < k; ++i)
+        added.append(ascending ? first + i : first + k - 1 - i);
+    const int index = qBound(0, ascending ? e : int(list->size()) - e, int(list->size()));
+    QList<int> merged = list->mid(0, index);
+    merged.reserve(list->size() + k);
+    merged.append(added);
+    merged.append(list->mid(index));
+    list->swap(merged);
+    for (auto it = m_sheet->sortedColumns.begin(); it != m_sheet->sortedColumns.end(); ++it) {
+        if (it.key() != sortColumn)
+            it.value() = false;
+    }
+    sortOutdated[sortColumn] = true;
+}
+
 bool View::deleteRow(int viewRow)
 {
     if (!m_sheet || viewRow < 0 || viewRow >= rowCount())
         return false;
     const int d = dataRow(viewRow);
     if (d < 0 || d >= rowCount())
+        return false;
+    // A tree row with children is not removed: they would be left under another parent.
+    const QList<int> &levels = m_sheet->levelOfRow;
+    if (d + 1 < levels.size() && levels.at(d + 1) > levels.at(d))
         return false;
     m_sheet->removeRow(d);
     if (m_sheet->rowCount() < 2) {

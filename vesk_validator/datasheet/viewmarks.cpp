@@ -203,6 +203,13 @@ void View::addHistoryEntry(int viewRow, int column, const QString &text)
         s->addHistoryEntry(dataRow(viewRow), column, text);
 }
 
+void View::recordCellEdit(int viewRow, int column, const QString &oldText)
+{
+    SheetData *s = store();
+    if (s && m_historyEnabled && viewRow >= 0 && viewRow < rowCount())
+        s->recordEdit(dataRow(viewRow), column, oldText);
+}
+
 bool View::isCellChanged(int viewRow, int column) const
 {
     const SheetData *s = store();

@@ -88,6 +88,8 @@ Tip *Widget::tip()
 
 void Widget::setView(View *view, const QFont &font)
 {
+    if (view != m_view)
+        closeEditorBeforeRowChange();
     m_view = view;
     if (!m_view)
         return;
@@ -345,6 +347,7 @@ void Widget::replaceChildRows(const QList<QStringList> &rows, int row, bool with
 {
     if (!m_view)
         return;
+    closeEditorBeforeRowChange();
     m_view->setChildRows(rows, row, withPlaceholders, joinedColumns);
     for (ScrollBar *bar : qAsConst(m_verticalBars))
         bar->setMaximum(m_view->visibleRowCount() - 1);
@@ -488,6 +491,7 @@ void Widget::resetToFirstLook()
 {
     if (!m_view || !m_view->sheet())
         return;
+    closeEditorBeforeRowChange();
     m_view->sheet()->resetIndexes();
     repaint();
 }

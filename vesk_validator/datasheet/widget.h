@@ -4,6 +4,7 @@
 
 #include "celleditor.h"
 #include "splitview.h"
+#include "textcoding.h"
 
 #include <QElapsedTimer>
 #include <QFont>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <QVariant>
 
 class QComboBox;
 class QMenu;
@@ -143,6 +145,9 @@ public:
     bool isDropTarget() const { return dropTargetEnabled; }
     QList<int> dropLevels() const { return m_dropLevels; }
     void setColumnTips(int col, const QMap<QString, QString> &tips) { columnTips[col] = tips; }
+    // The database object answers open(), exec(QString query, QVariantList values), rows() and
+    // close(). A query's placeholders "<index" N ">" reach it as "?", each with its value in the
+    // list (in the order they stand in the query): cell texts are bound, never part of the SQL.
     void setChildRowQueries(QObject *database, const QList<ChildRowQuery> &queries);
     QList<ChildRowQuery> childRowQueries() const { return m_childRowQueries; }
     bool cutsToClipboard() const { return cutToClipboard; }
@@ -488,7 +493,7 @@ private:
     void firstOrLastRowByKey(bool last);
     void pageByKey(bool down);
     void editByF2();
-    QString childRowQueryText(int row, int level);
+    QString childRowQueryText(int row, int level, QVariantList *values);
     bool loadChildRows(int row, int level);
     int mouseRowLevel(int row) const;
     bool inCheckSquare(int row, int col, SplitView *pane, const QPoint &sheetPos) const;
@@ -577,6 +582,8 @@ private:
     QList<ChildRowQuery> m_childRowQueries;
     QObject *childRowDatabase = nullptr;
     QString filePathName;
+    // The encoding the file was read in (with its mark, when it had one), which a save writes.
+    TextCoding::Encoding fileEncoding;
     bool externalDropsAccepted = false;
     QMimeData *droppedData = nullptr;
     bool dragEnabled = false;

@@ -309,11 +309,7 @@ void Widget::reportEdit(CellEditor *which, const QString &startText)
               ? m_view->rowLevel(row)
               : -1;
     emit cellContentChanged(this, m_view, row, col, level);
-    if (m_view->isHistoryEnabled()) {
-        if (!m_view->isCellChanged(row, col))
-            m_view->addHistoryEntry(row, col, startText);
-        m_view->addHistoryEntry(row, col, QString());
-    }
+    m_view->recordCellEdit(row, col, startText);
 }
 
 // Space on a check cell: toggled as a click on its box toggles it.
@@ -333,11 +329,7 @@ void Widget::toggleCheckCell()
     repaintRows(panes.values());
     const int level = m_view->isTreeView() ? m_view->rowLevel(row) : -1;
     emit cellContentChanged(this, m_view, row, col, level);
-    if (m_view->isHistoryEnabled()) {
-        if (!m_view->isCellChanged(row, col))
-            m_view->addHistoryEntry(row, col, oldText);
-        m_view->addHistoryEntry(row, col, m_view->cellValue(row, col, false));
-    }
+    m_view->recordCellEdit(row, col, oldText);
     repaint();
 }
 
@@ -378,6 +370,11 @@ bool Widget::eventFilter(QObject *object, QEvent *event)
             || (m == Qt::AltModifier && arrow)))
         reportEdit(m_editor, editorStartText);
     if (k == Qt::Key_Escape) {
+        // What was typed is taken back: the cell holds its text from before the editor opened,
+        // and leaving the editor then has nothing to report.
+        if (m_view->cellValue(row, col, false) != editorStartText && m_view->sheet())
+            m_view->sheet()->setCellText(m_view->dataRow(row), col, editorStartText, true);
+        update();
         emit pressedEscape();
         hideEditor();
         setFocus(Qt::OtherFocusReason);

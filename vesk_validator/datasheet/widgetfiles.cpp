@@ -229,6 +229,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     QString error;
     // A flat CSV file goes to the sheet as split rows; the other kinds as sheet text.
     bool csvTable = false;
+    TextCoding::Encoding encoding = TextCoding::Encoding::ansi();
     QStringList csvTitles;
     QList<QStringList> csvRows;
     if (xml && !csv) {
@@ -250,7 +251,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
             return false;
         }
     } else {
-        if (!readTextFile(path, isUtf8, &text, &error)) {
+        if (!readTextFile(path, isUtf8, &text, &error, &encoding)) {
             reportLoadFailure(path, error);
             return false;
         }
@@ -275,6 +276,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     }
 
     filePathName = path;
+    fileEncoding = encoding;
     Sheet *data = m_view->sheet();
     data->resetIndexes();
     if (m_view->columnDefs())
@@ -295,8 +297,11 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
         }
     } else {
         m_view->setLevelIndent(0);
-        if (csvTable)
+        if (csvTable) {
+            const bool titleFirst = !csvRows.isEmpty() && csvRows.first() == csvTitles;
             data->setTable(csvTitles, std::move(csvRows));
+            data->titleLineIsFirstRow = titleFirst;
+        }
         else
             data->setText(text, false, m_view->font(), 0);
         m_view->applyColumnDefs(true);
@@ -328,11 +333,15 @@ QString Widget::loadStringFromFile(bool isUtf8)
         return QString();
     QString text;
     QString error;
-    if (!readTextFile(chosen, isUtf8, &text, &error)) {
+    TextCoding::Encoding encoding;
+    if (!readTextFile(chosen, isUtf8, &text, &error, &encoding)) {
         reportLoadFailure(chosen, error);
         return QString();
     }
-    return loadString(text, chosen);
+    const QString loaded = loadString(text, chosen);
+    if (!loaded.isEmpty())
+        fileEncoding = encoding;
+    return loaded;
 }
 
 QString Widget::loadString(const QString &str, const QString &path)
@@ -418,11 +427,22 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
     }
     QString error;
     QByteArray bytes;
-    // The sheet is written in the code page in one pass; a text with a character the page lacks
-    // goes through the codec once more, which names that character.
-    bool ok = (m_view && m_view->sheet()
-               && sheetSaveAnsi(*m_view->sheet(), titles, padRows, m_view->isTreeView(), &bytes))
-              || filesAnsiBytes(sheetText(titles, padRows), &bytes, &error);
+    bool ok;
+    if (fileEncoding.isAnsi()) {
+        // The sheet is written in the code page in one pass; a text with a character the page
+        // lacks goes through the codec once more, which names that character.
+        ok = (m_view && m_view->sheet()
+              && sheetSaveAnsi(*m_view->sheet(), titles, padRows, m_view->isTreeView(), &bytes))
+             || filesAnsiBytes(sheetText(titles, padRows), &bytes, &error);
+    } else {
+        // A file read in UTF-8 (or UTF-16, UTF-32) is written in it again, with its mark when it
+        // had one; a character the encoding cannot hold is named, not replaced.
+        const QString text = sheetText(titles, padRows);
+        error = TextCoding::missingMessage(text, fileEncoding);
+        ok = error.isEmpty();
+        if (ok)
+            bytes = TextCoding::encode(text, fileEncoding);
+    }
     if (ok) {
         FilesWaitCursor wait;
         ok = TextCoding::writeAtomically(path, bytes, &error);

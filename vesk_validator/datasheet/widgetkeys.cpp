@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -46,15 +47,18 @@ bool keysScrollPanesToRow(View *view, const QList<SplitView *> &paneList, int ta
 
 // --- Row operations ----------------------------------------------------------------------------
 
-// Rows shift under an open editor when one is inserted or removed: the editor leaves first, so
-// that what it holds is reported for its own row and nothing later lands in a neighbour.
+// Rows shift under an open editor when one is inserted or removed, the rows are sorted or put
+// back in their first order, or another view is shown: the editor leaves first, so that what it
+// holds is reported for its own row and nothing typed later lands in another record. The report
+// is made here, not left to the focus change, which a window without focus does not get.
 void Widget::closeEditorBeforeRowChange()
 {
     if (!m_editor->isVisible())
         return;
-    hideEditor();
+    reportEdit(m_editor, editorStartText);
     m_editor->setRow(-1);
     m_editor->setColumn(-1);
+    hideEditor();
 }
 
 bool Widget::insertRowBeside(int row, bool above)
@@ -217,11 +221,12 @@ void Widget::expandCollapseRow(int row, bool openOnly)
     showHideChildsOfRow(row);
 }
 
-// The query of the row's level with its placeholders filled from the row and the rows above.
-QString Widget::childRowQueryText(int row, int level)
+// The query of the row's level with every placeholder "<index" N ">" made a "?", and the values
+// of the placeholders from the row and the rows above in the order they stand in the query.
+QString Widget::childRowQueryText(int row, int level, QVariantList *values)
 {
     const ChildRowQuery &entry = m_childRowQueries.at(level);
-    QString query = entry.query;
+    QMap<int, QString> valueOf;
     QString value;
     for (int i = 0; i < entry.levels.size(); ++i) {
         const int c = entry.columns.value(i, 0);
@@ -239,14 +244,32 @@ QString Widget::childRowQueryText(int row, int level)
         const int comma = value.indexOf(QLatin1Char(','));
         if (comma >= 0)
             value.truncate(comma);
-        query.replace(QStringLiteral("<index%1>").arg(i), value.trimmed());
+        valueOf.insert(i, value.trimmed());
     }
+    static const QRegularExpression placeholder(QStringLiteral("<index(\\d+)>"));
+    QString query;
+    int from = 0;
+    QRegularExpressionMatchIterator it = placeholder.globalMatch(entry.query);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const int i = match.captured(1).toInt();
+        query += entry.query.midRef(from, match.capturedStart() - from);
+        if (!valueOf.contains(i)) {
+            // A placeholder without a level of its own stays text, as before.
+            query += match.captured(0);
+        } else {
+            query += QLatin1Char('?');
+            values->append(valueOf.value(i));
+        }
+        from = match.capturedEnd();
+    }
+    query += entry.query.midRef(from);
     return query;
 }
 
-// A placeholder child (blank first cell) is replaced by the rows the level's query gives. The
-// database object answers open(), exec(QString), rows() and close(); false when nothing was
-// loaded, so that the existing child rows are shown instead.
+// A placeholder child (blank first cell) is replaced by the rows the level's query gives, the
+// row's values bound (see setChildRowQueries); false when nothing was loaded, so that the
+// existing child rows are shown instead.
 bool Widget::loadChildRows(int row, int level)
 {
     QString first = m_view->cellValue(row + 1, 0, false);
@@ -254,14 +277,15 @@ bool Widget::loadChildRows(int row, int level)
     first.remove(QLatin1Char(' '));
     if (!first.isEmpty() || !childRowDatabase)
         return false;
-    const QString query = childRowQueryText(row, level);
+    QVariantList values;
+    const QString query = childRowQueryText(row, level, &values);
     bool opened = false;
     if (!QMetaObject::invokeMethod(childRowDatabase, "open", Q_RETURN_ARG(bool, opened)) || !opened)
         return false;
     bool ran = false;
     QList<QStringList> rows;
     if (QMetaObject::invokeMethod(childRowDatabase, "exec", Q_RETURN_ARG(bool, ran),
-                                  Q_ARG(QString, query))
+                                  Q_ARG(QString, query), Q_ARG(QVariantList, values))
         && ran)
         QMetaObject::invokeMethod(childRowDatabase, "rows", Q_RETURN_ARG(QList<QStringList>, rows));
     QMetaObject::invokeMethod(childRowDatabase, "close");

@@ -412,6 +412,7 @@ void Widget::mouseReleaseEvent(QMouseEvent *event)
     if (row == -1 && col >= 0 && resizeColumn < 0) {
         if (!m_view->sortKinds.contains(col))
             return;
+        closeEditorBeforeRowChange();
         const int current = m_view->sortByColumn(col);
         if (current >= 0)
             m_view->setCurrentRow(current);

@@ -218,7 +218,10 @@ void Widget::hideCurrentCol()
 
 int Widget::sortCol(int col)
 {
-    return m_view ? m_view->sortByColumn(col) : -1;
+    if (!m_view)
+        return -1;
+    closeEditorBeforeRowChange();
+    return m_view->sortByColumn(col);
 }
 
 namespace {

@@ -53,17 +53,24 @@ private slots:
             << "A;B;C\n\"x\ty\";\"ab\"c\"d;e\"f\n"
             << "A|B|C"
             << "A|B|C/x y|abc\"d|e\"f";
-        // Quotes pair up within a line only.
-        QTest::newRow("quote not closed in its line") << "A;B\n\"x;y\n\"z\";w\n"
-                                                      << "A|B"
-                                                      << "A|B/\"x|y/z|w";
+        // A quoted cell runs over line ends (one record, as RFC 4180 reads it), each a blank; a
+        // quote closed nowhere in the text stays a character.
+        QTest::newRow("quoted line break") << "A;B\n\"x\r\ny\";1\n\"p\n\nq\";2\n"
+                                           << "A|B"
+                                           << "A|B/x y|1/p  q|2";
+        QTest::newRow("quote closed on the next line") << "A;B\n\"x;y\n\"z\";w\n"
+                                                       << "A|B"
+                                                       << "A|B/x;y z\"|w";
+        QTest::newRow("quote closed nowhere") << "A;B\n\"x;y\nz;w\n"
+                                              << "A|B"
+                                              << "A|B/\"x|y/z|w";
         QTest::newRow("a lone carriage return inside quotes goes") << "A;B\r\n\"x\ry\";z\r\n"
                                                                    << "A|B"
                                                                    << "A|B/xy|z";
-        QTest::newRow("without line feeds a carriage return ends the quotes' line")
+        QTest::newRow("without line feeds a carriage return in quotes is a line break")
             << "A;B\r\"x\ry\";z\r"
             << "A|B"
-            << "A|B/\"x|/y\"|z";
+            << "A|B/x y|z";
         QTest::newRow("quoted titles lose their quotes, dates as read")
             << QString::fromUtf8("\"Name\";\"2024-01-01\"\n\"Müller, Ida\";\"2024-03-01\"\n")
             << "Name|2024-01-01" << QString::fromUtf8("Name|01.01.2024/Müller, Ida|01.03.2024");
@@ -153,8 +160,8 @@ private slots:
         }
     }
 
-    // Loaded through the widget and saved again: the bytes as the sheet has always written them
-    // (code page bytes, repeated title row left out, cells trimmed, CR LF between lines).
+    // Loaded through the widget and saved again: the file's encoding (its mark too), the repeated
+    // title row left out, cells as they stand, CR LF between lines.
     void loadedAndSavedBytes_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -165,12 +172,14 @@ private slots:
                           "2024-03-01; 1'250.50 ;Z\xfcrich\r\n\"B\xe4r\";2024-12-31;-0.05\r\n\r\n")
             << QByteArray(
                    "Name\tDatum\tBetrag\tOrt\r\nKonto\t12345\t\t\r\nName\tDatum\tBetrag\tOrt"
-                   "\r\nM\xfcller, Ida\t01.03.2024\t1'250.50\tZ\xfcrich\r\nB\xe4r\t31.12.2024\t"
+                   "\r\nM\xfcller, Ida\t01.03.2024\t 1'250.50 \tZ\xfcrich\r\nB\xe4r\t31.12.2024\t"
                    "-0.05\t");
-        // A character above U+00FF that the code page holds.
         QTest::newRow("utf-8 mark, euro sign") << QByteArray("\xef\xbb\xbf"
                                                              "A;B\r\n1 \xe2\x82\xac;x\r\n")
-                                               << QByteArray("A\tB\r\n1 \x80\tx");
+                                               << QByteArray("\xef\xbb\xbf"
+                                                             "A\tB\r\n1 \xe2\x82\xac\tx");
+        QTest::newRow("utf-8 without mark") << QByteArray("A;B\r\nSociet\xc3\xa0;Dvo\xc5\x99\xc3\xa1k\r\n")
+                                            << QByteArray("A\tB\r\nSociet\xc3\xa0\tDvo\xc5\x99\xc3\xa1k");
     }
 
     void loadedAndSavedBytes()

@@ -23,6 +23,15 @@ constexpr qint64 kHangLimitMs = 20000;
 
 using Rows = QList<QStringList>;
 
+// This process's resident memory in MB.
+qint64 residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096 / (1024 * 1024);
+}
+
 // A sheet of the given rows under titles A, B, C, ... and a calculating view over it.
 struct LimitFixture
 {
@@ -139,6 +148,33 @@ private slots:
         // The given-up worker is told to abort and ends; then formulas run again.
         QTRY_COMPARE_WITH_TIMEOUT(FormulaEngine::abandonedWorkers(), 0, 60000);
         QCOMPARE(engine.evaluate(QStringLiteral("1+1")).text, QStringLiteral("2"));
+    }
+
+    // A formula that takes memory without end is stopped at the helper's memory bound (lowered
+    // here), and what it took goes back: this process does not grow, the helper that took it is
+    // gone, and the next formula runs in a fresh one.
+    void memoryHogIsStoppedAndGivesItBack()
+    {
+        FormulaEngine::setHelperProgram(QStringLiteral(VESK_FORMULA_HELPER));
+        FormulaEngine::setMemoryLimitMb(256);
+        {
+            FormulaEngine engine;
+            QCOMPARE(engine.evaluate(QStringLiteral("6*7")).text, QStringLiteral("42"));
+            const qint64 before = residentMb();
+            QElapsedTimer clock;
+            clock.start();
+            const FormulaEngine::Result hog
+                = engine.evaluate(QStringLiteral("new Array(100000000).join('abcdefghij')"));
+            QVERIFY(clock.elapsed() < kHangLimitMs);
+            QVERIFY(hog.stopped);
+            QVERIFY2(hog.text.contains(QStringLiteral("abgebrochen")), qPrintable(hog.text));
+            QTest::qWait(1000); // a worker left running would go on taking memory meanwhile
+            QVERIFY2(residentMb() < before + 128,
+                     qPrintable(QStringLiteral("%1 -> %2 MB").arg(before).arg(residentMb())));
+            QCOMPARE(engine.evaluate(QStringLiteral("6*7")).text, QStringLiteral("42"));
+        }
+        FormulaEngine::setHelperProgram(QString());
+        FormulaEngine::setMemoryLimitMb(FormulaEngine::kDefaultMemoryLimitMb);
     }
 
     // One paint starts no formula once its time is spent; the cells left over are computed by

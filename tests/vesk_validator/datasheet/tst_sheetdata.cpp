@@ -21,15 +21,13 @@ void fillSheetdataFixture(Sheet &sheet, int rows)
     sheet.setRows(list, -1, false);
 }
 
-// The editing layer's protocol: the cell gets its new text, then the origin (first time) and
-// the new text are recorded.
+// The editing layer's protocol: the cell gets its new text, then the edit is recorded (the
+// origin the first time, then the new text).
 void sheetdataEdit(SheetData &store, int row, int column, const QString &text)
 {
     const QString old = store.cell(row, column);
     store.setCell(row, column, text);
-    if (!store.isCellChanged(row, column))
-        store.addHistoryEntry(row, column, old.isNull() ? QStringLiteral("") : old);
-    store.addHistoryEntry(row, column, QString());
+    store.recordEdit(row, column, old);
 }
 
 } // namespace
@@ -157,22 +155,35 @@ private slots:
         QCOMPARE(store.cell(0, 0), QStringLiteral("z"));
         QCOMPARE(store.historyPosition, 3);
 
-        // After a step back a new edit lands behind all old entries, which stay reachable.
+        // After a step back a new edit drops the undone step: no step forward brings "z" back
+        // over the new edit, and the new edit is undone first, then the older ones.
         QVERIFY(store.historyBack());
         QCOMPARE(store.cell(0, 0), QStringLiteral("y"));
         sheetdataEdit(store, 1, 0, "other");
-        QCOMPARE(store.historyCount(), 5);
-        store.historyPosition = 1;
+        QCOMPARE(store.historyCount(), 4);
+        QVERIFY(!store.historyForward());
+        QCOMPARE(store.cell(0, 0), QStringLiteral("y"));
+        QVERIFY(store.historyBack());
+        QCOMPARE(store.cell(1, 0), QStringLiteral("r1"));
+        QVERIFY(store.historyBack());
+        QCOMPARE(store.cell(0, 0), QStringLiteral("x"));
+        QVERIFY(!store.historyBack());
+        // Undone all the way, then a new edit of a cell whose entries went: its old text is
+        // recorded afresh, so that it can be undone.
+        sheetdataEdit(store, 1, 0, "again");
+        QCOMPARE(store.historyCount(), 3);
+        QVERIFY(store.historyBack());
+        QCOMPARE(store.cell(1, 0), QStringLiteral("r1"));
         QVERIFY(store.historyForward());
-        QCOMPARE(store.cell(0, 0), QStringLiteral("z"));
+        QCOMPARE(store.cell(1, 0), QStringLiteral("again"));
 
         store.historyRowBack(0);
         store.historyRowForward(0);
-        QCOMPARE(store.historyCount(), 5);
+        QCOMPARE(store.historyCount(), 3);
 
         store.setHistoryEnabled(false);
         store.addHistoryEntry(2, 0, "ignored");
-        QCOMPARE(store.historyCount(), 5);
+        QCOMPARE(store.historyCount(), 3);
         QVERIFY(!store.historyBack());
         QVERIFY(!store.historyForward());
         QVERIFY(store.isCellChanged(1, 0));

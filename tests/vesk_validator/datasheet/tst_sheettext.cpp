@@ -1,6 +1,6 @@
 // DATA::sheetSaveText and sheetSaveAnsi: titles, the repeated title row, filled and longer rows,
-// blank rows, tree levels, breaks inside cells, a store view that shows the columns in another
-// order, and the one-pass bytes.
+// cells kept as they stand, blank rows, tree levels, breaks inside cells, a store view that shows
+// the columns in another order, and the one-pass bytes.
 #include "sheet.h"
 #include "sheettext.h"
 #include "testregistry.h"
@@ -23,32 +23,32 @@ private slots:
 
         // Row 0 decides the columns: titles and short rows are filled up; a longer row keeps its
         // cells up to its last non-blank one.
-        QTest::newRow("filled, longer kept, trimmed")
+        // Cells are written as they stand, blanks at their ends too.
+        QTest::newRow("filled, longer kept, cells as they stand")
             << "A\tB\tC\n a \tb\n1\t2\t3\t4\t \n"
-            << QStringList{" A ", "B"} << true << "A\tB\t\r\na\tb\t\r\n1\t2\t3\t4";
-        QTest::newRow("row equal to the titles left out")
+            << QStringList{" A ", "B"} << true << " A \tB\t\r\n a \tb\t\r\n1\t2\t3\t4";
+        // A data row that equals the title line is a row of the file like any other.
+        QTest::newRow("row equal to the titles kept")
             << "N\tV\nN\tV\nx\t1\n"
-            << QStringList{"N", "V"} << true << "N\tV\r\nx\t1";
-        // Compared before trimming.
-        QTest::newRow("row like the trimmed titles kept")
-            << "N\tV\nN\tV\nx\t1\n"
-            << QStringList{" N", "V"} << true << "N\tV\r\nN\tV\r\nx\t1";
+            << QStringList{"N", "V"} << true << "N\tV\r\nN\tV\r\nx\t1";
+        QTest::newRow("one column, blank row kept")
+            << "N\na\n\nb\n" << QStringList{"N"} << true << "N\r\na\r\n\r\nb";
         QTest::newRow("blank rows kept") << "N\tV\n \t\t\nx\t1\n"
-                                         << QStringList() << true << "\t\t\r\nx\t1\t";
+                                         << QStringList() << true << " \t\t\r\nx\t1\t";
         QTest::newRow("blank rows left out") << "N\tV\n \t\t\nx\t1\n"
                                              << QStringList() << false << "x\t1\t";
         QTest::newRow("blank but for a cell beyond the first row's")
             << "N\tV\na\t1\n \t\t\tx\n"
-            << QStringList() << false << "a\t1\r\n\t\t\tx";
+            << QStringList() << false << "a\t1\r\n \t\t\tx";
         // The bytes outgrow what the first rows let expect.
         const QString longCell(100000, QLatin1Char('x'));
         QTest::newRow("long row after short ones")
             << QString("N\n" + QString("a\n").repeated(40) + longCell + "\n") << QStringList{"N"}
             << true << QString("N\r\n" + QString("a\r\n").repeated(40) + longCell);
-        // The level tabs come before the trimmed first cell.
+        // The level tabs come before the first cell, which keeps its blanks.
         QTest::newRow("tree levels kept")
             << "N\tV\nA\t1\n\tB \t2\n\t\t C\t\nD\t4\n"
-            << QStringList{"N", "V"} << true << "N\tV\r\nA\t1\r\n\tB\t2\r\n\t\tC\t\r\nD\t4";
+            << QStringList{"N", "V"} << true << "N\tV\r\nA\t1\r\n\tB \t2\r\n\t\t C\t\r\nD\t4";
     }
 
     void savedText()
@@ -68,16 +68,32 @@ private slots:
     }
 
     // A tab or line break inside a cell would split its row on loading: it is saved as a blank,
-    // a CR LF pair as one; the breaks at the ends go with the trimming.
+    // a CR LF pair as one.
     void breaksInsideCellsBecomeBlanks()
     {
         Sheet sheet;
         sheet.setRows({{"N", "V"}, {" a\r\nb\n", "1\t2"}, {"c\n\rd", "e\rf\t\tg"}}, -1, true);
-        const QString saved = QStringLiteral("N\tV\r\na b\t1 2\r\nc  d\te f  g");
+        const QString saved = QStringLiteral("N\tV\r\n a b \t1 2\r\nc  d\te f  g");
         QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false), saved);
         QByteArray bytes;
         QVERIFY(sheetSaveAnsi(sheet, {"N", "V"}, true, false, &bytes));
         QCOMPARE(bytes, saved.toLatin1());
+    }
+
+    // The title line of a CSV file comes back as row 0: only a sheet that says so leaves that row
+    // out, and only while it still equals the titles.
+    void titleLineRowLeftOutOnlyWhereItIsOne()
+    {
+        Sheet sheet;
+        sheet.setTable({"N", "V"}, {{"N", "V"}, {"x", "1"}, {"N", "V"}});
+        QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
+                 QStringLiteral("N\tV\r\nN\tV\r\nx\t1\r\nN\tV"));
+        sheet.titleLineIsFirstRow = true;
+        QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
+                 QStringLiteral("N\tV\r\nx\t1\r\nN\tV"));
+        sheet.setCellText(0, 0, QStringLiteral("edited"), false);
+        QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
+                 QStringLiteral("N\tV\r\nedited\tV\r\nx\t1\r\nN\tV"));
     }
 
     void emptySheetSavesNothing()

@@ -47,8 +47,12 @@ private slots:
             << QByteArray("\0\0\xfe\xff\0\0\0A", 8) << false << QStringLiteral("A");
         QTest::newRow("utf-16le mark alone") << QByteArray("\xff\xfe") << false << QString();
         QTest::newRow("empty file") << QByteArray() << false << QString();
+        // Without a mark, bytes beyond ASCII that are valid UTF-8 are UTF-8 ("Società" must not
+        // become "SocietÃ" and a no-break space); any other text is the 8-bit page.
+        QTest::newRow("no mark: valid utf-8")
+            << QByteArray("Societ\xc3\xa0") << false << QString::fromUtf8("Societ\xc3\xa0");
         QTest::newRow("no mark: latin-1")
-            << QByteArray("a\xc3\xa4") << false << QString::fromLatin1("a\xc3\xa4");
+            << QByteArray("a\xe4\xc3") << false << QString::fromLatin1("a\xe4\xc3");
         // The 8-bit code page of the saved files: its punctuation, and bytes it leaves unassigned
         // as they are.
         QTest::newRow("no mark: windows-1252")
@@ -105,6 +109,38 @@ private slots:
         QString error;
         QVERIFY(!DATA::readTextFile(write(bytes), forceUtf8, &text, &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    // The encoding a file was read in, for its save.
+    void handsOutTheEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("forceUtf8");
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<bool>("bom");
+        QTest::newRow("ascii") << QByteArray("abc") << false << QByteArray() << false;
+        QTest::newRow("8-bit") << QByteArray("M\xfcller") << false << QByteArray() << false;
+        QTest::newRow("utf-8") << QByteArray("M\xc3\xbcller") << false << QByteArray("UTF-8")
+                               << false;
+        QTest::newRow("utf-8 mark") << QByteArray("\xef\xbb\xbf" "abc") << false
+                                    << QByteArray("UTF-8") << true;
+        QTest::newRow("forced") << QByteArray("abc") << true << QByteArray("UTF-8") << false;
+        QTest::newRow("utf-16le mark") << QByteArray("\xff\xfe" "A\0", 4) << false
+                                       << QByteArray("UTF-16LE") << true;
+    }
+
+    void handsOutTheEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, forceUtf8);
+        QFETCH(QByteArray, codec);
+        QFETCH(bool, bom);
+        QString text;
+        QString error;
+        TextCoding::Encoding encoding;
+        QVERIFY(DATA::readTextFile(write(bytes), forceUtf8, &text, &error, &encoding));
+        QCOMPARE(encoding.codec, codec);
+        QCOMPARE(encoding.bom, bom);
     }
 
     void reportingReaderAgreesOnWholeFiles()

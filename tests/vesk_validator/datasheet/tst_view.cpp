@@ -529,6 +529,58 @@ private slots:
         QCOMPARE(view.hiddenRows.size(), 5);
         QCOMPARE(view.insertRowsFromText(7, QStringLiteral("q")), 0);
         QCOMPARE(view.insertRowsFromText(0, QString()), 0);
+        // A copied text ends with a line feed, which starts no row of its own.
+        QCOMPARE(view.insertRowsFromText(4, QStringLiteral("t\tT\r\n")), 1);
+        QCOMPARE(firstCells(sheet), QStringLiteral("0 x y z 1 t"));
+        QCOMPARE(view.insertRowsFromText(0, QStringLiteral("u\n\nv\n")), 3);
+        QCOMPARE(firstCells(sheet), QStringLiteral("0 u  v x y z 1 t"));
+    }
+
+    // Pasted lines arrive as one block: bookmarks, hidden flags, marked cells and the changed
+    // rows follow it; in a sorted view the lines show from the current row on, in their order
+    // when ascending.
+    void pastedBlockKeepsRowKeys()
+    {
+        Sheet sheet;
+        loadRows(sheet, {{"0"}, {"1"}, {"2"}, {"3"}});
+        View view;
+        view.setSheet(&sheet);
+        view.bookmarks = {{1, "one"}, {3, "three"}};
+        view.hiddenRows[2] = true;
+        view.markedCells[3] = {0};
+        QCOMPARE(view.insertRowsFromText(1, QStringLiteral("a\nb\nc")), 3);
+        QCOMPARE(firstCells(sheet), QStringLiteral("0 1 a b c 2 3"));
+        QCOMPARE(view.bookmarks, (QMap<int, QString>{{1, "one"}, {6, "three"}}));
+        QCOMPARE(view.hiddenRows,
+                 (QList<bool>{false, false, false, false, false, true, false}));
+        QCOMPARE(view.markedCells.keys(), QList<int>{6});
+        QCOMPARE(sheet.changedRows(), (QList<int>{2, 3, 4}));
+
+        View sorted;
+        sorted.setSheet(&sheet);
+        sorted.applyColumnDefs(true);
+        sorted.sortByColumn(0);
+        QCOMPARE(sorted.insertRowsFromText(2, QStringLiteral("p\nq")), 2);
+        QCOMPARE(columnShown(sorted, 0), (QStringList{"0", "1", "p", "q", "2", "3", "a", "b", "c"}));
+        QCOMPARE(sheet.rowCount(), 9);
+        for (int v = 0; v < 9; ++v)
+            QCOMPARE(sorted.viewRowOfDataRow(sorted.dataRow(v), sorted.sortColumn), v);
+    }
+
+    // A tree row with children is not deleted, so no child is left under another parent; a
+    // row without children is.
+    void treeParentIsNotDeleted()
+    {
+        Sheet sheet;
+        View view;
+        loadTree(sheet, view);
+        QVERIFY(!view.deleteRow(1)); // B, parent of C
+        QVERIFY(!view.deleteRow(0)); // A
+        QCOMPARE(firstCells(sheet), QStringLiteral("A B C D E"));
+        QVERIFY(view.deleteRow(2)); // C
+        QCOMPARE(firstCells(sheet), QStringLiteral("A B D E"));
+        QCOMPARE(sheet.levelOfRow, (QList<int>{0, 1, 1, 0}));
+        QVERIFY(view.deleteRow(1)); // B, now without children
     }
 
     void copiesMarkedCells()

@@ -183,19 +183,80 @@ private slots:
         QCOMPARE(f.view.historyCount(), 3);
     }
 
-    void escapeKeepsTheText()
+    // Escape takes back what was typed: the cell holds its old text, and leaving reports
+    // nothing.
+    void escapeRestoresTheText()
     {
         WidgetFixture f(3);
+        f.view.setHistoryEnabled(true);
         QVERIFY(f.showActive());
         QSignalSpy escape(f.widget.data(), &Widget::pressedEscape);
         QSignalSpy changed(f.widget.data(), &Widget::cellContentChanged);
         f.widget->edit(0, 1);
         QTest::keyClicks(f.widget->editor(), QStringLiteral("9"));
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("09"));
         QTest::keyClick(f.widget->editor(), Qt::Key_Escape);
         QCOMPARE(escape.size(), 1);
         QVERIFY(!f.widget->editor()->isVisible());
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("0"));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(f.view.historyCount(), 0);
+    }
+
+    // Sorting, "first look" or another view while the editor is open: the editor is closed
+    // (its edit reported for its own record) before the rows move, and what is typed next goes
+    // into no other record.
+    void reorderingClosesTheEditor_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("title click") << "title";
+        QTest::newRow("sort command") << "sort";
+        QTest::newRow("first look") << "first look";
+        QTest::newRow("another view") << "view";
+    }
+
+    void reorderingClosesTheEditor()
+    {
+        QFETCH(QString, how);
+        WidgetFixture f(5);
+        View other;
+        other.setSheet(&f.sheet);
+        other.setTitles(f.sheet.titles());
+        other.columnWidths = {120, 120};
+        f.view.setColumnSortKind(1, SortInteger);
+        QVERIFY(f.showActive());
+        f.widget->sortCol(1);
+        f.widget->sortCol(1); // descending: view row 1 shows r3
+        QSignalSpy changed(f.widget.data(), &Widget::cellContentChanged);
+        f.widget->edit(1, 1);
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("X"));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("3X"));
+
+        if (how == QLatin1String("title")) {
+            const SplitView *pane = f.widget->pane(QStringLiteral("0_0"));
+            const QRect cell = f.view.cellRect(0, 1, pane);
+            const QPoint title(cell.center().x(), pane->rect.top() + 3);
+            QMouseEvent press(QEvent::MouseButtonPress, title, f.widget->mapToGlobal(title),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.widget, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, title, f.widget->mapToGlobal(title),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(f.widget, &release);
+        } else if (how == QLatin1String("sort")) {
+            f.widget->sortCol(1);
+        } else if (how == QLatin1String("first look")) {
+            f.widget->resetToFirstLook();
+        } else {
+            f.widget->setView(&other, QApplication::font());
+        }
+        QVERIFY(f.widget->view()->dataRow(1) != 3); // the rows did move under view row 1
+        QVERIFY(!f.widget->editor()->isVisible());
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("Y"));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("3X"));
+        QCOMPARE(f.sheet.cellText(1, 1), QStringLiteral("1"));
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("09"));
+        QCOMPARE(changed.at(0).at(2).toInt(), 1);
+        f.widget->setView(&f.view, QApplication::font());
     }
 
     void tabReturnAndMoves()
@@ -440,6 +501,23 @@ private slots:
         QVERIFY(QApplication::focusWidget() != f.widget->editor());
         QTest::keyClicks(QApplication::focusWidget(), "9");
         QCOMPARE(f.view.cellValue(2, 1, false), QStringLiteral("28"));
+    }
+
+    // Child rows that replace a subtree above the row being edited: the editor closes first, so
+    // the rows moving down take nothing typed later.
+    void childRowsCloseTheEditor()
+    {
+        WidgetFixture f(0, QString::fromLatin1("N\tV\nA\t0\n\tB\t1\nC\t2\n"));
+        QVERIFY(f.showActive());
+        f.widget->edit(2, 1);
+        QTest::keyClicks(f.widget->editor(), "8");
+        f.widget->replaceChildRows({{"x", "y", "v1"}, {"z", "w", "v2"}}, 0, false, 2);
+        QVERIFY(!f.widget->editor()->isVisible());
+        QTest::keyClicks(f.widget->editor(), "9");
+        QCOMPARE(f.sheet.rowCount(), 4);
+        QCOMPARE(f.sheet.cellText(3, 0), QStringLiteral("C"));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("28"));
+        QCOMPARE(f.sheet.cellText(2, 1), QStringLiteral("v2"));
     }
 
     // The second editor belongs to the host: either of the two may go first.

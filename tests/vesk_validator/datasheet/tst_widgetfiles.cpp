@@ -207,6 +207,10 @@ private slots:
         QTest::newRow("csv quotes and a semicolon inside them")
             << "q.csv" << QByteArray("A;B;C;D\n\"x;y\";\"\"\"\";\"\n") << false
             << QStringList{"A", "B", "C", "D"} << "A\tB\tC\tD|x;y\t\"\t\"\t" << 0 << "24 44 44 44";
+        // A quoted field over a line end is one field of one record (the line end a blank).
+        QTest::newRow("csv quoted line break")
+            << "br.csv" << QByteArray("A;B\n\"x\ny\";1\n\"p\r\nq\";2\n") << false
+            << QStringList{"A", "B"} << "A\tB|x y\t1|p q\t2" << 0 << "24 34";
         QTest::newRow("bank titles, last rule wins")
             << "bank.txt" << QByteArray("Valutadatum\tSaldo per Datum\nabc\tx\n") << false
             << QStringList{"Valutadatum", "Saldo per Datum"} << "abc\tx" << 0 << "44 34";
@@ -384,9 +388,9 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("saved");
 
-        // The repeated CSV title row is left out; dates stay as shown.
+        // The repeated CSV title row is left out; dates stay as shown, cells keep their blanks.
         QTest::newRow("csv") << "konto.csv" << QByteArray("Datum;Text\n2024-03-01; Miete \n")
-                             << QByteArray("Datum\tText\r\n01.03.2024\tMiete");
+                             << QByteArray("Datum\tText\r\n01.03.2024\t Miete ");
         QTest::newRow("tree keeps its levels")
             << "tree.txt" << QByteArray("N\tV\nA\t1\n\tB\t2\n\t\tC\t\nD\t4\n")
             << QByteArray("N\tV\r\nA\t1\r\n\tB\t2\r\n\t\tC\t\r\nD\t4");
@@ -437,6 +441,22 @@ private slots:
         QTest::newRow("flat latin-1")
             << "flat.txt" << QByteArray("N\tV\tW\r\nM\xfcller\t\t1'000.05\r\n\t;\t\"x\"")
             << "Müller\t\t1'000.05|\t;\t\"x\"";
+        // A file is saved in the encoding it was read in, with its mark when it had one.
+        QTest::newRow("utf-8 without mark")
+            << "utf8.txt" << QByteArray("N\tV\r\nSociet\xc3\xa0\tDvo\xc5\x99\xc3\xa1k")
+            << QString::fromUtf8("Societ\xc3\xa0\tDvo\xc5\x99\xc3\xa1k");
+        QTest::newRow("utf-8 with mark")
+            << "mark.txt" << QByteArray("\xef\xbb\xbfN\r\nM\xc3\xbcller") << "Müller";
+        QTest::newRow("utf-16le with mark")
+            << "wide.txt" << QByteArray("\xff\xfeN\0\r\0\n\0\xe4\0", 10) << "ä";
+        // What was loaded comes back: blanks at the ends of cells (a no-break space too), a
+        // blank row of a one-column sheet, a row that equals the title line.
+        QTest::newRow("blanks at the ends of cells")
+            << "blanks.txt" << QByteArray("N\tV\r\n 007\tx \xa0") << QString(" 007\tx \u00a0");
+        QTest::newRow("one column with a blank row")
+            << "one.txt" << QByteArray("N\r\na\r\n\r\nb") << "a||b";
+        QTest::newRow("row equal to the titles")
+            << "same.txt" << QByteArray("N\tV\r\nN\tV\r\nx\t1") << "N\tV|x\t1";
     }
 
     void savedFileLoadsBackAsTheSameRows()
@@ -504,12 +524,12 @@ private slots:
         QCOMPARE(visibleNotes().size(), 1);
     }
 
-    // A character the 8-bit code page lacks would be written as "?": the save fails instead and
-    // the file keeps what it held.
+    // A character the file's encoding (here the 8-bit code page) lacks would be written as "?":
+    // the save fails instead, naming it, and the file keeps what it held.
     void unencodableCharacterFailsTheSave()
     {
-        QVERIFY(widget->loadFromFile(
-            write(QStringLiteral("w.txt"), "\xef\xbb\xbfN\nOhm \xce\xa9\n"), false));
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("w.txt"), "N\nOhm\n"), false));
+        widget->sheet()->setCellText(0, 0, QString::fromUtf8("Ohm \xce\xa9"), false);
         const QString target = write(QStringLiteral("old.txt"), "alt");
         widget->setFilePathName(target);
         answerBoxes({"Ja", "OK"});
@@ -568,8 +588,9 @@ private slots:
     // save does not go to a name that never got the data.
     void failedSaveAsKeepsThePath()
     {
-        const QString path = write(QStringLiteral("w.txt"), "\xef\xbb\xbfN\nOhm \xce\xa9\n");
+        const QString path = write(QStringLiteral("w.txt"), "N\nOhm\n");
         QVERIFY(widget->loadFromFile(path, false));
+        widget->sheet()->setCellText(0, 0, QString::fromUtf8("Ohm \xce\xa9"), false);
         const QString chosen = dir->filePath(QStringLiteral("neu.txt"));
         waiting << onNextModal<QFileDialog>([chosen](QFileDialog *dialog) {
             if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))

@@ -359,7 +359,7 @@ private slots:
         QCOMPARE(current(f), 2);
     }
 
-    // Typing in the editor, leaving it with Escape, then a step back and forth through the sheet.
+    // Typing in the editor, leaving it, then a step back and forth through the sheet.
     void historyStepsOfTheSheet()
     {
         WidgetFixture f;
@@ -368,7 +368,7 @@ private slots:
         f.widget->edit(0, 1);
         QTRY_VERIFY(f.widget->editor()->hasFocus());
         QTest::keyClicks(f.widget->editor(), QStringLiteral("ab"));
-        QTest::keyClick(f.widget->editor(), Qt::Key_Escape);
+        f.widget->hideEditor();
         QVERIFY(!f.widget->editor()->isVisible());
         QSignalSpy changed(f.widget.data(), &Widget::cellContentChanged);
 

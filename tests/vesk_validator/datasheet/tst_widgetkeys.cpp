@@ -51,6 +51,7 @@ class KeysChildRowSource : public QObject
 
 public:
     QStringList queries;
+    QList<QVariantList> values;
     QList<QStringList> answer;
     bool opens = true;
     int openCount = 0;
@@ -62,9 +63,10 @@ public:
         isOpen = opens;
         return opens;
     }
-    Q_INVOKABLE bool exec(const QString &query)
+    Q_INVOKABLE bool exec(const QString &query, const QVariantList &bound)
     {
         queries.append(query);
+        values.append(bound);
         return isOpen;
     }
     Q_INVOKABLE QList<QStringList> rows() const { return answer; }
@@ -377,16 +379,20 @@ private slots:
 
     void childRowsFromTheQuery()
     {
-        WidgetFixture f(0, QStringLiteral("N\tV\nP1\t7, Meier\n\t \t-\nP2\t9\n"));
+        // The cell's text reaches the database as a bound value, never as part of the SQL.
+        WidgetFixture f(0, QStringLiteral("N\tV\nP1\t7' OR '1'='1, Meier\n\t \t-\nP2\t9\n"));
         auto *source = new KeysChildRowSource;
         source->answer = {{"K1", "Name1", "a"}, {"K2", "Name2", "b"}};
-        f.widget->setChildRowQueries(source, {{QStringLiteral("SELECT <index0>;"), {0}, {1}}});
+        f.widget->setChildRowQueries(
+            source, {{QStringLiteral("SELECT <index0> WHERE k = <index0> OR <index1>;"), {0}, {1}}});
         f.widget->setHiddenRows({1});
         QVERIFY(f.showActive());
         f.view.setCurrentRow(0);
         f.view.setCurrentColumn(0);
         QTest::keyClick(f.widget, Qt::Key_Return);
-        QCOMPARE(source->queries, QStringList{"SELECT 7;"});
+        QCOMPARE(source->queries, QStringList{"SELECT ? WHERE k = ? OR <index1>;"});
+        const QString bound = QStringLiteral("7' OR '1'='1");
+        QCOMPARE(source->values, (QList<QVariantList>{{bound, bound}}));
         // Each loaded row gets a blank child of its own, for a deeper level's query.
         QCOMPARE(keysFirstCells(f.sheet),
                  (QStringList{"P1", "K1, Name1", "", "K2, Name2", "", "P2"}));

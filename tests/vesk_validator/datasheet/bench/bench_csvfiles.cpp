@@ -1,15 +1,18 @@
 // Benchmark of the data sheet's files: loading a 100,000-row semicolon CSV (quoted cells, dates)
 // into a data-sheet widget and saving it as a text file, beside reading and writing the same
-// bytes with QFile and splitting them into lines. Prints "... = R (goal: at most 2)".
-#include "sheet.h"
-#include "view.h"
-#include "widget.h"
+// bytes with QFile and splitting them into lines, decoded and written as the sheet does it (the
+// 8-bit code page, a synced atomic write).
+// Prints "... = R (goal: at most 2)".
+#include "platformnames.h"
+#include "sheetbench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <cstdlib>
@@ -67,47 +70,54 @@ int main(int argc, char **argv)
     const QString copyPath = dir.filePath(QStringLiteral("kopie.csv"));
     const QString savedPath = dir.filePath(QStringLiteral("gespeichert.txt"));
     const QByteArray bytes = csvBytes();
-    {
-        QFile file(csvPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return 1;
-    }
+    if (!writeBenchFile(csvPath, bytes))
+        return 1;
 
-    DATA::Sheet sheet;
-    DATA::View view;
-    view.setSheet(&sheet);
-    DATA::Widget widget;
-    widget.setView(&view, app.font());
-    widget.resize(800, 600);
+    BenchSheetWidget bench(app.font());
+    DATA::Sheet &sheet = bench.sheet;
+    DATA::View &view = bench.view;
+    DATA::Widget &widget = bench.widget;
 
+    // The sheet's save goes to disk through a synced atomic write (a temporary file, flushed to
+    // the disk and renamed), so the floor writes its copy the same way. The two take turns, so
+    // that a busy moment of the machine falls on both alike; the best round of each counts.
     double loadMs = 0;
-    const double sheetMs = csvBestMs(3, [&] {
+    double sheetMs = 1e18;
+    double plainMs = 1e18;
+    qsizetype lines = 0;
+    const auto sheetRound = [&] {
         QElapsedTimer load;
         load.start();
         widget.loadFromFile(csvPath, false);
         loadMs = load.nsecsElapsed() / 1e6;
         QString error;
         widget.writeTextFile(savedPath, sheet.titles(), true, &error, false);
-    });
-    if (view.rowCount() < kCsvRows)
-        return 1;
-
-    qsizetype lines = 0;
-    const double plainMs = csvBestMs(3, [&] {
+    };
+    const auto plainRound = [&] {
         QFile in(csvPath);
         if (!in.open(QIODevice::ReadOnly))
             return;
         const QByteArray read = in.readAll();
-        const QStringList split = QString::fromLatin1(read).split(QStringLiteral("\r\n"));
+        // The file is in the 8-bit code page, which the sheet reads and writes it in too.
+        QTextCodec *codec = Platform::ansiCodec();
+        const QStringList split = codec->toUnicode(read).split(QStringLiteral("\r\n"));
         lines = split.size();
-        QFile copy(copyPath);
-        if (copy.open(QIODevice::WriteOnly))
-            copy.write(split.join(QStringLiteral("\r\n")).toLatin1());
-    });
+        QSaveFile copy(copyPath);
+        if (copy.open(QIODevice::WriteOnly)) {
+            copy.write(codec->fromUnicode(split.join(QStringLiteral("\r\n"))));
+            copy.commit();
+        }
+    };
+    for (int round = 0; round < 5; ++round) {
+        sheetMs = std::min(sheetMs, csvBestMs(1, sheetRound));
+        plainMs = std::min(plainMs, csvBestMs(1, plainRound));
+    }
+    if (view.rowCount() < kCsvRows)
+        return 1;
 
     out << "loading and saving " << kCsvRows << " CSV rows: data sheet "
         << QString::number(sheetMs, 'f', 1) << " ms (loading about "
-        << QString::number(loadMs, 'f', 1) << " ms), QFile and split lines "
+        << QString::number(loadMs, 'f', 1) << " ms), QFile, split lines and synced write "
         << QString::number(plainMs, 'f', 1) << " ms (" << lines << " lines)\n";
     out << "CSV load and save / QFile = " << QString::number(sheetMs / plainMs, 'f', 2)
         << " (goal: at most 2)\n";
