@@ -71,13 +71,17 @@ bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error
         QString debit = withoutBlanks(row.at(Lastschrift));
         QString advice = withoutBlanks(row.at(BetragAvis));
         if (!advice.isEmpty()) {
-            // Without its sign an advice amount is neither debit nor credit.
+            // Without its sign an advice amount is neither debit nor credit. With it, it is the
+            // booking's only amount: a cell of the other side is stale (written from the advice
+            // before its sign was turned) and would be taken by the account sheet.
             if (advice.endsWith(QLatin1Char('-'))) {
                 advice.chop(1);
                 debit = advice;
+                credit.clear();
             } else if (advice.endsWith(QLatin1Char('+'))) {
                 advice.chop(1);
                 credit = advice;
+                debit.clear();
             } else {
                 *error = QStringLiteral("Zeile %1: Der Betrag Avis \"%2\" hat kein Vorzeichen "
                                         "(\" -\" für Lastschrift, \" +\" für Gutschrift).")

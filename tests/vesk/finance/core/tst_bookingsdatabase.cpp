@@ -120,6 +120,15 @@ private slots:
         QCOMPARE(b.at(3).gutschrift, QString("1000.00")); // thousands separator read, not 0
         QCOMPARE(b.at(3).soll, QString());
 
+        // A signed advice amount alone is the booking's amount: a debit written from it before
+        // its sign was turned must not stay beside it (the account sheet would take the debit).
+        Bookkeeping::Rows turned = sampleList();
+        turned[3][Bookkeeping::BetragAvis] = QStringLiteral("45.10 +");
+        turned[3][Bookkeeping::Lastschrift] = QStringLiteral("45.10");
+        QVERIFY(Bookkeeping::bookingsFromRows(turned, &b, &error));
+        QCOMPARE(b.at(2).gutschrift, QString("45.10"));
+        QCOMPARE(b.at(2).lastschrift, QString());
+
         Bookkeeping::Rows bad = sampleList();
         bad[3][Bookkeeping::BetragAvis] = QStringLiteral("12,5x +");
         QVERIFY(!Bookkeeping::bookingsFromRows(bad, &b, &error));
