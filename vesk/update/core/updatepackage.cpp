@@ -612,9 +612,15 @@ QString recoverInterrupted(const QString &programFolder)
     QString failed;
     for (const JournalLine &line : lines) {
         const QString staged = QDir(staging).filePath(line.path);
-        if (!QFileInfo::exists(staged))
-            continue; // in place already
         const QString target = folder.filePath(line.path);
+        if (!QFileInfo::exists(staged)) {
+            if (QFileInfo::exists(target))
+                continue; // in place already
+            // Neither staged nor in place: the stop came while a failed install put the old
+            // files back, so the rest is undone as well.
+            failed = line.path;
+            break;
+        }
         const QString keptAs = keptPathOf(folder, line.path);
         if (QFileInfo(target).isDir()) {
             failed = line.path;

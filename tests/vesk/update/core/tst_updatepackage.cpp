@@ -375,6 +375,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
         QCOMPARE(UpdatePackage::recoverInterrupted(folder.path()), QString());
     }
+
+    // Killed while a failed install put the old files back: a.txt's new copy was already
+    // removed, its old one not yet back. The next start must not take that for a finished move.
+    void interruptedRollBackKeepsTheReplacedFile()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(UpdatePackage::keptFolderName() + "/a.txt", "alt-a"));
+        QVERIFY(folder.write("b.txt", "alt-b"));
+        QVERIFY(folder.write(UpdatePackage::stagingFolderName() + "/b.txt", "neu-b"));
+        QVERIFY(folder.write(UpdatePackage::journalName(), "1\ta.txt\n1\tb.txt\nEND\n"));
+        const QString message = UpdatePackage::recoverInterrupted(folder.path());
+        QVERIFY2(message.contains(QStringLiteral("rückgängig gemacht")), qPrintable(message));
+        QCOMPARE(folder.read("a.txt"), QByteArray("alt-a"));
+        QCOMPARE(folder.read("b.txt"), QByteArray("alt-b"));
+        QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
+    }
 };
 
 VESK_TEST(TstUpdatePackage)
