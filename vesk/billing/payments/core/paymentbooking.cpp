@@ -47,11 +47,20 @@ bool PaymentLedger::hasOpenTwin(const PaymentRecord &record) const
            > m_twinned.value(record.format + QLatin1Char('|') + key);
 }
 
-void PaymentLedger::takeTwin(const PaymentRecord &record)
+void PaymentLedger::takeTwin(const PaymentRecord &record, int occurrence)
 {
     const QString key = record.format + QLatin1Char('|') + record.twinKey();
     ++m_twinned[key];
     m_pendingTwinned.append(key);
+    // Recorded like an applied payment, marked as a twin, so that it is still recognised after
+    // the list is filled again and a later real payment of the same kind is not taken for it.
+    PaymentRecord twin = record;
+    twin.kind = QLatin1String(PaymentRecord::kTwinKind);
+    const QString identity = record.identity(occurrence);
+    m_identities.insert(identity);
+    m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
+    m_pending.append(twin);
+    m_pendingIdentities.append(identity);
 }
 
 void PaymentLedger::add(const PaymentRecord &record, int occurrence)
@@ -79,7 +88,6 @@ void PaymentLedger::clearPending()
     m_pendingFiles.clear();
     m_pendingIdentities.clear();
     m_pendingApplied.clear();
-    // Twins recognised are kept in memory only: the saved payments are what they paired with.
     m_pendingTwinned.clear();
 }
 
@@ -269,7 +277,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         if (ledger.hasOpenTwin(rec)) {
-            ledger.takeTwin(rec);
+            ledger.takeTwin(rec, occurrence);
             result.alreadyBooked << describeRecord(r);
             continue;
         }

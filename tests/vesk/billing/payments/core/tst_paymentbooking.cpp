@@ -194,7 +194,8 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;"))
                          .count(QLatin1Char('.')),
                      1);
-            // The invoices and the applied payments stay as they are; a twin file is noted as read.
+            // The invoices and the applied payments stay as they are; a twin file is noted as read
+            // and its records as twins.
             const QString invoicesAndPayments = QStringLiteral("SELECT * FROM r_vesk ORDER BY nr;");
             const QList<QStringList> invoices = f.rows(invoicesAndPayments);
             const QList<QStringList> payments
@@ -216,7 +217,8 @@ private slots:
                     QCOMPARE(r2.alreadyBooked.size(), 19);
                 QVERIFY(f.saveBooked(all, rows2, &ledger2, &error));
                 QCOMPARE(f.rows(invoicesAndPayments), invoices);
-                QCOMPARE(f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk ORDER BY rowid;")),
+                QCOMPARE(f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk WHERE art != "
+                                               "'T' ORDER BY rowid;")),
                          payments);
             }
         }
@@ -383,6 +385,41 @@ private slots:
                  QStringLiteral("100.00"));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("1"));
+    }
+
+    // A camt payment recognised in a v11 file of the same day stays recognised after the list
+    // is saved and filled again: a later, real second payment of the same amount in another
+    // v11 file is booked, and the first v11 file read again books nothing.
+    void twinKnownAcrossSaves()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
+        auto v11 = [&](const QString &microfilm, const QString &eol) {
+            return (paymentLineOf("002", "010062182", ref2, 5000, "240301", microfilm) + eol
+                    + paymentTotal(5000, 1) + eol)
+                .toLatin1();
+        };
+        const QList<QPair<QByteArray, int>> steps
+            = {{paymentCamt({ref2}, {5000}, QStringLiteral("2024-03-01")), 1},
+               {v11(QStringLiteral("000000101"), QStringLiteral("\n")), 0},
+               {v11(QStringLiteral("000000202"), QStringLiteral("\n")), 1},
+               {v11(QStringLiteral("000000101"), QStringLiteral("\r\n")), 0}};
+        QString error;
+        for (const auto &step : steps) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
+                                                         ledger, QStringLiteral("010062182"));
+            QCOMPARE(r.refused, QString());
+            QCOMPARE(r.applied.size(), step.second);
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("100.00"));
     }
 
     // A reversal before its credit in one file: netted, the invoice stays unpaid, and reading
