@@ -287,28 +287,38 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     }
     QHash<int, int> touchedIndex;
     for (const int row : qAsConst(rowOrder)) {
-        const QList<Pending> &records = perRow[row];
+        QList<Pending> records = perRow[row];
         PaymentRow &target = rows[row];
         qint64 net = 0;
-        for (const Pending &p : records)
+        for (const Pending &p : qAsConst(records))
             net += p.record.rappen;
         if (target.paid + net < 0) {
-            // Takes back more than the invoice holds: the payment was never booked here.
-            for (const Pending &p : records) {
-                if (p.record.rappen < 0)
-                    result.notUnderstood
-                        << describeRecord(*p.source)
-                               + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
-                                                "verbuchten Zahlung (einbezahlt CHF %2).")
-                                     .arg(target.number, EsrAmounts::text(target.paid));
+            // Takes back more than the invoice holds: the payment was never booked here. The
+            // reversals are refused; the credits beside them are money received and booked.
+            QList<Pending> credits;
+            for (const Pending &p : qAsConst(records)) {
+                if (p.record.rappen >= 0) {
+                    credits << p;
+                    continue;
+                }
+                result.notUnderstood
+                    << describeRecord(*p.source)
+                           + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
+                                            "verbuchten Zahlung (einbezahlt CHF %2).")
+                                 .arg(target.number, EsrAmounts::text(target.paid));
             }
-            continue;
+            if (credits.isEmpty())
+                continue;
+            records = credits;
+            net = 0;
+            for (const Pending &p : qAsConst(records))
+                net += p.record.rappen;
         }
         target.paid += net;
         if (target.cancelled)
             result.onCancelled << describeRecord(*records.first().source)
                                       + QStringLiteral(" → Rechnung Nr. ") + target.number;
-        for (const Pending &p : records) {
+        for (const Pending &p : qAsConst(records)) {
             if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
                 target.paidDate = p.record.date;
             ledger.add(p.record, p.occurrence);

@@ -126,7 +126,7 @@ QString participantDigits(const QString &participant);
 // Books the file's records into rows: every credit and correction adds its amount to "paid",
 // every reversal subtracts it; the payment date becomes the latest date booked. The records of
 // one invoice are netted first, so that the order in the file does not matter: a file that
-// takes back more than the invoice holds books nothing on it. Records of another ESR
+// takes back more than the invoice holds books none of its reversals on it, only its credits. Records of another ESR
 // participant than ownParticipant are never booked. A row is found by its exact reference;
 // else, for records of our own participant number, by the same first 8 characters (the
 // customer digits) and the invoice number at characters 19 to 25; else, for a file marked

@@ -464,6 +464,20 @@ private slots:
                      .applied.size(),
                  2);
         QCOMPARE(rows.at(1).paid, qint64(0));
+
+        // A credit beside a reversal of more than the invoice holds is still booked; the
+        // reversal alone is refused.
+        rows[1].paid = 5000;
+        const QString mixed
+            = paymentLineOf("002", "010062182", ref2, 3000, "240304", "000000301")
+              + QLatin1Char('\n') + paymentTotal(3000, 1) + QLatin1Char('\n')
+              + paymentLineOf("005", "010062182", ref2, 10000, "240304", "000000302")
+              + QLatin1Char('\n') + paymentTotal(10000, 1, QStringLiteral("995"));
+        const BookingResult m
+            = PaymentBooking::book(parseEsrData(mixed.toLatin1()), "m", rows, ledger);
+        QCOMPARE(m.applied.size(), 1);
+        QCOMPARE(rows.at(1).paid, qint64(8000));
+        QCOMPARE(m.notUnderstood.size(), 1);
     }
 
     // A camt credit with a negative amount takes nothing back: the file is refused, naming it.
