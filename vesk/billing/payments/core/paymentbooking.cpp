@@ -245,6 +245,13 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // Every record is counted, booked or not, so a record keeps its identity when the file
         // is read again with other invoices in the list.
         const int occurrence = ++occurrences[rec.identityBase()];
+        // Payments recorded by earlier versions carry the v11 submission reference alone.
+        QString earlierIdentity;
+        if (file.format != EsrFile::Camt054 && rec.bankReference.contains(QLatin1Char('/'))) {
+            PaymentRecord earlier = rec;
+            earlier.bankReference = r.bankReference();
+            earlierIdentity = earlier.identity(++occurrences[earlier.identityBase()]);
+        }
         if (knownFile && ledger.knowsPosition(digest, rec.position)) {
             bookedBefore << describeRecord(r) + QStringLiteral(" (beim früheren Einlesen)");
             continue;
@@ -272,7 +279,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         rec.invoice = rows.at(row).number;
-        if (ledger.knowsIdentity(rec.identity(occurrence))) {
+        if (ledger.knowsIdentity(rec.identity(occurrence))
+            || (!earlierIdentity.isEmpty() && ledger.knowsIdentity(earlierIdentity))) {
             result.alreadyBooked << describeRecord(r);
             continue;
         }

@@ -544,6 +544,18 @@ private slots:
         QCOMPARE(
             f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
             QStringLiteral("465620"));
+
+        // Payments recorded by an earlier version, with the submission reference alone as the
+        // bank's reference, are recognised too.
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE esr_zahlungen_vesk SET bankref = SUBSTR(bankref, 1, INSTR(bankref, '/') - 1), "
+            "datei = 'earlier';")));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM esr_dateien_vesk;")));
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        QCOMPARE(PaymentBooking::book(parseEsrData(sample), "x.v11", rows, ledger).applied.size(),
+                 0);
     }
 
     // A reversal of a payment that was never booked leaves the invoice as it is and is
