@@ -351,75 +351,53 @@ private slots:
     }
 
     // Two files of one day each paying 50.00 on the same reference are two payments; a copy of
-    // either with other line ends, and the camt notification of both, book nothing more.
+    // either with other line ends, and the camt notification of both, book nothing more. A camt
+    // payment recognised in a v11 file stays recognised after the list is saved and filled
+    // again: a later real second payment in another v11 file is booked.
     void equalPaymentsInTwoFiles()
     {
-        PaymentsFixture f;
-        QVERIFY(f.ok());
-        const QString ref2 = f.addInvoiceTwo(10000);
-        QVERIFY(!ref2.isEmpty());
-        auto file = [&](const QString &microfilm, const QString &eol) {
-            return (paymentLineOf("002", "010062182", ref2, 5000, "240301", microfilm) + eol
-                    + paymentTotal(5000, 1) + eol)
-                .toLatin1();
-        };
-        const QByteArray morning = file(QStringLiteral("000000101"), QStringLiteral("\n"));
-        const QByteArray afternoon = file(QStringLiteral("000000202"), QStringLiteral("\n"));
-        const QByteArray morningCopy = file(QStringLiteral("000000101"), QStringLiteral("\r\n"));
-        const QByteArray camt = paymentCamt({ref2, ref2}, {5000, 5000}, QStringLiteral("2024-03-01"));
-        const QList<QPair<QByteArray, int>> steps
-            = {{morning, 1}, {afternoon, 1}, {morningCopy, 0}, {camt, 0}};
-        QString error;
-        for (const auto &step : steps) {
-            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
-            QList<PaymentRow> rows = f.paymentRows(list);
-            PaymentLedger ledger;
-            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
-            const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
-                                                         ledger, QStringLiteral("010062182"));
-            QCOMPARE(r.refused, QString());
-            QCOMPARE(r.applied.size(), step.second);
-            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        for (const bool camtFirst : {false, true}) {
+            PaymentsFixture f;
+            QVERIFY(f.ok());
+            const QString ref2 = f.addInvoiceTwo(10000);
+            QVERIFY(!ref2.isEmpty());
+            auto file = [&](const QString &microfilm, const QString &eol) {
+                return (paymentLineOf("002", "010062182", ref2, 5000, "240301", microfilm) + eol
+                        + paymentTotal(5000, 1) + eol)
+                    .toLatin1();
+            };
+            const QByteArray morning = file(QStringLiteral("000000101"), QStringLiteral("\n"));
+            const QByteArray afternoon = file(QStringLiteral("000000202"), QStringLiteral("\n"));
+            const QByteArray morningCopy
+                = file(QStringLiteral("000000101"), QStringLiteral("\r\n"));
+            const QString day = QStringLiteral("2024-03-01");
+            const QList<QPair<QByteArray, int>> steps
+                = camtFirst ? QList<QPair<QByteArray, int>>{{paymentCamt({ref2}, {5000}, day), 1},
+                                                             {morning, 0},
+                                                             {afternoon, 1},
+                                                             {morningCopy, 0}}
+                            : QList<QPair<QByteArray, int>>{
+                                {morning, 1},
+                                {afternoon, 1},
+                                {morningCopy, 0},
+                                {paymentCamt({ref2, ref2}, {5000, 5000}, day), 0}};
+            QString error;
+            for (const auto &step : steps) {
+                const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+                QList<PaymentRow> rows = f.paymentRows(list);
+                PaymentLedger ledger;
+                QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+                const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
+                                                             ledger, QStringLiteral("010062182"));
+                QCOMPARE(r.refused, QString());
+                QCOMPARE(r.applied.size(), step.second);
+                QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+            }
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("100.00"));
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("1"));
         }
-        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
-                 QStringLiteral("100.00"));
-        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 2;")),
-                 QStringLiteral("1"));
-    }
-
-    // A camt payment recognised in a v11 file of the same day stays recognised after the list
-    // is saved and filled again: a later, real second payment of the same amount in another
-    // v11 file is booked, and the first v11 file read again books nothing.
-    void twinKnownAcrossSaves()
-    {
-        PaymentsFixture f;
-        QVERIFY(f.ok());
-        const QString ref2 = f.addInvoiceTwo(10000);
-        QVERIFY(!ref2.isEmpty());
-        auto v11 = [&](const QString &microfilm, const QString &eol) {
-            return (paymentLineOf("002", "010062182", ref2, 5000, "240301", microfilm) + eol
-                    + paymentTotal(5000, 1) + eol)
-                .toLatin1();
-        };
-        const QList<QPair<QByteArray, int>> steps
-            = {{paymentCamt({ref2}, {5000}, QStringLiteral("2024-03-01")), 1},
-               {v11(QStringLiteral("000000101"), QStringLiteral("\n")), 0},
-               {v11(QStringLiteral("000000202"), QStringLiteral("\n")), 1},
-               {v11(QStringLiteral("000000101"), QStringLiteral("\r\n")), 0}};
-        QString error;
-        for (const auto &step : steps) {
-            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
-            QList<PaymentRow> rows = f.paymentRows(list);
-            PaymentLedger ledger;
-            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
-            const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
-                                                         ledger, QStringLiteral("010062182"));
-            QCOMPARE(r.refused, QString());
-            QCOMPARE(r.applied.size(), step.second);
-            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
-        }
-        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
-                 QStringLiteral("100.00"));
     }
 
     // A reversal before its credit in one file: netted, the invoice stays unpaid, and reading
