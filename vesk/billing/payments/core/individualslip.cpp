@@ -89,7 +89,9 @@ SlipSamplePage::PageData pageData(const Fields &fields, QString *error)
                   .arg(fields.amount);
         return d;
     }
-    if (fields.reference.trimmed().isEmpty()) {
+    // Zeros alone are no reference either: they give the same 27 zeros as an empty one.
+    if (fields.reference.trimmed().isEmpty()
+        || QRegularExpression(QStringLiteral("^[0\\s]*$")).match(fields.reference).hasMatch()) {
         *error = QStringLiteral("Bitte geben Sie die Referenznummer ein; ohne sie kann die "
                                 "Zahlung keiner Rechnung zugeordnet werden.");
         return d;

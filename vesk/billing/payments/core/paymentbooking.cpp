@@ -47,11 +47,20 @@ bool PaymentLedger::hasOpenTwin(const PaymentRecord &record) const
            > m_twinned.value(record.format + QLatin1Char('|') + key);
 }
 
-void PaymentLedger::takeTwin(const PaymentRecord &record)
+void PaymentLedger::takeTwin(const PaymentRecord &record, int occurrence)
 {
     const QString key = record.format + QLatin1Char('|') + record.twinKey();
     ++m_twinned[key];
     m_pendingTwinned.append(key);
+    // Recorded like an applied payment, marked as a twin, so that it is still recognised after
+    // the list is filled again and a later real payment of the same kind is not taken for it.
+    PaymentRecord twin = record;
+    twin.kind = QLatin1String(PaymentRecord::kTwinKind);
+    const QString identity = record.identity(occurrence);
+    m_identities.insert(identity);
+    m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
+    m_pending.append(twin);
+    m_pendingIdentities.append(identity);
 }
 
 void PaymentLedger::add(const PaymentRecord &record, int occurrence)
@@ -79,7 +88,6 @@ void PaymentLedger::clearPending()
     m_pendingFiles.clear();
     m_pendingIdentities.clear();
     m_pendingApplied.clear();
-    // Twins recognised are kept in memory only: the saved payments are what they paired with.
     m_pendingTwinned.clear();
 }
 
@@ -237,6 +245,13 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // Every record is counted, booked or not, so a record keeps its identity when the file
         // is read again with other invoices in the list.
         const int occurrence = ++occurrences[rec.identityBase()];
+        // Payments recorded by earlier versions carry the v11 submission reference alone.
+        QString earlierIdentity;
+        if (file.format != EsrFile::Camt054 && rec.bankReference.contains(QLatin1Char('/'))) {
+            PaymentRecord earlier = rec;
+            earlier.bankReference = r.bankReference();
+            earlierIdentity = earlier.identity(++occurrences[earlier.identityBase()]);
+        }
         if (knownFile && ledger.knowsPosition(digest, rec.position)) {
             bookedBefore << describeRecord(r) + QStringLiteral(" (beim früheren Einlesen)");
             continue;
@@ -264,12 +279,13 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         rec.invoice = rows.at(row).number;
-        if (ledger.knowsIdentity(rec.identity(occurrence))) {
+        if (ledger.knowsIdentity(rec.identity(occurrence))
+            || (!earlierIdentity.isEmpty() && ledger.knowsIdentity(earlierIdentity))) {
             result.alreadyBooked << describeRecord(r);
             continue;
         }
         if (ledger.hasOpenTwin(rec)) {
-            ledger.takeTwin(rec);
+            ledger.takeTwin(rec, occurrence);
             result.alreadyBooked << describeRecord(r);
             continue;
         }
@@ -279,28 +295,38 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     }
     QHash<int, int> touchedIndex;
     for (const int row : qAsConst(rowOrder)) {
-        const QList<Pending> &records = perRow[row];
+        QList<Pending> records = perRow[row];
         PaymentRow &target = rows[row];
         qint64 net = 0;
-        for (const Pending &p : records)
+        for (const Pending &p : qAsConst(records))
             net += p.record.rappen;
         if (target.paid + net < 0) {
-            // Takes back more than the invoice holds: the payment was never booked here.
-            for (const Pending &p : records) {
-                if (p.record.rappen < 0)
-                    result.notUnderstood
-                        << describeRecord(*p.source)
-                               + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
-                                                "verbuchten Zahlung (einbezahlt CHF %2).")
-                                     .arg(target.number, EsrAmounts::text(target.paid));
+            // Takes back more than the invoice holds: the payment was never booked here. The
+            // reversals are refused; the credits beside them are money received and booked.
+            QList<Pending> credits;
+            for (const Pending &p : qAsConst(records)) {
+                if (p.record.rappen >= 0) {
+                    credits << p;
+                    continue;
+                }
+                result.notUnderstood
+                    << describeRecord(*p.source)
+                           + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
+                                            "verbuchten Zahlung (einbezahlt CHF %2).")
+                                 .arg(target.number, EsrAmounts::text(target.paid));
             }
-            continue;
+            if (credits.isEmpty())
+                continue;
+            records = credits;
+            net = 0;
+            for (const Pending &p : qAsConst(records))
+                net += p.record.rappen;
         }
         target.paid += net;
         if (target.cancelled)
             result.onCancelled << describeRecord(*records.first().source)
                                       + QStringLiteral(" → Rechnung Nr. ") + target.number;
-        for (const Pending &p : records) {
+        for (const Pending &p : qAsConst(records)) {
             if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
                 target.paidDate = p.record.date;
             ledger.add(p.record, p.occurrence);

@@ -30,7 +30,10 @@ struct PaymentRecord
     QString reference;
     QString invoice;   // the invoice number it was booked on
     qint64 rappen = 0; // signed: reversals are negative
-    QString kind;      // "2" credit, "8" correction, "5" reversal
+    // "2" credit, "8" correction, "5" reversal; kTwinKind: not applied, the twin of a payment
+    // applied from the other format
+    QString kind;
+    static constexpr const char kTwinKind[] = "T";
     QString date;      // yyyyMMdd
     QString position;  // line number or entry.transaction
     // v11: the bank's submission reference and microfilm number ("0000001234/012345678");
@@ -58,9 +61,10 @@ public:
     // Whether the payment with that identity was applied before.
     bool knowsIdentity(const QString &identity) const;
     // Whether a payment of the other format with this twin key was applied that no record of
-    // this format has been recognised as the twin of yet. takeTwin() notes one as recognised.
+    // this format has been recognised as the twin of yet. takeTwin() notes one as recognised,
+    // as a pending record of kind kTwinKind.
     bool hasOpenTwin(const PaymentRecord &record) const;
-    void takeTwin(const PaymentRecord &record);
+    void takeTwin(const PaymentRecord &record, int occurrence);
     void add(const PaymentRecord &record, int occurrence);
     void addFile(const QByteArray &digest, const QString &name);
     // Pending records and files: those added since the last clearPending().
@@ -122,7 +126,7 @@ QString participantDigits(const QString &participant);
 // Books the file's records into rows: every credit and correction adds its amount to "paid",
 // every reversal subtracts it; the payment date becomes the latest date booked. The records of
 // one invoice are netted first, so that the order in the file does not matter: a file that
-// takes back more than the invoice holds books nothing on it. Records of another ESR
+// takes back more than the invoice holds books none of its reversals on it, only its credits. Records of another ESR
 // participant than ownParticipant are never booked. A row is found by its exact reference;
 // else, for records of our own participant number, by the same first 8 characters (the
 // customer digits) and the invoice number at characters 19 to 25; else, for a file marked

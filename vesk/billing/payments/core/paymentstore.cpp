@@ -268,7 +268,7 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     // The identities count equal payments per file in the order they were recorded.
     QHash<QString, int> occurrences;
     const int n = db->forEachRow(
-        QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref FROM "
+        QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art FROM "
                        "esr_zahlungen_vesk ORDER BY rowid;"),
         {}, [&](const PSQLiteDatabase::Row &r) {
             ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
@@ -281,7 +281,10 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
             const int occurrence
                 = ++occurrences[r.value(0) + QLatin1Char('|') + rec.identityBase()];
             ledger->m_identities.insert(rec.identity(occurrence));
-            ++ledger->m_applied[rec.format + QLatin1Char('|') + rec.twinKey()];
+            if (r.value(7) == QLatin1String(PaymentRecord::kTwinKind))
+                ++ledger->m_twinned[rec.format + QLatin1Char('|') + rec.twinKey()];
+            else
+                ++ledger->m_applied[rec.format + QLatin1Char('|') + rec.twinKey()];
         });
     return n >= 0 && db->lastError().isEmpty();
 }

@@ -41,15 +41,16 @@ private slots:
         QCOMPARE(IndividualSlip::fullReference(typed), full);
     }
 
-    // No slip without a reference or for nothing: an empty reference is not 27 zeros, and a
-    // slip over 0.00 pays no invoice.
+    // No slip without a reference or for nothing: an empty reference or one of zeros is not 27
+    // zeros, and a slip over 0.00 pays no invoice.
     void emptyReferenceAndZeroAmount()
     {
         IndividualSlip::Fields f;
         f.participant = QStringLiteral("010012341");
         f.amount = QStringLiteral("150.00");
         QString error;
-        for (const QString &reference : {QString(), QStringLiteral("   ")}) {
+        for (const QString &reference :
+             {QString(), QStringLiteral("   "), QStringLiteral("0"), QStringLiteral("00 00000")}) {
             f.reference = reference;
             error.clear();
             IndividualSlip::pageData(f, &error);

@@ -194,7 +194,8 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;"))
                          .count(QLatin1Char('.')),
                      1);
-            // The invoices and the applied payments stay as they are; a twin file is noted as read.
+            // The invoices and the applied payments stay as they are; a twin file is noted as read
+            // and its records as twins.
             const QString invoicesAndPayments = QStringLiteral("SELECT * FROM r_vesk ORDER BY nr;");
             const QList<QStringList> invoices = f.rows(invoicesAndPayments);
             const QList<QStringList> payments
@@ -216,7 +217,8 @@ private slots:
                     QCOMPARE(r2.alreadyBooked.size(), 19);
                 QVERIFY(f.saveBooked(all, rows2, &ledger2, &error));
                 QCOMPARE(f.rows(invoicesAndPayments), invoices);
-                QCOMPARE(f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk ORDER BY rowid;")),
+                QCOMPARE(f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk WHERE art != "
+                                               "'T' ORDER BY rowid;")),
                          payments);
             }
         }
@@ -349,40 +351,53 @@ private slots:
     }
 
     // Two files of one day each paying 50.00 on the same reference are two payments; a copy of
-    // either with other line ends, and the camt notification of both, book nothing more.
+    // either with other line ends, and the camt notification of both, book nothing more. A camt
+    // payment recognised in a v11 file stays recognised after the list is saved and filled
+    // again: a later real second payment in another v11 file is booked.
     void equalPaymentsInTwoFiles()
     {
-        PaymentsFixture f;
-        QVERIFY(f.ok());
-        const QString ref2 = f.addInvoiceTwo(10000);
-        QVERIFY(!ref2.isEmpty());
-        auto file = [&](const QString &microfilm, const QString &eol) {
-            return (paymentLineOf("002", "010062182", ref2, 5000, "240301", microfilm) + eol
-                    + paymentTotal(5000, 1) + eol)
-                .toLatin1();
-        };
-        const QByteArray morning = file(QStringLiteral("000000101"), QStringLiteral("\n"));
-        const QByteArray afternoon = file(QStringLiteral("000000202"), QStringLiteral("\n"));
-        const QByteArray morningCopy = file(QStringLiteral("000000101"), QStringLiteral("\r\n"));
-        const QByteArray camt = paymentCamt({ref2, ref2}, {5000, 5000}, QStringLiteral("2024-03-01"));
-        const QList<QPair<QByteArray, int>> steps
-            = {{morning, 1}, {afternoon, 1}, {morningCopy, 0}, {camt, 0}};
-        QString error;
-        for (const auto &step : steps) {
-            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
-            QList<PaymentRow> rows = f.paymentRows(list);
-            PaymentLedger ledger;
-            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
-            const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
-                                                         ledger, QStringLiteral("010062182"));
-            QCOMPARE(r.refused, QString());
-            QCOMPARE(r.applied.size(), step.second);
-            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        for (const bool camtFirst : {false, true}) {
+            PaymentsFixture f;
+            QVERIFY(f.ok());
+            const QString ref2 = f.addInvoiceTwo(10000);
+            QVERIFY(!ref2.isEmpty());
+            auto file = [&](const QString &microfilm, const QString &eol) {
+                return (paymentLineOf("002", "010062182", ref2, 5000, "240301", microfilm) + eol
+                        + paymentTotal(5000, 1) + eol)
+                    .toLatin1();
+            };
+            const QByteArray morning = file(QStringLiteral("000000101"), QStringLiteral("\n"));
+            const QByteArray afternoon = file(QStringLiteral("000000202"), QStringLiteral("\n"));
+            const QByteArray morningCopy
+                = file(QStringLiteral("000000101"), QStringLiteral("\r\n"));
+            const QString day = QStringLiteral("2024-03-01");
+            const QList<QPair<QByteArray, int>> steps
+                = camtFirst ? QList<QPair<QByteArray, int>>{{paymentCamt({ref2}, {5000}, day), 1},
+                                                             {morning, 0},
+                                                             {afternoon, 1},
+                                                             {morningCopy, 0}}
+                            : QList<QPair<QByteArray, int>>{
+                                {morning, 1},
+                                {afternoon, 1},
+                                {morningCopy, 0},
+                                {paymentCamt({ref2, ref2}, {5000, 5000}, day), 0}};
+            QString error;
+            for (const auto &step : steps) {
+                const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+                QList<PaymentRow> rows = f.paymentRows(list);
+                PaymentLedger ledger;
+                QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+                const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
+                                                             ledger, QStringLiteral("010062182"));
+                QCOMPARE(r.refused, QString());
+                QCOMPARE(r.applied.size(), step.second);
+                QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+            }
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("100.00"));
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("1"));
         }
-        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
-                 QStringLiteral("100.00"));
-        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 2;")),
-                 QStringLiteral("1"));
     }
 
     // A reversal before its credit in one file: netted, the invoice stays unpaid, and reading
@@ -427,6 +442,20 @@ private slots:
                      .applied.size(),
                  2);
         QCOMPARE(rows.at(1).paid, qint64(0));
+
+        // A credit beside a reversal of more than the invoice holds is still booked; the
+        // reversal alone is refused.
+        rows[1].paid = 5000;
+        const QString mixed
+            = paymentLineOf("002", "010062182", ref2, 3000, "240304", "000000301")
+              + QLatin1Char('\n') + paymentTotal(3000, 1) + QLatin1Char('\n')
+              + paymentLineOf("005", "010062182", ref2, 10000, "240304", "000000302")
+              + QLatin1Char('\n') + paymentTotal(10000, 1, QStringLiteral("995"));
+        const BookingResult m
+            = PaymentBooking::book(parseEsrData(mixed.toLatin1()), "m", rows, ledger);
+        QCOMPARE(m.applied.size(), 1);
+        QCOMPARE(rows.at(1).paid, qint64(8000));
+        QCOMPARE(m.notUnderstood.size(), 1);
     }
 
     // A camt credit with a negative amount takes nothing back: the file is refused, naming it.
@@ -493,6 +522,18 @@ private slots:
         QCOMPARE(
             f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
             QStringLiteral("465620"));
+
+        // Payments recorded by an earlier version, with the submission reference alone as the
+        // bank's reference, are recognised too.
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE esr_zahlungen_vesk SET bankref = SUBSTR(bankref, 1, INSTR(bankref, '/') - 1), "
+            "datei = 'earlier';")));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM esr_dateien_vesk;")));
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        QCOMPARE(PaymentBooking::book(parseEsrData(sample), "x.v11", rows, ledger).applied.size(),
+                 0);
     }
 
     // A reversal of a payment that was never booked leaves the invoice as it is and is
