@@ -1,6 +1,7 @@
 // Making an invoice in one transaction.
 #include "invoicemaking.h"
 
+#include "casechooser.h"
 #include "casestore.h"
 #include "invoicearchiveremoval.h"
 #include "invoiceoptionstore.h"
@@ -116,16 +117,25 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             return refuse(changedElsewhereMessage(*req.loadedRows, stored, req.number));
     }
     if (req.changeMode) {
-        // The invoice under change must still be stored: one undone since has given its services
-        // back, and making it again would bill them twice.
-        db->exec(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE nr = ?;"), {req.number});
+        // The invoice under change must still be stored and open for change: one undone since has
+        // given its services back, and making it again would bill them twice.
+        db->exec(QStringLiteral("SELECT storno,bezahlt_ok,bezahlt_betrag FROM r_vesk WHERE nr = ?;"),
+                 {req.number});
         if (!db->lastError().isEmpty())
             return stop(db->lastError());
-        if (db->rows().value(0).value(0).toInt() == 0)
+        const QStringList state = db->rows().value(0);
+        if (state.isEmpty())
             return refuse(
                 QStringLiteral("Die Rechnung ") + req.number
                 + QStringLiteral(" ist nicht mehr gespeichert (sie wurde inzwischen "
                                  "rückgängig gemacht oder gelöscht) und wurde nicht neu "
+                                 "erstellt. Die Leistungen des Falls werden neu geladen."));
+        // Paid or cancelled since the change began: making it anew would drop its payment or its
+        // cancellation with the old invoice row.
+        if (!invoiceOpenForChange(state.value(0), state.value(1), state.value(2)))
+            return refuse(
+                QStringLiteral("Die Rechnung ") + req.number
+                + QStringLiteral(" wurde inzwischen bezahlt oder storniert und wurde nicht neu "
                                  "erstellt. Die Leistungen des Falls werden neu geladen."));
         if (req.loadedInvoiceRows) {
             const QStringList stored = storedInvoiceRows(*db, req.number);

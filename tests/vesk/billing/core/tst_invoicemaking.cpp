@@ -262,6 +262,8 @@ private slots:
                                                            << "nicht mehr gespeichert";
         QTest::newRow("invoice under change made anew in another window") << "changed twice"
                                                                           << "anderer Stelle";
+        QTest::newRow("invoice under change paid since") << "paid" << "bezahlt oder storniert";
+        QTest::newRow("invoice under change cancelled since") << "cancelled" << "bezahlt oder storniert";
     }
     void staleGridIsRefused()
     {
@@ -308,6 +310,20 @@ private slots:
             QCOMPARE(storedInvoiceRows(*f.db(), QStringLiteral("1")).size(), 4);
             stale = f.request(QStringLiteral("1"), loaded, true);
             stale.loadedInvoiceRows = read;
+        } else if (change == QLatin1String("paid") || change == QLatin1String("cancelled")) {
+            // The payments window books the invoice (or it is cancelled) while a window changes
+            // it: making it anew would drop the payment (the cancellation) with its old row.
+            QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+            QList<QStringList> loaded = grid;
+            for (QStringList &row : loaded)
+                row[ServiceColumn::Invoice] = QStringLiteral("1");
+            stale = f.request(QStringLiteral("1"), loaded, true);
+            stale.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+            f.db()->exec(change == QLatin1String("paid")
+                             ? QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = gesamt_betrag, "
+                                              "bezahlt_datum = '20261120', bezahlt_ok = 1 WHERE nr = 1;")
+                             : QStringLiteral("UPDATE r_vesk SET storno = 1 WHERE nr = 1;"));
+            QVERIFY2(f.db()->lastError().isEmpty(), qPrintable(f.db()->lastError()));
         } else {
             QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
             QList<QStringList> loaded = grid;
