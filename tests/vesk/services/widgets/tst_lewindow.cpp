@@ -670,6 +670,10 @@ private slots:
         QTest::newRow("medicament before catalogue") << "2321636"
                                                      << "Medi"
                                                      << "19900101";
+        // No date: the catalogues' newest version must not price it (and date it) unasked.
+        QTest::newRow("tarmed without date") << "00.0010"
+                                             << "TarM"
+                                             << "";
     }
     void unpricedStoredRowKept()
     {
