@@ -37,7 +37,8 @@ void PPriceIn::keyPressEvent(QKeyEvent *event)
         emit pressedReturnKey();
         return;
     }
-    const QString t = event->text();
+    // The decimal comma of a Swiss keyboard is the point: "1,5" is one and a half, not 15.
+    const QString t = event->text() == QLatin1String(",") ? QStringLiteral(".") : event->text();
     const bool point = t == QLatin1String(".");
     const bool digit = isDigitText(t);
     if ((digit || point) && hasSelectedText())

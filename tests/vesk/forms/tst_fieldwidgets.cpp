@@ -178,7 +178,10 @@ void TestFieldWidgets::priceKeys_data()
     QTest::newRow("third decimal refused") << 0 << 2 << "" << "1.234" << "1.23";
     QTest::newRow("three decimals allowed") << 0 << 3 << "" << "1.2345" << "1.234";
     QTest::newRow("second point refused") << 0 << 2 << "" << "1.2.3" << "1.23";
-    QTest::newRow("comma refused") << 0 << 2 << "" << "1,5" << "15";
+    // The decimal comma of a Swiss keyboard is the point: "1,5" is never read as 15.
+    QTest::newRow("comma as point") << 0 << 2 << "" << "1,5" << "1.5";
+    QTest::newRow("comma after a point refused") << 0 << 2 << "" << "1.5,3" << "1.53";
+    QTest::newRow("comma at the limit") << 10 << 2 << "" << "12345,50" << "12345.50";
     QTest::newRow("no decimal check") << 0 << -1 << "" << "1.23456" << "1.23456";
     QTest::newRow("point replaces selection") << 0 << 2 << "1.5" << "<SELALL>." << ".";
     QTest::newRow("digits before the point of a full fraction") << 0 << 2 << "1.25" << "<HOME>3" << "31.25";

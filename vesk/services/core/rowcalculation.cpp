@@ -1,6 +1,7 @@
 // Direct fill, pricing and totals of the service grid.
 #include "rowcalculation.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "numbers.h"
 #include "positionamount.h"
@@ -269,6 +270,10 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law)
 {
     while (row.size() < Count)
         row.append(QString());
+    // A row without a date that exists is not priced: the catalogues would take their newest
+    // version for an empty date, and a stored row would change its date and amount unasked.
+    if (!isStoredDate(dateToStored(row.at(Date).trimmed())))
+        return false;
     const QStringList position
         = lookupPositionPrice(language, nullptr, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
                               row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), law);

@@ -312,9 +312,13 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
         TarmedEntry entry;
         entry.number = number;
         entry.date = lines->text(QStringLiteral("Datum"));
-        if (entry.date.trimmed().isEmpty()) {
-            BusyNote::clear();
-            return {};
+        if (!isStoredDate(dateToStored(entry.date.trimmed()))) {
+            // A cleared date or one that does not exist (29.02. of a year without it): asked
+            // again with the message, as the date dialog does.
+            BusyNote::show(wrongDateText(), false);
+            info = wrongDateText();
+            forceDateDialog = true;
+            continue;
         }
         // A date changed in the dialog must have a version too: without one the row would have no
         // text and no price and could not be stored. The date is asked again with the message.

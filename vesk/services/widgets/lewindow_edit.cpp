@@ -44,6 +44,7 @@
 #include "validationreport.h"
 #include "validationreportwindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -152,8 +153,13 @@ void LEwindow::commitEditor()
         // only; the decimal comma reads as a point.
         QString count = typed;
         count.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double value = count.toDouble(&ok);
+        // Only digits and one point, as the column holds a count: a pasted "1e3" or "+2" would
+        // be read as a number but stored as typed.
+        bool ok = !count.isEmpty() && count.count(QLatin1Char('.')) <= 1
+                  && std::all_of(count.cbegin(), count.cend(), [](QChar c) {
+                         return c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+                     });
+        const double value = ok ? count.toDouble(&ok) : 0.0;
         const QString list = grid->cellText(row, List);
         const bool decimals = list.isEmpty() || list == QLatin1String("Medi");
         if (ok && value > 0 && std::isfinite(value) && (decimals || value == std::floor(value))) {

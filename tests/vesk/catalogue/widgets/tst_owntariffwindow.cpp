@@ -80,7 +80,8 @@ private slots:
         QVERIFY(m_questions.isEmpty());
     }
 
-    // Tax points and prices from 10,000 up are typed whole into their fields and stored whole.
+    // Tax points and prices from 10,000 up are typed whole into their fields and stored whole;
+    // the decimal comma reads as the point.
     void largeAmountsTypedWhole()
     {
         SampleFolder f;
@@ -93,7 +94,7 @@ private slots:
             QVERIFY(edit);
             edit->setFocus();
             edit->clear();
-            QTest::keyClicks(edit, line == 2 ? "12345.50" : "1234567.25");
+            QTest::keyClicks(edit, line == 2 ? "12345,50" : "1234567.25");
         }
         QCOMPARE(w.inputLines()->text(2), QStringLiteral("12345.50"));
         QCOMPARE(w.inputLines()->text(3), QStringLiteral("1234567.25"));

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(grid->cellText(1, Text), QString("Ohne Preis: Paar"));
     }
 
-    // Medicaments: a quantity of 0.5 is taken as entered; without Swissmedic number the
+    // Medicaments: a quantity of 0,5 is taken as one half; without Swissmedic number the
     // pharmacode is the position number and the panel warns; a wrong date is refused and the
     // dialog asked again. Without either number the medicament is refused before any dialog.
     void medicament()
@@ -166,7 +166,7 @@ private slots:
         QString panel;
         DialogDriver driver({fillAndOk({{"Datum", "31.02.2026"}, {"Anzahl", "1"}},
                                        [&](dialogInput *d) { panel = panelOf(d); }),
-                             fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "0.5"}})});
+                             fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "0,5"}})});
         w.moveMedi(lineIn(tree(w, "mediTree"),
                           {"Abcd Forte 100", "Stoff", "12.30", "", "", "", "", "1234567"}));
         waitFor(driver);
@@ -425,6 +425,32 @@ private slots:
         QCOMPARE(w.gridWidget()->cellText(0, Date), QString("02.11.2026"));
         QVERIFY(!w.gridWidget()->cellText(0, Text).isEmpty());
         QCOMPARE(stored(f, "datum,pos_nr"), QList<QStringList>({{"20261102", "00.0015"}}));
+    }
+
+    // A date that does not exist or a cleared one in the main dialog is refused with a message
+    // and the date asked again, instead of closing the dialog without a row and without a word.
+    void tarmedWrongDateInDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("29.02. of a year without it") << "29.02.2027";
+        QTest::newRow("cleared") << "";
+    }
+    void tarmedWrongDateInDialog()
+    {
+        QFETCH(QString, typed);
+        SampleFolder f;
+        Setup s;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        DialogDriver driver({fillAndOk({{"Datum", typed}, {"Anzahl", "1"}}),
+                             fillAndOk({{"Datum", "29.02.2028"}}),
+                             fillAndOk({{"Datum", "29.02.2028"}, {"Anzahl", "1"}})});
+        w.moveTarmed(lineIn(tree(w, "tarmedGrTree"), {"00.0010", "Konsultation"}));
+        waitFor(driver);
+        QVERIFY(s.busy.contains("Bitte geben Sie ein korrektes Datum ein!"));
+        QCOMPARE(w.gridWidget()->numRows(), 1);
+        QCOMPARE(w.gridWidget()->cellText(0, Date), QString("29.02.2028"));
+        QCOMPARE(stored(f, "datum,pos_nr"), QList<QStringList>({{"20280229", "00.0010"}}));
     }
 
     // Sex and age rules ask whether to go on: "Nein, abbrechen" adds nothing, Escape goes on;

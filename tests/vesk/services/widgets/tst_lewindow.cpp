@@ -23,6 +23,7 @@
 #include "validationreportwindow.h"
 #include "windowgrey.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -669,6 +670,10 @@ private slots:
         QTest::newRow("medicament before catalogue") << "2321636"
                                                      << "Medi"
                                                      << "19900101";
+        // No date: the catalogues' newest version must not price it (and date it) unasked.
+        QTest::newRow("tarmed without date") << "00.0010"
+                                             << "TarM"
+                                             << "";
     }
     void unpricedStoredRowKept()
     {
@@ -736,6 +741,15 @@ private slots:
             {"half with comma", "2321636", "Medi", "0,5", "0.5", false},
             {"whole", "00.0010", "TarM", "2", "2", false},
             {"many", "00.0010", "TarM", "1250", "1250", false},
+            {"thousands mark", "00.0010", "TarM", "1'000", "1000", false},
+            // Pasted past the key filter: only a plain count is taken, as the column holds it.
+            {"pasted exponent", "00.0010", "TarM", "^1e3", "1", true},
+            {"pasted exponent medicament", "2321636", "Medi", "^1.5e0", "1", true},
+            {"pasted nan", "2321636", "Medi", "^nan", "1", true},
+            {"pasted inf", "2321636", "Medi", "^inf", "1", true},
+            {"pasted thousands mark", "00.0010", "TarM", "^1'000", "1", true},
+            {"pasted sign", "00.0010", "TarM", "^+2", "1", true},
+            {"pasted hex", "00.0010", "TarM", "^0x10", "1", true},
         };
         for (const auto &r : rows)
             QTest::newRow(r.name) << QString(r.number) << QString(r.list) << QString(r.typed)
@@ -758,7 +772,14 @@ private slots:
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         f.notices.clear();
         w.edit(0, Quantity, 1, QPoint());
-        typeIntoEditor(w, typed);
+        if (typed.startsWith('^')) {
+            // "^": pasted with Ctrl+V in place of what the cell held.
+            QApplication::clipboard()->setText(typed.mid(1));
+            qobject_cast<QLineEdit *>(w.cellEditor())->selectAll();
+            QTest::keyClick(w.cellEditor(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            typeIntoEditor(w, typed);
+        }
         tab(w);
         QCOMPARE(w.gridWidget()->cellText(0, Quantity), kept);
         QCOMPARE(stored(f, "anzahl"), QList<QStringList>({{kept}}));

@@ -3,6 +3,7 @@
 // grid's editing state around a refresh.
 #include "../core/servicefixture.h"
 #include "../dialogs/dialogdriver.h"
+#include "basetext.h"
 #include "billingsettings.h"
 #include "casestate.h"
 #include "lewindow.h"
@@ -609,6 +610,47 @@ private slots:
         QCOMPARE(grid->cellText(0, Quantity), QString("3"));
         QCOMPARE(query(f, "SELECT datum,anzahl FROM rechpos_1_vesk WHERE i = '1';"),
                  (QList<QStringList>{{"20261103", "3"}}));
+    }
+
+    // "Setzen/ändern" with the date typed: a short date is completed, a date that does not exist
+    // or a cleared one changes nothing.
+    void changeDialogTypedDate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("short") << "3.11.26"
+                               << "20261103";
+        QTest::newRow("leap") << "29.02.2028"
+                              << "20280229";
+        QTest::newRow("no leap") << "29.02.2027"
+                                 << "20261102";
+        QTest::newRow("cleared") << ""
+                                 << "20261102";
+    }
+    void changeDialogTypedDate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.gridWidget()->selectRow(0);
+        DialogDriver driver({[typed](QWidget *dialog) {
+            auto *d = qobject_cast<dialogInput *>(dialog);
+            QVERIFY(d);
+            QLineEdit *edit = d->inputLines->data().lineEditByKey("Datum");
+            QVERIFY(edit);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, typed);
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        }});
+        w.change();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(w.gridWidget()->cellText(0, Date), dateToDisplay(stored));
+        QCOMPARE(query(f, "SELECT datum FROM rechpos_1_vesk WHERE i = '1';"), (QList<QStringList>{{stored}}));
     }
 };
 
