@@ -342,6 +342,8 @@ private:
 namespace {
 
 QString formulaHelperPath;
+// A helper program that ended by itself without answering: it is not started again.
+QString formulaBrokenHelper;
 int formulaMemoryLimitMb = FormulaEngine::kDefaultMemoryLimitMb;
 
 // How long the helper may take to start and answer beyond the time limit of the expression.
@@ -402,6 +404,7 @@ FormulaEngine::~FormulaEngine()
 void FormulaEngine::setHelperProgram(const QString &path)
 {
     formulaHelperPath = path;
+    formulaBrokenHelper.clear();
 }
 
 QString FormulaEngine::helperProgram()
@@ -445,7 +448,7 @@ void FormulaEngine::endHelper()
 bool FormulaEngine::evaluateInHelper(const QString &expression, Result *result)
 {
     const QString program = helperProgram();
-    if (program.isEmpty())
+    if (program.isEmpty() || program == formulaBrokenHelper)
         return false;
     if (!m_helper) {
         m_helper = new QProcess;
@@ -471,6 +474,18 @@ bool FormulaEngine::evaluateInHelper(const QString &expression, Result *result)
         buffer += m_helper->readAllStandardOutput();
         if (formulaTakeFrame(&buffer, 2, &head, &text))
             break;
+        // Ended by itself with an exit code before it answered: not out of memory (that ends it
+        // by a signal, or here) but unable to work at all, a library missing say. The formulas
+        // are then computed here, as without a helper.
+        if (m_helper->state() != QProcess::Running
+            && m_helper->exitStatus() == QProcess::NormalExit) {
+            buffer += m_helper->readAllStandardOutput();
+            if (formulaTakeFrame(&buffer, 2, &head, &text))
+                break;
+            formulaBrokenHelper = program;
+            endHelper();
+            return false;
+        }
         // Ended while it worked (its memory bound reached), or grown beyond the bound: the
         // process goes, and all it took with it.
         if (m_helper->state() != QProcess::Running

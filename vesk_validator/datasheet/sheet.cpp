@@ -431,6 +431,8 @@ void Sheet::insertRow(int row, QStringList cells, bool withLevels, bool before, 
             target = row + 1;
         }
         store->insertRow(target, cells);
+        if (target == 0)
+            titleLineIsFirstRow = false;
         if (withLevels) {
             levelOfRow.insert(qMin(target, levelOfRow.size()), level);
             updateTreeLines();
@@ -457,7 +459,10 @@ bool Sheet::insertRows(int row, QList<QStringList> rows)
             cell = sheetStripLineBreaks(cell);
         cells = sheetFitCells(cells, columns);
     }
-    store->insertRows(qBound(0, row, rowCount()), rows);
+    row = qBound(0, row, rowCount());
+    store->insertRows(row, rows);
+    if (row == 0)
+        titleLineIsFirstRow = false;
     return true;
 }
 
@@ -466,6 +471,9 @@ void Sheet::removeRow(int row)
     if (row < 0 || !store || !store->block || !store->current || row >= rowCount())
         return;
     store->removeRow(row);
+    // Another row at the top is no longer the title line once more: saved, it is data.
+    if (row == 0)
+        titleLineIsFirstRow = false;
     if (row < levelOfRow.size()) {
         levelOfRow.removeAt(row);
         updateTreeLines();

@@ -100,7 +100,8 @@ public:
 
     SheetData *store = nullptr;
     // Row 0 is the title line once more (a CSV file's lines all come in as rows): saving writes
-    // it once, as the title line. Only a loader that put it there sets this.
+    // it once, as the title line. Only a loader that put it there sets this; a row inserted
+    // before it or its removal clears it.
     bool titleLineIsFirstRow = false;
     QList<QList<int> *> sortIndexes;
     QMap<int, bool> sortedColumns;

@@ -371,9 +371,14 @@ bool Widget::eventFilter(QObject *object, QEvent *event)
         reportEdit(m_editor, editorStartText);
     if (k == Qt::Key_Escape) {
         // What was typed is taken back: the cell holds its text from before the editor opened,
-        // and leaving the editor then has nothing to report.
-        if (m_view->cellValue(row, col, false) != editorStartText && m_view->sheet())
-            m_view->sheet()->setCellText(m_view->dataRow(row), col, editorStartText, true);
+        // and leaving the editor then has nothing to report. The first cell of a tree row gets
+        // its level's tabs back with it, as the editor writes them.
+        if (m_view->cellValue(row, col, false) != editorStartText && m_view->sheet()) {
+            QString old = editorStartText;
+            if (m_view->isTreeView() && col == 0)
+                old.prepend(QString(m_view->rowLevel(row), QLatin1Char('\t')));
+            m_view->sheet()->setCellText(m_view->dataRow(row), col, old, true);
+        }
         update();
         emit pressedEscape();
         hideEditor();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -148,6 +149,25 @@ private slots:
         // The given-up worker is told to abort and ends; then formulas run again.
         QTRY_COMPARE_WITH_TIMEOUT(FormulaEngine::abandonedWorkers(), 0, 60000);
         QCOMPARE(engine.evaluate(QStringLiteral("1+1")).text, QStringLiteral("2"));
+    }
+
+    // A helper that ends by itself with an exit code before it answers (a library missing, say)
+    // has not run out of memory and cannot work at all: the formulas are computed here, as
+    // without a helper, not each reported as too much memory.
+    void brokenHelperFallsBack()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("vesk_formula"));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 127\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        FormulaEngine::setHelperProgram(program);
+        FormulaEngine engine(250);
+        QCOMPARE(engine.evaluate(QStringLiteral("6*7")).text, QStringLiteral("42"));
+        QCOMPARE(engine.evaluate(QStringLiteral("1+1")).text, QStringLiteral("2"));
+        FormulaEngine::setHelperProgram(QString());
     }
 
     // A formula that takes memory without end is stopped at the helper's memory bound (lowered

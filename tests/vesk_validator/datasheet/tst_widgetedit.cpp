@@ -203,6 +203,20 @@ private slots:
         QCOMPARE(f.view.historyCount(), 0);
     }
 
+    // In the first column of a tree the row's level lives in the cell's leading tabs: Escape
+    // puts them back with the text, so the row stays under its parent.
+    void escapeKeepsTheTreeLevel()
+    {
+        WidgetFixture f(0, QString::fromLatin1("N\tV\nA\t0\n\tB\t1\nC\t2\n"));
+        QVERIFY(f.showActive());
+        f.widget->edit(1, 0);
+        QTest::keyClicks(f.widget->editor(), "x");
+        QTest::keyClick(f.widget->editor(), Qt::Key_Escape);
+        QCOMPARE(f.sheet.cellText(1, 0), QStringLiteral("\tB"));
+        QCOMPARE(f.widget->sheetText(f.sheet.titles(), false),
+                 QStringLiteral("N\tV\r\nA\t0\r\n\tB\t1\r\nC\t2"));
+    }
+
     // Sorting, "first look" or another view while the editor is open: the editor is closed
     // (its edit reported for its own record) before the rows move, and what is typed next goes
     // into no other record.

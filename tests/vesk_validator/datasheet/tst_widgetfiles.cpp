@@ -407,6 +407,20 @@ private slots:
             << "ae.txt" << QByteArray("N\n\xe4\xe9\n") << QByteArray("N\r\n\xe4\xe9");
     }
 
+    // A CSV file's title line comes in as its first row too; once that row is deleted, a data
+    // row equal to the titles that moves up into its place is data and is saved.
+    void deletedTitleRowLeavesTheRowBelow()
+    {
+        QVERIFY(widget->loadFromFile(write(QStringLiteral("t.csv"), "A;B\r\nA;B\r\n1;2\r\n"),
+                                     false));
+        QVERIFY(widget->removeRowAt(0));
+        QCOMPARE(rowsOf(*widget), QStringLiteral("A\tB|1\t2"));
+        const QString target = dir->filePath(QStringLiteral("saved.txt"));
+        widget->setFilePathName(target);
+        widget->saveToFile();
+        QCOMPARE(readAll(target), QByteArray("A\tB\r\nA\tB\r\n1\t2"));
+    }
+
     void savesTheSheetText()
     {
         QFETCH(QString, name);
