@@ -207,6 +207,21 @@ bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const
                             .arg(medidataLineNumber(listText, i))
                             .arg(count)
                             .arg(fields));
+        // The practice takes no partner list that holds a partner without EAN or law: such a
+        // list would be built and stamped, and then kept out of every practice without a word.
+        if (kind != MedidataListKind::PartnerList)
+            continue;
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList values = medidataRowValues(kind, line, i);
+        if (values.value(columns.indexOf(QLatin1String("ean"))).trimmed().isEmpty()
+            || values.value(columns.indexOf(QLatin1String("gesetz"))).trimmed().isEmpty())
+            return fail(QStringLiteral("Die Partnerliste %1: dem Partner „%2“ in Zeile %3 fehlen "
+                                       "die EAN oder das Gesetz; die Praxen würden die Liste "
+                                       "nicht übernehmen. Die Datenbank bleibt unverändert.")
+                            .arg(medidataListDisplayName(kind), values.value(1))
+                            .arg(medidataLineNumber(listText, i)));
     }
 
     PSQLiteDatabase db(dbPath);

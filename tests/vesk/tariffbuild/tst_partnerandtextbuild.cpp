@@ -125,6 +125,16 @@ void TstPartnerAndTextBuild::partnerList()
     QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList, cut, db,
                                    QStringLiteral("20260202030405"), &error));
     QVERIFY2(error.contains(QLatin1String("Zeile 4 hat 4 statt 16 Felder")), qPrintable(error));
+    // A whole line without EAN or law: the practices would not take the list.
+    for (int field : {10, 13}) {
+        QStringList fields = partnerLine(QStringLiteral("Ohne")).split(QLatin1Char('\t'));
+        fields[field] = QStringLiteral(" ");
+        QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList,
+                                       header + partnerLine(QStringLiteral("Ganz"))
+                                           + fields.join(QLatin1Char('\t')),
+                                       db, QStringLiteral("20260202030405"), &error));
+        QVERIFY2(error.contains(QStringLiteral("„Ohne“ in Zeile 3")), qPrintable(error));
+    }
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT COUNT(*) FROM zahler_2_vesk;")),
              (QList<QStringList>{{"3"}}));
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
