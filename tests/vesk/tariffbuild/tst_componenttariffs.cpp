@@ -89,6 +89,12 @@ struct ComponentFixture
                                "[Properties]\n");
         TestSupport::writeFile(components() + folder + QLatin1Char('/') + table, text.toUtf8());
     }
+    // A fresh tariffs.db beside the components.
+    QString tariffs() const
+    {
+        const QString path = dir.path() + QStringLiteral("/tariffs.db");
+        return createTariffDatabase(TariffDatabaseKind::Tariffs, path) ? path : QString();
+    }
 };
 
 class TstComponentTariffs : public QObject
@@ -277,9 +283,7 @@ void TstComponentTariffs::migelWithoutData()
                           QStringLiteral("01\tPumpen\n\t01.01\tMilchpumpen\n")));
     QVERIFY(
         writeAnsi(m_fixture->driveC() + QStringLiteral("migel_D.txt"), QStringLiteral("bisher\n")));
-    QTemporaryDir dbDir;
-    const QString path = dbDir.path() + QStringLiteral("/tariffs.db");
-    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, path));
+    const QString path = m_fixture->tariffs();
     PSQLiteDatabase db(path);
     QVERIFY(db.open());
     db.exec(QStringLiteral("INSERT INTO MIGEL (CODE,LANGUAGE) VALUES ('01.01.01.00.1','D');"));
