@@ -257,6 +257,7 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
         = QStringLiteral("INSERT INTO MIGEL VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
     const QStringList dates = migelReferenceDates();
     QStringList lists;
+    int items = 0;
     for (const ComponentLanguage &language : componentLanguages) {
         if (!sql.ok())
             break;
@@ -374,8 +375,12 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
             delete search;
         }
         lists.append(text);
+        items += stored.size();
         component.dynamicCall(QStringLiteral("close()"));
     }
+    // A component without data (its files missing or empty) would leave the titles alone.
+    if (sql.ok() && items == 0)
+        sql.fail(QStringLiteral("Die Sumex-Komponente 'MiGeL' liefert keine einzige Position."));
     // The lists under temporary names before the commit, in place after it.
     StagedFiles files;
     QStringList notes;

@@ -8,6 +8,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace {
 
 // Double quotes removed, TAB as blank, white space simplified.
@@ -55,13 +57,23 @@ int medidataFieldCount(MedidataListKind kind)
     return kind == MedidataListKind::PartnerList ? 16 : 12;
 }
 
-// The number in the file (from 1) of the index-th non-empty line.
+// The lines that hold anything: a blank line (also one of CR LF, or of spaces) is no partner.
+QStringList medidataLines(const QString &text)
+{
+    QStringList lines = nonEmptyLines(text);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &line) { return line.trimmed().isEmpty(); }),
+                lines.end());
+    return lines;
+}
+
+// The number in the file (from 1) of the index-th line that holds anything.
 int medidataLineNumber(const QString &text, int index)
 {
     int number = 1;
     int seen = -1;
     for (const QStringRef &line : text.splitRef(QLatin1Char('\n'))) {
-        if (!line.isEmpty() && ++seen == index)
+        if (!line.trimmed().isEmpty() && ++seen == index)
             return number;
         ++number;
     }
@@ -164,7 +176,7 @@ bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const
             *error = text;
         return false;
     };
-    const QStringList lines = nonEmptyLines(listText);
+    const QStringList lines = medidataLines(listText);
     const QStringList columns = medidataColumns(kind);
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
@@ -195,6 +207,21 @@ bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const
                             .arg(medidataLineNumber(listText, i))
                             .arg(count)
                             .arg(fields));
+        // The practice takes no partner list that holds a partner without EAN or law: such a
+        // list would be built and stamped, and then kept out of every practice without a word.
+        if (kind != MedidataListKind::PartnerList)
+            continue;
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList values = medidataRowValues(kind, line, i);
+        if (values.value(columns.indexOf(QLatin1String("ean"))).trimmed().isEmpty()
+            || values.value(columns.indexOf(QLatin1String("gesetz"))).trimmed().isEmpty())
+            return fail(QStringLiteral("Die Partnerliste %1: dem Partner „%2“ in Zeile %3 fehlen "
+                                       "die EAN oder das Gesetz; die Praxen würden die Liste "
+                                       "nicht übernehmen. Die Datenbank bleibt unverändert.")
+                            .arg(medidataListDisplayName(kind), values.value(1))
+                            .arg(medidataLineNumber(listText, i)));
     }
 
     PSQLiteDatabase db(dbPath);

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QHash>
 #include <QScopedPointer>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -188,9 +191,27 @@ private:
     QHash<QString, int> m_lines;
 };
 
-// The chapters of the catalogue in the order it hands them out. The first comes with
-// GetFirstChapter: a walk that took only GetNextChapter's would lose it. A component that hands
-// the first out once more with GetNextChapter gives it once.
+// Chapters (their number first) each once and by number: the walk writes every position into
+// the file of the top-level chapter before it, so a sub-chapter handed out after another
+// top-level chapter would land in that one's file, and a repeated one would be written twice.
+QList<QStringList> tarmedChaptersInOrder(const QList<QStringList> &chapters)
+{
+    QList<QStringList> ordered;
+    QSet<QString> seen;
+    for (const QStringList &chapter : chapters) {
+        if (!seen.contains(chapter.value(0))) {
+            seen.insert(chapter.value(0));
+            ordered.append(chapter);
+        }
+    }
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const QStringList &a, const QStringList &b) { return a.value(0) < b.value(0); });
+    return ordered;
+}
+
+// The chapters of the catalogue, each once and by number. The first comes with
+// GetFirstChapter: a walk that took only GetNextChapter's would lose it.
 QList<QStringList> tarmedCatalogChapters(Platform::ComObject *catalog)
 {
     QList<QStringList> chapters;
@@ -206,12 +227,9 @@ QList<QStringList> tarmedCatalogChapters(Platform::ComObject *catalog)
         if (!catalog->dynamicCall(QStringLiteral("GetNextChapter(QString&,QString&)"), next)
                  .toBool())
             break;
-        const QStringList chapter{next.at(0).toString(), next.at(1).toString()};
-        if (chapters.size() == 1 && chapters.first() == chapter)
-            continue;
-        chapters.append(chapter);
+        chapters.append({next.at(0).toString(), next.at(1).toString()});
     }
-    return chapters;
+    return tarmedChaptersInOrder(chapters);
 }
 
 // The probes of 35.106 on the three rule searches, appended to the probe file.
@@ -283,7 +301,7 @@ TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString 
 
     QString text;
     QString top;
-    for (const QStringList &entry : entries) {
+    for (const QStringList &entry : tarmedChaptersInOrder(entries)) {
         const QString code = entry.at(0);
         QVariantList chapterArgs{code, QStringLiteral("enYes")};
         bool current = master

@@ -89,6 +89,12 @@ struct ComponentFixture
                                "[Properties]\n");
         TestSupport::writeFile(components() + folder + QLatin1Char('/') + table, text.toUtf8());
     }
+    // A fresh tariffs.db beside the components.
+    QString tariffs() const
+    {
+        const QString path = dir.path() + QStringLiteral("/tariffs.db");
+        return createTariffDatabase(TariffDatabaseKind::Tariffs, path) ? path : QString();
+    }
 };
 
 class TstComponentTariffs : public QObject
@@ -100,6 +106,7 @@ private slots:
     void cleanup();
     void taxPointRule();
     void migelFromTheSampleList();
+    void migelWithoutData();
     void missingComponentLeavesTheTable();
     void laborTwiceKeepsThePreviousList();
     void physioFromTheSampleList();
@@ -262,6 +269,32 @@ void TstComponentTariffs::migelFromTheSampleList()
                              "SELECT CODE_TITEL_0,CODE_TITEL_1,INTERPRETATION,LIMITATION,OLDCODE "
                              "FROM MIGEL WHERE CODE = '01.02.99.00.1';")),
         (QList<QStringList>{{"01", "01.02", "A<br>B C", "L1*L2<br>*", "X1"}}));
+}
+
+// A component without data (its data file holds the header only) finds no item under any title:
+// the run is refused, and the items and lists stay.
+void TstComponentTariffs::migelWithoutData()
+{
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
+                       QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\tInterpretation\t"
+                                      "Limitation\tOldCode\tValidFrom\tValidTo\n"));
+    for (const char *letter : {"D", "F", "I"})
+        QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_%1.txt").arg(letter),
+                          QStringLiteral("01\tPumpen\n\t01.01\tMilchpumpen\n")));
+    QVERIFY(
+        writeAnsi(m_fixture->driveC() + QStringLiteral("migel_D.txt"), QStringLiteral("bisher\n")));
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    db.exec(QStringLiteral("INSERT INTO MIGEL (CODE,LANGUAGE) VALUES ('01.01.01.00.1','D');"));
+    QString error;
+    QVERIFY(!buildMigelTable(db, &error));
+    db.close();
+    QVERIFY2(error.contains(QLatin1String("keine einzige Position")), qPrintable(error));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE FROM MIGEL;")),
+             (QList<QStringList>{{"01.01.01.00.1"}}));
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_D.txt")),
+             QStringLiteral("bisher\n"));
 }
 
 void TstComponentTariffs::missingComponentLeavesTheTable()

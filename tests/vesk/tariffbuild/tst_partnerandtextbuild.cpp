@@ -16,6 +16,7 @@ class TstPartnerAndTextBuild : public QObject
 private slots:
     void partnerList();
     void olderInsurerList();
+    void windowsLineEnds();
     void failedListLeavesTheTable();
     void utf8Conversion();
     void postcodeFilter();
@@ -124,6 +125,16 @@ void TstPartnerAndTextBuild::partnerList()
     QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList, cut, db,
                                    QStringLiteral("20260202030405"), &error));
     QVERIFY2(error.contains(QLatin1String("Zeile 4 hat 4 statt 16 Felder")), qPrintable(error));
+    // A whole line without EAN or law: the practices would not take the list.
+    for (int field : {10, 13}) {
+        QStringList fields = partnerLine(QStringLiteral("Ohne")).split(QLatin1Char('\t'));
+        fields[field] = QStringLiteral(" ");
+        QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList,
+                                       header + partnerLine(QStringLiteral("Ganz"))
+                                           + fields.join(QLatin1Char('\t')),
+                                       db, QStringLiteral("20260202030405"), &error));
+        QVERIFY2(error.contains(QStringLiteral("„Ohne“ in Zeile 3")), qPrintable(error));
+    }
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT COUNT(*) FROM zahler_2_vesk;")),
              (QList<QStringList>{{"3"}}));
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
@@ -162,6 +173,30 @@ void TstPartnerAndTextBuild::olderInsurerList()
     // No stamp of its own: the partner list's stays.
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;")),
              (QList<QStringList>{{"20260102030405"}}));
+}
+
+void TstPartnerAndTextBuild::windowsLineEnds()
+{
+    // Saved on Windows: CR LF, a blank line at the end, and one between partners. A blank
+    // line is no partner: neither refused as cut nor stored as an empty partner.
+    QTemporaryDir dir;
+    const QString db = dir.path() + QStringLiteral("/medidata.db");
+    const QString partners = QString(QStringLiteral("Kopf\n") + partnerLine(QStringLiteral("Eins"))
+                                     + QStringLiteral(" \n") + partnerLine(QStringLiteral("Zwei"))
+                                     + QStringLiteral("\n"))
+                                 .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString error;
+    QVERIFY2(buildMedidataDatabase(MedidataListKind::PartnerList, partners, db,
+                                   QStringLiteral("20260102030405"), &error),
+             qPrintable(error));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT firma_bez, gesetz FROM zahler_2_vesk;")),
+             (QList<QStringList>{{"Eins", "0"}, {"Zwei", "0"}}));
+    QVERIFY2(buildMedidataDatabase(MedidataListKind::OlderInsurerList,
+                                   QStringLiteral("Kasse A;;;;;x;KVG;;x;N;7601;7609\r\n\r\n"), db,
+                                   QString(), &error),
+             qPrintable(error));
+    QCOMPARE(sqliteRows(db, QStringLiteral("SELECT firma_bez FROM zahler_2_vesk;")),
+             (QList<QStringList>{{"Kasse A"}}));
 }
 
 void TstPartnerAndTextBuild::failedListLeavesTheTable()

@@ -73,6 +73,7 @@ private slots:
     void chapterTree();
     void cancelKeepsFinishedChapters();
     void codeListsWithTheIndex();
+    void codeListsWithTheIndex_data();
     void cumulationProbesAppend();
     void allListFiles();
     void failedWritesAreNamed();
@@ -134,18 +135,47 @@ void TstTarmedComponentLists::cancelKeepsFinishedChapters()
     QVERIFY(!QFile::exists(fx.out(QStringLiteral("00_99.txt"))));
 }
 
+// Every chapter once, the first (handed out by GetFirstChapter) included; chapters handed out in
+// another order or more than once: every position once, in the file of its own top-level
+// chapter, in the code lists and in the tree alike.
 void TstTarmedComponentLists::codeListsWithTheIndex()
 {
+    QFETCH(QStringList, chapters);
     TarmedComponentFixture fx;
-    QDir().mkpath(fx.out());
+    QByteArray table("Language\tNumber\tText\n");
+    QString index;
+    for (const QString &chapter : chapters) {
+        table += "D\t" + chapter.toUtf8() + '\n';
+        index += chapter.section(QLatin1Char('\t'), 0, 0) + QStringLiteral("\tD\t")
+                 + chapter.section(QLatin1Char('\t'), 1) + QLatin1Char('\n');
+    }
+    QVERIFY(TestSupport::writeFile(
+        fx.dir.path() + QStringLiteral("/components/sumex_tarmed/chapters.tsv"), table));
+    QDir().mkpath(fx.out(QStringLiteral("tree/")));
     QCOMPARE(writeTarmedCodeLists(fx.out(), 0, {}), TarmedRunResult::Done);
-    // Every chapter once, the first (handed out by GetFirstChapter) included.
     QCOMPARE(
         readAnsi(fx.out(QStringLiteral("KPtarmed.txt"))),
         QStringLiteral("00\tD\tGrundleistungen\n00.01\tD\tKonsultation\n02\tD\tPsychiatrie\n"));
     QCOMPARE(readAnsi(fx.out(QStringLiteral("00.txt"))), QString::fromLatin1(flat00));
     QCOMPARE(readAnsi(fx.out(QStringLiteral("02.txt"))), QString::fromLatin1(flat02));
     QCOMPARE(readAnsi(fx.out(QStringLiteral("00_99.txt"))), QString::fromLatin1(flat00) + flat02);
+    QCOMPARE(writeTarmedChapterTree(fx.out(QStringLiteral("tree/")), 0, index, {}),
+             TarmedRunResult::Done);
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("tree/00.txt"))), QString::fromLatin1(tree00));
+    QCOMPARE(readAnsi(fx.out(QStringLiteral("tree/02.txt"))), QString::fromLatin1(tree02));
+}
+
+void TstTarmedComponentLists::codeListsWithTheIndex_data()
+{
+    QTest::addColumn<QStringList>("chapters");
+    const QString top = QStringLiteral("00\tGrundleistungen");
+    const QString sub = QStringLiteral("00.01\tKonsultation");
+    const QString psy = QStringLiteral("02\tPsychiatrie");
+    QTest::newRow("in order, each once") << QStringList{top, sub, psy};
+    QTest::newRow("02 first") << QStringList{psy, top, sub};
+    QTest::newRow("sub-chapter after 02") << QStringList{top, psy, sub};
+    QTest::newRow("00 again at the end") << QStringList{top, sub, psy, top};
+    QTest::newRow("00.01 twice") << QStringList{top, sub, sub, psy};
 }
 
 void TstTarmedComponentLists::cumulationProbesAppend()
