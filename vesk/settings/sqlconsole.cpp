@@ -60,6 +60,11 @@ void Stopper::stop()
         sqlite3_interrupt(db);
 }
 
+bool wasInterrupted(const QString &error)
+{
+    return error == QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT));
+}
+
 Nature natureOf(const QString &databasePath, const QString &statement, QString *error)
 {
     sqlite3 *db = nullptr;

@@ -32,6 +32,9 @@ public:
     void stop();
 };
 
+// True when the error text is SQLite's for a statement that stop() interrupted.
+bool wasInterrupted(const QString &error);
+
 // The most rows the console keeps of one result: a query without end stops there.
 constexpr int RowLimit = 500000;
 

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -690,6 +691,11 @@ private:
             }
             m_journal = ::open(journalPath().constData(),
                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            // Held while the run lives: a program started meanwhile leaves the run alone.
+            if (m_journal >= 0 && ::flock(m_journal, LOCK_EX | LOCK_NB) != 0) {
+                ::close(m_journal);
+                m_journal = -1;
+            }
             m_journalFailed = m_journal < 0;
             if (m_journal >= 0)
                 registerRestore(QFile::decodeName(m_target), true);
@@ -709,9 +715,9 @@ private:
     {
         if (m_journal < 0)
             return;
+        ::unlink(journalPath().constData());
         ::close(m_journal);
         m_journal = -1;
-        ::unlink(journalPath().constData());
         registerRestore(QFile::decodeName(m_target), false);
     }
 
@@ -1095,6 +1101,10 @@ QStringList recoverInterruptedRestores()
         QFile journal(QFile::decodeName(journalPath));
         if (!journal.open(QIODevice::ReadOnly))
             continue; // ended meanwhile, or its folder is gone
+        if (::flock(journal.handle(), LOCK_EX | LOCK_NB) != 0) {
+            left << folder; // still running in another program
+            continue;
+        }
         QList<QByteArrayList> lines;
         bool done = false;
         for (const QByteArray &raw : journal.readAll().split('\n')) {

@@ -200,7 +200,8 @@ void dialogSQL::okay()
     error = db.lastError();
     const QStringList columns = db.columnNames();
     db.close();
-    if (m_stopped || tooMany) {
+    // "Abbrechen" that came after the statement had ended stopped nothing: its result stands.
+    if (tooMany || (m_stopped && SqlConsole::wasInterrupted(error))) {
         m_message->setPlainText(
             tooMany ? QStringLiteral("Die Abfrage liefert mehr als %1 Zeilen und wurde angehalten. "
                                      "Bitte schränken Sie sie ein (z.B. mit LIMIT).\n\nEs wurde "

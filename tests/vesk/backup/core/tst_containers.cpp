@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -717,7 +718,8 @@ private slots:
     }
 
     // A restore into an existing folder that is killed half-way (no clean-up runs) is taken back
-    // at the next start from its journal: the folder is as before, no hidden copies remain.
+    // at the next start from its journal: the folder is as before, no hidden copies remain. A
+    // second program started while the restore still runs leaves it alone.
     void killedRestoreIsUndoneAtTheNextStart()
     {
         QTemporaryDir dir;
@@ -731,35 +733,60 @@ private slots:
         const QString registry = dir.filePath(QStringLiteral("pending"));
         setRestoreRegistry(registry);
 
-        // The kill: a child process that ends without any clean-up in the middle of the restore.
-        struct Kill : Progress
+        // The kill: a child process, held in the middle of the restore, ended without any
+        // clean-up.
+        struct Hold : Progress
         {
             qint64 after = 0;
             qint64 done = 0;
+            int told = -1;
             void begin(const QString &, qint64) override {}
             void setText(const QString &) override {}
             void advance(qint64 bytes) override
             {
                 done += bytes;
-                if (after >= 0 && done >= after)
-                    ::_exit(0);
+                if (done >= after) {
+                    (void)!::write(told, "x", 1);
+                    for (;;)
+                        ::pause();
+                }
             }
             void end() override {}
         };
+        int pipeEnds[2];
+        QCOMPARE(::pipe(pipeEnds), 0);
         const pid_t child = ::fork();
         if (child == 0) {
             AES aes;
-            Kill kill;
-            kill.after = 700000;
-            decryptFolderContainer(Job{aes, &kill}, containerKey, 32, crypt, target, {});
+            Hold hold;
+            hold.after = 700000;
+            hold.told = pipeEnds[1];
+            decryptFolderContainer(Job{aes, &hold}, containerKey, 32, crypt, target, {});
             ::_exit(3);
         }
+        struct Reap
+        {
+            pid_t pid;
+            ~Reap()
+            {
+                if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+                    ::waitpid(pid, nullptr, 0);
+            }
+        } reap{child};
+        char held = 0;
+        QCOMPARE(::read(pipeEnds[0], &held, 1), ssize_t(1));
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        const QMap<QString, QByteArray> during = tree(target);
+        QVERIFY(during != before);
+        QCOMPARE(recoverInterruptedRestores(), QStringList());
+        QCOMPARE(tree(target), during);
+        QCOMPARE(::kill(child, SIGKILL), 0);
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        reap.pid = 0;
+        QVERIFY(WIFSIGNALED(status));
         QVERIFY(QFileInfo::exists(registry));
-        QVERIFY(tree(target) != before);
         const QStringList messages = recoverInterruptedRestores();
         setRestoreRegistry(QString());
         QCOMPARE(messages.size(), 1);

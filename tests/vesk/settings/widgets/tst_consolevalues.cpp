@@ -25,7 +25,11 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <QThread>
+
 #include <memory>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -83,6 +87,29 @@ struct TypedConsole
     QuestionAnswerer yes{QStringLiteral("Ja, ausführen")};
     dialogSQL dialog{nullptr, &history, &result};
 };
+
+// "Abbrechen" clicked while a change is being committed on the console's worker thread: the
+// click waits in the dialog's queue until the commit has gone through.
+PButton *lateCancel = nullptr;
+
+int clickCancelOnCommit(void *)
+{
+    if (QThread::currentThread() != qApp->thread() && lateCancel) {
+        PButton *cancel = lateCancel;
+        lateCancel = nullptr;
+        QMetaObject::invokeMethod(
+            cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); },
+            Qt::QueuedConnection);
+        QThread::msleep(300);
+    }
+    return 0;
+}
+
+int hookCommits(sqlite3 *db, const char **, const sqlite3_api_routines *)
+{
+    sqlite3_commit_hook(db, &clickCancelOnCommit, nullptr);
+    return SQLITE_OK;
+}
 
 QString counter(const QString &file)
 {
@@ -268,6 +295,28 @@ private slots:
         // Closed now, "Abbrechen" closes the console.
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Rejected));
+    }
+
+    // "Abbrechen" that comes only after the change was committed stops nothing: the console
+    // must not report "nothing changed" for a change that was made.
+    void abbrechenTooLateReportsTheChange()
+    {
+        makeDatabase();
+        TypedConsole console(QStringLiteral("UPDATE zaehler SET n = n + 1;"));
+        dialogSQL &d = console.dialog;
+        for (PButton *b : d.findChildren<PButton *>())
+            if (b->text() == QLatin1String("Abbrechen"))
+                lateCancel = b;
+        QVERIFY(lateCancel);
+        const auto hook = reinterpret_cast<void (*)()>(&hookCommits);
+        sqlite3_auto_extension(hook);
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        sqlite3_cancel_auto_extension(hook);
+        QVERIFY(!lateCancel); // the click came during the commit
+        QCOMPARE(counter(m_folder->file(QStringLiteral("praxis.db"))), QStringLiteral("1"));
+        QVERIFY2(!d.messageArea()->toPlainText().contains(QStringLiteral("nichts geändert")),
+                 qPrintable(d.messageArea()->toPlainText()));
+        QCOMPARE(console.history, QStringList{QStringLiteral("UPDATE zaehler SET n = n + 1;")});
     }
 
     // Texts the console must not run as typed: several statements (only the first would run,
