@@ -1,21 +1,15 @@
 // The federal list of preparations converted into the medicament list test.xls: a list that is
 // written has one line of sixteen cells per pack, and a file that gives no pack, or that the
 // conversion refuses, leaves the previous list as it was.
+#include "filecontent.h"
 #include "fuzztarget.h"
 
 #include "preparationsconverter.h"
 
 #include <QBuffer>
-#include <QFile>
 
 namespace {
 namespace preparations {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void run(const QByteArray &data)
 {
@@ -43,10 +37,10 @@ void run(const QByteArray &data)
     const PreparationsConverter::Result result = PreparationsConverter::convertFile(xml, list);
     if (result.written) {
         Fuzz::check(result.packs > 0, "a written list has packs");
-        Fuzz::check(readAll(list) == converted, "the file holds what the conversion gives");
+        Fuzz::check(Fuzz::fileContent(list) == converted, "the file holds what the conversion gives");
     } else {
         Fuzz::check(!result.error.isEmpty(), "a list not written says why");
-        Fuzz::check(readAll(list) == "vorher", "the previous list stays");
+        Fuzz::check(Fuzz::fileContent(list) == "vorher", "the previous list stays");
     }
 }
 
