@@ -3,8 +3,9 @@
 //   deep, namespace prefixes and attributes) beside QXmlStreamReader reading the same bytes token
 //   by token: the pass must stay a fraction of the parse it guards;
 // - the outline (PXmlTextHandler) of a file at the edge of the outline limit (elements 200
-//   levels deep) beside the same parse with a handler that keeps nothing: the outline the limits
-//   allow must cost a small multiple of reading the file, not minutes and gigabytes.
+//   levels deep, an outline of 16 million tabs) beside the same parse with a bare handler that
+//   writes one line of tabs and name per element and attribute: the largest outline the limits
+//   allow costs what writing its text costs, a second or less, not minutes and gigabytes.
 #include "xmllimits.h"
 #include "xmltexthandlers.h"
 
@@ -56,6 +57,31 @@ double bestOf(int rounds, const std::function<bool()> &work)
     return best;
 }
 
+// The floor of an outline: one line per element and attribute, indented by its depth.
+class BareOutline : public PXmlHandler
+{
+public:
+    bool startElement(const QString &, const QString &, const QString &qName,
+                      const PXmlAttributes &attributes) override
+    {
+        ++m_depth;
+        m_text += QString(m_depth, QLatin1Char('\t')) + qName + QLatin1Char('\n');
+        for (const PXmlAttribute &a : attributes)
+            m_text += QString(m_depth + 1, QLatin1Char('\t')) + a.qName + QLatin1Char('\t')
+                      + a.value + QLatin1Char('\n');
+        return true;
+    }
+    bool endElement(const QString &, const QString &, const QString &) override
+    {
+        --m_depth;
+        return true;
+    }
+    QString m_text;
+
+private:
+    int m_depth = 0;
+};
+
 bool streamRead(const QByteArray &doc)
 {
     QXmlStreamReader xml(doc);
@@ -94,17 +120,17 @@ int main(int argc, char **argv)
         return parseXml(deep, handler, true).ok && !handler.text().isEmpty();
     });
     const double bare = bestOf(5, [&] {
-        PXmlHandler handler;
-        return parseXml(deep, handler, true).ok;
+        BareOutline handler;
+        return parseXml(deep, handler, true).ok && !handler.m_text.isEmpty();
     });
     if (outline < 0 || bare < 0) {
         out << "the deep file was refused or does not read\n";
         return 1;
     }
     out << "outline of " << deep.size() / 1024 << " KB at 200 levels: "
-        << QString::number(outline, 'f', 1) << " ms, bare parse " << QString::number(bare, 'f', 1)
-        << " ms\n";
-    out << "outline / bare parse = " << QString::number(outline / bare, 'f', 2)
-        << " (goal: at most 3)\n";
+        << QString::number(outline, 'f', 1) << " ms, bare outline writer "
+        << QString::number(bare, 'f', 1) << " ms\n";
+    out << "outline / bare outline writer = " << QString::number(outline / bare, 'f', 2)
+        << " (goal: at most 2)\n";
     return 0;
 }
