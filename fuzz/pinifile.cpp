@@ -1,18 +1,12 @@
 // The practice program's settings file (vesk.ini, form and option files), edited by hand.
+#include "filecontent.h"
 #include "fuzztarget.h"
 
 #include "pinifile.h"
 
-#include <QFile>
 
 namespace {
 namespace pinifile {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void run(const QByteArray &data)
 {
@@ -36,7 +30,7 @@ void run(const QByteArray &data)
         Fuzz::check(ini.save(copy), "the settings can be saved");
     }
     // What was saved reads back and saves to the same bytes again.
-    const QByteArray first = readAll(copy);
+    const QByteArray first = Fuzz::fileContent(copy);
     {
         PIniFile again(copy);
         again.setGroup(QStringLiteral("Login"));
@@ -44,7 +38,7 @@ void run(const QByteArray &data)
                     "a written value reads back");
         Fuzz::check(again.save(copy + QStringLiteral("2")), "the settings can be saved again");
     }
-    Fuzz::check(readAll(copy + QStringLiteral("2")) == first, "saving is stable");
+    Fuzz::check(Fuzz::fileContent(copy + QStringLiteral("2")) == first, "saving is stable");
 }
 
 QList<QByteArray> seeds()

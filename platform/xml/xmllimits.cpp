@@ -3,10 +3,13 @@
 // that a "<" or "=" inside them counts for nothing.
 #include "xmllimits.h"
 
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QTextCodec>
 
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace XmlLimits {
 
@@ -20,7 +23,33 @@ QString moreErrorsText()
     return QStringLiteral("… weitere Fehler nicht aufgeführt");
 }
 
+QString tooLargeText()
+{
+    return QStringLiteral("Die Datei ist größer als %1 MB; sie wird nicht gelesen.")
+        .arg(kMaxBytes / (1024 * 1024));
+}
+
 namespace {
+
+QString limitsElementsText()
+{
+    return QStringLiteral("Die Datei ist beschädigt: sie hat mehr als %1 Elemente; "
+                          "sie wird nicht gelesen.")
+        .arg(kMaxElements);
+}
+
+QString limitsNamespacesText()
+{
+    return QStringLiteral("Die Datei ist beschädigt: mehr als %1 Namensraum-Deklarationen gelten "
+                          "zugleich; sie wird nicht gelesen.")
+        .arg(kMaxNamespaceDeclarations);
+}
+
+QString limitsOutlineText()
+{
+    return QStringLiteral("Die Datei ist beschädigt: sie hat zu viele Elemente in zu tiefer "
+                          "Verschachtelung; sie wird nicht gelesen.");
+}
 
 QString limitsEntityText()
 {
@@ -58,8 +87,8 @@ bool isReadableEncoding(const QString &name)
 template <typename Unit> class LimitsScanner
 {
 public:
-    LimitsScanner(const Unit *data, qsizetype size, Entities entities)
-        : m_data(data), m_size(size), m_entities(entities)
+    LimitsScanner(const Unit *data, qsizetype size, Entities entities, const Costs &costs)
+        : m_data(data), m_size(size), m_entities(entities), m_costs(costs)
     {
     }
 
@@ -70,7 +99,14 @@ public:
             if (!encoding.isEmpty() && !isReadableEncoding(encoding))
                 return refuse(0, limitsEncodingText(encoding));
         }
-        int depth = 0;
+        if (m_size > m_costs.bytes)
+            return {tooLargeText(), 1, 1};
+        // The namespace declarations of each open element, and how many are in scope.
+        std::vector<int> declarations;
+        declarations.reserve(kMaxDepth + 1);
+        int inScope = 0;
+        qint64 elements = 0;
+        qint64 outline = 0;
         while (m_pos < m_size) {
             m_pos = findChar(m_pos, '<');
             if (m_pos < 0)
@@ -89,22 +125,36 @@ public:
                 if (refusedAt >= 0)
                     return refuse(refusedAt, limitsEntityText());
             } else if (startsWith(m_pos, "</")) {
-                if (depth > 0)
-                    --depth;
+                if (!declarations.empty()) {
+                    inScope -= declarations.back();
+                    declarations.pop_back();
+                }
                 if (!skipPast(m_pos + 2, ">"))
                     break;
             } else if (startsWith(m_pos, "<!")) {
                 m_pos += 2; // not well-formed here: the parser reports it
             } else {
                 const qsizetype start = m_pos;
-                if (++depth > kMaxDepth)
+                const int depth = int(declarations.size()) + 1;
+                if (depth > kMaxDepth)
                     return refuse(start, tooDeepText());
+                if (++elements > m_costs.elements)
+                    return refuse(start, limitsElementsText());
                 bool empty = false;
-                const int attributes = skipStartTag(&empty);
+                int namespaces = 0;
+                const int attributes = skipStartTag(&empty, &namespaces);
                 if (attributes > kMaxAttributes)
                     return refuse(start, limitsAttributesText());
+                inScope += namespaces;
+                if (inScope > kMaxNamespaceDeclarations)
+                    return refuse(start, limitsNamespacesText());
+                outline += qint64(depth) * (1 + attributes);
+                if (outline > m_costs.outline)
+                    return refuse(start, limitsOutlineText());
                 if (empty)
-                    --depth;
+                    inScope -= namespaces;
+                else
+                    declarations.push_back(namespaces);
             }
         }
         return Finding();
@@ -163,18 +213,30 @@ private:
         m_pos = end < 0 ? m_size : end + 1;
     }
 
-    // A start tag from its "<": the number of its attributes (each has one "=" outside quotes).
-    int skipStartTag(bool *empty)
+    // A start tag from its "<": the number of its attributes (each has one "=" outside quotes),
+    // and in namespaces those that declare a namespace ("xmlns" or "xmlns:p").
+    int skipStartTag(bool *empty, int *namespaces)
     {
         int attributes = 0;
+        qsizetype nameStart = -1; // the last name in the tag (an attribute's before its "=")
+        bool inName = false;
         ++m_pos;
         while (m_pos < m_size) {
             const ushort c = at(m_pos);
             if (c == '"' || c == '\'') {
+                inName = false;
                 skipLiteral();
             } else if (c == '=') {
                 if (++attributes > kMaxAttributes)
                     return attributes;
+                if (nameStart >= 0 && startsWith(nameStart, "xmlns")) {
+                    const ushort next = nameStart + 5 < m_size ? at(nameStart + 5) : 0;
+                    if (next == ':' || next == '=' || next == ' ' || next == '\t' || next == '\n'
+                        || next == '\r')
+                        ++*namespaces;
+                }
+                nameStart = -1;
+                inName = false;
                 ++m_pos;
             } else if (c == '>') {
                 *empty = at(m_pos - 1) == '/';
@@ -183,6 +245,12 @@ private:
             } else if (c == '<') {
                 return attributes; // not well-formed: the parser reports it
             } else {
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                    inName = false;
+                } else if (!inName) {
+                    inName = true;
+                    nameStart = m_pos;
+                }
                 ++m_pos;
             }
         }
@@ -273,13 +341,15 @@ private:
     const Unit *m_data;
     qsizetype m_size;
     Entities m_entities;
+    Costs m_costs;
     qsizetype m_pos = 0;
 };
 
-Finding checkUnits(const QString &text, Entities entities, bool checkEncoding)
+Finding checkUnits(const QString &text, Entities entities, bool checkEncoding,
+                   const Costs &costs = Costs())
 {
     LimitsScanner<char16_t> scanner(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
-                                    entities);
+                                    entities, costs);
     return scanner.run(checkEncoding);
 }
 
@@ -303,17 +373,39 @@ QTextCodec *wideCodec(const QByteArray &data)
 
 } // namespace
 
+Costs Costs::streamedList()
+{
+    Costs costs;
+    costs.bytes = std::numeric_limits<qint64>::max();
+    costs.elements = std::numeric_limits<qint64>::max();
+    costs.outline = std::numeric_limits<qint64>::max();
+    return costs;
+}
+
 Finding checkBytes(const QByteArray &data, Entities entities)
 {
+    return checkBytes(data, entities, Costs());
+}
+
+Finding checkBytes(const QByteArray &data, Entities entities, const Costs &costs)
+{
+    if (data.size() > costs.bytes)
+        return {tooLargeText(), 1, 1};
     if (data.startsWith("\x4C\x6F\xA7\x94")) // "<?xm" in EBCDIC
         return {limitsEncodingText(QStringLiteral("EBCDIC")), 1, 1};
     if (QTextCodec *codec = wideCodec(data)) {
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-        return checkUnits(codec->toUnicode(data.constData(), data.size(), &state), entities, true);
+        return checkUnits(codec->toUnicode(data.constData(), data.size(), &state), entities, true,
+                          costs);
     }
     const qsizetype bom = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    LimitsScanner<char> scanner(data.constData() + bom, data.size() - bom, entities);
+    LimitsScanner<char> scanner(data.constData() + bom, data.size() - bom, entities, costs);
     return scanner.run(true);
+}
+
+QByteArray readBytes(QIODevice &device)
+{
+    return device.read(kMaxBytes + 1);
 }
 
 Finding checkText(const QString &text, Entities entities)

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 namespace XmlLimits {
 
 // Elements nested deeper than this are refused: the deepest real invoice has a few dozen levels,
@@ -16,6 +18,18 @@ namespace XmlLimits {
 constexpr int kMaxDepth = 256;
 // More attributes on one element than this (namespace declarations included) are refused.
 constexpr int kMaxAttributes = 512;
+// A document larger than this (bytes, or characters of a decoded text) is refused unread: the
+// largest invoice with its attached documents stays well below it.
+constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+// More elements than this are refused (a year of bank statement entries has far fewer).
+constexpr int kMaxElements = 1000000;
+// More namespace declarations in scope at one element than this are refused: a parser resolves
+// every prefixed name against all of them. Invoices and statements declare about half a dozen.
+constexpr int kMaxNamespaceDeclarations = 64;
+// The outline the programs show of a document indents each element and each attribute by its
+// depth: more indentation in all than this is refused (a flat file of this size needs a fraction
+// of it, a large file many levels deep would need gigabytes).
+constexpr qint64 kMaxOutline = 16 * 1000 * 1000;
 // A validation report lists at most this many entries, then one line that more were left out.
 constexpr int kMaxReportEntries = 100;
 
@@ -32,13 +46,31 @@ struct Finding
     bool ok() const { return message.isEmpty(); }
 };
 
+// What a document may cost beyond its structure. Depth, attributes, namespace declarations and
+// entities are held to the same limits for every document.
+struct Costs
+{
+    qint64 bytes = kMaxBytes;
+    qint64 elements = kMaxElements;
+    qint64 outline = kMaxOutline;
+    // A published list that its reader walks as a stream, keeping one entry at a time (the
+    // federal list of preparations, tens of megabytes): no cap on size, elements and outline.
+    static Costs streamedList();
+};
+
 // The bytes as a parser gets them (UTF-8, a single-byte encoding, or UTF-16/32 with its byte
 // order mark or recognisable by its first "<").
 Finding checkBytes(const QByteArray &data, Entities entities = Entities::Refused);
+Finding checkBytes(const QByteArray &data, Entities entities, const Costs &costs);
+// The bytes of a document from the device for checkBytes(): at most one byte more than kMaxBytes,
+// so that a larger file is refused without being read into memory whole.
+QByteArray readBytes(QIODevice &device);
 // A document already decoded (an editor's text).
 Finding checkText(const QString &text, Entities entities = Entities::Refused);
 
 QString tooDeepText();
+// The refusal of a document larger than kMaxBytes.
+QString tooLargeText();
 // The line after the last listed entry of a report that was cut.
 QString moreErrorsText();
 

@@ -190,8 +190,10 @@ PXmlParseResult walkXmlTokens(QXmlStreamReader &reader, PXmlHandler &handler,
 PXmlParseResult parseXml(QIODevice *device, PXmlHandler &handler,
                          bool namespaceDeclarationsAsAttributes, XmlLimits::Entities entities)
 {
-    // The parser reads the very bytes that were checked.
-    return parseXml(device->readAll(), handler, namespaceDeclarationsAsAttributes, entities);
+    // The parser reads the very bytes that were checked; a file beyond the size limit is not read
+    // into memory at all.
+    return parseXml(XmlLimits::readBytes(*device), handler, namespaceDeclarationsAsAttributes,
+                    entities);
 }
 
 PXmlParseResult parseXmlText(const QString &text, PXmlHandler &handler,

@@ -147,6 +147,36 @@ inline QByteArray deeplyNested(const QByteArray &open, const QByteArray &close, 
            + QByteArray("</y>").repeated(levels) + "</" + close + ">\n";
 }
 
+// The root, then levels elements <a> nested inside it and, in the deepest, elements times
+// <b x="1"/>: 17 MB at 254 levels and 1.7 million elements grew an outline with a line of 254
+// tabs per element and attribute until the window ran out of memory.
+inline QByteArray largeDeepDocument(const QByteArray &open, const QByteArray &close, int levels,
+                                    int elements)
+{
+    return "<?xml version=\"1.0\"?>\n<" + open + '>' + QByteArray("<a>").repeated(levels)
+           + QByteArray("<b x=\"1\"/>\n").repeated(elements) + QByteArray("</a>").repeated(levels)
+           + "</" + close + ">\n";
+}
+
+// The root, then levels elements each declaring perLevel namespace prefixes, and in the deepest
+// elements prefixed elements: every prefixed name is looked up among all the declarations in
+// scope (254 levels of 500 and 200,000 elements, 5.4 MB, stalled every reader for minutes).
+inline QByteArray namespacesInScope(const QByteArray &open, const QByteArray &close, int levels,
+                                    int perLevel, int elements)
+{
+    QByteArray doc = "<?xml version=\"1.0\"?>\n<" + open + '>';
+    for (int level = 0; level < levels; ++level) {
+        doc += "<a";
+        for (int i = 0; i < perLevel; ++i) {
+            const QByteArray n = QByteArray::number(level * perLevel + i);
+            doc += " xmlns:p" + n + "=\"urn:n" + n + '"';
+        }
+        doc += '>';
+    }
+    doc += QByteArray("<p0:b/>\n").repeated(elements);
+    return doc + QByteArray("</a>").repeated(levels) + "</" + close + ">\n";
+}
+
 // Documents beyond the limits every reader holds them to, as rows "document" and "refusal" (a
 // fragment of the German message) of a data-driven test. The sizes are those that took a parser
 // seconds to minutes or gigabytes: a reader that parses them before it checks fails the test.
@@ -165,6 +195,16 @@ inline void addBeyondLimitsRows(const QByteArray &open, const QByteArray &close)
         << manyAttributes(open, close, 20000).replace(" a", " xmlns:a") << attributes;
     QTest::newRow("deep nesting") << deeplyNested(open, close, 20000)
                                   << QStringLiteral("tiefer als 256 Ebenen");
+    QTest::newRow("namespace declarations in scope")
+        << namespacesInScope(open, close, 254, 500, 200000)
+        << QStringLiteral("mehr als 64 Namensraum-Deklarationen");
+    QTest::newRow("large file deep down")
+        << largeDeepDocument(open, close, 254, 1700000) << QStringLiteral("größer als 16 MB");
+    QTest::newRow("many elements deep down")
+        << largeDeepDocument(open, close, 254, 200000)
+        << QStringLiteral("zu viele Elemente in zu tiefer Verschachtelung");
+    QTest::newRow("too many elements")
+        << largeDeepDocument(open, close, 0, 1000001) << QStringLiteral("mehr als 1000000 Elemente");
 }
 
 // The peak memory of the test process so far, in megabytes.

@@ -76,10 +76,14 @@ void mainWindow::createMediTablefromXml()
         programFolder() + QStringLiteral("galinfo/Preparations.xml"),
         programFolder() + QStringLiteral("galinfo/test.xls"));
     clearBusyMessage();
-    if (!result.error.isEmpty())
+    if (!result.written)
         Messages::show(QStringLiteral(" ") + result.error
                            + QStringLiteral("\nDie Datei test.xls blieb unverändert. "),
                        6000, QStringLiteral("Medikamenten-Liste"));
+    else
+        Messages::show(QStringLiteral(" Die Medikamenten-Liste wurde umgewandelt: %1 Packungen. ")
+                           .arg(result.packs),
+                       4000, QStringLiteral("Medikamenten-Liste"));
 }
 
 void mainWindow::showServerMessages()

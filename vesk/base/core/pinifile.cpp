@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTextCodec>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -30,6 +31,7 @@ struct ReadFile
     FileIdentity identity;
     Groups groups;
     Groups comments;
+    PIniFile::Encoding encoding;
 };
 
 struct ReadFiles
@@ -53,6 +55,51 @@ bool settledSince(const FileIdentity &id)
     const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
     constexpr qint64 kSettledNs = 50 * 1000000LL;
     return nowNs - id.changed > kSettledNs && nowNs - id.modified > kSettledNs;
+}
+
+// The encoding decodeEightBitFile() reads the bytes in, so that a save writes the file back in it.
+PIniFile::Encoding encodingOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return PIniFile::Encoding::Utf8Mark;
+    if (bytes.startsWith("\xFF\xFE"))
+        return PIniFile::Encoding::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return PIniFile::Encoding::Utf16Be;
+    if (TextImport::isUtf8BeyondAscii(bytes))
+        return PIniFile::Encoding::Utf8;
+    return PIniFile::Encoding::EightBit;
+}
+
+// The text in the encoding; false (and the reason) when the 8-bit page lacks one of its characters.
+bool encodeText(const QString &text, PIniFile::Encoding encoding, QByteArray *bytes, QString *error)
+{
+    switch (encoding) {
+    case PIniFile::Encoding::Utf8:
+        *bytes = text.toUtf8();
+        return true;
+    case PIniFile::Encoding::Utf8Mark:
+        *bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return true;
+    case PIniFile::Encoding::Utf16Le:
+    case PIniFile::Encoding::Utf16Be: {
+        const bool little = encoding == PIniFile::Encoding::Utf16Le;
+        QTextCodec *codec = QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // the mark is written here
+        *bytes = QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
+                 + codec->fromUnicode(text.constData(), text.size(), &state);
+        return true;
+    }
+    case PIniFile::Encoding::EightBit:
+        break;
+    }
+    if (Platform::firstNonAnsi(text) >= 0) {
+        *error = Platform::nonAnsiMessage(text)
+                 + QStringLiteral(" Die Einstellungen wurden nicht gespeichert.");
+        return false;
+    }
+    *bytes = Platform::toAnsi(text);
+    return true;
 }
 
 } // namespace
@@ -88,6 +135,7 @@ bool PIniFile::load(const struct stat *st)
         if (known != cache.files.constEnd() && known->identity == now) {
             m_groups = known->groups;
             m_comments = known->comments;
+            m_encoding = known->encoding;
             return true;
         }
     }
@@ -100,10 +148,11 @@ bool PIniFile::load(const struct stat *st)
     const bool identified = ::fstat(f.handle(), &opened) == 0;
     // Written in the 8-bit page; saved again by an editor it may carry a byte-order mark (which
     // would hide the first group) or be UTF-8.
-    const QString content = TextImport::decodeEightBitFile(f.readAll());
+    const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return false;
-    parse(content);
+    m_encoding = encodingOf(bytes);
+    parse(TextImport::decodeEightBitFile(bytes));
     if (identified) {
         const FileIdentity id = FileIdentity::of(opened);
         ReadFiles &cache = readFiles();
@@ -111,7 +160,7 @@ bool PIniFile::load(const struct stat *st)
         if (settledSince(id)) {
             if (cache.files.size() >= 256)
                 cache.files.clear();
-            cache.files.insert(m_fileName, ReadFile{id, m_groups, m_comments});
+            cache.files.insert(m_fileName, ReadFile{id, m_groups, m_comments, m_encoding});
         } else {
             cache.files.remove(m_fileName);
         }
@@ -267,8 +316,19 @@ bool PIniFile::save(const QString &fileName)
         QMutexLocker lock(&cache.mutex);
         cache.files.remove(m_fileName);
     }
-    if (!writeWholeFile(m_fileName, Platform::toAnsi(text)))
+    m_error.clear();
+    QByteArray bytes;
+    if (!encodeText(text, m_encoding, &bytes, &m_error))
         return false;
+    if (!writeWholeFile(m_fileName, bytes)) {
+        m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(m_fileName);
+        return false;
+    }
     m_modified = false;
     return true;
+}
+
+QString PIniFile::errorString() const
+{
+    return m_error;
 }

@@ -9,7 +9,8 @@
 // One object per read or write operation on one INI file. The constructor creates a missing file
 // empty and loads it; writes stay in memory until save() or the destructor, which saves only
 // when something was written since loading or since the last save. The file is read and written
-// as Latin-1 with CR LF line ends; groups and keys are written in sorted order. A comment is only
+// with CR LF line ends in the encoding it was read in: the 8-bit page as the program writes it,
+// or UTF-8 or UTF-16 (with their byte-order mark when it had one) as an editor may have saved it; groups and keys are written in sorted order. A comment is only
 // what the transfer program writes after a value ("   # " and the text, IniLine): it is kept
 // apart from the value and written back after it; any other "#" belongs to the value. Not a
 // QObject.
@@ -53,8 +54,15 @@ public:
 
     // Writes all groups. A non-empty name becomes the object's path; with an empty name and no
     // change since loading nothing is written and the result is true. False when the file cannot
-    // be written; the file then stays as it was. A successful save clears the modified flag.
+    // be written or when a value holds a character the file's 8-bit page cannot hold (never
+    // written as "?"); the file then stays as it was and errorString() tells why. A successful
+    // save clears the modified flag.
     bool save(const QString &fileName = QString());
+    // Why the last save failed, in German; empty after a successful one.
+    QString errorString() const;
+
+    // How the file's text is written, as it was found when read.
+    enum class Encoding { EightBit, Utf8, Utf8Mark, Utf16Le, Utf16Be };
 
 private:
     // st: the file's status as just found, or null for a file made empty just now.
@@ -66,6 +74,8 @@ private:
     // Per group, the keys that carry a comment.
     QMap<QString, QMap<QString, QString>> m_comments;
     QString m_group;
+    QString m_error;
+    Encoding m_encoding = Encoding::EightBit;
     bool m_hasGroup = false;
     bool m_loaded = false;
     bool m_modified = false;

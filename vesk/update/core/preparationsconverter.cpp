@@ -2,6 +2,7 @@
 #include "preparationsconverter.h"
 
 #include "platformnames.h"
+#include "xmllimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QVarLengthArray>
 #include <QVector>
 #include <QXmlStreamReader>
+
+#include <climits>
 
 namespace {
 
@@ -141,6 +144,34 @@ QString headerLine()
 
 bool convert(QIODevice &input, QIODevice &output, int *packsOut, QString *error)
 {
+    // The list is held to the limits of every XML reader (depth, attributes, namespace
+    // declarations, no entities of its own) before it is walked; only its size is free.
+    {
+        QFile *file = qobject_cast<QFile *>(&input);
+        const qint64 start = input.pos();
+        if (file && file->size() - start > INT_MAX) {
+            if (error)
+                *error = QStringLiteral("Die Datei Preparations.xml ist zu gross.");
+            return false;
+        }
+        uchar *mapped = file && file->size() > start ? file->map(start, file->size() - start)
+                                                     : nullptr;
+        const QByteArray bytes
+            = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
+                                               int(qMin<qint64>(file->size() - start, INT_MAX)))
+                     : input.peek(input.bytesAvailable());
+        const XmlLimits::Finding finding = XmlLimits::checkBytes(
+            bytes, XmlLimits::Entities::Refused, XmlLimits::Costs::streamedList());
+        if (mapped)
+            file->unmap(mapped);
+        if (!finding.ok()) {
+            if (error)
+                *error = QStringLiteral("Die Datei Preparations.xml ist fehlerhaft (Zeile %1): %2")
+                             .arg(finding.line)
+                             .arg(finding.message);
+            return false;
+        }
+    }
     QTextCodec *codec = Platform::ansiCodec();
     QByteArray out = codec->fromUnicode(headerLine());
     int packCount = 0;
@@ -360,8 +391,11 @@ Result convertFile(const QString &xmlPath, const QString &outputPath)
             = QStringLiteral("Die Datei %1 fehlt oder lässt sich nicht lesen.").arg(xmlPath);
         return result;
     }
-    if (input.size() == 0)
-        return result; // nothing published: the previous list stays
+    if (input.size() == 0) {
+        // Nothing published: the previous list stays.
+        result.error = QStringLiteral("Die Datei %1 ist leer.").arg(xmlPath);
+        return result;
+    }
     QSaveFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly)) {
         result.error
@@ -370,6 +404,16 @@ Result convertFile(const QString &xmlPath, const QString &outputPath)
     }
     if (!convert(input, output, &result.packs, &result.error)) {
         output.cancelWriting();
+        return result;
+    }
+    // A well-formed file of another kind (an error page, a list of something else) would
+    // replace the medicaments by the header alone.
+    if (result.packs == 0) {
+        output.cancelWriting();
+        result.packs = 0;
+        result.error = QStringLiteral("Die Datei %1 enthält keine Packungen; sie ist keine Liste "
+                                      "der Präparate.")
+                           .arg(xmlPath);
         return result;
     }
     if (!output.commit()) {

@@ -18,13 +18,15 @@ struct Result
     QString error;        // German, empty when there was nothing to complain about
 };
 
-// Reads the XML from input as a stream and writes the header and one line per pack to output,
+// Holds the XML to the limits of every XML reader (all but its size), then reads it from input as
+// a stream and writes the header and one line per pack to output,
 // as 8-bit text of the local code page. *error names a fault of the XML (with its line); the
 // lines written so far are then not a whole list.
 bool convert(QIODevice &input, QIODevice &output, int *packs, QString *error);
 
-// convert() from file to file. An empty or missing input leaves the output file untouched; the
-// output is replaced as a whole only after the input was read to its end without a fault.
+// convert() from file to file. The output is replaced as a whole only after the input was read
+// to its end without a fault and gave at least one pack; an empty, missing or faulty input or one
+// without packs leaves it untouched and says why in error.
 Result convertFile(const QString &xmlPath, const QString &outputPath);
 
 } // namespace PreparationsConverter

@@ -192,7 +192,7 @@ struct DocumentBytes
         QFile file(xmlFile);
         read = file.open(QIODevice::ReadOnly);
         if (read)
-            bytes = file.readAll();
+            bytes = XmlLimits::readBytes(file); // a larger file is refused unread
     }
     bool read = false; // otherwise the parser opens the file itself and reports why it cannot
     QByteArray bytes;

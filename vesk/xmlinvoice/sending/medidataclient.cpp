@@ -85,7 +85,9 @@ bool handleSharedTokens(QString &record, QStringList &messages, bool &terminate)
 {
     const QString noConnection = QStringLiteral(" ERROR_NO_CONNECTION: ");
     if (record.contains(noConnection)) {
-        const QString error = Platform::MediPortText::valueAfter(record, noConnection).simplified();
+        // The client's texts are shown as they are, never as markup.
+        const QString error
+            = Platform::MediPortText::valueAfter(record, noConnection).simplified().toHtmlEscaped();
         QString message = QStringLiteral("<b>Fehler: die Verbindung zum MediData-Server konnte nicht hergestellt werden.</b> ")
                           + error + QLatin1Char('.');
         if (message.contains(QLatin1String("Remotename konnte nicht")))
@@ -103,7 +105,9 @@ bool handleSharedTokens(QString &record, QStringList &messages, bool &terminate)
         messages << QStringLiteral("<b>Die Verbindung ist geschlossen.</b><br>");
         const QString closedError = QStringLiteral(" CONNECTION_CLOSED ERROR ");
         if (record.contains(closedError))
-            messages << sentenceEnd(Platform::MediPortText::valueAfter(record, closedError).simplified());
+            messages << sentenceEnd(
+                Platform::MediPortText::valueAfter(record, closedError).simplified())
+                            .toHtmlEscaped();
         messages << QStringLiteral("Schliessen Sie das Fenster.<br>");
         terminate = true;
     }

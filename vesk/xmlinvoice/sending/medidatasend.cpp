@@ -187,7 +187,8 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
             const QString error = end1 < 0 ? QString() : end2 < 0 ? record.mid(end1 + 3) : record.mid(end1 + 3, end2 - end1 - 3);
             record.remove(at, (end2 < 0 ? record.size() : qMin(end2 + 9, record.size())) - at);
             out.messages << invoiceMessage(path, QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
-                                                     + sentenceEnd(error.simplified()) + QStringLiteral("<br>"));
+                                                     + sentenceEnd(error.simplified()).toHtmlEscaped()
+                                                     + QStringLiteral("<br>"));
         }
 
         const QString idToken = QStringLiteral(" MDID_EXISTS_MDID: ");

@@ -120,7 +120,10 @@ SentListParser::Outcome SentListParser::handle(const QStringList &records)
         if (stepAt >= 0) {
             const int k = Platform::MediPortText::intAfter(record, stepToken);
             const int end = record.indexOf(QLatin1String("END"), stepAt + stepToken.size());
-            const QString name = end < 0 ? QString() : Platform::MediPortText::valueAfter(record, QStringLiteral("END"), end);
+            const QString name
+                = end < 0 ? QString()
+                          : Platform::MediPortText::valueAfter(record, QStringLiteral("END"), end)
+                                .toHtmlEscaped();
             m_progress = k;
             out.messages << QStringLiteral("Die ") + QString::number(k) + QStringLiteral(". Datei <font color=#00A000>") + name
                                 + QStringLiteral("</font> wird heruntergeladen<br>");
@@ -145,7 +148,8 @@ SentListParser::Outcome SentListParser::handle(const QStringList &records)
 
         const QString errorToken = QStringLiteral(" EXCEPTION_ERROR GetAllSentDocuments: ");
         if (record.contains(errorToken)) {
-            out.messages << valueToFirstEnd(record, errorToken) + QStringLiteral("<br>");
+            out.messages << valueToFirstEnd(record, errorToken).toHtmlEscaped()
+                                + QStringLiteral("<br>");
             reset();
             out.terminate = true;
         }

@@ -104,7 +104,7 @@ SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const 
     QFile file(xmlFile);
     if (!file.open(QIODevice::ReadOnly))
         return XmlUnreadable;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = XmlLimits::readBytes(file); // a larger file is refused unread
     file.close();
     // A document beyond the limits is invalid before the parser expands or collects anything.
     const XmlLimits::Finding finding = XmlLimits::checkBytes(bytes);

@@ -70,6 +70,54 @@ private slots:
         QCOMPARE(ini.readEntry(QStringLiteral("Kopf")), QStringLiteral("Praxis # Zürich"));
     }
 
+    // A save writes the file in the encoding it was read in: the names written read back as they
+    // were (they were written as "Dvo?ák & ?ukasz" and the save reported success), and a file
+    // saved again without change keeps its bytes. The 8-bit page cannot hold them: refused, the
+    // file left as it was.
+    void savesInTheEncodingItWasRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf") + sample << true;
+        QTest::newRow("UTF-8 without mark") << QByteArray(sample) << true;
+        const QString wide = QString::fromUtf8(sample);
+        QTest::newRow("UTF-16 LE") << QByteArray("\xff\xfe")
+            + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2) << true;
+        QTest::newRow("8-bit") << QByteArray(sample).replace("Zürich", "Z\xfcrich") << false;
+        QTest::newRow("ASCII") << QByteArray(sample).replace("Zürich", "Zuerich") << false;
+    }
+    void savesInTheEncodingItWasRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, saved);
+        TestSupport::TempProgramFolder folder;
+        folder.write(QStringLiteral("vesk.ini"), bytes);
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        const QString names = QStringLiteral("Dvořák & Łukasz");
+        QByteArray before;
+        {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("Rechnung"));
+            ini.writeEntry(QStringLiteral("Zahl"), QStringLiteral("43"));
+            QVERIFY2(ini.save(), qPrintable(ini.errorString()));
+            before = folder.read(QStringLiteral("vesk.ini"));
+            QCOMPARE(before.left(2), bytes.left(2));
+            ini.writeEntry(QStringLiteral("Name"), names);
+            QCOMPARE(ini.save(), saved);
+            QCOMPARE(ini.errorString().contains(QStringLiteral("„ř“")), !saved);
+        }
+        PIniFile again(file);
+        again.setGroup(QStringLiteral("Rechnung"));
+        QCOMPARE(again.readEntry(QStringLiteral("Zahl")), QStringLiteral("43"));
+        QCOMPARE(again.readEntry(QStringLiteral("Name")), saved ? names : QString());
+        if (!saved)
+            QCOMPARE(folder.read(QStringLiteral("vesk.ini")), before);
+        again.writeEntry(QStringLiteral("Zahl"), QStringLiteral("44"));
+        again.writeEntry(QStringLiteral("Zahl"), QStringLiteral("43"));
+        QVERIFY(again.save(file));
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")).left(3), bytes.left(3));
+    }
+
     void readBoolAndNum_data()
     {
         QTest::addColumn<QString>("value"); // "<missing>" leaves the key out

@@ -113,30 +113,54 @@ private slots:
         QCOMPARE(fields.at(2), QByteArray("9.85"));
     }
 
-    void headerOnlyOrUntouched_data()
+    // A file that gives no pack leaves the previous list as it was and says why: a well-formed
+    // page of another kind replaced the medicaments by the header alone, an empty file said
+    // nothing. A file beyond the limits of the XML readers is not walked.
+    void previousListStays_data()
     {
         QTest::addColumn<QByteArray>("xml");
-        QTest::addColumn<QByteArray>("expected");
-        const QByteArray header = PreparationsConverter::headerLine().toLatin1();
-        QTest::newRow("no preparation") << QByteArray("<Preparations/>") << header;
-        QTest::newRow("empty file") << QByteArray() << QByteArray("vorher");
+        QTest::addColumn<QString>("error");
+        const QString noPacks = QStringLiteral("enthält keine Packungen");
+        QTest::newRow("no preparation") << QByteArray("<Preparations/>") << noPacks;
+        QTest::newRow("error page")
+            << QByteArray("<?xml version=\"1.0\"?>\n<html><head><title>503</title></head>"
+                          "<body><h1>Service Unavailable</h1></body></html>\n")
+            << noPacks;
+        QTest::newRow("preparation without packs")
+            << QByteArray("<Preparations><Preparation><NameDe>X</NameDe></Preparation>"
+                          "</Preparations>")
+            << noPacks;
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("ist leer");
         QTest::newRow("cut off") << kTwoPreparations.left(kTwoPreparations.size() / 2)
-                                 << QByteArray("vorher");
-        QTest::newRow("no xml") << QByteArray("\x01\x02 kein XML") << QByteArray("vorher");
+                                 << QStringLiteral("fehlerhaft");
+        QTest::newRow("no xml") << QByteArray("\x01\x02 kein XML") << QStringLiteral("fehlerhaft");
+        QByteArray deep = kTwoPreparations;
+        deep.replace("<Price>9.85</Price>", QByteArray("<PublicPrice>").repeated(300) + "<Price>9.85</Price>"
+                                                + QByteArray("</PublicPrice>").repeated(300));
+        QTest::newRow("deep nesting") << deep << QStringLiteral("tiefer als 256 Ebenen");
+        QByteArray declarations;
+        for (int i = 0; i < 100; ++i)
+            declarations += " xmlns:n" + QByteArray::number(i) + "=\"urn:n" + QByteArray::number(i) + '"';
+        QTest::newRow("namespace declarations")
+            << QByteArray(kTwoPreparations).replace("<Pack ProductKey=\"2\"", "<Pack" + declarations + " ProductKey=\"2\"")
+            << QStringLiteral("Namensraum-Deklarationen");
+        QTest::newRow("entity") << QByteArray(kTwoPreparations).replace(
+            "<Preparations ", "<!DOCTYPE Preparations [<!ENTITY e \"e\">]>\n<Preparations ")
+                                << QStringLiteral("Entities");
     }
-    void headerOnlyOrUntouched()
+    void previousListStays()
     {
         QFETCH(QByteArray, xml);
-        QFETCH(QByteArray, expected);
+        QFETCH(QString, error);
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write(QStringLiteral("galinfo/Preparations.xml"), xml));
         QVERIFY(folder.write(QStringLiteral("galinfo/test.xls"), "vorher"));
         const PreparationsConverter::Result r = PreparationsConverter::convertFile(
             folder.file(QStringLiteral("galinfo/Preparations.xml")),
             folder.file(QStringLiteral("galinfo/test.xls")));
-        QCOMPARE(readFile(folder.file(QStringLiteral("galinfo/test.xls"))), expected);
-        QCOMPARE(r.written, expected != "vorher");
-        QCOMPARE(r.error.isEmpty(), expected != "vorher" || xml.isEmpty());
+        QCOMPARE(readFile(folder.file(QStringLiteral("galinfo/test.xls"))), QByteArray("vorher"));
+        QVERIFY(!r.written);
+        QVERIFY2(r.error.contains(error), qPrintable(r.error));
     }
 };
 

@@ -192,6 +192,19 @@ private slots:
                                                   << true << 0;
         QTest::newRow("256 levels") << HostileXml::deeplyNested("x", "x", 255) << true << 0;
         QTest::newRow("257 levels") << HostileXml::deeplyNested("x", "x", 256) << false << 2;
+        QTest::newRow("64 namespace declarations in scope")
+            << HostileXml::namespacesInScope("x", "x", 8, 8, 100) << true << 0;
+        QTest::newRow("65 namespace declarations in scope")
+            << HostileXml::namespacesInScope("x xmlns=\"urn:x\"", "x", 8, 8, 1) << false << 2;
+        QByteArray scopes = "<x>";
+        for (int i = 0; i < 1000; ++i)
+            scopes += HostileXml::namespacesInScope("y", "y", 1, 64, 1).mid(22);
+        QTest::newRow("declarations leave scope with their element") << scopes + "</x>" << true << 0;
+        QTest::newRow("xmlns-like names and values")
+            << QByteArray("<x xmlnsx=\"1\" a=\"xmlns:p\" c=\"xmlns=\">")
+                   + HostileXml::manyAttributes("y", "y", 300).mid(22)
+                   + HostileXml::namespacesInScope("z", "z", 1, 64, 1).mid(22) + "</x>"
+            << true << 0;
         QByteArray siblings = "<x>";
         for (int i = 0; i < 1000; ++i)
             siblings += "<y/><z a=\"/\"></z>";

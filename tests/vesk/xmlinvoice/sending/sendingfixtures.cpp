@@ -1,4 +1,5 @@
 #include "sendingfixtures.h"
+#include "hostilexml.h"
 
 #include "pdatatree.h"
 #include "platformconfig.h"
@@ -85,6 +86,25 @@ QByteArray deeplyNestedXml(const QByteArray &name)
     for (int i = 1; i < 60000; ++i)
         deep += "<invoice:" + name + '>';
     return deep;
+}
+
+void addHostileFileRows(const QByteArray &name)
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("refusal");
+    const QByteArray open
+        = "invoice:" + name + " xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\"";
+    const QByteArray close = "invoice:" + name;
+    QTest::newRow("60,000 levels") << deeplyNestedXml(name)
+                                   << QStringLiteral("tiefer als 256 Ebenen");
+    QTest::newRow("17 MB at 254 levels") << HostileXml::largeDeepDocument(open, close, 254, 1700000)
+                                         << QStringLiteral("größer als 16 MB");
+    QTest::newRow("2 MB at 254 levels")
+        << HostileXml::largeDeepDocument(open, close, 254, 200000)
+        << QStringLiteral("zu viele Elemente in zu tiefer Verschachtelung");
+    QTest::newRow("500 namespace declarations per level")
+        << HostileXml::namespacesInScope(open, close, 254, 500, 200000)
+        << QStringLiteral("mehr als 64 Namensraum-Deklarationen");
 }
 
 } // namespace SendingFixtures

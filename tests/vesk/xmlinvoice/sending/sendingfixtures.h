@@ -24,6 +24,10 @@ QByteArray responseXml(const QString &invoiceId, const QString &responseId, cons
 // (about 420 KB), never closed.
 QByteArray deeplyNestedXml(const QByteArray &name);
 
+// Rows "document" and "refusal" (a fragment of the message) of files within the depth limit
+// that the windows once choked on, and one beyond it; the root is invoice:name.
+void addHostileFileRows(const QByteArray &name);
+
 // The texts in the first column of the top-level items of a list.
 QStringList topTexts(const PDataTree *tree);
 

@@ -11,6 +11,7 @@
 #include "testregistry.h"
 #include "../../forms/modalwatch.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -205,19 +206,26 @@ private slots:
                  QStringList{folder.created() + QStringLiteral("/Invoice_Orig_00001230.xml")});
     }
 
-    // A file of elements nested 60,000 deep (420 KB) is listed as damaged after the invoices;
-    // the window opens and the other files are read.
-    void deeplyNestedFileIsListedAsDamaged()
+    // A file beyond the limits (nested 60,000 deep, 17 MB, an outline of gigabytes, hundreds of
+    // namespace declarations in scope) is listed as damaged after the invoices with the reason;
+    // the window opens within moments and the other files are read.
+    void hostileFileIsListedAsDamaged_data() { addHostileFileRows("request"); }
+    void hostileFileIsListedAsDamaged()
     {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
         Folder folder;
-        const QByteArray deep = deeplyNestedXml("request");
+        const QByteArray &deep = document;
         QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000001.xml"),
                                     invoiceXml(QStringLiteral("1"))));
         QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00000002.xml"), deep));
         QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00000003_1.xml"), deep));
         QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00000004_1.xml"),
                                         invoiceXml(QStringLiteral("4"))));
+        QElapsedTimer clock;
+        clock.start();
         PInvoice_Window w(nullptr, false, QString(), QString());
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(topTexts(w.createdList()),
                  QStringList({"Rechnung Nr. 1", "Beschädigte XML-Datei"}));
         QCOMPARE(topTexts(w.sentList()), QStringList({"Rechnung Nr. 4", "Beschädigte XML-Datei"}));
@@ -226,8 +234,8 @@ private slots:
         QCOMPARE(damaged->childCount(), 2);
         QCOMPARE(damaged->child(0)->text(0).trimmed(),
                  QStringLiteral("Die Datei ist beschädigt und wird nicht angezeigt"));
-        QVERIFY2(damaged->child(0)->text(1).contains(QStringLiteral("tiefer als 256 Ebenen")),
-                 qPrintable(damaged->child(0)->text(1)));
+        QVERIFY2(damaged->child(0)->text(1).contains(refusal),
+                 qPrintable(damaged->child(0)->text(1).left(300)));
         QCOMPARE(damaged->child(1)->text(1), folder.created());
         // A refresh finds every file listed and keeps the list.
         w.fillDataAfterProof();

@@ -362,6 +362,22 @@ private slots:
             << QStringList{" INVOICE_NOT_SEND EXCEPTION_ERROR /a/Invoice_Orig_00000007.xmlEND Zeitüberschreitung END123456 SENT_EFFECTIV 1END"}
             << QStringList{"Die Rechnung Nr 7 wurde nicht versandt, weil ein Versandfehler aufgetreten ist. Zeitüberschreitung.<br>"}
             << 0 << "1/2";
+        // The server's and the client's texts are shown as text, never as a link or an image.
+        QTest::newRow("markup in a send error")
+            << QStringList{" INVOICE_NOT_SEND EXCEPTION_ERROR /a/Invoice_Orig_00000008.xmlEND <a href=\"http://x/\"><img src=\"http://x/i.png\"> & Co END"}
+            << QStringList{"Die Rechnung Nr 8 wurde nicht versandt, weil ein Versandfehler aufgetreten ist. "
+                           "&lt;a href=&quot;http://x/&quot;&gt;&lt;img src=&quot;http://x/i.png&quot;&gt; &amp; Co.<br>"}
+            << 0 << "0/2";
+        QTest::newRow("markup in a connection error")
+            << QStringList{" ERROR_NO_CONNECTION: <a href=\"http://x/\">hier</a> END"}
+            << QStringList{"<b>Fehler: die Verbindung zum MediData-Server konnte nicht hergestellt werden.</b> "
+                           "&lt;a href=&quot;http://x/&quot;&gt;hier&lt;/a&gt;."}
+            << 0 << "0/2";
+        QTest::newRow("markup in a closing error")
+            << QStringList{" CONNECTION_CLOSED  CONNECTION_CLOSED ERROR <img src=\"http://x/i.png\">END"}
+            << QStringList{"<b>Die Verbindung ist geschlossen.</b><br>", "&lt;img src=&quot;http://x/i.png&quot;&gt;.",
+                           "Schliessen Sie das Fenster.<br>"}
+            << 0 << "0/2";
         QTest::newRow("count and sent counter")
             << QStringList{" SENDPROGRESS_COUNT 12END", " SENDPROGRESS 3END SENT_EFFECTIV 3END"} << QStringList{} << 0 << "03/12";
         QTest::newRow("two confirmations in one record")
@@ -605,6 +621,21 @@ private slots:
         QVERIFY(out.terminate);
         QCOMPARE(parser.received(), 0);
         QCOMPARE(MediData::documentTreeText("b;;2;|;c;;;|;d"), QStringLiteral("b\t2\n\tc\t\n\td\t\n"));
+    }
+
+    // A document name and an error of the client are shown as text, never as a link or image.
+    void markupInTheSentList()
+    {
+        MediData::SentListParser parser;
+        MediData::SentListParser::Outcome out = parser.handle(
+            {" GET_DOCUMENTS_COUNT : 3END",
+             " GET_DOCUMENTS_STEP : 1END<a href=\"http://x/\">r.xml</a>END"});
+        QCOMPARE(out.messages.last(),
+                 QStringLiteral("Die 1. Datei <font color=#00A000>&lt;a href=&quot;http://x/&quot;"
+                                "&gt;r.xml&lt;/a&gt;</font> wird heruntergeladen<br>"));
+        out = parser.handle({" EXCEPTION_ERROR GetAllSentDocuments: <img src=\"http://x/i\">END"});
+        QCOMPARE(out.messages,
+                 QStringList{"&lt;img src=&quot;http://x/i&quot;&gt;<br>"});
     }
 };
 

@@ -9,6 +9,7 @@
 #include "testregistry.h"
 #include "../../forms/modalwatch.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTextBlock>
@@ -170,25 +171,32 @@ private slots:
         QVERIFY(!without.offersDeleteFromServer());
     }
 
-    // A response of elements nested 60,000 deep left in the folder: the window opens, lists
-    // the file as damaged after the responses and reads the others.
-    void deeplyNestedResponseIsListedAsDamaged()
+    // A response beyond the limits left in the folder (nested 60,000 deep, 17 MB, an outline of
+    // gigabytes, hundreds of namespace declarations in scope): the window opens within moments,
+    // lists the file as damaged after the responses with the reason and reads the others.
+    void hostileResponseIsListedAsDamaged_data() { addHostileFileRows("response"); }
+    void hostileResponseIsListedAsDamaged()
     {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
         Folder folder;
-        const QByteArray deep = deeplyNestedXml("response");
+        const QByteArray &deep = document;
         QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_a.xml"),
                                   responseXml(QStringLiteral("A_12"), QStringLiteral("3"))));
         QVERIFY(
             folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_deep.xml"), deep));
         QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_z.xml"),
                                   responseXml(QStringLiteral("9"), QStringLiteral("1"))));
+        QElapsedTimer clock;
+        clock.start();
         PInvoiceResponse_Window w(nullptr, folder.received());
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(topTexts(w.tree()),
                  QStringList({"Rechnung Nr. A_12", "Rechnung Nr. 9", "Beschädigte XML-Datei"}));
         const QTreeWidgetItem *damaged = w.tree()->topLevelItem(2);
         QCOMPARE(damaged->text(1), QStringLiteral("r_deep.xml"));
-        QVERIFY2(damaged->child(0)->text(1).contains(QStringLiteral("tiefer als 256 Ebenen")),
-                 qPrintable(damaged->child(0)->text(1)));
+        QVERIFY2(damaged->child(0)->text(1).contains(refusal),
+                 qPrintable(damaged->child(0)->text(1).left(300)));
     }
 
     void counterAndMessages()

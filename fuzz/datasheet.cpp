@@ -1,0 +1,83 @@
+// The data sheet's files: a text file decoded by its byte-order mark (or as the 8-bit page or
+// UTF-8) and a semicolon CSV text split into the sheet's lines and cells. A cell never breaks its
+// line or column in the sheet text, and a text read as valid is the text the plain reading gives.
+#include "fuzztarget.h"
+
+#include "csvsheet.h"
+// The transfer program has a textfile.h of its own on the include path.
+#include "../vesk_validator/datasheet/textfile.h"
+
+namespace {
+namespace datasheet {
+
+bool isEmptyLine(const QStringList &cells)
+{
+    return cells.size() == 1 && cells.first().isEmpty();
+}
+
+void checkSheet(const QString &text)
+{
+    const DATA::CsvSheet all = DATA::readCsvSheet(text, true);
+    for (const QStringList &cells : all.lines) {
+        Fuzz::check(!cells.isEmpty(), "a line has a cell");
+        for (const QString &cell : cells)
+            Fuzz::check(!cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\t'))
+                            && !cell.contains(QLatin1Char('\r')),
+                        "a cell holds no line or column break");
+    }
+    Fuzz::check(DATA::csvSheetText(all).count(QLatin1Char('\n')) == all.lines.size(),
+                "the sheet text has the title line and every line");
+
+    QList<QStringList> nonEmpty;
+    for (const QStringList &cells : all.lines) {
+        if (!isEmptyLine(cells))
+            nonEmpty << cells;
+    }
+    DATA::CsvSheet flat = DATA::readCsvSheet(text, false);
+    Fuzz::check(flat.lines == nonEmpty, "leaving out empty lines leaves out only those");
+    QStringList titles;
+    QList<QStringList> rows;
+    if (DATA::takeCsvTable(flat, &titles, &rows)) {
+        for (const QStringList &row : rows)
+            Fuzz::check(!isEmptyLine(row), "a flat sheet has no empty row");
+    }
+}
+
+void run(const QByteArray &data)
+{
+    const QString path = Fuzz::writeScratchFile(QStringLiteral("sheet.csv"), data);
+    const bool marked = data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFF\xFE")
+                        || data.startsWith("\xFE\xFF")
+                        || data.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
+    for (bool forceUtf8 : {false, true}) {
+        QString text;
+        QString error;
+        if (DATA::readTextFile(path, forceUtf8, &text, &error)) {
+            Fuzz::check(error.isEmpty(), "a text read as valid has no error");
+            Fuzz::check(DATA::readTextFile(path, forceUtf8) == text,
+                        "both readings give the same text");
+            if (!forceUtf8 && !marked)
+                Fuzz::check(text.size() == data.size(), "every byte of the 8-bit page is one character");
+        } else {
+            Fuzz::check(!error.isEmpty(), "a text refused says why");
+        }
+    }
+    checkSheet(DATA::readTextFile(path, false));
+    checkSheet(QString::fromUtf8(data));
+}
+
+QList<QByteArray> seeds()
+{
+    return {
+        QByteArray("Name;Vorname;Datum\r\nM\xfcller;Anna;2026-03-01\r\n\"a;b\";\"say \"\"hi\"\"\";x\r\n"
+                   "\r\n;;\r\n"),
+        QByteArray("\xEF\xBB\xBF" "a;b\tc\n\"offen;d\n"),
+        QByteArray("\xFF\xFE" "a\x00;\x00" "b\x00\n\x00", 10),
+        QByteArray("nur\rCR\rZeilen"),
+    };
+}
+
+} // namespace datasheet
+} // namespace
+
+VESK_FUZZ_TARGET(datasheet, datasheet::run, datasheet::seeds)

@@ -1,0 +1,77 @@
+// The master-data TAB files (own tariffs, metatariffs, insurers, therapists) read from their file
+// into an empty practice as the imports read them. What an import takes in is what the export
+// writes out: exported, read again into another empty practice and exported once more, the file
+// is the same.
+#include "fuzztarget.h"
+
+#include "masterfiles.h"
+#include "practicefile.h"
+
+namespace {
+namespace masterfiles {
+
+using MasterFiles::Kind;
+
+// Imports the text into an empty practice; the export of what was taken in, or a null string
+// when the import was refused.
+QString importAndExport(Kind kind, const QString &text, MasterFiles::Result *result)
+{
+    PSQLiteDatabase db(Fuzz::freshPracticeDatabase());
+    Fuzz::check(db.open(), "the practice database opens");
+    *result = MasterFiles::importText(db, kind, MasterFiles::Mode::Replace, text);
+    QString exported;
+    if (result->committed) {
+        QString error;
+        exported = MasterFiles::exportText(db, kind, &error);
+        Fuzz::check(error.isEmpty(), "what was imported can be exported");
+    }
+    db.close();
+    return exported;
+}
+
+void run(const QByteArray &data)
+{
+    const QString path = Fuzz::writeScratchFile(QStringLiteral("stamm.txt"), data);
+    bool ok = false;
+    const QString text = MasterFiles::readFile(path, &ok);
+    Fuzz::check(ok, "a written file is read");
+    Kind kind = Kind::Tariffs;
+    for (Kind k : {Kind::Metatariffs, Kind::Insurers, Kind::Therapists}) {
+        if (MasterFiles::formatAccepted(k, text))
+            kind = k;
+    }
+    MasterFiles::Result first;
+    const QString exported = importAndExport(kind, text, &first);
+    if (!first.committed)
+        return;
+    Fuzz::check(first.refused.isEmpty(), "a committed import refused no line");
+    MasterFiles::Result second;
+    const QString again = importAndExport(kind, exported, &second);
+    Fuzz::check(second.committed, "an exported file is taken in again");
+    Fuzz::check(again == exported, "an exported file reads back equal");
+}
+
+QList<QByteArray> seeds()
+{
+    QList<QByteArray> list{
+        QByteArray("A'1\tGespr\xe4" "ch\t12.50\t21.20\nB2\t\t\t5.00\n"),
+        QByteArray("X\ty\n\n"),
+    };
+    for (Kind k : {Kind::Metatariffs, Kind::Insurers, Kind::Therapists}) {
+        const QByteArray header = MasterFiles::header(k).toLatin1();
+        QByteArray line = "1";
+        for (int i = 1; i < header.count('\t') + 1; ++i)
+            line += "\tW\xfc" + QByteArray::number(i);
+        const QByteArray second = "2" + line.mid(1);
+        list << header + '\n' + line + '\n' + second + '\n';
+        const QByteArray older = MasterFiles::olderHeader(k).toLatin1();
+        if (!older.isEmpty())
+            list << older + "\n7\n";
+    }
+    return list;
+}
+
+} // namespace masterfiles
+} // namespace
+
+VESK_FUZZ_TARGET(masterfiles, masterfiles::run, masterfiles::seeds)
