@@ -7,7 +7,9 @@
 #include "pprogressbars.h"
 #include "programfolder.h"
 #include "taxpointupdate.h"
+#include "updatepackage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -80,7 +82,9 @@ void TpwListDownload::start()
     const UpdateServer server = UpdateServer::fromSettings();
     m_copy = new CopyFtpToLocal(
         {server.host, QString::number(server.port), server.user, server.password},
-        QStringLiteral("/"), {TaxPointUpdate::listFileName()}, staging, m_log, m_bars);
+        QStringLiteral("/"),
+        {TaxPointUpdate::listFileName(), TaxPointUpdate::listFileName() + QStringLiteral(".sig")},
+        staging, m_log, m_bars);
     m_copy->setOverwriteAll();
     if (m_bars)
         m_copy->setProgressBar(m_bars);
@@ -94,6 +98,20 @@ void TpwListDownload::onCopyFinished()
     const QString staged = QDir(staging).filePath(TaxPointUpdate::listFileName());
     const QString list = QDir(m_folder).filePath(TaxPointUpdate::listFileName());
     bool ok = QFile::exists(staged);
+    if (ok) {
+        // Only a list as the publisher signed it replaces the one in use.
+        QFile signature(staged + QStringLiteral(".sig"));
+        const QByteArray text =
+            signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
+        QString stamp;
+        QString error;
+        ok = UpdatePackage::verifyData(TaxPointUpdate::listFileName(), staged, text,
+                                       programFolder() + QStringLiteral("vesk_update_key.pem"),
+                                       QDateTime::currentDateTime(), &stamp, &error);
+        if (!ok && m_log)
+            m_log->append(QStringLiteral("<font color=#ff0000>") + error.toHtmlEscaped()
+                          + QStringLiteral(" Die bisherige Liste bleibt in Gebrauch.</font>"));
+    }
     if (ok) {
         ok = TaxPointUpdate::keepOldList(m_folder, &m_kept);
         if (ok && !QFile::rename(staged, list)) {

@@ -27,9 +27,11 @@ struct UpdateServer
     static QString loginRefusedNote();
 };
 
-// Downloads tpwList.txt byte for byte into the folder ".update_download_tpw" of the folder; only a
-// list that arrived replaces the one in use, which is then kept as
-// "tpwList_old_<date>_<time>.txt" (earlier copies removed). finished(ok) when the download has
+// Downloads tpwList.txt and its signature tpwList.txt.sig byte for byte into the folder
+// ".update_download_tpw" of the folder; only a list that arrived and whose signature holds
+// against the update key of the program folder (no stamp from the future) replaces the one in
+// use, which is then kept as "tpwList_old_<date>_<time>.txt" (earlier copies removed); a refused
+// list is named in red in the log. finished(ok) when the download has
 // ended, ok when the new list is there. cancel() stops it and leaves the list in use as it was;
 // no finished() follows then. Deletes itself at its end.
 class TpwListDownload : public QObject

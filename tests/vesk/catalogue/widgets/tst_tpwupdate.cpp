@@ -1,6 +1,7 @@
 // The update of the tax-point values in the dialog: results of the TarmedTPV stand-in into the
 // table, the list downloaded from a loopback FTP server when the component is missing, and a
-// failed download or a later unrelated one that leaves the table alone.
+// failed download or a later unrelated one that leaves the table alone; only a list the publisher
+// signed replaces the one in use.
 #include "ftptestservers.h"
 #include "plistedit.h"
 #include "pprogressbars.h"
@@ -10,11 +11,17 @@
 #include "testregistry.h"
 #include "tpwlistdownload.h"
 #include "tpwwindow.h"
+#include "updatefixture.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -53,6 +60,44 @@ struct ServerSettings
         qunsetenv("VESK_FTP_PORT");
         qunsetenv("VESK_FTP_TIMEOUT_MS");
     }
+};
+
+// The update server of the list downloads: the files of its folder on a loopback FTP server,
+// and the publisher whose key the program folder holds.
+struct ListServer
+{
+    explicit ListServer(SampleFolder &f) : publisher(f) {}
+    QString list() const { return root.filePath(QStringLiteral("tpwList.txt")); }
+    bool start()
+    {
+        return publisher.ready
+               && ftp.start(root.path(), QString::fromLatin1(UpdateFixture::user()),
+                            QString::fromLatin1(UpdateFixture::password()));
+    }
+
+    QTemporaryDir root;
+    UpdateFixture::Publisher publisher;
+    PyFtpServer ftp;
+};
+
+// The dialog with the list downloads of a host behind it.
+struct TpwDownload
+{
+    TpwDownload()
+    {
+        TPW_Window::setDownloadHost(&host);
+        window.reset(new TPW_Window);
+    }
+    // The update of KVG in ZH: downloads the list while the TarmedTPV component is missing.
+    void run()
+    {
+        window->setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
+        window->runUpdate();
+    }
+
+    ListDownloadHost host;
+    QSignalSpy ok{&host, &ListDownloadHost::downloadOk};
+    std::unique_ptr<TPW_Window> window;
 };
 
 } // namespace
@@ -104,18 +149,16 @@ private slots:
     {
         SampleFolder f;
         qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
-        FakeFtpServer server;
-        server.listLines = {"03-15-11  02:30PM                  " + QByteArray::number(kList.size()) + " tpwList.txt"};
-        server.retrData = kList;
-        ServerSettings settings(f, server.port());
+        ListServer server(f);
+        QVERIFY(UpdateFixture::writeFile(server.list(), kList));
+        QVERIFY(server.publisher.sign(server.list(), QStringLiteral("20240101120000")));
+        QVERIFY2(server.start(), qPrintable(server.ftp.output()));
+        ServerSettings settings(f, server.ftp.port());
         QVERIFY(f.write(QStringLiteral("tpwList.txt"), "KVG\tZH\t0.50\t0\t01.01.2010\t\n"));
-        ListDownloadHost host;
-        QSignalSpy ok(&host, &ListDownloadHost::downloadOk);
-        TPW_Window::setDownloadHost(&host);
-        TPW_Window w;
-
-        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
-        w.runUpdate();
+        TpwDownload download;
+        TPW_Window &w = *download.window;
+        QSignalSpy &ok = download.ok;
+        download.run();
         QVERIFY(w.downloadWindow());
         QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
         QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), kList);
@@ -129,7 +172,7 @@ private slots:
         // A later download of another window does not reach the table any more.
         w.table()->clearChangedLines();
         QVERIFY(f.write(QStringLiteral("tpwList.txt"), "KVG\tZH\t0.10\t0\t01.01.2021\t\n"));
-        emit host.downloadOk();
+        emit download.host.downloadOk();
         QCOMPARE(shown(w).first(), QStringLiteral("0.89,01.01.2018,31.12.2019,"));
         QVERIFY(w.table()->changedLines().isEmpty());
         // Nothing reached the database before "Speichern".
@@ -139,6 +182,65 @@ private slots:
         QCOMPARE(db.rows().value(0).value(0), QStringLiteral("0.97"));
     }
 
+    // The values billed come from this list: a list changed after signing, signed with another
+    // key or a stamp from the future, or not signed at all, leaves the list in use as it was.
+    void listOnlyFromThePublisher_data()
+    {
+        QTest::addColumn<QString>("served");
+        QTest::newRow("changed after signing") << "tampered";
+        QTest::newRow("signed by another key") << "other key";
+        QTest::newRow("no signature") << "unsigned";
+        QTest::newRow("stamp in the future") << "future";
+    }
+    void listOnlyFromThePublisher()
+    {
+        QFETCH(QString, served);
+        SampleFolder f;
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
+        const QByteArray inUse = "KVG\tZH\t0.50\t0\t01.01.2010\t\n";
+        QVERIFY(f.write(QStringLiteral("tpwList.txt"), inUse));
+        ListServer server(f);
+        QVERIFY(UpdateFixture::writeFile(server.list(), kList));
+        if (served != QLatin1String("unsigned"))
+            QVERIFY(server.publisher.sign(server.list(),
+                                          served == QLatin1String("future")
+                                              ? QStringLiteral("20991231235959")
+                                              : QStringLiteral("20240101120000"),
+                                          served == QLatin1String("other key")));
+        if (served == QLatin1String("tampered"))
+            QVERIFY(UpdateFixture::writeFile(server.list(),
+                                             QByteArray(kList).replace("0.90", "9.90")));
+        QVERIFY2(server.start(), qPrintable(server.ftp.output()));
+        ServerSettings settings(f, server.ftp.port());
+        TpwDownload download;
+        TPW_Window &w = *download.window;
+        QSignalSpy &ok = download.ok;
+        download.run();
+        QVERIFY(w.downloadWindow());
+        auto *log = w.downloadWindow()->findChild<QTextEdit *>();
+        QVERIFY(log);
+        const QString refusal = QStringLiteral("Die bisherige Liste bleibt in Gebrauch.");
+        QString logText;
+        bool refusalRed = false;
+        connect(log, &QTextEdit::textChanged, this, [&, log] {
+            logText = log->toPlainText();
+            const QTextCursor found = log->document()->find(refusal);
+            refusalRed = !found.isNull()
+                         && found.charFormat().foreground().color() == QColor(Qt::red);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
+
+        QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), inUse);
+        QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
+        QVERIFY(!QFileInfo::exists(f.file(QStringLiteral(".update_download_tpw"))));
+        QVERIFY2(logText.contains(refusal), qPrintable(logText));
+        QVERIFY(refusalRed); // as the other refusals of the download
+        // Nothing of the refused list reaches the table.
+        const QString rows = shown(w).join(QLatin1Char(';'));
+        QVERIFY2(!rows.contains(QStringLiteral("0.89")) && !rows.contains(QStringLiteral("9.90")),
+                 qPrintable(rows));
+    }
+
     void failedDownloadKeepsRows()
     {
         SampleFolder f;
@@ -146,12 +248,10 @@ private slots:
         FakeFtpServer server; // lists no tpwList.txt
         server.listLines = {"03-15-11  02:30PM                  100 labList.txt"};
         ServerSettings settings(f, server.port());
-        ListDownloadHost host;
-        QSignalSpy ok(&host, &ListDownloadHost::downloadOk);
-        TPW_Window::setDownloadHost(&host);
-        TPW_Window w;
-        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
-        w.runUpdate();
+        TpwDownload download;
+        TPW_Window &w = *download.window;
+        QSignalSpy &ok = download.ok;
+        download.run();
         QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
         QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
         QVERIFY(w.table()->changedLines().isEmpty());
@@ -167,13 +267,9 @@ private slots:
         server.listLines = {"03-15-11  02:30PM                  100 labList.txt"};
         ServerSettings settings(f, server.port());
         QVERIFY(f.write(QStringLiteral("tpwList.txt"), "alt"));
-        ListDownloadHost host;
-        QSignalSpy ok(&host, &ListDownloadHost::downloadOk);
-        TPW_Window::setDownloadHost(&host);
-        TPW_Window w;
-        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
-        w.runUpdate();
-        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
+        TpwDownload download;
+        download.run();
+        QTRY_COMPARE_WITH_TIMEOUT(download.ok.count(), 1, 10000);
         QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), QByteArray("alt"));
         QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
     }
@@ -188,12 +284,10 @@ private slots:
         server.stallRetr = true;
         ServerSettings settings(f, server.port());
         QVERIFY(f.write(QStringLiteral("tpwList.txt"), "alt"));
-        ListDownloadHost host;
-        QSignalSpy ok(&host, &ListDownloadHost::downloadOk);
-        TPW_Window::setDownloadHost(&host);
-        TPW_Window w;
-        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("ZH"));
-        w.runUpdate();
+        TpwDownload download;
+        TPW_Window &w = *download.window;
+        QSignalSpy &ok = download.ok;
+        download.run();
         QTRY_VERIFY_WITH_TIMEOUT(server.received.contains(QStringLiteral("RETR")), 10000);
         auto *bars = w.downloadWindow()->findChild<PProgressBars *>();
         QVERIFY(bars);

@@ -92,29 +92,6 @@ bool setStamp(const QString &db, const QString &stamp)
     return ok;
 }
 
-// The publisher of the update server's files: its key pair (the public key in the program
-// folder, as shipped) and the signing tool.
-struct Publisher
-{
-    explicit Publisher(SampleFolder &f)
-    {
-        ready = signTool({QStringLiteral("--new-key"), keys.filePath(QStringLiteral("private.pem")),
-                          f.file(QStringLiteral("vesk_update_key.pem"))})
-                && signTool({QStringLiteral("--new-key"), keys.filePath(QStringLiteral("other.pem")),
-                             keys.filePath(QStringLiteral("other.pub"))});
-    }
-    // Writes file + ".sig" for the file as it is now.
-    bool sign(const QString &file, const QString &stamp, bool otherKey = false) const
-    {
-        return signTool({QStringLiteral("--data"),
-                         keys.filePath(otherKey ? QStringLiteral("other.pem")
-                                                : QStringLiteral("private.pem")),
-                         file, stamp});
-    }
-    QTemporaryDir keys;
-    bool ready = false;
-};
-
 // Runs the tariff update to its end (the button reads "Schliessen").
 bool runTariffUpdate(UpdateWindows &updates)
 {

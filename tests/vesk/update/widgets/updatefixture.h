@@ -1,5 +1,5 @@
-// Shared by the update window tests: files, the update server's settings for a loopback server,
-// and the signing tool.
+// Shared by the update window tests (and the tax-point list download's): files, the update
+// server's settings for a loopback server, the signing tool and the publisher's keys.
 #pragma once
 
 #include "samplefolder.h"
@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace UpdateFixture {
 
@@ -55,6 +56,29 @@ struct ServerSettings
         qunsetenv("VESK_FTP_PORT");
         qunsetenv("VESK_FTP_TIMEOUT_MS");
     }
+};
+
+// The publisher of the update server's files: its key pair (the public key in the program
+// folder, as shipped) and the signing tool.
+struct Publisher
+{
+    explicit Publisher(SampleFolder &f)
+    {
+        ready = signTool({QStringLiteral("--new-key"), keys.filePath(QStringLiteral("private.pem")),
+                          f.file(QStringLiteral("vesk_update_key.pem"))})
+                && signTool({QStringLiteral("--new-key"), keys.filePath(QStringLiteral("other.pem")),
+                             keys.filePath(QStringLiteral("other.pub"))});
+    }
+    // Writes file + ".sig" for the file as it is now.
+    bool sign(const QString &file, const QString &stamp, bool otherKey = false) const
+    {
+        return signTool({QStringLiteral("--data"),
+                         keys.filePath(otherKey ? QStringLiteral("other.pem")
+                                                : QStringLiteral("private.pem")),
+                         file, stamp});
+    }
+    QTemporaryDir keys;
+    bool ready = false;
 };
 
 } // namespace UpdateFixture
