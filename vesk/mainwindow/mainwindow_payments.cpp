@@ -5,6 +5,7 @@
 #include "billedservicesclip.h"
 #include "dayclinicwindow.h"
 #include "dialoginput.h"
+#include "esrreference.h"
 #include "invoicedefaults.h"
 #include "mainsettings.h"
 #include "menubuilder.h"
@@ -393,28 +394,39 @@ void mainWindow::TK_LEloadFromFile()
 
 void mainWindow::optionKonto()
 {
-    const QStringList lines = BankAccountFile::read();
-    dialogInput dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Einzahlungsschein: Einstellungen"));
-    dialog.resize(300, 380);
-    PInputLines *form = dialog.inputLines;
-    form->addTitle(QStringLiteral("Bank: Adresse"));
-    form->addLine(QStringLiteral("1. Zeile"), lines.at(0));
-    form->addLine(QStringLiteral("2. Zeile"), lines.at(1));
-    form->addLine(QStringLiteral("3. Zeile"), lines.at(2));
-    form->addTitle(QStringLiteral("Konto-Feld"));
-    form->addLine(QStringLiteral("Nummer"), lines.at(3));
-    form->addTitle(QStringLiteral("LayoutCode-Feld"));
-    form->addLine(QStringLiteral("Code"), lines.at(4));
-    form->addTitle(QStringLiteral("Bank: Kunde"));
-    form->addLine(QStringLiteral("Identifikations-Nr"), 6, lines.at(5));
-    form->setFocusLine(0);
-    form->setForbidCopyPaste(true);
-    if (dialog.exec() != 1)
-        return;
-    QStringList typed;
-    for (int i = 0; i < 6; ++i)
-        typed << form->text(i);
+    QStringList typed = BankAccountFile::read();
+    for (;;) {
+        dialogInput dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Einzahlungsschein: Einstellungen"));
+        dialog.resize(300, 380);
+        PInputLines *form = dialog.inputLines;
+        form->addTitle(QStringLiteral("Bank: Adresse"));
+        form->addLine(QStringLiteral("1. Zeile"), typed.at(0));
+        form->addLine(QStringLiteral("2. Zeile"), typed.at(1));
+        form->addLine(QStringLiteral("3. Zeile"), typed.at(2));
+        form->addTitle(QStringLiteral("Konto-Feld"));
+        form->addLine(QStringLiteral("Nummer"), typed.at(3));
+        form->addTitle(QStringLiteral("LayoutCode-Feld"));
+        form->addLine(QStringLiteral("Code"), typed.at(4));
+        form->addTitle(QStringLiteral("Bank: Kunde"));
+        form->addLine(QStringLiteral("Identifikations-Nr"), 6, typed.at(5));
+        form->setFocusLine(0);
+        form->setForbidCopyPaste(true);
+        if (dialog.exec() != 1)
+            return;
+        typed.clear();
+        for (int i = 0; i < 6; ++i)
+            typed << form->text(i);
+        // The customer number goes into every new ESR reference: a letter there would make
+        // each of them unreadable for the bank.
+        if (Esr::referenceDigitsOnly(typed.at(5).trimmed()))
+            break;
+        QMessageBox::warning(
+            this, QStringLiteral("Einzahlungsschein: Einstellungen"),
+            QStringLiteral("Die Identifikations-Nr der Bank darf nur Ziffern enthalten (\"%1\"). "
+                           "Bitte korrigieren.")
+                .arg(typed.at(5).trimmed()));
+    }
     // The program keeps what the file holds: the values change only once the file is written.
     if (!BankAccountFile::write(typed)) {
         QMessageBox::warning(

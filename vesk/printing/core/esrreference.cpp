@@ -23,9 +23,23 @@ QString customerPart(const QString &identification)
 
 } // namespace
 
+bool referenceDigitsOnly(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
 QString referenceNumber(const QString &customerIdentification, const QDateTime &invoiceTime,
                         const QString &invoiceNumber)
 {
+    // A letter would be dropped by the check digit and give a reference no bank can read back:
+    // refused, not skipped.
+    if (!referenceDigitsOnly(customerIdentification.trimmed())
+        || !referenceDigitsOnly(invoiceNumber.trimmed()))
+        return QString();
     QString time = QString::number(invoiceTime.toSecsSinceEpoch());
     time.truncate(10);
     time = time.rightJustified(10, QLatin1Char('0'));

@@ -8,10 +8,14 @@ namespace Esr {
 
 // The 27-digit reference: customer identification (8 digits), the invoice moment in seconds
 // since 1970 (10 digits), the invoice number (7 digits and "0"), then the check digit.
+// "" when the customer identification or the invoice number holds anything but digits.
 QString referenceNumber(const QString &customerIdentification, const QDateTime &invoiceTime,
                         const QString &invoiceNumber);
 
 // "12 34567 89012 ...": the first two digits, then groups of five, separated by single blanks.
+// Whether the text is made of the digits 0 to 9 only (an empty text is).
+bool referenceDigitsOnly(const QString &text);
+
 QString formattedReference(const QString &reference);
 
 // The due text ("7.55") without its points and commas, "0" in front up to 10 characters.

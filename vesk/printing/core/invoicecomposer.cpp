@@ -146,8 +146,18 @@ bool InvoiceComposer::prepare(QString *error)
         m_numbers.append(printed);
     }
 
-    m_reference = Esr::referenceNumber(m_settings.customerIdentification, m_request.invoiceTime,
-                                       number);
+    m_reference = !m_request.storedReference.isEmpty()
+                      ? m_request.storedReference
+                      : Esr::referenceNumber(m_settings.customerIdentification,
+                                             m_request.invoiceTime, number);
+    if (m_reference.isEmpty()) {
+        *error = QStringLiteral("Die Kunden-Identifikationsnummer der Bank (\"")
+                 + m_settings.customerIdentification
+                 + QStringLiteral("\") darf nur Ziffern enthalten: so ergibt sie keine lesbare "
+                                  "ESR-Referenznummer. Bitte unter Einzahlungsschein - "
+                                  "Kontodaten korrigieren.");
+        return false;
+    }
     const QString due = m_amounts.dueText();
     m_typedLine = Esr::codingLine(m_settings.slipType, due, m_reference, m_settings.esrParticipant);
     m_line01 = Esr::codingLine(QStringLiteral("01"), due, m_reference, m_settings.esrParticipant);

@@ -57,6 +57,9 @@ struct InvoiceWriteRequest
     QStringList addresseeLines2;
     int lawCode = 0;        // 2 (IVG) prints NIF_IV in place of zsrLeist
     QDateTime invoiceTime;  // its seconds since 1970 go into the reference number
+    // A reminder's slip: the 27-digit reference stored with the invoice (r_vesk.esr), which the
+    // slip keeps whatever the settings say today; empty: made from the settings.
+    QString storedReference;
     bool watermarkOn = false;
     QStringList payerLines;
     bool watermarkOriginal = false;

@@ -1,5 +1,6 @@
 #include "reminders.h"
 
+#include "esrreference.h"
 #include "invoiceaddresses.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
@@ -232,10 +233,18 @@ void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
 QDateTime readInvoice(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
 {
     const InvoiceKeys set{r.invoiceData};
-    const NamedRow invoice(db, "datum_uhr,vergart,kopie,anz_betrag,anz_datum,art",
+    const NamedRow invoice(db, "datum_uhr,vergart,kopie,anz_betrag,anz_datum,art,esr",
                            "FROM r_vesk WHERE nr = ?;", nr);
     QDateTime created;
     if (invoice.found()) {
+        // The slip of a reminder pays the invoice: it carries the reference the invoice was
+        // sent with, the 27 digits between ">" and "+" of its stored coding line.
+        const QString esr = invoice["esr"];
+        const int gt = esr.indexOf(QLatin1Char('>'));
+        const int plus = gt < 0 ? -1 : esr.indexOf(QLatin1Char('+'), gt + 1);
+        const QString stored = plus < 0 ? QString() : esr.mid(gt + 1, plus - gt - 1).trimmed();
+        if (stored.size() == 27 && Esr::referenceDigitsOnly(stored))
+            r.storedReference = stored;
         const QString d = invoice["datum_uhr"];
         created = QDateTime(QDate(d.mid(6, 4).toInt(), d.mid(3, 2).toInt(), d.mid(0, 2).toInt()),
                             QTime(d.mid(11, 2).toInt(), d.mid(14, 2).toInt(), d.mid(17, 2).toInt(),

@@ -165,6 +165,51 @@ private slots:
         QCOMPARE(one.report(), QStringLiteral(" Speichern von 1 Leistungsposition erfolgt. "));
     }
 
+    // A billed day shows as billed, and neither the grid, a ticked cell nor a presence list
+    // makes its flat rate again: the day is billed once.
+    void billedDaysStay()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        const DayClinic::Period p = DayClinic::Period::of(QDate(2009, 1, 5));
+        // Wednesday of week one billed on invoice 8 (Monday 0, Tuesday 1, Wednesday 2).
+        f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr) VALUES "
+              "(8,1,1,'20090107','Ganztags');");
+        QVERIFY(f.ok);
+        QList<DayClinic::GridRow> rows = DayClinic::loadRows(&f.db, p);
+        QCOMPARE(rows.at(1).patient, QStringLiteral("1"));
+        QVERIFY(rows.at(1).billedDays.at(2));
+        QVERIFY(rows.at(1).halfDays.at(4) && rows.at(1).halfDays.at(5));
+        const QList<DayClinic::GridRow> loaded = rows;
+        // Saved as filled, without a grid to compare, and with the day cleared: nothing written.
+        QCOMPARE(DayClinic::save(&f.db, p, rows, &loaded).positions, 0);
+        QCOMPARE(DayClinic::save(&f.db, p, rows).positions, 0);
+        rows[1].halfDays[4] = rows[1].halfDays[5] = false;
+        const DayClinic::SaveResult cleared = DayClinic::save(&f.db, p, rows, &loaded);
+        QVERIFY(cleared.ok);
+        QCOMPARE(cleared.billedKept, 1);
+        QVERIFY(cleared.report().contains(QStringLiteral("bereits verrechnete")));
+        QCOMPARE(f.days(), QStringList{});
+
+        // The window: the billed day is ticked, a presence list that marks it saves nothing.
+        DayClinicWindow window(p.start);
+        QVERIFY(window.fill());
+        const int wednesday = p.firstColumns.at(2);
+        int row = 1;
+        while (window.list()->cellText(row, 0).trimmed() != QLatin1String("1"))
+            ++row;
+        QVERIFY(window.list()->isChecked(row, wednesday));
+        QVERIFY(window.list()->isChecked(row, wednesday + 1));
+        QVERIFY(window.saveToFile());
+        QVERIFY(window.loadFromFile());
+        window.list()->setChecked(row, wednesday, true);
+        window.list()->setChecked(row, p.firstColumns.at(3), true); // Thursday: a new day
+        const DayClinic::SaveResult saved = window.save();
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(f.days(), QStringList{QStringLiteral("20090108 Halbtags")});
+        window.setEmitClosed(false);
+    }
+
     // Two windows on one period: the second keeps the days the first saved, and a day the
     // first changed since the second was filled is refused there, not overwritten.
     void twoWindows()

@@ -102,6 +102,23 @@ private slots:
         QVERIFY(drawn.documents.viewerCaption.contains(QStringLiteral("3. Mahnung Rechnung-Nr. 21")));
         // Nothing stored by the reminder.
         QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 1);
+
+        // The reminder's slip pays the invoice: after the bank's customer number changed it
+        // still carries the reference the invoice was sent with.
+        InvoiceWriterSettings changed = f.settings();
+        changed.customerIdentification = QStringLiteral("987654");
+        const InvoiceWriteResult again = writeInvoiceDocuments(r, changed);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QCOMPARE(again.documents.reference, stored.documents.reference);
+        QVERIFY(again.documents.esr.contains(QLatin1Char('>') + stored.documents.reference
+                                             + QLatin1Char('+')));
+        // A new invoice is not made with a customer number holding a letter.
+        changed.customerIdentification = QStringLiteral("98765A");
+        const InvoiceWriteResult refused
+            = writeInvoiceDocuments(f.request(QStringLiteral("22")), changed);
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.error.contains(QStringLiteral("Ziffern")));
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 1);
     }
 
     // The reminder goes to the party the invoice went to, with the invoice's own address

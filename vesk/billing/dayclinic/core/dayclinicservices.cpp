@@ -12,6 +12,37 @@ namespace {
 
 const char *const kDayClinicCodes[] = {"Ganztags (+)", "Ganztags", "Halbtags (+)", "Halbtags"};
 
+// The weekdays (index into days) on which the case has a billed flat rate, with their marks.
+QHash<int, QPair<bool, bool>> billedFlatRates(PSQLiteDatabase *db, const QString &patient,
+                                              const QString &caseNumber, const QStringList &days)
+{
+    QHash<int, QPair<bool, bool>> billed;
+    if (days.isEmpty())
+        return billed;
+    db->forEachRow(
+        QStringLiteral("SELECT datum,pos_nr FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? "
+                       "AND datum >= ? AND datum <= ?;"),
+        {patient, caseNumber, days.first(), days.last()},
+        [&billed, &days](const PSQLiteDatabase::Row &r) {
+            const int w = days.indexOf(r.value(0).trimmed());
+            if (w < 0 || !isFlatRate(r.value(1)))
+                return;
+            QPair<bool, bool> &marks = billed[w];
+            marks.first = true;
+            if (r.value(1).contains(QLatin1String("anztag")))
+                marks.second = true;
+        });
+    return billed;
+}
+
+QStringList periodDays(const Period &period)
+{
+    QStringList days;
+    for (const QDate &d : period.weekdays)
+        days << d.toString(QStringLiteral("yyyyMMdd"));
+    return days;
+}
+
 } // namespace
 
 FlatRate flatRate(bool fullDay, bool doctor)
@@ -61,9 +92,7 @@ QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
             rows << g;
         });
     const QDate end = period.start.addDays(14);
-    QStringList days;
-    for (const QDate &d : period.weekdays)
-        days << d.toString(QStringLiteral("yyyyMMdd"));
+    const QStringList days = periodDays(period);
     for (GridRow &g : rows) {
         const QVariantList kase{g.patient, g.caseNumber};
         QStringList billed;
@@ -95,6 +124,15 @@ QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
                 if (r.value(1).contains(QLatin1String("anztag")))
                     g.halfDays[2 * w + 1] = true;
             });
+        for (int w = 0; w < days.size(); ++w)
+            g.billedDays << false;
+        const QHash<int, QPair<bool, bool>> billedDays
+            = billedFlatRates(db, g.patient, g.caseNumber, days);
+        for (auto it = billedDays.constBegin(); it != billedDays.constEnd(); ++it) {
+            g.billedDays[it.key()] = true;
+            g.halfDays[2 * it.key()] = it.value().first;
+            g.halfDays[2 * it.key() + 1] = it.value().second;
+        }
     }
     return rows;
 }
@@ -105,15 +143,21 @@ QString SaveResult::report() const
         return QStringLiteral(
                    " Die Leistungen konnten nicht gespeichert werden; es wurde nichts geändert. ")
                + error + QLatin1Char(' ');
+    const QString kept
+        = billedKept > 0
+              ? QStringLiteral(" %1 bereits verrechnete %2 blieben unverändert. ")
+                    .arg(billedKept)
+                    .arg(billedKept == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
+              : QString();
     if (positions == 0)
-        return QStringLiteral(" Keine Leistungspositionen gespeichert. ");
+        return QStringLiteral(" Keine Leistungspositionen gespeichert. ") + kept;
     QString text = QStringLiteral(" Speichern von %1 %2")
                        .arg(positions)
                        .arg(positions == 1 ? QStringLiteral("Leistungsposition")
                                            : QStringLiteral("Leistungspositionen"));
     if (fullDays > 0)
         text += QStringLiteral(" (davon %1 x ganztags)").arg(fullDays);
-    return text + QStringLiteral(" erfolgt. ");
+    return text + QStringLiteral(" erfolgt. ") + kept;
 }
 
 SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
@@ -136,17 +180,31 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
         result.error = db->lastError();
         return result;
     }
+    const QStringList days = periodDays(period);
     for (const GridRow &g : rows) {
         db->exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? "
                                 "AND k_f_nr = ?;"),
                  {g.patient, g.caseNumber});
         if (failed())
             return result;
+        // Billed days as they are stored now, not as the grid was filled: a day billed since
+        // then is no more the grid's to write.
+        const QHash<int, QPair<bool, bool>> billed
+            = billedFlatRates(db, g.patient, g.caseNumber, days);
+        if (failed())
+            return result;
         qint64 index = db->rows().value(0).value(0).toLongLong() + 1;
         const GridRow *was
             = before.value(g.patient.trimmed() + QLatin1Char('|') + g.caseNumber.trimmed());
         for (int w = 0; w < period.weekdays.size(); ++w) {
-            const QString day = period.weekdays.at(w).toString(QStringLiteral("yyyyMMdd"));
+            const QString day = days.at(w);
+            if (billed.contains(w)) {
+                const QPair<bool, bool> marks = billed.value(w);
+                if (g.halfDays.value(2 * w) != marks.first
+                    || g.halfDays.value(2 * w + 1) != marks.second)
+                    ++result.billedKept;
+                continue;
+            }
             if (loaded) {
                 const bool wasFirst = was && was->halfDays.value(2 * w);
                 const bool wasSecond = was && was->halfDays.value(2 * w + 1);
@@ -210,7 +268,7 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
     }
     if (!tx.commit()) {
         result.error = db->lastError();
-        result.positions = result.fullDays = 0;
+        result.positions = result.fullDays = result.billedKept = 0;
         return result;
     }
     result.ok = true;

@@ -16,6 +16,9 @@ struct GridRow
     QString patient, caseNumber, name, firstName, birth;
     bool doctor = false;  // "Arzt": flat rates with specialist medical therapy
     QList<bool> halfDays; // two per weekday of the period: "V", "N"
+    // One per weekday: the day has a billed flat rate. Its half days show what was billed, and
+    // saving never changes the day.
+    QList<bool> billedDays;
 };
 
 struct FlatRate
@@ -29,7 +32,8 @@ bool isFlatRate(const QString &code);
 
 // One row per patient case without exit date, by name and first name: "Arzt" from the latest
 // billed service of the last six months, overridden by the latest unbilled one of the last month;
-// the half days from the unbilled flat rates on the period's weekdays ("Ganztags" marks both).
+// the half days from the unbilled flat rates on the period's weekdays ("Ganztags" marks both),
+// and on the days with a billed flat rate from that one.
 QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period);
 
 struct SaveResult
@@ -37,12 +41,14 @@ struct SaveResult
     bool ok = false;
     int positions = 0;
     int fullDays = 0;
+    int billedKept = 0; // days marked otherwise than billed, left as billed
     QString error;
     // " Speichern von … erfolgt. ", " Keine Leistungspositionen gespeichert. " or the failure.
     QString report() const;
 };
 // Replaces, in one transaction, the unbilled flat rates of every row's case on the period's
-// weekdays by those the grid marks; other services of those days stay. Nothing is written when a
+// weekdays by those the grid marks; other services of those days stay, and a day with a billed
+// flat rate is never touched (no second flat rate for it). Nothing is written when a
 // statement fails. With `loaded` (the rows as the grid was filled), only the days whose marks
 // (or, for a marked day, whose "Arzt") differ from it are written, so that another window's
 // days stay; a day stored otherwise than it was loaded is refused, and nothing is written.

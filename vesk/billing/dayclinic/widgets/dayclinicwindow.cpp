@@ -14,10 +14,17 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 
 namespace {
 
 const QColor kDayClinicReadOnly(210, 190, 180);
+const QColor kDayClinicBilled(180, 200, 235);
+
+QString dayClinicCaseKey(const QString &patient, const QString &caseNumber)
+{
+    return patient.trimmed() + QLatin1Char('|') + caseNumber.trimmed();
+}
 
 } // namespace
 
@@ -50,6 +57,7 @@ DayClinicWindow::DayClinicWindow(const QDate &start, QWidget *parent)
     m_list->setReadOnlyCols(m_period.weekendColumns, kDayClinicReadOnly);
     m_list->setCheckedColor(QColor(150, 215, 150));
     boxLayout()->addWidget(m_list, 1);
+    connect(m_list, &PListEdit::changed, this, &DayClinicWindow::keepBilled);
 
     auto *bar = new PButtonBar(this);
     bar->add(QStringLiteral("Speichern"), [this] { save(); });
@@ -74,6 +82,43 @@ void DayClinicWindow::addRow(const QStringList &values)
         m_list->setChecked(row, c, values.value(c) == QLatin1String("1"));
         m_list->setChecked(row, c + 1, values.value(c + 1) == QLatin1String("1"));
     }
+    showBilled(row);
+}
+
+void DayClinicWindow::showBilled(int row)
+{
+    const auto it = m_billed.constFind(
+        dayClinicCaseKey(m_list->cellText(row, 0), m_list->cellText(row, 1)));
+    if (it == m_billed.constEnd())
+        return;
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
+    for (int w = 0; w < m_period.firstColumns.size(); ++w) {
+        if (!it->billedDays.value(w))
+            continue;
+        const int c = m_period.firstColumns.at(w);
+        m_list->setChecked(row, c, it->halfDays.value(2 * w));
+        m_list->setChecked(row, c + 1, it->halfDays.value(2 * w + 1));
+        m_list->setCellColor(c, row, kDayClinicBilled);
+        m_list->setCellColor(c + 1, row, kDayClinicBilled);
+    }
+}
+
+void DayClinicWindow::keepBilled(int row, int dc)
+{
+    if (m_restoring || row < 1)
+        return;
+    const int w = m_period.firstColumns.indexOf(dc) >= 0 ? m_period.firstColumns.indexOf(dc)
+                                                         : m_period.firstColumns.indexOf(dc - 1);
+    if (w < 0)
+        return;
+    const auto it = m_billed.constFind(
+        dayClinicCaseKey(m_list->cellText(row, 0), m_list->cellText(row, 1)));
+    if (it == m_billed.constEnd() || !it->billedDays.value(w))
+        return;
+    showBilled(row);
+    Messages::show(QStringLiteral(" Dieser Tag ist bereits verrechnet und kann nicht mehr "
+                                  "geändert werden. "),
+                   4000);
 }
 
 bool DayClinicWindow::fill()
@@ -85,6 +130,11 @@ bool DayClinicWindow::fill()
     const QList<DayClinic::GridRow> rows = DayClinic::loadRows(&db, m_period);
     db.close();
     m_loaded = rows;
+    m_billed.clear();
+    for (const DayClinic::GridRow &g : rows) {
+        if (g.billedDays.contains(true))
+            m_billed.insert(dayClinicCaseKey(g.patient, g.caseNumber), g);
+    }
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     addHeaderRow();

@@ -5,6 +5,8 @@
 #include "dayclinicservices.h"
 #include "pworkbox.h"
 
+#include <QHash>
+
 class PListEdit;
 
 class DayClinicWindow : public PWorkBox
@@ -33,9 +35,16 @@ public slots:
 private:
     void addHeaderRow();
     void addRow(const QStringList &values);
+    // Shows the billed days of the row's case as billed: their marks as billed, coloured.
+    void showBilled(int row);
+    // A click on a billed day's cell is taken back.
+    void keepBilled(int row, int dc);
 
     DayClinic::Period m_period;
     // The rows as last filled or saved: saving writes only the days changed since.
     QList<DayClinic::GridRow> m_loaded;
+    // The cases with billed days as last filled, by patient | case number.
+    QHash<QString, DayClinic::GridRow> m_billed;
+    bool m_restoring = false;
     PListEdit *m_list = nullptr;
 };

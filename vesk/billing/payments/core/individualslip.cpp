@@ -11,6 +11,7 @@ namespace IndividualSlip {
 
 QString newReference(const QString &customerId, const QDateTime &now, const QString &invoiceNumber)
 {
+    // "" for a customer number with other characters than digits.
     return Esr::referenceNumber(customerId, now, invoiceNumber).left(26);
 }
 
@@ -76,11 +77,23 @@ SlipSamplePage::PageData pageData(const Fields &fields, QString *error)
 {
     SlipSamplePage::PageData d;
     const QString amount = amountText(fields.amount);
+    if (amount == QLatin1String("0.00")) {
+        *error = QStringLiteral("Ein Einzahlungsschein über CHF 0.00 wird nicht erstellt; bitte "
+                                "geben Sie den Betrag ein.");
+        return d;
+    }
     if (amount.isEmpty()) {
         *error
             = QStringLiteral(
                   "\"%1\" ist kein Betrag; bitte geben Sie den Betrag in Franken ein, z.B. 150.00.")
                   .arg(fields.amount);
+        return d;
+    }
+    // Zeros alone are no reference either: they give the same 27 zeros as an empty one.
+    if (fields.reference.trimmed().isEmpty()
+        || QRegularExpression(QStringLiteral("^[0\\s]*$")).match(fields.reference).hasMatch()) {
+        *error = QStringLiteral("Bitte geben Sie die Referenznummer ein; ohne sie kann die "
+                                "Zahlung keiner Rechnung zugeordnet werden.");
         return d;
     }
     const QString reference = fullReference(fields.reference);

@@ -37,8 +37,9 @@ QList<qint64> notSentNumbers(PSQLiteDatabase *db)
 {
     return invoiceSeriesNumbers(
         db,
-        QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE protect IS "
-                       "NULL OR protect IN ('', '0', '2') ORDER BY n;"),
+        QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE (protect IS "
+                       "NULL OR protect IN ('', '0', '2')) AND COALESCE(storno, '') != '1' ORDER "
+                       "BY n;"),
         {});
 }
 

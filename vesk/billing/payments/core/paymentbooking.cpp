@@ -1,11 +1,29 @@
 // Booking payments into the rows of the payments list.
 #include "paymentbooking.h"
 
-QString PaymentRecord::twinKey(int occurrence) const
+QString PaymentRecord::twinKey() const
 {
-    return reference + QLatin1Char('|') + QString::number(rappen) + QLatin1Char('|') + date
-           + QLatin1Char('|') + QString::number(occurrence);
+    return reference + QLatin1Char('|') + QString::number(rappen) + QLatin1Char('|') + date;
 }
+
+QString PaymentRecord::identityBase() const
+{
+    return format + QLatin1Char('|') + twinKey() + QLatin1Char('|') + bankReference;
+}
+
+QString PaymentRecord::identity(int occurrence) const
+{
+    return identityBase() + QLatin1Char('#') + QString::number(occurrence);
+}
+
+namespace {
+
+QString otherFormat(const PaymentRecord &record)
+{
+    return record.format == QLatin1String("camt") ? QStringLiteral("v11") : QStringLiteral("camt");
+}
+
+} // namespace
 
 bool PaymentLedger::knowsFile(const QByteArray &digest) const
 {
@@ -17,18 +35,44 @@ bool PaymentLedger::knowsPosition(const QString &fileDigest, const QString &posi
     return m_positions.contains(fileDigest + QLatin1Char('|') + position);
 }
 
-bool PaymentLedger::knowsTwin(const QString &twinKey) const
+bool PaymentLedger::knowsIdentity(const QString &identity) const
 {
-    return m_twins.contains(twinKey);
+    return m_identities.contains(identity);
+}
+
+bool PaymentLedger::hasOpenTwin(const PaymentRecord &record) const
+{
+    const QString key = record.twinKey();
+    return m_applied.value(otherFormat(record) + QLatin1Char('|') + key)
+           > m_twinned.value(record.format + QLatin1Char('|') + key);
+}
+
+void PaymentLedger::takeTwin(const PaymentRecord &record, int occurrence)
+{
+    const QString key = record.format + QLatin1Char('|') + record.twinKey();
+    ++m_twinned[key];
+    m_pendingTwinned.append(key);
+    // Recorded like an applied payment, marked as a twin, so that it is still recognised after
+    // the list is filled again and a later real payment of the same kind is not taken for it.
+    PaymentRecord twin = record;
+    twin.kind = QLatin1String(PaymentRecord::kTwinKind);
+    const QString identity = record.identity(occurrence);
+    m_identities.insert(identity);
+    m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
+    m_pending.append(twin);
+    m_pendingIdentities.append(identity);
 }
 
 void PaymentLedger::add(const PaymentRecord &record, int occurrence)
 {
-    const QString key = record.twinKey(occurrence);
-    m_twins[key].insert(record.format);
+    const QString identity = record.identity(occurrence);
+    const QString applied = record.format + QLatin1Char('|') + record.twinKey();
+    m_identities.insert(identity);
+    ++m_applied[applied];
     m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
     m_pending.append(record);
-    m_pendingTwins.append({key, record.format});
+    m_pendingIdentities.append(identity);
+    m_pendingApplied.append(applied);
 }
 
 void PaymentLedger::addFile(const QByteArray &digest, const QString &name)
@@ -42,7 +86,9 @@ void PaymentLedger::clearPending()
 {
     m_pending.clear();
     m_pendingFiles.clear();
-    m_pendingTwins.clear();
+    m_pendingIdentities.clear();
+    m_pendingApplied.clear();
+    m_pendingTwinned.clear();
 }
 
 void PaymentLedger::dropPending()
@@ -51,14 +97,17 @@ void PaymentLedger::dropPending()
         m_files.remove(f.first);
     for (const PaymentRecord &r : qAsConst(m_pending))
         m_positions.remove(r.fileDigest + QLatin1Char('|') + r.position);
-    for (const auto &t : qAsConst(m_pendingTwins)) {
-        auto it = m_twins.find(t.first);
-        if (it != m_twins.end()) {
-            it->remove(t.second);
-            if (it->isEmpty())
-                m_twins.erase(it);
+    for (const QString &i : qAsConst(m_pendingIdentities))
+        m_identities.remove(i);
+    auto takeBack = [](QHash<QString, int> &counts, const QStringList &keys) {
+        for (const QString &k : keys) {
+            auto it = counts.find(k);
+            if (it != counts.end() && --it.value() <= 0)
+                counts.erase(it);
         }
-    }
+    };
+    takeBack(m_applied, m_pendingApplied);
+    takeBack(m_twinned, m_pendingTwinned);
     clearPending();
 }
 
@@ -86,6 +135,8 @@ QString BookingResult::report(const QString &fileName) const
     section(QStringLiteral("Bereits verbucht (aus der anderen Datei desselben Zahlungseingangs "
                            "oder beim früheren Einlesen):"),
             alreadyBooked);
+    section(QStringLiteral("Zahlungen an einen anderen ESR-Teilnehmer (nicht verbucht):"),
+            otherParticipant);
     section(QStringLiteral("Nicht verbucht:"), notUnderstood);
     return lines.join(QLatin1Char('\n'));
 }
@@ -114,8 +165,25 @@ QString invoiceNumberOf(const QString &reference)
     return ok && n > 0 ? QString::number(n) : QString();
 }
 
+QString participantDigits(const QString &participant)
+{
+    const QString t = participant.trimmed();
+    const QStringList parts = t.split(QLatin1Char('-'));
+    auto digits = [](const QString &x) {
+        for (const QChar c : x) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        return !x.isEmpty();
+    };
+    if (parts.size() == 3 && digits(parts.at(0)) && digits(parts.at(1)) && digits(parts.at(2))
+        && parts.at(0).size() == 2 && parts.at(1).size() <= 6 && parts.at(2).size() == 1)
+        return parts.at(0) + parts.at(1).rightJustified(6, QLatin1Char('0')) + parts.at(2);
+    return t.size() == 9 && digits(t) ? t : QString();
+}
+
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
-                   PaymentLedger &ledger)
+                   PaymentLedger &ledger, const QString &ownParticipant)
 {
     BookingResult result;
     if (!file.error.isEmpty()) {
@@ -130,6 +198,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         return result;
     }
     result.notUnderstood = file.notUnderstood;
+    const QString own = participantDigits(ownParticipant);
 
     QHash<QString, int> byReference;
     QHash<QString, int> byNumber;
@@ -144,23 +213,61 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         = file.format == EsrFile::Camt054 ? QStringLiteral("camt") : QStringLiteral("v11");
     const QString digest = QString::fromLatin1(file.digest.toHex());
     QHash<QString, int> occurrences;
-    QHash<int, int> touchedIndex;
     QStringList bookedBefore;
+    // The new records of each invoice row, netted before any is applied.
+    struct Pending
+    {
+        PaymentRecord record;
+        int occurrence = 0;
+        const EsrRecord *source = nullptr;
+    };
+    QList<int> rowOrder;
+    QHash<int, QList<Pending>> perRow;
     for (const EsrRecord &r : file.records) {
-        if (knownFile && ledger.knowsPosition(digest, r.position())) {
+        PaymentRecord rec;
+        rec.fileDigest = digest;
+        rec.format = format;
+        rec.participant = r.participant;
+        rec.reference = r.reference;
+        rec.rappen = r.kind == EsrRecord::Reversal ? -r.rappen : r.rappen;
+        rec.kind = r.kind == EsrRecord::Reversal     ? QStringLiteral("5")
+                   : r.kind == EsrRecord::Correction ? QStringLiteral("8")
+                                                     : QStringLiteral("2");
+        rec.date = r.date;
+        rec.position = r.position();
+        if (file.format == EsrFile::Camt054) {
+            rec.bankReference = r.bankReference();
+        } else {
+            const QString submission = r.bankReference(), microfilm = r.microfilm();
+            if (!submission.isEmpty() || !microfilm.isEmpty())
+                rec.bankReference = submission + QLatin1Char('/') + microfilm;
+        }
+        // Every record is counted, booked or not, so a record keeps its identity when the file
+        // is read again with other invoices in the list.
+        const int occurrence = ++occurrences[rec.identityBase()];
+        // Payments recorded by earlier versions carry the v11 submission reference alone.
+        QString earlierIdentity;
+        if (file.format != EsrFile::Camt054 && rec.bankReference.contains(QLatin1Char('/'))) {
+            PaymentRecord earlier = rec;
+            earlier.bankReference = r.bankReference();
+            earlierIdentity = earlier.identity(++occurrences[earlier.identityBase()]);
+        }
+        if (knownFile && ledger.knowsPosition(digest, rec.position)) {
             bookedBefore << describeRecord(r) + QStringLiteral(" (beim früheren Einlesen)");
-            // Still counted, so equal payments after it keep the twin keys they had.
-            PaymentRecord seen;
-            seen.reference = r.reference;
-            seen.rappen = r.kind == EsrRecord::Reversal ? -r.rappen : r.rappen;
-            seen.date = r.date;
-            ++occurrences[seen.twinKey(0)];
+            continue;
+        }
+        if (!r.participant.isEmpty() && !own.isEmpty() && r.participant != own) {
+            result.otherParticipant << describeRecord(r)
+                                           + QStringLiteral(" (Teilnehmer %1)").arg(r.participant);
             continue;
         }
         int row = byReference.value(r.reference, -1);
         if (row < 0) {
             const QString number = invoiceNumberOf(r.reference);
-            row = byPrefixNumber.value(r.reference.left(8) + QLatin1Char('|') + number, -1);
+            // The customer digits and the invoice number say which of our invoices it is only
+            // for a payment to our own participant number.
+            if (!own.isEmpty() && r.participant == own)
+                row = byPrefixNumber.value(r.reference.left(8) + QLatin1Char('|') + number, -1);
             if (row < 0 && file.searchBillNumber)
                 row = byNumber.value(number, -1);
             if (row >= 0)
@@ -171,47 +278,67 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             result.unmatched << describeRecord(r);
             continue;
         }
-        PaymentRecord rec;
-        rec.fileDigest = digest;
-        rec.format = format;
-        rec.participant = r.participant;
-        rec.reference = r.reference;
         rec.invoice = rows.at(row).number;
-        rec.rappen = r.kind == EsrRecord::Reversal ? -r.rappen : r.rappen;
-        rec.kind = r.kind == EsrRecord::Reversal     ? QStringLiteral("5")
-                   : r.kind == EsrRecord::Correction ? QStringLiteral("8")
-                                                     : QStringLiteral("2");
-        rec.date = r.date;
-        rec.position = r.position();
-        rec.bankReference = r.bankReference();
-        const int occurrence = ++occurrences[rec.twinKey(0)];
-        if (ledger.knowsTwin(rec.twinKey(occurrence))) {
+        if (ledger.knowsIdentity(rec.identity(occurrence))
+            || (!earlierIdentity.isEmpty() && ledger.knowsIdentity(earlierIdentity))) {
             result.alreadyBooked << describeRecord(r);
             continue;
         }
-        PaymentRow &target = rows[row];
-        if (rec.rappen < 0 && target.paid + rec.rappen < 0) {
-            // Takes back more than the invoice holds: the payment was never booked here.
-            result.notUnderstood << describeRecord(r)
-                                        + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
-                                                         "verbuchten Zahlung (einbezahlt CHF %2).")
-                                              .arg(target.number, EsrAmounts::text(target.paid));
+        if (ledger.hasOpenTwin(rec)) {
+            ledger.takeTwin(rec, occurrence);
+            result.alreadyBooked << describeRecord(r);
             continue;
         }
-        target.paid += rec.rappen;
+        if (!perRow.contains(row))
+            rowOrder << row;
+        perRow[row].append({rec, occurrence, &r});
+    }
+    QHash<int, int> touchedIndex;
+    for (const int row : qAsConst(rowOrder)) {
+        QList<Pending> records = perRow[row];
+        PaymentRow &target = rows[row];
+        qint64 net = 0;
+        for (const Pending &p : qAsConst(records))
+            net += p.record.rappen;
+        if (target.paid + net < 0) {
+            // Takes back more than the invoice holds: the payment was never booked here. The
+            // reversals are refused; the credits beside them are money received and booked.
+            QList<Pending> credits;
+            for (const Pending &p : qAsConst(records)) {
+                if (p.record.rappen >= 0) {
+                    credits << p;
+                    continue;
+                }
+                result.notUnderstood
+                    << describeRecord(*p.source)
+                           + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
+                                            "verbuchten Zahlung (einbezahlt CHF %2).")
+                                 .arg(target.number, EsrAmounts::text(target.paid));
+            }
+            if (credits.isEmpty())
+                continue;
+            records = credits;
+            net = 0;
+            for (const Pending &p : qAsConst(records))
+                net += p.record.rappen;
+        }
+        target.paid += net;
         if (target.cancelled)
-            result.onCancelled << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ")
-                                      + target.number;
-        if (target.paidDate.isEmpty() || r.date > target.paidDate)
-            target.paidDate = r.date;
-        ledger.add(rec, occurrence);
-        result.applied << rec;
-        auto t = touchedIndex.constFind(row);
-        if (t == touchedIndex.constEnd()) {
-            touchedIndex.insert(row, result.touched.size());
-            result.touched.append({row, r.kind == EsrRecord::Correction});
-        } else if (r.kind == EsrRecord::Correction) {
-            result.touched[t.value()].correction = true;
+            result.onCancelled << describeRecord(*records.first().source)
+                                      + QStringLiteral(" → Rechnung Nr. ") + target.number;
+        for (const Pending &p : qAsConst(records)) {
+            if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
+                target.paidDate = p.record.date;
+            ledger.add(p.record, p.occurrence);
+            result.applied << p.record;
+            const bool correction = p.source->kind == EsrRecord::Correction;
+            auto t = touchedIndex.constFind(row);
+            if (t == touchedIndex.constEnd()) {
+                touchedIndex.insert(row, result.touched.size());
+                result.touched.append({row, correction});
+            } else if (correction) {
+                result.touched[t.value()].correction = true;
+            }
         }
     }
     if (!knownFile) {

@@ -30,15 +30,25 @@ struct PaymentRecord
     QString reference;
     QString invoice;   // the invoice number it was booked on
     qint64 rappen = 0; // signed: reversals are negative
-    QString kind;      // "2" credit, "8" correction, "5" reversal
+    // "2" credit, "8" correction, "5" reversal; kTwinKind: not applied, the twin of a payment
+    // applied from the other format
+    QString kind;
+    static constexpr const char kTwinKind[] = "T";
     QString date;      // yyyyMMdd
     QString position;  // line number or entry.transaction
+    // v11: the bank's submission reference and microfilm number ("0000001234/012345678");
+    // camt: the bank's own transaction reference (AcctSvcrRef); "" where the file has none.
     QString bankReference;
 
-    // Identifies a payment across a file, its twin in the other format and a copy of the file
-    // with other bytes (other line ends, "SearchBillNumber" put in front): reference, signed
-    // amount, date and the how-many-th such payment of its file it is.
-    QString twinKey(int occurrence) const;
+    // Reference, signed amount and date: what a payment and its twin in the other format
+    // (v11 and camt of the same day's payments) have alike.
+    QString twinKey() const;
+    // Identifies the payment across copies of its file with other bytes (other line ends,
+    // "SearchBillNumber" put in front): format, twin key and the bank's own references, with
+    // the how-many-th such record of its file it is. Two payments of the same amount on the
+    // same day that the bank told apart (other microfilm or transaction reference) are two.
+    QString identity(int occurrence) const;
+    QString identityBase() const;
 };
 
 // The payments already applied: those saved before and those booked into the open list.
@@ -48,8 +58,13 @@ public:
     bool knowsFile(const QByteArray &digest) const;
     // Whether the record at that position of that file (hex digest) was applied.
     bool knowsPosition(const QString &fileDigest, const QString &position) const;
-    // Whether a payment with that twin key was applied from another file, of either format.
-    bool knowsTwin(const QString &twinKey) const;
+    // Whether the payment with that identity was applied before.
+    bool knowsIdentity(const QString &identity) const;
+    // Whether a payment of the other format with this twin key was applied that no record of
+    // this format has been recognised as the twin of yet. takeTwin() notes one as recognised,
+    // as a pending record of kind kTwinKind.
+    bool hasOpenTwin(const PaymentRecord &record) const;
+    void takeTwin(const PaymentRecord &record, int occurrence);
     void add(const PaymentRecord &record, int occurrence);
     void addFile(const QByteArray &digest, const QString &name);
     // Pending records and files: those added since the last clearPending().
@@ -63,10 +78,14 @@ private:
     friend class PaymentStore;
     QSet<QString> m_files;                 // hex digests
     QSet<QString> m_positions;             // hex digest | position of each applied record
-    QHash<QString, QSet<QString>> m_twins; // twin key -> formats
+    QSet<QString> m_identities;            // identity of each applied record
+    QHash<QString, int> m_applied;         // format | twin key -> records applied
+    QHash<QString, int> m_twinned;         // format | twin key -> recognised as twins
     QList<PaymentRecord> m_pending;
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name
-    QList<QPair<QString, QString>> m_pendingTwins; // twin key, format
+    QStringList m_pendingIdentities;
+    QStringList m_pendingApplied;
+    QStringList m_pendingTwinned;
 };
 
 // What booking one file did.
@@ -87,6 +106,7 @@ struct BookingResult
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
     QStringList onCancelled;     // records booked on a cancelled invoice
     QStringList alreadyBooked;   // records applied before: from a twin, a copy or this file
+    QStringList otherParticipant; // records of another ESR participant: never booked
     QStringList notUnderstood;   // from the file
 
     // A German summary for the user; empty when nothing needs saying.
@@ -99,15 +119,22 @@ namespace PaymentBooking {
 // without leading zeros; "" when they are no digits.
 QString invoiceNumberOf(const QString &reference);
 
+// A participant number as the 9 digits a payment file carries: "01-12345-6" gives
+// "010123456"; "" when it is none.
+QString participantDigits(const QString &participant);
+
 // Books the file's records into rows: every credit and correction adds its amount to "paid",
-// every reversal subtracts it; the payment date becomes the latest date booked. A row is
-// found by its exact reference; else by the same first 8 characters (the customer digits) and
-// the invoice number at characters 19 to 25; else, for a file marked "SearchBillNumber", by the
-// invoice number alone. A file whose total does not agree with its records books nothing. A
-// file already in the ledger books only the records that found no invoice before (the list
-// then showed other invoices); when there are none it is refused. Applied records go into the
-// ledger as pending.
+// every reversal subtracts it; the payment date becomes the latest date booked. The records of
+// one invoice are netted first, so that the order in the file does not matter: a file that
+// takes back more than the invoice holds books none of its reversals on it, only its credits. Records of another ESR
+// participant than ownParticipant are never booked. A row is found by its exact reference;
+// else, for records of our own participant number, by the same first 8 characters (the
+// customer digits) and the invoice number at characters 19 to 25; else, for a file marked
+// "SearchBillNumber", by the invoice number alone. A file whose total does not agree with its
+// records books nothing. A file already in the ledger books only the records that found no
+// invoice before (the list then showed other invoices); when there are none it is refused.
+// Applied records go into the ledger as pending.
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
-                   PaymentLedger &ledger);
+                   PaymentLedger &ledger, const QString &ownParticipant = QString());
 
 } // namespace PaymentBooking

@@ -257,26 +257,34 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
 {
     ledger->m_files.clear();
     ledger->m_positions.clear();
-    ledger->m_twins.clear();
+    ledger->m_identities.clear();
+    ledger->m_applied.clear();
+    ledger->m_twinned.clear();
     ledger->clearPending();
     if (!db->tableExists(QStringLiteral("esr_zahlungen_vesk")))
         return true;
     db->forEachRow(QStringLiteral("SELECT datei FROM esr_dateien_vesk;"), {},
                    [ledger](const PSQLiteDatabase::Row &r) { ledger->m_files.insert(r.value(0)); });
-    // The twin keys count equal payments per file in the order they were recorded.
+    // The identities count equal payments per file in the order they were recorded.
     QHash<QString, int> occurrences;
     const int n = db->forEachRow(
-        QStringLiteral(
-            "SELECT datei,format,referenz,betrag,datum,position FROM esr_zahlungen_vesk ORDER "
-            "BY rowid;"),
+        QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art FROM "
+                       "esr_zahlungen_vesk ORDER BY rowid;"),
         {}, [&](const PSQLiteDatabase::Row &r) {
             ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
             PaymentRecord rec;
+            rec.format = r.value(1);
             rec.reference = r.value(2);
             rec.rappen = EsrAmounts::parse(r.value(3));
             rec.date = r.value(4);
-            const int occurrence = ++occurrences[r.value(0) + QLatin1Char('|') + rec.twinKey(0)];
-            ledger->m_twins[rec.twinKey(occurrence)].insert(r.value(1));
+            rec.bankReference = r.value(6);
+            const int occurrence
+                = ++occurrences[r.value(0) + QLatin1Char('|') + rec.identityBase()];
+            ledger->m_identities.insert(rec.identity(occurrence));
+            if (r.value(7) == QLatin1String(PaymentRecord::kTwinKind))
+                ++ledger->m_twinned[rec.format + QLatin1Char('|') + rec.twinKey()];
+            else
+                ++ledger->m_applied[rec.format + QLatin1Char('|') + rec.twinKey()];
         });
     return n >= 0 && db->lastError().isEmpty();
 }

@@ -2,6 +2,7 @@
 #include "esrfile.h"
 
 #include "pinifile.h"
+#include "xmllimits.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -135,7 +136,7 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
     // About one record per 100 characters, the length of a record line.
     file->records.reserve(text.size() / 100 + 1);
     bool totalCountKnown = false;
-    int statedCount = 0;
+    qint64 statedCount = 0;
     int from = 0;
     for (int i = 0; from <= text.size(); ++i) {
         int end = text.indexOf(QLatin1Char('\n'), from);
@@ -162,7 +163,8 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
             const qint64 sum = esrFileNumber(amount);
             file->hasTotal = true;
             file->totalRappen += line.startsWith(QLatin1String("999")) ? sum : -sum;
-            statedCount += int(esrFileNumber(count));
+            // Twelve digits: read as 64 bits, where they always fit.
+            statedCount += esrFileNumber(count);
             totalCountKnown = true;
             continue;
         }
@@ -191,6 +193,9 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
         r.bankReferenceSource = text;
         r.bankReferenceFrom = int(bank.data() - text.constData());
         r.bankReferenceLength = int(bank.size());
+        const QStringView microfilm = line.mid(77, 9);
+        r.microfilmFrom = int(microfilm.data() - text.constData());
+        r.microfilmLength = int(microfilm.size());
         if (layout.creditDateColumn > 12) {
             const int at = layout.creditDateColumn - 1;
             r.paymentDate = paymentDates.of(line.mid(at - 12, layout.creditDateLength));
@@ -239,12 +244,33 @@ struct CamtTransaction
 
 struct CamtEntry
 {
-    QString amount, currency, creditDebit, reversal, status, date, entryRef, stated, booked;
+    QString amount, currency, creditDebit, reversal, status, date, entryRef, booked;
+    // The transactions the entry's batches state, added up over all of its NtryDtls blocks.
+    qint64 stated = 0;
+    int batches = 0;
+    bool statedKnown = true;
     QList<CamtTransaction> transactions;
 };
 
+// An amount with a sign: the notification states the direction in CdtDbtInd and its schema
+// allows no sign, so a signed amount (a "credit" of -123.05) is no payment to book.
+bool camtSignedAmount(const QString &amount)
+{
+    const QString t = amount.trimmed();
+    return t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'));
+}
+
+void camtRefuseSigned(EsrFile *file, const QString &where, const QString &amount)
+{
+    if (file->error.isEmpty())
+        file->error = where
+                      + QStringLiteral("Betrag \"%1\" mit Vorzeichen; ein camt-Betrag ist nie "
+                                       "negativ. Die Datei wird nicht verbucht.")
+                            .arg(amount.trimmed());
+}
+
 void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *countKnown,
-                   int *statedCount)
+                   qint64 *statedCount)
 {
     const QString where = QStringLiteral("Eintrag %1: ").arg(entryNumber);
     if (e.status.compare(QLatin1String("BOOK"), Qt::CaseInsensitive) != 0) {
@@ -285,11 +311,15 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         file->notUnderstood << where + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(e.amount);
         return;
     }
+    if (camtSignedAmount(e.amount)) {
+        camtRefuseSigned(file, where, e.amount);
+        return;
+    }
     // The entry's amount is the sum of its transactions, debits taken off.
     file->hasTotal = true;
     file->totalRappen += credit ? entryAmount : -entryAmount;
-    if (!e.stated.isEmpty() && esrFileAllDigits(e.stated))
-        *statedCount += e.stated.toInt();
+    if (e.statedKnown && e.batches > 0)
+        *statedCount += e.stated;
     else
         *countKnown = false;
     const QString date
@@ -314,6 +344,10 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
                 << txWhere + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(tx.amount);
             continue;
         }
+        if (camtSignedAmount(txAmount)) {
+            camtRefuseSigned(file, txWhere, txAmount);
+            return;
+        }
         const bool inward = txCredit(tx);
         const bool reversed = txReversal(tx);
         file->readRappen += inward ? amount : -amount;
@@ -335,7 +369,10 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
             file->notUnderstood << txWhere + QStringLiteral("Valutadatum fehlt, nicht verbucht.");
             continue;
         }
-        const QString ref = tx.reference.trimmed();
+        // A reference copied from the slip may stand in its printed groups ("21 00000 ...").
+        QString ref = tx.reference;
+        ref.remove(QLatin1Char(' '));
+        ref = ref.trimmed();
         if (ref.size() != 27 || !esrFileAllDigits(ref)) {
             file->notUnderstood
                 << txWhere
@@ -373,32 +410,58 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
     }
 }
 
+// The deepest path below <Ntry> that the reader looks at: NtryDtls/TxDtls/RmtInf/Strd/CdtrRefInf/Ref.
+const int kCamtDeepestWanted = 6;
+
 void readCamtFile(const QByteArray &data, EsrFile *file)
 {
+    // The limits of every reader of outside XML, checked in one pass before the parser runs.
+    const XmlLimits::Finding finding = XmlLimits::checkBytes(data);
+    if (!finding.ok()) {
+        file->error = QStringLiteral("Die camt-Datei wird nicht gelesen (Zeile %1): %2")
+                          .arg(finding.line)
+                          .arg(finding.message);
+        return;
+    }
     QXmlStreamReader xml(data);
-    QStringList path;
+    xml.setEntityExpansionLimit(4096);
+    // The element names from the document's root down; entryDepth is the depth of the open
+    // <Ntry> (its index in names), -1 outside one. Only the few names below the entry are joined
+    // into a path, so each element costs the same whatever the depth.
+    QVector<QString> names;
+    int entryDepth = -1;
     CamtEntry entry;
     CamtTransaction *tx = nullptr;
     int entryNumber = 0;
     bool countKnown = true;
-    int statedCount = 0;
+    qint64 statedCount = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
+            if (names.size() >= XmlLimits::kMaxDepth) {
+                xml.raiseError(XmlLimits::tooDeepText());
+                break;
+            }
             const QString name = xml.name().toString();
-            path << name;
-            const int depthNtry = path.lastIndexOf(QStringLiteral("Ntry"));
+            names.append(name);
             if (name == QLatin1String("Ntry")) {
+                if (entryDepth >= 0) {
+                    xml.raiseError(QStringLiteral("<Ntry> innerhalb eines <Ntry>"));
+                    break;
+                }
+                entryDepth = names.size() - 1;
                 entry = CamtEntry();
                 tx = nullptr;
                 ++entryNumber;
                 continue;
             }
-            if (depthNtry < 0)
+            if (entryDepth < 0)
                 continue;
-            const QStringList inEntry = path.mid(depthNtry + 1);
-            if (name == QLatin1String("TxDtls") && inEntry.size() == 2
-                && inEntry.first() == QLatin1String("NtryDtls")) {
+            const int below = names.size() - 1 - entryDepth;
+            if (below > kCamtDeepestWanted)
+                continue;
+            if (name == QLatin1String("TxDtls") && below == 2
+                && names.at(entryDepth + 1) == QLatin1String("NtryDtls")) {
                 entry.transactions.append(CamtTransaction());
                 tx = &entry.transactions.last();
                 continue;
@@ -423,7 +486,9 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                    QStringLiteral("NtryDtls/TxDtls/RvslInd"),
                    QStringLiteral("NtryDtls/TxDtls/Refs/AcctSvcrRef"),
                    QStringLiteral("NtryDtls/TxDtls/RmtInf/Strd/CdtrRefInf/Ref")};
-            const QString joined = inEntry.join(QLatin1Char('/'));
+            QString joined = names.at(entryDepth + 1);
+            for (int i = entryDepth + 2; i < names.size(); ++i)
+                joined += QLatin1Char('/') + names.at(i);
             if (!wanted.contains(joined))
                 continue;
             const QString attributeCurrency
@@ -433,7 +498,7 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                                                          ? QXmlStreamReader::IncludeChildElements
                                                          : QXmlStreamReader::SkipChildElements)
                                      .trimmed();
-            path.removeLast();
+            names.removeLast();
             if (tx && joined.startsWith(QLatin1String("NtryDtls/TxDtls/"))) {
                 const QString inTx = joined.mid(16);
                 if (inTx == QLatin1String("Amt")) {
@@ -475,22 +540,31 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
             else if (joined == QLatin1String("BookgDt/Dt")
                      || joined == QLatin1String("BookgDt/DtTm"))
                 entry.booked = text;
-            else if (joined == QLatin1String("NtryDtls/Btch/NbOfTxs"))
-                entry.stated = text;
+            else if (joined == QLatin1String("NtryDtls/Btch/NbOfTxs")) {
+                // One batch per NtryDtls block: an entry with several blocks states the sum.
+                ++entry.batches;
+                if (esrFileAllDigits(text) && text.size() <= 15)
+                    entry.stated += esrFileNumber(text);
+                else
+                    entry.statedKnown = false;
+            }
         } else if (token == QXmlStreamReader::EndElement) {
-            if (!path.isEmpty())
-                path.removeLast();
-            if (xml.name() == QLatin1String("Ntry") && !path.contains(QStringLiteral("Ntry"))) {
+            if (!names.isEmpty())
+                names.removeLast();
+            if (entryDepth >= 0 && names.size() == entryDepth) {
+                entryDepth = -1;
                 bookCamtEntry(entry, entryNumber, file, &countKnown, &statedCount);
                 tx = nullptr;
             }
         }
     }
-    if (xml.hasError()) {
+    if (xml.hasError() && file->error.isEmpty())
         file->error = QStringLiteral("Die camt-Datei ist kein gültiges XML (Zeile %1: %2).")
                           .arg(xml.lineNumber())
                           .arg(xml.errorString());
+    if (!file->error.isEmpty()) {
         file->records.clear();
+        return;
     }
     if (file->hasTotal && countKnown)
         file->totalCount = statedCount;
@@ -529,6 +603,16 @@ QString EsrRecord::bankReference() const
         return bankReferenceSource;
     return QStringView(bankReferenceSource)
         .mid(bankReferenceFrom, bankReferenceLength)
+        .trimmed()
+        .toString();
+}
+
+QString EsrRecord::microfilm() const
+{
+    if (microfilmFrom < 0)
+        return QString();
+    return QStringView(bankReferenceSource)
+        .mid(microfilmFrom, microfilmLength)
         .trimmed()
         .toString();
 }

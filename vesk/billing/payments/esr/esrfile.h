@@ -54,6 +54,8 @@ struct EsrRecord
     QString position() const;
     // v11: columns 50-59 without the blanks around; camt: AcctSvcrRef. Made when asked.
     QString bankReference() const;
+    // v11: the microfilm number, columns 78-86 without the blanks around; "" in a camt file.
+    QString microfilm() const;
 
     // Set by the reader: the numbers of position(), and the text that bankReference() is cut
     // from (the record file's text, which the records share, or the camt reference itself).
@@ -62,6 +64,8 @@ struct EsrRecord
     QString bankReferenceSource;
     int bankReferenceFrom = 0;
     int bankReferenceLength = -1; // -1: all of the source
+    int microfilmFrom = -1;       // v11: where columns 78-86 start in the source, -1: none
+    int microfilmLength = 0;
 };
 
 Q_DECLARE_TYPEINFO(EsrRecord, Q_MOVABLE_TYPE);
@@ -75,7 +79,7 @@ struct EsrFile
     // entry amounts of a camt file. hasTotal is false when the file carries none.
     bool hasTotal = false;
     qint64 totalRappen = 0; // credits minus reversals as the file states them
-    int totalCount = -1;    // number of records the file states, -1 when it states none
+    qint64 totalCount = -1; // number of records the file states, -1 when it states none
     // What was read of the records that the total covers (booked or not): their signed sum and
     // their number.
     qint64 readRappen = 0;

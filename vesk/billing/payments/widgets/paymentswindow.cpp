@@ -11,6 +11,7 @@
 #include "paymentsliplayout.h"
 #include "pbutton.h"
 #include "pbuttonbar.h"
+#include "pbuttonsdb.h"
 #include "pbuttonsunken.h"
 #include "pinifile.h"
 #include "pinputlines.h"
@@ -20,12 +21,14 @@
 #include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "showpdfinviewer.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -111,6 +114,17 @@ PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlung
     connect(m_list, &PListEdit::contextMenuRequested, this, &PaymentsWindow::popup);
     connect(m_list, &PListEdit::changed, this, &PaymentsWindow::recalculate);
 
+    if (!getVESK_Type(QStringLiteral("VESK_FUTURE")).isEmpty()) {
+        // The record navigation bar of the coming version: shown, not yet connected to the list.
+        auto *records = new QWidget(this);
+        records->setObjectName(QStringLiteral("recordBar"));
+        auto *recordsLayout = new QHBoxLayout(records);
+        recordsLayout->setContentsMargins(4, 0, 4, 0);
+        recordsLayout->addWidget(new PButtonsDB(records));
+        recordsLayout->addStretch(1);
+        boxLayout()->addWidget(records);
+    }
+
     auto *bar = new PButtonBar(this);
     bar->add(QStringLiteral("Alle Rech."), [this] { showAll(); });
     bar->add(QStringLiteral("Offene Rech."), [this] { showOpen(); });
@@ -126,6 +140,8 @@ PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlung
     bar->add(QStringLiteral("--> PDF"), [this] { m_list->generatePDF(); });
     bar->add(QStringLiteral("--> Excel"), [this] { m_list->toExcel(); });
     bar->add(QStringLiteral("Drucken"), [this] { m_list->print(m_list->caption()); });
+    // The first-letter scroll bar: moves through the list by the first letter of "Name".
+    bar->layout()->addWidget(m_list->setScrollBarLetters(bar, C::Name));
     boxLayout()->addWidget(bar);
 
     setEmitClosed(true);
@@ -208,19 +224,51 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     m_loaded.clear();
-    for (const QStringList &values : rows) {
+    // The progress with its "Abbrechen": a stopped fill keeps the rows added so far. The flag is
+    // cleared first: showing the text already runs pending events.
+    m_fillCancelled = false;
+    auto *progress = new progressBar(window());
+    connect(progress, &progressBar::clickedCancel, this, &PaymentsWindow::cancelZEList);
+    // Modal: while the list fills, only its Stop button takes clicks (no second fill, no
+    // closing of the window under the running loop).
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->hideIcon();
+    progress->setTotalSteps(int(rows.size()));
+    progress->setProgress(1);
+    progress->show();
+    progress->setText(QStringLiteral("Die Rechnungen werden gesucht ..."));
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList &values = rows.at(i);
         m_list->addLine(values);
         const int row = m_list->numRows() - 1;
         for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)})
             m_list->setChecked(row, dc, values.at(dc) == QLatin1String("1"));
         m_loaded.insert(values.at(C::Number), PaymentState::fromValues(values));
+        // Events now and then, not after every row: the Stop button and repainting stay usable
+        // without costing a pass through the event loop per invoice.
+        if (sinceEvents.elapsed() >= 50 || i == 0) {
+            progress->setProgress(i + 1);
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            sinceEvents.restart();
+        }
+        if (m_fillCancelled)
+            break;
     }
+    delete progress;
     m_list->clearChangedLines();
     m_list->clearCellColors();
     m_list->setUpdatesEnabled(true);
     m_list->adjustAllColumnWidths();
     QApplication::restoreOverrideCursor();
     return true;
+}
+
+void PaymentsWindow::cancelZEList()
+{
+    m_fillCancelled = true;
 }
 
 void PaymentsWindow::showAll()
@@ -361,7 +409,8 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
             rows << paymentRowFromValues(paymentsWindowValues(m_list, i));
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
-            = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger);
+            = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger,
+                                   slipLayout.esrParticipant);
         for (const BookingResult::Touched &t : result.touched)
             markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
         reports << result.report(name);
@@ -628,8 +677,18 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
     menu.addSeparator();
     QMenu *slip = menu.addMenu(QStringLiteral("Individueller EZ"));
     slip->addAction(QStringLiteral("mit neuer Referenznummer"), this, [this] {
-        paymentSlip(IndividualSlip::newReference(
-            bankAccount.customerNumber, QDateTime::currentDateTime(), currentCell(C::Number)));
+        const QString reference = IndividualSlip::newReference(
+            bankAccount.customerNumber, QDateTime::currentDateTime(), currentCell(C::Number));
+        if (reference.isEmpty()) {
+            QMessageBox::warning(
+                this, QStringLiteral("Einzahlungsschein"),
+                QStringLiteral("Die Kunden-Identifikationsnummer der Bank (\"%1\") darf nur "
+                               "Ziffern enthalten; bitte unter Einzahlungsschein - Kontodaten "
+                               "korrigieren.")
+                    .arg(bankAccount.customerNumber));
+            return;
+        }
+        paymentSlip(reference);
     });
     slip->addAction(QStringLiteral("mit derselben Ref.nummer"), this,
                     [this] { paymentSlip(currentCell(C::Reference)); });

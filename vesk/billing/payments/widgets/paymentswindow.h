@@ -33,6 +33,8 @@ public:
     QString lastReport() const { return m_lastReport; }
 
 public slots:
+    // Stops a running fill before its next row; the rows added so far stay.
+    void cancelZEList();
     void showAll();
     void showOpen();
     void showOverdue();
@@ -71,4 +73,5 @@ private:
     QHash<QString, PaymentState> m_loaded; // by invoice number, as filled or last saved
     QString m_lastReport;
     QPointer<QMessageBox> m_reportBox;
+    bool m_fillCancelled = false;
 };

@@ -71,7 +71,7 @@ private slots:
                      qPrintable(f->notUnderstood.join(QLatin1Char('\n'))));
             QVERIFY(f->hasTotal);
             QCOMPARE(f->totalRappen, qint64(465620));
-            QCOMPARE(f->totalCount, 19);
+            QCOMPARE(f->totalCount, qint64(19));
             QCOMPARE(f->totalMismatch(), QString());
             qint64 sum = 0;
             for (const EsrRecord &r : f->records) {
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(camt.error, QString());
         QCOMPARE(camt.totalMismatch(), QString());
         QCOMPARE(camt.totalRappen, qint64(25000));
-        QCOMPARE(camt.totalCount, 6);
+        QCOMPARE(camt.totalCount, qint64(6));
         QCOMPARE(camt.notUnderstood,
                  QStringList{QStringLiteral("Eintrag 1, Buchung 3: Belastung, nicht verbucht.")});
 
@@ -410,6 +410,75 @@ private slots:
                             + line("005", refA, 2000) + line("005", refB, 4000)
                             + line("002", refA, 1000);
         QCOMPARE(esrKeys(camt), esrKeys(parseEsrData(v11.toLatin1())));
+    }
+
+    // Hostile notifications: a signed amount, a payment in several detail blocks, a reference in
+    // its printed groups, and elements nested far below an entry.
+    void camtHostile()
+    {
+        const QString ref = QLatin1String(kEsrRef);
+        const QByteArray negative = camtDocument(
+            camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "10.00", ref)
+            + camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "-123.05", ref));
+        const EsrFile signedFile = parseEsrData(negative);
+        QVERIFY(signedFile.error.contains(QStringLiteral("Eintrag 2")));
+        QVERIFY(signedFile.error.contains(QStringLiteral("-123.05")));
+        QVERIFY(signedFile.records.isEmpty());
+
+        // One entry, two NtryDtls blocks of one transaction each: the batches add up to 2.
+        const QString block = QStringLiteral(
+            "<NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch><TxDtls><Amt Ccy=\"CHF\">%1</Amt>"
+            "<RmtInf><Strd><CdtrRefInf><Ref>%2</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>"
+            "</NtryDtls>");
+        const QString grouped = Esr::formattedReference(ref);
+        QVERIFY(grouped.contains(QLatin1Char(' ')));
+        const QByteArray twoBlocks
+            = camtDocument(QStringLiteral("<Ntry><Amt Ccy=\"CHF\">30.00</Amt><CdtDbtInd>CRDT"
+                                          "</CdtDbtInd><Sts>BOOK</Sts><ValDt><Dt>2024-03-05</Dt>"
+                                          "</ValDt>%1%2</Ntry>")
+                               .arg(block.arg(QStringLiteral("10.00"), ref),
+                                    block.arg(QStringLiteral("20.00"), grouped))
+                               .toUtf8());
+        const EsrFile batches = parseEsrData(twoBlocks);
+        QCOMPARE(batches.error, QString());
+        QCOMPARE(batches.totalCount, qint64(2));
+        QCOMPARE(batches.totalMismatch(), QString());
+        QCOMPARE(batches.records.size(), 2);
+        QCOMPARE(batches.records.at(1).reference, ref);
+        QCOMPARE(batches.records.at(1).rappen, qint64(2000));
+
+        // 100,000 levels inside an entry: refused at once, not walked level by level.
+        const int levels = 100000;
+        QByteArray deep = "<Ntry><Amt Ccy=\"CHF\">1.00</Amt>";
+        deep.reserve(levels * 7 + 200);
+        for (int i = 0; i < levels; ++i)
+            deep += "<a>";
+        for (int i = 0; i < levels; ++i)
+            deep += "</a>";
+        deep += "</Ntry>";
+        QElapsedTimer timer;
+        timer.start();
+        const EsrFile tooDeep = parseEsrData(camtDocument(deep));
+        QVERIFY(!tooDeep.error.isEmpty());
+        QVERIFY(tooDeep.records.isEmpty());
+        QVERIFY2(timer.elapsed() < 20000, "a generous guard: linear work takes milliseconds");
+    }
+
+    // A total record whose 12-digit count does not fit 32 bits: read as it stands.
+    void totalCountOf64Bits()
+    {
+        const QString line = QStringLiteral("002010062182") + QLatin1String(kEsrRef)
+                             + QStringLiteral("0000010000") + QStringLiteral("0000  0000")
+                             + QStringLiteral("240305240305240305")
+                             + QStringLiteral("9999999950000000000000000");
+        // 2^32 + 1 records stated: as an int this was 1 and the file passed as complete.
+        const QString total = QStringLiteral("999010062182999999999999999999999999999")
+                              + QStringLiteral("000000010000") + QStringLiteral("004294967297")
+                              + QStringLiteral("240305");
+        const EsrFile f = parseEsrData((line + QLatin1Char('\n') + total).toLatin1());
+        QCOMPARE(f.records.size(), 1);
+        QCOMPARE(f.totalCount, Q_INT64_C(4294967297));
+        QVERIFY(f.totalMismatch().contains(QStringLiteral("4294967297")));
     }
 
     void amounts_data()

@@ -1,5 +1,6 @@
 // The individual payment slip: reference, amount, payee and payer lines, and the drawn page.
 #include "esrfile.h"
+#include "esrreference.h"
 #include "individualslip.h"
 #include "numbers.h"
 #include "paymentsliplayout.h"
@@ -18,26 +19,63 @@ private slots:
     void references_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("first26");
+        QTest::addColumn<QString>("full");
+        // Check digits worked out by hand (modulo 10, recursive), not by the code under test.
         const QString r26 = QStringLiteral("12345678901234567890123456");
-        QTest::newRow("26 digits") << r26 << r26;
-        QTest::newRow("27 with check digit") << r26 + QStringLiteral("7") << r26;
+        const QString r27 = r26 + QStringLiteral("7");
+        QTest::newRow("26 digits") << r26 << r27;
+        QTest::newRow("27 with a wrong check digit") << r26 + QStringLiteral("0") << r27;
         QTest::newRow("28: last, then first dropped")
-            << QStringLiteral("9") + r26 + QStringLiteral("8") << r26;
+            << QStringLiteral("9") + r26 + QStringLiteral("8") << r27;
         QTest::newRow("3 digits") << QStringLiteral(" 123 ")
-                                  << QString(23, QLatin1Char('0')) + QStringLiteral("123");
+                                  << QString(23, QLatin1Char('0')) + QStringLiteral("1236");
         QTest::newRow("grouped as printed, with check digit")
-            << QStringLiteral("12 34567 89012 34567 89012 34567") << r26;
+            << QStringLiteral("12 34567 89012 34567 89012 34567") << r27;
         QTest::newRow("grouped, TAB and line end")
-            << QStringLiteral("1234567890\t1234567890 123456\r\n") << r26;
+            << QStringLiteral("1234567890\t1234567890 123456\r\n") << r27;
     }
     void references()
     {
         QFETCH(QString, typed);
-        QFETCH(QString, first26);
-        const QString full = IndividualSlip::fullReference(typed);
-        QCOMPARE(full.left(26), first26);
-        QCOMPARE(full.right(1), QString::number(esrCheckDigit(first26)));
+        QFETCH(QString, full);
+        QCOMPARE(IndividualSlip::fullReference(typed), full);
+    }
+
+    // No slip without a reference or for nothing: an empty reference or one of zeros is not 27
+    // zeros, and a slip over 0.00 pays no invoice.
+    void emptyReferenceAndZeroAmount()
+    {
+        IndividualSlip::Fields f;
+        f.participant = QStringLiteral("010012341");
+        f.amount = QStringLiteral("150.00");
+        QString error;
+        for (const QString &reference :
+             {QString(), QStringLiteral("   "), QStringLiteral("0"), QStringLiteral("00 00000")}) {
+            f.reference = reference;
+            error.clear();
+            IndividualSlip::pageData(f, &error);
+            QVERIFY(error.contains(QStringLiteral("Referenznummer")));
+        }
+        f.reference = QStringLiteral("123");
+        for (const QString &amount : {QStringLiteral("0"), QStringLiteral("0.00")}) {
+            f.amount = amount;
+            error.clear();
+            IndividualSlip::pageData(f, &error);
+            QVERIFY(error.contains(QStringLiteral("0.00")));
+        }
+    }
+
+    // A customer number with a letter gives no reference at all: the check digit would skip the
+    // letter and the bank could not read the reference back.
+    void customerNumberWithLetters()
+    {
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(1700000000);
+        QCOMPARE(IndividualSlip::newReference(QStringLiteral("12A45"), t, QStringLiteral("1")),
+                 QString());
+        QCOMPARE(Esr::referenceNumber(QStringLiteral("12345"), t, QStringLiteral("1x")),
+                 QString());
+        QCOMPARE(Esr::referenceNumber(QStringLiteral(" 12345 "), t, QStringLiteral("1")).size(),
+                 27);
     }
 
     // A new reference: customer digits, time, invoice number at 19 to 25, "0"; a second apart only

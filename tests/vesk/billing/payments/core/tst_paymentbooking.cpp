@@ -32,6 +32,37 @@ QString paymentLine(const QString &code, const QString &reference, qint64 rappen
            + QStringLiteral("9999999950000000000000000");
 }
 
+// A v11 credit or reversal record of a participant, with the bank's microfilm number.
+QString paymentLineOf(const QString &code, const QString &participant, const QString &reference,
+                      qint64 rappen, const QString &yymmdd, const QString &microfilm)
+{
+    return code + participant + reference
+           + QString::number(rappen).rightJustified(10, QLatin1Char('0'))
+           + QStringLiteral("0000  0000") + yymmdd + yymmdd + yymmdd + microfilm
+           + QStringLiteral("0000000000000000");
+}
+
+// A camt.054 notification of credits of one day, one entry each.
+QByteArray paymentCamt(const QStringList &references, const QList<qint64> &rappen,
+                       const QString &isoDate)
+{
+    QString entries;
+    for (int i = 0; i < references.size(); ++i) {
+        const QString amount = EsrAmounts::text(rappen.at(i));
+        entries += QStringLiteral(
+                       "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                       "<ValDt><Dt>%3</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch>"
+                       "<TxDtls><Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
+                       "</CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>")
+                       .arg(amount, references.at(i), isoDate);
+    }
+    return ("<?xml version=\"1.0\"?><Document "
+            "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn>"
+            "<Ntfctn>"
+            + entries + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>")
+        .toUtf8();
+}
+
 QString paymentTotal(qint64 rappen, int count, const QString &code = QStringLiteral("999"))
 {
     return code + QStringLiteral("010062182999999999999999999999999999")
@@ -78,6 +109,13 @@ public:
                && exec(QStringLiteral("UPDATE r_patienten_1_vesk SET r_nr = ? WHERE rowid = "
                                       "(SELECT MAX(rowid) FROM r_patienten_1_vesk);"),
                        {n});
+    }
+    // Invoice 2 with a reference as the writer makes it; "" when it could not be added.
+    QString addInvoiceTwo(qint64 rappen)
+    {
+        const QString ref = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
+        return addInvoice(2, ref, rappen) ? ref : QString();
     }
     // The invoices paid by the bank's sample file, numbered from 2.
     bool addSampleInvoices()
@@ -156,7 +194,8 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;"))
                          .count(QLatin1Char('.')),
                      1);
-            // The invoices and the applied payments stay as they are; a twin file is noted as read.
+            // The invoices and the applied payments stay as they are; a twin file is noted as read
+            // and its records as twins.
             const QString invoicesAndPayments = QStringLiteral("SELECT * FROM r_vesk ORDER BY nr;");
             const QList<QStringList> invoices = f.rows(invoicesAndPayments);
             const QList<QStringList> payments
@@ -178,7 +217,8 @@ private slots:
                     QCOMPARE(r2.alreadyBooked.size(), 19);
                 QVERIFY(f.saveBooked(all, rows2, &ledger2, &error));
                 QCOMPARE(f.rows(invoicesAndPayments), invoices);
-                QCOMPARE(f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk ORDER BY rowid;")),
+                QCOMPARE(f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk WHERE art != "
+                                               "'T' ORDER BY rowid;")),
                          payments);
             }
         }
@@ -222,7 +262,8 @@ private slots:
         QList<PaymentRow> rows = f.paymentRows(list);
         PaymentLedger ledger;
         BookingResult r = PaymentBooking::book(parseEsrData(file.toLatin1()),
-                                               QStringLiteral("a.v11"), rows, ledger);
+                                               QStringLiteral("a.v11"), rows, ledger,
+                                               QStringLiteral("010062182"));
         QCOMPARE(r.refused, QString());
         QCOMPARE(r.applied.size(), 6);
         QCOMPARE(r.unmatched.size(), 1);
@@ -273,6 +314,167 @@ private slots:
         QCOMPARE(open.at(1), QStringLiteral("4:100.00"));
     }
 
+    // Another participant's payment on its own invoice 2 is not booked on ours, even with the
+    // same customer digits and invoice number; ours still is.
+    void otherParticipant()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ours = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
+        QVERIFY(f.addInvoice(2, ours, 10000));
+        const QString theirs = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1500000000), QStringLiteral("2"));
+        const QString file = paymentLineOf("002", "019999999", theirs, 10000, "240301", "000000001")
+                             + QLatin1Char('\n') + paymentTotal(10000, 1);
+        for (const QString &own : {QStringLiteral("010062182"), QStringLiteral("01-6218-2")}) {
+            QList<PaymentRow> rows
+                = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+            PaymentLedger ledger;
+            const BookingResult r = PaymentBooking::book(parseEsrData(file.toLatin1()),
+                                                         QStringLiteral("x.v11"), rows, ledger, own);
+            QVERIFY(r.applied.isEmpty());
+            QCOMPARE(rows.at(1).paid, qint64(0));
+            QCOMPARE(r.otherParticipant.size(), 1);
+            QVERIFY(r.report(QStringLiteral("x.v11")).contains(QStringLiteral("019999999")));
+        }
+        // Without our own number known only the exact reference books.
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        QVERIFY(PaymentBooking::book(parseEsrData(file.toLatin1()), QStringLiteral("x.v11"), rows,
+                                     ledger)
+                    .applied.isEmpty());
+        QCOMPARE(PaymentBooking::participantDigits(QStringLiteral("01-62182-2")),
+                 QStringLiteral("010621822"));
+        QCOMPARE(PaymentBooking::participantDigits(QStringLiteral("01-6218-2")),
+                 QStringLiteral("010062182"));
+    }
+
+    // Two files of one day each paying 50.00 on the same reference are two payments; a copy of
+    // either with other line ends, and the camt notification of both, book nothing more. A camt
+    // payment recognised in a v11 file stays recognised after the list is saved and filled
+    // again: a later real second payment in another v11 file is booked.
+    void equalPaymentsInTwoFiles()
+    {
+        for (const bool camtFirst : {false, true}) {
+            PaymentsFixture f;
+            QVERIFY(f.ok());
+            const QString ref2 = f.addInvoiceTwo(10000);
+            QVERIFY(!ref2.isEmpty());
+            auto file = [&](const QString &microfilm, const QString &eol) {
+                return (paymentLineOf("002", "010062182", ref2, 5000, "240301", microfilm) + eol
+                        + paymentTotal(5000, 1) + eol)
+                    .toLatin1();
+            };
+            const QByteArray morning = file(QStringLiteral("000000101"), QStringLiteral("\n"));
+            const QByteArray afternoon = file(QStringLiteral("000000202"), QStringLiteral("\n"));
+            const QByteArray morningCopy
+                = file(QStringLiteral("000000101"), QStringLiteral("\r\n"));
+            const QString day = QStringLiteral("2024-03-01");
+            const QList<QPair<QByteArray, int>> steps
+                = camtFirst ? QList<QPair<QByteArray, int>>{{paymentCamt({ref2}, {5000}, day), 1},
+                                                             {morning, 0},
+                                                             {afternoon, 1},
+                                                             {morningCopy, 0}}
+                            : QList<QPair<QByteArray, int>>{
+                                {morning, 1},
+                                {afternoon, 1},
+                                {morningCopy, 0},
+                                {paymentCamt({ref2, ref2}, {5000, 5000}, day), 0}};
+            QString error;
+            for (const auto &step : steps) {
+                const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+                QList<PaymentRow> rows = f.paymentRows(list);
+                PaymentLedger ledger;
+                QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+                const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
+                                                             ledger, QStringLiteral("010062182"));
+                QCOMPARE(r.refused, QString());
+                QCOMPARE(r.applied.size(), step.second);
+                QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+            }
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("100.00"));
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("1"));
+        }
+    }
+
+    // A reversal before its credit in one file: netted, the invoice stays unpaid, and reading
+    // the file again changes nothing. A reversal alone of what was never booked stays refused.
+    void reversalBeforeCredit()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
+        const QString file = paymentLineOf("005", "010062182", ref2, 10000, "240301", "000000101")
+                             + QLatin1Char('\n') + paymentTotal(10000, 1, QStringLiteral("995"))
+                             + QLatin1Char('\n')
+                             + paymentLineOf("002", "010062182", ref2, 10000, "240301", "000000102")
+                             + QLatin1Char('\n') + paymentTotal(10000, 1);
+        const QString lonely = paymentLineOf("005", "010062182", ref2, 10000, "240302", "000000103")
+                               + QLatin1Char('\n') + paymentTotal(10000, 1, QStringLiteral("995"));
+        QString error;
+        for (const QString &data : {file, file, lonely, lonely}) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            PaymentBooking::book(parseEsrData(data.toLatin1()), "r", rows, ledger,
+                                 QStringLiteral("010062182"));
+            QCOMPARE(rows.at(1).paid, qint64(0));
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+            QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE "
+                                           "nr = 2;"))
+                    != QLatin1String("1"));
+        }
+        // The other order books the same.
+        const QString creditFirst
+            = paymentLineOf("002", "010062182", ref2, 10000, "240303", "000000201")
+              + QLatin1Char('\n') + paymentTotal(10000, 1) + QLatin1Char('\n')
+              + paymentLineOf("005", "010062182", ref2, 10000, "240303", "000000202")
+              + QLatin1Char('\n') + paymentTotal(10000, 1, QStringLiteral("995"));
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        QCOMPARE(PaymentBooking::book(parseEsrData(creditFirst.toLatin1()), "c", rows, ledger)
+                     .applied.size(),
+                 2);
+        QCOMPARE(rows.at(1).paid, qint64(0));
+
+        // A credit beside a reversal of more than the invoice holds is still booked; the
+        // reversal alone is refused.
+        rows[1].paid = 5000;
+        const QString mixed
+            = paymentLineOf("002", "010062182", ref2, 3000, "240304", "000000301")
+              + QLatin1Char('\n') + paymentTotal(3000, 1) + QLatin1Char('\n')
+              + paymentLineOf("005", "010062182", ref2, 10000, "240304", "000000302")
+              + QLatin1Char('\n') + paymentTotal(10000, 1, QStringLiteral("995"));
+        const BookingResult m
+            = PaymentBooking::book(parseEsrData(mixed.toLatin1()), "m", rows, ledger);
+        QCOMPARE(m.applied.size(), 1);
+        QCOMPARE(rows.at(1).paid, qint64(8000));
+        QCOMPARE(m.notUnderstood.size(), 1);
+    }
+
+    // A camt credit with a negative amount takes nothing back: the file is refused, naming it.
+    void negativeCamtAmount()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        rows[1].paid = 10000;
+        PaymentLedger ledger;
+        const BookingResult r = PaymentBooking::book(
+            parseEsrData(paymentCamt({ref2}, {-12305}, QStringLiteral("2024-03-01"))), "n", rows,
+            ledger);
+        QVERIFY(r.refused.contains(QStringLiteral("Eintrag 1")));
+        QCOMPARE(rows.at(1).paid, qint64(10000));
+    }
+
     // A file whose records do not reach its total books nothing.
     void cutFileBooksNothing()
     {
@@ -320,6 +522,18 @@ private slots:
         QCOMPARE(
             f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
             QStringLiteral("465620"));
+
+        // Payments recorded by an earlier version, with the submission reference alone as the
+        // bank's reference, are recognised too.
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE esr_zahlungen_vesk SET bankref = SUBSTR(bankref, 1, INSTR(bankref, '/') - 1), "
+            "datei = 'earlier';")));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM esr_dateien_vesk;")));
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        QCOMPARE(PaymentBooking::book(parseEsrData(sample), "x.v11", rows, ledger).applied.size(),
+                 0);
     }
 
     // A reversal of a payment that was never booked leaves the invoice as it is and is
@@ -329,9 +543,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 10000));
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
         QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
         PaymentLedger ledger;
         const QString reversal = paymentLine("005", ref2, 10000, "240301") + QLatin1Char('\n')
@@ -408,9 +621,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 1000000));
+        const QString ref2 = f.addInvoiceTwo(1000000);
+        QVERIFY(!ref2.isEmpty());
         auto file = [&](qint64 rappen, const QString &date) {
             return (paymentLine("002", ref2, rappen, date) + QLatin1Char('\n')
                     + paymentTotal(rappen, 1))
@@ -526,9 +738,8 @@ private slots:
     {
         PaymentsFixture f;
         QVERIFY(f.ok());
-        const QString ref2 = Esr::referenceNumber(
-            QString(), QDateTime::fromSecsSinceEpoch(1700000002), QStringLiteral("2"));
-        QVERIFY(f.addInvoice(2, ref2, 10000));
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
         const QString firstPayer
             = f.value(QStringLiteral("SELECT firma_bez FROM r_zahler_1_vesk WHERE r_nr = 2;"));
         QVERIFY(f.exec(QStringLiteral(
@@ -717,6 +928,11 @@ private slots:
         QCOMPARE(InvoiceSeries::periodNumbers(f.db(), QDate(1970, 1, 1), QDate(1970, 1, 1)),
                  QList<qint64>{});
         QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), (QList<qint64>{2, 4, 5}));
+        // A cancelled invoice is not sent any more, whatever its sending state; a storno of NULL
+        // is no cancellation.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 5;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = NULL WHERE nr = 4;")));
+        QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), (QList<qint64>{2, 4}));
         // Marking all as sent keeps the two pairs apart.
         QVERIFY(PaymentStore::markAllSent(f.db()));
         QCOMPARE(f.rows(QStringLiteral("SELECT protect FROM r_vesk ORDER BY nr;")),

@@ -4,14 +4,19 @@
 #include "esrreference.h"
 #include "invoicemaking.h"
 #include "paymentswindow.h"
+#include "pinifile.h"
 #include "plistedit.h"
+#include "programfolder.h"
+#include "progressbar.h"
 #include "practiceglobals.h"
 #include "psqlitedatabase.h"
 
 #include "testregistry.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -130,6 +135,60 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
                  EsrAmounts::text(due - 1000));
         w.setEmitClosed(false);
+    }
+
+    // The fill shows its progress with "Abbrechen": stopped, the rows added so far stay and the
+    // progress window is gone. The first-letter scroll bar stands in the button bar, and the
+    // record bar of the coming version only where its switch is on.
+    void fillStopsAndBars()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO r_vesk SELECT * FROM r_vesk WHERE nr = 1;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE r_vesk SET nr = 2 WHERE rowid = (SELECT MAX(rowid) FROM r_vesk);")));
+        auto progressWindows = [] {
+            QList<progressBar *> found;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *p = qobject_cast<progressBar *>(w))
+                    found << p;
+            }
+            return found;
+        };
+        for (const bool future : {false, true}) {
+            {
+                PIniFile ini(veskIniPath());
+                ini.setGroup(QStringLiteral("VESK_TYPE"));
+                ini.writeEntry(QStringLiteral("VESK_FUTURE"),
+                               future ? QStringLiteral("ON") : QStringLiteral("OFF"));
+                QVERIFY(ini.save());
+            }
+            PaymentsWindow w;
+            QCOMPARE(bool(w.findChild<QWidget *>(QStringLiteral("recordBar"))), future);
+            int letterBars = 0;
+            for (QScrollBar *bar : w.findChildren<QScrollBar *>()) {
+                if (!w.list()->isAncestorOf(bar))
+                    ++letterBars;
+            }
+            QCOMPARE(letterBars, 1);
+
+            QVERIFY(w.fill(PaymentSelection::all()));
+            QCOMPARE(w.list()->numRows(), 2);
+            QString shown;
+            QTimer::singleShot(0, [&] {
+                const QList<progressBar *> open = progressWindows();
+                if (open.size() != 1)
+                    return;
+                shown = open.first()->text();
+                open.first()->cancelButton()->click();
+            });
+            QVERIFY(w.fill(PaymentSelection::all()));
+            QVERIFY(shown.contains(QStringLiteral("Die Rechnungen werden gesucht")));
+            QCOMPARE(w.list()->numRows(), 1);
+            QVERIFY(progressWindows().isEmpty());
+            w.setEmitClosed(false);
+        }
     }
 
     // A database another program holds locked: filling says so and keeps the list, instead of
