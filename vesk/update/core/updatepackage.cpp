@@ -238,6 +238,22 @@ bool verifyData(const QString &name, const QString &path, const QByteArray &sign
     return true;
 }
 
+namespace {
+
+// A compressed package starts with its unpacked size (big-endian, as qCompress writes it).
+// Deflate never packs more than 1032 bytes into one, so a larger claim is no compressed package:
+// it is not inflated, which would first reserve the claimed size (up to 4 GB for a few bytes).
+bool compressedPackage(const QByteArray &package)
+{
+    if (package.size() <= 4)
+        return false;
+    const uchar *p = reinterpret_cast<const uchar *>(package.constData());
+    const quint64 claimed = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3];
+    return claimed <= quint64(package.size() - 4) * 1032 + 64;
+}
+
+} // namespace
+
 QList<Entry> read(const QByteArray &package, QString *error)
 {
     auto fail = [error](const QString &text) {
@@ -246,7 +262,7 @@ QList<Entry> read(const QByteArray &package, QString *error)
         return QList<Entry>();
     };
     const QString cutText = QStringLiteral("Das Update-Paket ist unvollständig.");
-    QByteArray data = package.size() > 4 ? qUncompress(package) : QByteArray();
+    QByteArray data = compressedPackage(package) ? qUncompress(package) : QByteArray();
     if (data.isEmpty())
         data = package;
     QBuffer buffer(&data);

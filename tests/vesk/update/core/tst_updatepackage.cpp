@@ -200,6 +200,11 @@ private slots:
                                          5);
         QTest::newRow("cut in a tag") << cutTag << "unvollständig";
         // A length far past the end is a cut package, not a request for 2 GB of memory.
+        // Compressed packages claim their unpacked size in front; a claim no deflate stream of
+        // that length can hold (160 MB from 40 bytes) is refused without reserving it.
+        QTest::newRow("claimed size beyond any compression")
+            << QByteArray::fromBase64("CZ0JCQkJCQkJCQkJCQkJCQkJAAAJCQkJCQkJCQkJCQkJCQkJCQkJCQkAAA==")
+            << "nicht das korrekte Format";
         QTest::newRow("length past the end")
             << RawPackage::start().zero("0").counted("vesk").integer(0x7ffffff0).raw("xy").bytes
             << "unvollständig";
