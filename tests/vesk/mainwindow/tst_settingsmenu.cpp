@@ -20,6 +20,8 @@
 #include "testregistry.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -52,6 +54,15 @@ template <typename T, typename Action> void settingsMenuOnModal(Action action)
 
 void runConsole(mainWindow *window, const QString &statement)
 {
+    // A statement that changes data is asked about first: the user runs it.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("Ja, ausführen"))
+                    QTimer::singleShot(0, b, &QAbstractButton::click);
+    });
+    answer.start(10);
     settingsMenuOnModal<dialogSQL>([statement](dialogSQL *d) {
         d->statementBox()->lineEdit()->setText(statement);
         QTest::keyClick(d->statementBox()->lineEdit(), Qt::Key_Return);
