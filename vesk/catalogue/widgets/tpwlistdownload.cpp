@@ -9,7 +9,6 @@
 #include "taxpointupdate.h"
 #include "updatepackage.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -100,14 +99,9 @@ void TpwListDownload::onCopyFinished()
     bool ok = QFile::exists(staged);
     if (ok) {
         // Only a list as the publisher signed it replaces the one in use.
-        QFile signature(staged + QStringLiteral(".sig"));
-        const QByteArray text =
-            signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
-        QString stamp;
         QString error;
-        ok = UpdatePackage::verifyData(TaxPointUpdate::listFileName(), staged, text,
-                                       programFolder() + QStringLiteral("vesk_update_key.pem"),
-                                       QDateTime::currentDateTime(), &stamp, &error);
+        ok = UpdatePackage::verifyDownloadedData(TaxPointUpdate::listFileName(), staged,
+                                                 programFolder(), nullptr, &error);
         if (!ok && m_log)
             m_log->append(QStringLiteral("<font color=#ff0000>") + error.toHtmlEscaped()
                           + QStringLiteral(" Die bisherige Liste bleibt in Gebrauch.</font>"));

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -236,6 +237,15 @@ bool verifyData(const QString &name, const QString &path, const QByteArray &sign
     if (stamp)
         *stamp = signedStamp;
     return true;
+}
+
+bool verifyDownloadedData(const QString &name, const QString &path, const QString &programFolder,
+                          QString *stamp, QString *error)
+{
+    QFile signature(path + QStringLiteral(".sig"));
+    const QByteArray text = signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
+    return verifyData(name, path, text, programFolder + QStringLiteral("vesk_update_key.pem"),
+                      QDateTime::currentDateTime(), stamp, error);
 }
 
 namespace {

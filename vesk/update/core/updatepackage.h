@@ -38,6 +38,10 @@ QByteArray dataMessage(const QString &name, const QString &stamp, const QString 
 // German text in *error.
 bool verifyData(const QString &name, const QString &path, const QByteArray &signatureFile,
                 const QString &keyPath, const QDateTime &now, QString *stamp, QString *error);
+// The same for a file downloaded into path: its signature file lies beside it (path + ".sig"),
+// the key is vesk_update_key.pem of the program folder (with its trailing "/"), now is the clock.
+bool verifyDownloadedData(const QString &name, const QString &path, const QString &programFolder,
+                          QString *stamp, QString *error);
 
 // One file of the package, at a path relative to the program folder with "/" between folders.
 struct Entry

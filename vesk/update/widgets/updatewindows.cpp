@@ -294,11 +294,7 @@ void UpdateWindows::listUpdateFinish()
 bool UpdateWindows::verifyDownload(const QString &name, const QString &path, QString *error,
                                    QString *stamp) const
 {
-    QFile signature(path + QStringLiteral(".sig"));
-    const QByteArray text = signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
-    return UpdatePackage::verifyData(name, path, text,
-                                     programFolder() + QStringLiteral("vesk_update_key.pem"),
-                                     QDateTime::currentDateTime(), stamp, error);
+    return UpdatePackage::verifyDownloadedData(name, path, programFolder(), stamp, error);
 }
 
 void UpdateWindows::stopTransfer()
