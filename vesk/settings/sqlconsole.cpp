@@ -2,63 +2,10 @@
 #include "sqlconsole.h"
 
 #include <QFile>
-#include <QThread>
-
-#include <atomic>
 
 #include <sqlite3.h>
 
 namespace SqlConsole {
-
-namespace {
-
-// The thread whose next connection a Stopper takes, and that connection. Only the console uses
-// this, one statement at a time, from the GUI thread.
-std::atomic<Qt::HANDLE> stopperThread{nullptr};
-std::atomic<sqlite3 *> stopperConnection{nullptr};
-
-int takeConnection(sqlite3 *db, const char **, const sqlite3_api_routines *)
-{
-    if (stopperThread.load() == QThread::currentThreadId()) {
-        sqlite3 *expected = nullptr;
-        stopperConnection.compare_exchange_strong(expected, db);
-    }
-    return SQLITE_OK;
-}
-
-using EntryPoint = void (*)();
-
-EntryPoint entryPoint()
-{
-    return reinterpret_cast<EntryPoint>(&takeConnection);
-}
-
-} // namespace
-
-Stopper::Stopper()
-{
-    stopperConnection = nullptr;
-    stopperThread = QThread::currentThreadId();
-    sqlite3_auto_extension(entryPoint());
-}
-
-Stopper::~Stopper()
-{
-    sqlite3_cancel_auto_extension(entryPoint());
-    stopperThread = nullptr;
-    stopperConnection = nullptr;
-}
-
-bool Stopper::armed() const
-{
-    return stopperConnection.load() != nullptr;
-}
-
-void Stopper::stop()
-{
-    if (sqlite3 *db = stopperConnection.load())
-        sqlite3_interrupt(db);
-}
 
 bool wasInterrupted(const QString &error)
 {

@@ -15,24 +15,7 @@ enum class Nature {
 // never created) and tells whether running it could change the file.
 Nature natureOf(const QString &databasePath, const QString &statement, QString *error);
 
-// Lets a statement that runs on another thread be stopped: while a Stopper lives, the next
-// SQLite connection this thread opens is the one stop() interrupts (sqlite3_interrupt: the
-// statement ends with the error "interrupted" and its changes are undone). Open the connection
-// while the Stopper lives, and close it only after the statement has ended.
-class Stopper
-{
-public:
-    Stopper();
-    ~Stopper();
-    Stopper(const Stopper &) = delete;
-    Stopper &operator=(const Stopper &) = delete;
-
-    // True once a connection was opened under this object.
-    bool armed() const;
-    void stop();
-};
-
-// True when the error text is SQLite's for a statement that stop() interrupted.
+// True when the error text is SQLite's for a statement that PSQLiteDatabase::interrupt() stopped.
 bool wasInterrupted(const QString &error);
 
 // The most rows the console keeps of one result: a query without end stops there.

@@ -352,6 +352,12 @@ bool PSQLiteDatabase::isOpen() const
     return m_db != nullptr;
 }
 
+void PSQLiteDatabase::interrupt()
+{
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
 void PSQLiteDatabase::close()
 {
     releaseHandle();

@@ -36,6 +36,10 @@ public:
     bool isOpen() const;
     // Closes the handle and clears the kept result; a second call does nothing more.
     void close();
+    // Stops the statement running on this connection, from any thread: it ends with the error
+    // "interrupted" and its changes are undone. Does nothing while the connection is closed; the
+    // caller keeps the connection open until the statement has ended.
+    void interrupt();
 
     // Runs the first statement of sql and returns the number of kept rows (0 on error, for an
     // empty result and for statements without rows). With byColumns the result is kept as one

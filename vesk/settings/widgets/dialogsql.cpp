@@ -114,8 +114,6 @@ void dialogSQL::okay()
         return;
     const bool known = m_history && QueryHistory::contains(*m_history, statement);
 
-    // The connection opened now is the one "Abbrechen" interrupts.
-    SqlConsole::Stopper stopper;
     PSQLiteDatabase db;
     if (!openExistingPracticeDatabase(db)) {
         m_message->setPlainText(QString::fromLatin1(kSqlNoConnection));
@@ -162,13 +160,13 @@ void dialogSQL::okay()
     m_rows.clear();
     QList<QStringList> rows;
     bool tooMany = false;
-    QThread *worker = QThread::create([&db, &rows, &tooMany, &statement, &stopper] {
+    QThread *worker = QThread::create([&db, &rows, &tooMany, &statement] {
         db.forEachRow(statement, {}, [&](const PSQLiteDatabase::Row &row) {
             if (tooMany)
                 return;
             if (rows.size() >= SqlConsole::RowLimit) {
                 tooMany = true;
-                stopper.stop();
+                db.interrupt();
                 return;
             }
             QStringList values;
@@ -180,7 +178,7 @@ void dialogSQL::okay()
     });
     m_running = true;
     m_stopped = false;
-    m_stopper = &stopper;
+    m_runningDb = &db; // "Abbrechen" interrupts it
     m_ok->setEnabled(false);
     m_tables->setEnabled(false);
     m_message->setPlainText(
@@ -193,7 +191,7 @@ void dialogSQL::okay()
     worker->wait();
     delete worker;
     QApplication::restoreOverrideCursor();
-    m_stopper = nullptr;
+    m_runningDb = nullptr;
     m_running = false;
     m_ok->setEnabled(true);
     m_tables->setEnabled(true);
@@ -236,8 +234,8 @@ void dialogSQL::reject()
 {
     if (m_running) {
         m_stopped = true;
-        if (m_stopper)
-            m_stopper->stop();
+        if (m_runningDb)
+            m_runningDb->interrupt();
         return;
     }
     QDialog::reject();

@@ -6,9 +6,7 @@
 #include <QStringList>
 
 class PButton;
-namespace SqlConsole {
-class Stopper;
-}
+class PSQLiteDatabase;
 class QComboBox;
 class QTextEdit;
 
@@ -65,5 +63,5 @@ private:
     QList<QStringList> m_rows;
     bool m_running = false;
     bool m_stopped = false;
-    SqlConsole::Stopper *m_stopper = nullptr;
+    PSQLiteDatabase *m_runningDb = nullptr;
 };
