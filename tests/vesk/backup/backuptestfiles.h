@@ -45,4 +45,18 @@ inline TestSupport::RunResult readWithPython(const QString &kind, const QString 
             + options);
 }
 
+// The independent writer (container_writer.py, written from the layout alone): a "folder" or
+// "file" container of `source` under the password at `container`, with the writer's options.
+inline TestSupport::RunResult writeWithPython(const QString &kind, const QString &source,
+                                              const QString &password, const QString &container,
+                                              const QStringList &options = {})
+{
+    return TestSupport::runProgram(
+        QStringLiteral("python3"),
+        QStringList{TestSupport::sourceDir()
+                        + QStringLiteral("/tests/vesk/backup/core/container_writer.py"),
+                    kind, source, password, QString::fromLatin1(keyPaddingConstant), container}
+            + options);
+}
+
 } // namespace BackupTestFiles
