@@ -1,6 +1,8 @@
 // The kinds of download from the update server and the swap of a downloaded tariff list.
 #include "listupdate.h"
 
+#include "updatepackage.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -113,7 +115,7 @@ bool installList(const QString &programFolder, Kind kind, const QString &stagedP
             return false;
         }
     }
-    if (!QFile::rename(stagedPath, list)) {
+    if (!UpdatePackage::placeSignedFile(stagedPath, list)) {
         if (!kept.isEmpty())
             QFile::rename(kept, list);
         if (error)

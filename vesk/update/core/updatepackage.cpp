@@ -18,6 +18,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -239,13 +240,73 @@ bool verifyData(const QString &name, const QString &path, const QByteArray &sign
     return true;
 }
 
-bool verifyDownloadedData(const QString &name, const QString &path, const QString &programFolder,
-                          QString *stamp, QString *error)
+namespace {
+
+const QLatin1String kStampFormat("yyyyMMddHHmmss");
+
+QByteArray signatureText(const QString &path)
 {
     QFile signature(path + QStringLiteral(".sig"));
-    const QByteArray text = signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
-    return verifyData(name, path, text, programFolder + QStringLiteral("vesk_update_key.pem"),
-                      QDateTime::currentDateTime(), stamp, error);
+    return signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
+}
+
+} // namespace
+
+bool verifyDownloadedData(const QString &name, const QString &path, const QString &programFolder,
+                          QString *stamp, QString *error, const QString &installedPath)
+{
+    QString signedStamp;
+    if (!verifyData(name, path, signatureText(path),
+                    programFolder + QStringLiteral("vesk_update_key.pem"),
+                    QDateTime::currentDateTime(), &signedStamp, error))
+        return false;
+    const QString installed = installedPath.isEmpty() ? QString() : installedStamp(installedPath);
+    // Both stamps have 14 digits: their texts sort as their times.
+    if (!installed.isEmpty() && signedStamp < installed) {
+        const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+        if (error)
+            *error = QStringLiteral("Die Datei '%1' ist vom %2 und damit älter als die "
+                                    "installierte vom %3; sie wird nicht verwendet.")
+                         .arg(name,
+                              QDateTime::fromString(signedStamp, kStampFormat).toString(shown),
+                              QDateTime::fromString(installed, kStampFormat).toString(shown));
+        return false;
+    }
+    if (stamp)
+        *stamp = signedStamp;
+    return true;
+}
+
+QString installedStamp(const QString &installedPath)
+{
+    const QString stamp
+        = QString::fromLatin1(signatureText(installedPath).trimmed().split('\n').value(0).trimmed());
+    return stamp.size() == 14 && QDateTime::fromString(stamp, kStampFormat).isValid() ? stamp
+                                                                                       : QString();
+}
+
+bool placeSignedFile(const QString &stagedPath, const QString &installedPath)
+{
+    const QString signature = installedPath + QStringLiteral(".sig");
+    QFile earlier(signature);
+    const bool hadSignature = earlier.open(QIODevice::ReadOnly);
+    const QByteArray earlierText = hadSignature ? earlier.readAll() : QByteArray();
+    earlier.close();
+    // rename() replaces the earlier signature in one step.
+    if (std::rename(QFile::encodeName(stagedPath + QStringLiteral(".sig")).constData(),
+                    QFile::encodeName(signature).constData())
+        != 0)
+        return false;
+    if (QFile::rename(stagedPath, installedPath))
+        return true;
+    if (hadSignature) {
+        QSaveFile back(signature);
+        if (back.open(QIODevice::WriteOnly) && back.write(earlierText) == earlierText.size())
+            back.commit();
+    } else {
+        QFile::remove(signature);
+    }
+    return false;
 }
 
 namespace {

@@ -40,8 +40,22 @@ bool verifyData(const QString &name, const QString &path, const QByteArray &sign
                 const QString &keyPath, const QDateTime &now, QString *stamp, QString *error);
 // The same for a file downloaded into path: its signature file lies beside it (path + ".sig"),
 // the key is vesk_update_key.pem of the program folder (with its trailing "/"), now is the clock.
+// With installedPath, the file that the download is to replace: a stamp older than the one kept
+// beside it (installedStamp()) is refused too, so that an older signed file cannot be put back
+// over a newer one.
 bool verifyDownloadedData(const QString &name, const QString &path, const QString &programFolder,
-                          QString *stamp, QString *error);
+                          QString *stamp, QString *error,
+                          const QString &installedPath = QString());
+// The stamp of an installed data file: the first line of its accepted signature, kept beside it
+// (installedPath + ".sig"); "" when it has none (installed before the signatures were kept).
+QString installedStamp(const QString &installedPath);
+// Puts a checked download in place: first its signature (stagedPath + ".sig") beside the
+// installed file, replacing the one there, then the file itself at installedPath, where no file
+// may stand any more. When the file cannot take its place the earlier signature comes back.
+// The signature goes first: should the program stop in between, a newer stamp stands beside the
+// older file (a list of that stamp or newer is still taken), never an older stamp beside a newer
+// file.
+bool placeSignedFile(const QString &stagedPath, const QString &installedPath);
 
 // One file of the package, at a path relative to the program folder with "/" between folders.
 struct Entry

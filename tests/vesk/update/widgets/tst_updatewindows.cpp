@@ -482,6 +482,56 @@ private slots:
         QVERIFY(keptCopies(f, QStringLiteral("labList")).isEmpty());
         QVERIFY(keptCopies(f, QStringLiteral("migel")).isEmpty());
     }
+
+    // An older list, even one the publisher signed, is not put back over a newer one: the stamp
+    // of the installed list stays beside it. A list installed without a kept stamp takes the
+    // first signed one.
+    void olderSignedListRefused()
+    {
+        SampleFolder f;
+        QTemporaryDir root;
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        const QString served = root.filePath(QStringLiteral("labList.txt"));
+        PyFtpServer server;
+        QVERIFY2(
+            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
+            qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("labList.txt"), "alt"));
+        auto serve = [&](const QByteArray &list, const QString &stamp) {
+            QString log;
+            if (!writeFile(served, list) || !publisher.sign(served, stamp))
+                return log;
+            UpdateWindows updates;
+            QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+            updates.labListUpdate();
+            if (QTest::qWaitFor([&ok] { return ok.count() == 1; }, 15000))
+                log = updates.log()->toPlainText();
+            return log;
+        };
+        QVERIFY(!serve("juni\r\n", QStringLiteral("20260601120000")).isEmpty());
+        QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), QByteArray("juni\r\n"));
+
+        const QString log = serve("januar\r\n", QStringLiteral("20260101120000"));
+        QVERIFY2(log.contains(QStringLiteral(
+                     "Die Datei 'labList.txt' ist vom 01.01.2026 12:00:00 und damit älter als die "
+                     "installierte vom 01.06.2026 12:00:00; sie wird nicht verwendet. Die "
+                     "bisherige Liste bleibt in Gebrauch.")),
+                 qPrintable(log));
+        QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), QByteArray("juni\r\n"));
+        QCOMPARE(keptCopies(f, QStringLiteral("labList")).size(), 1); // "alt", from the first
+
+        // The same stamp again and a newer one are taken.
+        for (const QString &stamp :
+             {QStringLiteral("20260601120000"), QStringLiteral("20260701120000")}) {
+            for (const QString &kept : keptCopies(f, QStringLiteral("labList")))
+                QVERIFY(QFile::remove(f.file(kept))); // kept copies are named by the second
+            QVERIFY(!serve(stamp.toLatin1(), stamp).isEmpty());
+            QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), stamp.toLatin1());
+            QVERIFY(readAll(f.file(QStringLiteral("labList.txt.sig"))).startsWith(stamp.toLatin1()));
+        }
+    }
 };
 
 VESK_TEST(TstUpdateWindows)
