@@ -92,6 +92,12 @@ bool setStamp(const QString &db, const QString &stamp)
     return ok;
 }
 
+// Serves the files of `root` on the loopback FTP server with the update account.
+bool serveFolder(PyFtpServer &server, const QTemporaryDir &root)
+{
+    return server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password()));
+}
+
 // Runs the tariff update to its end (the button reads "Schliessen").
 bool runTariffUpdate(UpdateWindows &updates)
 {
@@ -133,9 +139,7 @@ private slots:
         QVERIFY(publisher.ready);
         QVERIFY(publisher.sign(root.filePath(file), QStringLiteral("20260101120000")));
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         QVERIFY(f.write(file, "alt"));
         const QString base = file.left(file.size() - 4);
@@ -226,9 +230,7 @@ private slots:
              {" Tropfen ", "", "", "98765", "3.00", "", "20100101", "20301231", "Eigene"},
              {"", "", "", "", "", "nur Hersteller", "", "", "Eigene"}}));
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         Answers answers(QStringLiteral("Nein, abbrechen"));
 
@@ -425,9 +427,7 @@ private slots:
             QVERIFY(writeFile(file, readAll(f.file(QStringLiteral("t.db")))));
         }
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         Answers answers(QStringLiteral("Ja, weiter"));
         UpdateWindows updates;
@@ -462,9 +462,7 @@ private slots:
         QVERIFY(publisher.sign(root.filePath(QStringLiteral("migel.txt")),
                                QStringLiteral("20991231235959")));
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         QVERIFY(f.write(QStringLiteral("labList.txt"), "alt"));
         QVERIFY(f.write(QStringLiteral("migel.txt"), "alt"));
@@ -494,9 +492,7 @@ private slots:
         QVERIFY(publisher.ready);
         const QString served = root.filePath(QStringLiteral("labList.txt"));
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         QVERIFY(f.write(QStringLiteral("labList.txt"), "alt"));
         auto serve = [&](const QByteArray &list, const QString &stamp) {
