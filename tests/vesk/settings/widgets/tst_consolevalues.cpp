@@ -393,6 +393,8 @@ private slots:
         QTest::newRow("PRAGMA read") << "PRAGMA user_version;" << false;
         QTest::newRow("PRAGMA table_info") << "PRAGMA table_info(zaehler);" << false;
         QTest::newRow("PRAGMA integrity_check") << "PRAGMA integrity_check;" << false;
+        QTest::newRow("pragma_table_info()")
+            << "SELECT name FROM pragma_table_info('zaehler');" << false;
     }
     void consoleAsksBeforeWhatReachesBeyondReading()
     {
