@@ -31,6 +31,9 @@ bool readingPragma(const char *name)
 // beyond reading the practice data. ATTACH may create a file beside it and opens another database
 // to the connection, DETACH closes one; a PRAGMA given a value changes a setting (of the file or
 // of the connection); optimize, incremental_vacuum and wal_checkpoint write without one.
+// Such a PRAGMA is compiled as doing nothing: some take effect while being compiled already, and
+// some of those (soft_heap_limit, hard_heap_limit, temp_store_directory) for every connection of
+// the program, not only this one.
 int flagBeyondReading(void *flag, int action, const char *name, const char *value, const char *,
                       const char *)
 {
@@ -39,9 +42,10 @@ int flagBeyondReading(void *flag, int action, const char *name, const char *valu
         beyond = (value && !readingPragma(name)) || sqlite3_stricmp(name, "optimize") == 0
                  || sqlite3_stricmp(name, "incremental_vacuum") == 0
                  || sqlite3_stricmp(name, "wal_checkpoint") == 0;
-    if (beyond)
-        *static_cast<bool *>(flag) = true;
-    return SQLITE_OK;
+    if (!beyond)
+        return SQLITE_OK;
+    *static_cast<bool *>(flag) = true;
+    return action == SQLITE_PRAGMA ? SQLITE_IGNORE : SQLITE_OK;
 }
 
 } // namespace

@@ -389,6 +389,11 @@ private slots:
         QTest::newRow("PRAGMA writable_schema") << "PRAGMA writable_schema = ON;" << true;
         QTest::newRow("PRAGMA optimize") << "PRAGMA optimize;" << true;
         QTest::newRow("PRAGMA wal_checkpoint") << "PRAGMA wal_checkpoint;" << true;
+        // These three set the whole process's SQLite already while the statement is compiled.
+        QTest::newRow("PRAGMA soft_heap_limit") << "PRAGMA soft_heap_limit = 123456789;" << true;
+        QTest::newRow("PRAGMA hard_heap_limit") << "pragma HARD_HEAP_LIMIT(987654321)" << true;
+        QTest::newRow("PRAGMA temp_store_directory")
+            << "PRAGMA temp_store_directory = '{dir}';" << true;
         QTest::newRow("SELECT") << "SELECT n FROM zaehler;" << false;
         QTest::newRow("PRAGMA read") << "PRAGMA user_version;" << false;
         QTest::newRow("PRAGMA table_info") << "PRAGMA table_info(zaehler);" << false;
@@ -419,6 +424,14 @@ private slots:
         QCOMPARE(db.firstRow(QStringLiteral("PRAGMA user_version;")), QStringList{"0"});
         QCOMPARE(db.firstRow(QStringLiteral("PRAGMA journal_mode;")), QStringList{"delete"});
         db.close();
+        const sqlite3_int64 softLimit = sqlite3_soft_heap_limit64(0);
+        const sqlite3_int64 hardLimit = sqlite3_hard_heap_limit64(0);
+        const bool tempDirectory = sqlite3_temp_directory != nullptr;
+        sqlite3_free(sqlite3_temp_directory);
+        sqlite3_temp_directory = nullptr;
+        QCOMPARE(softLimit, sqlite3_int64(0));
+        QCOMPARE(hardLimit, sqlite3_int64(0));
+        QVERIFY(!tempDirectory);
     }
 
     void consoleRefusesAMissingDatabase()
