@@ -203,6 +203,30 @@ QByteArray dataMessage(const QString &name, const QString &stamp, const QString 
     return message;
 }
 
+namespace {
+
+// A stamp is the publisher's wall clock as 14 digits (yyyyMMddHHmmss), read without a time zone:
+// a time the local clock skips at the spring change is a stamp like any other. Invalid when the
+// text is no such time.
+QDateTime stampTime(const QString &stamp)
+{
+    for (const QChar c : stamp)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QDateTime();
+    if (stamp.size() != 14)
+        return QDateTime();
+    const QDate date(stamp.leftRef(4).toInt(), stamp.midRef(4, 2).toInt(), stamp.midRef(6, 2).toInt());
+    const QTime time(stamp.midRef(8, 2).toInt(), stamp.midRef(10, 2).toInt(), stamp.midRef(12, 2).toInt());
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
+QString shownStamp(const QString &stamp)
+{
+    return stampTime(stamp).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+} // namespace
+
 bool verifyData(const QString &name, const QString &path, const QByteArray &signatureFile,
                 const QString &keyPath, const QDateTime &now, QString *stamp, QString *error)
 {
@@ -213,8 +237,8 @@ bool verifyData(const QString &name, const QString &path, const QByteArray &sign
     };
     const QList<QByteArray> lines = signatureFile.trimmed().split('\n');
     const QString signedStamp = QString::fromLatin1(lines.value(0).trimmed());
-    const QDateTime when = QDateTime::fromString(signedStamp, QStringLiteral("yyyyMMddHHmmss"));
-    if (lines.size() != 2 || signedStamp.size() != 14 || !when.isValid())
+    const QDateTime when = stampTime(signedStamp);
+    if (lines.size() != 2 || !when.isValid())
         return fail(QStringLiteral("Die Datei '%1' hat keine gültige Signatur; sie stammt nicht "
                                    "sicher vom Herausgeber und wird nicht verwendet.")
                         .arg(name));
@@ -231,18 +255,16 @@ bool verifyData(const QString &name, const QString &path, const QByteArray &sign
                                    "verwendet.")
                         .arg(name));
     // A stamp from the future would make every later genuine update look older.
-    if (when > now)
+    if (when > QDateTime(now.date(), now.time(), Qt::UTC))
         return fail(QStringLiteral("Die Datei '%1' trägt einen Zeitstempel in der Zukunft (%2); "
                                    "sie wird nicht verwendet. Stimmt die Uhr dieses Computers?")
-                        .arg(name, when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+                        .arg(name, shownStamp(signedStamp)));
     if (stamp)
         *stamp = signedStamp;
     return true;
 }
 
 namespace {
-
-const QLatin1String kStampFormat("yyyyMMddHHmmss");
 
 QByteArray signatureText(const QString &path)
 {
@@ -260,16 +282,14 @@ bool verifyDownloadedData(const QString &name, const QString &path, const QStrin
                     programFolder + QStringLiteral("vesk_update_key.pem"),
                     QDateTime::currentDateTime(), &signedStamp, error))
         return false;
-    const QString installed = installedPath.isEmpty() ? QString() : installedStamp(installedPath);
+    const QString installed
+        = installedPath.isEmpty() ? QString() : installedStamp(name, installedPath, programFolder);
     // Both stamps have 14 digits: their texts sort as their times.
     if (!installed.isEmpty() && signedStamp < installed) {
-        const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
         if (error)
             *error = QStringLiteral("Die Datei '%1' ist vom %2 und damit älter als die "
                                     "installierte vom %3; sie wird nicht verwendet.")
-                         .arg(name,
-                              QDateTime::fromString(signedStamp, kStampFormat).toString(shown),
-                              QDateTime::fromString(installed, kStampFormat).toString(shown));
+                         .arg(name, shownStamp(signedStamp), shownStamp(installed));
         return false;
     }
     if (stamp)
@@ -277,12 +297,18 @@ bool verifyDownloadedData(const QString &name, const QString &path, const QStrin
     return true;
 }
 
-QString installedStamp(const QString &installedPath)
+QString installedStamp(const QString &name, const QString &installedPath,
+                       const QString &programFolder)
 {
-    const QString stamp
-        = QString::fromLatin1(signatureText(installedPath).trimmed().split('\n').value(0).trimmed());
-    return stamp.size() == 14 && QDateTime::fromString(stamp, kStampFormat).isValid() ? stamp
-                                                                                       : QString();
+    // Only the publisher's signature of the very file beside it counts: not one left beside a
+    // list put back by hand, nor one of another list. Its stamp was checked against the clock
+    // when it came.
+    QString stamp;
+    return verifyData(name, installedPath, signatureText(installedPath),
+                      programFolder + QStringLiteral("vesk_update_key.pem"),
+                      QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC), &stamp, nullptr)
+               ? stamp
+               : QString();
 }
 
 bool placeSignedFile(const QString &stagedPath, const QString &installedPath)
