@@ -7,9 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QScopeGuard>
-
-#include <ctime>
 
 using UpdatePackage::Entry;
 
@@ -179,16 +176,7 @@ private slots:
         QFETCH(QString, installedBy);
         QFETCH(QString, servedStamp);
         QFETCH(QString, refusal);
-        const QByteArray zone = qgetenv("TZ");
-        qputenv("TZ", "Europe/Zurich");
-        tzset();
-        auto restoreZone = qScopeGuard([zone] {
-            if (zone.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", zone);
-            tzset();
-        });
+        const TestSupport::TimeZoneForTest zurich("Europe/Zurich");
         QTemporaryDir dir;
         const QString folder = dir.path() + QLatin1Char('/');
         QVERIFY(runSignTool({"--new-key", dir.filePath("private.pem"),
