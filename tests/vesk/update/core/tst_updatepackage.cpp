@@ -178,7 +178,8 @@ private slots:
         QFETCH(QString, refusal);
         const TestSupport::TimeZoneForTest zurich("Europe/Zurich");
         QTemporaryDir dir;
-        const QString folder = dir.path() + QLatin1Char('/');
+        const QString folder = dir.filePath(QStringLiteral("Praxis Müller")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder));
         QVERIFY(runSignTool({"--new-key", dir.filePath("private.pem"),
                              folder + QStringLiteral("vesk_update_key.pem")}));
         const QString key = dir.filePath("private.pem");
@@ -203,10 +204,18 @@ private slots:
         const bool taken = UpdatePackage::verifyDownloadedData(
             QStringLiteral("labList.txt"), served, folder, &stamp, &error, installed);
         QVERIFY2(taken == refusal.isEmpty(), qPrintable(error));
-        if (taken)
-            QCOMPARE(stamp, servedStamp);
-        else
+        if (!taken) {
             QVERIFY2(error.contains(refusal), qPrintable(error));
+            return;
+        }
+        QCOMPARE(stamp, servedStamp);
+        // Put in place, the list and its signature are the installed ones, the next list of the
+        // same stamp is taken again.
+        QFile::remove(installed);
+        QVERIFY(UpdatePackage::placeSignedFile(served, installed));
+        QCOMPARE(readBytes(installed), QByteArray("neu\r\n"));
+        QCOMPARE(UpdatePackage::installedStamp(QStringLiteral("labList.txt"), installed, folder),
+                 servedStamp);
     }
 
     void records()
