@@ -105,9 +105,11 @@ bool installList(const QString &programFolder, Kind kind, const QString &stagedP
     const QDir dir(programFolder);
     const QString list = dir.filePath(remoteFile(kind));
     QString kept;
+    // The list in use stays where it is until the new one replaces it in one step; the kept
+    // list is a copy of it.
     if (QFile::exists(list)) {
         kept = dir.filePath(keptListName(kind, when));
-        if (QFile::exists(kept) || !QFile::rename(list, kept)) {
+        if (QFile::exists(kept) || !QFile::copy(list, kept)) {
             if (error)
                 *error = QStringLiteral("Die bisherige Liste %1 konnte nicht umbenannt werden; sie "
                                         "bleibt in Gebrauch.")
@@ -117,7 +119,7 @@ bool installList(const QString &programFolder, Kind kind, const QString &stagedP
     }
     if (!UpdatePackage::placeSignedFile(stagedPath, list)) {
         if (!kept.isEmpty())
-            QFile::rename(kept, list);
+            QFile::remove(kept);
         if (error)
             *error
                 = QStringLiteral(

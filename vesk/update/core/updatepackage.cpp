@@ -323,7 +323,10 @@ bool placeSignedFile(const QString &stagedPath, const QString &installedPath)
                     QFile::encodeName(signature).constData())
         != 0)
         return false;
-    if (QFile::rename(stagedPath, installedPath))
+    // The file replaces the one in use in one step as well: there is no moment without it.
+    if (std::rename(QFile::encodeName(stagedPath).constData(),
+                    QFile::encodeName(installedPath).constData())
+        == 0)
         return true;
     if (hadSignature) {
         QSaveFile back(signature);

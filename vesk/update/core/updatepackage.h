@@ -53,11 +53,10 @@ bool verifyDownloadedData(const QString &name, const QString &path, const QStrin
 QString installedStamp(const QString &name, const QString &installedPath,
                        const QString &programFolder);
 // Puts a checked download in place: first its signature (stagedPath + ".sig") beside the
-// installed file, replacing the one there, then the file itself at installedPath, where no file
-// may stand any more. When the file cannot take its place the earlier signature comes back.
-// The signature goes first: should the program stop in between, a newer stamp stands beside the
-// older file (a list of that stamp or newer is still taken), never an older stamp beside a newer
-// file.
+// installed file, then the file itself at installedPath, each replacing the one there in one
+// step, so that the file in use is never missing. When the file cannot take its place the
+// earlier signature comes back. Should the program stop in between, the signature beside the
+// file is not the file's own and counts for nothing (see installedStamp).
 bool placeSignedFile(const QString &stagedPath, const QString &installedPath);
 
 // One file of the package, at a path relative to the program folder with "/" between folders.

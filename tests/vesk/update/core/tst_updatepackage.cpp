@@ -209,9 +209,8 @@ private slots:
             return;
         }
         QCOMPARE(stamp, servedStamp);
-        // Put in place, the list and its signature are the installed ones, the next list of the
-        // same stamp is taken again.
-        QFile::remove(installed);
+        // Put in place over the list in use (never missing meanwhile), the list and its
+        // signature are the installed ones, the next list of the same stamp is taken again.
         QVERIFY(UpdatePackage::placeSignedFile(served, installed));
         QCOMPARE(readBytes(installed), QByteArray("neu\r\n"));
         QCOMPARE(UpdatePackage::installedStamp(QStringLiteral("labList.txt"), installed, folder),
