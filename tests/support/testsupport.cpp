@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <ctime>
+
 namespace TestSupport {
 
 QString sourceDir() { return QStringLiteral(VESK_SOURCE_DIR); }
@@ -33,6 +35,22 @@ TempProgramFolder::~TempProgramFolder()
 }
 
 bool TempProgramFolder::isValid() const { return m_dir.isValid(); }
+
+TimeZoneForTest::TimeZoneForTest(const QByteArray &zone)
+    : m_before(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+TimeZoneForTest::~TimeZoneForTest()
+{
+    if (m_before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", m_before);
+    tzset();
+}
 QString TempProgramFolder::path() const { return m_path; }
 QString TempProgramFolder::file(const QString &relative) const { return m_path + relative; }
 

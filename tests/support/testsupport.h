@@ -30,6 +30,20 @@ private:
     QString m_path;
 };
 
+// Sets the time zone of the process (TZ, "Europe/Zurich" for the practice's clock changes) for
+// its lifetime; the zone before comes back when it goes.
+class TimeZoneForTest
+{
+public:
+    explicit TimeZoneForTest(const QByteArray &zone);
+    ~TimeZoneForTest();
+    TimeZoneForTest(const TimeZoneForTest &) = delete;
+    TimeZoneForTest &operator=(const TimeZoneForTest &) = delete;
+
+private:
+    QByteArray m_before;
+};
+
 // Writes a file whole, making its folders; false when it could not be written.
 bool writeFile(const QString &path, const QByteArray &content);
 // A file's bytes; "<missing>" when it cannot be read, so that a lost file never compares equal

@@ -7,7 +7,8 @@ namespace SqlConsole {
 
 enum class Nature {
     ReadOnly, // reads only (SELECT, most PRAGMAs, EXPLAIN)
-    Changes,  // may change the database: data, tables, settings of the file
+    Changes,  // may change the database (data, tables, settings of the file) or reach beyond
+              // it: ATTACH, DETACH, a PRAGMA given a value
     Invalid   // does not compile; the reason in *error
 };
 

@@ -31,18 +31,34 @@ inline QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
-// The independent reader of the containers (container_reader.py, written from their layout
-// alone): a "folder" or "file" container with its password into `out`, with the reader's options.
+// Runs one of the independent container tools written from the layout alone (Python):
+// container_reader.py or container_writer.py, with the key padding after the password.
+inline TestSupport::RunResult runContainerTool(const char *script, const QString &kind,
+                                               const QString &from, const QString &password,
+                                               const QString &to, const QStringList &options)
+{
+    return TestSupport::runProgram(
+        QStringLiteral("python3"),
+        QStringList{TestSupport::sourceDir() + QStringLiteral("/tests/vesk/backup/core/")
+                        + QLatin1String(script),
+                    kind, from, password, QString::fromLatin1(keyPaddingConstant), to}
+            + options);
+}
+
+// The independent reader: a "folder" or "file" container with its password into `out`.
 inline TestSupport::RunResult readWithPython(const QString &kind, const QString &container,
                                              const QString &password, const QString &out,
                                              const QStringList &options = {})
 {
-    return TestSupport::runProgram(
-        QStringLiteral("python3"),
-        QStringList{TestSupport::sourceDir()
-                        + QStringLiteral("/tests/vesk/backup/core/container_reader.py"),
-                    kind, container, password, QString::fromLatin1(keyPaddingConstant), out}
-            + options);
+    return runContainerTool("container_reader.py", kind, container, password, out, options);
+}
+
+// The independent writer: a "folder" or "file" container of `source` at `container`.
+inline TestSupport::RunResult writeWithPython(const QString &kind, const QString &source,
+                                              const QString &password, const QString &container,
+                                              const QStringList &options = {})
+{
+    return runContainerTool("container_writer.py", kind, source, password, container, options);
 }
 
 } // namespace BackupTestFiles

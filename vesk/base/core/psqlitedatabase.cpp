@@ -401,15 +401,23 @@ int PSQLiteDatabase::execSimplified(const QString &sql, bool byColumns)
     return run(sql, nullptr, byColumns, true);
 }
 
-bool PSQLiteDatabase::hasSecondStatement(const QString &sql)
+namespace {
+
+// A PRAGMA given a value may take effect while it is compiled (for every connection of the
+// program with soft_heap_limit, hard_heap_limit or temp_store_directory): compiled to be looked
+// at only, it does nothing.
+int pragmaDoesNothing(void *, int action, const char *, const char *, const char *, const char *)
 {
-    if (!m_db)
-        return false;
+    return action == SQLITE_PRAGMA ? SQLITE_IGNORE : SQLITE_OK;
+}
+
+bool holdsSecondStatement(sqlite3 *db, const QString &sql)
+{
     const QByteArray text = sql.toUtf8();
     const char *end = text.constData() + text.size();
     const char *tail = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, text.constData(), text.size(), &stmt, &tail) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, text.constData(), text.size(), &stmt, &tail) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return false;
     }
@@ -419,7 +427,7 @@ bool PSQLiteDatabase::hasSecondStatement(const QString &sql)
     while (tail && tail < end) {
         const char *from = tail;
         stmt = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, from, int(end - from), &stmt, &tail);
+        const int rc = sqlite3_prepare_v2(db, from, int(end - from), &stmt, &tail);
         if (rc != SQLITE_OK || stmt) {
             sqlite3_finalize(stmt);
             return true;
@@ -429,6 +437,19 @@ bool PSQLiteDatabase::hasSecondStatement(const QString &sql)
     }
     return false;
 }
+
+} // namespace
+
+bool PSQLiteDatabase::hasSecondStatement(const QString &sql)
+{
+    if (!m_db)
+        return false;
+    sqlite3_set_authorizer(m_db, &pragmaDoesNothing, nullptr);
+    const bool second = holdsSecondStatement(m_db, sql);
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    return second;
+}
+
 
 sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantList *params)
 {

@@ -80,7 +80,8 @@ public:
                  const std::function<void(int index, const QString &error)> &failFn);
     // Whether sql holds anything after its first statement but blanks, comments and semicolons
     // (exec runs the first statement only). Judged on the open database; false when it is not
-    // open or the first statement does not compile (exec then reports why).
+    // open or the first statement does not compile (exec then reports why). A PRAGMA in sql takes
+    // no effect here.
     bool hasSecondStatement(const QString &sql);
     // Like exec, every value white-space simplified.
     int execSimplified(const QString &sql, bool byColumns = false);

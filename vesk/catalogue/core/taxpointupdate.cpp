@@ -146,7 +146,8 @@ bool keepOldList(const QString &folder, QString *keptPath)
     for (const QString &old : dir.entryList({QStringLiteral("tpwList_old_*")}, QDir::Files))
         dir.remove(old);
     const QString kept = dir.filePath(keptListName(QDateTime::currentDateTime()));
-    if (!QFile::rename(list, kept))
+    // A copy: the list in use stays until the new one replaces it in one step.
+    if (!QFile::copy(list, kept))
         return false;
     *keptPath = kept;
     return true;
@@ -155,9 +156,12 @@ bool keepOldList(const QString &folder, QString *keptPath)
 void restoreOldList(const QString &folder, const QString &keptPath)
 {
     const QString list = QDir(folder).filePath(listFileName());
-    if (keptPath.isEmpty() || QFile::exists(list))
+    if (keptPath.isEmpty())
         return;
-    QFile::rename(keptPath, list);
+    if (QFile::exists(list))
+        QFile::remove(keptPath); // the kept copy of the list still in use
+    else
+        QFile::rename(keptPath, list);
 }
 
 } // namespace TaxPointUpdate

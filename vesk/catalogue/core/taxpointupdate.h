@@ -37,11 +37,13 @@ QList<TaxPointRow> parseResults(const QString &text, const QString &law, const Q
 // The list file in the program folder and the name an older copy is kept under.
 QString listFileName();
 QString keptListName(const QDateTime &when);
-// Before a download: removes the earlier copies "tpwList_old_*" of folder and renames an existing
-// tpwList.txt to keptListName(now). Returns the path of the kept copy (empty when there was no
-// list); false when the list could not be moved aside.
+// Before a download: removes the earlier copies "tpwList_old_*" of folder and copies an existing
+// tpwList.txt to keptListName(now); the list itself stays in use until the new one replaces it.
+// Returns the path of the kept copy (empty when there was no list); false when it could not be
+// copied.
 bool keepOldList(const QString &folder, QString *keptPath);
-// After a failed download: puts the kept copy back as tpwList.txt when no list is there.
+// After a failed download: drops the kept copy while the list is in place, or puts the copy back
+// as tpwList.txt when no list is there.
 void restoreOldList(const QString &folder, const QString &keptPath);
 
 } // namespace TaxPointUpdate

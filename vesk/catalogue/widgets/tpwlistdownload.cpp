@@ -101,14 +101,14 @@ void TpwListDownload::onCopyFinished()
         // Only a list as the publisher signed it replaces the one in use.
         QString error;
         ok = UpdatePackage::verifyDownloadedData(TaxPointUpdate::listFileName(), staged,
-                                                 programFolder(), nullptr, &error);
+                                                 programFolder(), nullptr, &error, list);
         if (!ok && m_log)
             m_log->append(QStringLiteral("<font color=#ff0000>") + error.toHtmlEscaped()
                           + QStringLiteral(" Die bisherige Liste bleibt in Gebrauch.</font>"));
     }
     if (ok) {
         ok = TaxPointUpdate::keepOldList(m_folder, &m_kept);
-        if (ok && !QFile::rename(staged, list)) {
+        if (ok && !UpdatePackage::placeSignedFile(staged, list)) {
             TaxPointUpdate::restoreOldList(m_folder, m_kept);
             m_kept.clear();
             ok = false;

@@ -1,6 +1,8 @@
 // The kinds of download from the update server and the swap of a downloaded tariff list.
 #include "listupdate.h"
 
+#include "updatepackage.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -103,9 +105,11 @@ bool installList(const QString &programFolder, Kind kind, const QString &stagedP
     const QDir dir(programFolder);
     const QString list = dir.filePath(remoteFile(kind));
     QString kept;
+    // The list in use stays where it is until the new one replaces it in one step; the kept
+    // list is a copy of it.
     if (QFile::exists(list)) {
         kept = dir.filePath(keptListName(kind, when));
-        if (QFile::exists(kept) || !QFile::rename(list, kept)) {
+        if (QFile::exists(kept) || !QFile::copy(list, kept)) {
             if (error)
                 *error = QStringLiteral("Die bisherige Liste %1 konnte nicht umbenannt werden; sie "
                                         "bleibt in Gebrauch.")
@@ -113,9 +117,9 @@ bool installList(const QString &programFolder, Kind kind, const QString &stagedP
             return false;
         }
     }
-    if (!QFile::rename(stagedPath, list)) {
+    if (!UpdatePackage::placeSignedFile(stagedPath, list)) {
         if (!kept.isEmpty())
-            QFile::rename(kept, list);
+            QFile::remove(kept);
         if (error)
             *error
                 = QStringLiteral(

@@ -28,8 +28,9 @@ QString keptListName(Kind kind, const QDateTime &when);
 // list in use.
 QString stagingFolder(const QString &programFolder);
 
-// Puts a completely downloaded list in place: an existing list of the kind is kept as
-// keptListName(when), then the staged file takes the list's name. When that fails the kept list
+// Puts a completely downloaded and checked list in place: an existing list of the kind is kept as
+// keptListName(when), then the staged file takes the list's name, its signature (stagedPath +
+// ".sig") beside it (UpdatePackage::placeSignedFile). When that fails the kept list
 // gets its name back. *keptPath is the kept copy ("" when there was no list). False with a German
 // text in *error.
 bool installList(const QString &programFolder, Kind kind, const QString &stagedPath,

@@ -18,6 +18,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -202,6 +203,30 @@ QByteArray dataMessage(const QString &name, const QString &stamp, const QString 
     return message;
 }
 
+namespace {
+
+// A stamp is the publisher's wall clock as 14 digits (yyyyMMddHHmmss), read without a time zone:
+// a time the local clock skips at the spring change is a stamp like any other. Invalid when the
+// text is no such time.
+QDateTime stampTime(const QString &stamp)
+{
+    for (const QChar c : stamp)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QDateTime();
+    if (stamp.size() != 14)
+        return QDateTime();
+    const QDate date(stamp.leftRef(4).toInt(), stamp.midRef(4, 2).toInt(), stamp.midRef(6, 2).toInt());
+    const QTime time(stamp.midRef(8, 2).toInt(), stamp.midRef(10, 2).toInt(), stamp.midRef(12, 2).toInt());
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
+QString shownStamp(const QString &stamp)
+{
+    return stampTime(stamp).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+} // namespace
+
 bool verifyData(const QString &name, const QString &path, const QByteArray &signatureFile,
                 const QString &keyPath, const QDateTime &now, QString *stamp, QString *error)
 {
@@ -212,8 +237,8 @@ bool verifyData(const QString &name, const QString &path, const QByteArray &sign
     };
     const QList<QByteArray> lines = signatureFile.trimmed().split('\n');
     const QString signedStamp = QString::fromLatin1(lines.value(0).trimmed());
-    const QDateTime when = QDateTime::fromString(signedStamp, QStringLiteral("yyyyMMddHHmmss"));
-    if (lines.size() != 2 || signedStamp.size() != 14 || !when.isValid())
+    const QDateTime when = stampTime(signedStamp);
+    if (lines.size() != 2 || !when.isValid())
         return fail(QStringLiteral("Die Datei '%1' hat keine gültige Signatur; sie stammt nicht "
                                    "sicher vom Herausgeber und wird nicht verwendet.")
                         .arg(name));
@@ -230,22 +255,87 @@ bool verifyData(const QString &name, const QString &path, const QByteArray &sign
                                    "verwendet.")
                         .arg(name));
     // A stamp from the future would make every later genuine update look older.
-    if (when > now)
+    if (when > QDateTime(now.date(), now.time(), Qt::UTC))
         return fail(QStringLiteral("Die Datei '%1' trägt einen Zeitstempel in der Zukunft (%2); "
                                    "sie wird nicht verwendet. Stimmt die Uhr dieses Computers?")
-                        .arg(name, when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+                        .arg(name, shownStamp(signedStamp)));
     if (stamp)
         *stamp = signedStamp;
     return true;
 }
 
-bool verifyDownloadedData(const QString &name, const QString &path, const QString &programFolder,
-                          QString *stamp, QString *error)
+namespace {
+
+QByteArray signatureText(const QString &path)
 {
     QFile signature(path + QStringLiteral(".sig"));
-    const QByteArray text = signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
-    return verifyData(name, path, text, programFolder + QStringLiteral("vesk_update_key.pem"),
-                      QDateTime::currentDateTime(), stamp, error);
+    return signature.open(QIODevice::ReadOnly) ? signature.read(4096) : QByteArray();
+}
+
+} // namespace
+
+bool verifyDownloadedData(const QString &name, const QString &path, const QString &programFolder,
+                          QString *stamp, QString *error, const QString &installedPath)
+{
+    QString signedStamp;
+    if (!verifyData(name, path, signatureText(path),
+                    programFolder + QStringLiteral("vesk_update_key.pem"),
+                    QDateTime::currentDateTime(), &signedStamp, error))
+        return false;
+    const QString installed
+        = installedPath.isEmpty() ? QString() : installedStamp(name, installedPath, programFolder);
+    // Both stamps have 14 digits: their texts sort as their times.
+    if (!installed.isEmpty() && signedStamp < installed) {
+        if (error)
+            *error = QStringLiteral("Die Datei '%1' ist vom %2 und damit älter als die "
+                                    "installierte vom %3; sie wird nicht verwendet.")
+                         .arg(name, shownStamp(signedStamp), shownStamp(installed));
+        return false;
+    }
+    if (stamp)
+        *stamp = signedStamp;
+    return true;
+}
+
+QString installedStamp(const QString &name, const QString &installedPath,
+                       const QString &programFolder)
+{
+    // Only the publisher's signature of the very file beside it counts: not one left beside a
+    // list put back by hand, nor one of another list. Its stamp was checked against the clock
+    // when it came.
+    QString stamp;
+    return verifyData(name, installedPath, signatureText(installedPath),
+                      programFolder + QStringLiteral("vesk_update_key.pem"),
+                      QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC), &stamp, nullptr)
+               ? stamp
+               : QString();
+}
+
+bool placeSignedFile(const QString &stagedPath, const QString &installedPath)
+{
+    const QString signature = installedPath + QStringLiteral(".sig");
+    QFile earlier(signature);
+    const bool hadSignature = earlier.open(QIODevice::ReadOnly);
+    const QByteArray earlierText = hadSignature ? earlier.readAll() : QByteArray();
+    earlier.close();
+    // rename() replaces the earlier signature in one step.
+    if (std::rename(QFile::encodeName(stagedPath + QStringLiteral(".sig")).constData(),
+                    QFile::encodeName(signature).constData())
+        != 0)
+        return false;
+    // The file replaces the one in use in one step as well: there is no moment without it.
+    if (std::rename(QFile::encodeName(stagedPath).constData(),
+                    QFile::encodeName(installedPath).constData())
+        == 0)
+        return true;
+    if (hadSignature) {
+        QSaveFile back(signature);
+        if (back.open(QIODevice::WriteOnly) && back.write(earlierText) == earlierText.size())
+            back.commit();
+    } else {
+        QFile::remove(signature);
+    }
+    return false;
 }
 
 namespace {

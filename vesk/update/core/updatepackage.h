@@ -34,14 +34,30 @@ bool verify(const QByteArray &versionFile, const QString &packagePath, const QBy
 // file's name on the server, a zero byte, the stamp, a zero byte, the SHA-512 digest of the file.
 QByteArray dataMessage(const QString &name, const QString &stamp, const QString &path, bool *ok);
 // Checks the downloaded file at path (named `name` on the server) against the text of its
-// signature file; a stamp later than `now` is refused. The signed stamp in *stamp. False with a
-// German text in *error.
+// signature file; a stamp later than `now` (both read as wall-clock times) is refused. The signed
+// stamp in *stamp. False with a German text in *error.
 bool verifyData(const QString &name, const QString &path, const QByteArray &signatureFile,
                 const QString &keyPath, const QDateTime &now, QString *stamp, QString *error);
 // The same for a file downloaded into path: its signature file lies beside it (path + ".sig"),
 // the key is vesk_update_key.pem of the program folder (with its trailing "/"), now is the clock.
+// With installedPath, the file that the download is to replace: a stamp older than the one kept
+// beside it (installedStamp()) is refused too, so that an older signed file cannot be put back
+// over a newer one.
 bool verifyDownloadedData(const QString &name, const QString &path, const QString &programFolder,
-                          QString *stamp, QString *error);
+                          QString *stamp, QString *error,
+                          const QString &installedPath = QString());
+// The stamp of an installed data file of the given name: the first line of its accepted
+// signature, kept beside it (installedPath + ".sig"), when that signature still belongs to the
+// file; "" when it has none (installed before the signatures were kept) or one that does not
+// belong to it (a list put back by hand, a signature copied from another list).
+QString installedStamp(const QString &name, const QString &installedPath,
+                       const QString &programFolder);
+// Puts a checked download in place: first its signature (stagedPath + ".sig") beside the
+// installed file, then the file itself at installedPath, each replacing the one there in one
+// step, so that the file in use is never missing. When the file cannot take its place the
+// earlier signature comes back. Should the program stop in between, the signature beside the
+// file is not the file's own and counts for nothing (see installedStamp).
+bool placeSignedFile(const QString &stagedPath, const QString &installedPath);
 
 // One file of the package, at a path relative to the program folder with "/" between folders.
 struct Entry

@@ -275,7 +275,7 @@ void UpdateWindows::listUpdateFinish()
     } else {
         QString kept;
         QString error;
-        if (!verifyDownload(name, staged, &error))
+        if (!verifyDownload(name, staged, &error, nullptr, QDir(programFolder()).filePath(name)))
             append(QStringLiteral("<font color=#ff0000>") + error.toHtmlEscaped()
                    + QStringLiteral(" Die bisherige Liste bleibt in Gebrauch.</font>"));
         else if (!ListUpdate::installList(programFolder(), m_kind, staged, QDateTime::currentDateTime(),
@@ -292,9 +292,10 @@ void UpdateWindows::listUpdateFinish()
 }
 
 bool UpdateWindows::verifyDownload(const QString &name, const QString &path, QString *error,
-                                   QString *stamp) const
+                                   QString *stamp, const QString &installedPath) const
 {
-    return UpdatePackage::verifyDownloadedData(name, path, programFolder(), stamp, error);
+    return UpdatePackage::verifyDownloadedData(name, path, programFolder(), stamp, error,
+                                               installedPath);
 }
 
 void UpdateWindows::stopTransfer()

@@ -65,9 +65,10 @@ private:
     // Ends the connection and a running download without their signals.
     void stopTransfer();
     // Checks a downloaded tariff file against its signature file beside it (path + ".sig"), with
-    // the key vesk_update_key.pem of the program folder; the signed stamp in *stamp.
+    // the key vesk_update_key.pem of the program folder; the signed stamp in *stamp. With
+    // installedPath, a stamp older than the installed file's is refused.
     bool verifyDownload(const QString &name, const QString &path, QString *error,
-                        QString *stamp = nullptr) const;
+                        QString *stamp = nullptr, const QString &installedPath = QString()) const;
     void offerClose();
     void append(const QString &html);
     QString localFolder() const;

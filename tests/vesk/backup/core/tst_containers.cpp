@@ -1,6 +1,7 @@
 // The encrypted file and folder containers: round trips, refusals, hostile and cut files, cancel.
 #include "aes.h"
 #include "aespayload.h"
+#include "backuprules.h"
 #include "cryptfile.h"
 #include "filecontainer.h"
 #include "foldercontainer.h"
@@ -31,6 +32,7 @@ using namespace Container;
 
 using BackupTestFiles::readWithPython;
 using BackupTestFiles::tree;
+using BackupTestFiles::writeWithPython;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -696,6 +698,76 @@ private slots:
         run = readWithPython(QStringLiteral("file"), dir.filePath(QStringLiteral("f")),
                              QStringLiteral("Falsch-2026"), dir.filePath(QStringLiteral("g")));
         QCOMPARE(run.exitCode, 1);
+    }
+
+    // The other way round: a writer written from the layout alone (Python) packs a tree and
+    // single files under a password with umlauts; the restore and the decryption of the program
+    // read them back equal. The sizes sit on the edges of the payload (16, 17 bytes), of
+    // compression (184, 185) and of the compressed pieces (524288); an empty file and an empty
+    // folder are kept.
+    void anIndependentWriterIsRead_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("folder (encryption menu)") << false;
+        QTest::newRow("manual backup (compressed, source path, trailer)") << true;
+    }
+    void anIndependentWriterIsRead()
+    {
+        QFETCH(bool, backup);
+        QTemporaryDir dir;
+        const QString password = QStringLiteral("Grüezi-Ärztin");
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(writeFile(src + QStringLiteral("/leer"), QByteArray()));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/Ordner ohne Dateien")));
+        QVERIFY(writeFile(src + QStringLiteral("/.versteckt"), randomBytes(16, 30)));
+        QVERIFY(writeFile(src + QStringLiteral("/Bücher/Überweisung 17"), randomBytes(17, 31)));
+        QVERIFY(writeFile(src + QStringLiteral("/Bücher/grenze184"), randomBytes(184, 32)));
+        QVERIFY(writeFile(src + QStringLiteral("/Bücher/grenze185"), randomBytes(185, 33)));
+        QVERIFY(writeFile(src + QStringLiteral("/Bücher/Ärzte/ein Stück"), randomBytes(524288, 34)));
+        QVERIFY(writeFile(src + QStringLiteral("/praxis.db"), randomBytes(1200001, 35)));
+        QVERIFY(writeFile(src + QStringLiteral("/Bücher/Ärzte/leer"), QByteArray()));
+        const QString crypt = dir.filePath(QStringLiteral("c"));
+        const QStringList options
+            = backup ? QStringList{QStringLiteral("--compressed"), QStringLiteral("--stored-path"),
+                                   src,
+                                   QStringLiteral("--trailer"),
+                                   QStringLiteral("_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_"
+                                                  "20261212_143000")}
+                     : QStringList();
+        TestSupport::RunResult run
+            = writeWithPython(QStringLiteral("folder"), src, password, crypt, options);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QString target = dir.filePath(QStringLiteral("zurück"));
+        AES aes;
+        if (backup) {
+            const Backup::RestorePlan plan = Backup::planRestore(crypt);
+            QVERIFY(plan.readable && plan.compressed && plan.sourcePathStored);
+            QCOMPARE(plan.storedSource, src);
+            QStringList damaged;
+            QCOMPARE(Backup::restoreBackup(Job{aes}, cryptKeyText(password), crypt, plan,
+                                                target, QString(), &damaged),
+                     QString());
+            QCOMPARE(damaged, QStringList());
+        } else {
+            QCOMPARE(decryptFolderContainer(Job{aes}, cryptKeyText(password), 32, crypt, target, {}),
+                     QString());
+        }
+        QCOMPARE(tree(target), tree(src));
+
+        for (const QString &name :
+             {QStringLiteral("Bücher/Überweisung 17"), QStringLiteral("leer"),
+              QStringLiteral("praxis.db")}) {
+            const QString file = dir.filePath(QStringLiteral("datei"));
+            const QString out = dir.filePath(QStringLiteral("aus"));
+            run = writeWithPython(QStringLiteral("file"), src + QLatin1Char('/') + name, password,
+                                  file);
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            AES back;
+            QCOMPARE(decryptFileContainer(Job{back}, cryptKeyText(password), 32, file, out),
+                     QString());
+            QVERIFY2(readFile(out) == readFile(src + QLatin1Char('/') + name), qPrintable(name));
+            QVERIFY(QFile::remove(out));
+        }
     }
 
     void cancelledRestoreRemovesOnlyWhatItMade()

@@ -8,11 +8,9 @@
 #include "servicegrid.h"
 
 #include "testregistry.h"
+#include "testsupport.h"
 
-#include <QScopeGuard>
 #include <QtTest>
-
-#include <ctime>
 
 class TestInvoiceParts : public QObject
 {
@@ -154,16 +152,7 @@ private slots:
     void record()
     {
         // The stamp is the local time's: the practice's zone, whatever the machine runs in.
-        const QByteArray oldTz = qgetenv("TZ");
-        qputenv("TZ", "Europe/Zurich");
-        tzset();
-        const auto restoreTz = qScopeGuard([&oldTz] {
-            if (oldTz.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", oldTz);
-            tzset();
-        });
+        const TestSupport::TimeZoneForTest zurich("Europe/Zurich");
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(f.exec("UPDATE patienten_1_vesk SET aufg_titel='Dr. med.', aufg_vorname='Anna', aufg_name='Brunner', "

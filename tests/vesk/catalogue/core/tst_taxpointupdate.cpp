@@ -127,9 +127,16 @@ private slots:
         QVERIFY(folder.write(QStringLiteral("tpwList.txt"), "neu"));
         QVERIFY(keepOldList(dir, &kept));
         QVERIFY(QFileInfo(kept).fileName().startsWith(QLatin1String("tpwList_old_")));
+        // The list in use stays in place while the new one comes (a program stopped meanwhile
+        // finds it): the kept list is a copy, the earlier copies are gone.
         const QStringList left = QDir(dir).entryList({QStringLiteral("tpwList*")}, QDir::Files);
-        QCOMPARE(left, QStringList{QFileInfo(kept).fileName()});
+        QCOMPARE(left, QStringList({QStringLiteral("tpwList.txt"), QFileInfo(kept).fileName()}));
+        QFile copy(kept);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("neu"));
+        // A download that failed leaves the list as it was and drops the copy.
         restoreOldList(dir, kept);
+        QVERIFY(!QFile::exists(kept));
         QFile list(QDir(dir).filePath(QStringLiteral("tpwList.txt")));
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll(), QByteArray("neu"));

@@ -191,6 +191,7 @@ private slots:
         QTest::newRow("signed by another key") << "other key";
         QTest::newRow("no signature") << "unsigned";
         QTest::newRow("stamp in the future") << "future";
+        QTest::newRow("older than the installed list") << "older";
     }
     void listOnlyFromThePublisher()
     {
@@ -200,6 +201,9 @@ private slots:
         const QByteArray inUse = "KVG\tZH\t0.50\t0\t01.01.2010\t\n";
         QVERIFY(f.write(QStringLiteral("tpwList.txt"), inUse));
         ListServer server(f);
+        if (served == QLatin1String("older")) // the list in use came signed with a later stamp
+            QVERIFY(server.publisher.sign(f.file(QStringLiteral("tpwList.txt")),
+                                          QStringLiteral("20250101120000")));
         QVERIFY(UpdateFixture::writeFile(server.list(), kList));
         if (served != QLatin1String("unsigned"))
             QVERIFY(server.publisher.sign(server.list(),

@@ -331,6 +331,8 @@ private slots:
         QTest::newRow("second one not compilable yet")
             << "INSERT INTO notiz VALUES ('a');CREATE TABLE y (b); INSERT INTO y VALUES (1)"
             << "Mehrere SQL-Befehle";
+        QTest::newRow("a read, then ATTACH")
+            << "SELECT 1; ATTACH DATABASE 'neben.db' AS neben;" << "Mehrere SQL-Befehle";
         QTest::newRow("refused") << "UPDATE zaehler SET nn = 5;"
                                  << "no such column: nn";
         QTest::newRow("refused midway") << "INSERT INTO zaehler SELECT n FROM zaehler UNION ALL "
@@ -367,6 +369,69 @@ private slots:
         typeStatement(d, QStringLiteral("UPDATE zaehler SET n = 7; -- danach nur Kommentar ;"));
         QTest::mouseClick(d.okButton(), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
+    // What sqlite3_stmt_readonly() lets pass but reaches beyond reading the practice data is
+    // asked for like a change: ATTACH (it creates the file it names), DETACH, a PRAGMA given a
+    // value. Reading statements and reading PRAGMAs run without a question. "Nein" runs nothing.
+    void consoleAsksBeforeWhatReachesBeyondReading_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("ATTACH") << "ATTACH DATABASE '{dir}neben.db' AS neben;" << true;
+        QTest::newRow("ATTACH, lower case, expression")
+            << "attach '{dir}neb' || 'en.db' as neben" << true;
+        QTest::newRow("DETACH") << "DETACH DATABASE neben;" << true;
+        QTest::newRow("VACUUM INTO") << "VACUUM INTO '{dir}neben.db';" << true;
+        QTest::newRow("PRAGMA = value") << "PRAGMA user_version = 5;" << true;
+        QTest::newRow("PRAGMA (value)") << "PRAGMA main.user_version(5);" << true;
+        QTest::newRow("PRAGMA journal_mode") << "PRAGMA journal_mode = WAL;" << true;
+        QTest::newRow("PRAGMA writable_schema") << "PRAGMA writable_schema = ON;" << true;
+        QTest::newRow("PRAGMA optimize") << "PRAGMA optimize;" << true;
+        QTest::newRow("PRAGMA wal_checkpoint") << "PRAGMA wal_checkpoint;" << true;
+        // These three set the whole process's SQLite already while the statement is compiled.
+        QTest::newRow("PRAGMA soft_heap_limit") << "PRAGMA soft_heap_limit = 123456789;" << true;
+        QTest::newRow("PRAGMA hard_heap_limit") << "pragma HARD_HEAP_LIMIT(987654321)" << true;
+        QTest::newRow("PRAGMA temp_store_directory")
+            << "PRAGMA temp_store_directory = '{dir}';" << true;
+        QTest::newRow("SELECT") << "SELECT n FROM zaehler;" << false;
+        QTest::newRow("PRAGMA read") << "PRAGMA user_version;" << false;
+        QTest::newRow("PRAGMA table_info") << "PRAGMA table_info(zaehler);" << false;
+        QTest::newRow("PRAGMA integrity_check") << "PRAGMA integrity_check;" << false;
+        QTest::newRow("pragma_table_info()")
+            << "SELECT name FROM pragma_table_info('zaehler');" << false;
+    }
+    void consoleAsksBeforeWhatReachesBeyondReading()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, asked);
+        makeDatabase();
+        QStringList history;
+        QString result;
+        QuestionAnswerer no(QStringLiteral("Nein"));
+        dialogSQL d(nullptr, &history, &result);
+        d.show();
+        typeStatement(d, QString(statement).replace(QLatin1String("{dir}"), m_folder->path()));
+        QTest::keyClick(d.statementBox()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(no.asked, asked ? 1 : 0);
+        QCOMPARE(d.isVisible(), asked);
+        if (asked)
+            QCOMPARE(d.messageArea()->toPlainText(), QStringLiteral("Es wurde nichts ausgeführt."));
+        QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("neben*")}), QStringList());
+        QCOMPARE(counter(m_folder->file(QStringLiteral("praxis.db"))), QStringLiteral("0"));
+        PSQLiteDatabase db(m_folder->file(QStringLiteral("praxis.db")));
+        QVERIFY(db.open());
+        QCOMPARE(db.firstRow(QStringLiteral("PRAGMA user_version;")), QStringList{"0"});
+        QCOMPARE(db.firstRow(QStringLiteral("PRAGMA journal_mode;")), QStringList{"delete"});
+        db.close();
+        const sqlite3_int64 softLimit = sqlite3_soft_heap_limit64(0);
+        const sqlite3_int64 hardLimit = sqlite3_hard_heap_limit64(0);
+        const bool tempDirectory = sqlite3_temp_directory != nullptr;
+        sqlite3_free(sqlite3_temp_directory);
+        sqlite3_temp_directory = nullptr;
+        QCOMPARE(softLimit, sqlite3_int64(0));
+        QCOMPARE(hardLimit, sqlite3_int64(0));
+        QVERIFY(!tempDirectory);
     }
 
     void consoleRefusesAMissingDatabase()

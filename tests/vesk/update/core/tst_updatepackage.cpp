@@ -147,6 +147,76 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("stimmt nicht")));
     }
 
+    // Downloaded tariff data under the clock of a Swiss practice. A stamp is the publisher's wall
+    // clock: one in the hour the spring change skips is as good as any. The stamp of an
+    // installed list counts only while its signature belongs to the list beside it (and not to
+    // a list put back by hand, or to another list).
+    void dataStampsAndTheInstalledList_data()
+    {
+        QTest::addColumn<QString>("installedStamp");
+        QTest::addColumn<QString>("installedBy"); // "download" or how the list came by hand
+        QTest::addColumn<QString>("servedStamp");
+        QTest::addColumn<QString>("refusal");     // "" when the served list is taken
+        QTest::newRow("stamp in the skipped hour") << "" << "" << "20260329023000" << "";
+        QTest::newRow("older than one of the skipped hour")
+            << "20260329023000" << "download" << "20260329013000" << "vom 29.03.2026 01:30:00 "
+            "und damit älter als die installierte vom 29.03.2026 02:30:00";
+        QTest::newRow("newer than one of the skipped hour")
+            << "20260329023000" << "download" << "20260329033000" << "";
+        QTest::newRow("the autumn hour that comes twice")
+            << "20261025023000" << "download" << "20261025021500" << "älter als die installierte";
+        QTest::newRow("an older list put back by hand")
+            << "20260601120000" << "list put back" << "20260501120000" << "";
+        QTest::newRow("the signature of another list copied beside it")
+            << "20260601120000" << "signature of another list" << "20260501120000" << "";
+    }
+    void dataStampsAndTheInstalledList()
+    {
+        QFETCH(QString, installedStamp);
+        QFETCH(QString, installedBy);
+        QFETCH(QString, servedStamp);
+        QFETCH(QString, refusal);
+        const TestSupport::TimeZoneForTest zurich("Europe/Zurich");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Praxis Müller")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(runSignTool({"--new-key", dir.filePath("private.pem"),
+                             folder + QStringLiteral("vesk_update_key.pem")}));
+        const QString key = dir.filePath("private.pem");
+        const QString installed = folder + QStringLiteral("labList.txt");
+        if (!installedStamp.isEmpty()) {
+            QVERIFY(writeBytes(installed, "installiert\r\n"));
+            QVERIFY(runSignTool({"--data", key, installed, installedStamp}));
+            if (installedBy == QLatin1String("list put back")) {
+                QVERIFY(writeBytes(installed, "von Hand\r\n"));
+            } else if (installedBy == QLatin1String("signature of another list")) {
+                const QString other = folder + QStringLiteral("migel.txt");
+                QVERIFY(writeBytes(other, "installiert\r\n"));
+                QVERIFY(runSignTool({"--data", key, other, installedStamp, installed + ".sig"}));
+            }
+        }
+        const QString staged = dir.filePath(QStringLiteral("neu"));
+        QVERIFY(QDir().mkpath(staged));
+        const QString served = staged + QStringLiteral("/labList.txt");
+        QVERIFY(writeBytes(served, "neu\r\n"));
+        QVERIFY(runSignTool({"--data", key, served, servedStamp}));
+        QString error, stamp;
+        const bool taken = UpdatePackage::verifyDownloadedData(
+            QStringLiteral("labList.txt"), served, folder, &stamp, &error, installed);
+        QVERIFY2(taken == refusal.isEmpty(), qPrintable(error));
+        if (!taken) {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            return;
+        }
+        QCOMPARE(stamp, servedStamp);
+        // Put in place over the list in use (never missing meanwhile), the list and its
+        // signature are the installed ones, the next list of the same stamp is taken again.
+        QVERIFY(UpdatePackage::placeSignedFile(served, installed));
+        QCOMPARE(readBytes(installed), QByteArray("neu\r\n"));
+        QCOMPARE(UpdatePackage::installedStamp(QStringLiteral("labList.txt"), installed, folder),
+                 servedStamp);
+    }
+
     void records()
     {
         // "2" root, "0" a, "2" x, "0" b, "1", "0" c: a and c in the root, b in x.

@@ -92,6 +92,12 @@ bool setStamp(const QString &db, const QString &stamp)
     return ok;
 }
 
+// Serves the files of `root` on the loopback FTP server with the update account.
+bool serveFolder(PyFtpServer &server, const QTemporaryDir &root)
+{
+    return server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password()));
+}
+
 // Runs the tariff update to its end (the button reads "Schliessen").
 bool runTariffUpdate(UpdateWindows &updates)
 {
@@ -133,9 +139,7 @@ private slots:
         QVERIFY(publisher.ready);
         QVERIFY(publisher.sign(root.filePath(file), QStringLiteral("20260101120000")));
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         QVERIFY(f.write(file, "alt"));
         const QString base = file.left(file.size() - 4);
@@ -226,9 +230,7 @@ private slots:
              {" Tropfen ", "", "", "98765", "3.00", "", "20100101", "20301231", "Eigene"},
              {"", "", "", "", "", "nur Hersteller", "", "", "Eigene"}}));
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         Answers answers(QStringLiteral("Nein, abbrechen"));
 
@@ -425,9 +427,7 @@ private slots:
             QVERIFY(writeFile(file, readAll(f.file(QStringLiteral("t.db")))));
         }
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         Answers answers(QStringLiteral("Ja, weiter"));
         UpdateWindows updates;
@@ -462,9 +462,7 @@ private slots:
         QVERIFY(publisher.sign(root.filePath(QStringLiteral("migel.txt")),
                                QStringLiteral("20991231235959")));
         PyFtpServer server;
-        QVERIFY2(
-            server.start(root.path(), QString::fromLatin1(user()), QString::fromLatin1(password())),
-            qPrintable(server.output()));
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
         ServerSettings settings(f, server.port());
         QVERIFY(f.write(QStringLiteral("labList.txt"), "alt"));
         QVERIFY(f.write(QStringLiteral("migel.txt"), "alt"));
@@ -481,6 +479,54 @@ private slots:
         QCOMPARE(readAll(f.file(QStringLiteral("migel.txt"))), QByteArray("alt"));
         QVERIFY(keptCopies(f, QStringLiteral("labList")).isEmpty());
         QVERIFY(keptCopies(f, QStringLiteral("migel")).isEmpty());
+    }
+
+    // An older list, even one the publisher signed, is not put back over a newer one: the stamp
+    // of the installed list stays beside it. A list installed without a kept stamp takes the
+    // first signed one.
+    void olderSignedListRefused()
+    {
+        SampleFolder f;
+        QTemporaryDir root;
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        const QString served = root.filePath(QStringLiteral("labList.txt"));
+        PyFtpServer server;
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("labList.txt"), "alt"));
+        auto serve = [&](const QByteArray &list, const QString &stamp) {
+            QString log;
+            if (!writeFile(served, list) || !publisher.sign(served, stamp))
+                return log;
+            UpdateWindows updates;
+            QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+            updates.labListUpdate();
+            if (QTest::qWaitFor([&ok] { return ok.count() == 1; }, 15000))
+                log = updates.log()->toPlainText();
+            return log;
+        };
+        QVERIFY(!serve("juni\r\n", QStringLiteral("20260601120000")).isEmpty());
+        QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), QByteArray("juni\r\n"));
+
+        const QString log = serve("januar\r\n", QStringLiteral("20260101120000"));
+        QVERIFY2(log.contains(QStringLiteral(
+                     "Die Datei 'labList.txt' ist vom 01.01.2026 12:00:00 und damit älter als die "
+                     "installierte vom 01.06.2026 12:00:00; sie wird nicht verwendet. Die "
+                     "bisherige Liste bleibt in Gebrauch.")),
+                 qPrintable(log));
+        QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), QByteArray("juni\r\n"));
+        QCOMPARE(keptCopies(f, QStringLiteral("labList")).size(), 1); // "alt", from the first
+
+        // The same stamp again and a newer one are taken.
+        for (const QString &stamp :
+             {QStringLiteral("20260601120000"), QStringLiteral("20260701120000")}) {
+            for (const QString &kept : keptCopies(f, QStringLiteral("labList")))
+                QVERIFY(QFile::remove(f.file(kept))); // kept copies are named by the second
+            QVERIFY(!serve(stamp.toLatin1(), stamp).isEmpty());
+            QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), stamp.toLatin1());
+            QVERIFY(readAll(f.file(QStringLiteral("labList.txt.sig"))).startsWith(stamp.toLatin1()));
+        }
     }
 };
 
