@@ -44,6 +44,25 @@ uint textCodingCodeAt(const QString &text, int at)
                : text.at(at).unicode();
 }
 
+// The index in the decoded text of the first UTF-32 unit from bytes[from] on that is a surrogate
+// (U+D800 to U+DFFF: half of a UTF-16 pair, no character of its own), -1 when there is none. Qt's
+// decoder takes such a unit for a character, which a save then writes as U+FFFD.
+int textCodingUtf32Surrogate(const QByteArray &bytes, int from, bool littleEndian)
+{
+    int at = 0;
+    for (int i = from; i + 3 < bytes.size(); i += 4) {
+        const uchar *b = reinterpret_cast<const uchar *>(bytes.constData() + i);
+        const quint32 unit = littleEndian ? quint32(b[0]) | quint32(b[1]) << 8
+                                                | quint32(b[2]) << 16 | quint32(b[3]) << 24
+                                          : quint32(b[3]) | quint32(b[2]) << 8
+                                                | quint32(b[1]) << 16 | quint32(b[0]) << 24;
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            return at;
+        at += unit > 0xFFFF ? 2 : 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 QTextCodec *Encoding::textCodec() const
@@ -98,10 +117,15 @@ bool decode(const QByteArray &bytes, const Encoding &encoding, QString *text, QS
     // The mark is skipped here; a second one after it is a character of the text.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     *text = codec->toUnicode(bytes.constData() + from, bytes.size() - from, &state);
-    if (state.remainingChars > 0 || state.invalidChars > 0) {
-        const int bad = text->indexOf(QChar(QChar::ReplacementCharacter));
+    const int surrogate
+        = encoding.codec == "UTF-32LE" || encoding.codec == "UTF-32BE"
+              ? textCodingUtf32Surrogate(bytes, from, encoding.codec == "UTF-32LE")
+              : -1;
+    if (state.remainingChars > 0 || state.invalidChars > 0 || surrogate >= 0) {
+        const int bad = surrogate >= 0 ? surrogate
+                                       : text->indexOf(QChar(QChar::ReplacementCharacter));
         const QString where
-            = state.remainingChars > 0 && state.invalidChars == 0
+            = surrogate < 0 && state.remainingChars > 0 && state.invalidChars == 0
                   ? QStringLiteral("Sie endet mitten in einem Zeichen (die Datei ist wohl "
                                    "abgeschnitten).")
                   : QStringLiteral("Ab Zeile %1 stehen Bytes, die in dieser Codierung kein "

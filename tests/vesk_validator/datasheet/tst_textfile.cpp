@@ -98,6 +98,12 @@ private slots:
         QTest::newRow("latin-1 bytes forced to utf-8")
             << QByteArray("M\xfcller\n") << true << "Zeile 1";
         QTest::newRow("utf-16 without mark") << QByteArray("A\0B\0", 4) << false << "Null-Zeichen";
+        // A surrogate is half of a UTF-16 pair, no character: a save would write U+FFFD for it.
+        QTest::newRow("utf-32le surrogate")
+            << QByteArray("\xff\xfe\0\0" "A\0\0\0" "\n\0\0\0" "\0\xd8\0\0", 16) << false
+            << "Ab Zeile 2";
+        QTest::newRow("utf-32be surrogate")
+            << QByteArray("\0\0\xfe\xff" "\0\0\xdc\0" "\0\0\0A", 12) << false << "Ab Zeile 1";
     }
 
     void damagedFilesAreRefused()
