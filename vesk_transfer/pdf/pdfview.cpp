@@ -19,8 +19,12 @@ namespace P5 {
 namespace {
 
 const int kBar = 16;
-// A page of more pixels than this (64 MB as an image) is rendered only as far as it is in sight.
+// A page of more pixels than this (64 MB as an image), or of more than kWholePageViews times the
+// view's own, is rendered only as far as it is in sight: a page a few points wide fitted to the
+// width is thousands of pixels tall, and each layout or scroll that brings it into sight again
+// would render all of it.
 const qint64 kWholePagePixels = 16LL * 1024 * 1024;
+const qint64 kWholePageViews = 8;
 
 QTreeWidgetItem *outlineItem(const PdfOutlineEntry &e)
 {
@@ -437,6 +441,8 @@ void PdfView::paintEvent(QPaintEvent *event)
     const int H = height();
     const bool vBar = m_vScrollBar->isVisibleTo(this);
     const bool hBar = m_hScrollBar->isVisibleTo(this);
+    const qint64 wholePagePixels
+        = qMin(kWholePagePixels, kWholePageViews * qMax(1, W) * qMax(1, H));
     bool fileChanged = false;
     for (auto it = m_pageSlots.constBegin(); it != m_pageSlots.constEnd() && !fileChanged; ++it) {
         const int i = it.key();
@@ -450,7 +456,7 @@ void PdfView::paintEvent(QPaintEvent *event)
         const int y0 = y - v;
         QImage image;
         QPoint at(x0, y0);
-        if (qint64(w) * h > kWholePagePixels) {
+        if (qint64(w) * h > wholePagePixels) {
             const QRect visible = QRect(0, 0, w, h) & QRect(-x0, -y0, W, H);
             image = pagePart(i, visible, &fileChanged);
             if (!image.isNull())

@@ -1,6 +1,7 @@
 // The viewer on files that cannot be shown as they claim: broken or truncated files are named as
 // such and nothing of an earlier document stays in sight; a page tree that claims millions of
-// pages costs what its real pages cost; a huge page is rendered only as far as it is in sight.
+// pages costs what its real pages cost; a huge page, or one far larger than the view, is rendered
+// only as far as it is in sight.
 #include "benchmeasures.h"
 #include "message.h"
 #include "pdffixtures.h"
@@ -344,6 +345,36 @@ private slots:
                  qPrintable(QString::number(printed.width())));
         if (canMeasure && before > 0)
             QVERIFY2(TestSupport::peakResidentKb() - before < 200 * 1024,
+                     qPrintable(QString::number(TestSupport::peakResidentKb() - before) + " kB"));
+    }
+
+    // A page 9 points wide and 1900 tall fitted to the width of a small view is about 55,000
+    // pixels tall: below the pixels of a huge page, yet two hundred views. It too is rendered
+    // only as far as it is in sight, not whole (60 MB) on every paint that brings it back.
+    void narrowPageFittedToTheWidthIsRenderedAsFarAsInSight()
+    {
+        PdfView view;
+        view.resize(300, 420);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QByteArray pdf = pagePdf(9, 1900);
+        QVERIFY(view.loadFromBytes(&pdf));
+        view.repaint();
+        const bool canMeasure = resetPeak();
+        const qint64 before = TestSupport::peakResidentKb();
+        view.setSizeFitH();
+        view.repaint();
+        QCOMPARE(view.visiblePages(), QList<int>{1});
+        QVERIFY(view.pageSlots().value(1).height > 50000);
+        // The black square at the page's top is in sight (the page is narrower than it).
+        const QImage shot = view.grab().toImage();
+        QCOMPARE(shot.pixelColor(view.pageLeft(1) + 20, view.pageSlots().value(1).top + 20),
+                 QColor(Qt::black));
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.repaint();
+        QCOMPARE(view.visiblePages(), QList<int>{1});
+        if (canMeasure && before > 0)
+            QVERIFY2(TestSupport::peakResidentKb() - before < 32 * 1024,
                      qPrintable(QString::number(TestSupport::peakResidentKb() - before) + " kB"));
     }
 };
