@@ -104,6 +104,8 @@ private slots:
             << "Ab Zeile 2";
         QTest::newRow("utf-32be surrogate")
             << QByteArray("\0\0\xfe\xff" "\0\0\xdc\0" "\0\0\0A", 12) << false << "Ab Zeile 1";
+        QTest::newRow("utf-32be past U+10FFFF")
+            << QByteArray("\0\0\xfe\xff" "\0\x11\0\0", 8) << false << "Ab Zeile 1";
     }
 
     void damagedFilesAreRefused()
@@ -147,6 +149,30 @@ private slots:
         QVERIFY(DATA::readTextFile(write(bytes), forceUtf8, &text, &error, &encoding));
         QCOMPARE(encoding.codec, codec);
         QCOMPARE(encoding.bom, bom);
+    }
+
+    // What was read, saved in the encoding it was read in, is the file again: characters beyond
+    // U+FFFF (a pair in UTF-16) included.
+    void savesWhatItRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("8-bit") << QByteArray("M\xfcller \x80 \x81\r\n");
+        QTest::newRow("utf-8") << QByteArray("M\xc3\xbcller \xf0\x9f\x98\x80\n");
+        QTest::newRow("utf-8 mark twice") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "a");
+        QTest::newRow("utf-16le") << QByteArray("\xff\xfe" "A\0\x3d\xd8\x00\xde", 8);
+        QTest::newRow("utf-32le") << QByteArray("\xff\xfe\0\0" "\0\xf6\x01\0" "A\0\0\0", 12);
+        QTest::newRow("utf-32be") << QByteArray("\0\0\xfe\xff" "\0\x01\xf6\0" "\0\x10\xff\xff", 12);
+    }
+
+    void savesWhatItRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QString text;
+        QString error;
+        TextCoding::Encoding encoding;
+        QVERIFY2(DATA::readTextFile(write(bytes), false, &text, &error, &encoding),
+                 qPrintable(error));
+        QCOMPARE(TextCoding::encode(text, encoding).toHex(), bytes.toHex());
     }
 
     void reportingReaderAgreesOnWholeFiles()
