@@ -64,6 +64,14 @@ QByteArray pagePdf(int width, int height)
                          + "\nendstream"});
 }
 
+// The view at the size, shown, with the document of the bytes loaded.
+bool showDocument(PdfView &view, const QSize &size, const QByteArray &pdf)
+{
+    view.resize(size);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view) && view.loadFromBytes(&pdf);
+}
+
 bool resetPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
@@ -312,14 +320,10 @@ private slots:
     // part in sight at the view's resolution, not the whole page (gigabytes at that resolution).
     void hugePageIsRenderedAsFarAsInSight()
     {
-        PdfView view;
-        view.resize(580, 842);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QByteArray pdf = pagePdf(14400, 14400);
         const bool canMeasure = resetPeak();
         const qint64 before = TestSupport::peakResidentKb();
-        QVERIFY(view.loadFromBytes(&pdf));
+        PdfView view;
+        QVERIFY(showDocument(view, QSize(580, 842), pagePdf(14400, 14400)));
         view.repaint();
         view.setSizeFitH();
         view.repaint();
@@ -353,15 +357,11 @@ private slots:
     // only as far as it is in sight, not whole (60 MB) on every paint that brings it back.
     void narrowPageFittedToTheWidthIsRenderedAsFarAsInSight()
     {
-        PdfView view;
-        view.resize(300, 420);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QByteArray pdf = pagePdf(9, 1900);
-        QVERIFY(view.loadFromBytes(&pdf));
-        view.repaint();
         const bool canMeasure = resetPeak();
         const qint64 before = TestSupport::peakResidentKb();
+        PdfView view;
+        QVERIFY(showDocument(view, QSize(300, 420), pagePdf(9, 1900)));
+        view.repaint();
         view.setSizeFitH();
         view.repaint();
         QCOMPARE(view.visiblePages(), QList<int>{1});
