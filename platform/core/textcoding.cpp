@@ -184,7 +184,21 @@ int firstMissing(const QString &text, const Encoding &encoding)
     if (encoding.isAnsi())
         return Platform::firstNonAnsi(text);
     QTextCodec *codec = encoding.textCodec();
-    if (!codec || codec->canEncode(text))
+    if (!codec)
+        return -1;
+    // Half of a UTF-16 pair is a code unit only UTF-16 can hold; Qt's encoders take it for one
+    // they can write, then write "?", U+FFFD or nothing in its place.
+    if (!encoding.codec.startsWith("UTF-16")) {
+        for (int i = 0; i < text.size(); ++i) {
+            if (!text.at(i).isSurrogate())
+                continue;
+            if (text.at(i).isLowSurrogate() || i + 1 == text.size()
+                || !text.at(i + 1).isLowSurrogate())
+                return i;
+            ++i;
+        }
+    }
+    if (codec->canEncode(text))
         return -1;
     for (int i = 0; i < text.size();) {
         const int length = textCodingCodeAt(text, i) > 0xFFFF ? 2 : 1;
@@ -203,7 +217,8 @@ QString missingMessage(const QString &text, const Encoding &encoding)
     if (at < 0)
         return QString();
     const uint code = textCodingCodeAt(text, at);
-    const bool printable = text.at(at).isPrint() || text.at(at).isHighSurrogate();
+    // A pair is shown as its character, half of one only by its number.
+    const bool printable = text.at(at).isPrint() || code > 0xFFFF;
     const QString shown = printable ? QStringLiteral("\u201E") + QString::fromUcs4(&code, 1)
                                           + QStringLiteral("\u201C ")
                                     : QString();

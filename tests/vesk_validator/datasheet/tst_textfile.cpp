@@ -175,6 +175,49 @@ private slots:
         QCOMPARE(TextCoding::encode(text, encoding).toHex(), bytes.toHex());
     }
 
+    // Half of a UTF-16 pair (a UTF-16 file may hold one) is no character of UTF-8 or UTF-32: the
+    // save names it instead of writing "?", U+FFFD or nothing in its place. UTF-16 keeps it.
+    void loneSurrogateIsNamedWhereItCannotBeWritten_data()
+    {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("writable");
+        const QString inside = QStringLiteral("a\nb") + QChar(0xD83D) + QStringLiteral("c");
+        const QString last = QStringLiteral("a\nb") + QChar(0xDE00);
+        for (const char *codec : {"UTF-8", "UTF-32LE", "UTF-32BE", "UTF-16LE", "UTF-16BE"}) {
+            const bool utf16 = QByteArray(codec).startsWith("UTF-16");
+            QTest::addRow("%s, inside", codec) << QByteArray(codec) << inside << utf16;
+            QTest::addRow("%s, at the end", codec) << QByteArray(codec) << last << utf16;
+        }
+        QTest::newRow("UTF-8, a pair") << QByteArray("UTF-8")
+                                       << QString::fromUtf8("a\xf0\x9f\x98\x80") << true;
+    }
+
+    void loneSurrogateIsNamedWhereItCannotBeWritten()
+    {
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, text);
+        QFETCH(bool, writable);
+        for (bool bom : {false, true}) {
+            const TextCoding::Encoding encoding{codec, bom};
+            const QString missing = TextCoding::missingMessage(text, encoding);
+            if (writable) {
+                QCOMPARE(missing, QString());
+                QString back;
+                QString error;
+                QVERIFY2(TextCoding::decode(TextCoding::encode(text, encoding), encoding, &back,
+                                            &error),
+                         qPrintable(error));
+                QCOMPARE(back, text);
+            } else {
+                QVERIFY2(missing.contains(QStringLiteral("in Zeile 2")), qPrintable(missing));
+                QVERIFY2(missing.startsWith(QStringLiteral("Das Zeichen (U+D83D)"))
+                             || missing.startsWith(QStringLiteral("Das Zeichen (U+DE00)")),
+                         qPrintable(missing));
+            }
+        }
+    }
+
     void reportingReaderAgreesOnWholeFiles()
     {
         const QString name = write(QByteArray("\xff\xfe"
