@@ -370,12 +370,43 @@ private slots:
         const QImage shot = view.grab().toImage();
         QCOMPARE(shot.pixelColor(view.pageLeft(1) + 20, view.pageSlots().value(1).top + 20),
                  QColor(Qt::black));
+        // Scrolled into the white middle of the page, the page reaches the view's top pixel row.
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        view.repaint();
+        QCOMPARE(view.grab().toImage().pixelColor(view.pageLeft(1) + 20, 0), QColor(Qt::white));
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
         view.repaint();
         QCOMPARE(view.visiblePages(), QList<int>{1});
         if (canMeasure && before > 0)
             QVERIFY2(TestSupport::peakResidentKb() - before < 32 * 1024,
                      qPrintable(QString::number(TestSupport::peakResidentKb() - before) + " kB"));
+    }
+
+    // Fitted to the page, zoomed in and scrolled to the end, the page is rendered as far as it is
+    // in sight of the small view. A larger window renders it whole: what is in sight is the
+    // page, not the part kept from the small view drawn at the page's top, out of sight.
+    void pageInSightAfterAResizeIsPainted()
+    {
+        PdfView view;
+        QVERIFY(showDocument(view, QSize(300, 420), pagePdf(1400, 800)));
+        view.repaint();
+        view.setSizeFitHV();
+        view.setZoom(1.5f);
+        view.init();
+        view.repaint();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.repaint();
+        view.resize(1000, 1000);
+        view.repaint();
+        QCOMPARE(view.visiblePages(), QList<int>{1});
+        const int bottom = view.pageSlots().value(1).top + view.pageSlots().value(1).height
+                           - view.verticalScrollBar()->value();
+        QVERIFY(bottom > 100);
+        QCOMPARE(view.grab().toImage().pixelColor(view.pageLeft(1) + 500, bottom - 50),
+                 QColor(Qt::white));
+        // Fitted to the larger window (the middle of the view below the page's end), the page
+        // needs no scroll bar of the small one.
+        QVERIFY(!view.verticalScrollBar()->isVisibleTo(&view));
     }
 };
 
