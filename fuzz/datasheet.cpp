@@ -1,9 +1,11 @@
 // The data sheet's files: a text file decoded by its byte-order mark (or as the 8-bit page or
 // UTF-8) and a semicolon CSV text split into the sheet's lines and cells. A cell never breaks its
-// line or column in the sheet text, and a text read as valid is the text the plain reading gives.
+// line or column in the sheet text, and a text read as valid is the text the plain reading gives
+// and the whole file: saved in the encoding it was read in, it is the file again.
 #include "fuzztarget.h"
 
 #include "csvsheet.h"
+#include "textimport.h"
 // The transfer program has a textfile.h of its own on the include path.
 #include "../vesk_validator/datasheet/textfile.h"
 
@@ -52,12 +54,24 @@ void run(const QByteArray &data)
     for (bool forceUtf8 : {false, true}) {
         QString text;
         QString error;
-        if (DATA::readTextFile(path, forceUtf8, &text, &error)) {
+        TextCoding::Encoding encoding;
+        if (DATA::readTextFile(path, forceUtf8, &text, &error, &encoding)) {
             Fuzz::check(error.isEmpty(), "a text read as valid has no error");
             Fuzz::check(DATA::readTextFile(path, forceUtf8) == text,
                         "both readings give the same text");
-            if (!forceUtf8 && !marked)
-                Fuzz::check(text.size() == data.size(), "every byte of the 8-bit page is one character");
+            // A text read as valid is the whole file: saved in the encoding it was read in, it
+            // gives the file's bytes again.
+            Fuzz::check(TextCoding::encode(text, encoding) == data,
+                        "a text saved in the encoding it was read in is the file");
+            // Without a mark: UTF-8 when the bytes beyond ASCII are valid UTF-8, else the 8-bit
+            // page, one character per byte.
+            if (!forceUtf8 && !marked) {
+                Fuzz::check(encoding.isUtf8() == TextImport::isUtf8BeyondAscii(data),
+                            "an unmarked file is UTF-8 exactly when its bytes are");
+                if (encoding.isAnsi())
+                    Fuzz::check(text.size() == data.size(),
+                                "every byte of the 8-bit page is one character");
+            }
         } else {
             Fuzz::check(!error.isEmpty(), "a text refused says why");
         }

@@ -1,11 +1,13 @@
 // The master-data TAB files (own tariffs, metatariffs, insurers, therapists) read from their file
 // into an empty practice as the imports read them. What an import takes in is what the export
-// writes out: exported, read again into another empty practice and exported once more, the file
-// is the same.
+// writes out: every line of the file is taken in or refused by name, and exported, read again
+// into another empty practice and exported once more, the file holds the same lines.
 #include "fuzztarget.h"
 
 #include "masterfiles.h"
 #include "practicefile.h"
+
+#include <algorithm>
 
 namespace {
 namespace masterfiles {
@@ -29,6 +31,16 @@ QString importAndExport(Kind kind, const QString &text, MasterFiles::Result *res
     return exported;
 }
 
+// The lines of an export in a fixed order. The export sorts by the number as stored and writes
+// it stripped, so a number with blanks at its ends (a no-break space taken in from a file) may
+// sort elsewhere once read back stripped: the same lines, in another order.
+QStringList sortedLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 void run(const QByteArray &data)
 {
     const QString path = Fuzz::writeScratchFile(QStringLiteral("stamm.txt"), data);
@@ -44,11 +56,22 @@ void run(const QByteArray &data)
     const QString exported = importAndExport(kind, text, &first);
     if (!first.committed)
         return;
+    // Every line is taken in or refused by name: a reader that drops a line the same way on
+    // every reading gives an export that reads back equal.
+    Fuzz::check(first.lines
+                    == first.added + first.changed + first.skipped + first.refused.size(),
+                "every line of the file is taken in or refused by name");
+    // A metatariff's title line may add no row; the other files are one record per line, and
+    // the practice was empty.
+    if (kind != Kind::Metatariffs)
+        Fuzz::check(exported.count(QLatin1Char('\n')) - (kind == Kind::Tariffs ? 0 : 1)
+                        == first.added,
+                    "every record taken in is exported");
     Fuzz::check(first.refused.isEmpty(), "a committed import refused no line");
     MasterFiles::Result second;
     const QString again = importAndExport(kind, exported, &second);
     Fuzz::check(second.committed, "an exported file is taken in again");
-    Fuzz::check(again == exported, "an exported file reads back equal");
+    Fuzz::check(sortedLines(again) == sortedLines(exported), "an exported file reads back equal");
 }
 
 QList<QByteArray> seeds()

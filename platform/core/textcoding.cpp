@@ -44,6 +44,57 @@ uint textCodingCodeAt(const QString &text, int at)
                : text.at(at).unicode();
 }
 
+bool textCodingIsUtf32(const QByteArray &codec)
+{
+    return codec == "UTF-32LE" || codec == "UTF-32BE";
+}
+
+quint32 textCodingUtf32Unit(const char *at, bool littleEndian)
+{
+    const uchar *b = reinterpret_cast<const uchar *>(at);
+    return littleEndian ? quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16
+                              | quint32(b[3]) << 24
+                        : quint32(b[3]) | quint32(b[2]) << 8 | quint32(b[1]) << 16
+                              | quint32(b[0]) << 24;
+}
+
+// The index in the decoded text of the first UTF-32 unit from bytes[from] on that is no
+// character: a surrogate (U+D800 to U+DFFF, half of a UTF-16 pair) or a value past U+10FFFF; -1
+// when there is none. Qt's decoder takes such a unit for one or two characters that no save
+// writes back as they were read.
+int textCodingUtf32Invalid(const QByteArray &bytes, int from, bool littleEndian)
+{
+    int at = 0;
+    for (int i = from; i + 3 < bytes.size(); i += 4) {
+        const quint32 unit = textCodingUtf32Unit(bytes.constData() + i, littleEndian);
+        if ((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF)
+            return at;
+        at += unit > 0xFFFF ? 2 : 1;
+    }
+    return -1;
+}
+
+// UTF-32 written here: Qt's encoder leaves four bytes of garbage at the end for every character
+// beyond U+FFFF. A surrogate without its other half is no character and becomes U+FFFD.
+QByteArray textCodingToUtf32(const QString &text, bool littleEndian)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 4);
+    for (int i = 0; i < text.size(); ++i) {
+        quint32 code = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size()
+            && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            code = QChar::ReplacementCharacter;
+        }
+        for (int k = 0; k < 4; ++k)
+            bytes += char(littleEndian ? code >> (8 * k) : code >> (8 * (3 - k)));
+    }
+    return bytes;
+}
+
 } // namespace
 
 QTextCodec *Encoding::textCodec() const
@@ -98,10 +149,14 @@ bool decode(const QByteArray &bytes, const Encoding &encoding, QString *text, QS
     // The mark is skipped here; a second one after it is a character of the text.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     *text = codec->toUnicode(bytes.constData() + from, bytes.size() - from, &state);
-    if (state.remainingChars > 0 || state.invalidChars > 0) {
-        const int bad = text->indexOf(QChar(QChar::ReplacementCharacter));
+    const int foreign = textCodingIsUtf32(encoding.codec)
+                              ? textCodingUtf32Invalid(bytes, from, encoding.codec == "UTF-32LE")
+                              : -1;
+    if (state.remainingChars > 0 || state.invalidChars > 0 || foreign >= 0) {
+        const int bad = foreign >= 0 ? foreign
+                                       : text->indexOf(QChar(QChar::ReplacementCharacter));
         const QString where
-            = state.remainingChars > 0 && state.invalidChars == 0
+            = foreign < 0 && state.remainingChars > 0 && state.invalidChars == 0
                   ? QStringLiteral("Sie endet mitten in einem Zeichen (die Datei ist wohl "
                                    "abgeschnitten).")
                   : QStringLiteral("Ab Zeile %1 stehen Bytes, die in dieser Codierung kein "
@@ -129,7 +184,21 @@ int firstMissing(const QString &text, const Encoding &encoding)
     if (encoding.isAnsi())
         return Platform::firstNonAnsi(text);
     QTextCodec *codec = encoding.textCodec();
-    if (!codec || codec->canEncode(text))
+    if (!codec)
+        return -1;
+    // Half of a UTF-16 pair is a code unit only UTF-16 can hold; Qt's encoders take it for one
+    // they can write, then write "?", U+FFFD or nothing in its place.
+    if (!encoding.codec.startsWith("UTF-16")) {
+        for (int i = 0; i < text.size(); ++i) {
+            if (!text.at(i).isSurrogate())
+                continue;
+            if (text.at(i).isLowSurrogate() || i + 1 == text.size()
+                || !text.at(i + 1).isLowSurrogate())
+                return i;
+            ++i;
+        }
+    }
+    if (codec->canEncode(text))
         return -1;
     for (int i = 0; i < text.size();) {
         const int length = textCodingCodeAt(text, i) > 0xFFFF ? 2 : 1;
@@ -148,7 +217,8 @@ QString missingMessage(const QString &text, const Encoding &encoding)
     if (at < 0)
         return QString();
     const uint code = textCodingCodeAt(text, at);
-    const bool printable = text.at(at).isPrint() || text.at(at).isHighSurrogate();
+    // A pair is shown as its character, half of one only by its number.
+    const bool printable = text.at(at).isPrint() || code > 0xFFFF;
     const QString shown = printable ? QStringLiteral("\u201E") + QString::fromUcs4(&code, 1)
                                           + QStringLiteral("\u201C ")
                                     : QString();
@@ -164,7 +234,10 @@ QByteArray encode(const QString &text, const Encoding &encoding)
         return QByteArray();
     // The mark is written here, once, whatever the codec would add on its own.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QByteArray body = codec->fromUnicode(text.constData(), text.size(), &state);
+    const QByteArray body
+        = textCodingIsUtf32(encoding.codec)
+              ? textCodingToUtf32(text, encoding.codec == "UTF-32LE")
+              : codec->fromUnicode(text.constData(), text.size(), &state);
     return encoding.bom ? textCodingMarkOf(encoding.codec) + body : body;
 }
 

@@ -19,8 +19,12 @@ namespace P5 {
 namespace {
 
 const int kBar = 16;
-// A page of more pixels than this (64 MB as an image) is rendered only as far as it is in sight.
+// A page of more pixels than this (64 MB as an image), or of more than kWholePageViews times the
+// view's own, is rendered only as far as it is in sight: a page a few points wide fitted to the
+// width is thousands of pixels tall, and each layout or scroll that brings it into sight again
+// would render all of it.
 const qint64 kWholePagePixels = 16LL * 1024 * 1024;
+const qint64 kWholePageViews = 8;
 
 QTreeWidgetItem *outlineItem(const PdfOutlineEntry &e)
 {
@@ -357,10 +361,13 @@ void PdfView::resizeEvent(QResizeEvent *event)
         return;
     float factor = widthFactor(size.width());
     if (!m_fitWidth && !m_visiblePages.isEmpty()) {
-        const int page = fitPage(size.height());
+        // Scrolled beyond the middle of the last page, the page fitted is the current one.
+        const int page = fitPage(size.height()) ? fitPage(size.height()) : m_currentPage;
         const double pageHeightPts = page ? m_doc->pixelSize(page, 72, m_rotation).height() : 0;
-        if (pageHeightPts <= 0)
+        if (pageHeightPts <= 0) {
+            adjustScrollBars(size.width(), size.height());
             return;
+        }
         const int availableHeight = size.height() - 2 * m_pageGap - (m_hScrollBar->isVisibleTo(this) ? kBar : 0);
         factor = qMin(factor, float(availableHeight / pageHeightPts));
     }
@@ -386,7 +393,8 @@ QImage PdfView::pagePart(int page, const QRect &visible, bool *fileChanged)
     // A large page (a poster, or a page box a file made huge) only as far as it is in sight, at
     // the resolution of the view; its image is kept while the same part stays in sight.
     const auto it = m_pageImages.constFind(page);
-    if (it != m_pageImages.constEnd() && m_pageParts.value(page) == visible)
+    const auto part = m_pageParts.constFind(page);
+    if (it != m_pageImages.constEnd() && part != m_pageParts.constEnd() && *part == visible)
         return *it;
     QString error;
     QImage image = m_doc->renderPagePart(page, m_resolution, m_rotation, visible, &error);
@@ -397,8 +405,9 @@ QImage PdfView::pagePart(int page, const QRect &visible, bool *fileChanged)
 
 QImage PdfView::pageImage(int page, bool *fileChanged)
 {
+    // A part kept from a smaller window is no image of the whole page.
     const auto it = m_pageImages.constFind(page);
-    if (it != m_pageImages.constEnd())
+    if (it != m_pageImages.constEnd() && !m_pageParts.contains(page))
         return *it;
     QString error;
     QImage image = m_doc->renderPage(page, m_resolution, m_rotation, &error);
@@ -437,6 +446,8 @@ void PdfView::paintEvent(QPaintEvent *event)
     const int H = height();
     const bool vBar = m_vScrollBar->isVisibleTo(this);
     const bool hBar = m_hScrollBar->isVisibleTo(this);
+    const qint64 wholePagePixels
+        = qMin(kWholePagePixels, kWholePageViews * qMax(1, W) * qMax(1, H));
     bool fileChanged = false;
     for (auto it = m_pageSlots.constBegin(); it != m_pageSlots.constEnd() && !fileChanged; ++it) {
         const int i = it.key();
@@ -450,8 +461,9 @@ void PdfView::paintEvent(QPaintEvent *event)
         const int y0 = y - v;
         QImage image;
         QPoint at(x0, y0);
-        if (qint64(w) * h > kWholePagePixels) {
-            const QRect visible = QRect(0, 0, w, h) & QRect(-x0, -y0, W, H);
+        if (qint64(w) * h > wholePagePixels) {
+            // The painter is moved down a pixel: the view's top row shows the page's row above.
+            const QRect visible = QRect(0, 0, w, h) & QRect(-x0, -y0 - 1, W, H);
             image = pagePart(i, visible, &fileChanged);
             if (!image.isNull())
                 parts.insert(i, visible);

@@ -1,6 +1,7 @@
 // The viewer on files that cannot be shown as they claim: broken or truncated files are named as
 // such and nothing of an earlier document stays in sight; a page tree that claims millions of
-// pages costs what its real pages cost; a huge page is rendered only as far as it is in sight.
+// pages costs what its real pages cost; a huge page, or one far larger than the view, is rendered
+// only as far as it is in sight.
 #include "benchmeasures.h"
 #include "message.h"
 #include "pdffixtures.h"
@@ -61,6 +62,14 @@ QByteArray pagePdf(int width, int height)
                          + " " + QByteArray::number(height) + "] /Contents 4 0 R >>",
                      "<< /Length " + QByteArray::number(content.size()) + " >> stream\n" + content
                          + "\nendstream"});
+}
+
+// The view at the size, shown, with the document of the bytes loaded.
+bool showDocument(PdfView &view, const QSize &size, const QByteArray &pdf)
+{
+    view.resize(size);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view) && view.loadFromBytes(&pdf);
 }
 
 bool resetPeak()
@@ -311,14 +320,10 @@ private slots:
     // part in sight at the view's resolution, not the whole page (gigabytes at that resolution).
     void hugePageIsRenderedAsFarAsInSight()
     {
-        PdfView view;
-        view.resize(580, 842);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QByteArray pdf = pagePdf(14400, 14400);
         const bool canMeasure = resetPeak();
         const qint64 before = TestSupport::peakResidentKb();
-        QVERIFY(view.loadFromBytes(&pdf));
+        PdfView view;
+        QVERIFY(showDocument(view, QSize(580, 842), pagePdf(14400, 14400)));
         view.repaint();
         view.setSizeFitH();
         view.repaint();
@@ -345,6 +350,63 @@ private slots:
         if (canMeasure && before > 0)
             QVERIFY2(TestSupport::peakResidentKb() - before < 200 * 1024,
                      qPrintable(QString::number(TestSupport::peakResidentKb() - before) + " kB"));
+    }
+
+    // A page 9 points wide and 1900 tall fitted to the width of a small view is about 55,000
+    // pixels tall: below the pixels of a huge page, yet two hundred views. It too is rendered
+    // only as far as it is in sight, not whole (60 MB) on every paint that brings it back.
+    void narrowPageFittedToTheWidthIsRenderedAsFarAsInSight()
+    {
+        const bool canMeasure = resetPeak();
+        const qint64 before = TestSupport::peakResidentKb();
+        PdfView view;
+        QVERIFY(showDocument(view, QSize(300, 420), pagePdf(9, 1900)));
+        view.repaint();
+        view.setSizeFitH();
+        view.repaint();
+        QCOMPARE(view.visiblePages(), QList<int>{1});
+        QVERIFY(view.pageSlots().value(1).height > 50000);
+        // The black square at the page's top is in sight (the page is narrower than it).
+        const QImage shot = view.grab().toImage();
+        QCOMPARE(shot.pixelColor(view.pageLeft(1) + 20, view.pageSlots().value(1).top + 20),
+                 QColor(Qt::black));
+        // Scrolled into the white middle of the page, the page reaches the view's top pixel row.
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        view.repaint();
+        QCOMPARE(view.grab().toImage().pixelColor(view.pageLeft(1) + 20, 0), QColor(Qt::white));
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.repaint();
+        QCOMPARE(view.visiblePages(), QList<int>{1});
+        if (canMeasure && before > 0)
+            QVERIFY2(TestSupport::peakResidentKb() - before < 32 * 1024,
+                     qPrintable(QString::number(TestSupport::peakResidentKb() - before) + " kB"));
+    }
+
+    // Fitted to the page, zoomed in and scrolled to the end, the page is rendered as far as it is
+    // in sight of the small view. A larger window renders it whole: what is in sight is the
+    // page, not the part kept from the small view drawn at the page's top, out of sight.
+    void pageInSightAfterAResizeIsPainted()
+    {
+        PdfView view;
+        QVERIFY(showDocument(view, QSize(300, 420), pagePdf(1400, 800)));
+        view.repaint();
+        view.setSizeFitHV();
+        view.setZoom(1.5f);
+        view.init();
+        view.repaint();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.repaint();
+        view.resize(1000, 1000);
+        view.repaint();
+        QCOMPARE(view.visiblePages(), QList<int>{1});
+        const int bottom = view.pageSlots().value(1).top + view.pageSlots().value(1).height
+                           - view.verticalScrollBar()->value();
+        QVERIFY(bottom > 100);
+        QCOMPARE(view.grab().toImage().pixelColor(view.pageLeft(1) + 500, bottom - 50),
+                 QColor(Qt::white));
+        // Fitted to the larger window (the middle of the view below the page's end), the page
+        // needs no scroll bar of the small one.
+        QVERIFY(!view.verticalScrollBar()->isVisibleTo(&view));
     }
 };
 

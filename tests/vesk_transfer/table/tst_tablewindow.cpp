@@ -330,6 +330,15 @@ private slots:
         QFETCH(QByteArray, codec);
         QFETCH(QByteArray, mark);
         const auto bytesOf = [&](const QString &text) -> QByteArray {
+            // Qt's UTF-32 encoder leaves four stray bytes at the end for each character beyond
+            // U+FFFF: UTF-32 code by code here.
+            if (codec == "UTF-32LE") {
+                QByteArray bytes = mark;
+                for (const uint code : text.toUcs4())
+                    for (int k = 0; k < 4; ++k)
+                        bytes += char(code >> (8 * k));
+                return bytes;
+            }
             QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
             return mark
                    + QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(),

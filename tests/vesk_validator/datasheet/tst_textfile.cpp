@@ -98,6 +98,14 @@ private slots:
         QTest::newRow("latin-1 bytes forced to utf-8")
             << QByteArray("M\xfcller\n") << true << "Zeile 1";
         QTest::newRow("utf-16 without mark") << QByteArray("A\0B\0", 4) << false << "Null-Zeichen";
+        // A surrogate is half of a UTF-16 pair, no character: a save would write U+FFFD for it.
+        QTest::newRow("utf-32le surrogate")
+            << QByteArray("\xff\xfe\0\0" "A\0\0\0" "\n\0\0\0" "\0\xd8\0\0", 16) << false
+            << "Ab Zeile 2";
+        QTest::newRow("utf-32be surrogate")
+            << QByteArray("\0\0\xfe\xff" "\0\0\xdc\0" "\0\0\0A", 12) << false << "Ab Zeile 1";
+        QTest::newRow("utf-32be past U+10FFFF")
+            << QByteArray("\0\0\xfe\xff" "\0\x11\0\0", 8) << false << "Ab Zeile 1";
     }
 
     void damagedFilesAreRefused()
@@ -141,6 +149,73 @@ private slots:
         QVERIFY(DATA::readTextFile(write(bytes), forceUtf8, &text, &error, &encoding));
         QCOMPARE(encoding.codec, codec);
         QCOMPARE(encoding.bom, bom);
+    }
+
+    // What was read, saved in the encoding it was read in, is the file again: characters beyond
+    // U+FFFF (a pair in UTF-16) included.
+    void savesWhatItRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("8-bit") << QByteArray("M\xfcller \x80 \x81\r\n");
+        QTest::newRow("utf-8") << QByteArray("M\xc3\xbcller \xf0\x9f\x98\x80\n");
+        QTest::newRow("utf-8 mark twice") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "a");
+        QTest::newRow("utf-16le") << QByteArray("\xff\xfe" "A\0\x3d\xd8\x00\xde", 8);
+        QTest::newRow("utf-32le") << QByteArray("\xff\xfe\0\0" "\0\xf6\x01\0" "A\0\0\0", 12);
+        QTest::newRow("utf-32be") << QByteArray("\0\0\xfe\xff" "\0\x01\xf6\0" "\0\x10\xff\xff", 12);
+    }
+
+    void savesWhatItRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QString text;
+        QString error;
+        TextCoding::Encoding encoding;
+        QVERIFY2(DATA::readTextFile(write(bytes), false, &text, &error, &encoding),
+                 qPrintable(error));
+        QCOMPARE(TextCoding::encode(text, encoding).toHex(), bytes.toHex());
+    }
+
+    // Half of a UTF-16 pair (a UTF-16 file may hold one) is no character of UTF-8 or UTF-32: the
+    // save names it instead of writing "?", U+FFFD or nothing in its place. UTF-16 keeps it.
+    void loneSurrogateIsNamedWhereItCannotBeWritten_data()
+    {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("writable");
+        const QString inside = QStringLiteral("a\nb") + QChar(0xD83D) + QStringLiteral("c");
+        const QString last = QStringLiteral("a\nb") + QChar(0xDE00);
+        for (const char *codec : {"UTF-8", "UTF-32LE", "UTF-32BE", "UTF-16LE", "UTF-16BE"}) {
+            const bool utf16 = QByteArray(codec).startsWith("UTF-16");
+            QTest::addRow("%s, inside", codec) << QByteArray(codec) << inside << utf16;
+            QTest::addRow("%s, at the end", codec) << QByteArray(codec) << last << utf16;
+        }
+        QTest::newRow("UTF-8, a pair") << QByteArray("UTF-8")
+                                       << QString::fromUtf8("a\xf0\x9f\x98\x80") << true;
+    }
+
+    void loneSurrogateIsNamedWhereItCannotBeWritten()
+    {
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, text);
+        QFETCH(bool, writable);
+        for (bool bom : {false, true}) {
+            const TextCoding::Encoding encoding{codec, bom};
+            const QString missing = TextCoding::missingMessage(text, encoding);
+            if (writable) {
+                QCOMPARE(missing, QString());
+                QString back;
+                QString error;
+                QVERIFY2(TextCoding::decode(TextCoding::encode(text, encoding), encoding, &back,
+                                            &error),
+                         qPrintable(error));
+                QCOMPARE(back, text);
+            } else {
+                QVERIFY2(missing.contains(QStringLiteral("in Zeile 2")), qPrintable(missing));
+                QVERIFY2(missing.startsWith(QStringLiteral("Das Zeichen (U+D83D)"))
+                             || missing.startsWith(QStringLiteral("Das Zeichen (U+DE00)")),
+                         qPrintable(missing));
+            }
+        }
     }
 
     void reportingReaderAgreesOnWholeFiles()

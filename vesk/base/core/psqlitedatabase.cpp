@@ -89,7 +89,15 @@ QString columnText(sqlite3_value *value, bool dateColumn, bool *isNull)
     }
     default: {
         const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        return QString::fromUtf8(text, sqlite3_value_bytes(value));
+        const int size = sqlite3_value_bytes(value);
+        // QString::fromUtf8 drops a byte-order mark at the start; here it is a character of the
+        // stored text (a value that began with U+FEFF would come back without it).
+        int marks = 0;
+        while (size - 3 * marks >= 3 && std::memcmp(text + 3 * marks, "\xEF\xBB\xBF", 3) == 0)
+            ++marks;
+        if (marks == 0)
+            return QString::fromUtf8(text, size);
+        return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(text + 3 * marks, size - 3 * marks);
     }
     }
 }

@@ -185,6 +185,9 @@ private slots:
         QTest::newRow("injection") << QStringLiteral("Müller'); DROP TABLE x; --");
         QTest::newRow("quotes and question mark") << QStringLiteral("\"?\" ''");
         QTest::newRow("leading zeros") << QStringLiteral("007");
+        // U+FEFF is a character of the value, not a byte-order mark to drop on reading.
+        QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFM\u00fcller");
+        QTest::newRow("two byte-order marks") << QStringLiteral("\uFEFF\uFEFFa");
     }
     void boundParametersAndQuote()
     {
