@@ -80,15 +80,20 @@ protected:
     // line (after its name, before its attribute lines).
     void flushText();
     // Appends a piece (a string or a concatenation of strings) to the text. A concatenation
-    // appended with += reserves the exact new size, so that every line would copy the whole text
-    // once more; the room here grows by doubling instead.
+    // appended with += asks for exactly the new size: a small text (one file of a list, in the
+    // allocator's heap) then moves and copies itself on many lines, so it grows by doubling. A
+    // large one grows as it is written, where it stands (the allocator maps it apart and extends
+    // the mapping): room held ahead by doubling took it above the largest block the allocator
+    // keeps for reuse (53 MB for an outline at the limit, against 32 MB), and every such outline
+    // then paid a page fault for each page of fresh memory.
     template <typename Piece> void appendToText(const Piece &piece)
     {
         const int size = m_text.size() + QConcatenable<Piece>::size(piece);
-        if (size >= m_text.capacity())
+        if (size >= m_text.capacity() && size < kTextDoublingLimit)
             m_text.reserve(qMax(size, 2 * m_text.capacity()));
         m_text += piece;
     }
+    static constexpr int kTextDoublingLimit = 1 << 20; // characters
 
     QString m_text;
     QString m_pendingText;
