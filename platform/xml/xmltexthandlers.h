@@ -80,12 +80,11 @@ protected:
     // line (after its name, before its attribute lines).
     void flushText();
     // Appends a piece (a string or a concatenation of strings) to the text. A concatenation
-    // appended with += asks for exactly the new size: a small text (one file of a list, in the
-    // allocator's heap) then moves and copies itself on many lines, so it grows by doubling. A
-    // large one grows as it is written, where it stands (the allocator maps it apart and extends
-    // the mapping): room held ahead by doubling took it above the largest block the allocator
-    // keeps for reuse (53 MB for an outline at the limit, against 32 MB), and every such outline
-    // then paid a page fault for each page of fresh memory.
+    // appended with += asks for exactly the new size, a reallocation on every line: a small text
+    // (one file of a list) grows by doubling instead. A large one grows as it is written, which the
+    // allocator does in place: room held ahead by doubling took an outline at the limit to 53 MB,
+    // above the largest block the allocator keeps for reuse (32 MB), so that every such outline
+    // took fresh memory and paid a page fault for each of its pages.
     template <typename Piece> void appendToText(const Piece &piece)
     {
         const int size = m_text.size() + QConcatenable<Piece>::size(piece);
