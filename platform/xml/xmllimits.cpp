@@ -58,6 +58,13 @@ QString limitsEntityText()
                           "sie wird nicht gelesen.");
 }
 
+QString limitsAttributeDeclarationsText()
+{
+    return QStringLiteral("Die Datei ist beschädigt oder deklariert Attribute in ihrer "
+                          "Dokumenttyp-Deklaration (<!ATTLIST …>), was in Rechnungen und Antworten "
+                          "nicht vorkommt; sie wird nicht gelesen.");
+}
+
 QString limitsAttributesText()
 {
     return QStringLiteral("Die Datei ist beschädigt: ein Element hat mehr als %1 Attribute; "
@@ -123,7 +130,9 @@ public:
             } else if (startsWith(m_pos, "<!DOCTYPE")) {
                 const qsizetype refusedAt = skipDocumentType();
                 if (refusedAt >= 0)
-                    return refuse(refusedAt, limitsEntityText());
+                    return refuse(refusedAt, startsWith(refusedAt, "<!ATTLIST")
+                                                 ? limitsAttributeDeclarationsText()
+                                                 : limitsEntityText());
             } else if (startsWith(m_pos, "</")) {
                 if (!declarations.empty()) {
                     inScope -= declarations.back();
@@ -257,8 +266,8 @@ private:
         return attributes;
     }
 
-    // The document type declaration from its "<!DOCTYPE"; the position of an entity declaration
-    // when entities are refused, -1 otherwise.
+    // The document type declaration from its "<!DOCTYPE"; the position of an entity or attribute
+    // list declaration when entities are refused, -1 otherwise.
     qsizetype skipDocumentType()
     {
         m_pos += 9;
@@ -294,7 +303,11 @@ private:
             } else if (startsWith(m_pos, "<?")) {
                 skipPast(m_pos + 2, "?>");
             } else if (startsWith(m_pos, "<!")) {
-                if (m_entities == Entities::Refused && startsWith(m_pos, "<!ENTITY"))
+                // An attribute list gives every element of its name its default values, and
+                // the parser looks through all the lists for every element it reads: a few
+                // hundred kilobytes of them made an outline of gigabytes, or minutes of work.
+                if (m_entities == Entities::Refused
+                    && (startsWith(m_pos, "<!ENTITY") || startsWith(m_pos, "<!ATTLIST")))
                     return m_pos;
                 m_pos += 2;
                 while (m_pos < m_size && at(m_pos) != '>') {

@@ -1,6 +1,6 @@
 // The limits every XML reader of the programs puts on a document before its parser sees it.
-// Invoices and responses declare no entities of their own, nest a few dozen levels deep and give
-// an element a handful of attributes. A document beyond that is damaged or built to make a parser
+// Invoices and responses declare no entities or attribute lists of their own, nest a few dozen
+// levels deep and give an element a handful of attributes. A document beyond that is damaged or built to make a parser
 // run for minutes or run out of memory (entities expanded again and again, tens of thousands of
 // attributes or levels), so it is refused after one linear pass over its bytes or text, before
 // any parser expands or collects anything.
@@ -34,8 +34,8 @@ constexpr qint64 kMaxOutline = 16 * 1000 * 1000;
 constexpr int kMaxReportEntries = 100;
 
 enum class Entities {
-    Refused, // any <!ENTITY> in the internal subset (documents from outside)
-    Allowed, // the program's own schema files, some of which declare entities
+    Refused, // any <!ENTITY> or <!ATTLIST> in the internal subset (documents from outside)
+    Allowed, // the program's own schema files, some of which declare entities and attributes
 };
 
 struct Finding

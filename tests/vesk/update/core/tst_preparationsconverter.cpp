@@ -147,6 +147,9 @@ private slots:
         QTest::newRow("entity") << QByteArray(kTwoPreparations).replace(
             "<Preparations ", "<!DOCTYPE Preparations [<!ENTITY e \"e\">]>\n<Preparations ")
                                 << QStringLiteral("Entities");
+        QTest::newRow("attribute list") << QByteArray(kTwoPreparations).replace(
+            "<Preparations ", "<!DOCTYPE Preparations [<!ATTLIST Pack x CDATA \"1\">]>\n<Preparations ")
+                                        << QStringLiteral("<!ATTLIST");
     }
     void previousListStays()
     {

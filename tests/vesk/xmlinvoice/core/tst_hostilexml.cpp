@@ -214,11 +214,11 @@ private slots:
                           "<x a=\"&lt;!ENTITY\"><![CDATA[<!ENTITY a \"b\"> <y>]]>&amp;&#60;</x>")
             << true << 0;
         QTest::newRow("subset without entities")
-            << QByteArray("<!DOCTYPE x [<!ELEMENT x (#PCDATA)><!ATTLIST x a CDATA \"]>\">"
+            << QByteArray("<!DOCTYPE x [<!ELEMENT x (#PCDATA)><!NOTATION n SYSTEM \"]>\">"
                           "<!-- ] --><?p ]?>]>\n<x/>")
             << true << 0;
         QTest::newRow("entity after a quoted \"]\"")
-            << QByteArray("<!DOCTYPE x [<!ATTLIST x a CDATA \"]>\">\n<!ENTITY e \"e\">]>\n<x/>")
+            << QByteArray("<!DOCTYPE x [<!NOTATION n SYSTEM \"]>\">\n<!ENTITY e \"e\">]>\n<x/>")
             << false << 2;
         QTest::newRow("parameter entity")
             << QByteArray("<!DOCTYPE x [\n<!ENTITY % e \"\">]>\n<x/>") << false << 2;
