@@ -51,6 +51,13 @@ QString limitsOutlineText()
                           "Verschachtelung; sie wird nicht gelesen.");
 }
 
+QString limitsOutlineMarkupText()
+{
+    return QStringLiteral("Die Datei ist beschädigt: sie hat zu viele Kommentare oder "
+                          "Verarbeitungsanweisungen in zu tiefer Verschachtelung; sie wird nicht "
+                          "gelesen.");
+}
+
 QString limitsEntityText()
 {
     return QStringLiteral("Die Datei ist beschädigt oder deklariert eigene Entities "
@@ -118,14 +125,18 @@ public:
             m_pos = findChar(m_pos, '<');
             if (m_pos < 0)
                 break;
-            if (startsWith(m_pos, "<!--")) {
-                if (!skipPast(m_pos + 4, "-->"))
+            if (startsWith(m_pos, "<!--") || startsWith(m_pos, "<?")) {
+                // A comment or processing instruction between tags stands on a line of its own,
+                // indented by its depth, in the formatted document.
+                const qsizetype start = m_pos;
+                outline += qint64(declarations.size());
+                if (outline > m_costs.outline)
+                    return refuse(start, limitsOutlineMarkupText());
+                const bool instruction = at(m_pos + 1) == '?';
+                if (!skipPast(m_pos + (instruction ? 2 : 4), instruction ? "?>" : "-->"))
                     break;
             } else if (startsWith(m_pos, "<![CDATA[")) {
                 if (!skipPast(m_pos + 9, "]]>"))
-                    break;
-            } else if (startsWith(m_pos, "<?")) {
-                if (!skipPast(m_pos + 2, "?>"))
                     break;
             } else if (startsWith(m_pos, "<!DOCTYPE")) {
                 const qsizetype refusedAt = skipDocumentType();

@@ -27,8 +27,9 @@ constexpr int kMaxElements = 1000000;
 // every prefixed name against all of them. Invoices and statements declare about half a dozen.
 constexpr int kMaxNamespaceDeclarations = 64;
 // The outline the programs show of a document indents each element and each attribute by its
-// depth: more indentation in all than this is refused (a flat file of this size needs a fraction
-// of it, a large file many levels deep would need gigabytes).
+// depth, and so does the formatted document each comment and processing instruction: more
+// indentation in all than this is refused (a flat file of this size needs a fraction of it, a
+// large file many levels deep would need gigabytes).
 constexpr qint64 kMaxOutline = 16 * 1000 * 1000;
 // A validation report lists at most this many entries, then one line that more were left out.
 constexpr int kMaxReportEntries = 100;

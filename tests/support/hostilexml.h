@@ -177,6 +177,17 @@ inline QByteArray namespacesInScope(const QByteArray &open, const QByteArray &cl
     return doc + QByteArray("</a>").repeated(levels) + "</" + close + ">\n";
 }
 
+// The root, levels elements <a> nested inside it and, in the deepest, count comments between
+// two elements: the formatted document writes each comment on a line indented by its depth (a
+// million comments at 254 levels, 7 MB, took 10 s and 1.2 GB).
+inline QByteArray commentsDeepDown(const QByteArray &open, const QByteArray &close, int levels,
+                                   int count)
+{
+    return "<?xml version=\"1.0\"?>\n<" + open + '>' + QByteArray("<a>").repeated(levels) + "<b/>"
+           + QByteArray("<!---->").repeated(count) + "<b/>" + QByteArray("</a>").repeated(levels)
+           + "</" + close + ">\n";
+}
+
 // Attribute lists in the document type declaration: declarations lists for other elements and
 // then elements <b/> in the root, or one list that gives every <b/> an attribute of
 // defaultLength characters. The parser looks through every list for each element it reads (20,000
@@ -225,6 +236,9 @@ inline void addBeyondLimitsRows(const QByteArray &open, const QByteArray &close)
         << QStringLiteral("zu viele Elemente in zu tiefer Verschachtelung");
     QTest::newRow("too many elements")
         << largeDeepDocument(open, close, 0, 1000001) << QStringLiteral("mehr als 1000000 Elemente");
+    QTest::newRow("comments deep down")
+        << commentsDeepDown(open, close, 254, 1000000)
+        << QStringLiteral("zu viele Kommentare oder Verarbeitungsanweisungen in zu tiefer");
     QTest::newRow("attribute lists looked through for every element")
         << attributeLists(open, close, 20000, 0, 200000) << kAttributeListRefusal;
     QTest::newRow("attribute default copied into every element")
