@@ -33,8 +33,8 @@ namespace {
 
 QString limitsElementsText()
 {
-    return QStringLiteral("Die Datei ist beschädigt: sie hat mehr als %1 Elemente; "
-                          "sie wird nicht gelesen.")
+    return QStringLiteral("Die Datei ist beschädigt: sie hat mehr als %1 Elemente und "
+                          "Attribute; sie wird nicht gelesen.")
         .arg(kMaxElements);
 }
 
@@ -165,6 +165,10 @@ public:
                 const int attributes = skipStartTag(&empty, &namespaces);
                 if (attributes > kMaxAttributes)
                     return refuse(start, limitsAttributesText());
+                // Each attribute is a line of the outline and a row of a tree, as an element is.
+                elements += attributes;
+                if (elements > m_costs.elements)
+                    return refuse(start, limitsElementsText());
                 inScope += namespaces;
                 if (inScope > kMaxNamespaceDeclarations)
                     return refuse(start, limitsNamespacesText());

@@ -21,7 +21,8 @@ constexpr int kMaxAttributes = 512;
 // A document larger than this (bytes, or characters of a decoded text) is refused unread: the
 // largest invoice with its attached documents stays well below it.
 constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
-// More elements than this are refused (a year of bank statement entries has far fewer).
+// More elements and attributes together than this are refused (a year of bank statement entries
+// has far fewer): each is a line of the outline and a row of the trees that show it.
 constexpr int kMaxElements = 1000000;
 // More namespace declarations in scope at one element than this are refused: a parser resolves
 // every prefixed name against all of them. Invoices and statements declare about half a dozen.

@@ -140,6 +140,20 @@ inline QByteArray manyAttributes(const QByteArray &open, const QByteArray &close
     return "<?xml version=\"1.0\"?>\n<" + open + attributes + ">y</" + close + ">\n";
 }
 
+// The root with elements <b>, each with perElement attributes a0 ..: every attribute is a row of
+// the windows' trees (2000 elements of 511 attributes, 9 MB, took the window of XML invoices 7 s
+// and 700 MB).
+inline QByteArray attributesOnMany(const QByteArray &open, const QByteArray &close,
+                                   int perElement, int elements)
+{
+    QByteArray element = "<b";
+    for (int i = 0; i < perElement; ++i)
+        element += " a" + QByteArray::number(i) + "=\"\"";
+    element += "/>\n";
+    return "<?xml version=\"1.0\"?>\n<" + open + '>' + element.repeated(elements)
+           + "</" + close + ">\n";
+}
+
 // The root with elements <y> nested levels deep inside it.
 inline QByteArray deeplyNested(const QByteArray &open, const QByteArray &close, int levels)
 {
