@@ -33,8 +33,8 @@ namespace {
 
 QString limitsElementsText()
 {
-    return QStringLiteral("Die Datei ist beschädigt: sie hat mehr als %1 Elemente; "
-                          "sie wird nicht gelesen.")
+    return QStringLiteral("Die Datei ist beschädigt: sie hat mehr als %1 Elemente und "
+                          "Attribute; sie wird nicht gelesen.")
         .arg(kMaxElements);
 }
 
@@ -51,11 +51,25 @@ QString limitsOutlineText()
                           "Verschachtelung; sie wird nicht gelesen.");
 }
 
+QString limitsOutlineMarkupText()
+{
+    return QStringLiteral("Die Datei ist beschädigt: sie hat zu viele Kommentare oder "
+                          "Verarbeitungsanweisungen in zu tiefer Verschachtelung; sie wird nicht "
+                          "gelesen.");
+}
+
 QString limitsEntityText()
 {
     return QStringLiteral("Die Datei ist beschädigt oder deklariert eigene Entities "
                           "(<!ENTITY …>), die in Rechnungen und Antworten nicht vorkommen; "
                           "sie wird nicht gelesen.");
+}
+
+QString limitsAttributeDeclarationsText()
+{
+    return QStringLiteral("Die Datei ist beschädigt oder deklariert Attribute in ihrer "
+                          "Dokumenttyp-Deklaration (<!ATTLIST …>), was in Rechnungen und Antworten "
+                          "nicht vorkommt; sie wird nicht gelesen.");
 }
 
 QString limitsAttributesText()
@@ -111,19 +125,25 @@ public:
             m_pos = findChar(m_pos, '<');
             if (m_pos < 0)
                 break;
-            if (startsWith(m_pos, "<!--")) {
-                if (!skipPast(m_pos + 4, "-->"))
+            if (startsWith(m_pos, "<!--") || startsWith(m_pos, "<?")) {
+                // A comment or processing instruction between tags stands on a line of its own,
+                // indented by its depth, in the formatted document.
+                const qsizetype start = m_pos;
+                outline += qint64(declarations.size());
+                if (outline > m_costs.outline)
+                    return refuse(start, limitsOutlineMarkupText());
+                const bool instruction = at(m_pos + 1) == '?';
+                if (!skipPast(m_pos + (instruction ? 2 : 4), instruction ? "?>" : "-->"))
                     break;
             } else if (startsWith(m_pos, "<![CDATA[")) {
                 if (!skipPast(m_pos + 9, "]]>"))
                     break;
-            } else if (startsWith(m_pos, "<?")) {
-                if (!skipPast(m_pos + 2, "?>"))
-                    break;
             } else if (startsWith(m_pos, "<!DOCTYPE")) {
                 const qsizetype refusedAt = skipDocumentType();
                 if (refusedAt >= 0)
-                    return refuse(refusedAt, limitsEntityText());
+                    return refuse(refusedAt, startsWith(refusedAt, "<!ATTLIST")
+                                                 ? limitsAttributeDeclarationsText()
+                                                 : limitsEntityText());
             } else if (startsWith(m_pos, "</")) {
                 if (!declarations.empty()) {
                     inScope -= declarations.back();
@@ -145,6 +165,10 @@ public:
                 const int attributes = skipStartTag(&empty, &namespaces);
                 if (attributes > kMaxAttributes)
                     return refuse(start, limitsAttributesText());
+                // Each attribute is a line of the outline and a row of a tree, as an element is.
+                elements += attributes;
+                if (elements > m_costs.elements)
+                    return refuse(start, limitsElementsText());
                 inScope += namespaces;
                 if (inScope > kMaxNamespaceDeclarations)
                     return refuse(start, limitsNamespacesText());
@@ -257,8 +281,8 @@ private:
         return attributes;
     }
 
-    // The document type declaration from its "<!DOCTYPE"; the position of an entity declaration
-    // when entities are refused, -1 otherwise.
+    // The document type declaration from its "<!DOCTYPE"; the position of an entity or attribute
+    // list declaration when entities are refused, -1 otherwise.
     qsizetype skipDocumentType()
     {
         m_pos += 9;
@@ -294,7 +318,11 @@ private:
             } else if (startsWith(m_pos, "<?")) {
                 skipPast(m_pos + 2, "?>");
             } else if (startsWith(m_pos, "<!")) {
-                if (m_entities == Entities::Refused && startsWith(m_pos, "<!ENTITY"))
+                // An attribute list gives every element of its name its default values, and
+                // the parser looks through all the lists for every element it reads: a few
+                // hundred kilobytes of them made an outline of gigabytes, or minutes of work.
+                if (m_entities == Entities::Refused
+                    && (startsWith(m_pos, "<!ENTITY") || startsWith(m_pos, "<!ATTLIST")))
                     return m_pos;
                 m_pos += 2;
                 while (m_pos < m_size && at(m_pos) != '>') {

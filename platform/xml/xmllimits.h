@@ -1,6 +1,6 @@
 // The limits every XML reader of the programs puts on a document before its parser sees it.
-// Invoices and responses declare no entities of their own, nest a few dozen levels deep and give
-// an element a handful of attributes. A document beyond that is damaged or built to make a parser
+// Invoices and responses declare no entities or attribute lists of their own, nest a few dozen
+// levels deep and give an element a handful of attributes. A document beyond that is damaged or built to make a parser
 // run for minutes or run out of memory (entities expanded again and again, tens of thousands of
 // attributes or levels), so it is refused after one linear pass over its bytes or text, before
 // any parser expands or collects anything.
@@ -21,21 +21,23 @@ constexpr int kMaxAttributes = 512;
 // A document larger than this (bytes, or characters of a decoded text) is refused unread: the
 // largest invoice with its attached documents stays well below it.
 constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
-// More elements than this are refused (a year of bank statement entries has far fewer).
+// More elements and attributes together than this are refused (a year of bank statement entries
+// has far fewer): each is a line of the outline and a row of the trees that show it.
 constexpr int kMaxElements = 1000000;
 // More namespace declarations in scope at one element than this are refused: a parser resolves
 // every prefixed name against all of them. Invoices and statements declare about half a dozen.
 constexpr int kMaxNamespaceDeclarations = 64;
 // The outline the programs show of a document indents each element and each attribute by its
-// depth: more indentation in all than this is refused (a flat file of this size needs a fraction
-// of it, a large file many levels deep would need gigabytes).
+// depth, and so does the formatted document each comment and processing instruction: more
+// indentation in all than this is refused (a flat file of this size needs a fraction of it, a
+// large file many levels deep would need gigabytes).
 constexpr qint64 kMaxOutline = 16 * 1000 * 1000;
 // A validation report lists at most this many entries, then one line that more were left out.
 constexpr int kMaxReportEntries = 100;
 
 enum class Entities {
-    Refused, // any <!ENTITY> in the internal subset (documents from outside)
-    Allowed, // the program's own schema files, some of which declare entities
+    Refused, // any <!ENTITY> or <!ATTLIST> in the internal subset (documents from outside)
+    Allowed, // the program's own schema files, some of which declare entities and attributes
 };
 
 struct Finding

@@ -80,15 +80,19 @@ protected:
     // line (after its name, before its attribute lines).
     void flushText();
     // Appends a piece (a string or a concatenation of strings) to the text. A concatenation
-    // appended with += reserves the exact new size, so that every line would copy the whole text
-    // once more; the room here grows by doubling instead.
+    // appended with += asks for exactly the new size, a reallocation on every line: a small text
+    // (one file of a list) grows by doubling instead. A large one grows as it is written, which the
+    // allocator does in place: room held ahead by doubling took an outline at the limit to 53 MB,
+    // above the largest block the allocator keeps for reuse (32 MB), so that every such outline
+    // took fresh memory and paid a page fault for each of its pages.
     template <typename Piece> void appendToText(const Piece &piece)
     {
         const int size = m_text.size() + QConcatenable<Piece>::size(piece);
-        if (size >= m_text.capacity())
+        if (size >= m_text.capacity() && size < kTextDoublingLimit)
             m_text.reserve(qMax(size, 2 * m_text.capacity()));
         m_text += piece;
     }
+    static constexpr int kTextDoublingLimit = 1 << 20; // characters
 
     QString m_text;
     QString m_pendingText;

@@ -140,6 +140,20 @@ inline QByteArray manyAttributes(const QByteArray &open, const QByteArray &close
     return "<?xml version=\"1.0\"?>\n<" + open + attributes + ">y</" + close + ">\n";
 }
 
+// The root with elements <b>, each with perElement attributes a0 ..: every attribute is a row of
+// the windows' trees (2000 elements of 511 attributes, 9 MB, took the window of XML invoices 7 s
+// and 700 MB).
+inline QByteArray attributesOnMany(const QByteArray &open, const QByteArray &close,
+                                   int perElement, int elements)
+{
+    QByteArray element = "<b";
+    for (int i = 0; i < perElement; ++i)
+        element += " a" + QByteArray::number(i) + "=\"\"";
+    element += "/>\n";
+    return "<?xml version=\"1.0\"?>\n<" + open + '>' + element.repeated(elements)
+           + "</" + close + ">\n";
+}
+
 // The root with elements <y> nested levels deep inside it.
 inline QByteArray deeplyNested(const QByteArray &open, const QByteArray &close, int levels)
 {
@@ -177,6 +191,37 @@ inline QByteArray namespacesInScope(const QByteArray &open, const QByteArray &cl
     return doc + QByteArray("</a>").repeated(levels) + "</" + close + ">\n";
 }
 
+// The root, levels elements <a> nested inside it and, in the deepest, count comments between
+// two elements: the formatted document writes each comment on a line indented by its depth (a
+// million comments at 254 levels, 7 MB, took 10 s and 1.2 GB).
+inline QByteArray commentsDeepDown(const QByteArray &open, const QByteArray &close, int levels,
+                                   int count)
+{
+    return "<?xml version=\"1.0\"?>\n<" + open + '>' + QByteArray("<a>").repeated(levels) + "<b/>"
+           + QByteArray("<!---->").repeated(count) + "<b/>" + QByteArray("</a>").repeated(levels)
+           + "</" + close + ">\n";
+}
+
+// Attribute lists in the document type declaration: declarations lists for other elements and
+// then elements <b/> in the root, or one list that gives every <b/> an attribute of
+// defaultLength characters. The parser looks through every list for each element it reads (20,000
+// lists and 200,000 elements, 1.4 MB, took 15 s), and a default value is copied into each element
+// (100 KB for 2000 elements made an outline of 400 MB).
+inline QByteArray attributeLists(const QByteArray &open, const QByteArray &close,
+                                 int declarations, int defaultLength, int elements)
+{
+    QByteArray doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE " + close + " [";
+    for (int i = 0; i < declarations; ++i)
+        doc += "<!ATTLIST y" + QByteArray::number(i) + " a CDATA #IMPLIED>";
+    if (defaultLength > 0)
+        doc += "<!ATTLIST b a CDATA \"" + QByteArray(defaultLength, 'v') + "\">";
+    return doc + "]>\n<" + open + '>' + QByteArray("<b/>").repeated(elements) + "</" + close
+           + ">\n";
+}
+
+// The text of the refusal of a document that declares attribute lists.
+const QString kAttributeListRefusal = QStringLiteral("(<!ATTLIST …>)");
+
 // Documents beyond the limits every reader holds them to, as rows "document" and "refusal" (a
 // fragment of the German message) of a data-driven test. The sizes are those that took a parser
 // seconds to minutes or gigabytes: a reader that parses them before it checks fails the test.
@@ -205,6 +250,13 @@ inline void addBeyondLimitsRows(const QByteArray &open, const QByteArray &close)
         << QStringLiteral("zu viele Elemente in zu tiefer Verschachtelung");
     QTest::newRow("too many elements")
         << largeDeepDocument(open, close, 0, 1000001) << QStringLiteral("mehr als 1000000 Elemente");
+    QTest::newRow("comments deep down")
+        << commentsDeepDown(open, close, 254, 1000000)
+        << QStringLiteral("zu viele Kommentare oder Verarbeitungsanweisungen in zu tiefer");
+    QTest::newRow("attribute lists looked through for every element")
+        << attributeLists(open, close, 20000, 0, 200000) << kAttributeListRefusal;
+    QTest::newRow("attribute default copied into every element")
+        << attributeLists(open, close, 0, 100000, 2000) << kAttributeListRefusal;
 }
 
 // The peak memory of the test process so far, in megabytes.

@@ -172,6 +172,13 @@ bool convert(QIODevice &input, QIODevice &output, int *packsOut, QString *error)
             return false;
         }
     }
+    // The values of a preparation stand in the line of each of its packs: a name of 100 KB and
+    // 2000 packs of a few bytes each wrote 200 MB. A real list is smaller than its XML; one that
+    // would grow to more than four times the size of the file is refused.
+    const qint64 maxWritten
+        = 4 * (input.isSequential() ? input.bytesAvailable() : input.size() - input.pos())
+          + (1 << 20);
+    qint64 written = 0;
     QTextCodec *codec = Platform::ansiCodec();
     QByteArray out = codec->fromUnicode(headerLine());
     int packCount = 0;
@@ -179,6 +186,7 @@ bool convert(QIODevice &input, QIODevice &output, int *packsOut, QString *error)
         if (out.size() >= (1 << 20) || (force && !out.isEmpty())) {
             if (output.write(out) != out.size())
                 return false;
+            written += out.size();
             out.clear();
         }
         return true;
@@ -355,6 +363,16 @@ bool convert(QIODevice &input, QIODevice &output, int *packsOut, QString *error)
                     out += codec->fromUnicode(cells.join(QLatin1Char('\t')));
                     out += '\n';
                     ++packCount;
+                    if (written + out.size() > maxWritten) {
+                        if (error)
+                            *error = QStringLiteral(
+                                         "Die Datei Preparations.xml ist fehlerhaft (Zeile %1): "
+                                         "die Angaben ihrer Präparate stehen in so vielen "
+                                         "Packungen, dass die Liste mehr als viermal so gross "
+                                         "würde wie die Datei.")
+                                         .arg(xml.lineNumber());
+                        return false;
+                    }
                 }
                 if (!flush(false)) {
                     if (error)

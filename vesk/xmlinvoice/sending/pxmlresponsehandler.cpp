@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPrefix = QStringLiteral("invoice:");
@@ -82,9 +84,30 @@ PXmlResponseHandler::PXmlResponseHandler(const QString &errorCodeFile)
                                       : errorCodeFile);
 }
 
-void PXmlResponseHandler::clearResponse()
+void PXmlResponseHandler::extendPath(const QString &localName)
+{
+    static const QLatin1String companyName("reply_company_companyname_");
+    static const QLatin1String contact("_contact_");
+    static const QLatin1String postal("_department_postal_");
+    // A mark may begin in the part of the path before this element: search from as far back as
+    // the longest mark reaches.
+    const int from = std::max(0, m_path.size() - (companyName.size() - 1));
+    m_path += localName + QLatin1Char('_');
+    const QStringRef added = m_path.midRef(from);
+    m_pathHasCompanyName = m_pathHasCompanyName || added.contains(companyName);
+    m_pathHasContact = m_pathHasContact || added.contains(contact);
+    m_pathHasPostal = m_pathHasPostal || added.contains(postal);
+}
+
+void PXmlResponseHandler::clearPath()
 {
     m_path.clear();
+    m_pathHasCompanyName = m_pathHasContact = m_pathHasPostal = false;
+}
+
+void PXmlResponseHandler::clearResponse()
+{
+    clearPath();
     m_section.clear();
     m_statusKind.clear();
     for (QString *s : {&m_role, &m_invoiceId, &m_invoiceDate, &m_invoiceTimestamp, &m_responseId,
@@ -107,12 +130,12 @@ bool PXmlResponseHandler::startElement(const QString &, const QString &localName
     takeText();
     if (qName == QLatin1String("invoice:reply")) {
         m_section = QStringLiteral("reply");
-        m_path.clear();
+        clearPath();
     } else if (qName == QLatin1String("invoice:explanation")) {
         m_section = QStringLiteral("explanation");
     }
     if (m_section == QLatin1String("reply"))
-        m_path += localName + QLatin1Char('_');
+        extendPath(localName);
 
     QString status;
     for (const StatusText &s : kStatusTexts) {
@@ -189,14 +212,14 @@ void PXmlResponseHandler::takeText()
         m_explanation = data;
         m_section.clear();
     }
-    if (!m_path.contains(QLatin1String("reply_company_companyname_")))
+    if (!m_pathHasCompanyName)
         return;
     const auto ends = [&](const char *s) { return m_path.endsWith(QLatin1String(s)); };
     if (ends("_companyname_")) {
         m_companyName = data;
     } else if (ends("_department_") && !ends("_department_department_")) {
         m_department = data;
-    } else if (m_path.contains(QLatin1String("_contact_"))) {
+    } else if (m_pathHasContact) {
         if (ends("_familyname_")) m_familyName = data;
         else if (ends("_givenname_")) m_givenName = data;
         else if (ends("_phone_")) m_contactPhone = data;
@@ -207,7 +230,7 @@ void PXmlResponseHandler::takeText()
         else if (ends("_fax_")) m_companyFax = data;
         else if (ends("_email_")) m_companyEmail = data;
     }
-    if (m_path.contains(QLatin1String("_department_postal_"))) {
+    if (m_pathHasPostal) {
         if (ends("_pobox_")) m_pobox = data;
         else if (ends("_street_")) m_street = data;
         else if (ends("_zip_")) m_zip = data;
@@ -220,7 +243,7 @@ bool PXmlResponseHandler::endElement(const QString &ns, const QString &localName
     takeText();
     if (qName == QLatin1String("invoice:reply")) {
         m_section.clear();
-        m_path.clear();
+        clearPath();
     }
     for (const char *s : kStatusElements) {
         if (qName == QLatin1String(s))

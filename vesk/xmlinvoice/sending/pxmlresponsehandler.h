@@ -34,9 +34,17 @@ private:
     // Handles the text collected since the last tag and writes it to the outline.
     void takeText();
     void clearResponse();
+    // Adds an element to the reply's path and notes the marks it now holds.
+    void extendPath(const QString &localName);
+    void clearPath();
 
     QHash<QString, QString> m_errorCodes;
     QString m_path, m_section, m_statusKind;
+    // Whether the reply's path holds these marks so far: the path only grows within a reply, so
+    // each piece added is searched once instead of the whole path for every text.
+    bool m_pathHasCompanyName = false;
+    bool m_pathHasContact = false;
+    bool m_pathHasPostal = false;
     QString m_fileId, m_fileName;
     QString m_role, m_invoiceId, m_invoiceDate, m_invoiceTimestamp, m_responseId, m_responseTimestamp;
     QString m_companyName, m_department, m_companyPhone, m_companyFax, m_companyEmail;

@@ -57,18 +57,19 @@ double bestOf(int rounds, const std::function<bool()> &work)
     return best;
 }
 
-// The floor of an outline: one line per element and attribute, indented by its depth.
+// The floor of an outline: one line per element and attribute, indented by its depth, appended
+// as it comes; for the deep file the very text the outline handler writes (checked below).
 class BareOutline : public PXmlHandler
 {
 public:
     bool startElement(const QString &, const QString &, const QString &qName,
                       const PXmlAttributes &attributes) override
     {
+        m_text += QString(m_depth, QLatin1Char('\t')) + qName + QStringLiteral("\t\n");
         ++m_depth;
-        m_text += QString(m_depth, QLatin1Char('\t')) + qName + QLatin1Char('\n');
         for (const PXmlAttribute &a : attributes)
-            m_text += QString(m_depth + 1, QLatin1Char('\t')) + a.qName + QLatin1Char('\t')
-                      + a.value + QLatin1Char('\n');
+            m_text += QString(m_depth, QLatin1Char('\t')) + a.qName + QLatin1Char('\t') + a.value
+                      + QLatin1Char('\n');
         return true;
     }
     bool endElement(const QString &, const QString &, const QString &) override
@@ -123,9 +124,19 @@ int main(int argc, char **argv)
         BareOutline handler;
         return parseXml(deep, handler, true).ok && !handler.m_text.isEmpty();
     });
-    if (outline < 0 || bare < 0) {
-        out << "the deep file was refused or does not read\n";
-        return 1;
+    // Checked after the rounds, so that it leaves the memory of neither to the other.
+    {
+        PXmlTextHandler handler;
+        BareOutline bareWriter;
+        if (outline < 0 || bare < 0 || !parseXml(deep, handler, true).ok
+            || !parseXml(deep, bareWriter, true).ok) {
+            out << "the deep file was refused or does not read\n";
+            return 1;
+        }
+        if (handler.text() != bareWriter.m_text) {
+            out << "the bare outline writer does not write the outline's text\n";
+            return 1;
+        }
     }
     out << "outline of " << deep.size() / 1024 << " KB at 200 levels: "
         << QString::number(outline, 'f', 1) << " ms, bare outline writer "

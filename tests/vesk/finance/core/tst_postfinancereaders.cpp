@@ -134,6 +134,8 @@ private slots:
         QTest::addColumn<QByteArray>("document");
         QTest::newRow("billion laughs") << HostileXml::billionLaughs("KONAUS", "KONAUS");
         QTest::newRow("deeply nested") << HostileXml::deeplyNested("KONAUS", "KONAUS", 5000);
+        QTest::newRow("attribute lists")
+            << HostileXml::attributeLists("KONAUS", "KONAUS", 20000, 0, 200000);
     }
     void hostileDocuments()
     {

@@ -147,6 +147,14 @@ private slots:
         QTest::newRow("entity") << QByteArray(kTwoPreparations).replace(
             "<Preparations ", "<!DOCTYPE Preparations [<!ENTITY e \"e\">]>\n<Preparations ")
                                 << QStringLiteral("Entities");
+        QTest::newRow("a name repeated in a thousand packs")
+            << "<Preparations><Preparation><NameDe>" + QByteArray(20000, 'N')
+                   + "</NameDe><Packs>" + QByteArray("<Pack/>").repeated(1000)
+                   + "</Packs></Preparation></Preparations>"
+            << QStringLiteral("mehr als viermal so gross");
+        QTest::newRow("attribute list") << QByteArray(kTwoPreparations).replace(
+            "<Preparations ", "<!DOCTYPE Preparations [<!ATTLIST Pack x CDATA \"1\">]>\n<Preparations ")
+                                        << QStringLiteral("<!ATTLIST");
     }
     void previousListStays()
     {

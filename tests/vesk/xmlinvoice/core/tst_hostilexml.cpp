@@ -205,6 +205,14 @@ private slots:
                    + HostileXml::manyAttributes("y", "y", 300).mid(22)
                    + HostileXml::namespacesInScope("z", "z", 1, 64, 1).mid(22) + "</x>"
             << true << 0;
+        // Each attribute is a line of the outline and a row of the windows' trees, as an element
+        // is: 2000 elements of 511 attributes each took the window of XML invoices 7 s and
+        // 700 MB.
+        const QByteArray twoAttributes = QByteArray("<y a=\"\" b=\"\"/>");
+        QTest::newRow("a million elements and attributes")
+            << "<x>" + twoAttributes.repeated(333333) + "</x>" << true << 0;
+        QTest::newRow("more elements and attributes")
+            << "<x>" + twoAttributes.repeated(333334) + "</x>" << false << 1;
         QByteArray siblings = "<x>";
         for (int i = 0; i < 1000; ++i)
             siblings += "<y/><z a=\"/\"></z>";
@@ -214,11 +222,11 @@ private slots:
                           "<x a=\"&lt;!ENTITY\"><![CDATA[<!ENTITY a \"b\"> <y>]]>&amp;&#60;</x>")
             << true << 0;
         QTest::newRow("subset without entities")
-            << QByteArray("<!DOCTYPE x [<!ELEMENT x (#PCDATA)><!ATTLIST x a CDATA \"]>\">"
+            << QByteArray("<!DOCTYPE x [<!ELEMENT x (#PCDATA)><!NOTATION n SYSTEM \"]>\">"
                           "<!-- ] --><?p ]?>]>\n<x/>")
             << true << 0;
         QTest::newRow("entity after a quoted \"]\"")
-            << QByteArray("<!DOCTYPE x [<!ATTLIST x a CDATA \"]>\">\n<!ENTITY e \"e\">]>\n<x/>")
+            << QByteArray("<!DOCTYPE x [<!NOTATION n SYSTEM \"]>\">\n<!ENTITY e \"e\">]>\n<x/>")
             << false << 2;
         QTest::newRow("parameter entity")
             << QByteArray("<!DOCTYPE x [\n<!ENTITY % e \"\">]>\n<x/>") << false << 2;

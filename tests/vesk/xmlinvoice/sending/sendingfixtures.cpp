@@ -105,6 +105,12 @@ void addHostileFileRows(const QByteArray &name)
     QTest::newRow("500 namespace declarations per level")
         << HostileXml::namespacesInScope(open, close, 254, 500, 200000)
         << QStringLiteral("mehr als 64 Namensraum-Deklarationen");
+    QTest::newRow("511 attributes on each of 2000 elements")
+        << HostileXml::attributesOnMany(open, close, 511, 2000)
+        << QStringLiteral("mehr als 1000000 Elemente und Attribute");
+    QTest::newRow("attribute default copied into every element")
+        << HostileXml::attributeLists(open, close, 0, 100000, 2000)
+        << HostileXml::kAttributeListRefusal;
 }
 
 } // namespace SendingFixtures

@@ -93,6 +93,32 @@ private slots:
         QVERIFY(!plain.contains(QLatin1String(", TEST")));
     }
 
+    // A reply of many elements within every limit is read in moments: where a value belongs is
+    // found by what was added to the reply's path, not by searching the whole path for every text
+    // (150,000 elements took minutes). The marks are still found after a long path, also across
+    // the boundary of two elements.
+    void longReplyReadInMoments()
+    {
+        QString filler;
+        for (int i = 0; i < 150000; ++i)
+            filler += QStringLiteral("<invoice:note>t</invoice:note>");
+        QElapsedTimer clock;
+        clock.start();
+        const QString block = blockOf(responseXml(
+            QStringLiteral("4711"), QStringLiteral("3"), QStringLiteral("test"),
+            QStringLiteral("<invoice:reply><invoice:company><invoice:companyname>Kasse AG</invoice:companyname>")
+                + filler
+                + QStringLiteral("<invoice:department><invoice:postal><invoice:city>Bern</invoice:city>"
+                                 "</invoice:postal></invoice:department>"
+                                 "<invoice:contact><invoice:familyname>Muster</invoice:familyname>"
+                                 "</invoice:contact></invoice:company></invoice:reply>"
+                                 "<invoice:status><invoice:pending/></invoice:status>")));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        const QStringList lines = block.split(QLatin1Char('\n'));
+        QVERIFY(lines.contains(QStringLiteral("\t\tKontaktperson: \tMuster")));
+        QVERIFY(lines.contains(QStringLiteral("\t\tKorrespondenz: \tKasse AG, Bern")));
+    }
+
     // A value in pieces (text and CDATA sections, text around a comment) is shown whole: the
     // pieces joined first, the white space at the ends dropped once.
     void valueInPiecesShownWhole_data()

@@ -260,6 +260,18 @@ bool camtSignedAmount(const QString &amount)
     return t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'));
 }
 
+// A value of the file quoted in a message, cut to what a message shows: the entry's currency
+// stands in the message of every transaction without its own, so that a currency of megabytes
+// made a message list of terabytes.
+QString camtQuoted(const QString &value)
+{
+    const int shown = 40;
+    if (value.size() <= shown)
+        return value;
+    return value.left(value.at(shown - 1).isHighSurrogate() ? shown - 1 : shown)
+           + QStringLiteral("…");
+}
+
 void camtRefuseSigned(EsrFile *file, const QString &where, const QString &amount)
 {
     if (file->error.isEmpty())
@@ -274,7 +286,8 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
 {
     const QString where = QStringLiteral("Eintrag %1: ").arg(entryNumber);
     if (e.status.compare(QLatin1String("BOOK"), Qt::CaseInsensitive) != 0) {
-        file->notUnderstood << where + QStringLiteral("nicht gebucht (Status %1).").arg(e.status);
+        file->notUnderstood
+            << where + QStringLiteral("nicht gebucht (Status %1).").arg(camtQuoted(e.status));
         return;
     }
     auto isReversal = [](const QString &t) {
@@ -308,7 +321,8 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
     bool ok = false;
     const qint64 entryAmount = EsrAmounts::parse(e.amount, &ok);
     if (!ok) {
-        file->notUnderstood << where + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(e.amount);
+        file->notUnderstood
+            << where + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(camtQuoted(e.amount));
         return;
     }
     if (camtSignedAmount(e.amount)) {
@@ -341,7 +355,8 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         const qint64 amount = EsrAmounts::parse(txAmount, &ok);
         if (!ok) {
             file->notUnderstood
-                << txWhere + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(tx.amount);
+                << txWhere
+                       + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(camtQuoted(tx.amount));
             continue;
         }
         if (camtSignedAmount(txAmount)) {
@@ -362,7 +377,8 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         const QString currency = tx.currency.isEmpty() ? e.currency : tx.currency;
         if (!currency.isEmpty() && currency != QLatin1String("CHF")) {
             file->notUnderstood
-                << txWhere + QStringLiteral("Währung %1, nicht verbucht.").arg(currency);
+                << txWhere
+                       + QStringLiteral("Währung %1, nicht verbucht.").arg(camtQuoted(currency));
             continue;
         }
         if (date.isEmpty()) {
@@ -376,7 +392,8 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         if (ref.size() != 27 || !esrFileAllDigits(ref)) {
             file->notUnderstood
                 << txWhere
-                       + QStringLiteral("keine ESR-Referenz (\"%1\"), nicht verbucht.").arg(ref);
+                       + QStringLiteral("keine ESR-Referenz (\"%1\"), nicht verbucht.")
+                             .arg(camtQuoted(ref));
             continue;
         }
         if (!esrFileCheckDigitOk(ref)) {

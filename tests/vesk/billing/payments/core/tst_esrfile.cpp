@@ -462,6 +462,25 @@ private slots:
         QVERIFY(!tooDeep.error.isEmpty());
         QVERIFY(tooDeep.records.isEmpty());
         QVERIFY2(timer.elapsed() < 20000, "a generous guard: linear work takes milliseconds");
+
+        // An entry's currency of 100 KB and 2000 transactions without one of their own: each
+        // transaction is refused for the currency, and the messages do not quote it 2000 times
+        // (a 4 MB currency made terabytes).
+        const QByteArray currency(100000, 'X');
+        const QByteArray manyInOne
+            = camtDocument("<Ntry><Amt Ccy=\"" + currency
+                           + "\">1.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><ValDt><Dt>"
+                             "2024-03-05</Dt></ValDt><NtryDtls>"
+                           + QByteArray("<TxDtls><Amt>1.00</Amt></TxDtls>").repeated(2000)
+                           + "</NtryDtls></Ntry>");
+        const EsrFile foreign = parseEsrData(manyInOne);
+        QVERIFY(foreign.records.isEmpty());
+        QCOMPARE(foreign.notUnderstood.size(), 2000);
+        QVERIFY2(foreign.notUnderstood.last().startsWith(
+                     QStringLiteral("Eintrag 1, Buchung 2000: Währung XXX")),
+                 qPrintable(foreign.notUnderstood.last().left(100)));
+        for (const QString &message : foreign.notUnderstood)
+            QVERIFY2(message.size() < 200, qPrintable(message.left(100)));
     }
 
     // A total record whose 12-digit count does not fit 32 bits: read as it stands.
