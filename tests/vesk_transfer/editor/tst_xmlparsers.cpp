@@ -4,6 +4,7 @@
 #include "xmlformatparser.h"
 #include "xmltreeviewparser.h"
 
+#include <QTextCodec>
 #include <QtTest>
 
 using namespace P5;
@@ -204,6 +205,32 @@ private slots:
         QCOMPARE(formatXmlText(xml, &ok, &message), QString());
         QVERIFY(!ok);
         QCOMPARE(message, error);
+    }
+
+    // A document declaring UTF-32 with characters beyond U+FFFF: its bytes hold each character
+    // once and nothing after the last (the codec of the library left stray bytes there, which
+    // the parser took for text after the document), so it is formatted and checked like any.
+    void utf32DocumentWithCharactersBeyondTheFirstPlane()
+    {
+        for (const char *name : {"UTF-32", "UTF-32LE", "UTF-32BE"}) {
+            const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>"
+                                               "<a b=\"\U0001F600\">x\U0001D11E</a>")
+                                    .arg(QLatin1String(name));
+            QString error;
+            const QByteArray bytes = xmlDocumentBytes(xml, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QTextCodec *codec = QTextCodec::codecForName(name);
+            const int codes = xml.toUcs4().size();
+            QVERIFY2(bytes.size() == 4 * codes || bytes.size() == 4 * codes + 4,
+                     qPrintable(QString::number(bytes.size())));
+            QString back = codec->toUnicode(bytes);
+            if (back.startsWith(QChar(0xFEFF)))
+                back.remove(0, 1);
+            QCOMPARE(back, xml);
+            bool ok = false;
+            formatXmlText(xml, &ok);
+            QVERIFY2(ok, name);
+        }
     }
 
     void brokenTextIsNotFormatted()

@@ -1,6 +1,7 @@
 // Reading the encoding of an XML declaration.
 #include "xmlencoding.h"
 
+#include "textcoding.h"
 #include "xmlchars.h"
 #include "xmltexthandlers.h"
 
@@ -184,6 +185,23 @@ private:
     QHash<uint, bool> m_known;
 };
 
+// The text in the codec's bytes. The library's UTF-32 encoders leave four stray bytes at the
+// end for every character beyond U+FFFF: UTF-32 is written code by code, with the mark and byte
+// order the codec itself writes.
+QByteArray encodedText(QTextCodec *codec, const QString &text)
+{
+    const int mib = codec->mibEnum();
+    if (mib != 1017 && mib != 1018 && mib != 1019) // UTF-32, UTF-32BE, UTF-32LE
+        return codec->fromUnicode(text);
+    const QByteArray probe = codec->fromUnicode(QStringLiteral("a"));
+    const bool mark = probe.size() == 8;
+    const bool littleEndian = probe.size() >= 4 && probe.at(mark ? 4 : 0) == 'a';
+    return TextCoding::encode(
+        text, TextCoding::Encoding{littleEndian ? QByteArrayLiteral("UTF-32LE")
+                                                : QByteArrayLiteral("UTF-32BE"),
+                                   mark});
+}
+
 } // namespace
 
 QByteArray xmlDocumentBytes(const QString &text, QString *error)
@@ -197,7 +215,7 @@ QByteArray xmlDocumentBytes(const QString &text, QString *error)
     if (!codec || codec->mibEnum() == 106)
         return body.toUtf8();
     if (codec->canEncode(body))
-        return codec->fromUnicode(body);
+        return encodedText(codec, body);
     QString lossless;
     QString refused;
     if (!LosslessXmlEncoder(body, codec).run(&lossless, &refused)) {
@@ -205,7 +223,7 @@ QByteArray xmlDocumentBytes(const QString &text, QString *error)
             *error = refused;
         return QByteArray();
     }
-    return codec->fromUnicode(lossless);
+    return encodedText(codec, lossless);
 }
 
 } // namespace P5
