@@ -1,9 +1,9 @@
 // The limits every XML reader of the programs puts on a document before its parser sees it.
 // Invoices and responses declare no entities or attribute lists of their own, nest a few dozen
-// levels deep and give an element a handful of attributes. A document beyond that is damaged or built to make a parser
-// run for minutes or run out of memory (entities expanded again and again, tens of thousands of
-// attributes or levels), so it is refused after one linear pass over its bytes or text, before
-// any parser expands or collects anything.
+// levels deep and give an element a handful of attributes. A document beyond that is damaged or
+// built to make a parser run for minutes or run out of memory (entities expanded again and
+// again, tens of thousands of attributes or levels), so it is refused after one linear pass over
+// its bytes or text, before any parser expands or collects anything.
 #pragma once
 
 #include <QByteArray>

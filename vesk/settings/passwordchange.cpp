@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QList>
 
-#include <cstdio>
-
 namespace {
 
 struct ReencryptedFile
@@ -22,11 +20,6 @@ struct ReencryptedFile
     bool existed = true;
     bool replaced = false;
 };
-
-bool passwordRenameOver(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 void removePasswordTemporaries(const QList<ReencryptedFile> &files)
 {
@@ -100,7 +93,7 @@ bool commit(const QString &password, const QString &pwdFile)
     }
 
     for (ReencryptedFile &f : files) {
-        f.replaced = passwordRenameOver(f.temporary, f.path);
+        f.replaced = renameOver(f.temporary, f.path);
         if (f.replaced)
             continue;
         // Back to the state before: the old files under the old password.
@@ -146,8 +139,8 @@ void completeInterrupted(const QString &pwdFile)
                                  && !isConnectionText(readCryptFile(dbCon, loginPassword));
     if (passwordChanged) {
         if (QFile::exists(backautoNew))
-            passwordRenameOver(backautoNew, backauto);
-        passwordRenameOver(dbConNew, dbCon);
+            renameOver(backautoNew, backauto);
+        renameOver(dbConNew, dbCon);
     }
     QFile::remove(backautoNew);
     QFile::remove(dbConNew);

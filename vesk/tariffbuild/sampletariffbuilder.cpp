@@ -3,6 +3,7 @@
 
 #include "codelistbuilder.h"
 #include "psqlitedatabase.h"
+#include "savefile.h"
 #include "tariffschema.h"
 #include "updatestamp.h"
 
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-
-#include <cstdio>
 
 namespace {
 
@@ -70,13 +69,6 @@ QString placeholders(int count)
     for (int i = 0; i < count; ++i)
         marks.append(QStringLiteral("?"));
     return marks.join(QLatin1Char(','));
-}
-
-// Replaces target by source in one step, as POSIX rename does.
-bool replaceFile(const QString &source, const QString &target)
-{
-    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData())
-           == 0;
 }
 
 } // namespace
@@ -195,7 +187,7 @@ bool SampleTariffBuilder::buildParts(const QString &sourceFolder, const QString 
     // Only now, with every file complete, replace the installed ones.
     for (const QString &part : qAsConst(partPaths)) {
         const QString target = part.left(part.size() - int(qstrlen(partSuffix)));
-        if (!replaceFile(part, target))
+        if (!renameOver(part, target))
             return fail(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(target));
         m_written.append(folder.relativeFilePath(target));
     }

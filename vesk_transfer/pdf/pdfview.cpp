@@ -362,7 +362,9 @@ void PdfView::resizeEvent(QResizeEvent *event)
     float factor = widthFactor(size.width());
     if (!m_fitWidth && !m_visiblePages.isEmpty()) {
         // Scrolled beyond the middle of the last page, the page fitted is the current one.
-        const int page = fitPage(size.height()) ? fitPage(size.height()) : m_currentPage;
+        int page = fitPage(size.height());
+        if (!page)
+            page = m_currentPage;
         const double pageHeightPts = page ? m_doc->pixelSize(page, 72, m_rotation).height() : 0;
         if (pageHeightPts <= 0) {
             adjustScrollBars(size.width(), size.height());

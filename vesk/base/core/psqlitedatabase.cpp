@@ -458,7 +458,6 @@ bool PSQLiteDatabase::hasSecondStatement(const QString &sql)
     return second;
 }
 
-
 sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantList *params)
 {
     clearResult();

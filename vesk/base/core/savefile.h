@@ -26,6 +26,10 @@ bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, in
 enum class ReplaceMode { RenameOver, UnlinkFirst };
 bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content,
                             ReplaceMode mode = ReplaceMode::RenameOver);
+// Replaces the file `to` by `from` in one step (POSIX rename): there is no moment without a file
+// of that name, unlike QFile::rename, which refuses an existing target. False when it failed.
+bool renameOver(const QString &from, const QString &to);
+
 // One sync of the file system that holds the folder (syncfs); false when it cannot be opened.
 bool syncFileSystem(const QString &folder);
 

@@ -28,11 +28,11 @@ QString keptListName(Kind kind, const QDateTime &when);
 // list in use.
 QString stagingFolder(const QString &programFolder);
 
-// Puts a completely downloaded and checked list in place: an existing list of the kind is kept as
-// keptListName(when), then the staged file takes the list's name, its signature (stagedPath +
-// ".sig") beside it (UpdatePackage::placeSignedFile). When that fails the kept list
-// gets its name back. *keptPath is the kept copy ("" when there was no list). False with a German
-// text in *error.
+// Puts a completely downloaded and checked list in place: an existing list of the kind is copied
+// to keptListName(when), then the staged file replaces the list in one step, its signature
+// (stagedPath + ".sig") beside it (UpdatePackage::placeSignedFile). When that fails the list in
+// use stays and the copy goes. *keptPath is the kept copy ("" when there was no list). False with
+// a German text in *error.
 bool installList(const QString &programFolder, Kind kind, const QString &stagedPath,
                  const QDateTime &when, QString *keptPath, QString *error);
 

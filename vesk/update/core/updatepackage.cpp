@@ -3,6 +3,7 @@
 
 #include "foldercontainer.h"
 #include "platformnames.h"
+#include "savefile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -18,7 +19,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -318,15 +318,10 @@ bool placeSignedFile(const QString &stagedPath, const QString &installedPath)
     const bool hadSignature = earlier.open(QIODevice::ReadOnly);
     const QByteArray earlierText = hadSignature ? earlier.readAll() : QByteArray();
     earlier.close();
-    // rename() replaces the earlier signature in one step.
-    if (std::rename(QFile::encodeName(stagedPath + QStringLiteral(".sig")).constData(),
-                    QFile::encodeName(signature).constData())
-        != 0)
+    if (!renameOver(stagedPath + QStringLiteral(".sig"), signature))
         return false;
     // The file replaces the one in use in one step as well: there is no moment without it.
-    if (std::rename(QFile::encodeName(stagedPath).constData(),
-                    QFile::encodeName(installedPath).constData())
-        == 0)
+    if (renameOver(stagedPath, installedPath))
         return true;
     if (hadSignature) {
         QSaveFile back(signature);
