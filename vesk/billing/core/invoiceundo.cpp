@@ -14,6 +14,45 @@
 
 namespace InvoiceUndo {
 
+QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
+{
+    const QString nr = QString::number(number);
+    db->exec(QStringLiteral("SELECT storno,bezahlt_ok,bezahlt_betrag,mahnung FROM r_vesk WHERE nr = ?;"),
+             {nr});
+    if (!db->lastError().isEmpty())
+        return QStringLiteral(" Der Zustand der Rechnung Nr ") + nr
+               + QStringLiteral(" konnte nicht gelesen werden; es wurde nichts geändert. ");
+    QString reason;
+    for (const QStringList &row : db->rows()) {
+        const QString paidAmount = row.value(2).trimmed();
+        const bool paidSome = !paidAmount.isEmpty() && paidAmount.toDouble() != 0.0;
+        const QString reminder = row.value(3).trimmed();
+        if (row.value(0).trimmed() == QLatin1String("1"))
+            reason = QStringLiteral("storniert");
+        else if (row.value(1).trimmed() == QLatin1String("1"))
+            reason = QStringLiteral("bezahlt");
+        else if (paidSome)
+            reason = QStringLiteral("teilweise bezahlt");
+        else if (!reminder.isEmpty() && reminder != QLatin1String("0"))
+            reason = QStringLiteral("gemahnt");
+        if (!reason.isEmpty())
+            break;
+    }
+    // A payment read in for the invoice counts even when its booking was not carried into r_vesk.
+    if (reason.isEmpty() && db->tableExists(QStringLiteral("esr_zahlungen_vesk"))) {
+        db->exec(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk WHERE nr = ?;"), {nr});
+        if (!db->lastError().isEmpty())
+            return QStringLiteral(" Der Zustand der Rechnung Nr ") + nr
+                   + QStringLiteral(" konnte nicht gelesen werden; es wurde nichts geändert. ");
+        if (db->rows().value(0).value(0).toLongLong() > 0)
+            reason = QStringLiteral("bezahlt");
+    }
+    if (reason.isEmpty())
+        return QString();
+    return QStringLiteral(" Die Rechnung Nr ") + nr + QStringLiteral(" ist ") + reason
+           + QStringLiteral(" und kann nicht rückgängig gemacht oder gelöscht werden. ");
+}
+
 QString lastInvoice(PSQLiteDatabase *db)
 {
     const qint64 last = StoredDocuments::highestStoredNumber(db);
@@ -61,6 +100,14 @@ Entry checkEntry(PSQLiteDatabase *db, const QString &input, const QString &last)
     if (!e.numbers.contains(highest)) {
         e.message = QStringLiteral(" Die letzte Rechnung Nr ") + last + QStringLiteral(" ist nicht eingetragen. ");
         e.numbers.clear();
+        return e;
+    }
+    for (qint64 n : e.numbers) {
+        e.message = closedInvoiceMessage(db, n);
+        if (!e.message.isEmpty()) {
+            e.numbers.clear();
+            break;
+        }
     }
     return e;
 }
@@ -87,10 +134,19 @@ Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
         r.detail = db->lastError();
         return r;
     }
-    QString columns = tableColumnList(QStringLiteral("r_rechpos_1_vesk"));
-    columns.remove(QStringLiteral(",r_nr"));
     QList<qint64> sorted = numbers;
     std::sort(sorted.begin(), sorted.end());
+    // Paid, reminded or cancelled since the entry was checked: undoing it would drop its payment,
+    // reminder or cancellation with its archive and bill its services a second time.
+    for (qint64 n : sorted) {
+        const QString closed = closedInvoiceMessage(db, n);
+        if (!closed.isEmpty()) {
+            r.error = closed.trimmed();
+            return r;
+        }
+    }
+    QString columns = tableColumnList(QStringLiteral("r_rechpos_1_vesk"));
+    columns.remove(QStringLiteral(",r_nr"));
     int step = 0;
     for (qint64 n : sorted) {
         const QString nr = QString::number(n);
@@ -139,6 +195,14 @@ Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
 bool deleteInvoice(PSQLiteDatabase *db, const QString &number, QString *error)
 {
     SqlTransaction transaction(db);
+    if (transaction.isActive()) {
+        const QString closed = closedInvoiceMessage(db, number.toLongLong());
+        if (!closed.isEmpty()) {
+            if (error)
+                *error = closed;
+            return false;
+        }
+    }
     if (!transaction.isActive() || !removeInvoiceArchive(db, number, error)) {
         if (error && error->isEmpty())
             *error = db->lastError();

@@ -12,6 +12,10 @@ class PSQLiteDatabase;
 
 namespace InvoiceUndo {
 
+// Why invoice `number` may not be undone or deleted (cancelled, paid, part-paid, reminded, or a
+// payment read in for it), as a German notice naming it; empty when it is open.
+QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number);
+
 // The number of the last invoice (highest r_pdf_vesk.nr); empty when there is none (also "0").
 QString lastInvoice(PSQLiteDatabase *db);
 
@@ -23,7 +27,8 @@ struct Entry
 
 // Checks the dialog's entry (one number or "a-b", blanks anywhere) against the database: the
 // numbers of the range that r_vesk holds; the last invoice L must be among them. A range is
-// bounded by L, since no invoice lies above it.
+// bounded by L, since no invoice lies above it. An invoice that is paid, part-paid, reminded or
+// cancelled refuses the whole entry with a notice naming it.
 Entry checkEntry(PSQLiteDatabase *db, const QString &text, const QString &last);
 
 // The question before the undo.
@@ -42,12 +47,14 @@ struct Result
 // In one transaction: for each number in ascending order the archived positions are copied back
 // into rechpos_1_vesk (without r_nr) and the archive rows removed. An invoice whose positions
 // cannot be copied back is left whole and the others go on; when the transaction cannot be
-// committed nothing is changed. progress(i, number) after each undone invoice.
+// committed nothing is changed. When one of the invoices is paid, reminded or cancelled nothing
+// is changed and error names it. progress(i, number) after each undone invoice.
 Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
             const std::function<void(int, qint64)> &progress = {});
 
 // Removes the archive rows of the last invoice in one transaction, without giving its positions
-// back. False with the database message in *error.
+// back. False with the database message, or the notice that the invoice is paid, reminded or
+// cancelled, in *error.
 bool deleteInvoice(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
 
 } // namespace InvoiceUndo

@@ -143,6 +143,12 @@ void deleteLastBill()
                               QStringLiteral("Information"));
         return;
     }
+    const QString closed = InvoiceUndo::closedInvoiceMessage(db.get(), last.toLongLong());
+    if (!closed.isEmpty()) {
+        db->close();
+        MessageWindow::notice(closed, 5000, QStringLiteral("Information"));
+        return;
+    }
     if (!yes(QStringLiteral("Wollen Sie die letzte Rechnung (Nr ") + last + QStringLiteral(")\nunwiderruflich löschen?"))) {
         db->close();
         return;
@@ -152,7 +158,9 @@ void deleteLastBill()
     db->close();
     MessageWindow::notice(ok ? QStringLiteral(" Die Rechnung Nr ") + last
                                    + QStringLiteral(" ist unwiderruflich gelöscht. ")
-                             : QStringLiteral(" Die Rechnung Nr ") + last
-                                   + QStringLiteral(" konnte nicht gelöscht werden. "),
+                             : error.startsWith(QLatin1String(" Die Rechnung Nr "))
+                                   ? error
+                                   : QStringLiteral(" Die Rechnung Nr ") + last
+                                         + QStringLiteral(" konnte nicht gelöscht werden. "),
                           5000, QStringLiteral("Information"));
 }

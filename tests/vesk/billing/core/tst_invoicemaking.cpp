@@ -465,6 +465,51 @@ private slots:
                      QStringLiteral("Sind Sie sicher, dass Sie 2 Rechnungen (Nr 13 bis 15) rückgängig machen wollen?"));
     }
 
+    // An invoice with a payment, a reminder or a cancellation is neither undone nor deleted: its
+    // services would be billed again and its payment or reminder lost with its archive.
+    void undoRefusesClosedInvoice_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("paid") << "UPDATE r_vesk SET bezahlt_ok = '1', bezahlt_betrag = '54.40' WHERE nr = '1';"
+                              << "bezahlt";
+        QTest::newRow("part-paid") << "UPDATE r_vesk SET bezahlt_betrag = '30.00' WHERE nr = '1';"
+                                   << "teilweise bezahlt";
+        QTest::newRow("reminded") << "UPDATE r_vesk SET mahnung = '1' WHERE nr = '1';" << "gemahnt";
+        QTest::newRow("cancelled") << "UPDATE r_vesk SET storno = '1' WHERE nr = '1';" << "storniert";
+        QTest::newRow("payment read in")
+            << "INSERT INTO esr_zahlungen_vesk (datei,format,referenz,nr,betrag,art) "
+               "VALUES ('d','v11','1','1','54.40','2');"
+            << "bezahlt";
+    }
+    void undoRefusesClosedInvoice()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        QVERIFY(f.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer "
+            "CHAR(9), referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), "
+            "position CHAR(20), bankref CHAR(40), gebucht CHAR(14));")));
+        QVERIFY(InvoiceUndo::closedInvoiceMessage(f.db(), 1).isEmpty());
+        QVERIFY(f.exec(state));
+        const QString before = f.dump();
+        const QString message = QStringLiteral(" Die Rechnung Nr 1 ist ") + reason
+                                + QStringLiteral(" und kann nicht rückgängig gemacht oder gelöscht werden. ");
+        const InvoiceUndo::Entry e = InvoiceUndo::checkEntry(f.db(), QStringLiteral("1"), QStringLiteral("1"));
+        QVERIFY(e.numbers.isEmpty());
+        QCOMPARE(e.message, message);
+        const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {1});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, message.trimmed());
+        QString error;
+        QVERIFY(!InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("1"), &error));
+        QCOMPARE(error, message);
+        QCOMPARE(f.dump(), before);
+    }
+
     // A restore that fails keeps that invoice whole while the others are undone; deleting the last
     // invoice gives nothing back and leaves the earlier one alone.
     void undoKeepsFailedInvoiceAndDeleteLast()
