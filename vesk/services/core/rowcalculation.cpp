@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "keptvatrate.h"
 #include "numbers.h"
 #include "positionamount.h"
 #include "positionprice.h"
@@ -266,10 +267,11 @@ void applyPositionRow(QStringList &row, const QStringList &position)
     }
 }
 
-bool priceGridRow(QStringList &row, const QString &language, const QString &law)
+bool priceGridRow(QStringList &row, const QString &language, const QString &law, bool keepStoredRate)
 {
     while (row.size() < Count)
         row.append(QString());
+    const QString storedRate = keepStoredRate ? row.at(Vat).trimmed() : QString();
     // A row without a date that exists is not priced: the catalogues would take their newest
     // version for an empty date, and a stored row would change its date and amount unasked.
     if (!isStoredDate(dateToStored(row.at(Date).trimmed())))
@@ -294,9 +296,11 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law)
         row[Total] = sumWithVat(Platform::roundedToRappen(amountOf(al) * value)
                                     + Platform::roundedToRappen(amountOf(tl) * value),
                                 BillingValue::VatServices);
+        row = withKeptVatRate(row, storedRate);
         return true;
     }
     applyPositionRow(row, position);
+    row = withKeptVatRate(row, storedRate);
     return true;
 }
 

@@ -27,8 +27,10 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const
 // into the row. A TARMED percentage row keeps the tax points the direct fill gave it (the
 // catalogue holds the percentage, not points) and gets its total from them. A row given a total
 // without a VAT rate gets the rate "0.00"; a row the lookup gives nothing keeps its rate. False
-// when the lookup gave nothing.
-bool priceGridRow(QStringList &row, const QString &language, const QString &law);
+// when the lookup gave nothing. With keepStoredRate a row that carries a VAT rate keeps it (a
+// stored service priced again): its total is the priced amount with that rate on top.
+bool priceGridRow(QStringList &row, const QString &language, const QString &law,
+                  bool keepStoredRate = false);
 
 // Writes the items of a position row from index 3 on whose text, stripped, is not empty into the
 // cells of the same number; an empty position row changes nothing.

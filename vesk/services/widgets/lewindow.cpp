@@ -467,9 +467,13 @@ void LEwindow::showPositions(const QList<ServicePosition> &positions)
     clearTotal();
     // Every stored row is shown, also one without a position number (an older flat rate): a
     // row the window leaves out would be gone with the next save.
+    // A row stored with its total is shown as stored: opening a case writes no row the user did
+    // not change, and a service keeps the amount and VAT rate it was priced with. A row without
+    // a total (read in from a file) was never priced: it is priced now, at the rate in force.
     for (const ServicePosition &p : positions) {
         QStringList cells = gridRowFromPosition(p, currentLaw);
-        priceGridRow(cells, languageLetter(), currentLaw);
+        if (cells.value(ServiceColumn::Total).trimmed().isEmpty())
+            priceGridRow(cells, languageLetter(), currentLaw);
         cells[ServiceColumn::SaveMark].clear();
         grid->addLine(cells);
         editRow = grid->numRows() - 1;
@@ -523,13 +527,23 @@ void LEwindow::fillPosition(int row, QStringList position)
 
 void LEwindow::calculateRow(int row)
 {
+    priceRow(row, false);
+}
+
+void LEwindow::repriceStoredRow(int row)
+{
+    priceRow(row, true);
+}
+
+void LEwindow::priceRow(int row, bool keepStoredRate)
+{
     if (!grid || row < 0 || row >= grid->numRows())
         return;
     QStringList cells;
     for (int dc = 0; dc < ServiceColumn::Count; ++dc)
         cells << grid->cellText(row, dc);
     const QStringList before = cells;
-    if (!priceGridRow(cells, languageLetter(), currentLaw))
+    if (!priceGridRow(cells, languageLetter(), currentLaw, keepStoredRate))
         return;
     for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
         if (cells.at(dc) != before.at(dc))

@@ -79,6 +79,9 @@ public:
     PDataList *ownTariffList() const { return tarifeList; }
     PButton *changeButton() const { return billChangeButton; }
     PButton *invoiceButton() const { return billDefButton; }
+    // Prices a row again before it is billed, keeping the VAT rate it was stored with
+    // (calculateRow, after the user changed a row, takes the rate in force).
+    void repriceStoredRow(int row);
     // The validator client of the last "Sumex-Validator" run while it waits for its answer.
     Z5::TarValHelper *sumexClient() const;
 
@@ -187,6 +190,7 @@ private:
     void buildRightPane(const QString &caption);
     void loadMetaTree();
     void showPositions(const QList<ServicePosition> &positions);
+    void priceRow(int row, bool keepStoredRate);
     void addCataloguePosition(const QString &list, const QString &number);
     // Adding positions (lewindow_positions.cpp).
     void appendPositionRow(const QStringList &row);

@@ -1,6 +1,7 @@
 // The invoice generator without its window: the open-services list and the creation run on a
 // database with many open cases.
 #include "generatorfixture.h"
+#include "billingsettings.h"
 #include "generatorrun.h"
 #include "invoiceundo.h"
 #include "messagesink.h"
@@ -228,6 +229,31 @@ private slots:
         GeneratorRun::Result second;
         runAndUndo(&second);
         QCOMPARE(f.openServices(), priced);
+    }
+
+    void storedServiceKeepsItsVatRate()
+    {
+        // A medicament stored at 2.5 % is billed at 2.5 % after the rate became 3 %: the run
+        // prices it again from the catalogue (2.35) with the rate it was stored with, 2.35 + 0.06
+        // = 2.41, not 2.35 + 0.07 = 2.42.
+        GeneratorFixture f(1, 1);
+        QVERIFY(f.isValid());
+        SampleTariffBuilder tariffs;
+        QVERIFY2(tariffs.build(TestSupport::sourceDir() + QStringLiteral("/data/tariffs-sample"),
+                               programFolder()),
+                 qPrintable(tariffs.errorText()));
+        QVERIFY(f.exec("UPDATE rechpos_1_vesk SET mwst = '2.500', total = '2.41' WHERE k_nr = 1;"));
+        const QStringList saved = billingValues;
+        while (billingValues.size() < 10)
+            billingValues << QStringLiteral("0.000");
+        billingValues[int(BillingValue::VatMedicaments)] = QStringLiteral("3.000");
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        const GeneratorRun::Result run = GeneratorRun::run(f.db(), casesOf(rows, {0}), testSettings(), {});
+        billingValues = saved;
+        QCOMPARE(run.created.size(), 1);
+        QCOMPARE(f.value("SELECT total || '|' || mwst FROM r_rechpos_1_vesk WHERE k_nr = 1;"),
+                 QStringLiteral("2.41|2.500"));
     }
 
     void cancelStopsBetweenInvoicesAndASecondRunIsRefused()

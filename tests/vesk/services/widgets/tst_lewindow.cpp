@@ -101,7 +101,8 @@ class TestLEwindow : public QObject
 private slots:
     void init() { currentLaw.clear(); }
 
-    // Stored rows come back sorted, marked and priced anew, and are saved renumbered.
+    // Stored rows come back sorted and marked, and are saved renumbered; a row stored without a
+    // total is priced (at the rate in force), one stored with its total keeps it and its rate.
     void openStoredCase()
     {
         SampleFolder f;
@@ -137,19 +138,20 @@ private slots:
         QCOMPARE(grid->cellText(0, Number), QString("00.0020"));
         QCOMPARE(grid->cellText(0, Npl), QString("#"));
         QCOMPARE(grid->cellText(0, Session), QString("1"));
-        // 2 x (10.42 + 8.19) x 0.89, priced anew; the stored VAT is not shown.
+        // 2 x (10.42 + 8.19) x 0.89, priced: the rate stored with a row never priced is not used.
         QCOMPARE(grid->cellText(0, Total), QString("33.13"));
         QCOMPARE(grid->cellText(1, Text), QString("Hausbesuch pauschal (alt)"));
         QCOMPARE(grid->cellText(1, Total), QString("120.00"));
-        QCOMPARE(grid->cellText(2, Total), QString("16.56"));
+        QCOMPARE(grid->cellText(2, Total), QString("1.00"));
+        QCOMPARE(grid->cellText(2, Vat), QString("8.0"));
         QVERIFY(grid->cellText(0, Vat) != QLatin1String("8.0"));
-        QVERIFY(totals(w).contains("Gesamttotal: 169.69"));
-        QVERIFY(totals(w).contains("Tarmed: 49.69"));
+        QVERIFY(totals(w).contains("Gesamttotal: 154.13"));
+        QVERIFY(totals(w).contains("Tarmed: 34.13"));
         const QList<QStringList> rows = stored(f, "i,pos_nr,pflicht,session,total,datum");
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], QStringList({"1", "00.0020", "#", "1", "33.13", "20261102"}));
         QCOMPARE(rows[1], QStringList({"2", " ", "", "1", "120.00", "20261102"}));
-        QCOMPARE(rows[2], QStringList({"3", "00.0010", "", "1", "16.56", "20261103"}));
+        QCOMPARE(rows[2], QStringList({"3", "00.0010", "", "1", "1.00", "20261103"}));
         QCOMPARE(stored(f, "pos_text").value(1), QStringList({"Hausbesuch pauschal (alt)"}));
         QCOMPARE(grid->cellText(2, SaveMark), QString("1"));
     }

@@ -10,6 +10,7 @@
 #include "invoicesettings.h"
 #include "invoicetherapists.h"
 #include "mainsettings.h"
+#include "keptvatrate.h"
 #include "numbers.h"
 #include "opencases.h"
 #include "pinifile.h"
@@ -175,8 +176,11 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
         const QStringList tpw = taxPointValues(p.liste, p.datum, p.tpal, c.law);
         p.tpw = tpw.value(0);
         p.tpw_tl = tpw.value(1);
-        const PositionRow priced = lookupPositionPrice(QStringLiteral("D"), nullptr, p.liste, p.datum, p.anzahl,
-                                                       p.pos_nr, p.bezif, p.tpal, p.tptl, p.preis, p.tpw, c.law);
+        // A stored service keeps the VAT rate it was priced with.
+        const PositionRow priced = withKeptVatRate(
+            lookupPositionPrice(QStringLiteral("D"), nullptr, p.liste, p.datum, p.anzahl, p.pos_nr,
+                                p.bezif, p.tpal, p.tptl, p.preis, p.tpw, c.law),
+            f(18));
         if (priced.isEmpty()) {
             // The catalogues do not know the position: it is invoiced as it was recorded.
             p.tpw = f(9);
