@@ -91,6 +91,14 @@ PositionAmount positionAmount(const PositionNumbers &n)
         a.total = roundedToRappen(decimalNumber(n.total));
         a.net = a.rate == 0.0 ? a.total : roundedToRappen(a.total / (1.0 + a.rate / 100.0));
         a.al = roundedToRappen(al);
+        const double technical = roundedToRappen(tl);
+        // TL is what its own numbers give (points x factor x value x count), never the rest
+        // after AL. Where the numbers do not give the stored amount (a row priced with other
+        // numbers than it shows), AL takes the difference, as long as TL fits into the amount;
+        // otherwise TL is the rest after AL.
+        if (roundedToRappen(a.al + technical) != a.net && technical * a.net >= 0.0
+            && std::fabs(technical) <= std::fabs(a.net))
+            a.al = roundedToRappen(a.net - technical);
         if (a.al > a.net && a.net >= 0)
             a.al = a.net;
     } else {

@@ -30,7 +30,7 @@ struct PositionAmount
     double net = 0;   // before VAT
     double vat = 0;   // total - net
     double al = 0;    // TARMED: the medical part before VAT; other lists: net
-    double tl = 0;    // TARMED: the technical part before VAT (net - al); other lists: 0
+    double tl = 0;    // TARMED: the technical part before VAT; other lists: 0
     double rate = 0;  // VAT rate in percent
 };
 
@@ -45,8 +45,10 @@ struct PositionAmount
 void positionParts(const PositionNumbers &n, double *al, double *tl);
 
 // What the position bills. A stored total is the amount billed, VAT included at the position's
-// rate: it is split back into the amount before VAT and the VAT; the TARMED AL is the one from the
-// numbers (at most the amount before VAT), TL the rest. Without a stored total the amount is
+// rate: it is split back into the amount before VAT and the VAT; the TARMED TL is the one from its
+// numbers, AL the one from its numbers (at most the amount before VAT). Where the two do not add
+// up to the amount before VAT (a row whose numbers do not give its stored total), AL is the rest
+// after TL, or TL the rest after AL when TL from the numbers does not fit into the amount. Without a stored total the amount is
 // computed from the numbers (AL and TL each rounded to the Rappen), plus vatOf at the rate.
 // A position of any other list bills nothing.
 PositionAmount positionAmount(const PositionNumbers &n);

@@ -232,7 +232,16 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     row[PositionItem::Vat] = vat;
     row[PositionItem::TariffType] = QStringLiteral("001");
     row[PositionItem::Reference] = reference;
-    row[PositionItem::FactorAl] = factorAl;
-    row[PositionItem::FactorTl] = factorTl;
+    // The row's scale factors are the factors the amounts really used: a supplement priced with
+    // its reference's factor shows the product (reference factor x own factor), so that points x
+    // value x factor x quantity give its amount in the row, on the document and in both XML
+    // files.
+    const auto usedFactor = [](const QString &referenceFactor, const QString &own) {
+        if (amountOf(referenceFactor) == 1.0)
+            return own;
+        return QString::number(amountOf(referenceFactor) * amountOf(own), 'g', 6);
+    };
+    row[PositionItem::FactorAl] = usedFactor(referenceAl, factorAl);
+    row[PositionItem::FactorTl] = usedFactor(referenceTl, factorTl);
     return row;
 }

@@ -1,6 +1,7 @@
 // Invoice documents and archive rows in the practice database.
 #include "invoicearchive.h"
 
+#include "positionamount.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "sqlitebinary.h"
@@ -9,9 +10,12 @@ namespace {
 
 const QString kSavepoint = QStringLiteral("invoice_writer");
 
+// An amount (or a sum of tax points) of the invoice row to the Rappen: a sum of many positions
+// carries the binary remainders of its parts ("9644.60000000002") otherwise.
 QString amountText(double value)
 {
-    return QString::number(value, 'f', 15);
+    const QString text = QString::number(Platform::roundedToRappen(value), 'f', 2);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
 
 QString placeholders(int count)

@@ -19,6 +19,7 @@
 #include "samplefolder.h"
 #include "servicegrid.h"
 #include "servicewindowtyping.h"
+#include "billingsettings.h"
 
 #include "testregistry.h"
 
@@ -99,6 +100,7 @@ private slots:
         QTest::addColumn<QList<VatPosition>>("positions");
         QTest::addColumn<QString>("vat");         // the invoice's VAT
         QTest::addColumn<QStringList>("rateVat"); // "rate=VAT" of every rate billed
+        QTest::addColumn<QStringList>("marked");  // positions marked "#" (not obligatory)
         // Old and new rates on one invoice, a large service and a credit at 8.1 %.
         QTest::newRow("four rates and a credit")
             << QList<VatPosition>{{"1", "00.0010", "", "10.42", "8.19", "17.90", "TarM", "8.1"},
@@ -109,20 +111,31 @@ private slots:
                                   {"1", "9998", "-46.25", "-46.25", "", "-50.00", "Talt", "8.1"},
                                   {"1", "1234.00", "", "10", "", "10.00", "Lab", "0"}}
             << QStringLiteral("925.33")
-            << QStringList{"0=0.00", "8.1=922.66", "7.7=2.55", "2.5=0.12"};
+            << QStringList{"0=0.00", "8.1=922.66", "7.7=2.55", "2.5=0.12"} << QStringList();
         QTest::newRow("decimal comma")
             << QList<VatPosition>{{"2", "2321636", "2.35", "", "", "4,82", "Medi", "2,5"}}
-            << QStringLiteral("0.12") << QStringList{"2.5=0.12"};
+            << QStringLiteral("0.12") << QStringList{"2.5=0.12"} << QStringList();
         QTest::newRow("count 0 with a total")
             << QList<VatPosition>{{"1", "00.0010", "", "10.42", "8.19", "17.90", "TarM", "8.1"},
                                   {"0", "2321636", "2.35", "", "", "4.82", "Medi", "2.5"}}
-            << QStringLiteral("1.46") << QStringList{"8.1=1.34", "2.5=0.12"};
+            << QStringLiteral("1.46") << QStringList{"8.1=1.34", "2.5=0.12"} << QStringList();
+        // A TARMED position marked "#" is a record like the others: the balance's TARMED parts
+        // count it, and only the obligations leave it out. By hand: TARMED 17.90 + 35.81 = 53.71
+        // (AL 9.27 + 18.55 = 27.82, TL 7.29 + 14.58 = 21.87), drug 4.82; 58.53; obligations
+        // 58.55 - 35.81 = 22.74.
+        QTest::newRow("TARMED position marked #")
+            << QList<VatPosition>{{"1", "00.0010", "", "10.42", "8.19", "17.90", "TarM", "8.1"},
+                                  {"2", "00.0020", "", "10.42", "8.19", "35.81", "TarM", "8.1"},
+                                  {"2", "2321636", "2.35", "", "", "4.82", "Medi", "2.5"}}
+            << QStringLiteral("4.14") << QStringList{"8.1=4.02", "2.5=0.12"}
+            << QStringList{"00.0020"};
     }
     void everyPlaceBillsTheSameVat()
     {
         QFETCH(QList<VatPosition>, positions);
         QFETCH(QString, vat);
         QFETCH(QStringList, rateVat);
+        QFETCH(QStringList, marked);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -134,6 +147,8 @@ private slots:
                                "VALUES (?,1,1,'20261102',?,?,'Leistung',?,?,?,'0.89','0.89',?,?,"
                                "1,?);"),
                 {++i, p.anzahl, p.nr, p.preis, p.tpal, p.tptl, p.total, p.liste, p.mwst}));
+        for (const QString &nr : marked)
+            QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET pflicht = '#' WHERE pos_nr = ?;"), {nr}));
         const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.openCase()));
         QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
         QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
@@ -184,6 +199,40 @@ private slots:
         }
         QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")).toDouble(),
                  roundTo5CentsText(tarmedRecords).toDouble());
+        // Each part of the balance is the sum of its records, "#" ones included; the TARMED
+        // parts are those of the TARMED records; the obligations leave out the "#" records.
+        const QList<QPair<QString, QString>> parts = {
+            {"balance.amount_tarmed", ".record_tarmed.amount"},
+            {"balance.amount_tarmed.mt", ".record_tarmed.amount.mt"},
+            {"balance.amount_tarmed.tt", ".record_tarmed.amount.tt"},
+            {"balance.amount_drug", ".record_drug.amount"},
+            {"balance.amount_lab", ".record_lab.amount"},
+            {"balance.amount_unclassified", ".record_unclassified.amount"}};
+        double partsSum = 0;
+        for (const auto &part : parts) {
+            double sum = 0;
+            for (auto it = xml.begin(); it != xml.end(); ++it) {
+                if (it.key().endsWith(part.second))
+                    sum += it.value().toDouble();
+            }
+            QCOMPARE(xml.value(part.first), roundTo5CentsText(sum));
+            if (!part.first.contains(QLatin1Char('.')) || part.first.count(QLatin1Char('.')) == 1)
+                partsSum += sum;
+        }
+        QCOMPARE(roundTo5CentsText(partsSum), xml.value(QStringLiteral("balance.amount")));
+        double notObligatory = 0;
+        for (auto it = xml.begin(); it != xml.end(); ++it) {
+            if (it.key().endsWith(QLatin1String(".obligation")) && it.value() == QLatin1String("false"))
+                notObligatory += xml.value(it.key().chopped(11) + QStringLiteral(".amount")).toDouble();
+        }
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_obligations")),
+                 roundTo5CentsText(xml.value(QStringLiteral("balance.amount")).toDouble() - notObligatory));
+        if (!marked.isEmpty()) {
+            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("53.70"));
+            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("27.80"));
+            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.tt")), QStringLiteral("21.85"));
+            QCOMPARE(xml.value(QStringLiteral("balance.amount_obligations")), QStringLiteral("22.75"));
+        }
         QStringList xmlRates;
         for (auto it = xml.begin(); it != xml.end(); ++it) {
             if (it.key().startsWith(QLatin1String("balance.vat.vat_rate"))
@@ -258,6 +307,193 @@ private slots:
         QCOMPARE(valuesEndingIn(xml, QStringLiteral(".record_tarmed.amount.tt")),
                  QStringList({"14.58", "7.29"}));
         QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), QStringLiteral("4.14"));
+    }
+
+    // Supplements priced with their reference's factor, with and without the reduced AL factor,
+    // typed into the service window at AL/TL 8.1 %: each record's factors give its amount, TL is
+    // its own points x value, and the balance adds up its records. Worked by hand (value 0.89):
+    // 00.0010 reduced: AL 10.42 x 0.93 = 8.62, TL 8.19 = 7.29, 15.91 + 1.29 = 17.20;
+    // 00.0020 on 00.0010 reduced: AL 10.42 x 0.93 x 0.93 = 8.02, TL 7.29, 15.31 + 1.24 = 16.55;
+    // 39.5015 on 39.5060 (reduced 0.85): AL 11.80 x 0.85 = 8.93, TL 0, 8.93 + 0.72 = 9.65.
+    void supplementsBillTheFactorsTheyShow()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(copySampleTariffs(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        const QStringList savedValues = billingValues;
+        const bool savedReduction = reductionFactorSwitch;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.500", "0.000",
+                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        reductionFactorSwitch = true;
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QStringList shown;
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.resize(1400, 800);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.editNew();
+            QVERIFY(type(w, QStringLiteral("02.11.2026")) && tab(w) && type(w, QStringLiteral("1"))
+                    && tab(w) && type(w, QStringLiteral("00.0010")) && nextRow(w) && tab(w)
+                    && type(w, QStringLiteral("1")) && tab(w) && type(w, QStringLiteral("00.0020"))
+                    && tab(w) && type(w, QStringLiteral("00.0010")) && nextRow(w) && tab(w)
+                    && type(w, QStringLiteral("1")) && tab(w) && type(w, QStringLiteral("39.5015"))
+                    && tab(w) && type(w, QStringLiteral("39.5060")));
+            for (int r = 0; r < w.gridWidget()->numRows(); ++r)
+                shown << w.gridWidget()->cellText(r, ServiceColumn::Number) + QLatin1Char('=')
+                             + w.gridWidget()->cellText(r, ServiceColumn::Total);
+            QTest::keyClick(w.cellEditor(), Qt::Key_Escape); // saves the case
+        }
+        billingValues = savedValues;
+        reductionFactorSwitch = savedReduction;
+        QCOMPARE(shown, QStringList({"00.0010=17.20", "00.0020=16.55", "39.5015=9.65"}));
+        QStringList stored;
+        for (const QStringList &r : f.rows(QStringLiteral(
+                 "SELECT pos_nr, is_al, is_tl, total FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);")))
+            stored << r.join(QLatin1Char('|'));
+        QCOMPARE(stored, QStringList({"00.0010|0.93|1|17.20", "00.0020|0.8649|1|16.55",
+                                      "39.5015|0.85|1|9.65"}));
+
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.openCase()));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("43.40"));
+        // The invoice row keeps its parts to the Rappen.
+        QCOMPARE(f.rows(QStringLiteral("SELECT tarmed_al_betrag, tarmed_tl_betrag FROM r_vesk;")).value(0),
+                 QStringList({"25.57", "14.58"}));
+        // The document's TARMED parts.
+        const PdfReadBack::Pdf pdf(sqliteDecodeBinary(
+            f.value(QStringLiteral("SELECT orig_esr_pdf FROM r_pdf_vesk WHERE nr = 1;"))));
+        QString text;
+        for (int page = 0; page < pdf.pages(); ++page)
+            text += pdf.text(page).simplified() + QLatin1Char(' ');
+        QVERIFY2(text.contains(QStringLiteral("14.60")) && text.contains(QStringLiteral("25.55")),
+                 qPrintable(text));
+
+        const QMap<QString, QString> xml = xml40Values(1);
+        QStringList records;
+        const QString mt = QStringLiteral(".record_tarmed.amount.mt");
+        for (auto it = xml.begin(); it != xml.end(); ++it) {
+            if (!it.key().endsWith(mt))
+                continue;
+            const QString at = it.key().left(it.key().size() - mt.size()) + QStringLiteral(".record_tarmed.");
+            auto v = [&](const char *k) { return xml.value(at + QLatin1String(k)); };
+            // amount = quantity x unit x unit factor x scale factor, each part to the Rappen.
+            for (const char *part : {"mt", "tt"}) {
+                const QString p = QLatin1String(part);
+                const double worked = v("quantity").toDouble() * xml.value(at + "unit." + p).toDouble()
+                                      * xml.value(at + "unit_factor." + p).toDouble()
+                                      * xml.value(at + "scale_factor." + p).toDouble();
+                QCOMPARE(xml.value(at + "amount." + p), roundToCentsText(worked));
+            }
+            records << v("code") + QLatin1Char('=') + v("amount.mt") + QLatin1Char('+') + v("amount.tt")
+                           + QLatin1Char('@') + v("scale_factor.mt") + QLatin1Char('=') + v("amount");
+        }
+        records.sort();
+        QCOMPARE(records, QStringList({"00.0010=8.62+7.29@0.93=17.20", "00.0020=8.02+7.29@0.8649=16.55",
+                                       "39.5015=8.93+0.00@0.85=9.65"}));
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("25.55"));
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.tt")), QStringLiteral("14.60"));
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("43.40"));
+        QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), QStringLiteral("3.25"));
+    }
+
+    // A service priced at 7.7 % keeps that rate after the rate became 8.1 %: opening the service
+    // window writes nothing, and the invoice run prices it again at its own rate (16.56 + 1.28 =
+    // 17.84, not 17.90). A row whose count the user changes takes the rate in force.
+    void storedServiceKeepsItsRate()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(copySampleTariffs(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,"
+            "tpw,tpw_tl,total,liste,session,is_al,is_tl,mwst,bezif) VALUES "
+            "(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.84',"
+            "'TarM',1,'1','1','7.700',''),"
+            "(2,1,1,'20231220','2','00.0020','Konsultation','','10.42','8.19','0.89','0.89','35.68',"
+            "'TarM',1,'1','1','7.700','00.0010');")));
+        const QStringList savedValues = billingValues;
+        const bool savedReduction = reductionFactorSwitch;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.500", "0.000",
+                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        reductionFactorSwitch = false;
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        const QString storedSql = QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;");
+        const QList<QStringList> before = f.rows(storedSql);
+        QList<QStringList> billed;
+        QStringList changed;
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(f.rows(storedSql), before);
+            // As the invoice run prices the rows it bills.
+            for (int r = 0; r < w.gridWidget()->numRows(); ++r)
+                w.repriceStoredRow(r);
+            billed = w.gridRows();
+            // The count of the second row changed by the user: priced anew at today's rate.
+            w.gridWidget()->setCellText(1, ServiceColumn::Quantity, QStringLiteral("3"));
+            w.calculateRow(1);
+            changed << w.gridWidget()->cellText(1, ServiceColumn::Total)
+                    << w.gridWidget()->cellText(1, ServiceColumn::Vat);
+        }
+        billingValues = savedValues;
+        reductionFactorSwitch = savedReduction;
+        QStringList rows;
+        for (const QStringList &r : billed)
+            rows << r.value(ServiceColumn::Number) + QLatin1Char('=') + r.value(ServiceColumn::Total)
+                        + QLatin1Char('@') + r.value(ServiceColumn::Vat);
+        QCOMPARE(rows, QStringList({"00.0010=17.84@7.700", "00.0020=35.68@7.700"}));
+        // 3 x (10.42 + 8.19) x 0.89 = 27.82 + 21.87 = 49.69, + 4.02 (8.1 %) = 53.71.
+        QCOMPARE(changed, QStringList({"53.71", "8.100"}));
+
+        f.gridRows();
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), billed));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+        // 17.84 + 35.68 = 53.52, rounded to 5 Rappen; VAT 1.28 + 2.55 = 3.83.
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("53.50"));
+        QCOMPARE(xml40Values(1).value(QStringLiteral("balance.vat.vat")), QStringLiteral("3.83"));
+    }
+
+    // An archived position without a date cannot become a record: the request would bill less
+    // than the invoice. The fill names it as missing data, which puts the invoice aside.
+    void undatedPositionIsMissingData()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.openCase()));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        XmlFillContext context;
+        context.programVersion = QStringLiteral("1.070.08");
+        context.esrParticipant = QStringLiteral("010012341");
+        XmlBatchUi ui;
+        const QStringList settings{QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"),
+                                   QString(), QString(), QStringLiteral("production"), QString(),
+                                   QStringLiteral("7601001304307"), QStringLiteral("false"),
+                                   QStringLiteral("MediData")};
+        for (const bool dated : {true, false}) {
+            if (!dated)
+                QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET datum = '' WHERE pos_nr = '00.0020';")));
+            InvoiceRequestFill filler(context, &ui, nullptr);
+            QMap<QString, QStringList> checks;
+            bool cancelled = false;
+            const std::unique_ptr<PInvoiceReq> model(filler.fill(
+                1, QStringLiteral("Original"), QString(), false, &checks, &cancelled, settings));
+            QVERIFY(model);
+            if (dated)
+                QCOMPARE(filler.missingDataText(), QString());
+            else
+                QVERIFY2(filler.missingDataText().contains(QStringLiteral("Datum der Leistung 00.0020")),
+                         qPrintable(filler.missingDataText()));
+        }
     }
 
     // A request whose rows are all incomplete (no total) bills nothing: it is refused, and the

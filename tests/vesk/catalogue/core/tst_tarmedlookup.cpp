@@ -202,15 +202,15 @@ void TstTarmedLookup::amounts_data()
               "10.42", "8.19", "16.56");
     amountRow("switch on, no reduced factor stored", "00.0200", "20190101", "KVG", "", "1", "", "",
               true, "1", "0.125", "0.125", "0.22"); // 0.11125 -> 0.11 twice
-    // Surcharges with a factor other than 1 take the reference's factors (not its points):
-    // 0.93 x 0.5 x 11.80 x 0.89 = 4.88343
+    // Surcharges with a factor other than 1 take the reference's factors (not its points), and
+    // show the factor used: 0.93 x 0.5 = 0.465; 0.465 x 11.80 x 0.89 = 4.88343
     amountRow("reference factors", "39.5015", "20190101", "KVG", "39.5060", "1", "", "", false,
-              "0.5", "11.8", "0.00", "4.88");
+              "0.465", "11.8", "0.00", "4.88");
     amountRow("reference factors, quantity 2", "39.5015", "20190101", "KVG", "39.5060", "2", "", "",
-              false, "0.5", "11.8", "0.00", "9.77");
-    // The reference's reduced factor: 0.85 x 0.5 x 11.80 x 0.89 = 4.46335
+              false, "0.465", "11.8", "0.00", "9.77");
+    // The reference's reduced factor: 0.85 x 0.5 = 0.425; 0.425 x 11.80 x 0.89 = 4.46335
     amountRow("reference reduced factor", "39.5015", "20190101", "KVG", "39.5060", "1", "", "",
-              true, "0.5", "11.8", "0.00", "4.46");
+              true, "0.425", "11.8", "0.00", "4.46");
 }
 
 void TstTarmedLookup::amounts()
@@ -248,19 +248,21 @@ void TstTarmedLookup::referenceFactorsByWrittenForm_data()
     QTest::addColumn<QString>("factor");
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("shownFactor");
     QTest::addColumn<QString>("message");
 
     const QString untouched = QStringLiteral("unberührt");
-    // The reference's AL factor 0.93 applies: 0.93 x 1.00 x 11.80 x 0.89 = 9.766 -> 9.77.
-    QTest::newRow("FLOAT, written 1.00") << false << "1.00" << "39.5060" << "9.77" << untouched;
-    QTest::newRow("FLOAT, written 1") << false << "1" << "39.5060" << "9.77" << untouched;
-    QTest::newRow("text, written 1.00") << true << "1.00" << "39.5060" << "9.77" << untouched;
+    // The reference's AL factor 0.93 applies, and the row shows it as the factor used:
+    // 0.93 x 1.00 x 11.80 x 0.89 = 9.766 -> 9.77.
+    QTest::newRow("FLOAT, written 1.00") << false << "1.00" << "39.5060" << "9.77" << "0.93" << untouched;
+    QTest::newRow("FLOAT, written 1") << false << "1" << "39.5060" << "9.77" << "0.93" << untouched;
+    QTest::newRow("text, written 1.00") << true << "1.00" << "39.5060" << "9.77" << "0.93" << untouched;
     // Not read: 11.80 x 0.89 = 10.502 -> 10.50, also with a reference that is not valid.
-    QTest::newRow("text, written 1") << true << "1" << "39.5060" << "10.50" << untouched;
+    QTest::newRow("text, written 1") << true << "1" << "39.5060" << "10.50" << "1" << untouched;
     QTest::newRow("text, written 1, reference not valid")
-        << true << "1" << "00.0097" << "10.50" << untouched;
+        << true << "1" << "00.0097" << "10.50" << "1" << untouched;
     QTest::newRow("FLOAT, written 1.00, reference not valid")
-        << false << "1.00" << "00.0097" << "0.00"
+        << false << "1.00" << "00.0097" << "0.00" << "0"
         << "Die Bezugsziffer 00.0097 konnte nicht zum Datum vom 01.01.2019 gefunden werden.";
 }
 
@@ -270,6 +272,7 @@ void TstTarmedLookup::referenceFactorsByWrittenForm()
     QFETCH(QString, factor);
     QFETCH(QString, reference);
     QFETCH(QString, total);
+    QFETCH(QString, shownFactor);
     QFETCH(QString, message);
 
     QList<QStringList> rows = {
@@ -294,8 +297,8 @@ void TstTarmedLookup::referenceFactorsByWrittenForm()
     const PositionRow row = price("39.5020", "20190101", "KVG", reference);
     QCOMPARE(row.size(), 34);
     QCOMPARE(row.at(PositionItem::Total), total);
-    // The row shows the factor as the database hands it back.
-    QCOMPARE(row.at(PositionItem::FactorAl), keepsText ? factor : QStringLiteral("1"));
+    // The row shows the factor its amount used: points x value x factor = amount.
+    QCOMPARE(row.at(PositionItem::FactorAl), shownFactor);
     QCOMPARE(m_message, message);
 }
 

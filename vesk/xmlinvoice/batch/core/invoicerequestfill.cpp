@@ -786,7 +786,14 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
         double rate, amount, vat;
     };
     QVector<RateSum> rates;
-    double vat = 0, tarmedVat = 0;
+    double vat = 0;
+    // The balance's parts are the sums of the records the services give (fillServices), each
+    // part over the records of its kind, non-obligatory ones ("#") included: the parts add up to
+    // the amount, and each agrees with its records. The amounts carry the VAT as the records'
+    // amounts do; the medical and technical parts and their tax points are before VAT, as in the
+    // records.
+    double tarmed = 0, tarmedAl = 0, tarmedTl = 0, pointsAl = 0, pointsTl = 0;
+    double drug = 0, lab = 0, migel = 0, physio = 0, unclassified = 0, nonObligatory = 0;
     bool anyRate = false;
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
@@ -818,21 +825,37 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
             it->vat += b.vat;
         }
         vat += b.vat;
-        if (liste == QLatin1String("TarM"))
-            tarmedVat += b.vat;
+        const QString pflicht = value("pflicht").trimmed();
+        if (!pflicht.isEmpty() && pflicht != QLatin1String("0"))
+            nonObligatory += b.total;
+        if (liste == QLatin1String("TarM")) {
+            // A credit's records count a negative quantity of non-negative points.
+            const double count = std::fabs(number(value("anzahl"))) * (b.total < 0 ? -1.0 : 1.0);
+            const auto factor = [](const QString &f) { return f.trimmed().isEmpty() ? 1.0 : number(f); };
+            tarmed += b.total;
+            tarmedAl += b.al;
+            tarmedTl += b.tl;
+            pointsAl += factor(value("is_al")) * std::fabs(number(value("tpal"))) * count;
+            pointsTl += factor(value("is_tl")) * std::fabs(number(value("tptl"))) * count;
+        } else if (liste == QLatin1String("Medi")) {
+            drug += b.total;
+        } else if (liste == QLatin1String("Lab")) {
+            lab += b.total;
+        } else if (liste == QLatin1String("MiGe")) {
+            migel += b.total;
+        } else if (liste == QLatin1String("Phy")) {
+            physio += b.total;
+        } else {
+            unclassified += b.total;
+        }
     }
-    // The TARMED sum is that of the TARMED records, VAT included, as the sums of the other lists;
-    // its medical and technical parts are before VAT, as in the records.
-    m->setBalance({QString(), amount, roundTo5CentsText(n("kantonal_betrag")),
-                   roundTo5CentsText(n("medi_betrag")), due, roundTo5CentsText(n("labor_betrag")),
-                   roundTo5CentsText(n("migel_betrag")), roundTo5CentsText(n("physio_betrag")),
-                   roundTo5CentsText(n("anz_betrag")),
-                   roundTo5CentsText(n("tarmed_al_betrag") + n("tarmed_tl_betrag") + tarmedVat),
-                   roundTo5CentsText(n("uebrige_betrag")), roundTo5CentsText(n("tarmed_al_tpsum")),
-                   roundTo5CentsText(n("tarmed_al_betrag")),
-                   roundTo5CentsText(n("tarmed_tl_tpsum")),
-                   roundTo5CentsText(n("tarmed_tl_betrag")),
-                   roundTo5CentsText(number(amount) - n("npfl_betrag"))});
+    m->setBalance({QString(), amount, roundTo5CentsText(0.0), roundTo5CentsText(drug), due,
+                   roundTo5CentsText(lab), roundTo5CentsText(migel), roundTo5CentsText(physio),
+                   roundTo5CentsText(n("anz_betrag")), roundTo5CentsText(tarmed),
+                   roundTo5CentsText(unclassified), roundTo5CentsText(pointsAl),
+                   roundTo5CentsText(tarmedAl), roundTo5CentsText(pointsTl),
+                   roundTo5CentsText(tarmedTl),
+                   roundTo5CentsText(number(amount) - nonObligatory)});
     if (!anyRate) {
         m->addVat({QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0"),
                    QStringLiteral("0")});
@@ -1327,8 +1350,16 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                                 r.value(at.is_tl),
                                                 r.value(at.total),
                                                 r.value(at.mwst)};
-        if (QString(datum).remove(QLatin1Char('.')).size() < 6 || !Platform::positionBills(numbers))
+        if (!Platform::positionBills(numbers))
             continue;
+        if (QString(datum).remove(QLatin1Char('.')).size() < 6) {
+            // The invoice bills it, the file could not: the invoice is not written without it.
+            if (!recordTypeOfList(numbers.liste).isEmpty())
+                m_missing += QStringLiteral("Datum der Leistung ") + r.value(at.pos_nr).trimmed()
+                             + QStringLiteral(" (Position ") + QString::number(i + 1)
+                             + QStringLiteral(") fehlt<br>");
+            continue;
+        }
         const BilledAmount billed = Platform::positionAmount(numbers);
         positionSum += billed.total;
         const QString type = recordTypeOfList(numbers.liste);
