@@ -463,6 +463,28 @@ private slots:
         QCOMPARE(xml40Values(1).value(QStringLiteral("balance.vat.vat")), QStringLiteral("3.83"));
     }
 
+    // The invoice row's parts are sums of many positions: they are stored to the Rappen, not with
+    // the binary remainder of the sum (44 x 18.55 = 816.2, added up 816.199999999999).
+    void invoiceRowStoresAmountsToTheRappen()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        for (int i = 1; i <= 44; ++i)
+            QVERIFY(f.exec(
+                QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,"
+                               "tpal,tptl,tpw,tpw_tl,total,liste,session,mwst) VALUES (?,1,1,'20261102',"
+                               "'2','00.0020','Leistung','10.42','8.19','0.89','0.89','33.13','TarM',1,"
+                               "'0');"),
+                {i}));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.openCase()));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+        // AL 44 x 18.55, TL 44 x 14.58 = 641.52.
+        QCOMPARE(f.rows(QStringLiteral("SELECT tarmed_al_betrag, tarmed_tl_betrag FROM r_vesk;")).value(0),
+                 QStringList({"816.2", "641.52"}));
+    }
+
     // An archived position without a date cannot become a record: the request would bill less
     // than the invoice. The fill names it as missing data, which puts the invoice aside.
     void undatedPositionIsMissingData()
